@@ -19,7 +19,8 @@
 //     graphics beside 0, 20, 100 and 200 text blocks (each as a ratio to
 //     the page without texts);
 //   - the history (--rows history): one step (setPositionX, addUndoStep and
-//     update()) and one undo() + update(), each against saveSceneToString
+//     update()), the same once the history holds 40 steps, and one undo() +
+//     update(), each against saveSceneToString
 //     of the same scene; the growth of the process's resident memory over
 //     1,000 steps of a 1,000-block scene; the first update() after building
 //     N graphics in a new scene (--history-sizes, 10,000 and 50,000 by
@@ -238,6 +239,18 @@ async function measureHistory(engine, scene, target, row) {
   let x = 0;
   row.historySaveUs = await medianAsync(rounds, () => engine.saveSceneToString(scene));
   row.stepUs = median(rounds, () => {
+    engine.setPositionX(target, (x++ % 50) + 1);
+    engine.addUndoStep();
+    engine.update();
+  });
+  // Steps once the history holds 40 of them (older ones may have been
+  // written as documents by then).
+  for (let i = rounds; i < 40; i++) {
+    engine.setPositionX(target, (x++ % 50) + 1);
+    engine.addUndoStep();
+    engine.update();
+  }
+  row.stepAfter40Us = median(9, () => {
     engine.setPositionX(target, (x++ % 50) + 1);
     engine.addUndoStep();
     engine.update();
@@ -558,6 +571,7 @@ function ecsFigures() {
   for (const r of rows) {
     if (r.stepUs === undefined) continue;
     console.log(`  ${r.blocks} blocks history: step ${fmt(r.stepUs / 1000)} ms (${fmt(r.stepUs / r.historySaveUs)}× a save),` +
+      ` after 40 steps ${fmt(r.stepAfter40Us / 1000)} ms,` +
       ` undo ${fmt(r.undoUs / 1000)} ms (${fmt(r.undoUs / r.historySaveUs)}× a save), save ${fmt(r.historySaveUs / 1000)} ms`);
   }
   if (historyGrowthMB !== null) {

@@ -1,5 +1,6 @@
 #include "engine/history/deferred_snapshots.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -104,10 +105,14 @@ Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity 
   return {};
 }
 
-void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services) {
+void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services, const DeferredSnapshotBudget& budget) {
   auto& scene = services.get<entities::SceneEntitiesService>().registry;
   auto& main = services.get<entities::MainEntitiesService>().registry;
-  while (scene.keptStates() > kMaxDeferredSnapshots || scene.keptBytes() > kMaxDeferredSnapshotBytes) {
+  const auto overBudget = [&] {
+    const std::size_t bytes = std::min(budget.bytes, budget.bytesPerEntity * scene.alive());
+    return scene.keptStates() > budget.snapshots || scene.keptBytes() > bytes;
+  };
+  while (overBudget()) {
     const std::size_t before = scene.keptStates();
     const SnapshotPlace oldest = placeOf(main, scene.oldestKeptState());
     if (oldest.buffer == ecs::nullEntity || !writeSnapshotDocument(services, oldest.buffer, oldest.index)) return;

@@ -16,6 +16,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/kept_state.h"
+#include "engine/history/history_snapshot_system.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/result/result.h"
 #include "engine/serialize/serializer.h"
@@ -32,13 +33,19 @@ struct DeferredSceneDocument {
 };
 
 // Beyond these, the oldest deferred documents are written: the memory the
-// kept copies take, and the number of deferred snapshots. A step's copies
-// are far larger than its compressed document (at 10,000 graphics about
-// 15 MB against 1.2 MB), and a step's copies take more memory than they
-// count, so both budgets stay small: a long history costs about what written
-// documents cost, its first steps nearly nothing.
-inline constexpr std::size_t kMaxDeferredSnapshotBytes = std::size_t{64} << 20;
-inline constexpr std::size_t kMaxDeferredSnapshots = 8;
+// kept copies take, and the number of deferred snapshots. A step keeps only
+// the storages it changed, so the count is bounded only by the history's own
+// step limit and the memory decides: at most `bytes`, and at most
+// `bytesPerEntity` for each entity of the scene, so that a small scene (whose
+// documents are cheap to write) keeps few copies and a large one (whose
+// documents cost a frame or more) defers the most; either way about the
+// copies of a dozen steps. Documents are written only once the kept copies
+// outgrow that, the oldest first.
+struct DeferredSnapshotBudget {
+  std::size_t bytes = std::size_t{64} << 20;
+  std::size_t bytesPerEntity = 2048;
+  std::size_t snapshots = kMaxHistorySnapshots;
+};
 
 // How snapshot documents are written: zstd at level 1, compressed as they
 // are written (a large scene is never held whole as text).
@@ -58,7 +65,7 @@ Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& servic
 Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity buffer, std::size_t index);
 
 // Writes the oldest deferred documents while the kept copies or the deferred
-// snapshots exceed their budget.
-void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services);
+// snapshots exceed the budget.
+void keepDeferredSnapshotsInBudget(core::ServiceRegistry& services, const DeferredSnapshotBudget& budget = {});
 
 }  // namespace qor::editor

@@ -43,7 +43,7 @@ void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float ex
 // The shown pages that may need lines. A page out of view while culling is
 // in effect is not drawn: it needs none, and the few pages in view are
 // looked at instead of all of them.
-std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, ecs::Registry& registry) {
+std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, const ecs::Registry& registry) {
   std::vector<ecs::Entity> pages;
   const auto shown = [&registry](ecs::Entity page) {
     return registry.valid(page) && registry.allOf<designblocks::PageTag, designblocks::DesignBlockFrame>(page) &&
@@ -56,9 +56,12 @@ std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, ecs::Regis
     }
     return pages;
   }
-  for (const ecs::Entity page :
-       registry.view<designblocks::PageTag, designblocks::DesignBlockFrame>(ecs::exclude<designblocks::HiddenTag>)) {
-    pages.push_back(page);
+  // Through the const registry: looking copies nothing for the history's
+  // kept states.
+  if (const auto* tagged = std::as_const(registry).findStorage<designblocks::PageTag>()) {
+    for (const ecs::Entity page : *tagged) {
+      if (shown(page)) pages.push_back(page);
+    }
   }
   return pages;
 }
@@ -89,7 +92,7 @@ void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
   };
   std::vector<PageGrid> grids;
   for (const ecs::Entity page : pagesInView(services, registry)) {
-    const auto& frame = registry.get<designblocks::DesignBlockFrame>(page);
+    const auto& frame = std::as_const(registry).get<designblocks::DesignBlockFrame>(page);
     const float w = frame.dimensions.x;
     const float h = frame.dimensions.y;
     if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) continue;

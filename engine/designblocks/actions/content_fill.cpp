@@ -26,20 +26,23 @@ namespace qor::designblocks::DesignBlockUtils {
 void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   ecs::Registry& registry = entities.registry;
-  const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+  // Read through the const registry: reading copies nothing for the
+  // history's kept states.
+  const ecs::Registry& read = registry;
+  const auto* mode = read.tryGet<types::ContentFillMode>(block);
   if (!mode || *mode == types::ContentFillMode::Crop) return;
-  const auto* fill = registry.tryGet<Fill>(block);
+  const auto* fill = read.tryGet<Fill>(block);
   if (!fill || !registry.valid(fill->value) || !isCroppable(entities, block)) return;
-  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
+  const auto* frame = read.tryGet<DesignBlockFrame>(block);
   if (!frame) return;
   const ecs::Entity fillBlock = fill->value;
   const auto source = layout::fillSourceDimensions(services, entities, fillBlock, *frame);
   if (!source) return;
 
-  const auto* horizontal = registry.tryGet<types::HorizontalContentFillAlignment>(block);
-  const auto* vertical = registry.tryGet<types::VerticalContentFillAlignment>(block);
-  registry.getOrEmplace<types::Crop>(block);
-  const types::Crop current = registry.get<types::Crop>(block);
+  const auto* horizontal = read.tryGet<types::HorizontalContentFillAlignment>(block);
+  const auto* vertical = read.tryGet<types::VerticalContentFillAlignment>(block);
+  if (!read.allOf<types::Crop>(block)) registry.emplace<types::Crop>(block);
+  const types::Crop current = read.get<types::Crop>(block);
   const types::Crop next = layout::contentFillCrop(
       current, *mode, glm::vec2(frame->dimensions.x, frame->dimensions.y), *source, false,
       horizontal ? *horizontal : types::HorizontalContentFillAlignment::Center,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
@@ -97,7 +98,7 @@ class Run {
   const IDesignBlock* updateBlock(Entity block, Entity scene, DesignBlockContext& context) {
     // An entity without a type key is no block: there is nothing to update
     // (its children are still walked).
-    const auto* key = reg_.tryGet<DesignBlockType>(block);
+    const auto* key = std::as_const(reg_).tryGet<DesignBlockType>(block);
     if (key == nullptr) return nullptr;
     // Nor is an entity whose type key names no registered type.
     const IDesignBlock* found = typeOf(block, *key);
@@ -105,12 +106,12 @@ class Run {
     const IDesignBlock& type = *found;
     {
       const MutedWalkSignals muted(tracker_);
-      const auto* sceneRef = reg_.tryGet<scene::SceneRef>(block);
+      const auto* sceneRef = std::as_const(reg_).tryGet<scene::SceneRef>(block);
       if (sceneRef == nullptr || sceneRef->value != scene) {
         reg_.emplaceOrReplace<scene::SceneRef>(block, scene::SceneRef{scene});
       }
       if (!reg_.allOf<GeneratedDesignBlockTag>(block)) {
-        const auto* rootElement = reg_.tryGet<RootElement>(block);
+        const auto* rootElement = std::as_const(reg_).tryGet<RootElement>(block);
         if (rootElement == nullptr || rootElement->value != block) {
           reg_.emplaceOrReplace<RootElement>(block, RootElement{block});
         }
@@ -226,7 +227,7 @@ class Run {
     generator_ = ecs::nullEntity;
     std::vector<Entity> wave;
     if (const auto* tagged = reg_.findStorage<PendingElementProcessTag>(); tagged != nullptr && !tagged->empty()) {
-      if (const auto* typed = reg_.findStorage<DesignBlockType>()) wave.reserve(typed->size());
+      if (const auto* typed = std::as_const(reg_).findStorage<DesignBlockType>()) wave.reserve(typed->size());
     }
     for (;;) {
       copyNewestFirst<PendingElementProcessTag>(reg_, wave);

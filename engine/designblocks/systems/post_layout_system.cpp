@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
@@ -58,7 +59,7 @@ void markChanged(const ecs::Registry& reg, std::vector<Entity>& changed, std::ve
     const Entity entity = changed[i];
     if (!reg.valid(entity)) continue;
     mark(entity);
-    if (const auto* served = reg.tryGet<RenderBlockConnections>(entity)) {
+    if (const auto* served = std::as_const(reg).tryGet<RenderBlockConnections>(entity)) {
       for (const Entity owner : served->connections) {
         if (!reg.valid(owner)) continue;
         mark(owner);
@@ -104,7 +105,7 @@ void postLayOutWalked(core::ServiceRegistry& services, DesignBlocksRegistry& typ
         (nextTouched < touched && placeOf(queue[nextTouched]) < placeOf(everyPass[nextEveryPass]));
     const Entity entry = takeTouched ? queue[nextTouched++] : everyPass[nextEveryPass++];
     if (!reg.valid(entry) || !reg.allOf<DesignBlockFrame>(entry)) continue;
-    const auto* key = reg.tryGet<DesignBlockType>(entry);
+    const auto* key = std::as_const(reg).tryGet<DesignBlockType>(entry);
     if (key == nullptr) continue;
     // A type key changed by an earlier post-layout of this pass counts; one
     // that names no registered type has no post-layout.
@@ -126,7 +127,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   auto& types = services.get<DesignBlocksRegistry>();
   auto* culling = services.getService<viewport::ViewportCullingService>();
 
-  const auto* texts = reg.findStorage<Text>();
+  const auto* texts = std::as_const(reg).findStorage<Text>();
   // Two shapes per text block and one more.
   if (auto* cache = services.getService<text::TextShapeCacheService>()) {
     cache->setCapacity(2 * (texts != nullptr ? texts->size() : 0) + 1);
@@ -168,7 +169,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
       if (reg.allOf<DesignBlockFrame>(entry)) {
         // An entity without a type key, or with one that names no registered
         // type, is no block and has no post-layout.
-        const auto* key = reg.tryGet<DesignBlockType>(entry);
+        const auto* key = std::as_const(reg).tryGet<DesignBlockType>(entry);
         if (key != nullptr && types.has(key->key)) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
@@ -179,7 +180,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
         }
       }
       if (!reg.valid(entry)) continue;
-      if (const auto* children = reg.tryGet<scene::Children>(entry)) {
+      if (const auto* children = std::as_const(reg).tryGet<scene::Children>(entry)) {
         for (const Entity child : children->value) {
           if (culledPage(culling, reg, child)) continue;
           queue.push_back(child);

@@ -244,9 +244,16 @@ void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
   const auto* clock = services.getService<transitions::UpdateTimeService>();
   pass.seekLead = pass.exporting || clock == nullptr ? 0.0f : float(clock->deltaTime);
   std::vector<ecs::Entity> fills;
-  for (const ecs::Entity fill : registry.view<designblocks::VideoFill, designblocks::VideoFillSource,
-                                              designblocks::PlaybackControl, designblocks::RenderBlockConnections>()) {
-    fills.push_back(fill);
+  // Found through the const registry: looking copies nothing for the
+  // history's kept states.
+  const ecs::Registry& read = registry;
+  if (const auto* videoFills = read.findStorage<designblocks::VideoFill>()) {
+    for (const ecs::Entity fill : *videoFills) {
+      if (read.allOf<designblocks::VideoFillSource, designblocks::PlaybackControl,
+                     designblocks::RenderBlockConnections>(fill)) {
+        fills.push_back(fill);
+      }
+    }
   }
   for (const ecs::Entity fill : fills) {
     if (registry.valid(fill)) pass.playFill(fill);

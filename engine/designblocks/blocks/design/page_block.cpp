@@ -443,14 +443,17 @@ void PageBlock::update(core::ServiceRegistry& services, Entity page, DesignBlock
 void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& reg = entities.registry;
+  // Looked up through the const registry: looking copies nothing for the
+  // history's kept states.
+  const ecs::Registry& read = reg;
 
-  const auto* shape = reg.tryGet<DesignBlockShape>(page);
+  const auto* shape = read.tryGet<DesignBlockShape>(page);
   bool rectangular = true;
   if (shape != nullptr && reg.valid(shape->value)) {
-    const auto* type = reg.tryGet<DesignBlockType>(shape->value);
+    const auto* type = read.tryGet<DesignBlockType>(shape->value);
     rectangular = type == nullptr || type->key == kRectShapeTypeKey;
   }
-  if (const auto* children = reg.tryGet<scene::Children>(page); children != nullptr && rectangular) {
+  if (const auto* children = read.tryGet<scene::Children>(page); children != nullptr && rectangular) {
     if (const std::optional<glm::vec2> size = frameSizeOf(reg, page)) {
       const auto holeIsPage = [&reg, &size](Entity child) {
         reg.patch<SolidColorFillProps>(child, [&size](SolidColorFillProps& props) { props.holeSize = *size; });
@@ -461,7 +464,7 @@ void PageBlock::postLayout(core::ServiceRegistry& services, Entity page) const {
     }
   }
 
-  if (const auto* children = reg.tryGet<scene::Children>(page)) {
+  if (const auto* children = read.tryGet<scene::Children>(page)) {
     // Any title being edited (not a generated block), then the generated
     // title among the generated blocks at the end of the list.
     std::vector<Entity> titles = childrenWithAnyOf<PageTitleEditing>(reg, page, children->value);

@@ -90,17 +90,20 @@ std::uint64_t pageTitleKey(const PageTitleInputs& inputs, const settings::PageTi
 std::optional<std::string> pageTitleText(core::ServiceRegistry& services, const settings::PageTitleSettings& settings,
                                          Entity page, std::int32_t number) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  if (!settings.show || !reg.allOf<scene::LocalToWorld>(page)) return std::nullopt;
+  // Read through the const registry: reading copies nothing for the
+  // history's kept states.
+  const ecs::Registry& read = reg;
+  if (!settings.show || !read.allOf<scene::LocalToWorld>(page)) return std::nullopt;
   PageTitleInputs inputs;
-  if (const auto* props = reg.tryGet<Page>(page)) inputs.titleTemplate = props->titleTemplate;
+  if (const auto* props = read.tryGet<Page>(page)) inputs.titleTemplate = props->titleTemplate;
   inputs.number = number;
-  if (const auto* common = reg.tryGet<CommonDesignBlockProps>(page)) inputs.name = common->name;
+  if (const auto* common = read.tryGet<CommonDesignBlockProps>(page)) inputs.name = common->name;
   if (!settings.showOnSinglePage) {
-    const auto* pages = reg.findStorage<Page>();
+    const auto* pages = read.findStorage<Page>();
     inputs.pageCount = pages != nullptr ? pages->size() : 0;
   }
   const std::uint64_t key = pageTitleKey(inputs, settings);
-  if (const auto* cached = reg.tryGet<CachedPageTitle>(page); cached != nullptr && cached->cacheKey == key) {
+  if (const auto* cached = read.tryGet<CachedPageTitle>(page); cached != nullptr && cached->cacheKey == key) {
     return cached->title;
   }
   std::string title = expand(services, titleSource(reg, page, inputs, settings), inputs, settings);
