@@ -126,6 +126,10 @@ class Registry {
   // every kept state's use done and let go of them. States still kept after
   // it are spoiled (no longer usable).
   void onUncopyableKeptStorage(std::function<void()> handler) { uncopyable_ = std::move(handler); }
+  // Every kept state becomes unusable and lets go of its copies, and
+  // nothing is copied for it any more: for a registry whose states will
+  // never be brought back, such as one about to be cleared for good.
+  void letGoOfKeptStates() { spoilKeptStates(); }
 
   // An update a storage did not tell while its signals were held.
   struct HeldUpdate {

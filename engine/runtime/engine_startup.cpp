@@ -60,6 +60,9 @@ void applyStartSettings(core::ServiceRegistry& services, const settings::QORSett
 
 void clearEngineRegistries(core::ServiceRegistry& services) {
   if (auto* sceneEntities = services.getService<entities::SceneEntitiesService>()) {
+    // The history's kept scenes go with the engine: clearing the scene
+    // would otherwise copy every storage for them first.
+    sceneEntities->registry.letGoOfKeptStates();
     clearEntities(*sceneEntities, sceneEntities->registry);
   }
   if (auto* mainEntities = services.getService<entities::MainEntitiesService>()) {

@@ -30,6 +30,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/runtime/engine_startup.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/qor_settings.h"
 #include "engine/designblocks/systems/animation_system.h"
@@ -262,6 +263,16 @@ TEST_F(WiringTest, NothingReachesTheEventBusOnceTheLifetimeIsDisposed) {
   EXPECT_TRUE(editorChanged.received.empty());
   EXPECT_TRUE(removed.received.empty());
   EXPECT_EQ(queued().size(), 0u);
+}
+
+TEST_F(WiringTest, ClearingTheRegistriesForGoodCopiesNothingForKeptScenes) {
+  for (int i = 0; i < 100; ++i) scene().registry.emplace<layout::Position>(scene().registry.create());
+  const std::shared_ptr<ecs::KeptState> kept = scene().registry.keepState();
+  harness.engine().getLifeTime().dispose();
+  runtime::clearEngineRegistries(harness.services());
+  EXPECT_EQ(scene().registry.alive(), 0u);
+  EXPECT_EQ(scene().registry.keptBytes(), 0u);
+  EXPECT_FALSE(kept->usable());
 }
 
 }  // namespace
