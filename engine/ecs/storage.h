@@ -210,8 +210,10 @@ class StorageBase {
   // The values of a storage with data lie in pages of kValuePageSize values
   // each, kept as untyped memory here so that the paging code is shared by
   // every component type; the typed storage constructs and destroys the
-  // values in them.
-  static constexpr std::size_t kValuePageBits = 10;
+  // values in them. A page is also what a kept state copies before one of
+  // its values changes, so pages are small: a change of one value copies
+  // 256 values.
+  static constexpr std::size_t kValuePageBits = 8;
   static constexpr std::size_t kValuePageSize = std::size_t{1} << kValuePageBits;
   // The memory of the value at packed position `pos`, with the pages up to
   // it allocated.
@@ -287,7 +289,7 @@ class StorageBase {
   // as all pages before it (up to kMaxChunkPages), so that the values of a
   // large storage lie in long runs that a walk reads as a stream, as it
   // would read one array; at most half of what a storage holds is unused.
-  static constexpr std::size_t kMaxChunkPages = 64;
+  static constexpr std::size_t kMaxChunkPages = 256;
   void addValueChunk();
 
   std::vector<Entity> packed_;

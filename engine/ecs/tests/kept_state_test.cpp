@@ -190,6 +190,22 @@ TEST(KeptStateTest, ExchangedContentsAreKept) {
   EXPECT_EQ(keptContents(registry, *state), first);
 }
 
+TEST(KeptStateTest, AStorageEmptyInTheStateStaysEmptyThroughAnExchange) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  registry.emplace<KeptTag>(a);
+  registry.remove<KeptTag>(a);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  // The exchanged-in registry holds tags where the state's storage of them
+  // is empty.
+  Registry aside;
+  const Entity b = aside.create();
+  aside.emplace<KeptTag>(b);
+  registry.swapContents(aside);
+  EXPECT_EQ(keptContents(registry, *state), first);
+}
+
 // Enough blocks for several value pages in each storage.
 std::vector<Entity> manyBlocks(Registry& registry, std::size_t count) {
   std::vector<Entity> blocks;
