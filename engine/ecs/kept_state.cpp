@@ -50,24 +50,14 @@ void Registry::meetUncopyable() {
   if (!kept_.empty()) spoilKeptStates();
 }
 
-std::size_t Registry::indexBytes(const KeptState::StorageIndex& index) {
-  std::size_t bytes = index.packed.size() * sizeof(Entity) + index.sparse.size() * sizeof(index.sparse[0]);
-  for (const auto& page : index.sparse) {
-    if (page) bytes += StorageBase::kSparsePageSize * sizeof(std::uint32_t);
-  }
-  return bytes;
-}
+std::size_t Registry::indexBytes(const KeptState::StorageIndex& index) { return index.packed.size() * sizeof(Entity); }
 
 void Registry::keepIndex(StorageBase& s) {
   if (KeptState::StorageCopy* copy = newestCopyOf(s); copy != nullptr && copy->index == nullptr) {
+    // The packed entities alone: a read of the state builds the index from
+    // them.
     auto index = std::make_unique<KeptState::StorageIndex>();
     index->packed = s.packed_;
-    index->sparse.resize(s.sparse_.size());
-    for (std::size_t page = 0; page < s.sparse_.size(); ++page) {
-      if (!s.sparse_[page]) continue;
-      index->sparse[page] = std::make_unique<std::uint32_t[]>(StorageBase::kSparsePageSize);
-      std::copy_n(s.sparse_[page].get(), StorageBase::kSparsePageSize, index->sparse[page].get());
-    }
     const std::size_t bytes = indexBytes(*index);
     copy->index = std::move(index);
     kept_.back()->bytes_ += bytes;
@@ -196,6 +186,24 @@ struct Registry::KeptExchange {
   // For a storage made after the state: an empty one.
   std::unique_ptr<StorageBase> empty;
 
+  // The index of the kept packed entities, made for the read.
+  void buildIndex() {
+    if (index == nullptr) return;
+    auto& sparse = index->sparse;
+    for (std::size_t pos = 0; pos < index->packed.size(); ++pos) {
+      const std::uint32_t entity = entityIndex(index->packed[pos]);
+      const std::size_t page = entity >> StorageBase::kSparsePageBits;
+      if (sparse.size() <= page) sparse.resize(page + 1);
+      if (!sparse[page]) {
+        sparse[page] = std::make_unique<std::uint32_t[]>(StorageBase::kSparsePageSize);
+        std::fill_n(sparse[page].get(), StorageBase::kSparsePageSize, StorageBase::kNoPos);
+      }
+      sparse[page][entity & (StorageBase::kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
+    }
+  }
+  void dropIndex() {
+    if (index != nullptr) index->sparse.clear();
+  }
   void exchange() {
     if (empty != nullptr) {
       live->exchangeContents(*empty);
@@ -257,6 +265,13 @@ bool Registry::withKeptState(const KeptState& state, const std::function<void()>
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
     if (auto found = keptExchange(at, pos)) exchanges.push_back(std::move(*found));
   }
+  struct IndicesDropped {
+    std::vector<KeptExchange>& exchanges;
+    ~IndicesDropped() {
+      for (KeptExchange& e : exchanges) e.dropIndex();
+    }
+  } dropped{exchanges};
+  for (KeptExchange& e : exchanges) e.buildIndex();
   KeptState::EntityList* list = nullptr;
   for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
 
