@@ -29,12 +29,13 @@ void StorageBase::addValueChunk() {
   const std::size_t count = std::min(std::max<std::size_t>(valuePages_.size(), 1), kMaxChunkPages);
   valuePages_.reserve(valuePages_.size() + count);
   valueChunks_.reserve(valueChunks_.size() + 1);
-  // New pages hold no value of any kept state.
-  pageKept_.resize(valuePages_.size() + count, *keptSerial_);
+  pageKept_.reserve(valuePages_.size() + count);
   const std::size_t pageBytes = valueSize_ * kValuePageSize;
   auto* chunk = static_cast<std::byte*>(::operator new(pageBytes * count, std::align_val_t{valueAlign_}));
   valueChunks_.push_back(chunk);
   for (std::size_t i = 0; i < count; ++i) valuePages_.push_back(chunk + i * pageBytes);
+  // New pages hold no value of any kept state.
+  pageKept_.resize(valuePages_.size(), *keptSerial_);
 }
 
 void StorageBase::releaseValuePages() {
