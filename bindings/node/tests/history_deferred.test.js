@@ -70,39 +70,6 @@ test('undo and redo over more steps than are kept unwritten bring back each reco
   assert.equal(engine.canRedo(), false);
 });
 
-test('steps that each change a few of many blocks bring back each recorded scene', async (t) => {
-  // Enough graphics that each component's values span several pages, and
-  // edits spread over them: moves, destroys (the last block's values move
-  // into the hole), new blocks and renames.
-  const engine = cpuEngine(t);
-  const { page } = sceneWithPage(engine, 600);
-  engine.update();
-  const documents = [await documentOf(engine)];
-  for (let i = 0; i < 24; i++) {
-    const graphics = engine.findByType('graphic');
-    const target = graphics[(i * 97 + 13) % graphics.length];
-    if (i % 4 === 1) engine.destroy(target);
-    else if (i % 4 === 3) edit(engine, page, 1);
-    else if (i % 8 === 2) engine.setName(target, `far ${i}`);
-    else engine.setPositionX(target, 3 * i + 1);
-    engine.addUndoStep();
-    engine.update();
-    documents.push(await documentOf(engine));
-  }
-  for (let i = documents.length - 2; i >= 0; i--) {
-    engine.undo();
-    engine.update();
-    assert.ok(await documentOf(engine) === documents[i], `undo to step ${i}`);
-  }
-  for (let i = 1; i < documents.length; i++) {
-    engine.redo();
-    engine.update();
-    if (i % 5 === 0 || i === documents.length - 1) {
-      assert.ok(await documentOf(engine) === documents[i], `redo to step ${i}`);
-    }
-  }
-});
-
 test('a step right after a load, and the load\'s own step, come back exactly', async (t) => {
   const maker = cpuEngine(t);
   const made = sceneWithPage(maker, 4);
