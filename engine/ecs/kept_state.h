@@ -46,7 +46,9 @@ class KeptState {
     std::vector<std::uint32_t> positions;
     std::uint32_t alive = 0;
   };
-  // A storage's packed entities and index.
+  // A storage's packed entities as they were. The index from entity to
+  // packed position stays empty while the state is kept: it is built from
+  // the packed entities only for the time the state is read.
   struct StorageIndex {
     std::vector<Entity> packed;
     std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
