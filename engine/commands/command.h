@@ -16,6 +16,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/meta_any.h"
+#include "engine/ecs/storage.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
 
@@ -95,3 +96,9 @@ struct ExecuteFunction {
 };
 
 }  // namespace qor::commands
+
+// The storages of these components are compiled once, in
+// engine/commands/command_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::commands::CommittedTag>;
+extern template class qor::ecs::Storage<qor::commands::ExecuteFunction>;
+extern template class qor::ecs::Storage<qor::commands::CommandCallback>;

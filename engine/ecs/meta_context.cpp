@@ -118,6 +118,16 @@ std::shared_ptr<FuncNode> makeFuncNode(IdType id, TypeNode* returnType, std::vec
   return node;
 }
 
+std::shared_ptr<DataNode> makeDataNode(IdType id, TypeNode* type, bool isConst, DataGetter get, DataSetter set) {
+  auto node = std::make_shared<DataNode>();
+  node->id = id;
+  node->type = type;
+  node->isConst = isConst;
+  node->get = get;
+  if (set) node->set = set;
+  return node;
+}
+
 void publishFunc(TypeNode* node, std::shared_ptr<const FuncNode> func) {
   auto& ctx = context();
   std::unique_lock lock(ctx.mutex);

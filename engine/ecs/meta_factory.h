@@ -197,6 +197,13 @@ std::shared_ptr<FuncNode> makeStaticFuncOf(IdType id) {
   return makeFuncNode(id, returnNode<typename Traits::Return>(), Call::argNodes(), &callStaticFunc<Fn>);
 }
 
+// The entry of a data member read through `get` and written through `set`
+// (null: read-only). Made out of line, so that a member's registration
+// instantiates only its accessors.
+using DataGetter = MetaAny (*)(MetaAny& instance);
+using DataSetter = bool (*)(MetaAny& instance, const MetaAny& value);
+std::shared_ptr<DataNode> makeDataNode(IdType id, TypeNode* type, bool isConst, DataGetter get, DataSetter set);
+
 template <typename M>
 struct MemberPointerTraits;
 template <typename C, typename M>
@@ -277,34 +284,29 @@ class MetaFactory {
   // A data member read by copy and written with conversion of the value.
   template <auto Member>
   MetaFactory& data(MetaId id) {
-    using Traits = meta_detail::MemberPointerTraits<decltype(Member)>;
-    using M = std::remove_cv_t<typename Traits::Member>;
-    auto node = std::make_shared<meta_detail::DataNode>();
-    node->id = id.value;
-    node->type = meta_detail::nodeFor<M>();
-    node->isConst = std::is_const_v<typename Traits::Member>;
-    node->get = &getMemberCopy<Member>;
-    if constexpr (!std::is_const_v<typename Traits::Member> && std::is_copy_assignable_v<M>) {
-      node->set = &setMember<Member>;
-    }
-    return stage(std::move(node));
+    return dataEntry(id, MemberEntry<Member>::kType(), MemberEntry<Member>::kConst, MemberEntry<Member>::kCopy,
+                     MemberEntry<Member>::kSet);
   }
 
   // A data member read as a view into the instance (read-only when the
   // instance is), written like `data`.
   template <auto Member>
   MetaFactory& dataRef(MetaId id) {
-    using Traits = meta_detail::MemberPointerTraits<decltype(Member)>;
-    using M = std::remove_cv_t<typename Traits::Member>;
-    auto node = std::make_shared<meta_detail::DataNode>();
-    node->id = id.value;
-    node->type = meta_detail::nodeFor<M>();
-    node->isConst = std::is_const_v<typename Traits::Member>;
-    node->get = &getMemberView<Member>;
-    if constexpr (!std::is_const_v<typename Traits::Member> && std::is_copy_assignable_v<M>) {
-      node->set = &setMember<Member>;
-    }
-    return stage(std::move(node));
+    return dataEntry(id, MemberEntry<Member>::kType(), MemberEntry<Member>::kConst, MemberEntry<Member>::kView,
+                     MemberEntry<Member>::kSet);
+  }
+
+  // The accessors of a data member: its type, whether it is const, its
+  // getters by copy and by view, and its setter (null when it cannot be
+  // assigned). Defined at the end of the class, after the accessors it
+  // names.
+  template <auto Member>
+  struct MemberEntry;
+
+  // A data member from its accessors (see MemberEntry).
+  MetaFactory& dataEntry(MetaId id, meta_detail::TypeNode* type, bool isConst, meta_detail::DataGetter get,
+                         meta_detail::DataSetter set) {
+    return stage(meta_detail::makeDataNode(id.value, type, isConst, get, set));
   }
 
   // A data member given by a getter `R(const T&)` and a setter
@@ -421,6 +423,25 @@ class MetaFactory {
     if (pendingFunc_) meta_detail::publishFunc(node_, std::exchange(pendingFunc_, nullptr));
   }
 
+ public:
+  template <auto Member>
+  struct MemberEntry {
+    using Traits = meta_detail::MemberPointerTraits<decltype(Member)>;
+    using M = std::remove_cv_t<typename Traits::Member>;
+    static constexpr bool kConst = std::is_const_v<typename Traits::Member>;
+    static constexpr meta_detail::NodeGetter kType = &meta_detail::nodeFor<M>;
+    static constexpr meta_detail::DataGetter kCopy = &getMemberCopy<Member>;
+    static constexpr meta_detail::DataGetter kView = &getMemberView<Member>;
+    static constexpr meta_detail::DataSetter kSet = [] {
+      if constexpr (!kConst && std::is_copy_assignable_v<M>) {
+        return &setMember<Member>;
+      } else {
+        return static_cast<meta_detail::DataSetter>(nullptr);
+      }
+    }();
+  };
+
+ private:
   meta_detail::TypeNode* node_;
   std::shared_ptr<meta_detail::DataNode> pendingData_;
   std::shared_ptr<meta_detail::FuncNode> pendingFunc_;

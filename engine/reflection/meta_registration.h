@@ -53,9 +53,8 @@ class MetaRecord {
   // by-reference twin under its name followed by "#byRef".
   template <auto Member>
   MetaRecord& member(const std::string& name, const ExtraAttributes& extras = {}) {
-    factory_.template data<Member>(ecs::hashName(name)).custom(makeAttributeMap(name, extras));
-    factory_.template dataRef<Member>(ecs::hashName(name + std::string(kByRefSuffix)))
-        .custom(makeAttributeMap(name, extras, true));
+    using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
+    addMember(name, extras, Entry::kType(), Entry::kConst, Entry::kCopy, Entry::kView, Entry::kSet);
     return *this;
   }
 
@@ -69,6 +68,15 @@ class MetaRecord {
   ecs::MetaFactory<T>& factory() { return factory_; }
 
  private:
+  // The part of `member` that is the same for every member of T.
+  void addMember(const std::string& name, const ExtraAttributes& extras, ecs::meta_detail::TypeNode* type,
+                 bool isConst, ecs::meta_detail::DataGetter copy, ecs::meta_detail::DataGetter view,
+                 ecs::meta_detail::DataSetter set) {
+    factory_.dataEntry(ecs::hashName(name), type, isConst, copy, set).custom(makeAttributeMap(name, extras));
+    factory_.dataEntry(ecs::hashName(name + std::string(kByRefSuffix)), type, isConst, view, set)
+        .custom(makeAttributeMap(name, extras, true));
+  }
+
   ecs::MetaFactory<T> factory_;
 };
 

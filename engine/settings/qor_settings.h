@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "engine/ecs/storage.h"
 #include "engine/settings/global_scopes.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
@@ -414,3 +415,7 @@ struct RoleChangedEvent {
 };
 
 }  // namespace qor::settings
+
+// The storages of these components are compiled once, in
+// engine/settings/qor_settings_storage.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::settings::QORSettings>;

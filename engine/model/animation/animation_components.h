@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
@@ -124,3 +125,24 @@ struct MergeTextAnimation : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::ScaleLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::KenBurnsAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::PanAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::SlideAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::SpinAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::SpreadTextAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::JumpLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::MergeTextAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::GrowAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::PulsatingLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::SwayLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::TypewriterTextAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::SpinLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::WipeAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::ZoomAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::SqueezeLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::FadeLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::PopAnimation>;

@@ -1,6 +1,8 @@
 // The deadline of a legacy asset lookup.
 #pragma once
 
+#include "engine/ecs/storage.h"
+
 namespace qor::assets {
 
 // On a block waiting for a legacy asset lookup: the elapsed engine time in
@@ -11,3 +13,7 @@ struct LegacyAssetLookupTimeout {
 };
 
 }  // namespace qor::assets
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::assets::LegacyAssetLookupTimeout>;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ecs/storage.h"
+
 namespace qor::designblocks {
 
 enum class BlockErrorType : std::uint32_t {
@@ -65,3 +67,11 @@ struct WaitingOnResource {
 struct PendingDoneTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::PendingState>;
+extern template class qor::ecs::Storage<qor::designblocks::ErrorState>;
+extern template class qor::ecs::Storage<qor::designblocks::ExternalPendingState>;
+extern template class qor::ecs::Storage<qor::designblocks::PendingDoneTag>;
+extern template class qor::ecs::Storage<qor::designblocks::ExternalErrorState>;

@@ -2,6 +2,8 @@
 // restrictions. Only their presence is read.
 #pragma once
 
+#include "engine/ecs/storage.h"
+
 namespace qor::designblocks {
 
 // Render requests: the block must be drawn again. Only its presence is read.
@@ -23,3 +25,13 @@ struct FixedSizeTag {};
 struct FixedAspectRatioTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::DisableSelectionTag>;
+extern template class qor::ecs::Storage<qor::designblocks::NeedsRenderTag>;
+extern template class qor::ecs::Storage<qor::designblocks::OutOfPageTag>;
+extern template class qor::ecs::Storage<qor::designblocks::FixedAspectRatioTag>;
+extern template class qor::ecs::Storage<qor::designblocks::DisableHighlightTag>;
+extern template class qor::ecs::Storage<qor::designblocks::FixedSizeTag>;
+extern template class qor::ecs::Storage<qor::designblocks::PermanentlyNonSelectableTag>;

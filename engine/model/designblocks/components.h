@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 #include "engine/gfx/gfx_fwd.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/text/text_enums.h"
@@ -354,3 +355,49 @@ struct AnimationOverrides {
 };
 
 }  // namespace qor::animation
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockFrame>;
+extern template class qor::ecs::Storage<qor::designblocks::HiddenTag>;
+extern template class qor::ecs::Storage<qor::designblocks::CommonDesignBlockProps>;
+extern template class qor::ecs::Storage<qor::designblocks::PlaybackControl>;
+extern template class qor::ecs::Storage<qor::designblocks::PageTag>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockKind>;
+extern template class qor::ecs::Storage<qor::designblocks::GeneratedDesignBlockTag>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockScopes>;
+extern template class qor::ecs::Storage<qor::designblocks::PlaybackTime>;
+extern template class qor::ecs::Storage<qor::designblocks::PageRef>;
+extern template class qor::ecs::Storage<qor::designblocks::Duration>;
+extern template class qor::ecs::Storage<qor::designblocks::TimeOffset>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockShape>;
+extern template class qor::ecs::Storage<qor::designblocks::RenderBlockConnections>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockType>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockTag>;
+extern template class qor::ecs::Storage<qor::designblocks::Trim>;
+extern template class qor::ecs::Storage<qor::designblocks::PlaceholderBehavior>;
+extern template class qor::ecs::Storage<qor::designblocks::PlaceholderControls>;
+extern template class qor::ecs::Storage<qor::animation::BlockAnimations>;
+extern template class qor::ecs::Storage<qor::designblocks::TransformLockedTag>;
+extern template class qor::ecs::Storage<qor::designblocks::RenderBlockTag>;
+extern template class qor::ecs::Storage<qor::designblocks::Blur>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockEffectsStack>;
+extern template class qor::ecs::Storage<qor::designblocks::IsPlayingTag>;
+extern template class qor::ecs::Storage<qor::animation::TextAnimationProps>;
+extern template class qor::ecs::Storage<qor::designblocks::OverprintProps>;
+extern template class qor::ecs::Storage<qor::animation::AnimationEasing>;
+extern template class qor::ecs::Storage<qor::designblocks::UUID>;
+extern template class qor::ecs::Storage<qor::designblocks::SoloPlaybackTag>;
+extern template class qor::ecs::Storage<qor::designblocks::ExcludedInCurrentPlaybackFrameTag>;
+extern template class qor::ecs::Storage<qor::designblocks::ClippedTag>;
+extern template class qor::ecs::Storage<qor::designblocks::DisabledTag>;
+extern template class qor::ecs::Storage<qor::animation::AnimationOverrides>;
+extern template class qor::ecs::Storage<qor::designblocks::IsPlaceholderTag>;
+extern template class qor::ecs::Storage<qor::designblocks::DesignBlockMetadata>;
+extern template class qor::ecs::Storage<qor::designblocks::LineOriginMarker>;
+extern template class qor::ecs::Storage<qor::designblocks::GeneratorRelationship>;
+extern template class qor::ecs::Storage<qor::designblocks::CachedShapePath>;
+extern template class qor::ecs::Storage<qor::designblocks::SyncRotationInteractionWithSiblingsTag>;
+extern template class qor::ecs::Storage<qor::designblocks::SyncSizeInteractionWithSiblingsTag>;
+extern template class qor::ecs::Storage<qor::designblocks::RootElement>;
+extern template class qor::ecs::Storage<qor::designblocks::Fill>;

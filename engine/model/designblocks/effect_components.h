@@ -16,6 +16,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
@@ -290,3 +291,21 @@ struct HSPSelectiveAdjustments : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::Adjustments>;
+extern template class qor::ecs::Storage<qor::designblocks::DuoToneFilter>;
+extern template class qor::ecs::Storage<qor::designblocks::MaskColor>;
+extern template class qor::ecs::Storage<qor::designblocks::LUTFilter>;
+extern template class qor::ecs::Storage<qor::designblocks::CrossCut>;
+extern template class qor::ecs::Storage<qor::designblocks::Pixelize>;
+extern template class qor::ecs::Storage<qor::designblocks::UniformBlur>;
+extern template class qor::ecs::Storage<qor::designblocks::Posterize>;
+extern template class qor::ecs::Storage<qor::designblocks::HSPSelectiveAdjustments>;
+extern template class qor::ecs::Storage<qor::designblocks::Mirror>;
+extern template class qor::ecs::Storage<qor::designblocks::Liquid>;
+extern template class qor::ecs::Storage<qor::designblocks::MirroredBlur>;
+extern template class qor::ecs::Storage<qor::designblocks::LinearBlur>;
+extern template class qor::ecs::Storage<qor::designblocks::RadialBlur>;
+extern template class qor::ecs::Storage<qor::designblocks::DotPattern>;

@@ -5,6 +5,8 @@
 // then has no end), and the frame draws only the marked hierarchy.
 #pragma once
 
+#include "engine/ecs/storage.h"
+
 namespace qor::designblocks {
 
 struct InExportHierarchyTag {};
@@ -13,3 +15,7 @@ struct InExportHierarchyTag {};
 struct VideoExportPageTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::InExportHierarchyTag>;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
@@ -76,3 +77,12 @@ struct DontDarkenBlockWhilePendingTag {};
 struct NeedsLegacyImageAssetLookupTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::ImageFill>;
+extern template class qor::ecs::Storage<qor::designblocks::VideoFill>;
+extern template class qor::ecs::Storage<qor::designblocks::VideoFillSource>;
+extern template class qor::ecs::Storage<qor::designblocks::PixelStreamFill>;
+extern template class qor::ecs::Storage<qor::designblocks::RadialGradient>;
+extern template class qor::ecs::Storage<qor::designblocks::LinearGradient>;

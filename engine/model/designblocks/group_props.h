@@ -2,6 +2,7 @@
 // children so that they are handled as one block, and the key of its type.
 #pragma once
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
@@ -14,3 +15,7 @@ struct Group : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::Group>;

@@ -3,6 +3,8 @@
 // pointer reads it where the shaped text itself is out of reach.
 #pragma once
 
+#include "engine/ecs/storage.h"
+
 namespace qor::designblocks {
 
 struct LaidOutTextBounds {
@@ -14,3 +16,7 @@ struct LaidOutTextBounds {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::LaidOutTextBounds>;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/types/color.h"
@@ -79,3 +80,15 @@ struct BreathingLoopAnimation : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::Camera>;
+extern template class qor::ecs::Storage<qor::designblocks::Audio>;
+extern template class qor::ecs::Storage<qor::designblocks::BlockSwipeTextAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::CropZoomAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::BaselineAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::BlurAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::BreathingLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::BlurLoopAnimation>;
+extern template class qor::ecs::Storage<qor::designblocks::ConicalGradient>;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 
 namespace qor::designblocks {
 
@@ -55,3 +56,9 @@ struct MarginFillTag {};
 struct FrameOuterTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::PageDurationSourceTag>;
+extern template class qor::ecs::Storage<qor::designblocks::PageDecorationTag>;
+extern template class qor::ecs::Storage<qor::designblocks::NeedsFreeLayoutAutoPositionTag>;

@@ -7,6 +7,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
@@ -41,3 +42,7 @@ struct Page : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::Page>;

@@ -3,6 +3,7 @@
 // key of its type.
 #pragma once
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
@@ -19,3 +20,7 @@ struct RectShape : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::RectShape>;

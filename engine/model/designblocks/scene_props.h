@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/types/component_values.h"
@@ -44,3 +45,7 @@ struct IsLegacyVideoSceneTag {};
 struct NeedsBlockDurationMigrationTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::SceneProps>;

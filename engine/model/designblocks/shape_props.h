@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::designblocks {
@@ -67,3 +68,11 @@ struct LegacyVectorPathBlockTag {};
 struct NeedsLegacyVectorPathAssetLookupTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::VectorPath>;
+extern template class qor::ecs::Storage<qor::designblocks::StarShape>;
+extern template class qor::ecs::Storage<qor::designblocks::PolygonShape>;
+extern template class qor::ecs::Storage<qor::designblocks::LineShape>;
+extern template class qor::ecs::Storage<qor::designblocks::EllipseShape>;

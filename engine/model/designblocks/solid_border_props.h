@@ -2,6 +2,7 @@
 // type "SolidBorder" that outlines a page (or its margin) with a thin line.
 #pragma once
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
@@ -23,3 +24,7 @@ struct SolidBorderProps : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::SolidBorderProps>;

@@ -5,6 +5,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
@@ -25,3 +26,7 @@ struct SolidColorFillProps : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::SolidColorFillProps>;

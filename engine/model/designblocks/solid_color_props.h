@@ -1,6 +1,7 @@
 // The props of the solid colour fill and the key of its type.
 #pragma once
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
 
@@ -15,3 +16,7 @@ struct SolidColor : BaseDesignBlockProps {
 };
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::SolidColor>;

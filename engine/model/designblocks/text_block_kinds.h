@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
@@ -102,3 +103,8 @@ struct CanMeasureTag {};
 struct Caption : BaseDesignBlockProps {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::ResolvedTextData>;
+extern template class qor::ecs::Storage<qor::designblocks::Text>;

@@ -2,6 +2,7 @@
 // manage.
 #pragma once
 
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/types/enums.h"
 
@@ -32,3 +33,8 @@ struct ControlsChildLayoutTag {};
 struct NeedsLegacyPageDurationSourceTag {};
 
 }  // namespace qor::designblocks
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::designblocks::Stack>;
+extern template class qor::ecs::Storage<qor::designblocks::Track>;

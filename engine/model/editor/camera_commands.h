@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 #include "engine/types/value_types.h"
 
 namespace qor::editor {
@@ -34,3 +35,8 @@ struct ZoomToBlockCommand {
 };
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::ZoomToBlockCommand>;
+extern template class qor::ecs::Storage<qor::editor::ClampCameraCommand>;

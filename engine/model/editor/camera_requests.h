@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 
@@ -102,3 +103,7 @@ struct CameraPageAnimationRequest {
 };
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::ClampCameraZoom>;

@@ -11,6 +11,7 @@
 
 #include "engine/ecs/entity.h"
 
+#include "engine/ecs/storage.h"
 #include "engine/model/editor/camera_requests.h"
 
 namespace qor::editor {
@@ -101,3 +102,22 @@ struct ApplyCurrentSnapshotCommand {};
 struct CreateHistorySnapshotIfNeeded {};
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::DragHandleTag>;
+extern template class qor::ecs::Storage<qor::editor::HandleDragCurrentPosition>;
+extern template class qor::ecs::Storage<qor::editor::CroppableTag>;
+extern template class qor::ecs::Storage<qor::editor::TransformIsBeingEditedTag>;
+extern template class qor::ecs::Storage<qor::editor::CornerHandleBehavior>;
+extern template class qor::ecs::Storage<qor::editor::EdgeHandleBehavior>;
+extern template class qor::ecs::Storage<qor::editor::HandleInvisibleTag>;
+extern template class qor::ecs::Storage<qor::editor::HandleTag>;
+extern template class qor::ecs::Storage<qor::editor::RelativeResizeHandlePosition>;
+extern template class qor::ecs::Storage<qor::editor::TextIsBeingEditedTag>;
+extern template class qor::ecs::Storage<qor::editor::CropEditTag>;
+extern template class qor::ecs::Storage<qor::editor::HoveredHandleTag>;
+extern template class qor::ecs::Storage<qor::editor::TransformEditHandleTag>;
+extern template class qor::ecs::Storage<qor::editor::PositionIsBeingEditedTag>;
+extern template class qor::ecs::Storage<qor::editor::CropIsBeingEditedTag>;
+extern template class qor::ecs::Storage<qor::editor::CreateHistorySnapshotIfNeeded>;

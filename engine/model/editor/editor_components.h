@@ -9,6 +9,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/storage.h"
+
 namespace qor::editor {
 
 // On the scene entity: the next history snapshot command stores an undo
@@ -68,3 +70,9 @@ struct MovementConstraintsByType {
 };
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::EditorState>;
+extern template class qor::ecs::Storage<qor::editor::HistoryEditName>;
+extern template class qor::ecs::Storage<qor::editor::NeedsHistorySnapshotTag>;

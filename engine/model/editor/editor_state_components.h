@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 #include "engine/types/mime_type.h"
 
 namespace qor::editor {
@@ -77,3 +78,8 @@ struct EngineState {
 };
 
 }  // namespace qor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::EngineState>;
+extern template class qor::ecs::Storage<qor::editor::HistoryBuffer>;

@@ -8,6 +8,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/storage.h"
 #include "engine/types/color.h"
 
 namespace qor::scene {
@@ -75,3 +76,11 @@ struct InnerCropHandleTag {};
 struct OuterCropHandleTag {};
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::HandleScreenPosition>;
+extern template class qor::ecs::Storage<qor::editor::HandleScreenDimensions>;
+extern template class qor::ecs::Storage<qor::editor::HandleScreenRotation>;
+extern template class qor::ecs::Storage<qor::scene::HandleStyle>;
+extern template class qor::ecs::Storage<qor::editor::HandleSortingOrder>;

@@ -2,6 +2,8 @@
 // converts it into negative Scale components after layout.
 #pragma once
 
+#include "engine/ecs/storage.h"
+
 namespace qor::editor {
 
 // The mirroring of a block read from an old document.
@@ -15,3 +17,8 @@ struct NeedsLegacyFlip {
 struct LegacyFlipCommand {};
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::NeedsLegacyFlip>;
+extern template class qor::ecs::Storage<qor::editor::LegacyFlipCommand>;

@@ -4,6 +4,7 @@
 // read it (the scene drawing), not everything that follows the engine state.
 #pragma once
 
+#include "engine/ecs/storage.h"
 #include "engine/types/mime_type.h"
 
 namespace qor {
@@ -14,3 +15,7 @@ struct RunningExportFormat {
 };
 
 }  // namespace qor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::RunningExportFormat>;

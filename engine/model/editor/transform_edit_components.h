@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 
@@ -74,3 +75,8 @@ struct PositionOffsetToMoveHandle {
 };
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::HandleCursorType>;
+extern template class qor::ecs::Storage<qor::editor::HandleCursorRotation>;

@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 
 namespace qor::editor {
 
@@ -145,3 +146,8 @@ struct SetVectorNodeMirrorMode {
 };
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::editor::VectorAnchorHandleTag>;
+extern template class qor::ecs::Storage<qor::editor::SelectedVectorAnchorTag>;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 #include "engine/types/value_types.h"
 
 namespace qor::gfx {
@@ -105,3 +106,8 @@ struct HitTestAlphaCoverage {
 };
 
 }  // namespace qor::hittest
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::hittest::HitTestData>;
+extern template class qor::ecs::Storage<qor::hittest::HitTestPoint2D>;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ecs/storage.h"
 #include "engine/types/value_types.h"
 
 namespace qor::inputs {
@@ -84,3 +85,9 @@ struct TouchPinchEvent {
 };
 
 }  // namespace qor::events
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::events::TouchRotateEvent>;
+extern template class qor::ecs::Storage<qor::events::TouchPinchEvent>;
+extern template class qor::ecs::Storage<qor::events::TouchPanEvent>;

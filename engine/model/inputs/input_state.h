@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/inputs/touch_gestures.h"
 #include "engine/types/value_types.h"
@@ -36,3 +37,7 @@ struct InputState {
 };
 
 }  // namespace qor::inputs
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::inputs::InputState>;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/ecs/storage.h"
+
 namespace qor::layout {
 
 enum class LayoutUnit : std::uint32_t { Undefined = 0, DesignUnit = 1, Percent = 2, Auto = 3 };
@@ -84,3 +86,11 @@ constexpr bool isValidPositionType(PositionType type) { return static_cast<std::
 constexpr bool isValidFlexDirection(FlexDirection direction) { return static_cast<std::uint32_t>(direction) <= 3; }
 
 }  // namespace qor::layout
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::layout::Position>;
+extern template class qor::ecs::Storage<qor::layout::Size>;
+extern template class qor::ecs::Storage<qor::layout::Margin>;
+extern template class qor::ecs::Storage<qor::layout::NeedsLayoutTag>;
+extern template class qor::ecs::Storage<qor::layout::DoNotLayoutTag>;

@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/storage.h"
 #include "engine/types/color.h"
 
 namespace qor::scene {
@@ -104,3 +105,8 @@ namespace qor::editor {
 struct GridGizmoTag {};
 
 }  // namespace qor::editor
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::scene::LineGizmo>;
+extern template class qor::ecs::Storage<qor::scene::SegmentGizmo>;

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 
 namespace qor::scene {
 
@@ -61,3 +62,15 @@ struct LocalToWorld {
 };
 
 }  // namespace qor::scene
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::scene::Parent>;
+extern template class qor::ecs::Storage<qor::scene::Children>;
+extern template class qor::ecs::Storage<qor::scene::SceneRef>;
+extern template class qor::ecs::Storage<qor::scene::LocalToWorld>;
+extern template class qor::ecs::Storage<qor::scene::EulerRotation>;
+extern template class qor::ecs::Storage<qor::scene::Scale>;
+extern template class qor::ecs::Storage<qor::scene::RootSceneTag>;
+extern template class qor::ecs::Storage<qor::scene::LocalToParent>;
+extern template class qor::ecs::Storage<qor::scene::SceneTag>;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 
 namespace qor::scene {
 
@@ -27,3 +28,9 @@ struct GizmoParent {
 };
 
 }  // namespace qor::scene
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::scene::GizmoParent>;
+extern template class qor::ecs::Storage<qor::scene::ExportSceneTag>;
+extern template class qor::ecs::Storage<qor::scene::SceneRenderMetrics>;

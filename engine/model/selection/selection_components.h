@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 
 namespace qor::selection {
 
@@ -71,3 +72,10 @@ struct EntityRef {
 };
 
 }  // namespace qor::entities
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::selection::SelectedTag>;
+extern template class qor::ecs::Storage<qor::selection::HoveringTag>;
+extern template class qor::ecs::Storage<qor::selection::PreviouslySelectedTag>;
+extern template class qor::ecs::Storage<qor::selection::MultiSelection>;

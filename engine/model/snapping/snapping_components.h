@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/storage.h"
 
 namespace qor::snapping {
 
@@ -28,3 +29,8 @@ struct HandleMovementAxis {
 };
 
 }  // namespace qor::snapping
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::snapping::FinishSnappingTag>;
+extern template class qor::ecs::Storage<qor::snapping::PositionSnappingTag>;

@@ -7,6 +7,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/ecs/storage.h"
+
 namespace qor::snapping {
 
 // One line snapped to: it passes through `point` along `direction`.
@@ -45,3 +47,7 @@ struct RotationSnappingData {
 };
 
 }  // namespace qor::snapping
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::snapping::RotationSnappingData>;

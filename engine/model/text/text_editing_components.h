@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/ecs/storage.h"
 #include "engine/model/text/font_weight.h"
 #include "engine/model/text/text_decoration.h"
 #include "engine/model/text/text_enums.h"
@@ -89,3 +90,8 @@ struct CompositionSetRange {
 };
 
 }  // namespace qor::text
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::text::SelectedTextEditingStyle>;
+extern template class qor::ecs::Storage<qor::text::TextEditingState>;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/ecs/storage.h"
 #include "engine/types/color.h"
 
 namespace qor::types {
@@ -75,3 +76,10 @@ struct BackgroundColor {
 };
 
 }  // namespace qor::types
+
+// The storages of these components are compiled once, in
+// engine/model/component_storages.cpp; the units that use them call that code.
+extern template class qor::ecs::Storage<qor::types::Opacity>;
+extern template class qor::ecs::Storage<qor::types::FillColor>;
+extern template class qor::ecs::Storage<qor::types::BlendMode>;
+extern template class qor::ecs::Storage<qor::types::BackgroundColor>;
