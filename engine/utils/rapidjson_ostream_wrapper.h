@@ -9,12 +9,12 @@
 // leave the block empty.
 //
 // The writer over this stream copies each run of a string that needs no
-// escaping in one piece (PutRun) instead of character by character: every
+// escaping as a whole (PutRun) instead of character by character: every
 // key and text of a document is such a run, and a character put alone pays
 // for reloading the block's fill level after each store.
 //
 // The project's RapidJSON configuration includes this header into every unit,
-// so the specialisations are seen before any use of the wrapper or of the
+// so these definitions are seen before any use of the wrapper or of the
 // writer over it.
 #pragma once
 
@@ -109,7 +109,7 @@ inline SizeType StrLen(const char* s) {
 
 // Puts the longest run from the string stream's position on that needs no
 // escaping (no control character, quotation mark or backslash; other bytes,
-// UTF-8 sequences among them, are copied as they are) in one piece, and
+// UTF-8 sequences among them, are copied as they are) as a whole, and
 // leaves the stream at the first character after it. Whether characters are
 // left, as the writer's generic form answers.
 template <>
