@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/utils/huge_pages.h"
 
 namespace qor::serialize {
@@ -47,11 +51,51 @@ constexpr std::array<std::uint16_t, 4096> makePairTable() {
 
 constexpr std::array<std::uint16_t, 4096> kPairTable = makePairTable();
 
+#if defined(__x86_64__)
+#define QOR_BASE64_SSSE3 1
+
+// Encodes groups of twelve bytes into sixteen characters while sixteen bytes
+// can be read (the loads take four bytes more than they use); returns how
+// many bytes it encoded, a multiple of three. The six-bit values are
+// gathered with a byte shuffle and two multiplications, and each value
+// becomes its character by adding the offset of its range of the alphabet.
+__attribute__((target("ssse3"))) std::size_t encodeGroupsSsse3(const std::uint8_t* data, std::size_t length,
+                                                               char* to) {
+  const __m128i gather = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+  const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                        '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  std::size_t i = 0;
+  for (; i + 16 <= length; i += 12, to += 16) {
+    const __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), gather);
+    const __m128i high = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+    const __m128i low = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(high, low);
+    // 0..25 -> 13, 26..51 -> 0, 52..63 -> 1..12: the index of the offset.
+    __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+    range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    const __m128i letters = _mm_add_epi8(_mm_shuffle_epi8(offsets, range), values);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), letters);
+  }
+  return i;
+}
+
+bool hasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 // Writes `prefix` and the padded Base64 of the bytes to `to`, which has room
 // for encodedSize(prefix, length) characters.
 void encodeInto(std::string_view prefix, const std::uint8_t* data, std::size_t length, char* to) {
   to = std::copy(prefix.begin(), prefix.end(), to);
   std::size_t i = 0;
+#ifdef QOR_BASE64_SSSE3
+  if (hasSsse3()) {
+    i = encodeGroupsSsse3(data, length, to);
+    to += i / 3 * 4;
+  }
+#endif
   for (; i + 3 <= length; i += 3, to += 4) {
     const std::uint32_t group = std::uint32_t(data[i]) << 16 | std::uint32_t(data[i + 1]) << 8 | data[i + 2];
     const std::uint16_t high = kPairTable[group >> 12];

@@ -84,3 +84,72 @@ test('a loaded document saves to the same bytes as before', async (t) => {
   // Saving is repeatable: a second save of the same scene is the same text.
   assertSameText(jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0])), saved);
 });
+
+const sha256 = (text) => require('node:crypto').createHash('sha256').update(text).digest('hex');
+
+// A page of `count` graphics as the scale benchmark builds it: alternating
+// rectangles and ellipses with colour fills, on a grid of 10-point steps.
+function buildBenchScene(engine, count) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 1000);
+  engine.setHeight(page, 1000);
+  engine.appendChild(scene, page);
+  engine.update();
+  for (let i = 0; i < count; i++) {
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape(i % 2 ? 'rect' : 'ellipse'));
+    engine.setFill(graphic, engine.createFill('color'));
+    engine.appendChild(page, graphic);
+    engine.setPositionX(graphic, (i % 100) * 10);
+    engine.setPositionY(graphic, Math.floor(i / 100) * 10);
+    engine.setWidth(graphic, 9);
+    engine.setHeight(graphic, 9);
+  }
+  engine.update();
+  return scene;
+}
+
+// Documents too large to keep beside the tests, held by the length and the
+// SHA-256 of the text this engine saved of them before.
+test('scenes of the benchmark\'s sizes save to the same bytes as before, UUIDs aside', async (t) => {
+  const cases = [
+    { count: 1000, length: 9290990, digest: '1f2f92ff91a56fa33c25063fabd2e309711611c303e7633d80d4e2e0059e8dae' },
+    { count: 10000, length: 92797859, digest: 'ab0bf2d211a586bde823494640930053587609415d7801bc3b51cf9c57965c38' },
+  ];
+  for (const { count, length, digest } of cases) {
+    const engine = cpuEngine(t);
+    const saved = withoutUuids(jsonOf(await engine.saveSceneToString(buildBenchScene(engine, count))));
+    assert.equal(saved.length, length, `${count} graphics`);
+    assert.equal(sha256(saved), digest, `${count} graphics`);
+    engine.dispose();
+  }
+});
+
+// The saved text itself, plain and compressed, of the fixture documents.
+test('loaded fixture documents save to the same text as before, plain and compressed', async (t) => {
+  const cases = [
+    {
+      name: 'built_scene.json',
+      document: envelope(fixture('built_scene.json')),
+      plain: [125916, '3ff8bc8cc83ab2c1ede815d9d3937f45a94543b5e075407933c38a770017d7fa'],
+      compressed: [7928, 'bf830f88ee5889ec9ea80729286be7c003a5b0710dcf1a1152dc7a31a972ccfb'],
+    },
+    {
+      name: 'text_scene.json',
+      document: fixture('text_scene.json'),
+      plain: [76380, '3c567f02c1e4f520eabc8aff6e871c94c59ed6c19bd8c040878ef461c3862375'],
+      compressed: [6252, '48d1b192c42465abe5e845a96fb9345ffbee102e87a9468fecb0f1cafdb873ac'],
+    },
+  ];
+  for (const { name, document, plain, compressed } of cases) {
+    const engine = cpuEngine(t);
+    await engine.loadSceneFromString(document);
+    const scene = engine.findByType('scene')[0];
+    const text = await engine.saveSceneToString(scene);
+    assert.deepEqual([text.length, sha256(text)], plain, `${name}, plain`);
+    const zstd = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+    assert.deepEqual([zstd.length, sha256(zstd)], compressed, `${name}, compressed`);
+    engine.dispose();
+  }
+});

@@ -30,7 +30,14 @@ TEST(Base64, EncodesWithPaddingByFinalGroupSize) {
                                          {"foobar", "Zm9vYmFy"},
                                          {std::string("\x00\x00\x00", 3), "AAAA"},
                                          {"\xFF\xFE\xFD", "//79"},
-                                         {"\xFB\xEF", "++8="}}) {
+                                         {"\xFB\xEF", "++8="},
+                                         // long enough for groups of twelve bytes at a time
+                                         {"The quick brown fox jumps over the lazy dog.",
+                                          "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZy4="},
+                                         {"\xFB\xEF\xBE\xFB\xEF\xBE\xFB\xEF\xBE\xFB\xEF\xBE\xFB\xEF\xBE\xFB\xEF\xBE",
+                                          "++++++++++++++++++++++++"},
+                                         {std::string("\xF8\x00\x3F\xF8\x00\x3F\xF8\x00\x3F\xF8\x00\x3F\x04\x10\x41\x04\x10", 17),
+                                          "+AA/+AA/+AA/+AA/BBBBBBA="}}) {
     EXPECT_EQ(encodeText(c.bytes), c.base64) << c.base64;
     EXPECT_EQ(decodeBase64(c.base64), c.bytes) << c.base64;
   }

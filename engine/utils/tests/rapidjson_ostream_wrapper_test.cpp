@@ -2,6 +2,8 @@
 
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <rapidjson/ostreamwrapper.h>
 #include <rapidjson/prettywriter.h>
@@ -47,6 +49,55 @@ TEST(RapidJsonOStreamWrapperTest, WritesTheSameBytesAsAStringBuffer) {
       EXPECT_EQ(stream.str(), expectedText(count)) << count << " records";
     }
     EXPECT_EQ(stream.str(), expectedText(count)) << count << " records";
+  }
+}
+
+// Strings go out in runs between the characters that need escaping: every
+// kind of character, runs longer than a block and runs that end a block
+// come out as RapidJSON's writer into a string buffer gives them.
+TEST(RapidJsonOStreamWrapperTest, WritesStringsAsAStringBufferDoes) {
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+  const std::string all = [] {
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+    return bytes;
+  }();
+  const std::vector<std::string> texts{
+      "",
+      "plain",
+      "\"",
+      "\\",
+      "a\"b\\c\nd",
+      controls,
+      std::string("nul \0 inside", 12),
+      all,
+      "\xC3\xBC\xE2\x9C\x93 \xF0\x9F\x98\x80",
+      std::string(40000, 'x'),
+      std::string(20000, 'y') + "\"" + std::string(20000, 'z'),
+      std::string(16383, 'q'),
+      std::string(16384, 'r') + "\n",
+  };
+  // Before each string, a key that leaves the block at several fill levels.
+  for (const std::size_t fill : {std::size_t{0}, std::size_t{1}, std::size_t{16370}, std::size_t{16381}}) {
+    const auto write = [&](auto& stream) {
+      rapidjson::PrettyWriter<std::remove_reference_t<decltype(stream)>> writer(stream);
+      writer.SetIndent(' ', 0);
+      writer.StartObject();
+      writer.Key(std::string(fill, 'k').c_str());
+      writer.StartArray();
+      for (const std::string& text : texts) writer.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+      writer.EndArray();
+      writer.EndObject();
+    };
+    rapidjson::StringBuffer expected;
+    write(expected);
+    std::ostringstream stream;
+    {
+      rapidjson::OStreamWrapper wrapper(stream);
+      write(wrapper);
+    }
+    EXPECT_EQ(stream.str(), std::string(expected.GetString(), expected.GetSize())) << "key of " << fill;
   }
 }
 
