@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <cereal/archives/json.hpp>
@@ -46,6 +47,20 @@ bool namesMatch(const char* memberName, const char* name) {
   }
 }
 
+// namesMatch for a name of known length. The stored text of a member name
+// runs to its stored length and may hold a NUL (an escaped one), where the
+// C-string comparison ends: the names match when the stored name is as long
+// as `name`, or ends at a NUL right after it, and the first `length` bytes
+// agree. Element records hold many names of one prefix ("has_block_..."), so
+// the lengths and first bytes settle nearly every member.
+bool sameCString(const rapidjson::Value& memberName, const char* name, std::size_t length) {
+  const std::size_t stored = memberName.GetStringLength();
+  if (stored < length) return false;
+  const char* text = memberName.GetString();
+  if (stored != length && text[length] != '\0') return false;
+  return length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0);
+}
+
 // The value of the member where the archive's read of `name` lands, moving
 // the archive there; null when the archive is not in an object with members
 // or no member has the name.
@@ -67,7 +82,7 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
   const std::size_t length = std::char_traits<char>::length(name);
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
-    if (member->name.GetStringLength() >= length && namesMatch(member->name.GetString(), name)) {
+    if (sameCString(member->name, name, length)) {
       index = position;
       return &member->value;
     }

@@ -149,6 +149,8 @@ TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
       {R"({"ab": 1, "a": 2, "abc": 3})", {"i:a", "i:abc", "i:ab"}, nullptr},
       {R"({"a\u0000b": 1, "a": 2, "b": 3})", {"i:b", "i:a", "i:a"}, nullptr},
       {R"({"t": "x\u0000y", "u": ""})", {"s:u", "s:t"}, nullptr},
+      {R"({"ab\u0000c": 1, "a": 2, "ab": 3, "\u0000x": 4, "": 5})", {"i:", "i:ab", "i:a", "i:ab", "i:"}, nullptr},
+      {R"({"a\u0000": 1, "b": 2, "a": 3})", {"i:b", "i:a", "i:a"}, nullptr},
       {R"({"n": 3, "m": -4, "big": 18446744073709551615, "f": 2.5})",
        {"d:n", "i:m", "d:big", "i:big", "i:f", "d:f", "i:n"}, nullptr},
       {R"({"a": 1, "b": "2", "c": true, "d": null})", {"b:a", "i:b", "s:c", "d:d", "i:a", "s:b", "b:c"}, nullptr},
