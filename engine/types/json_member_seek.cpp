@@ -37,20 +37,10 @@ template struct SeekGrant<SeekIndexTag, &cereal::JSONInputArchive::Iterator::its
 
 // What the archive's search compares: strncmp(name, memberName, length) == 0
 // and strlen(memberName) == length, for `length` = strlen(name): the same
-// bytes up to the first NUL of either. A member name ends with a NUL at its
-// stored length, so it may be read up to there. Names are short: one walk
-// over both is cheaper than measuring `name` first.
-bool namesMatch(const char* memberName, const char* name) {
-  for (;; ++memberName, ++name) {
-    if (*memberName != *name) return false;
-    if (*name == '\0') return true;
-  }
-}
-
-// namesMatch for a name of known length. The stored text of a member name
-// runs to its stored length and may hold a NUL (an escaped one), where the
-// C-string comparison ends: the names match when the stored name is as long
-// as `name`, or ends at a NUL right after it, and the first `length` bytes
+// bytes up to the first NUL of either. The stored text of a member name runs
+// to its stored length and may hold a NUL (an escaped one), where that
+// comparison ends: the names match when the stored name is as long as
+// `name`, or ends at a NUL right after it, and the first `length` bytes
 // agree. Element records hold many names of one prefix ("has_block_..."), so
 // the lengths and first bytes settle nearly every member.
 bool sameCString(const rapidjson::Value& memberName, const char* name, std::size_t length) {
@@ -73,13 +63,13 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
   // Arrays and empty objects have no member range.
   if (begin == end) return nullptr;
   auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  const std::size_t length = std::char_traits<char>::length(name);
   if (index < static_cast<std::size_t>(end - begin)) {
     const auto next = begin + static_cast<std::ptrdiff_t>(index);
-    if (namesMatch(next->name.GetString(), name)) return &next->value;
+    if (sameCString(next->name, name, length)) return &next->value;
   }
   // The search compares the stored lengths first: most members fail there,
   // without a read of their text.
-  const std::size_t length = std::char_traits<char>::length(name);
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
     if (sameCString(member->name, name, length)) {
