@@ -130,4 +130,29 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std:
   });
 }
 
+bool readBoolRunInPlace(cereal::JSONInputArchive& archive, std::span<const BoolInPlace> run) noexcept {
+  auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
+  if (walk.empty()) return false;
+  auto& at = walk.back();
+  const auto begin = at.*seekMemberPointer(SeekMembersBeginTag{});
+  const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
+  auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  // Arrays and empty objects have no member range.
+  if (begin == end || index > static_cast<std::size_t>(end - begin) ||
+      run.size() > static_cast<std::size_t>(end - begin) - index) {
+    return false;
+  }
+  const auto first = begin + static_cast<std::ptrdiff_t>(index);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const auto& member = first[static_cast<std::ptrdiff_t>(i)];
+    if (!member.value.IsBool() ||
+        !sameCString(member.name, run[i].name, std::char_traits<char>::length(run[i].name))) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < run.size(); ++i) *run[i].value = first[static_cast<std::ptrdiff_t>(i)].value.GetBool();
+  index += run.size();
+  return true;
+}
+
 }  // namespace qor::types::jsonfields
