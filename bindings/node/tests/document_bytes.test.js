@@ -3,12 +3,16 @@
 // must reproduce them character for character.
 //   fixtures/built_scene.json: the scene buildVariedScene() makes, saved;
 //   fixtures/loaded_scene.json: built_scene.json loaded into a new engine
-//   and saved again.
+//   and saved again;
+//   fixtures/bench_scene_1000.qor2: the page of 1,000 graphics of
+//   bench/scale.js, saved zstd-compressed; the text it saves to once loaded
+//   is held by its length and SHA-256.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const crypto = require('node:crypto');
 const { cpuEngine } = require('./support.js');
 
 const fixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name), 'utf8');
@@ -83,4 +87,13 @@ test('a loaded document saves to the same bytes as before', async (t) => {
   assertSameText(saved, fixture('loaded_scene.json'));
   // Saving is repeatable: a second save of the same scene is the same text.
   assertSameText(jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0])), saved);
+});
+
+test('a document of 1,000 graphics loads and saves to the same bytes as before', async (t) => {
+  const engine = cpuEngine(t);
+  await engine.loadSceneFromString(fixture('bench_scene_1000.qor2'));
+  const saved = jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0]));
+  assert.equal(saved.length, 9399176);
+  assert.equal(crypto.createHash('sha256').update(saved).digest('hex'),
+    '282ce42d13a35e541823615a9d99c98e1d56afe87970fda2c13d45cc0c3f3725');
 });
