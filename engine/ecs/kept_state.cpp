@@ -1,11 +1,20 @@
 #include "engine/ecs/kept_state.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/ecs/registry.h"
 
 namespace qor::ecs {
+
+namespace {
+
+std::size_t entityListBytes(const KeptState::EntityList& list) {
+  return (list.entities.size() + list.positions.size()) * sizeof(std::uint32_t);
+}
+
+}  // namespace
 
 KeptState::KeptState(Registry& owner, std::uint64_t serial, std::size_t storageCount)
     : owner_(&owner), serial_(serial), storageCount_(storageCount) {}
@@ -18,37 +27,69 @@ std::shared_ptr<KeptState> Registry::keepState() {
   std::shared_ptr<KeptState> state(new KeptState(*this, ++keptSerials_, storages_.size()));
   kept_.push_back(state.get());
   newestKept_ = state->serial_;
-  keeping_ = true;
+  setKeeping(true);
   return state;
 }
 
 void Registry::guardAll() {
-  for (const std::unique_ptr<StorageBase>& s : storages_) {
-    if (!s->empty()) guard(*s);
-  }
+  for (const std::unique_ptr<StorageBase>& s : storages_) keepAll(*s);
   guardEntities();
 }
 
-void Registry::keepStorage(StorageBase& s) {
+KeptState::StorageCopy* Registry::newestCopyOf(const StorageBase& s) {
   KeptState& newest = *kept_.back();
-  const std::size_t pos = s.order_;
-  const bool held = pos < newest.storages_.size() && newest.storages_[pos] != nullptr;
-  if (pos < newest.storageCount_ && !held) {
-    std::unique_ptr<StorageBase> copy = s.copyContents(*this);
-    if (copy == nullptr) {
-      // The state cannot keep this storage: its users are asked to finish
-      // with every kept state before the storage changes.
-      if (uncopyable_) uncopyable_();
-      if (!kept_.empty()) spoilKeptStates();
-      return;
-    }
-    if (newest.storages_.size() <= pos) newest.storages_.resize(newest.storageCount_);
-    const std::size_t bytes = copy->contentBytes();
-    newest.storages_[pos] = std::move(copy);
-    newest.bytes_ += bytes;
+  if (s.order_ >= newest.storageCount_) return nullptr;
+  if (newest.storages_.size() <= s.order_) newest.storages_.resize(newest.storageCount_);
+  return &newest.storages_[s.order_];
+}
+
+void Registry::meetUncopyable() {
+  // The state cannot keep this storage: its users are asked to finish with
+  // every kept state before the storage changes.
+  if (uncopyable_) uncopyable_();
+  if (!kept_.empty()) spoilKeptStates();
+}
+
+std::size_t Registry::indexBytes(const KeptState::StorageIndex& index) { return index.packed.size() * sizeof(Entity); }
+
+void Registry::keepIndex(StorageBase& s) {
+  if (KeptState::StorageCopy* copy = newestCopyOf(s); copy != nullptr && copy->index == nullptr) {
+    // The packed entities alone: a read of the state builds the index from
+    // them.
+    auto index = std::make_unique<KeptState::StorageIndex>();
+    index->packed = s.packed_;
+    const std::size_t bytes = indexBytes(*index);
+    copy->index = std::move(index);
+    kept_.back()->bytes_ += bytes;
     keptBytes_ += bytes;
   }
-  s.keptSerial_ = newestKept_;
+  s.indexKept_ = keptSerial_;
+}
+
+void Registry::keepPage(StorageBase& s, std::size_t page) {
+  KeptState::StorageCopy* copy = newestCopyOf(s);
+  const std::size_t first = page << StorageBase::kValuePageBits;
+  const std::size_t count = s.size() > first ? std::min(StorageBase::kValuePageSize, s.size() - first) : 0;
+  // A page without values in the state needs no copy: the state's size
+  // leaves it out.
+  if (copy != nullptr && count > 0 && (copy->pages.size() <= page || copy->pages[page].values == nullptr)) {
+    void* values = s.copyPage(page, count);
+    if (values == nullptr) {
+      meetUncopyable();
+      return;
+    }
+    if (copy->pages.size() <= page) copy->pages.resize(page + 1);
+    copy->pages[page] = KeptState::PageCopy{values, count};
+    const std::size_t bytes = count * s.valueSize_;
+    kept_.back()->bytes_ += bytes;
+    keptBytes_ += bytes;
+  }
+  s.pageKept_[page] = keptSerial_;
+}
+
+void Registry::keepAll(StorageBase& s) {
+  s.touchIndex();
+  for (std::size_t page = 0; page < s.pageKept_.size() && keeping_; ++page) s.touchPage(page);
 }
 
 void Registry::keepEntities() {
@@ -58,7 +99,7 @@ void Registry::keepEntities() {
     list->entities = entities_;
     list->positions = positions_;
     list->alive = alive_;
-    const std::size_t bytes = (entities_.size() + positions_.size()) * sizeof(std::uint32_t);
+    const std::size_t bytes = entityListBytes(*list);
     newest.entities_ = std::move(list);
     newest.bytes_ += bytes;
     keptBytes_ += bytes;
@@ -73,96 +114,188 @@ void Registry::forgetState(KeptState& state) {
   // nothing of its own (it changed nowhere in between).
   KeptState* before = at == kept_.begin() ? nullptr : *(at - 1);
   for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
-    std::unique_ptr<StorageBase>& copy = state.storages_[pos];
-    if (copy == nullptr) continue;
-    if (before != nullptr && pos < before->storageCount_ &&
-        (pos >= before->storages_.size() || before->storages_[pos] == nullptr)) {
+    KeptState::StorageCopy& copy = state.storages_[pos];
+    KeptState::StorageCopy* earlier = nullptr;
+    if (before != nullptr && pos < before->storageCount_) {
       if (before->storages_.size() <= pos) before->storages_.resize(before->storageCount_);
-      before->storages_[pos] = std::move(copy);
-    } else {
-      keptBytes_ -= copy->contentBytes();
-      copy.reset();
+      earlier = &before->storages_[pos];
+    }
+    if (copy.index != nullptr) {
+      if (earlier != nullptr && earlier->index == nullptr) {
+        earlier->index = std::move(copy.index);
+      } else {
+        keptBytes_ -= indexBytes(*copy.index);
+        copy.index.reset();
+      }
+    }
+    for (std::size_t page = 0; page < copy.pages.size(); ++page) {
+      KeptState::PageCopy& values = copy.pages[page];
+      if (values.values == nullptr) continue;
+      if (earlier != nullptr && (earlier->pages.size() <= page || earlier->pages[page].values == nullptr)) {
+        if (earlier->pages.size() <= page) earlier->pages.resize(page + 1);
+        earlier->pages[page] = std::exchange(values, KeptState::PageCopy{});
+      } else {
+        keptBytes_ -= values.count * storages_[pos]->valueSize_;
+        storages_[pos]->releasePageCopy(std::exchange(values.values, nullptr), values.count);
+      }
     }
   }
+  state.storages_.clear();
   if (state.entities_ != nullptr) {
     if (before != nullptr && before->entities_ == nullptr) {
       before->entities_ = std::move(state.entities_);
     } else {
-      keptBytes_ -= (state.entities_->entities.size() + state.entities_->positions.size()) * sizeof(std::uint32_t);
+      keptBytes_ -= entityListBytes(*state.entities_);
       state.entities_.reset();
     }
   }
   state.owner_ = nullptr;
   kept_.erase(at);
   newestKept_ = kept_.empty() ? 0 : kept_.back()->serial_;
-  keeping_ = !kept_.empty();
+  setKeeping(!kept_.empty());
+}
+
+void Registry::releaseCopies(KeptState& state) {
+  for (std::size_t pos = 0; pos < state.storages_.size(); ++pos) {
+    for (KeptState::PageCopy& values : state.storages_[pos].pages) {
+      if (values.values != nullptr) storages_[pos]->releasePageCopy(std::exchange(values.values, nullptr), values.count);
+    }
+  }
+  state.storages_.clear();
+  state.entities_.reset();
 }
 
 void Registry::spoilKeptStates() {
   for (KeptState* state : kept_) {
     state->spoiled_ = true;
     state->owner_ = nullptr;
-    state->storages_.clear();
-    state->entities_.reset();
+    releaseCopies(*state);
   }
   kept_.clear();
   keptBytes_ = 0;
   newestKept_ = 0;
-  keeping_ = false;
+  setKeeping(false);
+}
+
+// What a kept state holds of one storage, put in place of the live
+// storage's contents and back: the index and the value pages.
+struct Registry::KeptExchange {
+  StorageBase* live = nullptr;
+  KeptState::StorageIndex* index = nullptr;
+  std::vector<void*> pages;
+  // For a storage made after the state: an empty one.
+  std::unique_ptr<StorageBase> empty;
+
+  // The index of the kept packed entities, made for the read.
+  void buildIndex() {
+    if (index == nullptr) return;
+    auto& sparse = index->sparse;
+    for (std::size_t pos = 0; pos < index->packed.size(); ++pos) {
+      const std::uint32_t entity = entityIndex(index->packed[pos]);
+      const std::size_t page = entity >> StorageBase::kSparsePageBits;
+      if (sparse.size() <= page) sparse.resize(page + 1);
+      if (!sparse[page]) {
+        sparse[page] = std::make_unique<std::uint32_t[]>(StorageBase::kSparsePageSize);
+        std::fill_n(sparse[page].get(), StorageBase::kSparsePageSize, StorageBase::kNoPos);
+      }
+      sparse[page][entity & (StorageBase::kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
+    }
+  }
+  void dropIndex() {
+    if (index != nullptr) index->sparse.clear();
+  }
+  void exchange() {
+    if (empty != nullptr) {
+      live->exchangeContents(*empty);
+      return;
+    }
+    if (index != nullptr) {
+      live->packed_.swap(index->packed);
+      live->sparse_.swap(index->sparse);
+    }
+    live->valuePages_.swap(pages);
+    ++live->packedChanges_;
+    ++*live->changes_;
+  }
+};
+
+std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptState*>::const_iterator at,
+                                                             std::size_t pos) {
+  StorageBase& live = *storages_[pos];
+  KeptExchange found;
+  found.live = &live;
+  if (pos >= (*at)->storageCount_) {
+    if (live.empty()) return std::nullopt;
+    found.empty = live.makeEmpty(*this);
+    return found;
+  }
+  // Each part of the state: its own copy, else the copy of the first later
+  // state that has one, else the registry's own (unchanged since).
+  const auto copyIn = [&](auto later) -> KeptState::StorageCopy* {
+    auto& copies = (*later)->storages_;
+    return pos < copies.size() ? &copies[pos] : nullptr;
+  };
+  for (auto later = at; later != kept_.cend() && found.index == nullptr; ++later) {
+    if (KeptState::StorageCopy* copy = copyIn(later)) found.index = copy->index.get();
+  }
+  const std::size_t size = found.index != nullptr ? found.index->packed.size() : live.size();
+  const std::size_t pageCount =
+      live.storesValues_ ? (size + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits : 0;
+  bool copied = found.index != nullptr;
+  found.pages.resize(pageCount, nullptr);
+  for (std::size_t page = 0; page < pageCount; ++page) {
+    for (auto later = at; later != kept_.cend() && found.pages[page] == nullptr; ++later) {
+      const KeptState::StorageCopy* copy = copyIn(later);
+      if (copy != nullptr && page < copy->pages.size()) found.pages[page] = copy->pages[page].values;
+    }
+    if (found.pages[page] != nullptr) {
+      copied = true;
+    } else {
+      found.pages[page] = live.valuePage(page);
+    }
+  }
+  if (!copied) return std::nullopt;
+  return found;
 }
 
 bool Registry::withKeptState(const KeptState& state, const std::function<void()>& read) {
-  const auto at = std::find(kept_.begin(), kept_.end(), &state);
-  if (!state.usable() || state.owner_ != this || at == kept_.end()) return false;
-  // Each storage of the state: its own copy, else the copy of the first
-  // later state that has one, else the registry's own (unchanged since);
-  // storages made after the state are empty in it.
-  struct Exchange {
-    StorageBase* live;
-    StorageBase* kept;
-  };
-  std::vector<Exchange> exchanges;
-  std::vector<std::unique_ptr<StorageBase>> empties;
+  const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
+  if (!state.usable() || state.owner_ != this || at == kept_.cend()) return false;
+  std::vector<KeptExchange> exchanges;
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
-    StorageBase& live = *storages_[pos];
-    StorageBase* kept = nullptr;
-    if (pos >= state.storageCount_) {
-      if (live.empty()) continue;
-      empties.push_back(live.makeEmpty(*this));
-      kept = empties.back().get();
-    } else {
-      for (auto later = at; later != kept_.end() && kept == nullptr; ++later) {
-        const auto& copies = (*later)->storages_;
-        if (pos < copies.size()) kept = copies[pos].get();
-      }
-      if (kept == nullptr) continue;
-    }
-    exchanges.push_back({&live, kept});
+    if (auto found = keptExchange(at, pos)) exchanges.push_back(std::move(*found));
   }
+  struct IndicesDropped {
+    std::vector<KeptExchange>& exchanges;
+    ~IndicesDropped() {
+      for (KeptExchange& e : exchanges) e.dropIndex();
+    }
+  } dropped{exchanges};
+  for (KeptExchange& e : exchanges) e.buildIndex();
   KeptState::EntityList* list = nullptr;
-  for (auto later = at; later != kept_.end() && list == nullptr; ++later) list = (*later)->entities_.get();
+  for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
 
   const bool wasKeeping = keeping_;
   auto exchange = [&] {
-    for (const Exchange& e : exchanges) e.live->swapContents(*e.kept);
+    for (KeptExchange& e : exchanges) e.exchange();
     if (list != nullptr) {
       entities_.swap(list->entities);
       positions_.swap(list->positions);
       std::swap(alive_, list->alive);
     }
   };
-  keeping_ = false;
+  setKeeping(false);
   exchange();
   try {
     SignalHold hold(*this);
     read();
   } catch (...) {
     exchange();
-    keeping_ = wasKeeping;
+    setKeeping(wasKeeping);
     throw;
   }
   exchange();
-  keeping_ = wasKeeping;
+  setKeeping(wasKeeping);
   return true;
 }
 

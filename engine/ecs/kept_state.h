@@ -1,16 +1,19 @@
 // A kept state of a registry: everything it held at one moment (its
 // entities and every storage's entities and values), kept without copying
-// anything at first. The registry copies a storage (or its entity list) the
-// first time it is about to be changed after the newest kept state was
-// taken, and keeps the copy with that state; a state holds only what changed
-// after it, and finds the rest in the states after it or, where nothing
-// changed since, in the registry itself (see Registry::keepState and
+// anything at first. Before something is about to change after the newest
+// kept state was taken, the registry copies it once for that state: a
+// storage's value page (kValuePageSize values) before a value on it is
+// reached writably, a storage's entities and index before an entity is
+// stored or erased, the registry's entity list before an entity is made or
+// released. A state thus holds only what changed while it was the newest,
+// and finds the rest in the states after it or, where nothing changed since,
+// in the registry itself (see Registry::keepState and
 // Registry::withKeptState).
 //
-// "About to be changed" is any access that can write: a storage reached
-// through a non-const look-up (storage(), findStorage(), views, get(),
-// tryGet(), emplace, patch, remove...), storage(TypeId) and storageAt(), and
-// every change of the entities. Const look-ups copy nothing.
+// "Reached writably" is any access that can write a value: get(), tryGet(),
+// patch, replace, a view's values, a storage's valueRef/pageData/each/value
+// (non-const); a walk over every value of a storage that way copies every
+// page. Const look-ups copy nothing.
 #pragma once
 
 #include <cstddef>
@@ -37,14 +40,34 @@ class KeptState {
   // gone, or when a storage it needed could not be copied.
   bool usable() const { return owner_ != nullptr && !spoiled_; }
 
- private:
-  friend class Registry;
-
+  // The parts a state holds (made and read by its registry).
   struct EntityList {
     std::vector<Entity> entities;
     std::vector<std::uint32_t> positions;
     std::uint32_t alive = 0;
   };
+  // A storage's packed entities as they were. The index from entity to
+  // packed position stays empty while the state is kept: it is built from
+  // the packed entities only for the time the state is read.
+  struct StorageIndex {
+    std::vector<Entity> packed;
+    std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
+  };
+  // The first `count` values of a page (owned; freed by the registry
+  // through the storage's type).
+  struct PageCopy {
+    void* values = nullptr;
+    std::size_t count = 0;
+  };
+  // What a state holds of one storage: its index when it changed, and the
+  // value pages that changed (by page number; null values where not).
+  struct StorageCopy {
+    std::unique_ptr<StorageIndex> index;
+    std::vector<PageCopy> pages;
+  };
+
+ private:
+  friend class Registry;
 
   KeptState(Registry& owner, std::uint64_t serial, std::size_t storageCount);
 
@@ -53,9 +76,9 @@ class KeptState {
   // Storages made later are empty in this state.
   std::size_t storageCount_;
   bool spoiled_ = false;
-  // By storage position (the order storages were made in); null where the
+  // By storage position (the order storages were made in); empty where the
   // storage was not changed while this state was the newest.
-  std::vector<std::unique_ptr<StorageBase>> storages_;
+  std::vector<StorageCopy> storages_;
   std::unique_ptr<EntityList> entities_;
   std::size_t bytes_ = 0;
 };

@@ -11,12 +11,7 @@ namespace qor::ecs {
 
 Registry::~Registry() {
   // Kept states outlive their registry only as handles that hold nothing.
-  for (KeptState* state : kept_) {
-    state->owner_ = nullptr;
-    state->storages_.clear();
-    state->entities_.reset();
-  }
-  kept_.clear();
+  spoilKeptStates();
   context_.clear();
   while (!storages_.empty()) {
     std::unique_ptr<StorageBase> last = std::move(storages_.back());
@@ -102,7 +97,6 @@ void Registry::destroy(Entity e) {
     if (pos > storages_.size()) continue;
     StorageBase& s = *storages_[pos - 1];
     if (!s.contains(e)) continue;
-    guard(s);
     s.remove(e);
   }
   if (valid(e)) release(e);
@@ -136,7 +130,6 @@ void Registry::destroyBatch(std::span<const Entity> batch) {
     if (pos > storages_.size()) continue;
     StorageBase& s = *storages_[pos - 1];
     if (s.empty()) continue;
-    guard(s);
     if (byStorage && s.size() < batch.size()) {
       // The batch's entities the storage holds, removed in batch order. When
       // listeners changed the storage otherwise meanwhile, the batch is
@@ -170,7 +163,6 @@ void Registry::clear() {
     if (pos > storages_.size()) continue;
     StorageBase& s = *storages_[pos - 1];
     if (s.empty()) continue;
-    guard(s);
     s.clear();
   }
   while (alive_ > 0) release(entities_[alive_ - 1]);
@@ -223,7 +215,6 @@ bool Registry::adoptComponents(Registry& from) {
   for (std::size_t pos = 0; pos < from.storages_.size(); ++pos) {
     StorageBase& theirs = *from.storages_[pos];
     if (theirs.type() >= received.size() || !received[theirs.type()]) continue;
-    from.guard(theirs);
     storage(theirs.type())->swapContents(theirs);
   }
   // Told once everything is in place, in this registry's storage order;
@@ -241,7 +232,7 @@ StorageBase& Registry::addStorage(TypeId id, std::unique_ptr<StorageBase> storag
   StorageBase& added = *storage;
   // Every kept state is older than the storage: it is empty in all of them.
   added.order_ = storages_.size();
-  added.keptSerial_ = newestKept_;
+  added.markAllKept();
   storages_.push_back(std::move(storage));
   byType_[id] = &added;
   return added;

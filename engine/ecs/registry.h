@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -108,8 +109,9 @@ class Registry {
   // --- kept states (see kept_state.h) ------------------------------------
 
   // The state of the registry now, kept while the handle lives. Costs
-  // nothing until something changes; then each storage is copied once, the
-  // first time it is about to change, for the newest kept state.
+  // nothing until something changes; then each value page, storage index
+  // and the entity list is copied once, the first time it is about to
+  // change, for the newest kept state.
   std::shared_ptr<KeptState> keepState();
   // Puts the kept state in place of the registry's contents (signals held,
   // nothing copied for kept states meanwhile), calls `read`, then puts the
@@ -117,7 +119,8 @@ class Registry {
   // False, without calling `read`, for a state that is not usable or not
   // this registry's.
   bool withKeptState(const KeptState& state, const std::function<void()>& read);
-  // The kept states now, and about the memory their copies take.
+  // The kept states now, and the memory their copies take (values and
+  // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }
   const KeptState* oldestKeptState() const { return kept_.empty() ? nullptr : kept_.front(); }
   std::size_t keptBytes() const { return keptBytes_; }
@@ -143,10 +146,7 @@ class Registry {
   template <typename T>
   Storage<T>& storage() {
     const TypeId id = typeId<T>();
-    if (id < byType_.size() && byType_[id]) {
-      guard(*byType_[id]);
-      return static_cast<Storage<T>&>(*byType_[id]);
-    }
+    if (id < byType_.size() && byType_[id]) return static_cast<Storage<T>&>(*byType_[id]);
     // Owned at once through the base type, so that no typed owner is made
     // per component type.
     return static_cast<Storage<T>&>(addStorage(id, std::unique_ptr<StorageBase>(new Storage<T>(*this))));
@@ -154,9 +154,7 @@ class Registry {
   // The storage of T, or null; never makes one.
   template <typename T>
   Storage<T>* findStorage() {
-    Storage<T>* found = lookStorage<T>();
-    if (found != nullptr) guard(*found);
-    return found;
+    return lookStorage<T>();
   }
   template <typename T>
   const Storage<T>* findStorage() const {
@@ -164,17 +162,10 @@ class Registry {
   }
   // The storage of the type with this id, or null; for code that knows a
   // component type only at run time.
-  StorageBase* storage(TypeId id) const {
-    StorageBase* found = id < byType_.size() ? byType_[id] : nullptr;
-    if (found != nullptr) guard(*found);
-    return found;
-  }
+  StorageBase* storage(TypeId id) const { return id < byType_.size() ? byType_[id] : nullptr; }
   // Every storage, in the order in which they were made.
   std::size_t storageCount() const { return storages_.size(); }
-  StorageBase& storageAt(std::size_t pos) const {
-    guard(*storages_[pos]);
-    return *storages_[pos];
-  }
+  StorageBase& storageAt(std::size_t pos) const { return *storages_[pos]; }
 
   template <typename T>
   SinkType onConstruct() {
@@ -311,24 +302,41 @@ class Registry {
     return id < byType_.size() ? static_cast<Storage<T>*>(byType_[id]) : nullptr;
   }
   template <typename T>
-  T& constGetOne(Entity e) const {
-    Storage<T>* s = lookStorage<T>();
+  const T& constGetOne(Entity e) const {
+    const Storage<T>* s = lookStorage<T>();
     if (!s) detail::storageFault("get of a component type the registry never stored", typeId<T>(), e);
     return s->get(e);
   }
-  // Before a storage or the entities may change: the newest kept state gets
-  // its copy when it has none yet.
-  void guard(StorageBase& s) const {
-    if (keeping_ && s.keptSerial_ != newestKept_) const_cast<Registry*>(this)->keepStorage(s);
-  }
+  // Before the entities may change: the newest kept state gets its copy
+  // when it has none yet.
   void guardEntities() {
     if (keeping_ && entitiesKept_ != newestKept_) keepEntities();
   }
   void guardAll();
-  void keepStorage(StorageBase& s);
+  // The newest kept state's copy of a storage's index, of one value page,
+  // of everything of the storage (each once).
+  void keepIndex(StorageBase& s);
+  void keepPage(StorageBase& s, std::size_t page);
+  void keepAll(StorageBase& s);
+  // The newest kept state's record of the storage; null when the storage was
+  // made after that state (it is empty there).
+  KeptState::StorageCopy* newestCopyOf(const StorageBase& s);
+  // A storage cannot be copied: the kept states are asked for, then spoiled.
+  void meetUncopyable();
   void keepEntities();
   void forgetState(KeptState& state);
   void spoilKeptStates();
+  // Frees the state's copies.
+  void releaseCopies(KeptState& state);
+  static std::size_t indexBytes(const KeptState::StorageIndex& index);
+  struct KeptExchange;
+  // How the state at `at` differs from the registry in the storage at
+  // `pos`; nothing where it does not.
+  std::optional<KeptExchange> keptExchange(std::vector<KeptState*>::const_iterator at, std::size_t pos);
+  void setKeeping(bool keeping) {
+    keeping_ = keeping;
+    keptSerial_ = keeping ? newestKept_ : 0;
+  }
 
   StorageBase& addStorage(TypeId id, std::unique_ptr<StorageBase> storage);
   // This registry's storage of the type of `like` (a storage of another
@@ -386,6 +394,8 @@ class Registry {
   std::uint64_t newestKept_ = 0;
   std::uint64_t entitiesKept_ = 0;
   bool keeping_ = false;
+  // newestKept_ while copies are made, else 0 (read by the storages).
+  std::uint64_t keptSerial_ = 0;
   std::size_t keptBytes_ = 0;
   std::function<void()> uncopyable_;
 };

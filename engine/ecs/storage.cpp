@@ -16,7 +16,12 @@ void storageFault(const char* what, TypeId type, Entity entity) {
 }  // namespace detail
 
 StorageBase::StorageBase(Registry& owner, TypeId type, bool storesValues)
-    : owner_(&owner), held_(&owner.signalsHeld_), changes_(&owner.changes_), type_(type), storesValues_(storesValues) {}
+    : owner_(&owner),
+      held_(&owner.signalsHeld_),
+      changes_(&owner.changes_),
+      keptSerial_(&owner.keptSerial_),
+      type_(type),
+      storesValues_(storesValues) {}
 
 StorageBase::~StorageBase() { releaseValuePages(); }
 
@@ -24,10 +29,13 @@ void StorageBase::addValueChunk() {
   const std::size_t count = std::min(std::max<std::size_t>(valuePages_.size(), 1), kMaxChunkPages);
   valuePages_.reserve(valuePages_.size() + count);
   valueChunks_.reserve(valueChunks_.size() + 1);
+  pageKept_.reserve(valuePages_.size() + count);
   const std::size_t pageBytes = valueSize_ * kValuePageSize;
   auto* chunk = static_cast<std::byte*>(::operator new(pageBytes * count, std::align_val_t{valueAlign_}));
   valueChunks_.push_back(chunk);
   for (std::size_t i = 0; i < count; ++i) valuePages_.push_back(chunk + i * pageBytes);
+  // New pages hold no value of any kept state.
+  pageKept_.resize(valuePages_.size(), *keptSerial_);
 }
 
 void StorageBase::releaseValuePages() {
@@ -36,18 +44,17 @@ void StorageBase::releaseValuePages() {
   valuePages_.clear();
 }
 
-void StorageBase::copyIndexFrom(const StorageBase& from) {
-  packed_ = from.packed_;
-  sparse_.clear();
-  sparse_.resize(from.sparse_.size());
-  for (std::size_t page = 0; page < from.sparse_.size(); ++page) {
-    if (!from.sparse_[page]) continue;
-    sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePageSize);
-    std::copy_n(from.sparse_[page].get(), kSparsePageSize, sparse_[page].get());
-  }
+void StorageBase::keepIndex() { owner_->keepIndex(*this); }
+
+void StorageBase::keepPage(std::size_t page) { owner_->keepPage(*this, page); }
+
+void StorageBase::markAllKept() {
+  pageKept_.assign(valuePages_.size(), *keptSerial_);
+  indexKept_ = *keptSerial_;
 }
 
 std::size_t StorageBase::pushEntity(Entity e) {
+  touchIndex();
   const std::uint32_t index = entityIndex(e);
   const std::size_t page = index >> kSparsePageBits;
   if (page >= sparse_.size()) sparse_.resize(page + 1);
@@ -66,6 +73,11 @@ std::size_t StorageBase::pushEntity(Entity e) {
 void StorageBase::eraseEntity(Entity e) {
   const std::uint32_t pos = lookup(e);
   const std::size_t last = packed_.size() - 1;
+  touchIndex();
+  if (storesValues_) {
+    touchValueAt(pos);
+    touchValueAt(last);
+  }
   if (pos != last) {
     moveLastValueTo(pos);
     const Entity moved = packed_[last];
@@ -97,6 +109,7 @@ bool StorageBase::inStepWith(const StorageBase& other) const {
 
 void StorageBase::patch(Entity e, const std::function<void(void*)>& fn) {
   if (!contains(e)) detail::storageFault("patch of a component the entity does not hold", type_, e);
+  touchValueAt(lookup(e));
   fn(valueAt(lookup(e)));
   publishUpdate(e);
 }
@@ -120,6 +133,16 @@ void StorageBase::keepHeldUpdate(Entity e) {
 }
 
 void StorageBase::swapContents(StorageBase& other) {
+  if (&other == this) return;
+  if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);
+  owner_->keepAll(*this);
+  other.owner_->keepAll(other);
+  exchangeContents(other);
+  markAllKept();
+  other.markAllKept();
+}
+
+void StorageBase::exchangeContents(StorageBase& other) {
   if (&other == this) return;
   if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);
   packed_.swap(other.packed_);

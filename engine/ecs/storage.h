@@ -11,6 +11,13 @@
 // construct after a component was stored, update after it was replaced or
 // patched, destroy before it is erased. While its registry holds its signals
 // (SignalHold) a storage tells none of them.
+//
+// While its registry keeps states (kept_state.h), a storage hands the newest
+// state what it is about to change, once per state: a value page (all values
+// of it) before a value on it is reached writably (get, tryGet, patch,
+// replace, valueRef, pageData, each, value, an emplace or erase on it), and
+// its entities and index before an entity is stored or erased. Const
+// look-ups hand over nothing.
 #pragma once
 
 #include <algorithm>
@@ -120,7 +127,12 @@ class StorageBase {
 
   // The entity's value, or null when the entity holds none or the type has
   // no data.
-  void* value(Entity e) { return contains(e) ? valueAt(lookup(e)) : nullptr; }
+  void* value(Entity e) {
+    if (!contains(e)) return nullptr;
+    const std::uint32_t pos = lookup(e);
+    touchValueAt(pos);
+    return valueAt(pos);
+  }
   const void* value(Entity e) const { return contains(e) ? const_cast<StorageBase*>(this)->valueAt(lookup(e)) : nullptr; }
 
   // Calls `fn` with the entity's value (null for a type without data), then
@@ -142,20 +154,16 @@ class StorageBase {
 
   // Exchanges the stored entities and values with `other`, a storage of the
   // same type; the signals and their listeners stay where they are. Tells
-  // nothing.
+  // nothing. The kept states of both registries get everything first.
   void swapContents(StorageBase& other);
+  // The same, handing nothing to kept states.
+  void exchangeContents(StorageBase& other);
   // Tells the construct signal about every stored entity, the first packed
   // first: the entities stored when the call began, and of those the ones
   // still stored when their turn comes.
   void announceAll();
   // An empty storage of the same type, belonging to `owner`.
   virtual std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const = 0;
-  // A storage of the same type belonging to `owner` that holds a copy of
-  // the entities and values, in the same packed order; null when the values
-  // cannot be copied. Tells nothing and counts no change.
-  virtual std::unique_ptr<StorageBase> copyContents(Registry& owner) const = 0;
-  // About the memory the entities and values take (not what values own).
-  std::size_t contentBytes() const { return packed_.size() * (sizeof(Entity) + valueSize_); }
 
  protected:
   static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
@@ -170,13 +178,30 @@ class StorageBase {
     if (page >= sparse_.size() || !sparse_[page]) return kNoPos;
     return sparse_[page][index & (kSparsePageSize - 1)];
   }
+  // Before the packed entities or the index change, and before a value at
+  // `pos` is reached writably: the newest kept state gets its copy of them
+  // when it has none yet.
+  void touchIndex() {
+    if (*keptSerial_ != 0 && indexKept_ != *keptSerial_) keepIndex();
+  }
+  void touchValueAt(std::size_t pos) { touchPage(pos >> kValuePageBits); }
+  void touchPage(std::size_t page) {
+    if (*keptSerial_ != 0 && page < pageKept_.size() && pageKept_[page] != *keptSerial_) keepPage(page);
+  }
   // Appends the entity to the packed array; returns its position.
   std::size_t pushEntity(Entity e);
   // Erases an entity the storage holds: moves the last element into its
   // place (entity and value) and drops the last.
   void eraseEntity(Entity e);
 
+  // The value at a packed position, reached without handing anything to a
+  // kept state.
   virtual void* valueAt(std::size_t pos) = 0;
+  // A copy of the first `count` values of a page, in memory of its own;
+  // null when the values cannot be copied.
+  virtual void* copyPage(std::size_t page, std::size_t count) const = 0;
+  // Destroys the values of a page copy and frees it.
+  virtual void releasePageCopy(void* values, std::size_t count) const = 0;
   // Moves the value at `from` to `to` (whose value is still alive) and
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
@@ -185,8 +210,10 @@ class StorageBase {
   // The values of a storage with data lie in pages of kValuePageSize values
   // each, kept as untyped memory here so that the paging code is shared by
   // every component type; the typed storage constructs and destroys the
-  // values in them.
-  static constexpr std::size_t kValuePageBits = 10;
+  // values in them. A page is also what a kept state copies before one of
+  // its values changes, so pages are small: a change of one value copies
+  // 256 values.
+  static constexpr std::size_t kValuePageBits = 8;
   static constexpr std::size_t kValuePageSize = std::size_t{1} << kValuePageBits;
   // The memory of the value at packed position `pos`, with the pages up to
   // it allocated.
@@ -196,6 +223,7 @@ class StorageBase {
     return static_cast<std::byte*>(valuePages_[page]) + (pos & (kValuePageSize - 1)) * valueSize_;
   }
   void* valuePage(std::size_t page) const { return valuePages_[page]; }
+  std::size_t valuePageCount() const { return valuePages_.size(); }
   // Sets the size and alignment of one value (before the first is stored).
   void setValueLayout(std::size_t size, std::size_t align) {
     valueSize_ = size;
@@ -203,9 +231,6 @@ class StorageBase {
   }
   // Frees the value pages; their values must be destroyed already.
   void releaseValuePages();
-  // Takes the packed entities and the index of `from` (an empty storage's
-  // values must be in place already, position for position).
-  void copyIndexFrom(const StorageBase& from);
 
   void publishConstruct(Entity e) {
     if (!*held_) construct_.publish(*owner_, e);
@@ -242,13 +267,20 @@ class StorageBase {
   const bool* held_;
   // The owner's count of changes (see Registry::changeCount).
   std::uint64_t* changes_;
+  // The owner's serial of the newest kept state while it keeps states, else
+  // 0; the serial each page and the index were last handed to.
+  const std::uint64_t* keptSerial_;
+  std::vector<std::uint64_t> pageKept_;
+  std::uint64_t indexKept_ = 0;
+  void keepIndex();
+  void keepPage(std::size_t page);
+  // Marks everything as handed to the newest kept state.
+  void markAllKept();
   TypeId type_;
   bool storesValues_;
   std::uint64_t packedChanges_ = 0;
-  // The storage's position in its registry, and the kept state it was last
-  // made sure of (see Registry::keepState).
+  // The storage's position in its registry.
   std::size_t order_ = 0;
-  std::uint64_t keptSerial_ = 0;
   // Written by inStepWith, a look-up (a registry is used by one thread at a
   // time).
   mutable StepRecord steps_[kStepRecords];
@@ -257,7 +289,7 @@ class StorageBase {
   // as all pages before it (up to kMaxChunkPages), so that the values of a
   // large storage lie in long runs that a walk reads as a stream, as it
   // would read one array; at most half of what a storage holds is unused.
-  static constexpr std::size_t kMaxChunkPages = 64;
+  static constexpr std::size_t kMaxChunkPages = 256;
   void addValueChunk();
 
   std::vector<Entity> packed_;
@@ -286,7 +318,7 @@ class Storage final : public StorageBase {
   }
   ~Storage() override {
     if constexpr (kHasValues) {
-      for (std::size_t pos = 0; pos < size(); ++pos) std::destroy_at(&valueRef(pos));
+      for (std::size_t pos = 0; pos < size(); ++pos) std::destroy_at(&slot(pos));
       releaseValuePages();
     }
   }
@@ -299,16 +331,17 @@ class Storage final : public StorageBase {
     if (contains(e)) detail::storageFault("emplace on an entity that already holds the component", type(), e);
     if constexpr (kHasValues) {
       const std::size_t pos = size();
-      T* slot = static_cast<T*>(valueSlot(pos));
-      constructAt(slot, std::forward<Args>(args)...);
+      T* place = static_cast<T*>(valueSlot(pos));
+      touchValueAt(pos);
+      constructAt(place, std::forward<Args>(args)...);
       try {
         pushEntity(e);
       } catch (...) {
-        std::destroy_at(slot);
+        std::destroy_at(place);
         throw;
       }
       publishConstruct(e);
-      return static_cast<T&>(*slot);
+      return static_cast<T&>(*place);
     } else {
       pushEntity(e);
       publishConstruct(e);
@@ -357,14 +390,12 @@ class Storage final : public StorageBase {
   T& get(Entity e)
     requires kHasValues
   {
-    const std::uint32_t pos = lookup(e);
-    if (pos == kNoPos || at(pos) != e) detail::storageFault("get of a component the entity does not hold", type(), e);
-    return valueRef(pos);
+    return valueRef(heldPos(e));
   }
   const T& get(Entity e) const
     requires kHasValues
   {
-    return const_cast<Storage*>(this)->get(e);
+    return valueRef(heldPos(e));
   }
   T* tryGet(Entity e)
     requires kHasValues
@@ -375,20 +406,33 @@ class Storage final : public StorageBase {
   const T* tryGet(Entity e) const
     requires kHasValues
   {
-    return const_cast<Storage*>(this)->tryGet(e);
+    const std::uint32_t pos = lookup(e);
+    return pos != kNoPos && at(pos) == e ? &valueRef(pos) : nullptr;
   }
 
   // The value at a packed position.
   T& valueRef(std::size_t pos)
     requires kHasValues
   {
-    return static_cast<T*>(valuePage(pos >> kPageBits))[pos & (kPageSize - 1)];
+    touchValueAt(pos);
+    return slot(pos);
+  }
+  const T& valueRef(std::size_t pos) const
+    requires kHasValues
+  {
+    return const_cast<Storage*>(this)->slot(pos);
   }
   // The values of packed positions [page * kPageSize, page * kPageSize + kPageSize).
   T* pageData(std::size_t page)
     requires kHasValues
   {
+    touchPage(page);
     return static_cast<T*>(valuePage(page));
+  }
+  const T* pageData(std::size_t page) const
+    requires kHasValues
+  {
+    return static_cast<const T*>(valuePage(page));
   }
 
   // Calls fn(entity, value) (fn(entity) for a type without data) for every
@@ -411,6 +455,18 @@ class Storage final : public StorageBase {
  private:
   void requireContains(Entity e, const char* what) const {
     if (!contains(e)) detail::storageFault(what, type(), e);
+  }
+  std::uint32_t heldPos(Entity e) const {
+    const std::uint32_t pos = lookup(e);
+    if (pos == kNoPos || at(pos) != e) detail::storageFault("get of a component the entity does not hold", type(), e);
+    return pos;
+  }
+  // The value at a packed position, reached without handing anything to a
+  // kept state: for the storage's own moves and destruction.
+  T& slot(std::size_t pos)
+    requires kHasValues
+  {
+    return static_cast<T*>(valuePage(pos >> kPageBits))[pos & (kPageSize - 1)];
   }
 
   template <typename... Args>
@@ -435,7 +491,7 @@ class Storage final : public StorageBase {
 
   void* valueAt(std::size_t pos) override {
     if constexpr (kHasValues) {
-      return &valueRef(pos);
+      return &slot(pos);
     } else {
       (void)pos;
       return nullptr;
@@ -443,8 +499,8 @@ class Storage final : public StorageBase {
   }
   void moveLastValueTo(std::size_t to) override {
     if constexpr (kHasValues) {
-      T& last = valueRef(size() - 1);
-      T& hole = valueRef(to);
+      T& last = slot(size() - 1);
+      T& hole = slot(to);
       if constexpr (std::is_move_assignable_v<T>) {
         hole = std::move(last);
       } else {
@@ -456,46 +512,42 @@ class Storage final : public StorageBase {
     }
   }
   void popLastValue() override {
-    if constexpr (kHasValues) std::destroy_at(&valueRef(size() - 1));
+    if constexpr (kHasValues) std::destroy_at(&slot(size() - 1));
+  }
+  void* copyPage(std::size_t page, std::size_t count) const override {
+    if constexpr (!kHasValues || !std::is_copy_constructible_v<T>) {
+      (void)page;
+      (void)count;
+      return nullptr;
+    } else {
+      T* copy = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{alignof(T)}));
+      const T* from = static_cast<const T*>(valuePage(page));
+      if constexpr (std::is_trivially_copyable_v<T>) {
+        std::memcpy(static_cast<void*>(copy), from, count * sizeof(T));
+      } else {
+        try {
+          std::uninitialized_copy_n(from, count, copy);
+        } catch (...) {
+          ::operator delete(copy, std::align_val_t{alignof(T)});
+          throw;
+        }
+      }
+      return copy;
+    }
+  }
+  void releasePageCopy(void* values, std::size_t count) const override {
+    if constexpr (kHasValues) {
+      std::destroy_n(static_cast<T*>(values), count);
+      ::operator delete(values, std::align_val_t{alignof(T)});
+    } else {
+      (void)values;
+      (void)count;
+    }
   }
 
  public:
   std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const override {
     return std::unique_ptr<StorageBase>(new Storage(owner));
-  }
-  std::unique_ptr<StorageBase> copyContents(Registry& owner) const override {
-    if constexpr (kHasValues && !std::is_copy_constructible_v<T>) {
-      (void)owner;
-      return nullptr;
-    } else {
-      std::unique_ptr<Storage> copy(new Storage(owner));
-      if constexpr (kHasValues) copyValuesInto(*copy);
-      copy->copyIndexFrom(*this);
-      return copy;
-    }
-  }
-
- private:
-  // Constructs copies of the values in the empty `copy`, position for
-  // position; a copy that throws leaves none behind.
-  void copyValuesInto(Storage& copy) const
-    requires kHasValues
-  {
-    auto& self = const_cast<Storage&>(*this);
-    if constexpr (std::is_trivially_copyable_v<T>) {
-      for (std::size_t start = 0; start < size(); start += kPageSize) {
-        void* to = copy.valueSlot(start);
-        std::memcpy(to, self.pageData(start >> kPageBits), std::min(kPageSize, size() - start) * sizeof(T));
-      }
-    } else {
-      std::size_t made = 0;
-      try {
-        for (; made < size(); ++made) ::new (copy.valueSlot(made)) T(self.valueRef(made));
-      } catch (...) {
-        while (made > 0) std::destroy_at(static_cast<T*>(copy.valueSlot(--made)));
-        throw;
-      }
-    }
   }
 };
 

@@ -1,11 +1,11 @@
 // Snapshots whose documents are written only when they are needed. Taking a
 // snapshot keeps the scene registry's state (ecs::KeptState: nothing is
-// copied until a storage is about to change, then that storage once) and the
-// engine's records of the document (spot colours, typefaces, template
-// strings, settings); the document is written from them when an undo, redo
-// or activation needs it, or when the kept copies grow beyond a budget (the
-// oldest first), and is then the one a save at the moment of the snapshot
-// would have written.
+// copied until a value page, a storage's index or the entity list is about
+// to change, then that part once) and the engine's records of the document
+// (spot colours, typefaces, template strings, settings); the document is
+// written from them when an undo, redo or activation needs it, or when the
+// kept copies grow beyond a budget (the oldest first), and is then the one a
+// save at the moment of the snapshot would have written.
 #pragma once
 
 #include <cstddef>
@@ -34,13 +34,12 @@ struct DeferredSceneDocument {
 
 // Beyond these, the oldest deferred documents are written: the memory the
 // kept copies take, and the number of deferred snapshots. A step keeps only
-// the storages it changed, so the count is bounded only by the history's own
-// step limit and the memory decides: at most `bytes`, and at most
-// `bytesPerEntity` for each entity of the scene, so that a small scene (whose
-// documents are cheap to write) keeps few copies and a large one (whose
-// documents cost a frame or more) defers the most; either way about the
-// copies of a dozen steps. Documents are written only once the kept copies
-// outgrow that, the oldest first.
+// the value pages and indices it changed, so the count is bounded only by the
+// history's own step limit and the memory decides: at most `bytes`, and at
+// most `bytesPerEntity` for each entity of the scene, so that a small scene
+// (whose documents are cheap to write) keeps few copies and a large one
+// (whose documents cost a frame or more) defers the most. Documents are
+// written only once the kept copies outgrow that, the oldest first.
 struct DeferredSnapshotBudget {
   std::size_t bytes = std::size_t{64} << 20;
   std::size_t bytesPerEntity = 2048;

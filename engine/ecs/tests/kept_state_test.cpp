@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -187,6 +188,118 @@ TEST(KeptStateTest, ExchangedContentsAreKept) {
   registry.swapContents(aside);
   block(registry, "new", 4.0f);
   EXPECT_EQ(keptContents(registry, *state), first);
+}
+
+TEST(KeptStateTest, AStorageEmptyInTheStateStaysEmptyThroughAnExchange) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  registry.emplace<KeptTag>(a);
+  registry.remove<KeptTag>(a);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  // The exchanged-in registry holds tags where the state's storage of them
+  // is empty.
+  Registry aside;
+  const Entity b = aside.create();
+  aside.emplace<KeptTag>(b);
+  registry.swapContents(aside);
+  EXPECT_EQ(keptContents(registry, *state), first);
+}
+
+// Enough blocks for several value pages in each storage.
+std::vector<Entity> manyBlocks(Registry& registry, std::size_t count) {
+  std::vector<Entity> blocks;
+  for (std::size_t i = 0; i < count; ++i) {
+    blocks.push_back(block(registry, "n" + std::to_string(i), static_cast<float>(i)));
+  }
+  return blocks;
+}
+
+TEST(KeptStateTest, StatesOfManyPagesComeBackThroughEveryKindOfChange) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, 3 * kPage - 100);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a value through get()", [&] { registry.get<KeptPosition>(blocks[5]).x = -1.0f; }},
+      {"a value on the last page", [&] { registry.get<KeptName>(blocks[2 * kPage + 3]).value = "late"; }},
+      {"an entity destroyed (the last moves into the first page)", [&] { registry.destroy(blocks[10]); }},
+      {"an entity added", [&] { block(registry, "added", 9.0f); }},
+      {"a patch and a tag", [&] {
+         registry.patch<KeptPosition>(blocks[kPage + 1], [](KeptPosition& p) { p.x = 42.0f; });
+         registry.emplace<KeptTag>(blocks[kPage + 1]);
+       }},
+      {"a walk that writes every value",
+       [&] { registry.view<KeptPosition>().each([](KeptPosition& p) { p.x += 0.5f; }); }},
+      {"entities destroyed across pages", [&] {
+         for (std::size_t i = kPage - 2; i < kPage + 2; ++i) registry.destroy(blocks[i]);
+       }},
+      {"everything cleared", [&] { registry.clear(); }},
+  };
+  std::vector<Contents> expected;
+  std::vector<std::shared_ptr<KeptState>> states;
+  for (const auto& [what, change] : changes) {
+    expected.push_back(contentsOf(registry));
+    states.push_back(registry.keepState());
+    change();
+  }
+  for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(keptContents(registry, *states[i]), expected[i]) << changes[i].first;
+  // Letting go of every other state leaves the others whole, the oldest
+  // finding what it needs in the copies the let-go ones held.
+  for (std::size_t i = 1; i < states.size(); i += 2) states[i].reset();
+  for (std::size_t i = 0; i < states.size(); i += 2) EXPECT_EQ(keptContents(registry, *states[i]), expected[i]) << changes[i].first;
+  EXPECT_EQ(contentsOf(registry), Contents{});
+  states.clear();
+  EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+TEST(KeptStateTest, AChangedValueCopiesItsPageNotItsStorage) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, 4 * kPage);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  registry.get<KeptPosition>(blocks[kPage + 7]).x = 5.0f;
+  const std::size_t onePage = kPage * sizeof(KeptPosition);
+  EXPECT_EQ(registry.keptBytes(), onePage);
+  // A second value on the same page is kept already.
+  registry.patch<KeptPosition>(blocks[kPage + 8], [](KeptPosition& p) { p.x = 6.0f; });
+  EXPECT_EQ(registry.keptBytes(), onePage);
+  // A writable get() of another storage copies that page alone.
+  (void)registry.get<KeptName>(blocks[2 * kPage]).value;
+  EXPECT_EQ(registry.keptBytes(), onePage + kPage * sizeof(KeptName));
+  registry.destroy(blocks[0]);
+  EXPECT_EQ(keptContents(registry, *state), first);
+}
+
+TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, 2 * kPage);
+  const Contents before = contentsOf(registry);
+  auto one = registry.keepState();
+  auto two = registry.keepState();
+  auto three = registry.keepState();
+  // Copied once, for the newest state; the two before it share the copy.
+  registry.get<KeptPosition>(blocks[3]).x = -3.0f;
+  const std::size_t onePage = kPage * sizeof(KeptPosition);
+  EXPECT_EQ(registry.keptBytes(), onePage);
+  const Contents after = contentsOf(registry);
+  auto four = registry.keepState();
+  registry.get<KeptPosition>(blocks[4]).x = -4.0f;
+  EXPECT_EQ(registry.keptBytes(), 2 * onePage);
+
+  three.reset();
+  EXPECT_EQ(registry.keptBytes(), 2 * onePage);
+  EXPECT_EQ(keptContents(registry, *one), before);
+  EXPECT_EQ(keptContents(registry, *two), before);
+  EXPECT_EQ(keptContents(registry, *four), after);
+  one.reset();
+  EXPECT_EQ(keptContents(registry, *two), before);
+  two.reset();
+  EXPECT_EQ(registry.keptBytes(), onePage);
+  EXPECT_EQ(keptContents(registry, *four), after);
+  four.reset();
+  EXPECT_EQ(registry.keptBytes(), 0u);
 }
 
 }  // namespace
