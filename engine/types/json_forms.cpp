@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "engine/types/color.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_member_seek.h"
 #include "engine/types/scopes.h"
 
 namespace qor::types {
@@ -499,10 +501,26 @@ void serializeScopes(Out& archive, const Scopes& scopes) {
   writeBool(archive, "design/arrange/flip", scopes.layer.flip);
 }
 
+namespace {
+
+// From version 5 on a scope set holds every flag, in the table's order:
+// where the document has them so, they are read as one run.
+bool readScopeFlagRun(In& archive, Scopes& scopes) {
+  std::array<jsonfields::BoolInPlace, std::size(kScopeFlags)> run{};
+  for (std::size_t i = 0; i < run.size(); ++i) run[i] = {kScopeFlags[i].key, &kScopeFlags[i].flag(scopes)};
+  return jsonfields::readBoolRunInPlace(archive, run);
+}
+
+}  // namespace
+
 void deserializeScopes(In& archive, Scopes& scopes) {
   Scopes next = scopes;
   next.version = readVersion(archive);
   const int version = next.version;
+  if (version >= 5 && readScopeFlagRun(archive, next)) {
+    scopes = next;
+    return;
+  }
   if (version >= 3) {
     for (const auto& entry : kScopeFlags) {
       if (entry.sinceVersion >= 3 && version >= entry.sinceVersion) readBool(archive, entry.key, entry.flag(next));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <cereal/archives/json.hpp>
@@ -36,14 +37,18 @@ template struct SeekGrant<SeekIndexTag, &cereal::JSONInputArchive::Iterator::its
 
 // What the archive's search compares: strncmp(name, memberName, length) == 0
 // and strlen(memberName) == length, for `length` = strlen(name): the same
-// bytes up to the first NUL of either. A member name ends with a NUL at its
-// stored length, so it may be read up to there. Names are short: one walk
-// over both is cheaper than measuring `name` first.
-bool namesMatch(const char* memberName, const char* name) {
-  for (;; ++memberName, ++name) {
-    if (*memberName != *name) return false;
-    if (*name == '\0') return true;
-  }
+// bytes up to the first NUL of either. The stored text of a member name runs
+// to its stored length and may hold a NUL (an escaped one), where that
+// comparison ends: the names match when the stored name is as long as
+// `name`, or ends at a NUL right after it, and the first `length` bytes
+// agree. Element records hold many names of one prefix ("has_block_..."), so
+// the lengths and first bytes settle nearly every member.
+bool sameCString(const rapidjson::Value& memberName, const char* name, std::size_t length) {
+  const std::size_t stored = memberName.GetStringLength();
+  if (stored < length) return false;
+  const char* text = memberName.GetString();
+  if (stored != length && text[length] != '\0') return false;
+  return length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0);
 }
 
 // The value of the member where the archive's read of `name` lands, moving
@@ -58,16 +63,16 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
   // Arrays and empty objects have no member range.
   if (begin == end) return nullptr;
   auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  const std::size_t length = std::char_traits<char>::length(name);
   if (index < static_cast<std::size_t>(end - begin)) {
     const auto next = begin + static_cast<std::ptrdiff_t>(index);
-    if (namesMatch(next->name.GetString(), name)) return &next->value;
+    if (sameCString(next->name, name, length)) return &next->value;
   }
   // The search compares the stored lengths first: most members fail there,
   // without a read of their text.
-  const std::size_t length = std::char_traits<char>::length(name);
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
-    if (member->name.GetStringLength() >= length && namesMatch(member->name.GetString(), name)) {
+    if (sameCString(member->name, name, length)) {
       index = position;
       return &member->value;
     }
@@ -123,6 +128,31 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std:
     value = json.GetString();
     return true;
   });
+}
+
+bool readBoolRunInPlace(cereal::JSONInputArchive& archive, std::span<const BoolInPlace> run) noexcept {
+  auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
+  if (walk.empty()) return false;
+  auto& at = walk.back();
+  const auto begin = at.*seekMemberPointer(SeekMembersBeginTag{});
+  const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
+  auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  // Arrays and empty objects have no member range.
+  if (begin == end || index > static_cast<std::size_t>(end - begin) ||
+      run.size() > static_cast<std::size_t>(end - begin) - index) {
+    return false;
+  }
+  const auto first = begin + static_cast<std::ptrdiff_t>(index);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const auto& member = first[static_cast<std::ptrdiff_t>(i)];
+    if (!member.value.IsBool() ||
+        !sameCString(member.name, run[i].name, std::char_traits<char>::length(run[i].name))) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < run.size(); ++i) *run[i].value = first[static_cast<std::ptrdiff_t>(i)].value.GetBool();
+  index += run.size();
+  return true;
 }
 
 }  // namespace qor::types::jsonfields

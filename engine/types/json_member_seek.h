@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace cereal {
@@ -38,5 +39,19 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, bool
 bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::int64_t& value) noexcept;
 bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, double& value) noexcept;
 bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::string& value);
+
+// One boolean member of a run: its name and where its value goes.
+struct BoolInPlace {
+  const char* name;
+  bool* value;
+};
+
+// Reads a run of boolean members that the object holds one after the other
+// from the archive's place on, as reading them one by one by name would:
+// stores every value and moves the archive past the run. False, with nothing
+// stored and the archive left where it was, when a member of the run is not
+// in its place or is no boolean; the reads one by one then do what they
+// always did.
+bool readBoolRunInPlace(cereal::JSONInputArchive& archive, std::span<const BoolInPlace> run) noexcept;
 
 }  // namespace qor::types::jsonfields

@@ -3,12 +3,16 @@
 // must reproduce them character for character.
 //   fixtures/built_scene.json: the scene buildVariedScene() makes, saved;
 //   fixtures/loaded_scene.json: built_scene.json loaded into a new engine
-//   and saved again.
+//   and saved again;
+//   fixtures/bench_scene_1000.qor2: the page of 1,000 graphics of
+//   bench/scale.js, saved zstd-compressed; the text it saves to once loaded
+//   is held by its length and SHA-256.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const crypto = require('node:crypto');
 const { cpuEngine } = require('./support.js');
 
 const fixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name), 'utf8');
@@ -85,7 +89,7 @@ test('a loaded document saves to the same bytes as before', async (t) => {
   assertSameText(jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0])), saved);
 });
 
-const sha256 = (text) => require('node:crypto').createHash('sha256').update(text).digest('hex');
+const sha256 = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
 // A page of `count` graphics as the scale benchmark builds it: alternating
 // rectangles and ellipses with colour fills, on a grid of 10-point steps.
@@ -152,4 +156,13 @@ test('loaded fixture documents save to the same text as before, plain and compre
     assert.deepEqual([zstd.length, sha256(zstd)], compressed, `${name}, compressed`);
     engine.dispose();
   }
+});
+
+test('a document of 1,000 graphics loads and saves to the same bytes as before', async (t) => {
+  const engine = cpuEngine(t);
+  await engine.loadSceneFromString(fixture('bench_scene_1000.qor2'));
+  const saved = jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0]));
+  assert.equal(saved.length, 9399176);
+  assert.equal(sha256(saved),
+    '282ce42d13a35e541823615a9d99c98e1d56afe87970fda2c13d45cc0c3f3725');
 });

@@ -324,6 +324,56 @@ TEST(JsonFormsTest, OldStrokeVersions) {
   EXPECT_EQ(readBack<Stroke>(strokeJson(1, 1)).dashOffset, 0.0f);
 }
 
+// Each flag of a scope set as written is read into its own field, whether
+// the members stand in the written order or in the reverse one, and a flag
+// of the wrong kind fails alike in both orders.
+TEST(JsonFormsTest, ScopeFlagsReadInAnyOrder) {
+  const std::string plain = written(Scopes{});
+  const std::vector<std::string> names = memberNames(parse(plain));
+  const auto serialised = [](const rapidjson::Document& document) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return std::string(buffer.GetString());
+  };
+  const auto reversed = [&](const std::string& text) {
+    rapidjson::Document document = parse(text);
+    rapidjson::Document back;
+    back.SetObject();
+    for (auto it = document.MemberEnd(); it != document.MemberBegin();) {
+      --it;
+      back.AddMember(rapidjson::Value(it->name, back.GetAllocator()), rapidjson::Value(it->value, back.GetAllocator()),
+                     back.GetAllocator());
+    }
+    return serialised(back);
+  };
+  int flags = 0;
+  for (const std::string& name : names) {
+    if (name == "version" || name.starts_with("design/") || name == "content/replace") continue;
+    ++flags;
+    rapidjson::Document document = parse(plain);
+    document[name.c_str()].SetBool(true);
+    const std::string text = serialised(document);
+    const Scopes inOrder = readBack<Scopes>(text);
+    // Written again, the set holds that flag alone (and its legacy mirror).
+    const rapidjson::Document again = parse(written(inOrder));
+    for (const std::string& other : names) {
+      if (other == "version" || other.starts_with("design/") || other == "content/replace") continue;
+      EXPECT_EQ(again[other.c_str()].GetBool(), other == name) << name << " " << other;
+    }
+    EXPECT_EQ(readBack<Scopes>(reversed(text)), inOrder) << name;
+
+    document[name.c_str()].SetInt(1);
+    const std::string wrong = serialised(document);
+    const Result<void> inOrderError = readAs<Scopes>(wrong);
+    const Result<void> reversedError = readAs<Scopes>(reversed(wrong));
+    ASSERT_FALSE(inOrderError.hasValue()) << name;
+    ASSERT_FALSE(reversedError.hasValue()) << name;
+    EXPECT_EQ(inOrderError.error().getFullMessage(), reversedError.error().getFullMessage()) << name;
+  }
+  EXPECT_EQ(flags, 28);
+}
+
 TEST(JsonFormsTest, OldScopeVersions) {
   Scopes before;
   before.text.edit = true;  // not carried by versions 1 and 2

@@ -149,6 +149,8 @@ TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
       {R"({"ab": 1, "a": 2, "abc": 3})", {"i:a", "i:abc", "i:ab"}, nullptr},
       {R"({"a\u0000b": 1, "a": 2, "b": 3})", {"i:b", "i:a", "i:a"}, nullptr},
       {R"({"t": "x\u0000y", "u": ""})", {"s:u", "s:t"}, nullptr},
+      {R"({"ab\u0000c": 1, "a": 2, "ab": 3, "\u0000x": 4, "": 5})", {"i:", "i:ab", "i:a", "i:ab", "i:"}, nullptr},
+      {R"({"a\u0000": 1, "b": 2, "a": 3})", {"i:b", "i:a", "i:a"}, nullptr},
       {R"({"n": 3, "m": -4, "big": 18446744073709551615, "f": 2.5})",
        {"d:n", "i:m", "d:big", "i:big", "i:f", "d:f", "i:n"}, nullptr},
       {R"({"a": 1, "b": "2", "c": true, "d": null})", {"b:a", "i:b", "s:c", "d:d", "i:a", "s:b", "b:c"}, nullptr},
@@ -163,6 +165,67 @@ TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
   // The cases do reach values and errors.
   EXPECT_EQ(readTyped(R"({"a": 1, "b": "x\u0000y"})", {"s:b", "i:a", "b:a"}, true),
             "'x' 1 <Serialization JSON error - member (a) has the wrong type> ");
+}
+
+// Reads the booleans named in `run` from the object of `json`, as one run
+// (falling back to reads one by one when the run is refused) or one by one,
+// then "after" by name; gives the values, the run's answer and the errors.
+std::string readBoolRun(const std::string& json, const std::vector<std::string>& run, bool asRun) {
+  std::istringstream text(json);
+  cereal::JSONInputArchive archive(text);
+  std::vector<char> values(run.size(), 2);
+  std::string out;
+  try {
+    bool done = false;
+    if (asRun) {
+      std::vector<BoolInPlace> members;
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        members.push_back({run[i].c_str(), reinterpret_cast<bool*>(&values[i])});
+      }
+      done = readBoolRunInPlace(archive, members);
+      out += done ? "run " : "refused ";
+    }
+    if (!done) {
+      for (std::size_t i = 0; i < run.size(); ++i) values[i] = readBool(archive, run[i].c_str()) ? 1 : 0;
+    }
+    for (const char v : values) out += v == 2 ? "? " : v ? "true " : "false ";
+    out += std::to_string(readInt(archive, "after"));
+  } catch (const std::exception& e) {
+    out += std::string("<") + e.what() + ">";
+  }
+  return out;
+}
+
+// A run is read where its members stand in its order, all booleans, and
+// moves the archive as the reads one by one do; anything else is refused
+// untouched and the reads one by one give what they always gave.
+TEST(JsonMemberSeekTest, BoolRunsReadWhatReadsOneByOneRead) {
+  struct RunCase {
+    const char* json;
+    std::vector<std::string> run;
+    const char* runAnswer;
+  };
+  const std::vector<RunCase> cases = {
+      {R"({"a": true, "b": false, "after": 1})", {"a", "b"}, "run"},
+      {R"({"v": 5, "a": true, "b": false, "after": 1})", {"a", "b"}, "refused"},
+      {R"({"b": true, "a": false, "after": 1})", {"a", "b"}, "refused"},
+      {R"({"a": true, "b": 0, "after": 1})", {"a", "b"}, "refused"},
+      {R"({"a": true, "ab": false, "after": 1})", {"a", "a"}, "refused"},
+      {R"({"a": true, "b\u0000x": false, "after": 1})", {"a", "b"}, "run"},
+      {R"({"a": true, "b": false})", {"a", "b", "c"}, "refused"},
+      {R"({"a": true, "after": 1, "b": false})", {"a", "b"}, "refused"},
+      {R"({"a": true, "a": false, "after": 1})", {"a", "a"}, "run"},
+      {R"({"after": 1})", {}, "run"},
+  };
+  for (const RunCase& c : cases) {
+    const std::string oneByOne = readBoolRun(c.json, c.run, false);
+    const std::string asRun = readBoolRun(c.json, c.run, true);
+    EXPECT_EQ(asRun, std::string(c.runAnswer) + " " + oneByOne) << c.json;
+  }
+  // The reads one by one do reach values and errors.
+  EXPECT_EQ(readBoolRun(R"({"a": true, "b": false, "after": 7})", {"b", "a"}, false), "false true 7");
+  EXPECT_EQ(readBoolRun(R"({"a": true, "b": 0, "after": 1})", {"a", "b"}, false),
+            "<Serialization JSON error - member (b) has the wrong type>");
 }
 
 }  // namespace
