@@ -21,8 +21,16 @@
 // Strings and white space are scanned 16 bytes at a time (aligned loads
 // that never cross a page, so they may read past the end of a text within
 // its last 16 bytes; the address sanitizer would count that as an
-// overflow, so its builds scan byte by byte).
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(RAPIDJSON_SSE2)
+// overflow, so its builds scan byte by byte). GCC tells of the sanitizer by
+// __SANITIZE_ADDRESS__, Clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_RAPIDJSON_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_RAPIDJSON_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SSE2__) && !defined(QOR_RAPIDJSON_ADDRESS_SANITIZER) && !defined(RAPIDJSON_SSE2)
 #define RAPIDJSON_SSE2
 #endif
 #ifndef RAPIDJSON_PARSE_DEFAULT_FLAGS
