@@ -75,7 +75,15 @@ test('a streamed video shows its first frame, then the frame a jump asks for, lo
   const jump = await exportAt(engine, server, page, 30.5);
   assert.equal(jump.outcome, 'resolved');
   assert.equal(jump.second, 30);
-  const next = server.log[before];
+  // A read of the running download that was on its way when the jump came
+  // may still be logged first: it goes on where the read before it ended.
+  let reachedBefore = before > 0 ? server.log[before - 1].last : -1;
+  const next = server.log.slice(before).find((entry) => {
+    const continues = entry.first === reachedBefore + 1;
+    reachedBefore = entry.last;
+    return !continues;
+  });
+  assert.ok(next, 'a request after the jump');
   assert.ok(next.first <= keyframe && keyframe - next.first < 1 << 20 && next.last >= wanted - 1,
     `first request after the jump: ${next.first}-${next.last}, frames ${keyframe}-${wanted}`);
   assert.ok(jump.sent < 0.5, `frame at 30.5 s after ${(jump.sent * 100).toFixed(1)} % of the bytes`);
