@@ -14,6 +14,7 @@
 'use strict';
 const path = require('node:path');
 const { createEngine, pump } = require(path.join(__dirname, '..', 'index.js'));
+const { addGraphic } = require('./bench_scene.js');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -35,16 +36,7 @@ async function buildDocument(n) {
     engine.setWidth(page, 1000);
     engine.setHeight(page, 1000);
     engine.appendChild(scene, page);
-    for (let i = 0; i < n; i++) {
-      const graphic = engine.create('graphic');
-      engine.setShape(graphic, engine.createShape(i % 2 ? 'rect' : 'ellipse'));
-      engine.setFill(graphic, engine.createFill('color'));
-      engine.appendChild(page, graphic);
-      engine.setPositionX(graphic, (i % 100) * 10);
-      engine.setPositionY(graphic, Math.floor(i / 100) * 10);
-      engine.setWidth(graphic, 9);
-      engine.setHeight(graphic, 9);
-    }
+    for (let i = 0; i < n; i++) addGraphic(engine, page, i);
     engine.update();
     // A scene this large saves to more text than a JavaScript string holds
     // unless it is compressed.

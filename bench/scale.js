@@ -48,6 +48,7 @@ const path = require('node:path');
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
 const { createEngine } = require(path.join(__dirname, '..', 'index.js'));
+const { addGraphic } = require('./bench_scene.js');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -89,17 +90,6 @@ async function medianAsync(rounds, fn) {
   return times[Math.floor(times.length / 2)];
 }
 
-function addGraphic(engine, page, i) {
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape(i % 2 ? 'rect' : 'ellipse'));
-  engine.setFill(graphic, engine.createFill('color'));
-  engine.appendChild(page, graphic);
-  engine.setPositionX(graphic, (i % 100) * 10);
-  engine.setPositionY(graphic, Math.floor(i / 100) * 10);
-  engine.setWidth(graphic, 9);
-  engine.setHeight(graphic, 9);
-  return graphic;
-}
 
 // A new engine whose scene holds one empty 1000 x 1000 page, not yet updated.
 function newPageScene() {

@@ -14,6 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { cpuEngine } = require('./support.js');
+const { addGraphic } = require(path.join(__dirname, '..', '..', '..', 'bench', 'bench_scene.js'));
 
 const fixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name), 'utf8');
 const envelope = (json) => 'QOR1' + Buffer.from(json, 'utf8').toString('base64');
@@ -91,8 +92,7 @@ test('a loaded document saves to the same bytes as before', async (t) => {
 
 const sha256 = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
-// A page of `count` graphics as the scale benchmark builds it: alternating
-// rectangles and ellipses with colour fills, on a grid of 10-point steps.
+// A page of `count` graphics as the scale benchmark builds it.
 function buildBenchScene(engine, count) {
   const scene = engine.createScene();
   const page = engine.create('page');
@@ -100,16 +100,7 @@ function buildBenchScene(engine, count) {
   engine.setHeight(page, 1000);
   engine.appendChild(scene, page);
   engine.update();
-  for (let i = 0; i < count; i++) {
-    const graphic = engine.create('graphic');
-    engine.setShape(graphic, engine.createShape(i % 2 ? 'rect' : 'ellipse'));
-    engine.setFill(graphic, engine.createFill('color'));
-    engine.appendChild(page, graphic);
-    engine.setPositionX(graphic, (i % 100) * 10);
-    engine.setPositionY(graphic, Math.floor(i / 100) * 10);
-    engine.setWidth(graphic, 9);
-    engine.setHeight(graphic, 9);
-  }
+  for (let i = 0; i < count; i++) addGraphic(engine, page, i);
   engine.update();
   return scene;
 }

@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
-const { sceneDocumentOf } = require('./history_support.js');
+const { sceneDocumentOf, addColouredGraphic } = require('./history_support.js');
 
 const documentOf = (engine) => sceneDocumentOf(engine, { withoutDerived: true });
 
@@ -20,15 +20,7 @@ function edit(engine, page, i) {
   const target = graphics[i % graphics.length];
   switch (i % 5) {
     case 0: engine.setPositionX(target, i); break;
-    case 1: {
-      const graphic = engine.create('graphic');
-      engine.setShape(graphic, engine.createShape('rect'));
-      const fill = engine.createFill('color');
-      engine.setColorRGBA(fill, 'fill/color/value', (i % 7) / 7, 0.5, 0.25, 1);
-      engine.setFill(graphic, fill);
-      engine.appendChild(page, graphic);
-      break;
-    }
+    case 1: addColouredGraphic(engine, page, i); break;
     case 2: if (graphics.length > 3) engine.destroy(target); break;
     case 3: engine.setWidth(target, 10 + i); break;
     default: engine.setName(target, `block ${i}`);

@@ -5,19 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
-const { sceneDocumentOf } = require('./history_support.js');
+const { sceneDocumentOf, addColouredGraphic: addGraphic } = require('./history_support.js');
 
 const documentOf = (engine) => sceneDocumentOf(engine, { withoutDerived: true });
-
-// A new coloured graphic on the page.
-function addGraphic(engine, page, i) {
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  const fill = engine.createFill('color');
-  engine.setColorRGBA(fill, 'fill/color/value', (i % 7) / 7, 0.5, 0.25, 1);
-  engine.setFill(graphic, fill);
-  engine.appendChild(page, graphic);
-}
 
 test('steps that each change a few of many blocks bring back each recorded scene', async (t) => {
   // Enough graphics that each component's values span more than one of the

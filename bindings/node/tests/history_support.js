@@ -21,4 +21,15 @@ async function sceneDocumentOf(engine, { withoutDerived = false } = {}) {
   return JSON.stringify(document);
 }
 
-module.exports = { sceneDocumentOf };
+// A new graphic with a colour fill on the page, its red picked by `i`.
+function addColouredGraphic(engine, page, i) {
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  const fill = engine.createFill('color');
+  engine.setColorRGBA(fill, 'fill/color/value', (i % 7) / 7, 0.5, 0.25, 1);
+  engine.setFill(graphic, fill);
+  engine.appendChild(page, graphic);
+  return graphic;
+}
+
+module.exports = { sceneDocumentOf, addColouredGraphic };
