@@ -14,4 +14,15 @@ function addGraphic(engine, page, i) {
   return graphic;
 }
 
-module.exports = { addGraphic };
+// A new scene of the engine with one 1000 x 1000 page, the page the
+// benchmarks put their graphics on.
+function addScenePage(engine) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 1000);
+  engine.setHeight(page, 1000);
+  engine.appendChild(scene, page);
+  return { scene, page };
+}
+
+module.exports = { addGraphic, addScenePage };

@@ -14,7 +14,7 @@
 'use strict';
 const path = require('node:path');
 const { createEngine, pump } = require(path.join(__dirname, '..', 'index.js'));
-const { addGraphic } = require('./bench_scene.js');
+const { addGraphic, addScenePage } = require('./bench_scene.js');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -31,11 +31,7 @@ function residentMB() {
 async function buildDocument(n) {
   const engine = createEngine(undefined, 'cpu');
   try {
-    const scene = engine.createScene();
-    const page = engine.create('page');
-    engine.setWidth(page, 1000);
-    engine.setHeight(page, 1000);
-    engine.appendChild(scene, page);
+    const { scene, page } = addScenePage(engine);
     for (let i = 0; i < n; i++) addGraphic(engine, page, i);
     engine.update();
     // A scene this large saves to more text than a JavaScript string holds

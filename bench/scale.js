@@ -48,7 +48,7 @@ const path = require('node:path');
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
 const { createEngine } = require(path.join(__dirname, '..', 'index.js'));
-const { addGraphic } = require('./bench_scene.js');
+const { addGraphic, addScenePage } = require('./bench_scene.js');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -94,12 +94,7 @@ async function medianAsync(rounds, fn) {
 // A new engine whose scene holds one empty 1000 x 1000 page, not yet updated.
 function newPageScene() {
   const engine = createEngine(undefined, 'cpu');
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 1000);
-  engine.setHeight(page, 1000);
-  engine.appendChild(scene, page);
-  return { engine, scene, page };
+  return { engine, ...addScenePage(engine) };
 }
 
 // Builds a scene with one page of n graphics; returns the engine, the scene,
@@ -317,11 +312,7 @@ function firstUpdateRow(n, rounds = 3) {
 // median of `rounds` requests after 3 warm-up ones, in microseconds, as JSON.
 async function templateChild(rounds = 11) {
   const maker = createEngine(undefined, 'cpu');
-  const scene = maker.createScene();
-  const page = maker.create('page');
-  maker.setWidth(page, 1000);
-  maker.setHeight(page, 1000);
-  maker.appendChild(scene, page);
+  const { scene, page } = addScenePage(maker);
   for (let i = 0; i < 200; i++) addGraphic(maker, page, i);
   for (let i = 0; i < 5; i++) {
     const text = maker.create('text');

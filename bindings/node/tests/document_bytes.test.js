@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { cpuEngine } = require('./support.js');
-const { addGraphic } = require(path.join(__dirname, '..', '..', '..', 'bench', 'bench_scene.js'));
+const { addGraphic, addScenePage } = require(path.join(__dirname, '..', '..', '..', 'bench', 'bench_scene.js'));
 
 const fixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name), 'utf8');
 const envelope = (json) => 'QOR1' + Buffer.from(json, 'utf8').toString('base64');
@@ -94,11 +94,7 @@ const sha256 = (text) => crypto.createHash('sha256').update(text).digest('hex');
 
 // A page of `count` graphics as the scale benchmark builds it.
 function buildBenchScene(engine, count) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 1000);
-  engine.setHeight(page, 1000);
-  engine.appendChild(scene, page);
+  const { scene, page } = addScenePage(engine);
   engine.update();
   for (let i = 0; i < count; i++) addGraphic(engine, page, i);
   engine.update();
