@@ -98,9 +98,12 @@ bool parseStrictInPlace(std::string& text, Json& document, utils::FunctionRef<st
   };
   document.Populate(parse);
   if (parsed || !tooDeep) return parsed;
-  // The first parse has changed the text where it went.
+  // The first parse has changed the text where it went; a new document
+  // leaves the first one's nodes behind.
   text = again();
-  document.ParseInsitu<rapidjson::kParseIterativeFlag | kStrictFlags>(text.data());
+  Json second;
+  second.ParseInsitu<rapidjson::kParseIterativeFlag | kStrictFlags>(text.data());
+  document.Swap(second);
   return !document.HasParseError();
 }
 
