@@ -167,11 +167,32 @@ void StorageBase::announceAll() {
 }
 
 void StorageBase::clear() {
+  if (*held_ || destroy_.empty()) {
+    dropAll();
+    return;
+  }
   while (!packed_.empty()) {
     const Entity e = packed_.back();
     publishDestroy(e);
     if (contains(e)) eraseEntity(e);
   }
+}
+
+void StorageBase::dropAll() {
+  if (packed_.empty()) return;
+  // The kept states get what the removals one by one would hand them.
+  touchIndex();
+  if (storesValues_) {
+    for (std::size_t page = 0; page <= ((packed_.size() - 1) >> kValuePageBits); ++page) touchPage(page);
+  }
+  while (!packed_.empty()) {
+    const std::uint32_t index = entityIndex(packed_.back());
+    popLastValue();
+    packed_.pop_back();
+    sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
+  }
+  ++packedChanges_;
+  ++*changes_;
 }
 
 }  // namespace qor::ecs

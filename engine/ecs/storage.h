@@ -145,7 +145,8 @@ class StorageBase {
   // signal first. Returns whether something was removed.
   bool remove(Entity e);
   // Removes every component, from the last packed element to the first, each
-  // announced on the destroy signal just before it goes.
+  // announced on the destroy signal just before it goes. When nobody can
+  // hear that (no listener, or the signals are held) all go in one sweep.
   void clear();
 
   SinkType onConstruct() { return SinkType{construct_}; }
@@ -193,6 +194,8 @@ class StorageBase {
   // Erases an entity the storage holds: moves the last element into its
   // place (entity and value) and drops the last.
   void eraseEntity(Entity e);
+  // Erases every entity and value, the last packed first, telling nobody.
+  void dropAll();
 
   // The value at a packed position, reached without handing anything to a
   // kept state.

@@ -42,6 +42,9 @@ void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBas
 }
 
 void ISystem::markDependencyChanged() {
+  // An enabled system stays enabled whoever runs: nothing to look up. A load
+  // tells this once per component of every block.
+  if (enabled) return;
   for (const std::weak_ptr<ISystem>& weak : ignoredSystems) {
     const std::shared_ptr<ISystem> other = weak.lock();
     if (other && other->running) return;

@@ -42,12 +42,16 @@ bool EventSubscriptionService::Impl::engineBusy() const {
 }
 
 void EventSubscriptionService::Impl::markBlockUpdated(Entity e) {
+  // The block marked last, told again (a block's components are told one
+  // after the other): marking it again changes nothing.
+  if (e == lastUpdatedBlock && earlierBlockChanges.empty()) return;
   if (engineBusy()) return;
   const ecs::Registry& scene = sceneEntities->registry;
   if (!scene.valid(e)) return;
   if (!scene.allOf<designblocks::DesignBlockType>(e)) return;
   if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
   updatedBlocks.insert(e);
+  lastUpdatedBlock = e;
   for (auto& [id, earlier] : earlierBlockChanges) earlier.updated.erase(e);
 }
 

@@ -88,6 +88,7 @@ bool EventSubscriptionService::Impl::deliverPass() {
   // Take everything out: what the callbacks cause is collected afresh.
   const std::set<Entity> created = std::exchange(createdBlocks, {});
   const std::set<Entity> updated = std::exchange(updatedBlocks, {});
+  lastUpdatedBlock = ecs::nullEntity;
   const std::set<Entity> destroyed = std::exchange(destroyedBlocks, {});
   const Table<EarlierBlockChanges> earlier = std::exchange(earlierBlockChanges, {});
   const std::set<Entity> blockStates = std::exchange(blockStateChangedBlocks, {});

@@ -59,6 +59,9 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   // Collected since the last delivery.
   std::set<Entity> createdBlocks;
   std::set<Entity> updatedBlocks;
+  // The block markBlockUpdated put into updatedBlocks last (null once they
+  // were taken out): a block that is in them already need not be looked up.
+  Entity lastUpdatedBlock = ecs::nullEntity;
   std::set<Entity> destroyedBlocks;
   // The block changes already collected when a block-event subscription
   // was made: that subscriber does not hear them. A block changed again

@@ -65,6 +65,34 @@ TEST(EventDelivery, BlockEventsAreCoalescedPerFrameAndOrderedByKindThenBlock) {
   EXPECT_EQ(onlyB.calls.size(), 1u);
 }
 
+// A block written again right after it was written (as a load tells each of
+// its components in turn) is reported in every frame it is written in, also
+// to a subscriber that came between two writes.
+TEST(EventDelivery, ABlockWrittenAgainAndAgainIsReportedInEveryFrame) {
+  MiniEngine engine;
+  const Entity a = engine.block("a");
+  engine.deliver();
+  BlockEventLog all;
+  engine.subscriptions->subscribe({}, all.callback());
+  engine.setOpacity(a, 0.1f);
+  engine.setOpacity(a, 0.2f);
+  engine.deliver();
+  engine.setOpacity(a, 0.3f);
+  engine.deliver();
+  ASSERT_EQ(all.calls.size(), 2u);
+  EXPECT_EQ(all.calls[0], (std::vector<EntityEvent>{updated(a)}));
+  EXPECT_EQ(all.calls[1], (std::vector<EntityEvent>{updated(a)}));
+
+  engine.setOpacity(a, 0.4f);
+  BlockEventLog later;
+  engine.subscriptions->subscribe({}, later.callback());
+  engine.setOpacity(a, 0.5f);
+  engine.deliver();
+  ASSERT_EQ(later.calls.size(), 1u);
+  EXPECT_EQ(later.calls[0], (std::vector<EntityEvent>{updated(a)}));
+  EXPECT_EQ(all.calls.size(), 3u);
+}
+
 TEST(EventDelivery, KindsAreCalledInTheirFixedOrder) {
   MiniEngine engine;
   std::vector<std::string> order;
