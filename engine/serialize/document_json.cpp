@@ -33,9 +33,77 @@ bool parseStrict(const std::string& text, Json& document) {
   return !document.HasParseError();
 }
 
-bool parseStrictInPlace(std::string& text, Json& document) {
+namespace {
+
+// Objects and arrays nested deeper than this are parsed by the iterative
+// parser, which keeps its place on the heap; the recursive parser takes a
+// few hundred bytes of the call stack for each level.
+constexpr unsigned kRecursiveParseDepth = 256;
+
+// Hands every event of the parse to the document's own handler and stops
+// the parse where the nesting gets deeper than the recursive parser may go.
+struct DepthLimitedHandler {
+  Json& document;
+  unsigned depth = 0;
+  bool tooDeep = false;
+
+  bool Null() { return document.Null(); }
+  bool Bool(bool value) { return document.Bool(value); }
+  bool Int(int value) { return document.Int(value); }
+  bool Uint(unsigned value) { return document.Uint(value); }
+  bool Int64(std::int64_t value) { return document.Int64(value); }
+  bool Uint64(std::uint64_t value) { return document.Uint64(value); }
+  bool Double(double value) { return document.Double(value); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+    return document.RawNumber(text, length, copy);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool copy) { return document.String(text, length, copy); }
+  bool Key(const char* text, rapidjson::SizeType length, bool copy) { return document.Key(text, length, copy); }
+  bool StartObject() { return enter() && document.StartObject(); }
+  bool EndObject(rapidjson::SizeType members) {
+    --depth;
+    return document.EndObject(members);
+  }
+  bool StartArray() { return enter() && document.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) {
+    --depth;
+    return document.EndArray(elements);
+  }
+
+ private:
+  bool enter() {
+    if (++depth <= kRecursiveParseDepth) return true;
+    tooDeep = true;
+    return false;
+  }
+};
+
+constexpr unsigned kStrictFlags = rapidjson::kParseFullPrecisionFlag;
+
+}  // namespace
+
+bool parseStrictInPlace(std::string& text, Json& document, utils::FunctionRef<std::string()> again) {
   if (text.find('\0') != std::string::npos) return false;
-  document.ParseInsitu<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.data());
+  // The recursive parser is the faster one; both accept the same texts and
+  // build the same tree.
+  bool parsed = false;
+  bool tooDeep = false;
+  auto parse = [&](Json& target) {
+    DepthLimitedHandler handler{target};
+    rapidjson::InsituStringStream stream(text.data());
+    rapidjson::Reader reader;
+    parsed = !reader.Parse<rapidjson::kParseInsituFlag | kStrictFlags>(stream, handler).IsError();
+    tooDeep = handler.tooDeep;
+    return parsed;
+  };
+  document.Populate(parse);
+  if (parsed || !tooDeep) return parsed;
+  // The first parse has changed the text where it went; a new document
+  // leaves the first one's nodes behind.
+  text = again();
+  Json second;
+  second.ParseInsitu<rapidjson::kParseIterativeFlag | kStrictFlags>(text.data());
+  document.Swap(second);
   return !document.HasParseError();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/serialize/document_version.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_forms.h"
+#include "engine/utils/function_ref.h"
 
 namespace qor::editor::sceneio {
 
@@ -64,8 +65,10 @@ bool parseStrict(const std::string& text, Json& document);
 
 // The same, in place: the document's strings point into `text`, which must
 // outlive it. The in-place parser ends at the first NUL, so a NUL anywhere
-// (never valid JSON text) refuses the text here.
-bool parseStrictInPlace(std::string& text, Json& document);
+// (never valid JSON text) refuses the text here. A text nested too deeply
+// for a parse on the call stack is parsed once more from `again()`, which
+// makes the text as it was before the first parse and replaces it.
+bool parseStrictInPlace(std::string& text, Json& document, utils::FunctionRef<std::string()> again);
 
 // The member `name` of an object, null when there is none (or no object).
 const JsonValue* member(const JsonValue& object, const char* name);

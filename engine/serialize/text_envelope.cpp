@@ -151,16 +151,62 @@ inline std::uint32_t decodeGroup(const unsigned char* in) {
   return kPlacedTables[0][in[0]] | kPlacedTables[1][in[1]] | kPlacedTables[2][in[2]] | kPlacedTables[3][in[3]];
 }
 
+#ifdef QOR_BASE64_SSSE3
+// Decodes blocks of sixteen characters into twelve bytes while every
+// character of the block is in the alphabet and twenty characters are left
+// (each store writes sixteen bytes, the last four overwritten by the next
+// block; the room of the whole decoding has two bytes to spare). Returns how
+// many characters it decoded, a multiple of sixteen: the block that holds a
+// character outside the alphabet is left to the decoding of single groups.
+//
+// A character is in the alphabet when the classes of its low and its high
+// four bits share no bit; its value is the character plus the offset of its
+// range, found by its high four bits ('/' shares them with '+' and is set
+// apart by one comparison).
+__attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t size,
+                                                               std::uint8_t* to) {
+  const __m128i lowClasses = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                           0x1B, 0x1B, 0x1B, 0x1A);
+  const __m128i highClasses = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                            0x10, 0x10, 0x10, 0x10);
+  const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::size_t i = 0;
+  for (; i + 20 <= size; i += 16, to += 12) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), _mm_set1_epi8(0x0F));
+    const __m128i low = _mm_and_si128(chars, _mm_set1_epi8(0x0F));
+    const __m128i foreign = _mm_and_si128(_mm_shuffle_epi8(lowClasses, low), _mm_shuffle_epi8(highClasses, high));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(foreign, _mm_setzero_si128())) != 0xFFFF) break;
+    const __m128i slash = _mm_cmpeq_epi8(chars, _mm_set1_epi8('/'));
+    const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(offsets, _mm_add_epi8(slash, high)));
+    // Pairs of six bits into twelve, pairs of twelve into twenty-four, then
+    // the three bytes of each group in memory order.
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(groups, order));
+  }
+  return i;
+}
+#endif
+
 // Writes the bytes of the longest prefix of `text` that is in the alphabet
 // to `to` (room for text.size() / 4 * 3 + 2 bytes); returns their number.
 // One pass: whole groups of four are decoded while all four are in the
-// alphabet, two groups at a time while eight characters are left; the group
-// that holds the end of the prefix is decoded alone.
+// alphabet, sixteen characters at a time where the processor can, else two
+// groups at a time while eight characters are left; the group that holds
+// the end of the prefix is decoded alone.
 std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::uint8_t* const first = to;
   std::size_t i = 0;
+#ifdef QOR_BASE64_SSSE3
+  if (hasSsse3()) {
+    i = decodeBlocksSsse3(in, size, to);
+    to += i / 4 * 3;
+  }
+#endif
   for (; i + 8 <= size; i += 8, to += 6) {
     const std::uint32_t high = decodeGroup(in + i);
     const std::uint32_t low = decodeGroup(in + i + 4);

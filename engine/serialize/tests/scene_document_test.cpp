@@ -386,6 +386,51 @@ TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
   EXPECT_EQ(reg().alive(), before);
 }
 
+// A member the reader does not know may nest arrays deeper than a parse on
+// the call stack goes; the document is then parsed a second time, from its
+// text as it was: escaped strings before the deep member (which the first
+// parse rewrote in place) read back as they are written, in every form.
+TEST_F(SceneDocumentTest, DeeplyNestedMembersLoadLikeShallowOnes) {
+  buildScene();
+  json document = documentOf(saveText());
+  const std::string name = "quote \" backslash \\ line \n \u00e9 \u2713 tab \t";
+  for (auto& element : document["designElements"]) element["block_common"]["name"] = name;
+  const std::string shallow = document.dump(-1, ' ', true);
+  ASSERT_NE(shallow.find("\\u00e9"), std::string::npos);
+  json deep = json::array();
+  for (int level = 0; level < 2000; ++level) deep = json::array({std::move(deep)});
+  document["zDeep"] = std::move(deep);
+  const std::string deepText = document.dump(-1, ' ', true);
+  ASSERT_LT(deepText.find("\\u00e9"), deepText.find("zDeep"));
+
+  ASSERT_TRUE(loadText(shallow));
+  const json expected = canonical(saveText());
+  EXPECT_EQ(expected["designElements"][0]["block_common"]["name"], name);
+
+  auto& compressor = services.get<compression::ICompressionService>();
+  const auto zstdOf = [&](const std::string& text) {
+    auto packed = compressor.compress(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                      {compression::CompressionFormat::Zstd, 1});
+    EXPECT_TRUE(packed.hasValue());
+    return std::string(packed->begin(), packed->end());
+  };
+  const std::string qor1 = serialize::encodeQOR1String(deepText);
+  const std::vector<std::pair<std::string, std::string>> forms = {
+      {"plain", deepText}, {"QOR1", qor1}, {"zstd", zstdOf(deepText)}, {"zstd of QOR1", zstdOf(qor1)}};
+  for (const auto& [form, text] : forms) {
+    const Result<void> loaded = loadText(text);
+    ASSERT_TRUE(loaded) << form << ": " << loaded.error().getFullMessage();
+    EXPECT_EQ(canonical(saveText()), expected) << form;
+  }
+  // Too deep and broken: refused as any broken text is.
+  const std::string broken = deepText.substr(0, deepText.size() - 1);
+  for (const std::string& text : {broken, serialize::encodeQOR1String(broken), zstdOf(broken)}) {
+    const Result<void> loaded = loadText(text);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().id(), errorDefinition(ErrorId::EDITOR_SCENE_INPUT_INVALID).id);
+  }
+}
+
 TEST_F(SceneDocumentTest, ArchiveDocumentsRenderTheirResourceUrisWithTheSceneRoot) {
   const Built b = buildScene();
   const Entity second = create("//velmar.qor/graphic");

@@ -90,6 +90,37 @@ TEST(Base64, DecodingStopsAtPaddingOrForeignByte) {
   }
 }
 
+// Long texts are decoded in blocks of characters at a time: a foreign byte
+// at any place of a block, in any block, ends the decoding right there, and
+// a text of the whole alphabet decodes to its bytes.
+TEST(Base64, DecodingOfLongTextsStopsAtEveryForeignByteInItsPlace) {
+  std::vector<std::uint8_t> bytes(60);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 67 + 13);
+  const std::string text = encodeBase64(bytes.data(), bytes.size());
+  // The six-bit values 0 to 63 in turn, twice over: every character of the
+  // alphabet in every place of a block.
+  std::string sixBits;
+  for (unsigned round = 0; round < 2; ++round) {
+    for (unsigned v = 0; v < 64; v += 4) {
+      const std::uint32_t group = v << 18 | (v + 1) << 12 | (v + 2) << 6 | (v + 3);
+      sixBits += {static_cast<char>(group >> 16), static_cast<char>(group >> 8 & 0xFF), static_cast<char>(group & 0xFF)};
+    }
+  }
+  const std::string all = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  ASSERT_EQ(encodeText(sixBits), all + all);
+  EXPECT_EQ(decodeBase64(all + all), sixBits);
+  const std::string_view alphabet(all);
+  for (int c = 0; c < 256; ++c) {
+    if (alphabet.find(static_cast<char>(c)) != std::string_view::npos) continue;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      std::string foreign = text;
+      foreign[at] = static_cast<char>(c);
+      const std::string expected(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at * 6 / 8));
+      ASSERT_EQ(decodeBase64(foreign), expected) << "byte " << c << " at " << at;
+    }
+  }
+}
+
 TEST(QOR1Envelope, WrapsAndUnwrapsText) {
   EXPECT_EQ(encodeQOR1String("abc"), "QOR1YWJj");
   EXPECT_EQ(decodeQOR1String("QOR1YWJj"), "abc");
