@@ -96,10 +96,10 @@ editor::SelectionActionFunction valueOrDeltaAction(QOR& api, QORResult<T> (QOR::
   };
 }
 
-using Getter = QORResult<Block> (QOR::*)(Block);
-using Setter = QORResult<void> (QOR::*)(Block, Block);
+using AnimationGetter = QORResult<Block> (QOR::*)(Block);
+using AnimationSetter = QORResult<void> (QOR::*)(Block, Block);
 
-bool replaceAnimation(QOR& api, Block block, const json& arguments, Getter get, Setter set) {
+bool replaceAnimation(QOR& api, Block block, const json& arguments, AnimationGetter get, AnimationSetter set) {
   if (!arguments.is_object() || !arguments.contains("type") || !arguments["type"].is_string()) return false;
   const auto animation = valueOf(api.createAnimation(arguments["type"].get<std::string>()));
   if (!animation) return false;
@@ -112,7 +112,7 @@ bool replaceAnimation(QOR& api, Block block, const json& arguments, Getter get, 
   return true;
 }
 
-bool removeAnimation(QOR& api, Block block, Getter get) {
+bool removeAnimation(QOR& api, Block block, AnimationGetter get) {
   const auto animation = valueOf((api.*get)(block));
   return animation && api.isValid(*animation) && api.destroy(*animation).hasValue();
 }

@@ -195,8 +195,7 @@ struct Registry::KeptExchange {
       const std::size_t page = entity >> StorageBase::kSparsePageBits;
       if (sparse.size() <= page) sparse.resize(page + 1);
       if (!sparse[page]) {
-        sparse[page] = std::make_unique<std::uint32_t[]>(StorageBase::kSparsePageSize);
-        std::fill_n(sparse[page].get(), StorageBase::kSparsePageSize, StorageBase::kNoPos);
+        sparse[page] = StorageBase::newSparsePage();
       }
       sparse[page][entity & (StorageBase::kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
     }

@@ -53,14 +53,23 @@ void StorageBase::markAllKept() {
   indexKept_ = *keptSerial_;
 }
 
+std::unique_ptr<std::uint32_t[]> StorageBase::newSparsePage() {
+  // Every byte of kNoPos is 0xFF, so one memset marks the page empty
+  // (an unoptimised build would otherwise write it twice, zeros first, then
+  // step through it entry by entry).
+  static_assert(kNoPos == 0xFFFFFFFFu);
+  auto page = std::make_unique_for_overwrite<std::uint32_t[]>(kSparsePageSize);
+  std::memset(page.get(), 0xFF, kSparsePageSize * sizeof(std::uint32_t));
+  return page;
+}
+
 std::size_t StorageBase::pushEntity(Entity e) {
   touchIndex();
   const std::uint32_t index = entityIndex(e);
   const std::size_t page = index >> kSparsePageBits;
   if (page >= sparse_.size()) sparse_.resize(page + 1);
   if (!sparse_[page]) {
-    sparse_[page] = std::make_unique<std::uint32_t[]>(kSparsePageSize);
-    std::fill_n(sparse_[page].get(), kSparsePageSize, kNoPos);
+    sparse_[page] = newSparsePage();
   }
   const std::size_t pos = packed_.size();
   packed_.push_back(e);

@@ -170,6 +170,8 @@ class StorageBase {
   static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
   static constexpr std::uint32_t kSparsePageBits = 12;
   static constexpr std::uint32_t kSparsePageSize = 1u << kSparsePageBits;
+  // A sparse page whose every entry is kNoPos.
+  static std::unique_ptr<std::uint32_t[]> newSparsePage();
 
   StorageBase(Registry& owner, TypeId type, bool storesValues);
 

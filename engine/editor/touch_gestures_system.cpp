@@ -53,7 +53,7 @@ using events::GestureState;
 constexpr float kMinimumSquaredSpread = 225.0f;
 
 // What one pass decides, besides the input state it writes.
-struct Pass {
+struct GesturePass {
   core::ServiceRegistry& services;
   entities::SceneEntitiesService& scene;
   const settings::QORSettings& settings;
@@ -79,7 +79,7 @@ bool changes(glm::vec2 v) { return changes(v.x) || changes(v.y); }
 
 bool anyActive(const inputs::TouchGestures& g) { return g.pinch.active || g.rotate.active || g.pan.active; }
 
-void readPermissions(Pass& p, const std::string& editMode) {
+void readPermissions(GesturePass& p, const std::string& editMode) {
   const auto& reg = p.scene.registry;
   p.transformMode = editMode == kTransformEditModeId;
   const bool cropMode = editMode == kCropEditModeId;
@@ -121,7 +121,7 @@ ecs::Entity outermostGroup(const ecs::Registry& reg, ecs::Entity c) {
 }
 
 // A pinch over an unselected block selects it, to scale it.
-void pickBlockUnderPinch(Pass& p, glm::vec2 mid) {
+void pickBlockUnderPinch(GesturePass& p, glm::vec2 mid) {
   auto& reg = p.scene.registry;
   const ecs::Entity root = scene::findRootScene(p.scene);
   if (root == ecs::nullEntity) return;
@@ -149,7 +149,7 @@ void pickBlockUnderPinch(Pass& p, glm::vec2 mid) {
 
 // Whether the fingers of the pinch are over a block: for Auto the target,
 // for Dynamic a selected block or one the pinch then selects.
-void routePinch(Pass& p) {
+void routePinch(GesturePass& p) {
   const auto& pinch = p.input.touchGestures.pinch;
   if (!pinch.active) return;
   const glm::vec2 mid = (pinch.startPoint0 + pinch.startPoint1) * 0.5f;
@@ -177,7 +177,7 @@ float pinchFactor(glm::vec2 spread, glm::vec2 delta) {
                    std::max(glm::dot(before, before), kMinimumSquaredSpread));
 }
 
-void scaleTarget(Pass& p, const db::DesignBlockFrame& frame, float s) {
+void scaleTarget(GesturePass& p, const db::DesignBlockFrame& frame, float s) {
   auto& reg = p.scene.registry;
   const ecs::Entity t = p.target;
   ecs::setTag<PositionIsBeingEditedTag>(reg, t, true);
@@ -190,7 +190,7 @@ void scaleTarget(Pass& p, const db::DesignBlockFrame& frame, float s) {
   layout::scale(p.scene, p.services.get<db::DesignBlocksRegistry>(), t, size * 0.5f, true, round, limited);
 }
 
-void moveTarget(Pass& p, glm::vec2 screenDelta) {
+void moveTarget(GesturePass& p, glm::vec2 screenDelta) {
   auto& reg = p.scene.registry;
   const ecs::Entity t = p.target;
   ecs::setTag<PositionIsBeingEditedTag>(reg, t, true);
@@ -201,7 +201,7 @@ void moveTarget(Pass& p, glm::vec2 screenDelta) {
   layout::moveBy(p.scene, t, v, snapping::isPixelSnappingEnabled(p.scene, sceneBlock, false));
 }
 
-void rotateTarget(Pass& p) {
+void rotateTarget(GesturePass& p) {
   auto& reg = p.scene.registry;
   const ecs::Entity t = p.target;
   auto& rotate = p.input.touchGestures.rotate;
@@ -216,7 +216,7 @@ void rotateTarget(Pass& p) {
                                     rotate.startBlockRotation + rotate.appliedRotation);
 }
 
-void applyToBlock(Pass& p) {
+void applyToBlock(GesturePass& p) {
   auto& reg = p.scene.registry;
   auto& inc = p.inc;
   if (p.target == ecs::nullEntity || !reg.valid(p.target) || !reg.allOf<db::DesignBlockFrame>(p.target)) return;
@@ -245,7 +245,7 @@ void applyToBlock(Pass& p) {
 
 // Zooms about the pinch centre, measured from the zoom the pinch began
 // with, and pans so that the content follows the fingers.
-void applyToCamera(Pass& p) {
+void applyToCamera(GesturePass& p) {
   auto& reg = p.scene.registry;
   auto& inc = p.inc;
   if (!changes(inc.pinchDelta) && !changes(inc.panDelta)) return;
@@ -259,7 +259,7 @@ void applyToCamera(Pass& p) {
   inc.pinchDelta = inc.panDelta = glm::vec2(0.0f);
 }
 
-void applyIncrements(Pass& p) {
+void applyIncrements(GesturePass& p) {
   if (!changes(p.inc.rotateDelta) && !changes(p.inc.panDelta) && !changes(p.inc.pinchDelta)) return;
   auto& g = p.input.touchGestures;
   if (g.singlePointContact.active) g.singlePointContact.active = false, g.singlePointContact.state = GestureState::Ended;
@@ -285,7 +285,7 @@ void untagRoot(ecs::Registry& reg, ecs::Entity root) {
 // Folds the touch events, then either follows the two-finger gestures
 // (routing a pinch, ending the pointer interactions a gesture takes over)
 // or the single finger; then applies the increments.
-void followGestures(Pass& p, const std::string& editMode) {
+void followGestures(GesturePass& p, const std::string& editMode) {
   auto& reg = p.scene.registry;
   auto& g = p.input.touchGestures;
   readPermissions(p, editMode);
@@ -319,7 +319,7 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   auto& g = input.touchGestures;
   const bool changed = input.changed;
   const bool lastIsTouch = input.history.back().isTouch;
-  Pass p{registry, scene, getSingletonComponent<settings::QORSettings>(main.registry), input};
+  GesturePass p{registry, scene, getSingletonComponent<settings::QORSettings>(main.registry), input};
   p.wasActive = lastIsTouch && anyActive(g);
   p.prevMode = p.mode = g.mode;
   TouchEventProcessor processor(main);

@@ -8,7 +8,7 @@ namespace qor::gfx {
 
 namespace {
 
-class Writer {
+class ProfileWriter {
  public:
   void u8(std::uint8_t v) { bytes.push_back(v); }
   void u16(std::uint16_t v) {
@@ -39,7 +39,7 @@ struct TagData {
 };
 
 std::vector<std::uint8_t> xyz(double x, double y, double z) {
-  Writer w;
+  ProfileWriter w;
   w.tag("XYZ ");
   w.zeros(4);
   w.s15f16(x);
@@ -49,7 +49,7 @@ std::vector<std::uint8_t> xyz(double x, double y, double z) {
 }
 
 std::vector<std::uint8_t> text(std::u16string_view value) {
-  Writer w;
+  ProfileWriter w;
   w.tag("mluc");
   w.zeros(4);
   w.u32(1);   // records
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> text(std::u16string_view value) {
 
 // The sRGB curve: (a x + b)^g from d on, c x below.
 std::vector<std::uint8_t> srgbCurve() {
-  Writer w;
+  ProfileWriter w;
   w.tag("para");
   w.zeros(4);
   w.u16(3);
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> build() {
   // D65 to D50 (Bradford), and the P3 colorants adapted to D50.
   constexpr std::array<double, 9> kAdaptation = {1.0478112, 0.0228866,  -0.0501270, 0.0295424, 0.9904844,
                                                  -0.0170491, -0.0092345, 0.0150436,  0.7521316};
-  Writer chad;
+  ProfileWriter chad;
   chad.tag("sf32");
   chad.zeros(4);
   for (const double v : kAdaptation) chad.s15f16(v);
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> build() {
       {"gTRC", curve},
       {"bTRC", curve},
   };
-  Writer w;
+  ProfileWriter w;
   w.u32(0);  // size, written last
   w.zeros(4);
   w.u32(0x04300000);

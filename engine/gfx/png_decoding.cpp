@@ -48,13 +48,13 @@ struct PngState {
   }
 };
 
-[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+[[noreturn]] void pngReadError(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngState*>(png_get_error_ptr(png));
   std::snprintf(state->message, sizeof state->message, "%s", message != nullptr ? message : "libpng error");
   std::longjmp(state->jump, 1);
 }
 
-void pngWarning(png_structp, png_const_charp) {}
+void pngReadWarning(png_structp, png_const_charp) {}
 
 void readFromMemory(png_structp png, png_bytep out, std::size_t length) {
   auto* state = static_cast<PngState*>(png_get_io_ptr(png));
@@ -73,7 +73,7 @@ bool runGuarded(PngState& state, Body&& body) {
 // runGuarded.
 bool readHeader(PngState& state, Bytes bytes) {
   state.bytes = bytes;
-  state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+  state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngReadError, pngReadWarning);
   if (state.png == nullptr) return false;
   state.info = png_create_info_struct(state.png);
   if (state.info == nullptr) return false;

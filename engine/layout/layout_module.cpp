@@ -1,6 +1,7 @@
 #include "engine/layout/layout_module.h"
 
 #include <memory>
+#include <mutex>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
@@ -39,7 +40,10 @@ void registerLayoutReflection() {
 void LayoutModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<FlexboxLayoutService>());
   services.add(std::make_unique<TransformChangeTracker>());
-  registerLayoutReflection();
+  // The reflection records belong to the process, and registering them
+  // again changes nothing: its first engine registers them.
+  static std::once_flag reflectionRegistered;
+  std::call_once(reflectionRegistered, registerLayoutReflection);
   // A plain function: nothing of this engine is held by it.
   setPageChildrenFollowCrop(&editor::pageChildrenFollowCrop);
 }

@@ -1,6 +1,7 @@
 #include "engine/mainmodule/qorin_module.h"
 
 #include <memory>
+#include <mutex>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/registration/block_type_registration.h"
@@ -18,7 +19,10 @@ void QorinModule::initialize(qor::core::ServiceRegistry& services) {
   // records.
   qor::mainmodule::registerServices(services);
   qor::designblocks::registerBuiltInBlockTypes(services.get<qor::designblocks::DesignBlocksRegistry>());
-  qor::mainmodule::registerReflection();
+  // The reflection records belong to the process, and registering them
+  // again changes nothing: its first engine registers them.
+  static std::once_flag reflectionRegistered;
+  std::call_once(reflectionRegistered, qor::mainmodule::registerReflection);
   qor::mainmodule::registerCoreCommands(services);
 }
 

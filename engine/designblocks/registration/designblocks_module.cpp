@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +99,10 @@ void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<PageNumberTracker>());
   services.add(std::make_unique<TextChangeTracker>());
   registerDesignBlocksModuleBlockTypes(services.get<DesignBlocksRegistry>());
-  registerDesignBlocksReflection();
+  // The reflection records belong to the process, and registering them
+  // again changes nothing: its first engine registers them.
+  static std::once_flag reflectionRegistered;
+  std::call_once(reflectionRegistered, registerDesignBlocksReflection);
   registerChangeLayoutCommand(services);
 }
 
