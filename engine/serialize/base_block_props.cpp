@@ -38,6 +38,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/serialize/asset_definition_json.h"
+#include "engine/serialize/child_positions.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/types/appearance.h"
 #include "engine/types/enums.h"
@@ -109,19 +110,9 @@ glm::vec3 readVec3(In& archive, const char* name) {
   return value;
 }
 
-std::int32_t childIndex(ecs::Registry& registry, Entity block) {
-  const auto* parent = registry.tryGet<scene::Parent>(block);
-  if (!parent || !registry.valid(parent->value)) return -1;
-  const auto* children = registry.tryGet<scene::Children>(parent->value);
-  if (!children) return -1;
-  const auto it = std::find(children->value.begin(), children->value.end(), block);
-  if (it == children->value.end()) return -1;
-  return static_cast<std::int32_t>(it - children->value.begin());
-}
-
 // --- placement and appearance (design blocks) --------------------------------
 
-void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& registry) {
+void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& registry, ChildPositions& positions) {
   const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(block);
   writeString(archive, "kind", kind ? kind->value : std::string());
   writeBool(archive, "has_block_z_index_value", false);
@@ -143,7 +134,7 @@ void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& regis
   const auto* blendMode = registry.tryGet<types::BlendMode>(block);
   writeBool(archive, "has_blend_mode_value", blendMode != nullptr);
   if (blendMode) writeUint(archive, "block_blend_mode", static_cast<std::uint32_t>(*blendMode));
-  writeInt(archive, "block_sorting_order", childIndex(registry, block));
+  writeInt(archive, "block_sorting_order", positions.of(registry, block));
 
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
   writeBool(archive, "has_block_fill_value", fill != nullptr);
@@ -872,10 +863,10 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
 
 }  // namespace
 
-void saveBaseBlockProps(Out& archive, Entity block, entities::BaseEntitiesService& scene) {
+void saveBaseBlockProps(Out& archive, Entity block, entities::BaseEntitiesService& scene, ChildPositions& positions) {
   ecs::Registry& registry = scene.registry;
   writeInt(archive, "base_props_version", kNewestVersion);
-  if (!registry.allOf<designblocks::RenderBlockTag>(block)) savePlacementAndAppearance(archive, block, registry);
+  if (!registry.allOf<designblocks::RenderBlockTag>(block)) savePlacementAndAppearance(archive, block, registry, positions);
   saveSharedState(archive, block, registry);
 }
 

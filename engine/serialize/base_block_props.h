@@ -20,12 +20,16 @@ class BaseEntitiesService;
 
 namespace qor::serialize {
 
+class ChildPositions;
+
 // The record version the writer writes and the newest the reader knows; a
 // newer one is read like it.
 inline constexpr std::int16_t kBaseBlockPropsVersion = 45;
 
-// Writes "base_props_version" and the record's keys into the current object.
-void saveBaseBlockProps(cereal::JSONOutputArchive& archive, ecs::Entity block, entities::BaseEntitiesService& scene);
+// Writes "base_props_version" and the record's keys into the current object;
+// `positions` gives the block's place among its siblings.
+void saveBaseBlockProps(cereal::JSONOutputArchive& archive, ecs::Entity block, entities::BaseEntitiesService& scene,
+                        ChildPositions& positions);
 
 // Reads "base_props_version" and the record into `block`, which the block
 // type has initialised, and stores the version as

@@ -82,7 +82,7 @@ void saveDesignBlock(JSONOutputArchive& archive, ecs::Entity block) {
   }
   writeString(archive, "uuid", uuid ? uuid->value : std::string());
   writeString(archive, "id", key);
-  saveBaseBlockProps(archive, block, scene);
+  saveBaseBlockProps(archive, block, scene, archive.childPositions);
   object->serialize(services, archive, block);
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/serialize/child_positions.h"
 
 namespace qor::serialize {
 
@@ -27,6 +28,8 @@ class JSONOutputArchive : public cereal::JSONOutputArchive {
       : cereal::JSONOutputArchive(stream, documentWriterOptions()), services(services) {}
 
   core::ServiceRegistry* services;
+  // The places of the written blocks among their siblings.
+  ChildPositions childPositions;
 };
 
 class JSONInputArchive : public cereal::JSONInputArchive {

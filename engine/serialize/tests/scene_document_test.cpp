@@ -1,5 +1,7 @@
 // Scene documents: forms, round trips, version handling, and documents that
 // must be refused without touching the current scene.
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_registry.h"
@@ -79,6 +81,46 @@ TEST_F(SceneDocumentTest, RoundTripKeepsIdsBlocksAndTree) {
   EXPECT_EQ(reg().get<scene::SceneRef>(b.graphic).value, b.scene);
   EXPECT_TRUE(reg().allOf<scene::RootSceneTag>(b.scene));
   EXPECT_TRUE(reg().allOf<selection::SelectedTag>(b.graphic));
+}
+
+// Each element's sorting order is its first place in the children its own
+// parent lists, -1 where that parent is gone or does not list it.
+TEST_F(SceneDocumentTest, ElementsKeepTheirPlacesAmongTheirSiblings) {
+  const Built b = buildScene();
+  std::vector<Entity> graphics{b.graphic};
+  for (int i = 1; i < 40; ++i) {
+    graphics.push_back(create("//velmar.qor/graphic"));
+    attach(graphics.back(), b.page);
+  }
+  const Entity page2 = create("//velmar.qor/page");
+  attach(page2, b.scene);
+  const Entity other = create("//velmar.qor/graphic");
+  attach(other, page2);
+  // Listed twice: the first place counts.
+  reg().get<scene::Children>(b.page).value.push_back(graphics[3]);
+  // Its parent says the second page, which does not list it; the first page
+  // still does.
+  reg().emplaceOrReplace<scene::Parent>(graphics[30], scene::Parent{page2});
+  // Its parent is gone.
+  const Entity gone = create("//velmar.qor/page");
+  reg().emplaceOrReplace<scene::Parent>(graphics[35], scene::Parent{gone});
+  reg().destroy(gone);
+  for (Entity e : {page2, other}) reg().emplaceOrReplace<scene::SceneRef>(e, scene::SceneRef{b.scene});
+  for (Entity e : graphics) reg().emplaceOrReplace<scene::SceneRef>(e, scene::SceneRef{b.scene});
+
+  std::map<std::uint32_t, std::int32_t> expected{{ecs::toIntegral(b.page), 0}, {ecs::toIntegral(page2), 1},
+                                                 {ecs::toIntegral(other), 0}};
+  for (std::size_t i = 0; i < graphics.size(); ++i) expected[ecs::toIntegral(graphics[i])] = static_cast<std::int32_t>(i);
+  expected[ecs::toIntegral(graphics[30])] = -1;
+  expected[ecs::toIntegral(graphics[35])] = -1;
+
+  const json doc = documentOf(saveText());
+  std::map<std::uint32_t, std::int32_t> saved;
+  for (const json& element : doc["designElements"]) {
+    const auto id = element["entity"].get<std::uint32_t>();
+    if (expected.contains(id)) saved[id] = element["block_sorting_order"].get<std::int32_t>();
+  }
+  EXPECT_EQ(saved, expected);
 }
 
 TEST_F(SceneDocumentTest, EveryOutputFormLoadsToTheSameScene) {
