@@ -75,13 +75,14 @@ test('a streamed video shows its first frame, then the frame a jump asks for, lo
   const jump = await exportAt(engine, server, page, 30.5);
   assert.equal(jump.outcome, 'resolved');
   assert.equal(jump.second, 30);
-  // A read of the running download that was on its way when the jump came
-  // may still be logged first: it goes on where the read before it ended.
-  let reachedBefore = before > 0 ? server.log[before - 1].last : -1;
+  // Reads of the running download that were on their way when the jump came
+  // may still be logged first: each goes on where an earlier read ended,
+  // which need not be the read logged last.
+  const ends = new Set(server.log.slice(0, before).map((entry) => entry.last + 1));
   const next = server.log.slice(before).find((entry) => {
-    const continues = entry.first === reachedBefore + 1;
-    reachedBefore = entry.last;
-    return !continues;
+    if (!ends.has(entry.first)) return true;
+    ends.add(entry.last + 1);
+    return false;
   });
   assert.ok(next, 'a request after the jump');
   assert.ok(next.first <= keyframe && keyframe - next.first < 1 << 20 && next.last >= wanted - 1,
