@@ -75,12 +75,14 @@ test('a streamed video shows its first frame, then the frame a jump asks for, lo
   const jump = await exportAt(engine, server, page, 30.5);
   assert.equal(jump.outcome, 'resolved');
   assert.equal(jump.second, 30);
-  // Reads of the running download that were on their way when the jump came
-  // may still be logged first: each goes on where an earlier read ended,
-  // which need not be the read logged last.
+  // Reads that were on their way when the jump came may still be logged
+  // first: the running download's next piece (it goes on where an earlier
+  // read ended) and the bytes the decoder asked for while it still played
+  // from 0 s (they lie wholly before the jump's window). Neither is asked for
+  // by the jump.
   const ends = new Set(server.log.slice(0, before).map((entry) => entry.last + 1));
   const next = server.log.slice(before).find((entry) => {
-    if (!ends.has(entry.first)) return true;
+    if (!ends.has(entry.first) && entry.last >= keyframe - (1 << 20)) return true;
     ends.add(entry.last + 1);
     return false;
   });
