@@ -14,13 +14,13 @@ function addGraphic(engine, page, i) {
   return graphic;
 }
 
-// A new scene of the engine with one 1000 x 1000 page, the page the
-// benchmarks put their graphics on.
-function addScenePage(engine) {
+// A new scene of the engine with one page, 1000 x 1000 unless told, the page
+// the benchmarks put their graphics on.
+function addScenePage(engine, width = 1000, height = 1000) {
   const scene = engine.createScene();
   const page = engine.create('page');
-  engine.setWidth(page, 1000);
-  engine.setHeight(page, 1000);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
   engine.appendChild(scene, page);
   return { scene, page };
 }

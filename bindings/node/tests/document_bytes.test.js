@@ -37,11 +37,7 @@ function assertSameText(actual, expected) {
 // a group, an effect, a blur, a drop shadow, an animation, a stroke,
 // metadata, a quoted name, a spot colour and a selection.
 function buildVariedScene(engine) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 800);
-  engine.setHeight(page, 600);
-  engine.appendChild(scene, page);
+  const { scene, page } = addScenePage(engine, 800, 600);
   const blocks = ['rect', 'ellipse', 'star', 'polygon', 'line'].map((kind, i) => {
     const graphic = engine.create('graphic');
     engine.setShape(graphic, engine.createShape(kind));
