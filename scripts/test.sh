@@ -11,8 +11,16 @@ node "$root/scripts/api_reference.js" --check
 build="$root/build/test"
 jobs=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_UNITY_TESTS=ON -DQOR_UNITY_LIBRARIES=ON -DQOR_PRECOMPILED_HEADERS=ON >/dev/null
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+# The module first: the Node.js tests need nothing else of the build, so they
+# run while the test executables build. The build then runs at a lower
+# priority, taking only the time the test files leave idle while they wait
+# (decoder threads, streamed answers, workers), so the files run about as
+# they would alone. The heaviest test executables come first: ninja starts
+# ready work in the order of its build file, where they would come last and
+# leave a core idle at the end. Each part's output is printed whole, the
+# C++ part's as it runs and the Node.js part's once it is done; either
+# failing fails the script.
+cmake --build "$build" -j "$jobs" --target qor_node qor_api_reference
 
 # The instrumented module needs the sanitizer runtimes loaded before anything
 # else in the process, so node starts with them preloaded. Leak checking is
@@ -20,10 +28,29 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 # check the engine for leaks. Node installs a SIGSEGV handler of its own,
 # which would take a crash before the sanitizer could print its stack.
 # Two more test files run at a time than there are jobs: many of them spend
-# part of their time waiting (decoder threads, streamed answers, workers).
-# On two cores the files take about 129 s this way, against 150 s with one
-# file per job and 162 s with four per job.
+# part of their time waiting.
+node_log=$(mktemp)
+trap 'rm -f "$node_log"' EXIT
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 LD_PRELOAD="$preload" \
   ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  VANTOR_MODULE="$build/vantor.node" node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/"
+  VANTOR_MODULE="$build/vantor.node" node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/" \
+  >"$node_log" 2>&1 &
+node_pid=$!
+trap 'kill "$node_pid" 2>/dev/null || true; rm -f "$node_log"' EXIT
+
+cpp_status=0
+nice -n 10 cmake --build "$build" -j "$jobs" --target qor_api_tests qor_designblocks_tests qor_runtime_tests &&
+  nice -n 10 cmake --build "$build" -j "$jobs" || cpp_status=$?
+# The C++ tests run once the Node.js files are done, each part on the cores
+# it was given.
+node_status=0
+wait "$node_pid" || node_status=$?
+if [ "$cpp_status" -eq 0 ]; then
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 || cpp_status=$?
+fi
+echo "--- Node.js module tests"
+cat "$node_log"
+if [ "$cpp_status" -ne 0 ]; then echo "test.sh: the C++ build or tests failed ($cpp_status)" >&2; fi
+if [ "$node_status" -ne 0 ]; then echo "test.sh: the Node.js module tests failed ($node_status)" >&2; fi
+[ "$cpp_status" -eq 0 ] && [ "$node_status" -eq 0 ]
