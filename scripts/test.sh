@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything once with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every C++ test, then runs the Node.js module's tests against the
-# instrumented module of the same build.
+# runs the Node.js module's tests against the instrumented module of the same
+# build, and every C++ test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -21,6 +21,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 # C++ part's as it runs and the Node.js part's once it is done; either
 # failing fails the script.
 cmake --build "$build" -j "$jobs" --target qor_node qor_api_reference
+echo "test.sh: the module is built (${SECONDS} s)"
 
 # The instrumented module needs the sanitizer runtimes loaded before anything
 # else in the process, so node starts with them preloaded. Leak checking is
@@ -42,13 +43,16 @@ trap 'kill "$node_pid" 2>/dev/null || true; rm -f "$node_log"' EXIT
 cpp_status=0
 nice -n 10 cmake --build "$build" -j "$jobs" --target qor_api_tests qor_designblocks_tests qor_runtime_tests &&
   nice -n 10 cmake --build "$build" -j "$jobs" || cpp_status=$?
-# The C++ tests run once the Node.js files are done, each part on the cores
-# it was given.
+echo "test.sh: the test executables are built (${SECONDS} s)"
+# The C++ tests run once the Node.js files are done, so that each part has
+# the cores to itself.
 node_status=0
 wait "$node_pid" || node_status=$?
+echo "test.sh: the Node.js module tests are done (${SECONDS} s)"
 if [ "$cpp_status" -eq 0 ]; then
   ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 || cpp_status=$?
 fi
+echo "test.sh: the C++ tests are done (${SECONDS} s)"
 echo "--- Node.js module tests"
 cat "$node_log"
 if [ "$cpp_status" -ne 0 ]; then echo "test.sh: the C++ build or tests failed ($cpp_status)" >&2; fi
