@@ -23,6 +23,10 @@ test('texts of every kind round trip through the engine unchanged', (t) => {
     ['unpaired surrogate', 'a\uD800b', 'a\uFFFDb'],
     ['large ASCII', 'abc'.repeat(400000), 'abc'.repeat(400000)],
     ['large, one character beyond ASCII at the end', 'd'.repeat(1 << 20) + '\u00fc', 'd'.repeat(1 << 20) + '\u00fc'],
+    // Large texts are written once into room for the longest UTF-8 form.
+    ['large, beyond Latin-1 first', '\u20ac' + 'e'.repeat(1 << 20), '\u20ac' + 'e'.repeat(1 << 20)],
+    ['large, surrogate pairs only', '\u{1F600}'.repeat(1 << 19), '\u{1F600}'.repeat(1 << 19)],
+    ['large, unpaired surrogates', 'f'.repeat(1 << 20) + '\uDC00x\uD83D', 'f'.repeat(1 << 20) + '\uFFFDx\uFFFD'],
   ];
   for (const [name, value, expected] of cases) {
     engine.setMetadata(graphic, 'k', value);
