@@ -68,9 +68,16 @@ namespace {
 // rest of a large buffer is address space, never written. Smaller ones are
 // trimmed, so that texts kept in the engine do not hold twice their size.
 constexpr std::size_t kLargeText = std::size_t{1} << 20;
-// Above this many UTF-16 units a text is not given three bytes per unit
-// before it is known to need them.
-constexpr std::size_t kOnePassUnits = std::size_t{1} << 27;
+// Texts from this many UTF-16 units up to kOnePassLastUnits are written
+// once, into three bytes per unit. Buffers of at least this size are fresh
+// mappings of the system's either way (the allocator maps anything above
+// 32 MiB on its own), where the room beyond the bytes written is address
+// space only; smaller buffers are reused from the heap, where three times
+// the room would make each one a fresh mapping, faulted in page by page.
+constexpr std::size_t kOnePassFirstUnits = std::size_t{32} << 20;
+// Above this many units (hundreds of megabytes) a text is not given three
+// times its size in address space on a guess.
+constexpr std::size_t kOnePassLastUnits = std::size_t{1} << 27;
 
 void trimTextRoom(std::string& text) {
   if (text.size() < kLargeText) text.shrink_to_fit();
@@ -82,12 +89,10 @@ void trimTextRoom(std::string& text) {
 // for two units; an unpaired surrogate the three of U+FFFD), so a buffer of
 // three bytes per unit takes any text in one write, without measuring its
 // UTF-8 length first or clearing the buffer; only the bytes written are
-// touched. Large texts (documents) are written so, once. Small texts, and
-// texts above kOnePassUnits (hundreds of megabytes, which should not take
-// three times their size in address space on a guess), are written into one
-// byte per unit first, which holds all of an ASCII text; only a text that
-// needs more (the write ends early, or holds other bytes) is written again
-// into three.
+// touched. Large texts (documents) are written so, once. Other texts are
+// written into one byte per unit first, which holds all of an ASCII text;
+// only a text that needs more (the write ends early, or holds other bytes)
+// is written again into three.
 std::string toString(const Napi::Value& value) {
   const napi_env env = value.Env();
   std::size_t units = 0;
@@ -103,7 +108,7 @@ std::string toString(const Napi::Value& value) {
     });
   };
   std::string text;
-  if (units < kLargeText || units > kOnePassUnits) {
+  if (units < kOnePassFirstUnits || units > kOnePassLastUnits) {
     writeInto(text, units);
     NAPI_THROW_IF_FAILED(env, status, std::string());
     if (text.size() == units && isAsciiBytes(text.data(), text.size())) {
