@@ -16,6 +16,7 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/scene/block_graph_resources.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::testing {
 namespace {
@@ -146,6 +147,56 @@ TEST_F(DocumentsTest, ASavedSceneLoadsIntoAnotherEngineWithTheSameTree) {
   auto& otherScene = servicesOf(*other).get<entities::SceneEntitiesService>();
   EXPECT_EQ(describeTree(otherScene, toEntity(loaded.result->value())), expected);
   EXPECT_EQ(scene::findRootScene(otherScene), toEntity(loaded.result->value()));
+}
+
+// The readers of the element records read their members in the order the
+// writer writes them: loading a document this engine saved finds every
+// member next, without a search of its object from the start. A reader that
+// drifts from its writer shows up here as searches in every such element.
+// Only the document's own record is read out of its order (its elements
+// before the members written ahead of them, two searches).
+TEST_F(DocumentsTest, ASavedSceneOfEveryKindOfBlockLoadsWithoutSearchingForMembers) {
+  auto [sceneBlock, page] = createSceneWithPage(640.0f, 480.0f);
+  std::vector<Block> graphics;
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"rect", "color"},      {"ellipse", "gradient/linear"}, {"star", "gradient/radial"},
+      {"polygon", "image"},   {"line", "video"},              {"vector_path", "gradient/conical"}};
+  for (const auto& [shape, fill] : kinds) {
+    const Block graphic = createBlockIn("//velmar.qor/graphic", page);
+    ASSERT_TRUE(qor().setShape(graphic, qor().createShape(shape).value()).hasValue()) << shape;
+    ASSERT_TRUE(qor().setFill(graphic, qor().createFill(fill).value()).hasValue()) << fill;
+    graphics.push_back(graphic);
+  }
+  for (const std::string effect : {"adjustments", "pixelize", "duotone_filter", "lut_filter", "glow", "recolor", "vignette",
+                                   "cross_cut", "mirror", "tilt_shift"}) {
+    ASSERT_TRUE(qor().appendEffect(graphics[0], qor().createEffect(effect).value()).hasValue()) << effect;
+  }
+  ASSERT_TRUE(qor().setBlur(graphics[1], qor().createBlur("uniform").value()).hasValue());
+  ASSERT_TRUE(qor().setBlurEnabled(graphics[1], true).hasValue());
+  ASSERT_TRUE(qor().setDropShadowEnabled(graphics[2], true).hasValue());
+  ASSERT_TRUE(qor().setStrokeEnabled(graphics[3], true).hasValue());
+  ASSERT_TRUE(qor().setMetadata(graphics[4], "key", "value").hasValue());
+  ASSERT_TRUE(qor().setInAnimation(graphics[1], qor().createAnimation("slide").value()).hasValue());
+  ASSERT_TRUE(qor().setLoopAnimation(graphics[1], qor().createAnimation("breathing_loop").value()).hasValue());
+  ASSERT_TRUE(qor().setOutAnimation(graphics[1], qor().createAnimation("fade").value()).hasValue());
+  ASSERT_TRUE(qor().group({graphics[4], graphics[5]}).hasValue());
+  const Block text = createBlockIn("//velmar.qor/text", page);
+  ASSERT_TRUE(qor().replaceText(text, "Hello \u00fc", -1, -1).hasValue());
+  createBlockIn("//velmar.qor/audio", page);
+  const Block second = createBlockIn("//velmar.qor/page", sceneBlock);
+  createBlockIn("//velmar.qor/graphic", second);
+  qor().update();
+  const std::string saved = saveScene(sceneBlock);
+  ASSERT_FALSE(saved.empty());
+
+  auto other = makeFacade();
+  Captured<QORResult<unsigned int>> loaded;
+  const std::size_t before = types::jsonfields::memberSeeksOutOfPlace();
+  other->loadSceneFromString(saved, loaded.callback());
+  const std::size_t searches = types::jsonfields::memberSeeksOutOfPlace() - before;
+  ASSERT_EQ(loaded.calls, 1);
+  ASSERT_TRUE(loaded.result->hasValue());
+  EXPECT_LE(searches, 2u);
 }
 
 TEST_F(DocumentsTest, SceneLoadErrorsReachTheCallbackUnchanged) {

@@ -128,6 +128,12 @@ void StorageBase::notifyUpdate(Entity e) {
   publishUpdate(e);
 }
 
+bool StorageBase::notifyUpdateIfStored(Entity e) {
+  if (!contains(e)) return false;
+  publishUpdate(e);
+  return true;
+}
+
 bool StorageBase::remove(Entity e) {
   if (!contains(e)) return false;
   publishDestroy(e);
@@ -183,8 +189,25 @@ void StorageBase::clear() {
   while (!packed_.empty()) {
     const Entity e = packed_.back();
     publishDestroy(e);
-    if (contains(e)) eraseEntity(e);
+    // Listeners seldom touch the storage: the entity is usually still last.
+    if (!packed_.empty() && packed_.back() == e) {
+      eraseLast();
+    } else if (contains(e)) {
+      eraseEntity(e);
+    }
   }
+}
+
+void StorageBase::eraseLast() {
+  const std::size_t last = packed_.size() - 1;
+  const std::uint32_t index = entityIndex(packed_[last]);
+  touchIndex();
+  if (storesValues_) touchValueAt(last);
+  popLastValue();
+  packed_.pop_back();
+  ++packedChanges_;
+  ++*changes_;
+  sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
 }
 
 void StorageBase::dropAll() {

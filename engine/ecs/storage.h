@@ -140,6 +140,9 @@ class StorageBase {
   void patch(Entity e, const std::function<void(void*)>& fn);
   // Tells the update signal about an entity the storage holds.
   void notifyUpdate(Entity e);
+  // The same for an entity that may not hold the component: tells nothing
+  // then. Returns whether it told.
+  bool notifyUpdateIfStored(Entity e);
 
   // Removes the entity's component when it has one, telling the destroy
   // signal first. Returns whether something was removed.
@@ -196,6 +199,8 @@ class StorageBase {
   // Erases an entity the storage holds: moves the last element into its
   // place (entity and value) and drops the last.
   void eraseEntity(Entity e);
+  // Erases the last packed entity and its value.
+  void eraseLast();
   // Erases every entity and value, the last packed first, telling nobody.
   void dropAll();
 

@@ -68,10 +68,15 @@ void BaseEntitiesService::destroyEntities(const ecs::StorageBase& set) {
 }
 
 void BaseEntitiesService::clear() {
-  const auto alive = registry.entities();
-  const std::vector<Entity> inUse(alive.rbegin(), alive.rend());
-  for (const Entity e : inUse) {
-    if (registry.valid(e)) announce(e);
+  // Only a listener could connect another one or destroy entities while the
+  // announcements go out: without one there is nothing to tell.
+  EntityDestroyedSignal& destroyed = getEntityDestroyedSignal();
+  if (!destroyed.empty()) {
+    const auto alive = registry.entities();
+    const std::vector<Entity> inUse(alive.rbegin(), alive.rend());
+    for (const Entity e : inUse) {
+      if (registry.valid(e)) destroyed.publish(EntityDestroyedEvent{e});
+    }
   }
   registry.clear();
 }

@@ -50,13 +50,15 @@ void EventSubscriptionService::Impl::markBlockUpdated(Entity e) {
   if (!scene.valid(e)) return;
   if (!scene.allOf<designblocks::DesignBlockType>(e)) return;
   if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
-  updatedBlocks.insert(e);
+  // Blocks are mostly told in the order of their ids: the end is where a
+  // new one goes.
+  updatedBlocks.insert(updatedBlocks.end(), e);
   lastUpdatedBlock = e;
   for (auto& [id, earlier] : earlierBlockChanges) earlier.updated.erase(e);
 }
 
 void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) {
-  createdBlocks.insert(e);
+  createdBlocks.insert(createdBlocks.end(), e);
   for (auto& [id, earlier] : earlierBlockChanges) earlier.created.erase(e);
 }
 

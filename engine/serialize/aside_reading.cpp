@@ -49,8 +49,7 @@ bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
   }
   if (sameIds && registry_.adoptComponents(aside_)) {
     for (const ecs::Registry::HeldUpdate& update : updates_) {
-      ecs::StorageBase* storage = registry_.storage(update.type);
-      if (storage != nullptr && storage->contains(update.entity)) storage->notifyUpdate(update.entity);
+      if (ecs::StorageBase* storage = registry_.storage(update.type)) storage->notifyUpdateIfStored(update.entity);
     }
     updates_.clear();
     return true;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -294,9 +295,100 @@ types::Scopes readOldScopes(In& archive) {
   return scopes;
 }
 
+// Steps 9 to 15 of the placement (version 19 on): fill, shape, effects,
+// blur, animations, content fill and crop. Members are read in the order the
+// writer writes them; the components are stored in the order they always
+// were.
+void loadFillEffectsAndCrop(In& archive, Entity block, ecs::Registry& registry, int v) {
+  // 9.-11. fill, shape, animations
+  if (readBool(archive, "has_block_fill_value")) {
+    designblocks::Fill fill;
+    readNode(archive, "block_fill", [&] {
+      readVersion(archive);
+      fill.enabled = readBool(archive, "enabled");
+      fill.value = readEntity(archive, "value");
+    });
+    set(registry, block, fill);
+  }
+  if (v >= 29 && readBool(archive, "has_block_shape_value")) {
+    designblocks::DesignBlockShape shape;
+    readNode(archive, "block_shape", [&] {
+      readVersion(archive);
+      shape.value = readEntity(archive, "value");
+    });
+    set(registry, block, shape);
+  }
+  std::optional<designblocks::DesignBlockEffectsStack> stack;
+  if (v >= 22 && readBool(archive, "has_block_effects_value")) {
+    stack.emplace();
+    readNode(archive, "block_effects", [&] {
+      readVersion(archive);
+      readArray(archive, "effects", [&](std::size_t) { stack->effects.push_back(readEntityElement(archive, "effects")); });
+    });
+  }
+  std::optional<designblocks::Blur> blur;
+  if (v >= 23 && readBool(archive, "has_block_blur_value")) {
+    blur.emplace();
+    readNode(archive, "block_blur", [&] {
+      readVersion(archive);
+      blur->enabled = readBool(archive, "enabled");
+      blur->value = readEntity(archive, "value");
+    });
+  }
+  if (v >= 33 && readBool(archive, "has_block_animations_value")) {
+    animation::BlockAnimations animations;
+    readNode(archive, "block_animations", [&] {
+      readVersion(archive);
+      animations.in = readEntity(archive, "inAnimation");
+      animations.loop = readEntity(archive, "loopAnimation");
+      animations.out = readEntity(archive, "outAnimation");
+    });
+    set(registry, block, animations);
+  }
+  if (v < 21) return;
+
+  // 12. crop and content fill mode
+  auto mode = readEnum(archive, "block_content_fill_mode", types::ContentFillMode::Contain);
+  // 13. content fill alignments
+  auto horizontal = types::HorizontalContentFillAlignment::Center;
+  auto vertical = types::VerticalContentFillAlignment::Center;
+  if (v >= 44) {
+    horizontal = readEnum(archive, "block_content_fill_horizontal_alignment", types::HorizontalContentFillAlignment::Right);
+    vertical = readEnum(archive, "block_content_fill_vertical_alignment", types::VerticalContentFillAlignment::Bottom);
+  }
+  std::optional<types::Crop> crop;
+  if (readBool(archive, "has_block_crop")) {
+    crop.emplace();
+    crop->scaleX = readFloat(archive, "block_crop_scale_x");
+    crop->scaleY = readFloat(archive, "block_crop_scale_y");
+    crop->rotation = readFloat(archive, "block_crop_rotation");
+    crop->translationX = readFloat(archive, "block_crop_translation_x");
+    crop->translationY = readFloat(archive, "block_crop_translation_y");
+  }
+  if (v <= 34 && mode == types::ContentFillMode::Cover && crop) {
+    constexpr float kEpsilon = 0.000001f;
+    const bool identity = std::fabs(crop->scaleX - 1.0f) < kEpsilon && std::fabs(crop->scaleY - 1.0f) < kEpsilon &&
+                          std::fabs(crop->rotation) < kEpsilon && std::fabs(crop->translationX) < kEpsilon &&
+                          std::fabs(crop->translationY) < kEpsilon;
+    if (identity) {
+      mode = types::ContentFillMode::Crop;
+      crop = types::Crop{};
+    }
+  }
+  if (crop) set(registry, block, *crop);
+  set(registry, block, mode);
+  set(registry, block, horizontal);
+  set(registry, block, vertical);
+
+  // 14./15. effects and blur
+  if (stack) set(registry, block, std::move(*stack));
+  if (blur) set(registry, block, *blur);
+}
+
 void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& registry, int v) {
   // 1. kind
   if (v >= 30) set(registry, block, designblocks::DesignBlockKind{readString(archive, "kind")});
+  passMember(archive, "has_block_z_index_value");
 
   // 2./3. placement
   if (v >= 6) {
@@ -328,6 +420,8 @@ void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& regist
     set(registry, block, size);
   }
 
+  passMember(archive, "has_block_depth_value");
+
   // 4./5. rotation and scale
   set(registry, block, scene::EulerRotation{readVec3(archive, "block_rotation")});
   set(registry, block, scene::Scale{v >= 12 ? readVec3(archive, "block_scale") : glm::vec3{1.0f}});
@@ -344,94 +438,10 @@ void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& regist
   } else if (v <= 31 || readBool(archive, "has_blend_mode_value")) {
     set(registry, block, readEnum(archive, "block_blend_mode", types::BlendMode::Luminosity));
   }
+  // Later writers write the sibling order after the blend mode.
+  if (v > 16) passMember(archive, "block_sorting_order");
 
-  if (v >= 19) {
-    // 9.-11. fill, shape, animations
-    if (readBool(archive, "has_block_fill_value")) {
-      designblocks::Fill fill;
-      readNode(archive, "block_fill", [&] {
-        readVersion(archive);
-        fill.enabled = readBool(archive, "enabled");
-        fill.value = readEntity(archive, "value");
-      });
-      set(registry, block, fill);
-    }
-    if (v >= 29 && readBool(archive, "has_block_shape_value")) {
-      designblocks::DesignBlockShape shape;
-      readNode(archive, "block_shape", [&] {
-        readVersion(archive);
-        shape.value = readEntity(archive, "value");
-      });
-      set(registry, block, shape);
-    }
-    if (v >= 33 && readBool(archive, "has_block_animations_value")) {
-      animation::BlockAnimations animations;
-      readNode(archive, "block_animations", [&] {
-        readVersion(archive);
-        animations.in = readEntity(archive, "inAnimation");
-        animations.loop = readEntity(archive, "loopAnimation");
-        animations.out = readEntity(archive, "outAnimation");
-      });
-      set(registry, block, animations);
-    }
-
-    if (v >= 21) {
-      // 12. crop and content fill mode
-      std::optional<types::Crop> crop;
-      if (readBool(archive, "has_block_crop")) {
-        crop.emplace();
-        crop->scaleX = readFloat(archive, "block_crop_scale_x");
-        crop->scaleY = readFloat(archive, "block_crop_scale_y");
-        crop->rotation = readFloat(archive, "block_crop_rotation");
-        crop->translationX = readFloat(archive, "block_crop_translation_x");
-        crop->translationY = readFloat(archive, "block_crop_translation_y");
-      }
-      auto mode = readEnum(archive, "block_content_fill_mode", types::ContentFillMode::Contain);
-      if (v <= 34 && mode == types::ContentFillMode::Cover && crop) {
-        constexpr float kEpsilon = 0.000001f;
-        const bool identity = std::fabs(crop->scaleX - 1.0f) < kEpsilon && std::fabs(crop->scaleY - 1.0f) < kEpsilon &&
-                              std::fabs(crop->rotation) < kEpsilon && std::fabs(crop->translationX) < kEpsilon &&
-                              std::fabs(crop->translationY) < kEpsilon;
-        if (identity) {
-          mode = types::ContentFillMode::Crop;
-          crop = types::Crop{};
-        }
-      }
-      if (crop) set(registry, block, *crop);
-      set(registry, block, mode);
-
-      // 13. content fill alignments
-      if (v >= 44) {
-        set(registry, block,
-            readEnum(archive, "block_content_fill_horizontal_alignment", types::HorizontalContentFillAlignment::Right));
-        set(registry, block,
-            readEnum(archive, "block_content_fill_vertical_alignment", types::VerticalContentFillAlignment::Bottom));
-      } else {
-        set(registry, block, types::HorizontalContentFillAlignment::Center);
-        set(registry, block, types::VerticalContentFillAlignment::Center);
-      }
-
-      // 14./15. effects and blur
-      if (v >= 22 && readBool(archive, "has_block_effects_value")) {
-        designblocks::DesignBlockEffectsStack stack;
-        readNode(archive, "block_effects", [&] {
-          readVersion(archive);
-          readArray(archive, "effects",
-                    [&](std::size_t) { stack.effects.push_back(readEntityElement(archive, "effects")); });
-        });
-        set(registry, block, std::move(stack));
-      }
-      if (v >= 23 && readBool(archive, "has_block_blur_value")) {
-        designblocks::Blur blur;
-        readNode(archive, "block_blur", [&] {
-          readVersion(archive);
-          blur.enabled = readBool(archive, "enabled");
-          blur.value = readEntity(archive, "value");
-        });
-        set(registry, block, blur);
-      }
-    }
-  }
+  if (v >= 19) loadFillEffectsAndCrop(archive, block, registry, v);
 
   // 16. the oldest elements stored the position before the rotation about
   // the pivot.
@@ -496,7 +506,13 @@ void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& regist
   }
 
   if (v >= 6) {
-    // 19.-22. markers, drop shadow, placeholder
+    // 19.-22. markers, drop shadow, placeholder; the writer writes the drop
+    // shadow first.
+    std::optional<types::DropShadow> shadow;
+    if (v >= 18 && readBool(archive, "has_drop_shadow")) {
+      shadow.emplace();
+      readNode(archive, "drop_shadow", [&] { types::load(archive, *shadow); });
+    }
     if (readBool(archive, "hidden")) addMarker<designblocks::HiddenTag>(registry, block);
     if (v >= 15 && readBool(archive, "clipped")) addMarker<designblocks::ClippedTag>(registry, block);
     if (v >= 31 && readBool(archive, "transform_locked")) addMarker<designblocks::TransformLockedTag>(registry, block);
@@ -504,13 +520,10 @@ void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& regist
     if (v >= 11) {
       if (readBool(archive, "disable_selection")) addMarker<designblocks::DisableSelectionTag>(registry, block);
       if (v >= 41 && readBool(archive, "disable_highlight")) addMarker<designblocks::DisableHighlightTag>(registry, block);
-      if (v >= 18 && readBool(archive, "has_drop_shadow")) {
-        types::DropShadow shadow;
-        readNode(archive, "drop_shadow", [&] { types::load(archive, shadow); });
-        set(registry, block, shadow);
-      }
+      if (shadow) set(registry, block, *shadow);
       if (v >= 27) {
         if (readBool(archive, "is_placeholder")) addMarker<designblocks::IsPlaceholderTag>(registry, block);
+        passMember(archive, "is_placeholder_content");
         return;
       }
     }
@@ -666,6 +679,86 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
   }
 }
 
+// What the timing members (version 24 on) hold for the steps after them;
+// the writer writes these among the timing members.
+struct TimingRead {
+  std::optional<bool> durationDefining;
+  std::optional<designblocks::PlaybackControl> control;
+};
+
+// Steps 5 to 10 of the shared state: playback time, duration, time offset,
+// trim, solo playback and synced properties, read in the order the writer
+// writes them and stored in the order they always were.
+TimingRead loadTiming(In& archive, Entity block, ecs::Registry& registry, int v) {
+  TimingRead read;
+  if (readBool(archive, "has_block_playback_time")) {
+    set(registry, block, designblocks::PlaybackTime{readDouble(archive, "block_playback_time")});
+  }
+  if (v >= 25 && readBool(archive, "has_block_playback_control")) {
+    designblocks::PlaybackControl control;
+    readNode(archive, "block_playback_control", [&] {
+      const int version = readVersion(archive);
+      control.looping = readBool(archive, "looping");
+      control.speed = version >= 2 ? readFloat(archive, "playbackSpeed") : 1.0f;
+      control.volume = readFloat(archive, "volume");
+      control.muted = readBool(archive, "muted");
+    });
+    read.control = control;
+  }
+  if (readBool(archive, "has_block_duration")) {
+    double d = readDouble(archive, "block_duration");
+    if (d == -1.0) d = std::numeric_limits<double>::infinity();
+    set(registry, block, designblocks::Duration{d});
+  }
+  if (v >= 36) read.durationDefining = readBool(archive, "is_duration_defining");
+  if (readBool(archive, "has_block_time_offset")) {
+    set(registry, block, designblocks::TimeOffset{readDouble(archive, "block_time_offset")});
+  }
+  if (readBool(archive, "has_block_trim")) {
+    designblocks::Trim trim;
+    readNode(archive, "block_trim", [&] {
+      readVersion(archive);
+      trim.offset = readDouble(archive, "offset");
+      trim.length = readDouble(archive, "length");
+    });
+    set(registry, block, trim);
+  }
+
+  // 10. synced properties, written before the solo playback
+  std::optional<designblocks::SyncedProperties> synced;
+  bool position = false;
+  bool rotation = false;
+  bool size = false;
+  if (v >= 38) {
+    if (readBool(archive, "has_synced_properties")) {
+      synced.emplace();
+      synced->enabled = true;
+      synced->sameBlockTypeOnly = readBool(archive, "synced_properties_same_block_type_only");
+      synced->sameParentOnly = readBool(archive, "synced_properties_same_parent_only");
+      synced->sameSceneOnly = readBool(archive, "synced_properties_same_scene_only");
+      synced->sameGroupIdOnly = readBool(archive, "synced_properties_same_group_id_only");
+      synced->groupId = static_cast<std::uint32_t>(readInt(archive, "synced_properties_group_id"));
+      readArray(archive, "synced_properties_outgoing", [&](std::size_t) {
+        synced->outgoing.insert(readStringElement(archive, "synced_properties_outgoing"));
+      });
+      readArray(archive, "synced_properties_incoming", [&](std::size_t) {
+        synced->incoming.insert(readStringElement(archive, "synced_properties_incoming"));
+      });
+    }
+    position = readBool(archive, "synced_properties_sync_position_interaction");
+    rotation = v >= 39 ? readBool(archive, "synced_properties_sync_rotation_interaction") : position;
+    size = readBool(archive, "synced_properties_sync_size_interaction");
+  }
+  if (readBool(archive, "block_solo_playback")) addMarker<designblocks::SoloPlaybackTag>(registry, block);
+  if (v >= 38) {
+    if (synced) set(registry, block, std::move(*synced));
+    setOrClearMarker<designblocks::SyncPositionInteractionWithSiblingsTag>(registry, block, position);
+    setOrClearMarker<designblocks::SyncRotationInteractionWithSiblingsTag>(registry, block, rotation);
+    setOrClearMarker<designblocks::SyncSizeInteractionWithSiblingsTag>(registry, block, size);
+  }
+  return read;
+}
+
 void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) {
   const bool designBlock = !registry.allOf<designblocks::RenderBlockTag>(block);
   // 1. connections
@@ -676,11 +769,13 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
     registry.patch<designblocks::RenderBlockConnections>(block, [&](auto& c) {
       c.connections.insert(read.begin(), read.end());
     });
+  } else {
+    passMember(archive, "block_render_connections");
   }
   // 2. role
   set(registry, block, v >= 8 ? readEnum(archive, "block_creator_role", core::EditorRole::Presenter) : core::EditorRole::Creator);
 
-  bool timing = false;  // steps 3 to 10 ran
+  TimingRead timing;  // steps 3 to 10
   if (v >= 9) {
     // 3. common props
     designblocks::CommonDesignBlockProps common;
@@ -692,6 +787,7 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
       common.alwaysOnBottom = version >= 2 ? readBool(archive, "alwaysOnBottom") : false;
     });
     set(registry, block, common);
+    passMember(archive, "description");
 
     if (v >= 20) {
       // 4. metadata
@@ -705,82 +801,20 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
       });
       set(registry, block, std::move(metadata));
 
-      if (v >= 24) {
-        timing = true;
-        // 5.-9. timing
-        if (readBool(archive, "has_block_playback_time")) {
-          set(registry, block, designblocks::PlaybackTime{readDouble(archive, "block_playback_time")});
-        }
-        if (readBool(archive, "has_block_duration")) {
-          double d = readDouble(archive, "block_duration");
-          if (d == -1.0) d = std::numeric_limits<double>::infinity();
-          set(registry, block, designblocks::Duration{d});
-        }
-        if (readBool(archive, "has_block_time_offset")) {
-          set(registry, block, designblocks::TimeOffset{readDouble(archive, "block_time_offset")});
-        }
-        if (readBool(archive, "has_block_trim")) {
-          designblocks::Trim trim;
-          readNode(archive, "block_trim", [&] {
-            readVersion(archive);
-            trim.offset = readDouble(archive, "offset");
-            trim.length = readDouble(archive, "length");
-          });
-          set(registry, block, trim);
-        }
-        if (readBool(archive, "block_solo_playback")) addMarker<designblocks::SoloPlaybackTag>(registry, block);
-
-        // 10. synced properties
-        if (v >= 38) {
-          if (readBool(archive, "has_synced_properties")) {
-            designblocks::SyncedProperties synced;
-            synced.enabled = true;
-            synced.sameBlockTypeOnly = readBool(archive, "synced_properties_same_block_type_only");
-            synced.sameParentOnly = readBool(archive, "synced_properties_same_parent_only");
-            synced.sameSceneOnly = readBool(archive, "synced_properties_same_scene_only");
-            synced.sameGroupIdOnly = readBool(archive, "synced_properties_same_group_id_only");
-            synced.groupId = static_cast<std::uint32_t>(readInt(archive, "synced_properties_group_id"));
-            readArray(archive, "synced_properties_outgoing", [&](std::size_t) {
-              synced.outgoing.insert(readStringElement(archive, "synced_properties_outgoing"));
-            });
-            readArray(archive, "synced_properties_incoming", [&](std::size_t) {
-              synced.incoming.insert(readStringElement(archive, "synced_properties_incoming"));
-            });
-            set(registry, block, std::move(synced));
-          }
-          const bool position = readBool(archive, "synced_properties_sync_position_interaction");
-          const bool rotation = v >= 39 ? readBool(archive, "synced_properties_sync_rotation_interaction") : position;
-          const bool size = readBool(archive, "synced_properties_sync_size_interaction");
-          setOrClearMarker<designblocks::SyncPositionInteractionWithSiblingsTag>(registry, block, position);
-          setOrClearMarker<designblocks::SyncRotationInteractionWithSiblingsTag>(registry, block, rotation);
-          setOrClearMarker<designblocks::SyncSizeInteractionWithSiblingsTag>(registry, block, size);
-        }
-      }
+      // 5.-10. timing
+      if (v >= 24) timing = loadTiming(archive, block, registry, v);
     }
   }
-  (void)timing;
 
   // 11. page duration source
   if (v >= 36) {
-    setOrClearMarker<designblocks::PageDurationSourceTag>(registry, block, readBool(archive, "is_duration_defining"));
+    setOrClearMarker<designblocks::PageDurationSourceTag>(registry, block, timing.durationDefining.value_or(false));
   } else if (registry.allOf<designblocks::PageTag, designblocks::Duration>(block)) {
     addMarker<designblocks::PageDurationSourceTag>(registry, block);
   }
 
   // 12. playback control
-  if (v >= 25 && readBool(archive, "has_block_playback_control")) {
-    designblocks::PlaybackControl control =
-        registry.allOf<designblocks::PlaybackControl>(block) ? registry.get<designblocks::PlaybackControl>(block)
-                                                             : designblocks::PlaybackControl{};
-    readNode(archive, "block_playback_control", [&] {
-      const int version = readVersion(archive);
-      control.looping = readBool(archive, "looping");
-      control.speed = version >= 2 ? readFloat(archive, "playbackSpeed") : 1.0f;
-      control.volume = readFloat(archive, "volume");
-      control.muted = readBool(archive, "muted");
-    });
-    set(registry, block, control);
-  }
+  if (timing.control) set(registry, block, *timing.control);
   // 13. placeholder controls
   if (v >= 28 && readBool(archive, "has_block_placeholder_controls")) {
     designblocks::PlaceholderControls controls;
@@ -870,18 +904,12 @@ void saveBaseBlockProps(Out& archive, Entity block, entities::BaseEntitiesServic
   saveSharedState(archive, block, registry);
 }
 
-std::int16_t loadBaseBlockProps(In& archive, Entity block, entities::BaseEntitiesService& scene) {
+void loadBaseBlockProps(In& archive, Entity block, entities::BaseEntitiesService& scene, std::int16_t version) {
   ecs::Registry& registry = scene.registry;
-  const std::int32_t stored = readInt(archive, "base_props_version");
-  if (stored < std::numeric_limits<std::int16_t>::min() || stored > std::numeric_limits<std::int16_t>::max()) {
-    throw cereal::Exception("JSON Parsing failed - member (base_props_version) is out of range");
-  }
-  const auto version = static_cast<std::int16_t>(stored);
   set(registry, block, designblocks::DeserializedBaseBlockVersion{version});
   const int v = std::min<int>(version, kNewestVersion);
   if (!registry.allOf<designblocks::RenderBlockTag>(block)) loadPlacementAndAppearance(archive, block, registry, v);
   loadSharedState(archive, block, registry, v);
-  return version;
 }
 
 }  // namespace qor::serialize

@@ -31,10 +31,10 @@ inline constexpr std::int16_t kBaseBlockPropsVersion = 45;
 void saveBaseBlockProps(cereal::JSONOutputArchive& archive, ecs::Entity block, entities::BaseEntitiesService& scene,
                         ChildPositions& positions);
 
-// Reads "base_props_version" and the record into `block`, which the block
-// type has initialised, and stores the version as
-// designblocks::DeserializedBaseBlockVersion. Returns the version read.
-std::int16_t loadBaseBlockProps(cereal::JSONInputArchive& archive, ecs::Entity block,
-                                entities::BaseEntitiesService& scene);
+// Reads the record of `version` (its "base_props_version", which the caller
+// has read) into `block`, which the block type has initialised, and stores
+// the version as designblocks::DeserializedBaseBlockVersion.
+void loadBaseBlockProps(cereal::JSONInputArchive& archive, ecs::Entity block, entities::BaseEntitiesService& scene,
+                        std::int16_t version);
 
 }  // namespace qor::serialize

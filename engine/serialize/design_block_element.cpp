@@ -13,6 +13,7 @@
 #include "engine/serialize/base_block_props.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_member_seek.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::serialize {
@@ -92,13 +93,17 @@ void loadDesignBlock(JSONInputArchive& archive, ecs::Entity block) {
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
   auto& registry = scene.registry;
 
+  // The writer writes the UUID before the type and the version; it is taken
+  // here where it stands and used only from version 26 on.
+  std::string uuid;
+  const bool uuidRead = readMemberInPlace(archive, "uuid", uuid);
   const std::string stored = readString(archive, "id");
   const std::int16_t version = readInt16(archive, "base_props_version");
   const std::string key = translateLegacyTypeKey(stored, version);
 
   // Elements from version 26 on carry their UUID; older ones get a new one.
   if (version >= 26) {
-    std::string uuid = readString(archive, "uuid");
+    if (!uuidRead) uuid = readString(archive, "uuid");
     if (registry.allOf<designblocks::UUID>(block)) {
       registry.patch<designblocks::UUID>(block, [&](auto& u) { u.value = std::move(uuid); });
     } else {
@@ -111,7 +116,7 @@ void loadDesignBlock(JSONInputArchive& archive, ecs::Entity block) {
   designblocks::IDesignBlock* object = types.tryGet(key);
   if (object == nullptr) throw cereal::Exception("Tried to deserialize designblock that is not registered.");
   object->initializeEntity(key, services, core::EditorRole::Creator, block, false);
-  loadBaseBlockProps(archive, block, scene);
+  loadBaseBlockProps(archive, block, scene, version);
   object->deserialize(services, archive, block);
 }
 

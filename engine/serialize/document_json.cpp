@@ -7,6 +7,7 @@
 
 #include "engine/serialize/design_block_element.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::editor::sceneio {
 
@@ -178,6 +179,8 @@ void readElements(serialize::JSONInputArchive& archive, const std::vector<Elemen
         archive.entity = id;
         readNode(base, "value", [&] { serialize::loadDesignBlock(archive, block); });
       } else {
+        // The id was read from the parsed document above.
+        passMember(base, "entity");
         serialize::loadDesignBlock(archive, block);
       }
     });

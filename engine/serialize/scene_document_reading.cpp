@@ -67,6 +67,7 @@ Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHead
   Result<void> checked = guardedLoad(invalidScene, [&] {
     structure.entries = scanElements(required(document, "designElements"), header.oldForm(), true);
     std::unordered_set<std::uint32_t> known;
+    known.reserve(structure.entries.size());
     for (const auto& entry : structure.entries) known.insert(entry.id);
     ForestCheck forest(known);
     structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
@@ -94,6 +95,8 @@ LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& do
                                        const SceneStructure& structure, bool oldForm) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   LoadedBlocks blocks;
+  blocks.byId.reserve(structure.entries.size());
+  blocks.order.reserve(structure.entries.size());
   serialize::JSONInputArchive archive(document, &services);
   readElements(archive, structure.entries, oldForm, [&](std::uint32_t id) {
     const Entity e = registry.create(Entity{id});
@@ -129,6 +132,7 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
   blocks.order.reserve(structure.entries.size());
   for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});
   if (reading.moveIn(blocks.order)) {
+    blocks.byId.reserve(blocks.order.size());
     for (const Entity e : blocks.order) blocks.byId.emplace(ecs::toIntegral(e), e);
   } else {
     Result<void> built = guardedLoad(invalidScene, [&] {

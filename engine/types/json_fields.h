@@ -28,6 +28,7 @@
 
 #include <cereal/archives/json.hpp>
 
+#include "engine/types/json_member_seek.h"
 #include "engine/utils/function_ref.h"
 
 namespace qor::types::jsonfields {
@@ -84,7 +85,10 @@ void guardKind(const char* member, utils::FunctionRef<void()> read);
 template <typename T>
 void readObject(In& archive, const char* name, T& value) {
   T next = value;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, next)); });
+  guardKind(name, [&] {
+    seekMember(archive, name);
+    archive(cereal::make_nvp(name, next));
+  });
   value = std::move(next);
 }
 

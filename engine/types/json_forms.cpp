@@ -226,29 +226,28 @@ void load(In& archive, Color& value) {
   Color next = value;
   const int version = readVersion(archive);
   readEnum(archive, "colorSpace", next.colorSpace, kColorSpaceValues);
-  if (next.colorSpace == ColorSpace::SpotColor) {
-    readString(archive, "spotColorName", next.spotColorName);
-    if (version <= 3) {
-      readFloat(archive, "a", next.tint);
-    } else {
-      readFloat(archive, "tint", next.tint);
-      if (version >= 5) readString(archive, "externalReference", next.externalReference);
-    }
-  } else {
-    if (version <= 2) {
-      readNode(archive, "components", [&] {
-        next.components.x = readFloatElement(archive, "components");
-        next.components.y = readFloatElement(archive, "components");
-        next.components.z = readFloatElement(archive, "components");
-        next.components.w = readFloatElement(archive, "components");
-      });
+  const bool spot = next.colorSpace == ColorSpace::SpotColor;
+  if (version >= 5) {
+    // In the order the writer writes them.
+    readFloat(archive, "tint", next.tint);
+    readString(archive, "externalReference", next.externalReference);
+    if (spot) {
+      readString(archive, "spotColorName", next.spotColorName);
     } else {
       readObject(archive, "components", next.components);
     }
-    if (version >= 5) {
-      readFloat(archive, "tint", next.tint);
-      readString(archive, "externalReference", next.externalReference);
-    }
+  } else if (spot) {
+    readString(archive, "spotColorName", next.spotColorName);
+    readFloat(archive, version <= 3 ? "a" : "tint", next.tint);
+  } else if (version <= 2) {
+    readNode(archive, "components", [&] {
+      next.components.x = readFloatElement(archive, "components");
+      next.components.y = readFloatElement(archive, "components");
+      next.components.z = readFloatElement(archive, "components");
+      next.components.w = readFloatElement(archive, "components");
+    });
+  } else {
+    readObject(archive, "components", next.components);
   }
   value = std::move(next);
 }

@@ -51,6 +51,9 @@ bool sameCString(const rapidjson::Value& memberName, const char* name, std::size
   return length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0);
 }
 
+// Searches that did not find their member next, on this thread.
+thread_local std::size_t seeksOutOfPlace = 0;
+
 // The value of the member where the archive's read of `name` lands, moving
 // the archive there; null when the archive is not in an object with members
 // or no member has the name.
@@ -68,6 +71,7 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
     const auto next = begin + static_cast<std::ptrdiff_t>(index);
     if (sameCString(next->name, name, length)) return &next->value;
   }
+  ++seeksOutOfPlace;
   // The search compares the stored lengths first: most members fail there,
   // without a read of their text.
   std::size_t position = 0;
@@ -94,6 +98,20 @@ bool readInPlace(cereal::JSONInputArchive& archive, const char* name, Take&& tak
 }  // namespace
 
 void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept { (void)landOn(archive, name); }
+
+void passMember(cereal::JSONInputArchive& archive, const char* name) noexcept {
+  auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
+  if (walk.empty()) return;
+  auto& at = walk.back();
+  const auto begin = at.*seekMemberPointer(SeekMembersBeginTag{});
+  const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
+  auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  if (index >= static_cast<std::size_t>(end - begin)) return;
+  const auto& next = begin[static_cast<std::ptrdiff_t>(index)];
+  if (sameCString(next.name, name, std::char_traits<char>::length(name))) ++index;
+}
+
+std::size_t memberSeeksOutOfPlace() noexcept { return seeksOutOfPlace; }
 
 // The archive's reads check the kind as the parser's getters do: GetBool,
 // GetInt64, GetDouble (any number) and GetString.

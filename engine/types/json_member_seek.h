@@ -3,8 +3,10 @@
 // The archive reads the members of an object in their order; a read that
 // names another member than the next one makes it search the object from its
 // first member, comparing each name with strncmp and strlen. Element records
-// have about a hundred members and are read partly out of order, so these
-// searches were a large part of reading a document. seekMember positions the
+// have about a hundred members: their readers read them in the order the
+// writer writes them (passing over the ones they have no use for), so that a
+// read finds its member next and a search is left to documents written
+// otherwise. Where one is needed, seekMember positions the
 // archive exactly where its own search would (the first member of that name,
 // by the same C-string comparison), comparing each name with the text's
 // known length first, so that the archive's search then finds the name in
@@ -13,6 +15,7 @@
 // comparison of the name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +31,17 @@ namespace qor::types::jsonfields {
 // an array, at an object's end or when no member has the name (the read that
 // follows then fails as before, with the archive's own error).
 void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept;
+
+// Moves the archive past its next member when that member is named `name`:
+// a member the reader has no use for, so that the read after it finds its
+// member in place. Does nothing otherwise.
+void passMember(cereal::JSONInputArchive& archive, const char* name) noexcept;
+
+// How many searches on this thread so far did not find their member next
+// and searched the object from its start (whether they found it or not).
+// The readers read in the order the writer writes, so a document of this
+// engine is read without such searches.
+std::size_t memberSeeksOutOfPlace() noexcept;
 
 // Reads the member named `name` as the archive's own read of that name does
 // (the same member, the same value, the archive moved past it), straight

@@ -64,22 +64,35 @@ float toFloat(const Napi::Value& value) { return static_cast<float>(value.ToNumb
 bool toBool(const Napi::Value& value) { return value.As<Napi::Boolean>().Value(); }
 namespace {
 
-// Texts kept in the engine should not hold twice their size in spare room;
-// the untouched rest of a large buffer is address space, never written.
+// Texts of at least this many bytes keep their spare room: the untouched
+// rest of a large buffer is address space, never written. Smaller ones are
+// trimmed, so that texts kept in the engine do not hold twice their size.
+constexpr std::size_t kLargeText = std::size_t{1} << 20;
+// Texts from this many UTF-16 units up to kOnePassLastUnits are written
+// once, into three bytes per unit. Buffers of at least this size are fresh
+// mappings of the system's either way (the allocator maps anything above
+// 32 MiB on its own), where the room beyond the bytes written is address
+// space only; smaller buffers are reused from the heap, where three times
+// the room would make each one a fresh mapping, faulted in page by page.
+constexpr std::size_t kOnePassFirstUnits = std::size_t{32} << 20;
+// Above this many units (hundreds of megabytes) a text is not given three
+// times its size in address space on a guess.
+constexpr std::size_t kOnePassLastUnits = std::size_t{1} << 27;
+
 void trimTextRoom(std::string& text) {
-  constexpr std::size_t kLargeText = std::size_t{1} << 20;
   if (text.size() < kLargeText) text.shrink_to_fit();
 }
 
 }  // namespace
 
-// Most texts are ASCII, one byte per UTF-16 unit: a first write into a
-// buffer of one byte per unit takes all of such a text. Only when it does
-// not (the write ends early, or holds other bytes) is the text written again
-// into room for three bytes per unit: each unit becomes at most three UTF-8
-// bytes (a surrogate pair four for two units; an unpaired surrogate the
-// three of U+FFFD), so that write takes the whole text without measuring its
-// UTF-8 length first or clearing the buffer.
+// Each UTF-16 unit becomes at most three UTF-8 bytes (a surrogate pair four
+// for two units; an unpaired surrogate the three of U+FFFD), so a buffer of
+// three bytes per unit takes any text in one write, without measuring its
+// UTF-8 length first or clearing the buffer; only the bytes written are
+// touched. Large texts (documents) are written so, once. Other texts are
+// written into one byte per unit first, which holds all of an ASCII text;
+// only a text that needs more (the write ends early, or holds other bytes)
+// is written again into three.
 std::string toString(const Napi::Value& value) {
   const napi_env env = value.Env();
   std::size_t units = 0;
@@ -95,13 +108,15 @@ std::string toString(const Napi::Value& value) {
     });
   };
   std::string text;
-  writeInto(text, units);
-  NAPI_THROW_IF_FAILED(env, status, std::string());
-  if (text.size() == units && isAsciiBytes(text.data(), text.size())) {
-    trimTextRoom(text);
-    return text;
+  if (units < kOnePassFirstUnits || units > kOnePassLastUnits) {
+    writeInto(text, units);
+    NAPI_THROW_IF_FAILED(env, status, std::string());
+    if (text.size() == units && isAsciiBytes(text.data(), text.size())) {
+      trimTextRoom(text);
+      return text;
+    }
+    text = std::string();
   }
-  text = std::string();
   writeInto(text, units * 3);
   NAPI_THROW_IF_FAILED(env, status, std::string());
   trimTextRoom(text);

@@ -23,6 +23,15 @@ test('texts of every kind round trip through the engine unchanged', (t) => {
     ['unpaired surrogate', 'a\uD800b', 'a\uFFFDb'],
     ['large ASCII', 'abc'.repeat(400000), 'abc'.repeat(400000)],
     ['large, one character beyond ASCII at the end', 'd'.repeat(1 << 20) + '\u00fc', 'd'.repeat(1 << 20) + '\u00fc'],
+    ['large, beyond Latin-1 first', '\u20ac' + 'e'.repeat(1 << 20), '\u20ac' + 'e'.repeat(1 << 20)],
+    ['large, surrogate pairs only', '\u{1F600}'.repeat(1 << 19), '\u{1F600}'.repeat(1 << 19)],
+    ['large, unpaired surrogates', 'f'.repeat(1 << 20) + '\uDC00x\uD83D', 'f'.repeat(1 << 20) + '\uFFFDx\uFFFD'],
+    // Texts of documents' sizes are written once into room for their
+    // longest UTF-8 form.
+    ['document-sized ASCII', 'g'.repeat(32 << 20), 'g'.repeat(32 << 20)],
+    ['document-sized, beyond ASCII and unpaired surrogates',
+      '\u20ac' + 'h'.repeat(32 << 20) + '\u{1F600}\uD800\u00e9',
+      '\u20ac' + 'h'.repeat(32 << 20) + '\u{1F600}\uFFFD\u00e9'],
   ];
   for (const [name, value, expected] of cases) {
     engine.setMetadata(graphic, 'k', value);

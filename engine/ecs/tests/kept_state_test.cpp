@@ -302,5 +302,55 @@ TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt
   EXPECT_EQ(registry.keptBytes(), 0u);
 }
 
+// A clear that listeners hear removes the components one by one, each told
+// first; the listeners may change the storage meanwhile. The state kept
+// before it comes back whole, and the storages are empty and usable.
+TEST(KeptStateTest, AClearThatListenersHearKeepsTheStateBeforeIt) {
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  struct Listener {
+    const char* what;
+    // Called with the registry and the entity about to lose its position.
+    std::function<void(Registry&, Entity, const std::vector<Entity>&)> act;
+  };
+  const std::vector<Listener> listeners = {
+      {"a listener that only hears", [](Registry&, Entity, const std::vector<Entity>&) {}},
+      {"a listener that removes the first block's position early",
+       [](Registry& r, Entity e, const std::vector<Entity>& blocks) {
+         if (e == blocks[kPage + 7]) r.remove<KeptPosition>(blocks[0]);
+       }},
+      {"a listener that removes the position told next",
+       [](Registry& r, Entity e, const std::vector<Entity>& blocks) {
+         if (e == blocks[kPage + 3]) r.remove<KeptPosition>(blocks[kPage + 2]);
+       }},
+  };
+  for (const Listener& listener : listeners) {
+    Registry registry;
+    const std::vector<Entity> blocks = manyBlocks(registry, 2 * kPage + 20);
+    std::vector<Entity> told;
+    struct Hearing {
+      const Listener* listener;
+      const std::vector<Entity>* blocks;
+      std::vector<Entity>* told;
+      void onDestroy(Registry& r, Entity e) {
+        told->push_back(e);
+        listener->act(r, e, *blocks);
+      }
+    } hearing{&listener, &blocks, &told};
+    registry.onDestroy<KeptPosition>().connect<&Hearing::onDestroy>(hearing);
+    const Contents before = contentsOf(registry);
+    const auto state = registry.keepState();
+    registry.clear();
+    EXPECT_EQ(contentsOf(registry), Contents{}) << listener.what;
+    EXPECT_EQ(keptContents(registry, *state), before) << listener.what;
+    // Told from the last to the first, each position once.
+    EXPECT_EQ(told.size(), blocks.size()) << listener.what;
+    EXPECT_EQ(told.front(), blocks.back()) << listener.what;
+    const Entity again = block(registry, "again", 1.0f);
+    EXPECT_EQ(registry.storage<KeptPosition>().size(), 1u) << listener.what;
+    EXPECT_EQ(registry.get<KeptPosition>(again).x, 1.0f) << listener.what;
+    for (const Entity e : blocks) EXPECT_FALSE(registry.storage<KeptPosition>().contains(e)) << listener.what;
+  }
+}
+
 }  // namespace
 }  // namespace qor::ecs

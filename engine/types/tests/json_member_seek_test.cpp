@@ -76,6 +76,47 @@ TEST(JsonMemberSeekTest, LandsWhereTheArchivesSearchDoes) {
   }
 }
 
+// passMember moves past the next member only when it has the name, so that
+// the read after a member the reader has no use for finds its own next; the
+// counter counts every read that had to search (found or not).
+TEST(JsonMemberSeekTest, PassingAMemberKeepsTheNextReadInPlace) {
+  struct PassCase {
+    std::vector<std::string> names;  // "-name" passes the member
+    const char* expected;
+    std::size_t searches;
+  };
+  const char* json = R"({"a": 1, "b": 2, "c": 3})";
+  const std::vector<PassCase> cases = {
+      {{"a", "b", "c"}, "1 2 3 ", 0},
+      {{"-a", "b", "c"}, "2 3 ", 0},
+      {{"b", "c"}, "2 3 ", 1},
+      {{"-b", "a", "-a", "b"}, "1 2 ", 0},
+      {{"a", "-c", "-x", "b"}, "1 2 ", 0},
+      {{"a", "b", "c", "-c", "-a"}, "1 2 3 ", 0},
+      {{"c", "a"}, "3 1 ", 2},
+      {{"a", "x", "b"}, "1 missing 2 ", 1},
+  };
+  for (const PassCase& c : cases) {
+    std::istringstream text(json);
+    cereal::JSONInputArchive archive(text);
+    std::string out;
+    const std::size_t before = memberSeeksOutOfPlace();
+    for (const std::string& name : c.names) {
+      if (name.front() == '-') {
+        passMember(archive, name.c_str() + 1);
+        continue;
+      }
+      try {
+        out += std::to_string(readInt(archive, name.c_str())) + " ";
+      } catch (const cereal::Exception&) {
+        out += "missing ";
+      }
+    }
+    EXPECT_EQ(out, c.expected) << ::testing::PrintToString(c.names);
+    EXPECT_EQ(memberSeeksOutOfPlace() - before, c.searches) << ::testing::PrintToString(c.names);
+  }
+}
+
 // The field readers keep the archive's error for a missing member.
 TEST(JsonMemberSeekTest, FieldReadersKeepTheMissingMemberError) {
   std::istringstream text(R"({"a": 1, "b": true})");

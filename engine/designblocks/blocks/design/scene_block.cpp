@@ -23,6 +23,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::designblocks {
 
@@ -101,9 +102,12 @@ SceneEntry readSceneEntry(In& archive, const SceneProps& current) {
   if (version <= 2) {
     props.layout = types::SceneLayout::VerticalStack;
     props.aspectRatioLock = true;
-  } else {
+  } else if (version == 3) {
     props.layout = readEnum(archive, "layout", types::SceneLayout::DepthStack);
-    props.aspectRatioLock = version == 3 ? true : readBool(archive, "aspectRatioLock");
+    props.aspectRatioLock = true;
+  } else {
+    props.aspectRatioLock = readBool(archive, "aspectRatioLock");
+    props.layout = readEnum(archive, "layout", types::SceneLayout::DepthStack);
   }
 
   entry.automaticLayoutSize = version <= 4;
@@ -125,6 +129,7 @@ SceneEntry readSceneEntry(In& archive, const SceneProps& current) {
     props.layout = types::SceneLayout::Free;
   }
 
+  passMember(archive, "defaultPageDuration");
   if (version >= 11 && readBool(archive, "has_movement_constraints_by_type")) {
     entry.movementConstraints = readMovementConstraints(archive);
   }

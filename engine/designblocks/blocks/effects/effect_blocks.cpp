@@ -7,6 +7,7 @@
 #include "engine/designblocks/blocks/effects/effect_enabled.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::designblocks {
 
@@ -46,8 +47,14 @@ void EffectBlock<TBlock, Props>::deserialize(core::ServiceRegistry& services, ce
                                              Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
+  // "enabled" stands before the version it depends on: it is taken where it
+  // stands and used from version 2 on.
+  bool stored = false;
+  const bool storedRead = readMemberInPlace(archive, "enabled", stored);
   const std::int16_t version = readVersion(archive);
-  if (version >= 2) renderblocks::applyEffectEnabled(entities, entity, readBool(archive, "enabled"));
+  if (version >= 2) {
+    renderblocks::applyEffectEnabled(entities, entity, storedRead ? stored : readBool(archive, "enabled"));
+  }
   if constexpr (std::is_empty_v<Props>) {
     Props none;
     EffectTraits<Props>::read(archive, none, version);

@@ -9,6 +9,7 @@
 
 #include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::designblocks {
 
@@ -23,9 +24,13 @@ void writeSwitchableFloats(cereal::JSONOutputArchive& archive, const R& record, 
 template <typename R, std::size_t N>
 std::optional<bool> readSwitchableFloats(cereal::JSONInputArchive& archive, R& record,
                                          const types::jsonfields::FloatField<R> (&fields)[N]) {
+  // The writer writes "enabled" before the version it depends on: it is
+  // taken where it stands and used from version 2 on.
+  bool stored = false;
+  const bool storedRead = types::jsonfields::readMemberInPlace(archive, "enabled", stored);
   const std::int16_t version = types::jsonfields::readVersion(archive);
   std::optional<bool> enabled;
-  if (version >= 2) enabled = types::jsonfields::readBool(archive, "enabled");
+  if (version >= 2) enabled = storedRead ? stored : types::jsonfields::readBool(archive, "enabled");
   types::jsonfields::readFloatFields(archive, record, fields);
   return enabled;
 }

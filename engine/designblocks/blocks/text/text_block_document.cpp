@@ -26,6 +26,7 @@
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_member_seek.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
@@ -112,6 +113,12 @@ TextRunProps readRun(In& archive) {
   TextRunProps run;
   const std::int16_t v = readVersion(archive);
   run.color = readColorOptional(archive, "color");
+  // From version 4 on in the order the writer writes them.
+  if (v >= 4) {
+    run.font = readOptional<std::string>(archive, "font", [&] { return readString(archive, "data"); });
+    run.typeface = readString(archive, "typeface");
+    run.externalReference = readString(archive, "externalReference");
+  }
   run.fontSize = readOptional<float>(archive, "fontSize", [&] { return readFloat(archive, "data"); });
   if (run.fontSize && !isUsableFontSize(*run.fontSize)) run.fontSize.reset();
   if (v >= 3) run.textCase = readEnum(archive, "textCase", text::TextCase::Titlecase);
@@ -131,11 +138,10 @@ TextRunProps readRun(In& archive) {
       run.externalReference = std::move(*legacy);
       run.font = std::string();
     }
-  } else {
+  } else if (v <= 3) {
     run.font = readOptional<std::string>(archive, "font", [&] { return readString(archive, "data"); });
     run.externalReference = readString(archive, "externalReference");
   }
-  if (v >= 4) run.typeface = readString(archive, "typeface");
   return run;
 }
 
@@ -251,18 +257,8 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
       reg.allOf<types::BackgroundColor>(block) ? reg.get<types::BackgroundColor>(block) : types::BackgroundColor{};
   types::Stroke stroke = reg.allOf<types::Stroke>(block) ? reg.get<types::Stroke>(block) : types::Stroke{};
 
+  // In the order the writer writes the members.
   const std::int16_t v = readVersion(archive);
-  fill.enabled = v >= 9 ? readBool(archive, "colorEnabled") : true;
-  readObject(archive, "color", fill.value);
-  background.enabled = v >= 9 ? readBool(archive, "backgroundColorEnabled") : true;
-  readObject(archive, "backgroundColor", background.color);
-  if (v >= 21) {
-    background.paddingLeft = readFloat(archive, "backgroundColorPaddingLeft");
-    background.paddingTop = readFloat(archive, "backgroundColorPaddingTop");
-    background.paddingRight = readFloat(archive, "backgroundColorPaddingRight");
-    background.paddingBottom = readFloat(archive, "backgroundColorPaddingBottom");
-    background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
-  }
   text.text = readString(archive, "text");
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
     if (auto refused = settings::checkTextLength(settings::getSettings(main->registry), text.text.size())) {
@@ -282,6 +278,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   } else {
     text.fontFileUri = readString(archive, "fontFileUri");
     text.typeface = readString(archive, "typeface");
+    passMember(archive, "externalReference");
   }
   if (v <= 14 && !text.fontFileUri.empty()) {
     constexpr std::string_view kOld = "velmar_font_kumar_one_outline.ttf";
@@ -292,6 +289,18 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   const float opacity = v >= 13 ? readFloat(archive, "opacity") : 1.0f;
   const float fontSize = readFloat(archive, "fontSize");
   if (isUsableFontSize(fontSize)) text.fontSize = fontSize;
+  readObject(archive, "color", fill.value);
+  fill.enabled = v >= 9 ? readBool(archive, "colorEnabled") : true;
+  readObject(archive, "backgroundColor", background.color);
+  background.enabled = v >= 9 ? readBool(archive, "backgroundColorEnabled") : true;
+  if (v >= 21) {
+    background.paddingLeft = readFloat(archive, "backgroundColorPaddingLeft");
+    background.paddingTop = readFloat(archive, "backgroundColorPaddingTop");
+    background.paddingRight = readFloat(archive, "backgroundColorPaddingRight");
+    background.paddingBottom = readFloat(archive, "backgroundColorPaddingBottom");
+    background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
+  }
+  if (v >= 23) passMember(archive, "alignment");
   text.horizontalAlignment = readEnum(archive, v < 23 ? "alignment" : "horizontalAlignment",
                                       types::HorizontalTextAlignment::Auto);
   text.verticalAlignment =
@@ -312,6 +321,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
     for (const TextRunProps& run : text.textRuns) needsFontLookup = needsFontLookup || !run.externalReference.empty();
   }
   if (v >= 17) {
+    passMember(archive, "hideLinesOutsideOfFrame");
     text.clipLinesOutsideOfFrame = readBool(archive, "clipLinesOutsideOfFrame");
   } else if (v >= 8 && v <= 12) {
     text.clipLinesOutsideOfFrame = readBool(archive, "hideLinesOutsideOfFrame");
@@ -328,12 +338,6 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
     text.maxAutomaticFontSize = -1.0f;
   }
   text.useLigatures = v >= 24 ? readBool(archive, "useLigatures") : true;
-  if (v >= 25) {
-    text.paragraphOverrides.clear();
-    readArray(archive, "paragraphOverrides", [&](std::size_t) {
-      readElement(archive, "paragraphOverrides", [&] { text.paragraphOverrides.push_back(readParagraph(archive)); });
-    });
-  }
   if (v >= 26) {
     text.useKerning = readBool(archive, "useKerning");
     text.useContextualLigatures = readBool(archive, "useContextualLigatures");
@@ -343,18 +347,11 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
     text.useContextualLigatures = true;
     text.useDiscretionaryLigatures = false;
   }
-  if (v >= 27) {
-    const bool pathSet = readBool(archive, "baselinePathSet");
-    const std::string path = readString(archive, "baselinePath");
-    text.baselinePath = pathSet ? std::optional<std::string>(path) : std::nullopt;
-    text.pathOffset = readFloat(archive, "baselinePathOffset");
-    text.pathFlipped = readBool(archive, "baselinePathFlipped");
-    text.pathExternalRef = readString(archive, "baselinePathExternalRef");
-  } else {
-    text.baselinePath.reset();
-    text.pathOffset = 0.0f;
-    text.pathFlipped = false;
-    text.pathExternalRef.clear();
+  if (v >= 25) {
+    text.paragraphOverrides.clear();
+    readArray(archive, "paragraphOverrides", [&](std::size_t) {
+      readElement(archive, "paragraphOverrides", [&] { text.paragraphOverrides.push_back(readParagraph(archive)); });
+    });
   }
   if (v >= 22) readBool(archive, "has_caption");
   CommonDesignBlockProps common =
@@ -369,6 +366,19 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
     dimensions = readVec3(archive, "layoutReferenceDimensions");
   }
   if (v >= 14) readObject(archive, "stroke", stroke);
+  if (v >= 27) {
+    const bool pathSet = readBool(archive, "baselinePathSet");
+    const std::string path = readString(archive, "baselinePath");
+    text.baselinePath = pathSet ? std::optional<std::string>(path) : std::nullopt;
+    text.pathOffset = readFloat(archive, "baselinePathOffset");
+    text.pathFlipped = readBool(archive, "baselinePathFlipped");
+    text.pathExternalRef = readString(archive, "baselinePathExternalRef");
+  } else {
+    text.baselinePath.reset();
+    text.pathOffset = 0.0f;
+    text.pathFlipped = false;
+    text.pathExternalRef.clear();
+  }
 
   reg.emplaceOrReplace<std::int16_t>(block, v);
   reg.emplaceOrReplace<Text>(block, std::move(text));
