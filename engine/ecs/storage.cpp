@@ -79,8 +79,10 @@ std::size_t StorageBase::pushEntity(Entity e) {
   return pos;
 }
 
-void StorageBase::eraseEntity(Entity e) {
-  const std::uint32_t pos = lookup(e);
+void StorageBase::eraseEntity(Entity e) { eraseAt(lookup(e)); }
+
+void StorageBase::eraseAt(std::size_t pos) {
+  const Entity e = packed_[pos];
   const std::size_t last = packed_.size() - 1;
   touchIndex();
   if (storesValues_) {
@@ -92,7 +94,7 @@ void StorageBase::eraseEntity(Entity e) {
     const Entity moved = packed_[last];
     packed_[pos] = moved;
     const std::uint32_t movedIndex = entityIndex(moved);
-    sparse_[movedIndex >> kSparsePageBits][movedIndex & (kSparsePageSize - 1)] = pos;
+    sparse_[movedIndex >> kSparsePageBits][movedIndex & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
   }
   popLastValue();
   packed_.pop_back();
@@ -191,23 +193,11 @@ void StorageBase::clear() {
     publishDestroy(e);
     // Listeners seldom touch the storage: the entity is usually still last.
     if (!packed_.empty() && packed_.back() == e) {
-      eraseLast();
+      eraseAt(packed_.size() - 1);
     } else if (contains(e)) {
       eraseEntity(e);
     }
   }
-}
-
-void StorageBase::eraseLast() {
-  const std::size_t last = packed_.size() - 1;
-  const std::uint32_t index = entityIndex(packed_[last]);
-  touchIndex();
-  if (storesValues_) touchValueAt(last);
-  popLastValue();
-  packed_.pop_back();
-  ++packedChanges_;
-  ++*changes_;
-  sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
 }
 
 void StorageBase::dropAll() {

@@ -199,8 +199,8 @@ class StorageBase {
   // Erases an entity the storage holds: moves the last element into its
   // place (entity and value) and drops the last.
   void eraseEntity(Entity e);
-  // Erases the last packed entity and its value.
-  void eraseLast();
+  // The same for the entity at packed position `pos`.
+  void eraseAt(std::size_t pos);
   // Erases every entity and value, the last packed first, telling nobody.
   void dropAll();
 

@@ -5,9 +5,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/effect_enabled.h"
+#include "engine/designblocks/blocks/effects/switchable_effect_form.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/json_fields.h"
-#include "engine/types/json_member_seek.h"
 
 namespace qor::designblocks {
 
@@ -47,14 +47,9 @@ void EffectBlock<TBlock, Props>::deserialize(core::ServiceRegistry& services, ce
                                              Entity entity) const {
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
-  // "enabled" stands before the version it depends on: it is taken where it
-  // stands and used from version 2 on.
-  bool stored = false;
-  const bool storedRead = readMemberInPlace(archive, "enabled", stored);
-  const std::int16_t version = readVersion(archive);
-  if (version >= 2) {
-    renderblocks::applyEffectEnabled(entities, entity, storedRead ? stored : readBool(archive, "enabled"));
-  }
+  const SwitchableHead head = readSwitchableHead(archive);
+  const std::int16_t version = head.version;
+  if (head.enabled) renderblocks::applyEffectEnabled(entities, entity, *head.enabled);
   if constexpr (std::is_empty_v<Props>) {
     Props none;
     EffectTraits<Props>::read(archive, none, version);

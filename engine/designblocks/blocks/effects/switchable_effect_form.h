@@ -21,16 +21,26 @@ void writeSwitchableFloats(cereal::JSONOutputArchive& archive, const R& record, 
   types::jsonfields::writeFloatFields(archive, record, fields);
 }
 
+// The version and, from version 2 on, "enabled" of an effect's record.
+struct SwitchableHead {
+  std::int16_t version;
+  std::optional<bool> enabled;
+};
+
+// The writer writes "enabled" before the version it depends on: it is taken
+// where it stands and used from version 2 on.
+inline SwitchableHead readSwitchableHead(cereal::JSONInputArchive& archive) {
+  bool stored = false;
+  const bool storedRead = types::jsonfields::readMemberInPlace(archive, "enabled", stored);
+  SwitchableHead head{types::jsonfields::readVersion(archive), std::nullopt};
+  if (head.version >= 2) head.enabled = storedRead ? stored : types::jsonfields::readBool(archive, "enabled");
+  return head;
+}
+
 template <typename R, std::size_t N>
 std::optional<bool> readSwitchableFloats(cereal::JSONInputArchive& archive, R& record,
                                          const types::jsonfields::FloatField<R> (&fields)[N]) {
-  // The writer writes "enabled" before the version it depends on: it is
-  // taken where it stands and used from version 2 on.
-  bool stored = false;
-  const bool storedRead = types::jsonfields::readMemberInPlace(archive, "enabled", stored);
-  const std::int16_t version = types::jsonfields::readVersion(archive);
-  std::optional<bool> enabled;
-  if (version >= 2) enabled = storedRead ? stored : types::jsonfields::readBool(archive, "enabled");
+  const std::optional<bool> enabled = readSwitchableHead(archive).enabled;
   types::jsonfields::readFloatFields(archive, record, fields);
   return enabled;
 }
