@@ -1,0 +1,419 @@
+#include "engine/types/json_in_place_parse.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <rapidjson/reader.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qor::types {
+
+namespace {
+
+using Document = rapidjson::Document;
+using rapidjson::SizeType;
+
+// Decimals of up to this many digits, with no exponent, are converted here:
+// their digits make an integer below 2^53, and its quotient by a power of
+// ten is the correctly rounded double, as in RapidJSON's exact path.
+constexpr int kShortDecimalDigits = 15;
+constexpr double kPowersOfTen[kShortDecimalDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Integers of up to this many digits fit 64 bits whatever their digits.
+constexpr int kShortIntegerDigits = 18;
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Ends a run of plain string bytes: a quote, an escape or a control byte
+// (the text's closing NUL among them).
+bool endsPlainRun(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+// Four hex digits from `at`; stops at the first that is none, so it never
+// reads past the text's closing NUL.
+bool readHex4(const char* at, unsigned& value) {
+  value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = at[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    value = value * 16 + digit;
+  }
+  return true;
+}
+
+void putUtf8(char*& out, unsigned codepoint) {
+  auto put = [&](unsigned byte) { *out++ = static_cast<char>(byte); };
+  if (codepoint <= 0x7F) {
+    put(codepoint);
+  } else if (codepoint <= 0x7FF) {
+    put(0xC0 | (codepoint >> 6));
+    put(0x80 | (codepoint & 0x3F));
+  } else if (codepoint <= 0xFFFF) {
+    put(0xE0 | (codepoint >> 12));
+    put(0x80 | ((codepoint >> 6) & 0x3F));
+    put(0x80 | (codepoint & 0x3F));
+  } else {
+    put(0xF0 | (codepoint >> 18));
+    put(0x80 | ((codepoint >> 12) & 0x3F));
+    put(0x80 | ((codepoint >> 6) & 0x3F));
+    put(0x80 | (codepoint & 0x3F));
+  }
+}
+
+char* skipSpace(char* at) {
+  while (isSpace(*at)) ++at;
+  return at;
+}
+
+// The first byte at or after `at` that ends a run of plain string bytes.
+char* scanPlainRun(char* at, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lastControl = _mm_set1_epi8(0x1F);
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return at + __builtin_ctz(mask);
+    at += 16;
+  }
+#endif
+  while (!endsPlainRun(*at)) ++at;
+  return at;
+}
+
+// Resolves the escapes from `at` to the closing quote, writing the string's
+// bytes from `out` on (never ahead of `at`). Gives the quote's place, or
+// null for a fault; `out` is left after the last byte written.
+char* unescape(char* at, char*& out) {
+  for (;;) {
+    const char c = *at;
+    if (c == '"') return at;
+    if (static_cast<unsigned char>(c) < 0x20) return nullptr;
+    if (c != '\\') {
+      *out++ = c;
+      ++at;
+      continue;
+    }
+    char plain = 0;
+    switch (at[1]) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': break;
+      default: return nullptr;
+    }
+    if (plain != 0) {
+      *out++ = plain;
+      at += 2;
+      continue;
+    }
+    unsigned codepoint;
+    if (!readHex4(at + 2, codepoint)) return nullptr;
+    at += 6;
+    if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
+      // A high surrogate takes the low one that must follow it.
+      unsigned low;
+      if (at[0] != '\\' || at[1] != 'u' || !readHex4(at + 2, low)) return nullptr;
+      if (low < 0xDC00 || low > 0xDFFF) return nullptr;
+      at += 6;
+      codepoint = (((codepoint - 0xD800) << 10) | (low - 0xDC00)) + 0x10000;
+    }
+    putUtf8(out, codepoint);
+  }
+}
+
+// Takes the number RapidJSON's reader reads (as text: its place and length
+// are all that is needed) and nothing else.
+struct NumberSpan : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberSpan> {
+  bool Default() { return false; }
+  bool RawNumber(const char*, SizeType, bool) { return true; }
+};
+
+// The power of ten of the first nonzero digit of a number's text (its
+// digits from `digits` to `last`, with a fraction and an exponent or not):
+// 0 for 1.5, -3 for 0.00125e0, 2 for 1.0e2. The exponent's digits are
+// counted up to a billion, far beyond every double.
+long long decimalOrder(const char* digits, const char* last) {
+  long long order = -1;
+  bool nonzero = false;
+  bool fraction = false;
+  const char* at = digits;
+  for (; at != last && *at != 'e' && *at != 'E'; ++at) {
+    if (*at == '.') {
+      fraction = true;
+      continue;
+    }
+    if (!fraction) {
+      if (nonzero || *at != '0') ++order;
+      nonzero = nonzero || *at != '0';
+    } else if (!nonzero) {
+      if (*at != '0') nonzero = true;
+      else --order;
+    }
+  }
+  long long exponent = 0;
+  if (at != last) {
+    ++at;
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    for (; at != last; ++at) exponent = std::min(exponent * 10 + (*at - '0'), 1'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  return order + exponent;
+}
+
+// The parse keeps the objects and arrays it is in on the heap, so that any
+// nesting takes no more of the call stack. Each step takes the place of the
+// first byte of what it reads and gives the place after it, or null for a
+// fault.
+class Parser {
+ public:
+  Parser(char* text, std::size_t size, Document& document, bool copyStrings)
+      : text_(text), end_(text + size), document_(document), copyStrings_(copyStrings) {}
+
+  bool parse() {
+    char* at = skipSpace(text_);
+    if (at == end_) return false;
+    for (;;) {
+      bool opened = false;
+      at = value(at, opened);
+      if (at == nullptr) return false;
+      if (opened) continue;
+      at = afterValue(at);
+      if (at == nullptr) return false;
+      // A NUL is no token: it ends the parse before the end of the text.
+      if (open_.empty()) return skipSpace(at) == end_;
+    }
+  }
+
+ private:
+  struct Open {
+    SizeType count;
+    bool object;
+  };
+
+  // Reads one value. An object or array with something in it is opened
+  // instead (`opened`), and the place of its first value is given.
+  char* value(char* at, bool& opened) {
+    switch (*at) {
+      case '"':
+        return string(at, false);
+      case '{':
+        document_.StartObject();
+        at = skipSpace(at + 1);
+        if (*at == '}') {
+          document_.EndObject(0);
+          return at + 1;
+        }
+        open_.push_back({0, true});
+        opened = true;
+        return memberValue(at);
+      case '[':
+        document_.StartArray();
+        at = skipSpace(at + 1);
+        if (*at == ']') {
+          document_.EndArray(0);
+          return at + 1;
+        }
+        open_.push_back({0, false});
+        opened = true;
+        return at;
+      case 'n':
+        if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return nullptr;
+        document_.Null();
+        return at + 4;
+      case 't':
+        if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return nullptr;
+        document_.Bool(true);
+        return at + 4;
+      case 'f':
+        if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return nullptr;
+        document_.Bool(false);
+        return at + 5;
+      default:
+        return number(at);
+    }
+  }
+
+  // Reads a member's name and colon; gives the place of its value.
+  char* memberValue(char* at) {
+    if (*at != '"' || !(at = string(at, true))) return nullptr;
+    at = skipSpace(at);
+    if (*at != ':') return nullptr;
+    return skipSpace(at + 1);
+  }
+
+  // After a value: closes the objects and arrays it ends, and gives the
+  // place of the next value where a comma follows, or the place after the
+  // text's last value once nothing is open.
+  char* afterValue(char* at) {
+    while (!open_.empty()) {
+      Open& open = open_.back();
+      if (open.count == std::numeric_limits<SizeType>::max()) return nullptr;
+      ++open.count;
+      at = skipSpace(at);
+      if (*at == ',') {
+        at = skipSpace(at + 1);
+        return open.object ? memberValue(at) : at;
+      }
+      if (*at != (open.object ? '}' : ']')) return nullptr;
+      if (open.object) {
+        document_.EndObject(open.count);
+      } else {
+        document_.EndArray(open.count);
+      }
+      open_.pop_back();
+      ++at;
+    }
+    return at;
+  }
+
+  char* string(char* at, bool isKey) {
+    char* const start = at + 1;
+    at = scanPlainRun(start, end_);
+    char* out = at;
+    if (*at != '"' && !(at = unescape(at, out))) return nullptr;
+    const auto length = static_cast<std::size_t>(out - start);
+    if (length > std::numeric_limits<SizeType>::max()) return nullptr;
+    *out = '\0';
+    if (isKey) {
+      document_.Key(start, static_cast<SizeType>(length), copyStrings_);
+    } else {
+      document_.String(start, static_cast<SizeType>(length), copyStrings_);
+    }
+    return at + 1;
+  }
+
+  char* number(char* at) {
+    char* digit = at;
+    const bool minus = *digit == '-';
+    if (minus) ++digit;
+    const char* const first = digit;
+    std::uint64_t significand = 0;
+    if (*digit == '0') {
+      ++digit;
+    } else if (*digit >= '1' && *digit <= '9') {
+      while (isDigit(*digit)) {
+        if (digit - first == kShortIntegerDigits) return longNumber(at);
+        significand = significand * 10 + static_cast<unsigned>(*digit++ - '0');
+      }
+    } else {
+      return longNumber(at);
+    }
+    if (*digit == '.') {
+      const auto integerDigits = digit - first;
+      const char* const fraction = ++digit;
+      if (!isDigit(*digit)) return longNumber(at);
+      while (isDigit(*digit)) {
+        if (integerDigits + (digit - fraction) >= kShortDecimalDigits) return longNumber(at);
+        significand = significand * 10 + static_cast<unsigned>(*digit++ - '0');
+      }
+      if (*digit == 'e' || *digit == 'E') return longNumber(at);
+      const double magnitude = static_cast<double>(significand) / kPowersOfTen[digit - fraction];
+      document_.Double(minus ? -magnitude : magnitude);
+      return digit;
+    }
+    if (*digit == 'e' || *digit == 'E') return longNumber(at);
+    // The kinds RapidJSON gives integers: 32 bits where they fit.
+    if (!minus) {
+      if (significand <= std::numeric_limits<std::uint32_t>::max()) {
+        document_.Uint(static_cast<unsigned>(significand));
+      } else {
+        document_.Uint64(significand);
+      }
+    } else if (significand <= std::uint64_t{1} << 31) {
+      document_.Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(significand)));
+    } else {
+      document_.Int64(static_cast<std::int64_t>(0 - significand));
+    }
+    return digit;
+  }
+
+  // Any other number, and whatever is no value at all, is read by
+  // RapidJSON's reader where it stands, for the same faults; the value is
+  // converted here.
+  char* longNumber(char* at) {
+    rapidjson::StringStream stream(at);
+    NumberSpan span;
+    numbers_.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, span);
+    if (numbers_.HasParseError()) return nullptr;
+    char* const end = at + stream.Tell();
+    putLongNumber(at, end);
+    return end;
+  }
+
+  // The kinds RapidJSON gives: an integer in 64 bits where it fits, any
+  // other number the nearest double (beyond the doubles, the infinity or
+  // zero of its sign).
+  void putLongNumber(const char* first, const char* last) {
+    const bool minus = *first == '-';
+    const char* const digits = first + (minus ? 1 : 0);
+    if (std::find_if(digits, last, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == last) {
+      std::uint64_t magnitude = 0;
+      if (std::from_chars(digits, last, magnitude).ec == std::errc{}) {
+        if (!minus) {
+          document_.Uint64(magnitude);
+          return;
+        }
+        if (magnitude <= std::uint64_t{1} << 63) {
+          document_.Int64(static_cast<std::int64_t>(0 - magnitude));
+          return;
+        }
+      }
+    }
+    double value = 0.0;
+    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
+      value = decimalOrder(digits, last) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      if (minus) value = -value;
+    }
+    document_.Double(value);
+  }
+
+  char* const text_;
+  const char* const end_;
+  Document& document_;
+  const bool copyStrings_;
+  std::vector<Open> open_;
+  rapidjson::Reader numbers_;
+};
+
+bool parseWith(char* text, std::size_t size, Document& document, bool copyStrings) {
+  Parser parser(text, size, document, copyStrings);
+  bool parsed = false;
+  auto generate = [&](Document&) { return parsed = parser.parse(); };
+  document.Populate(generate);
+  return parsed;
+}
+
+}  // namespace
+
+bool parseJsonInPlace(char* text, std::size_t size, Document& document) {
+  return parseWith(text, size, document, false);
+}
+
+bool parseJson(std::string_view text, Document& document) {
+  std::string working(text);
+  return parseWith(working.data(), working.size(), document, true);
+}
+
+}  // namespace qor::types

@@ -1,0 +1,49 @@
+// Parsing JSON text from outside: scene documents (in place), block sets,
+// single elements and Lottie animations.
+//
+// The text is read once, front to back, and the document is built from it
+// through the document's own handler, as RapidJSON's in-place parse with
+// full-precision numbers builds it: the same texts are accepted, and the
+// tree is the same, down to the kind of each number (an integer that fits
+// 32 bits, 64 bits or neither) and every bit of every double RapidJSON
+// converts right. The objects and arrays the parse is in are kept on the
+// heap, so that any nesting is parsed without taking more of the call
+// stack. In place, the document's strings stay in the text, which is
+// changed where they stand (their escapes resolved, a NUL after each) and
+// must outlive the document.
+//
+// Strings are scanned 16 bytes at a time from wherever they start, and
+// integers and short decimals (15 digits at most, no exponent) are
+// converted on the spot, which gives the double RapidJSON's exact path
+// gives. Every other number is checked by RapidJSON's own number reader
+// where it stands, so that the same numbers are refused, and converted to
+// the nearest double here.
+//
+// Where RapidJSON went wrong, this parse does not:
+// - its conversion gave zeros written with many digits after the point or
+//   an exponent beyond 22 ("0e-300", "0e308") as numbers that are not zero,
+//   misrounded some numbers of many digits, and read outside its tables
+//   for numbers with many zeros after the point and an exponent, which
+//   crashed the process;
+// - its 16-byte string scan let the control bytes 0x1A to 0x1F through
+//   where a scan fell aligned; a control byte is refused wherever it is;
+// - its parse of a text of known length ended at a NUL, taking what came
+//   before as the whole text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <rapidjson/document.h>
+
+namespace qor::types {
+
+// Parses `text`, `size` bytes followed by a NUL, in place into `document`,
+// which it replaces; false, with the document as it was, when the text is
+// no JSON text (a NUL among the `size` bytes makes it none).
+bool parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document);
+
+// The same from a copy of `text`: the document holds its strings.
+bool parseJson(std::string_view text, rapidjson::Document& document);
+
+}  // namespace qor::types

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "engine/types/json_in_place_parse.h"
+#include "engine/types/tests/json_tree_match.h"
+
+namespace qor::types {
+namespace {
+
+// Parses `text` with RapidJSON's own parse in place, which the documents
+// were parsed with before, and with parseJsonInPlace, and checks that both
+// accept it or both refuse it, with the same tree. Gives whether it was
+// accepted.
+bool parsesAsBefore(const std::string& text) {
+  std::string kept = text;
+  rapidjson::Document reference;
+  reference.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(kept.data());
+  const bool accepted = !reference.HasParseError();
+  std::string mine = text;
+  rapidjson::Document inPlace;
+  const bool parsed = parseJsonInPlace(mine.data(), mine.size(), inPlace);
+  rapidjson::Document copied;
+  EXPECT_EQ(parseJson(text, copied), parsed) << text;
+  EXPECT_EQ(parsed, accepted) << text;
+  if (accepted && parsed) {
+    EXPECT_TRUE(sameJsonTree(inPlace, reference)) << text;
+    EXPECT_TRUE(sameJsonTree(copied, reference)) << text;
+  }
+  return parsed;
+}
+
+TEST(JsonInPlaceParseTest, AcceptsWhatRapidJsonAcceptsWithTheSameTree) {
+  const std::vector<std::string> accepted = {
+      "{}", "[]", " \t\r\n{\"a\": 1} \n", "null", "true", "false", "\"\"",
+      R"({"a": {"b": [1, 2, {"c": null}]}, "a": false})",
+      // Integers of every kind, at their edges.
+      "0", "-0", "7", "-7", "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295",
+      "4294967296", "999999999999999999", "-999999999999999999", "1000000000000000000",
+      "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+      "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
+      // Decimals with few and many digits, exponents.
+      "0.0", "-0.0", "1.0", "0.5", "0.25", "9.448819160461426", "0.6700000166893005", "1.7677669525146485",
+      "123456789012345.6", "12345678901234.5", "184404734191030030.2", "999999999999999999.99", "1.23456789012345", "1.234567890123456", "0.000000000000001",
+      "0.0000000000000001", "3.14159265358979323846264338327950288", "1e5", "1E-5", "-1.5e+300", "2.5e-320",
+      "1e-400", "1e308", "0.1e309", "[1.0,2.50,-3.125]",
+      // Strings: escapes, code points, surrogates, raw bytes of any value.
+      R"("a\"b\\c\/d\be\ff\ng\rh\ti")", R"("\u00e9\u20AC\u0041")", R"("\ud83d\ude00")", R"("\udc00")",
+      R"("\u0000x")", "\"\xc3\xa9\xff\x80\"", R"({"": ""})",
+  };
+  for (const std::string& text : accepted) EXPECT_TRUE(parsesAsBefore(text)) << text;
+}
+
+TEST(JsonInPlaceParseTest, RefusesWhatRapidJsonRefuses) {
+  const std::vector<std::string> refused = {
+      "", " ", "{", "}", "[", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{\"a\" 1}", "{1: 2}", "[1,]", "[1 2]", "[,1]",
+      "01", "-", "-a", "1.", ".5", "1e", "1e+", "+1", "1.5.2", "0x10", "0e400", "1e309x", "nul", "nulls", "tru",
+      "truex", "fals", "NaN", "Infinity", "\"abc", "\"a\x01\"", R"("\x")", R"("\u12G4")", R"("\u12")",
+      R"("\ud800")", R"("\ud800\u0041")", R"("\ud800x")", "{} {}", "1 2", "[1]]", "[\"a\"",
+  };
+  for (const std::string& text : refused) EXPECT_FALSE(parsesAsBefore(text)) << text;
+}
+
+// Numbers RapidJSON's own conversion got wrong: zeros with many digits
+// after the point or an exponent beyond 22 gave numbers that are not zero,
+// some numbers of many digits were misrounded, and numbers far beyond the
+// doubles made it read outside its tables (the first one crashed the
+// process). Each gives its nearest double, beyond the
+// doubles the infinity or zero of its sign.
+TEST(JsonInPlaceParseTest, NumbersGiveTheirNearestDouble) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::string zeros(44, '0');
+  const std::string nines(308, '9');
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {"0." + zeros + "5e-320", 0.0},
+      {"0." + std::string(340, '0') + "1", 0.0},
+      {"0e-300", 0.0},
+      {"0e308", 0.0},
+      {"-0.00e40", -0.0},
+      {"19984.630056744013923000000000000000000092300000000000000000000000000000000000000000000005561351560600283648",
+       19984.630056744012},
+      {"0.0000000000000000000000000", 0.0},
+      {"-0.000000000000000000000000000000", -0.0},
+      {"0.0000000000000000000000", 0.0},
+      {"-0." + zeros + "5e-320", -0.0},
+      {"0." + zeros + "5e320", 5e275},
+      {nines + ".0e308", infinity},
+      {"-" + nines + ".5e308", -infinity},
+      {"1e-400", 0.0},
+      {"-1e-99999999999999", -0.0},
+      {"10e308", infinity},
+      {"2e-324", 0.0},
+      {"4.9e-324", 4.9e-324},
+      {"2.5e-320", 2.5e-320},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+  };
+  for (const Case& c : cases) {
+    std::string text = "[" + c.text + "]";
+    rapidjson::Document document;
+    ASSERT_TRUE(parseJsonInPlace(text.data(), text.size(), document)) << c.text;
+    ASSERT_TRUE(document[0].IsDouble()) << c.text;
+    const double value = document[0].GetDouble();
+    EXPECT_EQ(std::memcmp(&value, &c.value, sizeof value), 0) << c.text << " gave " << value;
+  }
+}
+
+// Strings of every length up to 40 bytes, with a quote, an escape or the
+// text's end at every place, so that every way a 16-byte scan can fall on
+// them is taken.
+TEST(JsonInPlaceParseTest, StringsAreReadWhereverTheirEndFallsInAScan) {
+  for (int length = 0; length <= 40; ++length) {
+    for (int prefix = 0; prefix < 16; ++prefix) {
+      const std::string body(static_cast<std::size_t>(length), 'x');
+      const std::string pad(static_cast<std::size_t>(prefix), ' ');
+      EXPECT_TRUE(parsesAsBefore(pad + "[\"" + body + "\"]"));
+      EXPECT_TRUE(parsesAsBefore(pad + "[\"" + body + "\\n" + body + "\"]"));
+      EXPECT_FALSE(parsesAsBefore(pad + "[\"" + body));
+      EXPECT_FALSE(parsesAsBefore(pad + "[\"" + body + "\"" + body));
+    }
+  }
+}
+
+// A control byte in a string is refused wherever it falls; RapidJSON's own
+// 16-byte scan lets the bytes 0x1A to 0x1F through once it is aligned.
+TEST(JsonInPlaceParseTest, RefusesAControlByteAnywhereInAString) {
+  for (char control : {'\x01', '\x1a', '\x1b', '\x1f'}) {
+    for (int at = 0; at < 40; ++at) {
+      std::string text = "[\"" + std::string(40, 'x') + "\"]";
+      text[2 + static_cast<std::size_t>(at)] = control;
+      rapidjson::Document document;
+      EXPECT_FALSE(parseJsonInPlace(text.data(), text.size(), document)) << int(control) << " at " << at;
+    }
+  }
+}
+
+std::string nested(int depth, const std::string& inner) {
+  return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// RapidJSON's parse ends at the first NUL, so a text holding one once
+// passed as the JSON before it; no JSON text holds a NUL.
+TEST(JsonInPlaceParseTest, RefusesATextHoldingANul) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "[1]\0"s, "\0[1]"s, "[\"a\0b\"]"s, "[1,\0 2]"s, "{\"a\"\0:1}"s, "[1]\0garbage"s, "tr\0ue"s, "\0"s,
+  };
+  for (const std::string& text : texts) {
+    std::string working = text;
+    rapidjson::Document document;
+    EXPECT_FALSE(parseJsonInPlace(working.data(), working.size(), document)) << text.size();
+    EXPECT_FALSE(parseJson(text, document)) << text.size();
+  }
+}
+
+// Nesting takes no more of the call stack: a text nested a million deep,
+// far beyond what a parse on the call stack could take, is read whole, and
+// refused for a fault at its bottom.
+TEST(JsonInPlaceParseTest, ParsesAnyNesting) {
+  constexpr int kDeep = 1'000'000;
+  std::string text = nested(kDeep, "7");
+  rapidjson::Document document;
+  ASSERT_TRUE(parseJsonInPlace(text.data(), text.size(), document));
+  const rapidjson::Value* at = &document;
+  for (int level = 0; level < kDeep; ++level) {
+    ASSERT_TRUE(at->IsArray() && at->Size() == 1) << level;
+    at = &(*at)[0];
+  }
+  EXPECT_TRUE(at->IsUint() && at->GetUint() == 7);
+  std::string faulty = nested(kDeep, "x");
+  EXPECT_FALSE(parseJsonInPlace(faulty.data(), faulty.size(), document));
+  EXPECT_TRUE(parsesAsBefore(nested(300, "{\"a\": [1, {}, []]}")));
+}
+
+}  // namespace
+}  // namespace qor::types
