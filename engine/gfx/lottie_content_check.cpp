@@ -8,6 +8,8 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/types/json_in_place_parse.h"
+
 namespace qor::gfx {
 
 namespace {
@@ -303,8 +305,7 @@ std::optional<std::string> refusedLottieContent(std::string_view json, const Dec
   }
   try {
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    if (document.HasParseError() || !document.IsObject()) return std::nullopt;
+    if (!types::parseJson(json, document) || !document.IsObject()) return std::nullopt;
     return Walk(document, limits).refused(document);
   } catch (const std::exception&) {
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include "engine/gfx/decode_budget.h"
+#include "engine/types/json_in_place_parse.h"
 
 namespace qor::gfx {
 
@@ -103,8 +104,7 @@ bool emptyUnlessEmbedded(Value& asset, rapidjson::Document::AllocatorType& alloc
 std::optional<std::string> withEmbeddedImagesOnly(std::string_view json, const DecodeLimits& limits) {
   try {
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    if (document.HasParseError() || !document.IsObject()) return std::nullopt;
+    if (!types::parseJson(json, document) || !document.IsObject()) return std::nullopt;
     bool changed = false;
     for (auto& member : document.GetObject()) {
       if (!named(member, "assets") || !member.value.IsArray()) continue;

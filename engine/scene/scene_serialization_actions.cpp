@@ -23,6 +23,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_replacement.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/types/json_in_place_parse.h"
 
 namespace qor::scene {
 
@@ -134,10 +135,9 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
                                                                             const std::string& text,
                                                                             const std::optional<types::URI>& source) {
   if (isBlank(text)) return emptyContent("blocks");
-  const std::string decoded = serialize::decodeQOR1String(text);
+  std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(decoded.data(), decoded.size());
-  if (document.HasParseError()) return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), document)) return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
   auto elements = services.get<serialize::ISerializer>().loadElements(services, text, source);
   if (!elements) return elements.error();
   std::vector<Entity> blocks;

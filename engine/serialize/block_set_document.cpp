@@ -29,6 +29,7 @@
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_in_place_parse.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::editor {
@@ -310,9 +311,9 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
     core::ServiceRegistry& services, const std::string& input, const std::optional<types::URI>& source) {
   using Elements = std::vector<serialize::DeserializedElement>;
   // 1.-3. envelope, syntax and format: anything else is no block set.
-  const std::string text = serialize::decodeQOR1String(input);
+  std::string text = serialize::decodeQOR1String(input);
   Json document;
-  if (!parseStrict(text, document) || !document.IsObject()) return Elements{};
+  if (!types::parseJsonInPlace(text.data(), text.size(), document) || !document.IsObject()) return Elements{};
   const JsonValue* format = member(document, "format");
   if (!format || !format->IsString() ||
       std::string_view(format->GetString(), format->GetStringLength()) != kBlockSetFormat) {

@@ -1,7 +1,6 @@
 // What every reader and writer of scene documents and block sets shares:
-// the errors of a refused document, the strict JSON parse, members looked up
-// in the parsed tree, the element list of "designElements" and the version
-// of a document.
+// the errors of a refused document, members looked up in the parsed tree,
+// the element list of "designElements" and the version of a document.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,6 @@
 #include "engine/serialize/document_version.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_forms.h"
-#include "engine/utils/function_ref.h"
 
 namespace qor::editor::sceneio {
 
@@ -58,17 +56,7 @@ Result<void> guardedLoad(Wrap&& wrap, Body&& body) {
   }
 }
 
-// --- JSON text ---------------------------------------------------------------
-
-// Parses strict JSON (one value, no comments) iteratively.
-bool parseStrict(const std::string& text, Json& document);
-
-// The same, in place: the document's strings point into `text`, which must
-// outlive it. The in-place parser ends at the first NUL, so a NUL anywhere
-// (never valid JSON text) refuses the text here. A text nested too deeply
-// for a parse on the call stack is parsed once more from `again()`, which
-// makes the text as it was before the first parse and replaces it.
-bool parseStrictInPlace(std::string& text, Json& document, utils::FunctionRef<std::string()> again);
+// --- the parsed tree ---------------------------------------------------------
 
 // The member `name` of an object, null when there is none (or no object).
 const JsonValue* member(const JsonValue& object, const char* name);

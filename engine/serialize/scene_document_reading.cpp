@@ -30,14 +30,14 @@
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_in_place_parse.h"
 
 namespace qor::editor::sceneio {
 
 using namespace types::jsonfields;
 
-Result<SceneHeader> readSceneHeader(std::string& text, utils::FunctionRef<std::string()> again, Json& document,
-                                    const std::optional<types::URI>& source) {
-  if (!parseStrictInPlace(text, document, again)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source) {
+  if (!types::parseJsonInPlace(text.data(), text.size(), document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
   for (const char* key : {"format", "version"}) {
     if (!document.IsObject() || !member(document, key)) {
       return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string(key)}});

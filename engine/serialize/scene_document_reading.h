@@ -23,9 +23,7 @@ namespace qor::editor::sceneio {
 // Parses the text (in place: `document` points into `text`) and checks the
 // keys every scene document has: the format, the version and, from 1.5.0,
 // whether the document is part of an archive, which needs its location.
-// `again` makes the text once more, as it was (see parseStrictInPlace).
-Result<SceneHeader> readSceneHeader(std::string& text, utils::FunctionRef<std::string()> again, Json& document,
-                                    const std::optional<types::URI>& source);
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source);
 
 // The structure of a scene document: its elements, its hierarchy (a forest
 // of known blocks, rooted in one of them) and its selection.

@@ -31,6 +31,7 @@
 #include "engine/serialize/scene_document_writing.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_in_place_parse.h"
 
 namespace qor::editor {
 
@@ -216,20 +217,14 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
       compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
     auto decompressed = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0);
     if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
-    const bool envelope = decompressed->starts_with("QOR1");
     // The envelope goes as soon as its text is out (a third of the memory of
-    // a large load); the rare second parse makes everything again.
-    const auto again = [&] {
-      auto text = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0);
-      if (!text) return std::string();
-      return envelope ? serialize::decodeQOR1String(*text) : std::move(*text);
-    };
-    if (envelope) {
+    // a large load).
+    if (decompressed->starts_with("QOR1")) {
       std::string text = serialize::decodeQOR1String(*decompressed);
       std::string().swap(*decompressed);
-      return loadSceneText(services, text, again, source, applyDocumentState);
+      return loadSceneText(services, text, source, applyDocumentState);
     }
-    return loadSceneText(services, *decompressed, again, source, applyDocumentState);
+    return loadSceneText(services, *decompressed, source, applyDocumentState);
   }
   return loadSceneFromString(services, textOf(bytes), source, applyDocumentState);
 }
@@ -238,15 +233,14 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
   std::string text = serialize::decodeQOR1String(input);
-  return loadSceneText(services, text, [&] { return serialize::decodeQOR1String(input); }, source, applyDocumentState);
+  return loadSceneText(services, text, source, applyDocumentState);
 }
 
 Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,
-                                            utils::FunctionRef<std::string()> again,
                                             const std::optional<types::URI>& source, bool applyDocumentState) {
   // The one parse: the checks and both readings of the records walk it.
   Json document;
-  Result<SceneHeader> header = readSceneHeader(text, again, document, source);
+  Result<SceneHeader> header = readSceneHeader(text, document, source);
   if (!header) return header.error();
   Result<SceneStructure> structure = checkSceneStructure(document, *header);
   if (!structure) return structure.error();
@@ -296,7 +290,7 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
   if (!registry.valid(block)) return invalidScene("the element's block does not exist");
   const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
   Json document;
-  if (!parseStrict(text, document) || !document.IsObject()) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  if (!types::parseJson(text, document) || !document.IsObject()) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
   // Read on the side first, so a bad element leaves the block as it was.
   Result<void> trial = guardedLoad(invalidScene, [&] {
     serialize::JSONInputArchive archive(document, &services);

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "engine/serialize/serializer.h"
-#include "engine/utils/function_ref.h"
 
 namespace qor::templates {
 class TemplateStringsService;
@@ -70,11 +69,9 @@ class SceneSerializer final : public serialize::ISerializer {
   Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                    const std::optional<types::URI>& source, bool applyDocumentState);
   // The same for the JSON text itself, which the reader parses in place
-  // (its content does not stay); `again` makes the text once more, for a
-  // second parse of a deeply nested document.
+  // (its content does not stay).
   Result<void> loadSceneText(core::ServiceRegistry& services, std::string& text,
-                             utils::FunctionRef<std::string()> again, const std::optional<types::URI>& source,
-                             bool applyDocumentState);
+                             const std::optional<types::URI>& source, bool applyDocumentState);
 
  private:
   // saveScene with the engine's records given.

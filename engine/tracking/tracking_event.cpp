@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/serialize/text_envelope.h"
+#include "engine/types/json_in_place_parse.h"
 
 namespace qor::tracking {
 
@@ -52,8 +53,7 @@ std::string writeTrackingJson(const JsonValue& value) {
 
 // An object parsed from `text`, or an empty object when it is not one.
 void parseTrackingObject(rapidjson::Document& document, std::string_view text) {
-  document.Parse(text.data(), text.size());
-  if (document.HasParseError() || !document.IsObject()) document.SetObject();
+  if (!types::parseJson(text, document) || !document.IsObject()) document.SetObject();
 }
 
 JsonValue trackingString(const std::string& text, JsonAllocator& allocator) {
@@ -110,10 +110,9 @@ std::string serializeEvents(const std::vector<TrackingEvent>& events) {
 
 std::vector<TrackingEvent> deserializeEvents(std::string_view text) {
   std::vector<TrackingEvent> events;
-  const std::string decoded = serialize::decodeBase64(text);
+  std::string decoded = serialize::decodeBase64(text);
   rapidjson::Document list;
-  list.Parse(decoded.data(), decoded.size());
-  if (list.HasParseError() || !list.IsArray()) return events;
+  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), list) || !list.IsArray()) return events;
   for (auto& element : list.GetArray()) {
     if (!element.IsObject()) continue;
     const auto id = element.FindMember("id");

@@ -106,3 +106,31 @@ test('saveBlocksToArchive resolves with a Buffer holding a ZIP archive', async (
   assert.ok(Buffer.isBuffer(archive));
   assert.equal(archive.subarray(0, 4).toString('latin1'), 'PK\x03\x04');
 });
+
+// Numbers the JSON parser once converted wrongly or read outside its tables
+// for (the first crashed the process): each loads as the nearest double.
+test('a position written with many zeros and an exponent loads as its nearest double, in block sets and scenes', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, blocks } = sceneWithPage(engine, 1);
+  const [block] = blocks;
+  engine.setPositionX(block, 321.5);
+  const cases = [[`0.${'0'.repeat(44)}5e-320`, 0], ['0e-300', 0], ['0e308', 0], [`0.${'0'.repeat(340)}1`, 0],
+    ['3215e-1', 321.5]];
+  const withX = (text, x) => {
+    const json = Buffer.from(text.slice(4), 'base64').toString('utf8');
+    const written = json.replace(/("left": \{\s*"version": 1,\s*"unit": 1,\s*"value": )321\.5/, `$1${x}`);
+    assert.notEqual(written, json);
+    return 'QOR1' + Buffer.from(written, 'utf8').toString('base64');
+  };
+  const blockSet = await engine.saveBlocksToString([block]);
+  const sceneText = await engine.saveSceneToString(scene);
+  for (const [x, expected] of cases) {
+    const loader = cpuEngine(t);
+    const [loaded] = await loader.loadBlocksFromString(withX(blockSet, x));
+    assert.equal(loader.getPositionX(loaded), expected, x);
+    await loader.loadSceneFromString(withX(sceneText, x));
+    const graphics = loader.findByType('graphic');
+    assert.equal(graphics.length, 1);
+    assert.equal(loader.getPositionX(graphics[0]), expected, x);
+  }
+});
