@@ -324,13 +324,22 @@ class Parser {
       const auto integerDigits = digit - first;
       const char* const fraction = ++digit;
       if (!isDigit(*digit)) return longNumber(at);
-      while (isDigit(*digit)) {
-        if (integerDigits + (digit - fraction) >= kShortDecimalDigits) return longNumber(at);
+      while (isDigit(*digit) && integerDigits + (digit - fraction) < kShortDecimalDigits) {
         significand = significand * 10 + static_cast<unsigned>(*digit++ - '0');
       }
+      const bool shortDecimal = !isDigit(*digit);
+      while (isDigit(*digit)) ++digit;
       if (*digit == 'e' || *digit == 'E') return longNumber(at);
-      const double magnitude = static_cast<double>(significand) / kPowersOfTen[digit - fraction];
-      document_.Double(minus ? -magnitude : magnitude);
+      if (shortDecimal) {
+        const double magnitude = static_cast<double>(significand) / kPowersOfTen[digit - fraction];
+        document_.Double(minus ? -magnitude : magnitude);
+      } else {
+        // Below 10^18 and with no exponent, nothing RapidJSON's reader
+        // refuses; the nearest double.
+        double value = 0.0;
+        std::from_chars(at, digit, value);
+        document_.Double(value);
+      }
       return digit;
     }
     if (*digit == 'e' || *digit == 'E') return longNumber(at);

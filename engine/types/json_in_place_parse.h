@@ -12,12 +12,13 @@
 // changed where they stand (their escapes resolved, a NUL after each) and
 // must outlive the document.
 //
-// Strings are scanned 16 bytes at a time from wherever they start, and
-// integers and short decimals (15 digits at most, no exponent) are
+// Strings are scanned 16 bytes at a time from wherever they start.
+// Integers and short decimals (15 digits at most, no exponent) are
 // converted on the spot, which gives the double RapidJSON's exact path
-// gives. Every other number is checked by RapidJSON's own number reader
-// where it stands, so that the same numbers are refused, and converted to
-// the nearest double here.
+// gives; longer decimals with no exponent go to their nearest double. Every
+// other number is checked by RapidJSON's own number reader where it stands,
+// so that the same numbers are refused, and converted to the nearest double
+// here.
 //
 // Where RapidJSON went wrong, this parse does not:
 // - its conversion gave zeros written with many digits after the point or
