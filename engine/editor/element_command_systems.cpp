@@ -39,6 +39,7 @@
 #include "engine/scene/scene_queries.h"
 #include "engine/serialize/serializer.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/types/json_in_place_parse.h"
 
 namespace qor::commands {
 
@@ -65,10 +66,9 @@ bool isBlank(std::string_view text) {
 // Whether the text (plain or in the "QOR1" envelope) is one JSON object
 // whose "format" is the block-set format.
 bool isBlockSetDocument(const std::string& text) {
-  const std::string decoded = serialize::decodeQOR1String(text);
+  std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag>(decoded.data(), decoded.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
+  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), document) || !document.IsObject()) return false;
   const auto format = document.FindMember("format");
   if (format == document.MemberEnd() || !format->value.IsString()) return false;
   return std::string_view(format->value.GetString(), format->value.GetStringLength()) == editor::kBlockSetFormat;
