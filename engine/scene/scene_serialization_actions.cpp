@@ -137,7 +137,9 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
   if (isBlank(text)) return emptyContent("blocks");
   std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), document)) return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), document)) {
+    return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  }
   auto elements = services.get<serialize::ISerializer>().loadElements(services, text, source);
   if (!elements) return elements.error();
   std::vector<Entity> blocks;

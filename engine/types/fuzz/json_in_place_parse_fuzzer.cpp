@@ -162,7 +162,8 @@ void writeSeeds(const std::string& dir) {
 "metadata": [], "value": {"tint": 1.0, "components": {"x": 0.6700000166893005, "y": -0.0, "w": 1e-5}}}]})",
       R"([0, -0, 4294967295, 4294967296, -2147483648, -2147483649, 18446744073709551615, 18446744073709551616,
 1.7677669525146485, 123456789012345.6, 0.1e309, 2.5e-320, 1E+2, true, false, null])",
-      R"(["a\"b\\c\/d\be\ff\ng\rh\ti", "\u00e9\u20AC\ud83d\ude00\udc00\u0000", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"])",
+      R"(["a\"b\\c\/d\be\ff\ng\rh\ti", "\u00e9\u20AC\ud83d\ude00\udc00\u0000",
+"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"])",
       R"({"a": {"b": {"c": [[[[[[{}]]]]]]}}, "a": []})",
   };
   int index = 0;
