@@ -14,9 +14,9 @@ namespace qor::types {
 namespace {
 
 // Parses `text` with RapidJSON's own parse in place, which the documents
-// were parsed with before, and with parseJsonInPlace, and checks that both
-// accept it or both refuse it, with the same tree. Gives whether it was
-// accepted.
+// were parsed with before, and with parseJsonInPlace and parseJson, and
+// checks that all accept it or all refuse it, with the same tree. Gives
+// whether it was accepted.
 bool parsesAsBefore(const std::string& text) {
   std::string kept = text;
   rapidjson::Document reference;
