@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <string>
 #include <system_error>
 #include <vector>
 
@@ -188,8 +188,7 @@ long long decimalOrder(const char* digits, const char* last) {
 // fault.
 class Parser {
  public:
-  Parser(char* text, std::size_t size, Document& document, bool copyStrings)
-      : text_(text), end_(text + size), document_(document), copyStrings_(copyStrings) {}
+  Parser(char* text, std::size_t size, Document& document) : text_(text), end_(text + size), document_(document) {}
 
   bool parse() {
     char* at = skipSpace(text_);
@@ -219,25 +218,8 @@ class Parser {
       case '"':
         return string(at, false);
       case '{':
-        document_.StartObject();
-        at = skipSpace(at + 1);
-        if (*at == '}') {
-          document_.EndObject(0);
-          return at + 1;
-        }
-        open_.push_back({0, true});
-        opened = true;
-        return memberValue(at);
       case '[':
-        document_.StartArray();
-        at = skipSpace(at + 1);
-        if (*at == ']') {
-          document_.EndArray(0);
-          return at + 1;
-        }
-        open_.push_back({0, false});
-        opened = true;
-        return at;
+        return open(at, *at == '{', opened);
       case 'n':
         if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return nullptr;
         document_.Null();
@@ -252,6 +234,34 @@ class Parser {
         return at + 5;
       default:
         return number(at);
+    }
+  }
+
+  // Starts an object or array; an empty one is closed at once, any other
+  // is opened and the place of its first value given.
+  char* open(char* at, bool object, bool& opened) {
+    if (object) {
+      document_.StartObject();
+    } else {
+      document_.StartArray();
+    }
+    at = skipSpace(at + 1);
+    if (*at == closing(object)) {
+      close({0, object});
+      return at + 1;
+    }
+    open_.push_back({0, object});
+    opened = true;
+    return object ? memberValue(at) : at;
+  }
+
+  static char closing(bool object) { return object ? '}' : ']'; }
+
+  void close(const Open& open) {
+    if (open.object) {
+      document_.EndObject(open.count);
+    } else {
+      document_.EndArray(open.count);
     }
   }
 
@@ -276,12 +286,8 @@ class Parser {
         at = skipSpace(at + 1);
         return open.object ? memberValue(at) : at;
       }
-      if (*at != (open.object ? '}' : ']')) return nullptr;
-      if (open.object) {
-        document_.EndObject(open.count);
-      } else {
-        document_.EndArray(open.count);
-      }
+      if (*at != closing(open.object)) return nullptr;
+      close(open);
       open_.pop_back();
       ++at;
     }
@@ -297,9 +303,9 @@ class Parser {
     if (length > std::numeric_limits<SizeType>::max()) return nullptr;
     *out = '\0';
     if (isKey) {
-      document_.Key(start, static_cast<SizeType>(length), copyStrings_);
+      document_.Key(start, static_cast<SizeType>(length), false);
     } else {
-      document_.String(start, static_cast<SizeType>(length), copyStrings_);
+      document_.String(start, static_cast<SizeType>(length), false);
     }
     return at + 1;
   }
@@ -343,19 +349,27 @@ class Parser {
       return digit;
     }
     if (*digit == 'e' || *digit == 'E') return longNumber(at);
-    // The kinds RapidJSON gives integers: 32 bits where they fit.
-    if (!minus) {
-      if (significand <= std::numeric_limits<std::uint32_t>::max()) {
-        document_.Uint(static_cast<unsigned>(significand));
-      } else {
-        document_.Uint64(significand);
-      }
-    } else if (significand <= std::uint64_t{1} << 31) {
-      document_.Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(significand)));
-    } else {
-      document_.Int64(static_cast<std::int64_t>(0 - significand));
-    }
+    putInteger(minus, significand);
     return digit;
+  }
+
+  // An integer of the kinds RapidJSON gives, 32 bits where it fits; false,
+  // with nothing stored, for a negative one beyond 64 bits.
+  bool putInteger(bool minus, std::uint64_t magnitude) {
+    if (!minus) {
+      if (magnitude <= std::numeric_limits<std::uint32_t>::max()) {
+        document_.Uint(static_cast<unsigned>(magnitude));
+      } else {
+        document_.Uint64(magnitude);
+      }
+    } else if (magnitude <= std::uint64_t{1} << 31) {
+      document_.Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(magnitude)));
+    } else if (magnitude <= std::uint64_t{1} << 63) {
+      document_.Int64(static_cast<std::int64_t>(0 - magnitude));
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // Any other number, and whatever is no value at all, is read by
@@ -379,16 +393,7 @@ class Parser {
     const char* const digits = first + (minus ? 1 : 0);
     if (std::find_if(digits, last, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == last) {
       std::uint64_t magnitude = 0;
-      if (std::from_chars(digits, last, magnitude).ec == std::errc{}) {
-        if (!minus) {
-          document_.Uint64(magnitude);
-          return;
-        }
-        if (magnitude <= std::uint64_t{1} << 63) {
-          document_.Int64(static_cast<std::int64_t>(0 - magnitude));
-          return;
-        }
-      }
+      if (std::from_chars(digits, last, magnitude).ec == std::errc{} && putInteger(minus, magnitude)) return;
     }
     double value = 0.0;
     if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
@@ -401,28 +406,27 @@ class Parser {
   char* const text_;
   const char* const end_;
   Document& document_;
-  const bool copyStrings_;
   std::vector<Open> open_;
   rapidjson::Reader numbers_;
 };
 
-bool parseWith(char* text, std::size_t size, Document& document, bool copyStrings) {
-  Parser parser(text, size, document, copyStrings);
+}  // namespace
+
+bool parseJsonInPlace(char* text, std::size_t size, Document& document) {
+  Parser parser(text, size, document);
   bool parsed = false;
   auto generate = [&](Document&) { return parsed = parser.parse(); };
   document.Populate(generate);
   return parsed;
 }
 
-}  // namespace
-
-bool parseJsonInPlace(char* text, std::size_t size, Document& document) {
-  return parseWith(text, size, document, false);
-}
-
 bool parseJson(std::string_view text, Document& document) {
-  std::string working(text);
-  return parseWith(working.data(), working.size(), document, true);
+  // The copy is held by the document's own memory, which its strings then
+  // point into, as they would into copies of their own.
+  auto* copy = static_cast<char*>(document.GetAllocator().Malloc(text.size() + 1));
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return parseJsonInPlace(copy, text.size(), document);
 }
 
 }  // namespace qor::types

@@ -44,7 +44,8 @@ namespace qor::types {
 // no JSON text (a NUL among the `size` bytes makes it none).
 bool parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document);
 
-// The same from a copy of `text`: the document holds its strings.
+// The same on a copy of `text` that the document's own memory holds, so
+// that its strings live as long as it does.
 bool parseJson(std::string_view text, rapidjson::Document& document);
 
 }  // namespace qor::types
