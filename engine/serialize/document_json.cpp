@@ -72,7 +72,15 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
   std::vector<ElementEntry> entries;
   entries.reserve(elements.Size());
   ids.reserve(ids.size() + elements.Size());
-  for (const JsonValue& element : elements.GetArray()) {
+  const auto array = elements.GetArray();
+  for (rapidjson::SizeType at = 0; at < array.Size(); ++at) {
+    const JsonValue& element = array[at];
+    // The members of an element lie where the parse ended it, far from its
+    // neighbours: the ones a few elements on are fetched while this one is
+    // read.
+    if (at + 16 < array.Size() && array[at + 16].IsObject() && array[at + 16].MemberCount() != 0) {
+      __builtin_prefetch(&*array[at + 16].MemberBegin());
+    }
     if (!element.IsObject()) failWrongType("designElements");
     std::uint32_t id = 0;
     if (oldForm) {
