@@ -179,7 +179,8 @@ std::string readTyped(const std::string& json, const std::vector<std::string>& s
 
 // The field readers take plain values from where the archive's own read of
 // the name lands: in and out of order, the first of repeated names, names
-// that are prefixes of others or hold a NUL, text that holds a NUL, numbers
+// that are prefixes of others or hold a NUL, long names that differ in one
+// byte, text that holds a NUL, numbers
 // of every kind, values of the wrong kind (the same error, and the reads
 // after it land as they would), missing names and nested objects.
 TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
@@ -198,6 +199,13 @@ TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
       {R"({"a": 1, "b": 2})", {"i:x", "i:b", "i:a", "i:x", "i:b"}, nullptr},
       {R"({"n": {"x": 1, "y": "z"}, "m": false})", {"b:m", "{n", "s:y", "i:x", "}", "b:m"}, nullptr},
       {R"({"l": [1, 2], "m": 5})", {"{l", "i:x", "}", "i:m"}, nullptr},
+      // Names of one length, told apart in the first, a middle or the last
+      // eight bytes, or in one byte of a short name.
+      {R"({"abcdefgh": 1, "abcdefgX": 2, "aXcdefghijklmnopq": 3, "abcdefghijklmnopq": 4,
+           "abcdefghijklmnopX": 5, "has_block_a_value": 6, "has_block_b_value": 7, "abcdeXg": 8, "abcdefg": 9})",
+       {"i:abcdefgX", "i:abcdefghijklmnopq", "i:has_block_b_value", "i:aXcdefghijklmnopq", "i:abcdefgh",
+        "i:abcdefghijklmnopX", "i:has_block_a_value", "i:abcdefghijklmnopY", "i:abcdefgY", "i:abcdefg"},
+       nullptr},
   };
   for (const SeekCase& c : cases) {
     const std::string plain = readTyped(c.json, c.names, false);
