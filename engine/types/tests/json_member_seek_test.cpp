@@ -179,10 +179,10 @@ std::string readTyped(const std::string& json, const std::vector<std::string>& s
 
 // The field readers take plain values from where the archive's own read of
 // the name lands: in and out of order, the first of repeated names, names
-// that are prefixes of others or hold a NUL, long names that differ in one
-// byte, text that holds a NUL, numbers
-// of every kind, values of the wrong kind (the same error, and the reads
-// after it land as they would), missing names and nested objects.
+// that are prefixes of others or hold a NUL, names that differ in one byte,
+// text that holds a NUL, numbers of every kind, values of the wrong kind (the
+// same error, and the reads after it land as they would), missing names and
+// nested objects.
 TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
   const std::vector<SeekCase> cases = {
       {R"({"a": true, "b": 2, "c": 1.5, "d": "x"})", {"b:a", "i:b", "d:c", "s:d"}, nullptr},
