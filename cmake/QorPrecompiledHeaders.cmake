@@ -3,9 +3,9 @@
 # JSON libraries and (in tests) GoogleTest again: about a tenth of a large
 # batch's time and a third of a small one's. Two headers are compiled for the
 # libraries and two for the test executables (with and without the JSON
-# libraries); every other target of the kind reuses one, so their compile
-# settings must stay alike (a unit whose
-# settings differ falls back to the headers themselves, with a warning).
+# libraries), which every target of the kind reuses, so their compile
+# settings must stay alike (a unit whose settings differ falls back to the
+# headers themselves, with a warning).
 # Besides the RapidJSON settings, only headers of installed packages go in,
 # so editing the engine's own headers never rebuilds them. The optimised build takes none: compiled one
 # unit per source, it still finds a source that lacks an include.
@@ -81,8 +81,8 @@ function(qor_reaches_json file result)
 endfunction()
 
 # qor_precompile_headers(<target> LIBRARY|TEST)
-# The first target of a kind (with or without the JSON libraries) compiles
-# the kind's header; later ones reuse it.
+# Every target of a kind (with or without the JSON libraries) reuses the
+# kind's one header.
 function(qor_precompile_headers target kind)
   if(NOT QOR_PRECOMPILED_HEADERS)
     return()
@@ -103,11 +103,38 @@ function(qor_precompile_headers target kind)
   # shared-library define) whether its own sources use fmt or not.
   target_link_libraries(${target} PRIVATE fmt::fmt)
   get_property(owner GLOBAL PROPERTY QOR_${kind}_PCH_OWNER)
-  if(owner)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-  else()
-    target_precompile_headers(${target} PRIVATE ${QOR_${kind}_PCH_HEADERS})
-    set_property(GLOBAL PROPERTY QOR_${kind}_PCH_OWNER ${target})
+  if(NOT owner)
+    qor_add_precompiled_header_owner(${kind} owner)
   endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
   set_target_properties(${target} PROPERTIES QOR_PRECOMPILED ON)
+endfunction()
+
+# qor_add_precompiled_header_owner(<kind> <owner variable>)
+# The kind's header is compiled by a target of its own with one empty
+# source, made with the settings of the kind's targets (libraries are
+# position-independent objects, tests executables of the test sources). A
+# target that reuses a header waits until its owner is built, so the owner
+# must not be a target of the engine's: a test executable owning it would
+# hold back every other test until it is linked.
+function(qor_add_precompiled_header_owner kind owner_var)
+  string(TOLOWER "qor_${kind}_pch" owner)
+  set(source ${CMAKE_BINARY_DIR}/${owner}/${owner}.cpp)
+  if(kind MATCHES "^TEST")
+    file(CONFIGURE OUTPUT ${source} CONTENT "int main() {}\n")
+    add_executable(${owner} ${source})
+    target_link_libraries(${owner} PRIVATE qor_options fmt::fmt GTest::gtest)
+    if(QOR_SANITIZE)
+      set_target_properties(${owner} PROPERTIES QOR_TEST_SOURCES ON)
+      target_link_options(${owner} PRIVATE -no-pie)
+    endif()
+  else()
+    file(CONFIGURE OUTPUT ${source} CONTENT "")
+    add_library(${owner} OBJECT ${source})
+    target_link_libraries(${owner} PRIVATE qor_options fmt::fmt)
+  endif()
+  target_precompile_headers(${owner} PRIVATE ${QOR_${kind}_PCH_HEADERS})
+  set_target_properties(${owner} PROPERTIES QOR_PRECOMPILED ON)
+  set_property(GLOBAL PROPERTY QOR_${kind}_PCH_OWNER ${owner})
+  set(${owner_var} ${owner} PARENT_SCOPE)
 endfunction()
