@@ -72,6 +72,13 @@ struct BoundsBuilder {
 
 bool isFinite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Room for `more` elements; the capacity at least doubles when it grows, so
+// that a path of many shapes still grows in amortised constant time.
+template <typename T>
+void roomFor(std::vector<T>& list, std::size_t more) {
+  if (list.capacity() - list.size() < more) list.reserve(std::max(list.size() + more, list.capacity() * 2));
+}
+
 }  // namespace
 
 Rect Rect::sorted() const {
@@ -91,6 +98,12 @@ void Path::ensureContour() {
   } else if (verbs_.back() == PathVerb::Close) {
     moveTo(contourStart_);
   }
+}
+
+void Path::makeRoom(std::size_t verbs, std::size_t points, std::size_t weights) {
+  roomFor(verbs_, verbs);
+  roomFor(points_, points);
+  if (weights != 0) roomFor(conicWeights_, weights);
 }
 
 void Path::lineTo(glm::vec2 p) {
@@ -141,6 +154,7 @@ void Path::reset() {
 
 void Path::addRect(const Rect& rect, PathDirection dir) {
   const Rect r = rect.sorted();
+  makeRoom(5, 4, 0);
   moveTo({r.left, r.top});
   if (dir == PathDirection::Clockwise) {
     lineTo({r.right, r.top});
@@ -160,6 +174,7 @@ void Path::addOval(const Rect& rect, PathDirection dir) {
   const float cx = r.left + r.width() * 0.5f;
   const float cy = r.top + r.height() * 0.5f;
   const float w = kQuarterArcWeight;
+  makeRoom(6, 9, 4);
   moveTo({r.right, cy});
   if (dir == PathDirection::Clockwise) {
     conicTo({r.right, r.bottom}, {cx, r.bottom}, w);

@@ -143,6 +143,9 @@ class Path {
 
  private:
   void ensureContour();
+  // Room for a shape of known size, so that adding it allocates each list
+  // at most once.
+  void makeRoom(std::size_t verbs, std::size_t points, std::size_t weights);
 
   std::vector<PathVerb> verbs_;
   std::vector<glm::vec2> points_;

@@ -61,7 +61,7 @@ constexpr std::int16_t kNewestVersion = kBaseBlockPropsVersion;
 // --- small writers and readers ---------------------------------------------
 
 void writeEntity(Out& archive, const char* name, Entity e) { writeUint(archive, name, ecs::toIntegral(e)); }
-Entity readEntity(In& archive, const char* name) { return Entity{readUint(archive, name)}; }
+Entity readEntity(In& archive, MemberName name) { return Entity{readUint(archive, name)}; }
 
 [[noreturn]] void throwWrongType(const char* member) { failWrongType(member); }
 
@@ -100,7 +100,7 @@ void writeVec3(Out& archive, const char* name, const glm::vec3& value) {
   });
 }
 
-glm::vec3 readVec3(In& archive, const char* name) {
+glm::vec3 readVec3(In& archive, MemberName name) {
   glm::vec3 value{};
   readNode(archive, name, [&] {
     readVersion(archive);

@@ -169,9 +169,8 @@ Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const Doc
   Result<void> checked = guardedLoad(invalidBlocks, [&] {
     const JsonValue& set = required(document, "designElements");
     if (!set.IsObject()) failWrongType("designElements");
-    s.entries = scanElements(required(set, "designElements"), false, false);
     std::unordered_set<std::uint32_t> known;
-    for (const auto& entry : s.entries) known.insert(entry.id);
+    s.entries = scanElements(required(set, "designElements"), false, false, known);
     ForestCheck forest(known);
     const JsonValue& records = required(set, "hierarchies");
     if (!records.IsArray()) failWrongType("hierarchies");

@@ -60,13 +60,11 @@ core::ServiceRegistry& servicesOf(core::ServiceRegistry* services) {
 
 }  // namespace
 
-std::string translateLegacyTypeKey(const std::string& key, int version) {
-  std::string result = key;
+void translateLegacyTypeKey(std::string& key, int version) {
   if (version <= 13) {
-    translateOnce(result, kLegacyDesignBlockTypeKeys);
-    translateOnce(result, kLegacyImageTypeKeys);
+    translateOnce(key, kLegacyDesignBlockTypeKeys);
+    translateOnce(key, kLegacyImageTypeKeys);
   }
-  return result;
 }
 
 void saveDesignBlock(JSONOutputArchive& archive, ecs::Entity block) {
@@ -97,9 +95,9 @@ void loadDesignBlock(JSONInputArchive& archive, ecs::Entity block) {
   // here where it stands and used only from version 26 on.
   std::string uuid;
   const bool uuidRead = readMemberInPlace(archive, "uuid", uuid);
-  const std::string stored = readString(archive, "id");
+  std::string key = readString(archive, "id");
   const std::int16_t version = readInt16(archive, "base_props_version");
-  const std::string key = translateLegacyTypeKey(stored, version);
+  translateLegacyTypeKey(key, version);
 
   // Elements from version 26 on carry their UUID; older ones get a new one.
   if (version >= 26) {

@@ -23,8 +23,9 @@ void saveDesignBlock(JSONOutputArchive& archive, ecs::Entity block);
 // unknown type key.
 void loadDesignBlock(JSONInputArchive& archive, ecs::Entity block);
 
-// The type key of an older document mapped to today's, for an element of
-// base-property version `version`; keys of version 14 and later stay.
-std::string translateLegacyTypeKey(const std::string& key, int version);
+// Maps the type key of an older document to today's, in place, for an
+// element of base-property version `version`; keys of version 14 and later
+// stay.
+void translateLegacyTypeKey(std::string& key, int version);
 
 }  // namespace qor::serialize

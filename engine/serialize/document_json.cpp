@@ -66,11 +66,12 @@ Result<serialize::DocumentVersion> readDocumentVersion(const JsonValue& versionT
   return *parsed;
 }
 
-std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds) {
+std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds,
+                                       std::unordered_set<std::uint32_t>& ids) {
   if (!elements.IsArray()) failWrongType("designElements");
   std::vector<ElementEntry> entries;
   entries.reserve(elements.Size());
-  std::unordered_set<std::uint32_t> seen;
+  ids.reserve(ids.size() + elements.Size());
   for (const JsonValue& element : elements.GetArray()) {
     if (!element.IsObject()) failWrongType("designElements");
     std::uint32_t id = 0;
@@ -81,7 +82,7 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
       id = idOf(required(element, "entity"), "entity");
     }
     if (!isUsableId(id)) throw cereal::Exception(fmt::format("element id {} cannot name a block", id));
-    if (!seen.insert(id).second && uniqueIds) {
+    if (!ids.insert(id).second && uniqueIds) {
       throw cereal::Exception(fmt::format("element id {} occurs twice", id));
     }
     entries.push_back({id, entries.size()});

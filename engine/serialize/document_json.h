@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <cereal/archives/json.hpp>
@@ -80,8 +81,9 @@ struct ElementEntry {
 };
 
 // The entries of "designElements": each an object with an id that can name
-// a block; with `uniqueIds` no id occurs twice.
-std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds);
+// a block; with `uniqueIds` no id occurs twice. Every id goes into `ids`.
+std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds,
+                                       std::unordered_set<std::uint32_t>& ids);
 
 // Reads every element of the document's "designElements" into entities that
 // `entityFor` gives; `oldForm` elements are {"key": id, "value": record}.

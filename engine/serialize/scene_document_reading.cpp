@@ -65,10 +65,8 @@ Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std
 Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header) {
   SceneStructure structure;
   Result<void> checked = guardedLoad(invalidScene, [&] {
-    structure.entries = scanElements(required(document, "designElements"), header.oldForm(), true);
     std::unordered_set<std::uint32_t> known;
-    known.reserve(structure.entries.size());
-    for (const auto& entry : structure.entries) known.insert(entry.id);
+    structure.entries = scanElements(required(document, "designElements"), header.oldForm(), true, known);
     ForestCheck forest(known);
     structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
     serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
@@ -108,19 +106,20 @@ LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& do
 }
 
 Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
-                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state) {
+                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state,
+                            LoadedBlocks& read) {
   return guardedLoad(invalidScene, [&] {
     {
       serialize::JSONInputArchive archive(document, &services);
       readDocumentState(services, archive, header, applyDocumentState, state);
     }
-    const LoadedBlocks read = readElementsUnderTheirIds(services, document, structure, header.oldForm());
+    read = readElementsUnderTheirIds(services, document, structure, header.oldForm());
     checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
   });
 }
 
 Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
-                                  const SceneStructure& structure, AsideReading& reading) {
+                                  const SceneStructure& structure, AsideReading& reading, LoadedBlocks read) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   sceneEntities.clear();
   // The blocks come back under the ids they had (an undo reloads the scene
@@ -132,8 +131,9 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
   blocks.order.reserve(structure.entries.size());
   for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});
   if (reading.moveIn(blocks.order)) {
-    blocks.byId.reserve(blocks.order.size());
-    for (const Entity e : blocks.order) blocks.byId.emplace(ecs::toIntegral(e), e);
+    // Every element got the entity of its own id, in the order of the
+    // entries: what the reading made.
+    blocks = std::move(read);
   } else {
     Result<void> built = guardedLoad(invalidScene, [&] {
       blocks = readElementsUnderTheirIds(services, document, structure, header.oldForm());

@@ -43,17 +43,18 @@ LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& do
 
 // The first reading, aside (see AsideReading): the engine-state records and
 // every element under its own id, with the kinds of their references
-// checked. Nobody hears of it.
+// checked, into `read`. Nobody hears of it.
 Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
-                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state);
+                            const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state,
+                            LoadedBlocks& read);
 
-// Clears the scene and moves the blocks read aside in under their ids.
-// When an element did not get its own id (two ids of the document share an
-// entity index, or something took an id while the old scene went), the
+// Clears the scene and moves the blocks read aside (`read`) in under their
+// ids. When an element did not get its own id (two ids of the document share
+// an entity index, or something took an id while the old scene went), the
 // document is read again, each element into its id where that is free and
 // into a new one otherwise. The references are mapped to the blocks made.
 Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
-                                  const SceneStructure& structure, AsideReading& reading);
+                                  const SceneStructure& structure, AsideReading& reading, LoadedBlocks read);
 
 // The blocks of a loaded scene take their places: the types' fix-ups, the
 // hierarchy, the root, the selection, the scene references, the page

@@ -250,13 +250,14 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   SceneDocumentState state;
   AsideReading reading(registry);
-  Result<void> trial = readSceneAside(services, document, *header, *structure, applyDocumentState, state);
+  LoadedBlocks read;
+  Result<void> trial = readSceneAside(services, document, *header, *structure, applyDocumentState, state, read);
   reading.end();
   if (!trial) return trial;
 
   // From here on the engine changes.
   mergeSpotColors(services, state, applyDocumentState);
-  Result<LoadedBlocks> blocks = replaceScene(services, document, *header, *structure, reading);
+  Result<LoadedBlocks> blocks = replaceScene(services, document, *header, *structure, reading, std::move(read));
   if (!blocks) return blocks.error();
   placeSceneBlocks(services, *structure, *blocks);
   if (state.typefaces) replaceDocumentTypefaces(services, *state.typefaces);

@@ -83,6 +83,11 @@ bool hasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
 
 // Writes `prefix` and the padded Base64 of the bytes to `to`, which has room
@@ -188,23 +193,63 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
   }
   return i;
 }
+
+// The same in blocks of thirty-two characters into twenty-four bytes, while
+// forty characters are left (each store writes thirty-two bytes). Each half
+// of a block is decoded as above; the two halves' twelve bytes are then
+// moved together.
+__attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t size,
+                                                             std::uint8_t* to) {
+  const __m256i lowClasses = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                              0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                              0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i highClasses = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08,
+                                               0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m256i offsets = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
+                                           -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                         10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i halves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  std::size_t i = 0;
+  for (; i + 40 <= size; i += 32, to += 24) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(chars, 4), _mm256_set1_epi8(0x0F));
+    const __m256i low = _mm256_and_si256(chars, _mm256_set1_epi8(0x0F));
+    const __m256i foreign =
+        _mm256_and_si256(_mm256_shuffle_epi8(lowClasses, low), _mm256_shuffle_epi8(highClasses, high));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(foreign, _mm256_setzero_si256())) != -1) break;
+    const __m256i slash = _mm256_cmpeq_epi8(chars, _mm256_set1_epi8('/'));
+    const __m256i values = _mm256_add_epi8(chars, _mm256_shuffle_epi8(offsets, _mm256_add_epi8(slash, high)));
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order), halves);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), bytes);
+  }
+  return i;
+}
 #endif
 
 // Writes the bytes of the longest prefix of `text` that is in the alphabet
 // to `to` (room for text.size() / 4 * 3 + 2 bytes); returns their number.
 // One pass: whole groups of four are decoded while all four are in the
-// alphabet, sixteen characters at a time where the processor can, else two
-// groups at a time while eight characters are left; the group that holds
-// the end of the prefix is decoded alone.
+// alphabet, thirty-two or sixteen characters at a time where the processor
+// can, else two groups at a time while eight characters are left; the group
+// that holds the end of the prefix is decoded alone.
 std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::uint8_t* const first = to;
   std::size_t i = 0;
 #ifdef QOR_BASE64_SSSE3
-  if (hasSsse3()) {
-    i = decodeBlocksSsse3(in, size, to);
+  if (hasAvx2()) {
+    i = decodeBlocksAvx2(in, size, to);
     to += i / 4 * 3;
+  }
+  if (hasSsse3()) {
+    const std::size_t more = decodeBlocksSsse3(in + i, size - i, to);
+    i += more;
+    to += more / 4 * 3;
   }
 #endif
   for (; i + 8 <= size; i += 8, to += 6) {

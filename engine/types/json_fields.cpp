@@ -27,12 +27,12 @@ void checkWritable(const char* name, double value) {
 }
 
 template <typename T>
-T readRaw(In& archive, const char* name) {
+T readRaw(In& archive, MemberName name) {
   T value{};
   // A member of the right kind is read in place; anything else goes through
   // the archive's own read, which fails with its own error.
   if (readMemberInPlace(archive, name, value)) return value;
-  guardKind(name, [&] { archive(cereal::make_nvp(name, value)); });
+  guardKind(name.text, [&] { archive(cereal::make_nvp(name.text, value)); });
   return value;
 }
 
@@ -104,25 +104,29 @@ void writeString(Out& archive, const char* name, const std::string& value) { arc
 
 std::int16_t readVersion(In& archive) { return readInt16(archive, "version"); }
 
-double readDouble(In& archive, const char* name) {
+double readDouble(In& archive, MemberName name) {
   const double value = readRaw<double>(archive, name);
-  if (!std::isfinite(value)) failNotFinite(name, "");
+  if (!std::isfinite(value)) failNotFinite(name.text, "");
   return value;
 }
 
-float readFloat(In& archive, const char* name) {
+float readFloat(In& archive, MemberName name) {
   const double value = readRaw<double>(archive, name);
   if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
-    failNotFinite(name, "single-precision ");
+    failNotFinite(name.text, "single-precision ");
   }
   return static_cast<float>(value);
 }
 
-std::int64_t readInt64(In& archive, const char* name) { return readRaw<std::int64_t>(archive, name); }
+std::int64_t readInt64(In& archive, MemberName name) { return readRaw<std::int64_t>(archive, name); }
 
-std::int32_t readInt(In& archive, const char* name) { return narrowInteger<std::int32_t>(readInt64(archive, name), name); }
+std::int32_t readInt(In& archive, MemberName name) {
+  return narrowInteger<std::int32_t>(readInt64(archive, name), name.text);
+}
 
-std::int16_t readInt16(In& archive, const char* name) { return narrowInteger<std::int16_t>(readInt64(archive, name), name); }
+std::int16_t readInt16(In& archive, MemberName name) {
+  return narrowInteger<std::int16_t>(readInt64(archive, name), name.text);
+}
 
 namespace {
 
@@ -135,17 +139,17 @@ std::uint32_t toUnsigned(std::int64_t value, const char* name) {
 
 }  // namespace
 
-std::uint32_t readUint(In& archive, const char* name) { return toUnsigned(readInt64(archive, name), name); }
+std::uint32_t readUint(In& archive, MemberName name) { return toUnsigned(readInt64(archive, name), name.text); }
 
-bool readBool(In& archive, const char* name) { return readRaw<bool>(archive, name); }
+bool readBool(In& archive, MemberName name) { return readRaw<bool>(archive, name); }
 
-std::string readString(In& archive, const char* name) { return readRaw<std::string>(archive, name); }
+std::string readString(In& archive, MemberName name) { return readRaw<std::string>(archive, name); }
 
-std::uint32_t readEnumNumber(In& archive, const char* name, std::uint32_t maxValue) {
+std::uint32_t readEnumNumber(In& archive, MemberName name, std::uint32_t maxValue) {
   const std::uint32_t number = readUint(archive, name);
   if (number > maxValue) {
     throw JsonFormError(makeError(ErrorId::BLOCK_ENUM_VALUE_INVALID,
-                                  {{"value", std::int64_t{number}}, {"property", std::string(name)}}));
+                                  {{"value", std::int64_t{number}}, {"property", std::string(name.text)}}));
   }
   return number;
 }
@@ -156,10 +160,10 @@ std::uint32_t readUintElement(In& archive, const char* member) {
 
 std::string readStringElement(In& archive, const char* member) { return readRawElement<std::string>(archive, member); }
 
-void enterNode(In& archive, const char* name) {
-  guardKind(name, [&] {
+void enterNode(In& archive, MemberName name) {
+  guardKind(name.text, [&] {
     seekMember(archive, name);
-    archive.setNextName(name);
+    archive.setNextName(name.text);
     archive.startNode();
   });
 }

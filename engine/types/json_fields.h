@@ -53,19 +53,19 @@ void writeString(Out& archive, const char* name, const std::string& value);
 std::int16_t readVersion(In& archive);
 // Any finite JSON number; readFloat also requires it to be finite in single
 // precision.
-float readFloat(In& archive, const char* name);
-double readDouble(In& archive, const char* name);
-std::int64_t readInt64(In& archive, const char* name);
-std::int32_t readInt(In& archive, const char* name);
-std::int16_t readInt16(In& archive, const char* name);
-std::uint32_t readUint(In& archive, const char* name);
-bool readBool(In& archive, const char* name);
-std::string readString(In& archive, const char* name);
+float readFloat(In& archive, MemberName name);
+double readDouble(In& archive, MemberName name);
+std::int64_t readInt64(In& archive, MemberName name);
+std::int32_t readInt(In& archive, MemberName name);
+std::int16_t readInt16(In& archive, MemberName name);
+std::uint32_t readUint(In& archive, MemberName name);
+bool readBool(In& archive, MemberName name);
+std::string readString(In& archive, MemberName name);
 // An enumeration number from 0 to `maxValue`.
-std::uint32_t readEnumNumber(In& archive, const char* name, std::uint32_t maxValue);
+std::uint32_t readEnumNumber(In& archive, MemberName name, std::uint32_t maxValue);
 
 template <typename E>
-E readEnum(In& archive, const char* name, E maxValue) {
+E readEnum(In& archive, MemberName name, E maxValue) {
   return static_cast<E>(readEnumNumber(archive, name, static_cast<std::uint32_t>(maxValue)));
 }
 
@@ -83,11 +83,11 @@ void guardKind(const char* member, utils::FunctionRef<void()> read);
 
 // A member that has a value form of its own (colour, stroke, size, ...).
 template <typename T>
-void readObject(In& archive, const char* name, T& value) {
+void readObject(In& archive, MemberName name, T& value) {
   T next = value;
-  guardKind(name, [&] {
+  guardKind(name.text, [&] {
     seekMember(archive, name);
-    archive(cereal::make_nvp(name, next));
+    archive(cereal::make_nvp(name.text, next));
   });
   value = std::move(next);
 }
@@ -98,9 +98,9 @@ void writeObject(Out& archive, const char* name, const T& value) {
 }
 
 // Enters the named object or array and runs `body` inside it.
-void enterNode(In& archive, const char* name);
+void enterNode(In& archive, MemberName name);
 template <typename F>
-void readNode(In& archive, const char* name, F&& body) {
+void readNode(In& archive, MemberName name, F&& body) {
   enterNode(archive, name);
   body();
   archive.finishNode();
@@ -129,9 +129,9 @@ std::size_t loadArraySize(In& archive, const char* member = "array");
 
 // Calls `element(index)` for each element of the named array.
 template <typename F>
-void readArray(In& archive, const char* name, F&& element) {
+void readArray(In& archive, MemberName name, F&& element) {
   readNode(archive, name, [&] {
-    const std::size_t size = loadArraySize(archive, name);
+    const std::size_t size = loadArraySize(archive, name.text);
     for (std::size_t i = 0; i < size; ++i) element(i);
   });
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 #include <glm/vec2.hpp>
@@ -55,7 +56,7 @@ void writeEnum(Out& archive, const char* name, E value) {
   writeUint(archive, name, static_cast<std::uint32_t>(value));
 }
 
-void readFloat(In& archive, const char* name, float& value) { value = jsonfields::readFloat(archive, name); }
+void readFloat(In& archive, jsonfields::MemberName name, float& value) { value = jsonfields::readFloat(archive, name); }
 
 // The next element of the current array, read positionally.
 float readFloatElement(In& archive, const char* member) {
@@ -65,11 +66,15 @@ float readFloatElement(In& archive, const char* member) {
   return static_cast<float>(wide);
 }
 
-void readBool(In& archive, const char* name, bool& value) { value = jsonfields::readBool(archive, name); }
+void readBool(In& archive, jsonfields::MemberName name, bool& value) { value = jsonfields::readBool(archive, name); }
 
-void readString(In& archive, const char* name, std::string& value) { value = jsonfields::readString(archive, name); }
+void readString(In& archive, jsonfields::MemberName name, std::string& value) {
+  value = jsonfields::readString(archive, name);
+}
 
-void readUint(In& archive, const char* name, std::uint32_t& value) { value = jsonfields::readUint(archive, name); }
+void readUint(In& archive, jsonfields::MemberName name, std::uint32_t& value) {
+  value = jsonfields::readUint(archive, name);
+}
 
 struct EnumValue {
   std::uint32_t number;
@@ -88,7 +93,7 @@ constexpr EnumValue kFillTypeValues[] = {
 // Reads an enumeration number; a number the enumeration does not have fails
 // instead of producing a value no code expects.
 template <typename E>
-void readEnum(In& archive, const char* name, E& value, std::span<const EnumValue> values) {
+void readEnum(In& archive, jsonfields::MemberName name, E& value, std::span<const EnumValue> values) {
   std::uint32_t number = 0;
   readUint(archive, name, number);
   for (const auto& entry : values) {
@@ -103,14 +108,15 @@ void readEnum(In& archive, const char* name, E& value, std::span<const EnumValue
     valid += fmt::format("{} ({})", entry.number, entry.name);
   }
   valid += "]";
-  throw JsonFormError(makeError(ErrorId::UTILS_ENUM_VALUE_INVALID,
-                                {{"validValues", valid}, {"member", std::string(name)}, {"value", std::int64_t{number}}}));
+  throw JsonFormError(makeError(
+      ErrorId::UTILS_ENUM_VALUE_INVALID,
+      {{"validValues", valid}, {"member", std::string(name.text)}, {"value", std::int64_t{number}}}));
 }
 
 // Enters the named array; `body` receives its length.
 template <typename F>
-void readArray(In& archive, const char* name, F&& body) {
-  readNode(archive, name, [&] { body(jsonfields::loadArraySize(archive, name)); });
+void readArray(In& archive, jsonfields::MemberName name, F&& body) {
+  readNode(archive, name, [&] { body(jsonfields::loadArraySize(archive, name.text)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +124,7 @@ void readArray(In& archive, const char* name, F&& body) {
 // them individually (0: every version).
 
 struct ScopeFlag {
-  const char* key;
+  jsonfields::MemberName key;
   bool& (*flag)(Scopes&);
   int sinceVersion;
 };
@@ -490,7 +496,7 @@ void load(In& archive, GradientBase& value) {
 void serializeScopes(Out& archive, const Scopes& scopes) {
   writeVersion(archive, 5);
   Scopes flags = scopes;  // the accessors take a mutable record
-  for (const auto& entry : kScopeFlags) writeBool(archive, entry.key, entry.flag(flags));
+  for (const auto& entry : kScopeFlags) writeBool(archive, entry.key.text, entry.flag(flags));
   writeBool(archive, "design/style", false);
   writeBool(archive, "content/replace", false);
   writeBool(archive, "design/arrange", false);
@@ -505,8 +511,10 @@ namespace {
 // From version 5 on a scope set holds every flag, in the table's order:
 // where the document has them so, they are read as one run.
 bool readScopeFlagRun(In& archive, Scopes& scopes) {
-  std::array<jsonfields::BoolInPlace, std::size(kScopeFlags)> run{};
-  for (std::size_t i = 0; i < run.size(); ++i) run[i] = {kScopeFlags[i].key, &kScopeFlags[i].flag(scopes)};
+  const auto run = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<jsonfields::BoolInPlace, sizeof...(I)>{
+        jsonfields::BoolInPlace{kScopeFlags[I].key, &kScopeFlags[I].flag(scopes)}...};
+  }(std::make_index_sequence<std::size(kScopeFlags)>{});
   return jsonfields::readBoolRunInPlace(archive, run);
 }
 

@@ -43,12 +43,26 @@ template struct SeekGrant<SeekIndexTag, &cereal::JSONInputArchive::Iterator::its
 // `name`, or ends at a NUL right after it, and the first `length` bytes
 // agree. Element records hold many names of one prefix ("has_block_..."), so
 // the lengths and first bytes settle nearly every member.
-bool sameCString(const rapidjson::Value& memberName, const char* name, std::size_t length) {
+bool sameCString(const rapidjson::Value& memberName, MemberName name) {
+  const std::size_t length = name.length;
   const std::size_t stored = memberName.GetStringLength();
   if (stored < length) return false;
   const char* text = memberName.GetString();
   if (stored != length && text[length] != '\0') return false;
-  return length == 0 || (text[0] == name[0] && std::memcmp(text, name, length) == 0);
+  if (length == 0) return true;
+  if (text[0] != name.text[0]) return false;
+  // Names are short: eight bytes at a time, the last eight overlapping the
+  // ones before, inline instead of a call for every read.
+  if (length >= 8) {
+    for (std::size_t at = 0; at + 8 < length; at += 8) {
+      if (std::memcmp(text + at, name.text + at, 8) != 0) return false;
+    }
+    return std::memcmp(text + length - 8, name.text + length - 8, 8) == 0;
+  }
+  for (std::size_t at = 1; at < length; ++at) {
+    if (text[at] != name.text[at]) return false;
+  }
+  return true;
 }
 
 // Searches that did not find their member next, on this thread.
@@ -57,7 +71,7 @@ thread_local std::size_t seeksOutOfPlace = 0;
 // The value of the member where the archive's read of `name` lands, moving
 // the archive there; null when the archive is not in an object with members
 // or no member has the name.
-const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* name) noexcept {
+const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName name) noexcept {
   auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
   if (walk.empty()) return nullptr;
   auto& at = walk.back();
@@ -66,17 +80,16 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
   // Arrays and empty objects have no member range.
   if (begin == end) return nullptr;
   auto& index = at.*seekMemberPointer(SeekIndexTag{});
-  const std::size_t length = std::char_traits<char>::length(name);
   if (index < static_cast<std::size_t>(end - begin)) {
     const auto next = begin + static_cast<std::ptrdiff_t>(index);
-    if (sameCString(next->name, name, length)) return &next->value;
+    if (sameCString(next->name, name)) return &next->value;
   }
   ++seeksOutOfPlace;
   // The search compares the stored lengths first: most members fail there,
   // without a read of their text.
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
-    if (sameCString(member->name, name, length)) {
+    if (sameCString(member->name, name)) {
       index = position;
       return &member->value;
     }
@@ -88,7 +101,7 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, const char* na
 // answers whether the value has the kind the archive's read accepts, and
 // moves the archive past it.
 template <typename Take>
-bool readInPlace(cereal::JSONInputArchive& archive, const char* name, Take&& take) {
+bool readInPlace(cereal::JSONInputArchive& archive, MemberName name, Take&& take) {
   const rapidjson::Value* value = landOn(archive, name);
   if (value == nullptr || !take(*value)) return false;
   ++(archive.*seekMemberPointer(SeekWalkTag{})).back();
@@ -97,9 +110,9 @@ bool readInPlace(cereal::JSONInputArchive& archive, const char* name, Take&& tak
 
 }  // namespace
 
-void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept { (void)landOn(archive, name); }
+void seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept { (void)landOn(archive, name); }
 
-void passMember(cereal::JSONInputArchive& archive, const char* name) noexcept {
+void passMember(cereal::JSONInputArchive& archive, MemberName name) noexcept {
   auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
   if (walk.empty()) return;
   auto& at = walk.back();
@@ -108,14 +121,14 @@ void passMember(cereal::JSONInputArchive& archive, const char* name) noexcept {
   auto& index = at.*seekMemberPointer(SeekIndexTag{});
   if (index >= static_cast<std::size_t>(end - begin)) return;
   const auto& next = begin[static_cast<std::ptrdiff_t>(index)];
-  if (sameCString(next.name, name, std::char_traits<char>::length(name))) ++index;
+  if (sameCString(next.name, name)) ++index;
 }
 
 std::size_t memberSeeksOutOfPlace() noexcept { return seeksOutOfPlace; }
 
 // The archive's reads check the kind as the parser's getters do: GetBool,
 // GetInt64, GetDouble (any number) and GetString.
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, bool& value) noexcept {
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, bool& value) noexcept {
   return readInPlace(archive, name, [&](const rapidjson::Value& json) {
     if (!json.IsBool()) return false;
     value = json.GetBool();
@@ -123,7 +136,7 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, bool
   });
 }
 
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::int64_t& value) noexcept {
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::int64_t& value) noexcept {
   return readInPlace(archive, name, [&](const rapidjson::Value& json) {
     if (!json.IsInt64()) return false;
     value = json.GetInt64();
@@ -131,7 +144,7 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std:
   });
 }
 
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, double& value) noexcept {
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, double& value) noexcept {
   return readInPlace(archive, name, [&](const rapidjson::Value& json) {
     if (!json.IsNumber()) return false;
     value = json.GetDouble();
@@ -140,7 +153,7 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, doub
 }
 
 // The archive assigns the value as a C string: it ends at a NUL.
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::string& value) {
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::string& value) {
   return readInPlace(archive, name, [&](const rapidjson::Value& json) {
     if (!json.IsString()) return false;
     value = json.GetString();
@@ -163,8 +176,7 @@ bool readBoolRunInPlace(cereal::JSONInputArchive& archive, std::span<const BoolI
   const auto first = begin + static_cast<std::ptrdiff_t>(index);
   for (std::size_t i = 0; i < run.size(); ++i) {
     const auto& member = first[static_cast<std::ptrdiff_t>(i)];
-    if (!member.value.IsBool() ||
-        !sameCString(member.name, run[i].name, std::char_traits<char>::length(run[i].name))) {
+    if (!member.value.IsBool() || !sameCString(member.name, run[i].name)) {
       return false;
     }
   }

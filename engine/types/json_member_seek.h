@@ -26,16 +26,27 @@ class JSONInputArchive;
 
 namespace qor::types::jsonfields {
 
+// The name of a member a read asks for, with its length. The length is
+// measured where the name is made: for a name written as a literal the
+// compiler measures it, so the reads of a record do not measure their names
+// again and again.
+struct MemberName {
+  const char* text;
+  std::size_t length;
+  constexpr MemberName(const char* name) noexcept
+      : text(name), length(std::char_traits<char>::length(name)) {}
+};
+
 // When the archive is in an object whose next member is not named `name`,
 // moves it to the first member named `name`. Leaves the archive as it is in
 // an array, at an object's end or when no member has the name (the read that
 // follows then fails as before, with the archive's own error).
-void seekMember(cereal::JSONInputArchive& archive, const char* name) noexcept;
+void seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept;
 
 // Moves the archive past its next member when that member is named `name`:
 // a member the reader has no use for, so that the read after it finds its
 // member in place. Does nothing otherwise.
-void passMember(cereal::JSONInputArchive& archive, const char* name) noexcept;
+void passMember(cereal::JSONInputArchive& archive, MemberName name) noexcept;
 
 // How many searches on this thread so far did not find their member next
 // and searched the object from its start (whether they found it or not).
@@ -49,14 +60,14 @@ std::size_t memberSeeksOutOfPlace() noexcept;
 // as seekMember leaves it, when the archive is not in an object, no member
 // has the name or the value is not of the kind the archive's read accepts,
 // so that the archive's own read then fails as it always did.
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, bool& value) noexcept;
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::int64_t& value) noexcept;
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, double& value) noexcept;
-bool readMemberInPlace(cereal::JSONInputArchive& archive, const char* name, std::string& value);
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, bool& value) noexcept;
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::int64_t& value) noexcept;
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, double& value) noexcept;
+bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::string& value);
 
 // One boolean member of a run: its name and where its value goes.
 struct BoolInPlace {
-  const char* name;
+  MemberName name;
   bool* value;
 };
 

@@ -110,6 +110,25 @@ TEST(Base64, DecodingOfLongTextsStopsAtEveryForeignByteInItsPlace) {
   ASSERT_EQ(encodeText(sixBits), all + all);
   EXPECT_EQ(decodeBase64(all + all), sixBits);
   const std::string_view alphabet(all);
+  // The alphabet turned by every amount, three times over: every character
+  // in every place of a block of any size up to sixty-four, against the
+  // bytes of its groups one by one.
+  const auto groupsOf = [&](const std::string& base64) {
+    std::string out;
+    for (std::size_t at = 0; at + 4 <= base64.size(); at += 4) {
+      std::uint32_t group = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        group = group << 6 | static_cast<std::uint32_t>(alphabet.find(base64[at + k]));
+      }
+      out += {static_cast<char>(group >> 16), static_cast<char>(group >> 8 & 0xFF), static_cast<char>(group & 0xFF)};
+    }
+    return out;
+  };
+  for (std::size_t turn = 0; turn < all.size(); ++turn) {
+    const std::string turned = all.substr(turn) + all.substr(0, turn);
+    const std::string thrice = turned + turned + turned;
+    EXPECT_EQ(decodeBase64(thrice), groupsOf(thrice)) << turn;
+  }
   for (int c = 0; c < 256; ++c) {
     if (alphabet.find(static_cast<char>(c)) != std::string_view::npos) continue;
     for (std::size_t at = 0; at < text.size(); ++at) {
