@@ -44,9 +44,14 @@ packages=(
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
 
+# One query for all packages (one per package took a second).
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  [[ $status == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 # Node.js and npm (they fetch the Yoga layout sources, see below). Checked by
 # command rather than by package: some Node.js builds ship npm inside the
@@ -79,5 +84,7 @@ if [[ ! -f "$yoga_package" ]] ||
    [[ "$(node -p "require(process.argv[1]).version" "$yoga_package" 2>/dev/null)" != "$yoga_version" ]] ||
    [[ ! -f "$addon_api_header" ]]; then
   echo "setup: installing npm packages (yoga-layout $yoga_version, node-addon-api)"
-  (cd "$root" && npm install --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
+  # Packages already in npm's cache are taken from it without asking the
+  # registry again.
+  (cd "$root" && npm install --no-audit --no-fund --ignore-scripts --prefer-offline --loglevel=error >/dev/null)
 fi
