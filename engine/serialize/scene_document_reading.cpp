@@ -131,8 +131,8 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
   blocks.order.reserve(structure.entries.size());
   for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});
   if (reading.moveIn(blocks.order)) {
-    // Every element got the entity of its own id, in the order of the
-    // entries: what the reading made.
+    // What the reading made came in under the same ids: its blocks, in the
+    // order of the entries, are the scene's.
     blocks = std::move(read);
   } else {
     Result<void> built = guardedLoad(invalidScene, [&] {
