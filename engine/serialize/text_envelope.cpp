@@ -52,7 +52,7 @@ constexpr std::array<std::uint16_t, 4096> makePairTable() {
 constexpr std::array<std::uint16_t, 4096> kPairTable = makePairTable();
 
 #if defined(__x86_64__)
-#define QOR_BASE64_SSSE3 1
+#define QOR_BASE64_X86 1
 
 // Encodes groups of twelve bytes into sixteen characters while sixteen bytes
 // can be read (the loads take four bytes more than they use); returns how
@@ -95,7 +95,7 @@ bool hasAvx2() {
 void encodeInto(std::string_view prefix, const std::uint8_t* data, std::size_t length, char* to) {
   to = std::copy(prefix.begin(), prefix.end(), to);
   std::size_t i = 0;
-#ifdef QOR_BASE64_SSSE3
+#ifdef QOR_BASE64_X86
   if (hasSsse3()) {
     i = encodeGroupsSsse3(data, length, to);
     to += i / 3 * 4;
@@ -156,7 +156,22 @@ inline std::uint32_t decodeGroup(const unsigned char* in) {
   return kPlacedTables[0][in[0]] | kPlacedTables[1][in[1]] | kPlacedTables[2][in[2]] | kPlacedTables[3][in[3]];
 }
 
-#ifdef QOR_BASE64_SSSE3
+#ifdef QOR_BASE64_X86
+// The tables of the block decoders, sixteen bytes each (the AVX2 decoder
+// takes each for both halves of its block): the classes of a character's low
+// and high four bits, the offset of each range of the alphabet by the high
+// four bits, and where the three bytes of each group of four go.
+alignas(16) constexpr std::int8_t kLowClasses[16] = {0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                     0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A};
+alignas(16) constexpr std::int8_t kHighClasses[16] = {0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                                      0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+alignas(16) constexpr std::int8_t kRangeOffsets[16] = {0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0};
+alignas(16) constexpr std::int8_t kGroupOrder[16] = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1};
+
+inline __m128i loadTable(const std::int8_t (&table)[16]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+}
+
 // Decodes blocks of sixteen characters into twelve bytes while every
 // character of the block is in the alphabet and twenty characters are left
 // (each store writes sixteen bytes, the last four overwritten by the next
@@ -170,12 +185,10 @@ inline std::uint32_t decodeGroup(const unsigned char* in) {
 // apart by one comparison).
 __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned char* in, std::size_t size,
                                                                std::uint8_t* to) {
-  const __m128i lowClasses = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
-                                           0x1B, 0x1B, 0x1B, 0x1A);
-  const __m128i highClasses = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
-                                            0x10, 0x10, 0x10, 0x10);
-  const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m128i lowClasses = loadTable(kLowClasses);
+  const __m128i highClasses = loadTable(kHighClasses);
+  const __m128i offsets = loadTable(kRangeOffsets);
+  const __m128i order = loadTable(kGroupOrder);
   std::size_t i = 0;
   for (; i + 20 <= size; i += 16, to += 12) {
     const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -200,16 +213,10 @@ __attribute__((target("ssse3"))) std::size_t decodeBlocksSsse3(const unsigned ch
 // moved together.
 __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char* in, std::size_t size,
                                                              std::uint8_t* to) {
-  const __m256i lowClasses = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
-                                              0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11,
-                                              0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
-  const __m256i highClasses = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10,
-                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08,
-                                               0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
-  const __m256i offsets = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4,
-                                           -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
-                                         10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i lowClasses = _mm256_broadcastsi128_si256(loadTable(kLowClasses));
+  const __m256i highClasses = _mm256_broadcastsi128_si256(loadTable(kHighClasses));
+  const __m256i offsets = _mm256_broadcastsi128_si256(loadTable(kRangeOffsets));
+  const __m256i order = _mm256_broadcastsi128_si256(loadTable(kGroupOrder));
   const __m256i halves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   std::size_t i = 0;
   for (; i + 40 <= size; i += 32, to += 24) {
@@ -241,7 +248,7 @@ std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
   const std::size_t size = text.size();
   std::uint8_t* const first = to;
   std::size_t i = 0;
-#ifdef QOR_BASE64_SSSE3
+#ifdef QOR_BASE64_X86
   if (hasAvx2()) {
     i = decodeBlocksAvx2(in, size, to);
     to += i / 4 * 3;
