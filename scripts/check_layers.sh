@@ -36,8 +36,12 @@
 # engine records to the binding count the same way: each is one concept
 # within the ceiling, so none needs an exemption.
 #
-# Exit status: 0 when all includes follow the order and the facade keeps
-# under its ceiling, 1 otherwise.
+# Passes over the whole scene (bringing it up to date, every system once,
+# the offscreen pass) are asked for only by operations and the areas above
+# them; only the runtime runs the systems directly (see the rule below).
+#
+# Exit status: 0 when all includes follow the order, the passes are asked
+# for where they may be and the facade keeps under its ceiling, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -219,6 +223,37 @@ if [[ -n "$cycle" ]]; then
   exit 1
 fi
 echo "check_layers: the library links form no cycle"
+
+# Only operations and the areas above it run the whole scene. Below them
+# no source names a pass over it (they take the witness entities::UpToDate
+# from their callers instead); the entities area declares the passes. And
+# only the runtime, which implements the scene passes, runs the systems
+# directly (SystemService::runSystems, defined in entities). Tests,
+# benchmarks and fuzzers of an area may set up passes of their own.
+run_names='bringSceneUpToDate|runEverySystem|runOffscreenPass|bringUpToDate|runSystems'
+lowest_runner=operations
+runs=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "\b($run_names)\b" engine api bindings |
+  grep -vE '^[^:]*/(tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
+if [[ -n "$runs" ]]; then
+  awk -v order="$order" -v lowest="$lowest_runner" '
+  BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+  {
+    split($0, f, ":"); file = f[1]; line = f[2]
+    n = split(file, parts, "/")
+    area = (parts[1] == "engine" && n > 2) ? parts[2] : parts[1]
+    if (area == "entities" && file ~ /^engine\/entities\/(scene_passes|system_service|up_to_date)\.(h|cpp)$/) next
+    if ($0 ~ /runSystems/ && area != "runtime") {
+      printf "%s:%s: runs the systems directly (only the runtime does; ask the scene passes)\n", file, line
+      bad = 1
+    }
+    if (rank[area] < rank[lowest]) {
+      printf "%s:%s: names a pass over the whole scene (%s is below %s: take an entities::UpToDate)\n", file, line, area, lowest
+      bad = 1
+    }
+  }
+  END { exit bad }' <<< "$runs" || { echo "check_layers: a pass over the whole scene below the operations (see README, Layout)" >&2; exit 1; }
+fi
+echo "check_layers: only operations and the areas above them run the whole scene"
 
 over=0
 for source in api/*.cpp api/*.h; do

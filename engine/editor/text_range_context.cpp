@@ -52,10 +52,11 @@ void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::str
 // else derived from earlier changes is current before the text is read. A
 // synchronised change that the property synchronisation replays on this
 // block runs inside such a pass already; the pass does not nest.
-void bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
+Result<void> bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
   const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
-  if (replay != nullptr && replay->active) return;
-  entities::bringSceneUpToDate(services, true);
+  if (replay != nullptr && replay->active) return {};
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  return {};
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ Result<TextRangeContext> prepareTextRange(core::ServiceRegistry& services, ecs::
     if (auto error = operations::checkScope(services, block, scope)) return std::move(*error);
   }
   if (!entities.registry.allOf<designblocks::Text>(block)) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  bringTextUpToDate(services, entities.registry);
+  QOR_TRY_VOID(bringTextUpToDate(services, entities.registry));
   // Read after the pass: a system may have changed the text, or ended the block.
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(block);

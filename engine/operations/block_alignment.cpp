@@ -72,6 +72,14 @@ std::optional<Error> verdictAsGate(PreconditionVerdict verdict) {
   return std::nullopt;
 }
 
+// The door of an alignment or a distribution: its refusal, else the scene
+// brought up to date, since the blocks move by their laid-out frames.
+Result<void> passGate(core::ServiceRegistry& services, PreconditionVerdict verdict) {
+  if (auto error = verdictAsGate(std::move(verdict))) return std::move(*error);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
+}
+
 const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
   return settings::getSettings(services.get<entities::MainEntitiesService>().registry);
 }
@@ -135,8 +143,7 @@ Result<bool> isDistributable(core::ServiceRegistry& services, const std::vector<
 
 Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                                types::HorizontalBlockAlignment alignment) {
-  if (auto error = verdictAsGate(checkAlignable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkAlignable(services, blocks)));
   auto& entities = services.get<SceneEntitiesService>();
   layout::alignHorizontally(entities, settingsOf(services), blocks, alignment);
   const ecs::Entity single = blocks.front();
@@ -152,8 +159,7 @@ Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vecto
 
 Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                              types::VerticalBlockAlignment alignment) {
-  if (auto error = verdictAsGate(checkAlignable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkAlignable(services, blocks)));
   auto& entities = services.get<SceneEntitiesService>();
   layout::alignVertically(entities, settingsOf(services), blocks, alignment);
   const ecs::Entity single = blocks.front();
@@ -167,15 +173,13 @@ Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<
 }
 
 Result<void> distributeHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
-  if (auto error = verdictAsGate(checkDistributable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkDistributable(services, blocks)));
   layout::distributeHorizontally(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
   return {};
 }
 
 Result<void> distributeVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
-  if (auto error = verdictAsGate(checkDistributable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkDistributable(services, blocks)));
   layout::distributeVertically(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
   return {};
 }

@@ -335,7 +335,7 @@ Result<Entity> combine(core::ServiceRegistry& services, const std::vector<Entity
   if (!order) return std::move(order).error();
   const Entity lead = order->front();
 
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   if (auto error = checkOutlinable(registry, *order)) return std::move(*error);
   gfx::Path path = foldOutlines(services, *order, operation, outlineOf);
   if (path.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);

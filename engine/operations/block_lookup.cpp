@@ -124,11 +124,22 @@ std::vector<Entity> findByKind(core::ServiceRegistry& services, const std::strin
   });
 }
 
+namespace {
+
+// What lies in the viewport is measured by the laid-out frames, seen through
+// the camera as the systems placed it.
+Result<void> settleViewport(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
+}
+
+}  // namespace
+
 Result<Entity> getCurrentPage(core::ServiceRegistry& services, Entity scene) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(scene)) return Error(ErrorId::SCENE_NOT_VALID);
   if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return page;
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(settleViewport(services));
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   const Entity page = scene::findCurrentPage(entities, scene, settings.camera.safeAreaInsets);
   if (page == ecs::nullEntity) return Error(ErrorId::SCENE_NO_PAGE_FOUND);
@@ -143,7 +154,8 @@ std::vector<Entity> findNearestToViewportCenter(core::ServiceRegistry& services,
   if (pagesWanted) {
     if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return {page};
   }
-  entities::bringSceneUpToDate(services, false);
+  // A pass refused inside another one finds nothing.
+  if (!settleViewport(services).hasValue()) return {};
   return scene::findNearestToViewportCenter(entities, scene, kind, typeKey, types::OuterMargin2D{});
 }
 

@@ -53,6 +53,7 @@ void continueTrim(core::ServiceRegistry& services, ecs::Entity first, ecs::Entit
   (void)designblocks::MediaTiming::setTrimLength(services, first, time);
   (void)designblocks::MediaTiming::setTrimOffset(services, second, looping ? 0.0 : speed * (startOffset.value() + time));
   (void)designblocks::MediaTiming::setTrimLength(services, second, duration - time);
+  (void)layOutTimelineAgain(services);
 }
 
 void adjustTrims(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity copy, double time, double duration) {

@@ -233,7 +233,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
       return Error(ErrorId::BLOCK_SOME_ELEMENTS_NOT_LOADED);
     }
   }
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
 
   gfx::Path accumulated;
   std::vector<ecs::Entity> traced;

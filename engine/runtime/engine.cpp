@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/assets/asset_registry.h"
@@ -287,6 +288,11 @@ bool QOREngine::update() {
                     (resources != nullptr && resources->hasPendingLoads()) ||
                     schedule::serviceIsBusy(services.getService<media::ThumbnailGeneratorService>());
 
+  // A frame is never begun inside a pass over the systems.
+  if (auto outside = systems.passGuard.outside("the frame"); !outside.hasValue()) {
+    throw std::runtime_error(outside.error().getMessage());
+  }
+
   startFrame(clock);
   runtime::IdlePassGate& idlePass = impl_->idlePass;
   // Nothing changed since a pass that changed nothing, and nothing waits:
@@ -301,22 +307,7 @@ bool QOREngine::update() {
   bool changed = busy;
   const std::uint64_t startCount = busy ? 0 : renderCountOf(scene, root).value_or(0);
   markEngineUpdate(main);
-
-  while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
-    if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
-    try {
-      idlePass.passStarting(runtime::changeCountsNow(scene, main));
-      services.runPreUpdateHooks();
-      // Indexed: the list is fixed once built, but a system may look at it.
-      for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
-      services.runPostUpdateHooks();
-      idlePass.passEnded(runtime::changeCountsNow(scene, main));
-    } catch (...) {
-      idlePass.passFailed();
-      commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
-      throw;
-    }
-  }
+  if (runBatches()) changed = true;
   // Batches beyond this update's limit wait for the next one.
   if (queue.hasWaitingBatches()) changed = true;
 
@@ -328,6 +319,42 @@ bool QOREngine::update() {
   impl_->finalSystem->runIfDue(services);
   endFrame(clock);
   return result;
+}
+
+bool QOREngine::runBatches() {
+  core::ServiceRegistry& services = *services_;
+  auto& queue = services.get<commands::CommandQueue>();
+  auto& main = services.get<MainEntitiesService>();
+  auto& scene = services.get<SceneEntitiesService>();
+  runtime::IdlePassGate& idlePass = impl_->idlePass;
+  bool changed = false;
+  while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
+    if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
+    try {
+      idlePass.passStarting(runtime::changeCountsNow(scene, main));
+      services.runPreUpdateHooks();
+      runSchedule();
+      services.runPostUpdateHooks();
+      idlePass.passEnded(runtime::changeCountsNow(scene, main));
+    } catch (...) {
+      idlePass.passFailed();
+      commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
+      throw;
+    }
+  }
+  return changed;
+}
+
+void QOREngine::runSchedule() {
+  core::ServiceRegistry& services = *services_;
+  auto& systems = services.get<entities::SystemService>();
+  // A pass over the systems of its own: the service hooks around it may
+  // bring the scene up to date (what they finish goes on with the
+  // operations that asked for it), the systems inside it only at a door.
+  auto pass = systems.passGuard.enter("the frame");
+  if (!pass.hasValue()) throw std::runtime_error(pass.error().getMessage());
+  // Indexed: the list is fixed once built, but a system may look at it.
+  for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
 }
 
 utils::LifeTime& QOREngine::getLifeTime() { return impl_->lifetime; }

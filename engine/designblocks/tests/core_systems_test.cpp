@@ -27,6 +27,7 @@
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/functional_system.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/graphic_props.h"
 #include "engine/model/designblocks/page_components.h"
@@ -488,10 +489,12 @@ TEST_F(SystemsTest, VisualOutsets) {
 
 TEST_F(SystemsTest, FramesOfRenderBlocksAndUnlaidBlocksAreErrors) {
   const Entity block = create(kGraphic);
-  auto fillFrame = DesignBlockUtils::getFrame(services, fillOf(block));
+  const auto fresh = entities::bringSceneUpToDate(services, false);
+  ASSERT_TRUE(fresh.hasValue());
+  auto fillFrame = DesignBlockUtils::getFrame(*fresh, scene(), fillOf(block));
   ASSERT_FALSE(fillFrame.has_value());
   EXPECT_EQ(fillFrame.error(), "Object of type //test/fill does not have a frame.");
-  auto unlaid = DesignBlockUtils::getFrame(services, block);
+  auto unlaid = DesignBlockUtils::getFrame(*fresh, scene(), block);
   ASSERT_FALSE(unlaid.has_value());
   EXPECT_EQ(unlaid.error(), "Could not get last frame width. Block hasn't been laid out yet.");
 }

@@ -1,0 +1,18 @@
+#include "engine/operations/laid_out_frame.h"
+
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
+
+namespace qor::operations {
+
+Result<LaidOutFrame> laidOutFrame(core::ServiceRegistry& services, ecs::Entity block, bool force, ErrorId notLaidOut) {
+  QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, force));
+  const auto* frame = services.get<entities::SceneEntitiesService>().registry.tryGet<designblocks::DesignBlockFrame>(block);
+  if (frame == nullptr) return Error(notLaidOut);
+  return LaidOutFrame{std::move(fresh), *frame};
+}
+
+}  // namespace qor::operations

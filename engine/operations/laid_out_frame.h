@@ -1,0 +1,23 @@
+// The door of an edit that reads a block's laid-out frame: the scene brought
+// up to date once, then the block's frame, or the edit's own error for a
+// block that was never laid out.
+#pragma once
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/entities/up_to_date.h"
+#include "engine/model/designblocks/components.h"
+#include "engine/result/result.h"
+
+namespace qor::operations {
+
+struct LaidOutFrame {
+  entities::UpToDate fresh;
+  designblocks::DesignBlockFrame frame;
+};
+
+// The block's frame after the scene was brought up to date (`force`: also
+// in playback or with implicit updates off); `notLaidOut` when it has none.
+Result<LaidOutFrame> laidOutFrame(core::ServiceRegistry& services, ecs::Entity block, bool force, ErrorId notLaidOut);
+
+}  // namespace qor::operations
