@@ -23,18 +23,24 @@
 
 #include "api/qor_block_state.h"
 #include "api/qor_geometry_types.h"
-#include "engine/audio/audio_context_type.h"
-#include "engine/core/core_fwd.h"
-#include "engine/entities/entities_fwd.h"
-#include "engine/export/export_options.h"
+#include "engine/model/audio/audio_context_type.h"
+#include "engine/model/export/export_options.h"
+#include "engine/model/tracking/tracking_metadata.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
-#include "engine/tracking/tracking_metadata.h"
 
 namespace qor {
 class QOREngine;
 struct AudioTrackInfo;
 }
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::entities {
+struct TSceneRegistry;
+template <typename Tag>
+class EntitiesService;
+}  // namespace qor::entities
 namespace qor::compute {
 class IComputeContext;
 // The kind of a compute context, the key of the context factory.
@@ -596,7 +602,7 @@ class QOR {
 
   // Effects (qor_effects.cpp).
   QORResult<Block> createEffect(const std::string& type);
-  static QORResult<bool> supportsEffects(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsEffects(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
   QORResult<bool> supportsEffects(Block block);
   QORResult<std::vector<Block>> getEffects(Block block);
   QORResult<void> insertEffect(Block block, Block effect, std::uint32_t index);
@@ -633,7 +639,7 @@ class QOR {
   // Stroke of the block's own entity. Every write checks the scope
   // "stroke/change" and synchronises its "stroke/..." key; the overprint
   // flag lives with the fill's in OverprintProps.
-  static QORResult<bool> hasStroke(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> hasStroke(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
   QORResult<bool> hasStroke(Block block);
   QORResult<bool> getStrokeEnabled(Block block);
   QORResult<void> setStrokeEnabled(Block block, bool enabled);
@@ -972,10 +978,10 @@ class QOR {
   void setSpotColorForCutoutType(types::CutoutType type, const std::string& name);
 
   // ---- Timing capabilities (qor_timeline_capabilities.cpp) ----
-  static QORResult<bool> supportsDuration(const entities::SceneEntitiesService& entities, Block block);
-  static QORResult<bool> supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block);
-  static QORResult<bool> supportsTrim(const entities::SceneEntitiesService& entities, Block block);
-  static QORResult<bool> supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsDuration(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
+  static QORResult<bool> supportsTimeOffset(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
+  static QORResult<bool> supportsTrim(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
+  static QORResult<bool> supportsPlaybackTime(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
   // The same questions about the engine's scene.
   QORResult<bool> supportsDuration(Block block);
   QORResult<bool> supportsTimeOffset(Block block);

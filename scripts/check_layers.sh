@@ -3,10 +3,7 @@
 # order of the areas: a file of an area includes only its own area and areas
 # declared before it. The order is the order of the add_subdirectory lines in
 # engine/CMakeLists.txt, followed by api, then bindings. An area's tests,
-# benchmarks and fuzzers count as the area. The headers of engine/shells/,
-# which gather the systems and services the engine is composed of, may be
-# included only by the composition root: engine/mainmodule/ and
-# engine/runtime/.
+# benchmarks and fuzzers count as the area.
 #
 # An area built from folders that are themselves ordered (engine/designblocks/,
 # whose CMakeLists.txt lists them in QOR_DESIGNBLOCKS_FOLDERS) is checked the
@@ -22,7 +19,11 @@
 #
 # The binding talks to the facade only: a file of bindings/ includes its
 # own files and the public headers of api/ (api_public_headers), never an
-# engine header nor one of the facade's own.
+# engine header nor one of the facade's own. The public headers stand on
+# their own: they include each other and the engine's plain values only
+# (engine/result/, engine/types/, the records of engine/model/ and the ids
+# of engine/ecs/entity.h); what else a facade method names is declared
+# opaquely.
 #
 # The link dependencies of the area libraries follow the same order: the
 # DEPS of an area's qor_add_library name only areas declared before it. And
@@ -145,6 +146,12 @@ BEGIN {
     bad = 1
     next
   }
+  if (file in publicheader && target ~ /^(engine|api)\//) {
+    if (target in publicheader || target ~ /^engine\/(result|types|model)\// || target == "engine/ecs/entity.h") next
+    printf "%s:%s: includes %s (a public header of the facade includes public headers and plain values only)\n", file, line, target
+    bad = 1
+    next
+  }
   if (from == "bindings" && to != "bindings") {
     if (to != "api") {
       printf "%s:%s: includes %s (%s: the binding includes only the facade, api/)\n", file, line, target, to
@@ -170,8 +177,7 @@ BEGIN {
   if (!(from in rank)) { printf "%s:%s: file outside every declared area (%s)\n", file, line, from; bad = 1; next }
   if (!(to in rank)) { printf "%s:%s: includes %s, outside every declared area\n", file, line, target; bad = 1; next }
   wrong = ""
-  if (to == "shells" && from != "mainmodule" && from != "runtime") wrong = "only the composition root includes the shells"
-  else if (rank[to] > rank[from]) wrong = "declared after " from
+  if (rank[to] > rank[from]) wrong = "declared after " from
   if (wrong == "") next
   key = from " -> " to
   if (key in allow) { used[key] = 1; next }

@@ -23,10 +23,10 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -27,9 +27,9 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -7,9 +7,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/editor/camera_view.h"
 #include "engine/editor/page_title_editing.h"
-#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -17,9 +17,9 @@
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

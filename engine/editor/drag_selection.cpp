@@ -17,10 +17,10 @@
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/selection_replacement.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

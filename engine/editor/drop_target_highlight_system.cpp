@@ -9,7 +9,7 @@
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

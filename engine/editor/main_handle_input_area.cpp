@@ -13,8 +13,8 @@
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/hittest/hittest_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

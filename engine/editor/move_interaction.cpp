@@ -10,6 +10,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/editor/page_stack_reorder.h"
+#include "engine/editor/transform_edit_context.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
@@ -18,12 +19,11 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/operations/movement_constraint_limits.h"
 #include "engine/operations/movement_constraints.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/editor/transform_edit_context.h"
 #include "engine/snapping/pixel_snapping.h"
 
 namespace qor::editor {

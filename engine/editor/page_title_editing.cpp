@@ -21,8 +21,8 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

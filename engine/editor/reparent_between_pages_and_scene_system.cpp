@@ -13,9 +13,9 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/tree_reads.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -15,7 +15,7 @@
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/layout/layout_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -18,9 +18,9 @@
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/snapping/pixel_snapping.h"
 
 namespace qor::editor {

@@ -16,10 +16,10 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/snapping/rotation_snapping.h"
 
 namespace qor::editor {

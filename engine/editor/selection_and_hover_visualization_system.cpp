@@ -15,7 +15,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -8,7 +8,7 @@
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

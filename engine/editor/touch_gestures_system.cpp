@@ -32,11 +32,11 @@
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/movement_constraint_limits.h"
 #include "engine/operations/selection_replacement.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/snapping/pixel_snapping.h"
 #include "engine/snapping/rotation_snapping.h"
 

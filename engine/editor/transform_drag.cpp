@@ -28,10 +28,10 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/movement_constraint_limits.h"
 #include "engine/operations/movement_constraints.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -8,8 +8,8 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/enums.h"
 
 namespace qor::editor {

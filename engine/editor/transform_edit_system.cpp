@@ -13,8 +13,8 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -12,7 +12,7 @@
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/export/hierarchy_bounds.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"

@@ -13,15 +13,15 @@
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
+#include "engine/export/export_job.h"
 #include "engine/export/export_memory.h"
-#include "engine/export/export_options.h"
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
 #include "engine/render/color_resolution.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::exports {

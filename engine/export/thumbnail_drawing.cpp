@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/export/render_mode.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/timed_draw.h"

@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/entities_service.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/model/designblocks/components.h"
 
 namespace qor::exports {

@@ -13,7 +13,7 @@
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_encode_service.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/export/export_pass.h"
 #include "engine/export/render_mode.h"
 #include "engine/export/timed_draw.h"

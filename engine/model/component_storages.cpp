@@ -41,6 +41,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/model/text/text_editing_components.h"
@@ -247,3 +248,4 @@ template class qor::ecs::Storage<qor::types::Opacity>;
 template class qor::ecs::Storage<qor::types::FillColor>;
 template class qor::ecs::Storage<qor::types::BlendMode>;
 template class qor::ecs::Storage<qor::types::BackgroundColor>;
+template class qor::ecs::Storage<qor::settings::QORSettings>;

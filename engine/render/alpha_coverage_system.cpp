@@ -10,17 +10,17 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/image.h"
 #include "engine/hittest/alpha_coverage.h"
-#include "engine/render/effected_coverage.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/render/effected_coverage.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/image_decoder.h"
-#include "engine/resources/resource_registry.h"
 #include "engine/resources/raster_image.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/resources/svg_image.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::hittest {
 

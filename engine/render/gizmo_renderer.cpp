@@ -25,11 +25,11 @@
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/handle_drawing.h"
 #include "engine/resources/typeface_cache.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/value_types.h"
 
 namespace qor::scene {

@@ -14,10 +14,10 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/resources/shader_library_service.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::render {
 

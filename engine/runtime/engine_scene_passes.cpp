@@ -14,8 +14,8 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/frame_drawing.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::runtime {
 

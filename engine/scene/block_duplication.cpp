@@ -17,8 +17,8 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_serialization_actions.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::scene {
 

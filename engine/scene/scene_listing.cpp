@@ -6,10 +6,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -24,9 +24,9 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::commands {
 

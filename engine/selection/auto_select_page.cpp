@@ -9,9 +9,9 @@
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::selection {
 

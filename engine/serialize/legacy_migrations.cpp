@@ -11,11 +11,10 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/serialize/scene_serializer.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/components.h"
@@ -27,8 +26,9 @@
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/serialize_components.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 namespace {

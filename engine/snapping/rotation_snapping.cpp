@@ -10,9 +10,9 @@
 #include "engine/layout/rotation_flip.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::snapping {
 

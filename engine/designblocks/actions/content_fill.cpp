@@ -16,7 +16,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 

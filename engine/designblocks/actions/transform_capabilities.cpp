@@ -7,7 +7,7 @@
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -276,8 +276,8 @@ Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene) {
   const auto& reg = entities.registry;
   const auto* cameras = reg.findStorage<Camera>();
   if (cameras == nullptr || scene == ecs::nullEntity) return ecs::nullEntity;
-  for (std::size_t pos = 0; pos < cameras->size(); ++pos) {
-    const Entity camera = cameras->at(pos);
+  for (std::size_t pos = cameras->size(); pos > 0; --pos) {
+    const Entity camera = cameras->at(pos - 1);
     const auto* parent = reg.tryGet<scene::Parent>(camera);
     if (parent != nullptr && parent->value == scene) return camera;
   }

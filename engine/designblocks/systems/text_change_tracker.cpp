@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
+#include "engine/designblocks/systems/text_change_tracker.h"
 
 #include <algorithm>
 
@@ -15,9 +15,9 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/text/text_variables.h"
 

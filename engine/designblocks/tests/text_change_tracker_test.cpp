@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
+#include "engine/designblocks/systems/text_change_tracker.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"

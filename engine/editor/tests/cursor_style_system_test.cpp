@@ -12,7 +12,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 namespace {

@@ -32,8 +32,8 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor::events::testing {

@@ -15,9 +15,9 @@
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/global_scopes.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/settings/global_scopes.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/appearance.h"
 
 namespace qor::layout::testing {

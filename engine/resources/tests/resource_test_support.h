@@ -18,11 +18,11 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/fetch_async_service.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/uri_resolver_service.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::resource::testing {

@@ -26,11 +26,11 @@
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/block_selection.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::testing {
 namespace {

@@ -18,9 +18,9 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/appearance.h"
 
 namespace qor {

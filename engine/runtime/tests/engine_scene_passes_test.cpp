@@ -29,11 +29,11 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/runtime/engine_scene_passes.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::runtime {
 namespace {

@@ -8,12 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/ecs/meta_handles.h"
+#include "engine/editor/drag_selection.h"
+#include "engine/editor/edit_mode.h"
+#include "engine/editor/hover_highlight_system.h"
+#include "engine/editor/multi_selection_system.h"
+#include "engine/editor/selection_system.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_update_dependencies.h"
@@ -27,19 +33,16 @@
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/legacy_flip_components.h"
+#include "engine/model/inputs/input_state.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/editor/drag_selection.h"
-#include "engine/editor/edit_mode.h"
-#include "engine/editor/multi_selection_system.h"
-#include "engine/editor/selection_system.h"
-#include "engine/editor/hover_highlight_system.h"
-#include "engine/model/inputs/input_state.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 #include "engine/selection/input_system.h"
-#include "engine/shells/scene_systems.h"
 
 namespace qor {
 namespace {

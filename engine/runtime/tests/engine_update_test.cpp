@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
@@ -26,10 +27,12 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/shells/scene_systems.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 
 namespace qor {
 namespace {

@@ -24,9 +24,9 @@
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/snapping/handle_snap_system.h"
 #include "engine/snapping/snap_candidates.h"
 

@@ -15,8 +15,8 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_uri.h"
 
 namespace qor::designblocks {

@@ -11,7 +11,7 @@
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/text/template_rendering.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/text/template_syntax.h"

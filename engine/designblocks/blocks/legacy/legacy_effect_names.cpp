@@ -10,8 +10,8 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 
 #include "engine/model/designblocks/effect_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/component_reflection.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::designblocks {
 
