@@ -152,6 +152,15 @@ void IDesignBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /
   request.cache = CachedShapePath{};
 }
 
+ecs::StorageBase* IDesignBlock::outlineProps(ecs::Registry& /*registry*/) const { return nullptr; }
+
+std::optional<float> IDesignBlock::uniformCornerRadius(const ecs::Registry& /*registry*/, Entity /*entity*/) const {
+  return std::nullopt;
+}
+
+void IDesignBlock::setUniformCornerRadius(ecs::Registry& /*registry*/, Entity /*entity*/, float /*radius*/,
+                                          bool /*announce*/) const {}
+
 bool IDesignBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
                                          animation::TextAnimationOverride& description) const {
   const auto* props = entities.registry.tryGet<animation::TextAnimationProps>(entity);

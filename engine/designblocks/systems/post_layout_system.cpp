@@ -143,7 +143,7 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   PostLayoutChangeTracker* tracker = services.getService<PostLayoutChangeTracker>();
   if (tracker == nullptr) tracker = &fallback;
   if (tracker != &fallback) {
-    tracker->connect(reg);
+    tracker->connect(reg, services.get<DesignBlocksRegistry>());
     if (auto* textChanges = services.getService<TextUpdateMarks>()) textChanges->connect(services);
   }
   const bool all = tracker->everything;

@@ -135,4 +135,20 @@ void RectShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONIn
   reg.emplaceOrReplace<RectShape>(shape, props);
 }
 
+std::optional<float> RectShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity shape) const {
+  const auto* rect = registry.tryGet<RectShape>(shape);
+  if (rect == nullptr) return std::nullopt;
+  const bool same = rect->cornerRadiusTL == rect->cornerRadiusTR && rect->cornerRadiusTL == rect->cornerRadiusBR &&
+                    rect->cornerRadiusTL == rect->cornerRadiusBL;
+  return same ? std::optional<float>(rect->cornerRadiusTL) : std::nullopt;
+}
+
+void RectShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity shape, float radius, bool announce) const {
+  if (!registry.allOf<RectShape>(shape)) return;
+  const auto set = [radius](RectShape& s) {
+    s.cornerRadiusTL = s.cornerRadiusTR = s.cornerRadiusBR = s.cornerRadiusBL = radius;
+  };
+  announce ? (void)registry.patch<RectShape>(shape, set) : set(registry.get<RectShape>(shape));
+}
+
 }  // namespace qor::designblocks

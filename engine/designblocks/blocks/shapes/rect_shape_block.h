@@ -16,6 +16,9 @@ inline constexpr const char* kRectOutlineKey = "rect";
 
 class RectShapeBlock final : public DesignBlock<RectShapeBlock, RectShape> {
  public:
+  // The four corners' radius when they agree; setting gives all four one.
+  std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity shape) const override;
+  void setUniformCornerRadius(ecs::Registry& registry, Entity shape, float radius, bool announce) const override;
   void addComponents(SceneEntitiesService& entities, Entity shape) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
                          float factor) const override;

@@ -69,4 +69,15 @@ void StarShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONIn
   registry.emplaceOrReplace<StarShape>(entity, props);
 }
 
+std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
+  const auto* star = registry.tryGet<StarShape>(entity);
+  return star != nullptr ? std::optional<float>(star->cornerRadius) : std::nullopt;
+}
+
+void StarShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const {
+  if (!registry.allOf<StarShape>(entity)) return;
+  const auto set = [radius](StarShape& s) { s.cornerRadius = radius; };
+  announce ? (void)registry.patch<StarShape>(entity, set) : set(registry.get<StarShape>(entity));
+}
+
 }  // namespace qor::designblocks
