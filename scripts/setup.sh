@@ -21,6 +21,10 @@ packages=(
   gstreamer1.0-plugins-base-apps libgif-dev
   # MP3 decoding of sounds made from MP3 bytes.
   libmpg123-dev
+  # ALSA's library, which the output device of a Device audio context loads
+  # at run time (nothing links it); its tests play to ALSA's null and file
+  # PCMs, which need no sound card.
+  libasound2
   # Fonts the typeface tests read (a static and a variable one).
   fonts-dejavu-core fonts-inter-variable
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
