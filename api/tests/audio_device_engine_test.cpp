@@ -5,6 +5,7 @@
 // page's sound, until the host pauses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>

@@ -117,17 +117,18 @@ bool readExplicitSet(BitReader& bits, ShortTermSet& set) {
   const std::uint32_t before = bits.readUE();
   const std::uint32_t after = bits.readUE();
   if (before > kMaxSetPictures || after > kMaxSetPictures - before) return false;
-  for (auto [count, sign, list] : {std::tuple{before, -1, &set.before}, std::tuple{after, 1, &set.after}}) {
+  const auto readDeltas = [&bits](std::uint32_t count, std::int64_t sign, std::vector<std::int64_t>& list) {
     std::int64_t poc = 0;
     for (std::uint32_t i = 0; i < count && bits.ok(); ++i) {
       const std::uint32_t deltaMinus1 = bits.readUE();
       if (deltaMinus1 > kMaxPocDeltaMinus1) return false;
       poc += sign * (std::int64_t(deltaMinus1) + 1);
       bits.skip(1);  // used_by_curr_pic flag
-      list->push_back(poc);
+      list.push_back(poc);
     }
-  }
-  return true;
+    return true;
+  };
+  return readDeltas(before, -1, set.before) && readDeltas(after, 1, set.after);
 }
 
 bool skipShortTermSets(BitReader& bits) {

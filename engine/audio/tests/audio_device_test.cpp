@@ -6,6 +6,7 @@
 // device at a later attempt once there is one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
