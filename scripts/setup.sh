@@ -20,6 +20,10 @@ build_packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav libgif-dev
   # MP3 decoding of sounds made from MP3 bytes.
   libmpg123-dev
+  # ALSA's library, which the output device of a Device audio context loads
+  # at run time (nothing links it); its tests play to ALSA's null and file
+  # PCMs, which need no sound card.
+  libasound2
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
   # display) and GLFW windows.
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev
