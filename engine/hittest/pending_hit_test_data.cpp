@@ -37,6 +37,11 @@ void buildBlock(entities::SceneEntitiesService& entities, db::DesignBlocksRegist
   if (auto* data = reg.tryGet<HitTestData>(block)) data->builtSelected = reg.allOf<selection::SelectedTag>(block);
 }
 
+void sortUnique(std::vector<ecs::Entity>& blocks) {
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+}
+
 // The blocks to build, in the registry's view order for every block, else
 // ascending and each once.
 std::vector<ecs::Entity> blocksToBuild(ecs::Registry& reg, const PendingHitTestData& pending) {
@@ -47,8 +52,7 @@ std::vector<ecs::Entity> blocksToBuild(ecs::Registry& reg, const PendingHitTestD
     return blocks;
   }
   blocks = pending.blocks();
-  std::sort(blocks.begin(), blocks.end());
-  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  sortUnique(blocks);
   return blocks;
 }
 
@@ -68,6 +72,14 @@ void build(core::ServiceRegistry& registry, PendingHitTestData& pending) {
 
 }  // namespace
 
+void PendingHitTestData::compact(std::size_t liveEntities) {
+  // Below 64 entries nothing is worth sorting.
+  if (everyBlock_ || blocks_.size() <= std::max<std::size_t>(2 * compacted_, 64)) return;
+  sortUnique(blocks_);
+  compacted_ = blocks_.size();
+  if (blocks_.size() > liveEntities) addEveryBlock();
+}
+
 void buildPendingHitTestData(core::ServiceRegistry& registry) {
   if (auto* pending = registry.getService<PendingHitTestData>()) build(registry, *pending);
 }
@@ -75,6 +87,7 @@ void buildPendingHitTestData(core::ServiceRegistry& registry) {
 void notePendingHitTestData(core::ServiceRegistry& registry, utils::FunctionRef<void(PendingHitTestData&)> note) {
   if (auto* pending = registry.getService<PendingHitTestData>()) {
     note(*pending);
+    pending->compact(registry.get<entities::SceneEntitiesService>().registry.alive());
     return;
   }
   PendingHitTestData now;

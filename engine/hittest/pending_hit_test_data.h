@@ -16,6 +16,7 @@
 // record for the engine's life.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/service.h"
@@ -36,10 +37,16 @@ class PendingHitTestData final : public core::Service<PendingHitTestData> {
   void addEveryBlock() {
     everyBlock_ = true;
     blocks_.clear();
+    compacted_ = 0;
   }
   void add(ecs::Entity block) {
     if (!everyBlock_) blocks_.push_back(block);
   }
+  // Keeps the record from growing while nothing reads the geometry: once
+  // it has doubled since it was last compacted, repeats go, and a record
+  // still longer than the registry's `liveEntities` gives way to every
+  // block (no more work to build than the record).
+  void compact(std::size_t liveEntities);
 
   bool empty() const { return !everyBlock_ && blocks_.empty(); }
   bool everyBlock() const { return everyBlock_; }
@@ -48,11 +55,14 @@ class PendingHitTestData final : public core::Service<PendingHitTestData> {
   void clear() {
     everyBlock_ = false;
     blocks_.clear();
+    compacted_ = 0;
   }
 
  private:
   bool everyBlock_ = false;
   std::vector<ecs::Entity> blocks_;
+  // The record's length after it was last compacted.
+  std::size_t compacted_ = 0;
 };
 
 // Builds the pending geometry of the scene registry now, each block once
@@ -60,8 +70,9 @@ class PendingHitTestData final : public core::Service<PendingHitTestData> {
 // leaves the record as it was, so the next reader builds it all again.
 void buildPendingHitTestData(core::ServiceRegistry& registry);
 
-// Lets `note` add blocks to the engine's record; in an engine without one
-// (a registry assembled for a test), builds what it added at once.
+// Lets `note` add blocks to the engine's record and compacts it; in an
+// engine without one (a registry assembled for a test), builds what it
+// added at once.
 void notePendingHitTestData(core::ServiceRegistry& registry, utils::FunctionRef<void(PendingHitTestData&)> note);
 
 }  // namespace qor::hittest
