@@ -20,6 +20,7 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/hittest/hit_test_data_changes.h"
 #include "engine/hittest/hit_test_math_service.h"
+#include "engine/hittest/pending_hit_test_data.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
@@ -95,6 +96,7 @@ void registerServices(core::ServiceRegistry& services) {
   addOwn<scene::archival::ArchivalService>(services).watchSceneReplacements(services);
   addService<hittest::IHitTestMathService>(services, std::make_unique<hittest::HitTestMathService>());
   addOwn<hittest::HitTestDataChanges>(services);
+  addOwn<hittest::PendingHitTestData>(services);
   addOwn<templates::TemplateStringsService>(services);
   addOwn<tracking::TrackingService>(services, services.get<platform::IPlatformService>(), fetch, storage);
   addOwn<text::TextShapeCacheService>(services, services.get<core::EngineCleanupService>());

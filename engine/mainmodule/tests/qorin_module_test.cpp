@@ -56,6 +56,7 @@ TEST(QorinModuleServices, AreRegisteredInTheirFixedOrderUnderTheirKeys) {
       "qor::scene::archival::ArchivalService",
       "qor::hittest::IHitTestMathService",
       "qor::hittest::HitTestDataChanges",
+      "qor::hittest::PendingHitTestData",
       "qor::templates::TemplateStringsService",
       "qor::tracking::TrackingService",
       "qor::text::TextShapeCacheService",
