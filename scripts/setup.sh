@@ -28,8 +28,11 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth
   # The XML reader of the SVG shape parser.
   libxml2-dev
-  # PDF tools the export tests read exported documents with.
-  poppler-utils
+  # PDF tools the export tests read exported documents with: poppler's
+  # renderer, qpdf's checker and Ghostscript's separation renderer.
+  poppler-utils qpdf ghostscript
+  # qpdf's library, which completes exported PDFs with their inks.
+  libqpdf-dev
   # The TypeScript compiler: the tests compile a sample against index.d.ts.
   node-typescript
   # Fonts the text tests shape and draw: colour emoji and the Noto fonts of
