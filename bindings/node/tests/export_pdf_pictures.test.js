@@ -1,8 +1,9 @@
 // The pictures of a PDF for simple viewers (high compatibility, the
 // default): a gradient fill becomes a picture of its frame, held once when
 // pages repeat it, which the page clips to the shape (a soft mask only for
-// a gradient with translucent stops); an image fill shows its own picture, held once for the
-// whole document; and the pages look as the PNG export does.
+// a gradient with translucent stops); an image fill shows its own picture,
+// held once for the whole document; and the pages look as the PNG export
+// does.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
