@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <optional>
 
 namespace qor::gfx {
@@ -44,11 +46,23 @@ Color4f keyNear(const Color4f& color, std::size_t n) {
   return {key[0], key[1], key[2], color.a};
 }
 
+std::size_t recordHash(const SpotColorInfo& info) {
+  std::size_t hash = std::hash<std::string>{}(info.name);
+  const auto mix = [&hash](float v) { hash = hash * 1099511628211ull ^ std::hash<float>{}(v); };
+  for (const float v : {info.color.r, info.color.g, info.color.b, info.color.a, info.tint}) mix(v);
+  for (const float v : info.cmyk) mix(v);
+  for (const float v : info.rgb) mix(v);
+  return hash ^ (std::size_t(info.hasCMYK) | std::size_t(info.isProcessColor) << 1 | std::size_t(info.flag1) << 2 |
+                 std::size_t(info.flag2) << 3);
+}
+
 }  // namespace
 
 Color4f DocumentColors::keyOf(const SpotColorInfo& info) {
-  for (const Entry& entry : entries_) {
-    if (entry.info == info) return entry.key;
+  const std::size_t hash = recordHash(info);
+  const auto [first, last] = byRecord_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (entries_[it->second].info == info) return entries_[it->second].key;
   }
   if (entries_.size() >= kMaxEntries) return info.color;
   // The first number whose key no other colour of the document prints as.
@@ -57,6 +71,7 @@ Color4f DocumentColors::keyOf(const SpotColorInfo& info) {
     const auto point = gridPointOf(key.r, key.g, key.b);
     if (!point || byKey_.contains(*point) || plainColors_.contains(*point)) continue;
     byKey_.emplace(*point, entries_.size());
+    byRecord_.emplace(hash, entries_.size());
     entries_.push_back({info, key});
     return key;
   }

@@ -43,6 +43,8 @@ class DocumentColors {
 
  private:
   std::vector<Entry> entries_;
+  // The entries by a hash of their record.
+  std::unordered_multimap<std::size_t, std::size_t> byRecord_;
   // The entries by their key's place on the grid of keys.
   std::unordered_map<std::uint64_t, std::size_t> byKey_;
   // The plain colours drawn so far that lie on that grid, so that no key

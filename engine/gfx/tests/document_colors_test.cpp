@@ -73,6 +73,21 @@ TEST(DocumentColorsTest, KeysLookLikeTheirColoursAndNameOneRecordEach) {
   EXPECT_EQ(findPrinted(colors, shown[2]), nullptr);
 }
 
+// Many colours near one look: each record its own key, found again from
+// its printed operands.
+TEST(DocumentColorsTest, ManyRecordsKeepKeysOfTheirOwn) {
+  DocumentColors colors;
+  std::vector<Color4f> keys;
+  for (int i = 0; i < 20000; ++i) {
+    keys.push_back(colors.keyOf(process({0.5f, 0.5f, 0.5f, float(i) / 20000.0f})));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const auto* entry = findPrinted(colors, keys[std::size_t(i)]);
+    ASSERT_NE(entry, nullptr) << i;
+    ASSERT_EQ(entry->info.cmyk[3], float(i) / 20000.0f) << i;
+  }
+}
+
 TEST(DocumentColorsTest, PlainColoursAndKeysStayApart) {
   DocumentColors colors;
   // A plain colour on the grid of keys taken first: no key prints as it.
