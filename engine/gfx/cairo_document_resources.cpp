@@ -17,9 +17,25 @@ CairoDocumentImages::~CairoDocumentImages() {
   for (auto& [key, surface] : surfaces_) cairo_surface_destroy(surface);
 }
 
-cairo_surface_t* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels.data()),
-                                                                 CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height(),
+namespace {
+
+// Whether every pixel of the premultiplied BGRA `pixels` is opaque.
+bool allOpaque(const Bitmap& pixels) {
+  for (int y = 0; y < pixels.height(); ++y) {
+    const std::uint8_t* row = pixels.data() + std::size_t(y) * pixels.rowBytes();
+    std::uint8_t alpha = 0xff;
+    for (int x = 0; x < pixels.width(); ++x) alpha &= row[std::size_t(x) * 4 + 3];
+    if (alpha != 0xff) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+cairo_surface_t* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels, bool opaque) {
+  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels.data()), format,
+                                                                 pixels.width(), pixels.height(),
                                                                  int(pixels.rowBytes()));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
@@ -80,7 +96,10 @@ cairo_surface_t* CairoDocumentImages::surfaceFor(const std::shared_ptr<const Ima
     surfaces_.emplace(key, cairo_surface_reference(same));
     return cairo_surface_reference(same);
   }
-  cairo_surface_t* surface = makeImageSurface(image, pixels);
+  // An opaque picture goes in without its alpha: Cairo then neither looks
+  // for transparency in it nor divides its pixels by their alpha, and
+  // writes the same picture.
+  cairo_surface_t* surface = makeImageSurface(image, pixels, allOpaque(pixels));
   if (surface == nullptr) return nullptr;
   surfaces_.emplace(key, surface);
   byPixels_.emplace(hash, surface);

@@ -27,7 +27,9 @@ class Image;
 
 // A new surface over `pixels` (the image's own, or one of its reduced
 // levels) that keeps the image alive; null when Cairo cannot make one.
-_cairo_surface* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+// `opaque` pixels (every alpha 255) make a surface without alpha.
+_cairo_surface* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels,
+                                 bool opaque = false);
 
 class CairoDocumentImages {
  public:
