@@ -172,7 +172,7 @@ class InkFilter final : public QPDFObjectHandle::TokenFilter {
     pending_.clear();
     changed_ = true;
     const SpotColorInfo& info = entry->info;
-    if (info.isProcessColor || info.name.empty()) {
+    if (info.isProcessColor) {
       write(numbers(info.cmyk) + (stroke ? "K" : "k"));
       return;
     }

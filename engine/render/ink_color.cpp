@@ -29,7 +29,8 @@ std::optional<gfx::SpotColorInfo> inkColorOf(const types::Color& color, const sc
     info.cmyk = {inkUnit(v.x) * scale, inkUnit(v.y) * scale, inkUnit(v.z) * scale, inkUnit(v.w) * scale};
     return info;
   }
-  if (color.colorSpace != types::ColorSpace::SpotColor) return std::nullopt;
+  // A separation needs a name: a spot colour without one prints as RGB.
+  if (color.colorSpace != types::ColorSpace::SpotColor || color.spotColorName.empty()) return std::nullopt;
   info.name = color.spotColorName;
   info.tint = std::isnan(color.tint) ? 0.0f : inkUnit(color.tint);
   std::optional<types::RGBColor> rgb = types::RGBColor{1.0f, 0.0f, 1.0f};

@@ -1,7 +1,8 @@
 // The ink a PDF prints an engine colour in: a spot colour in its own
 // separation, a CMYK colour in device CMYK when the export asks for it,
-// either of them overprinting or not. sRGB colours (and CMYK colours
-// without device CMYK) have no ink of their own: they print as RGB.
+// either of them overprinting or not. sRGB colours, CMYK colours without
+// device CMYK and spot colours without a name have no ink of their own:
+// they print as RGB.
 #pragma once
 
 #include <optional>
