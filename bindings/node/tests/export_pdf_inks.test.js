@@ -191,6 +191,18 @@ for (const deviceCMYK of [false, true]) {
         near(plates.Gold(150, 50) + plates.Leaf(50, 50) + plates.Cyan(50, 50), 0, 2, 'no ink of another rectangle');
         near(plates.Gold(150, 150), 128, 3, 'Gold at tint 0.5 over the band');
         near(plates.Leaf(150, 120), 255, 2, 'the Leaf stroke');
+        // The text's glyphs: full Leaf somewhere in its first line, and no
+        // process ink there.
+        let leaf = 0;
+        let process = 0;
+        for (let y = 200; y < 230; y++) {
+          for (let x = 10; x < 80; x++) {
+            leaf = Math.max(leaf, plates.Leaf(x, y));
+            process = Math.max(process, plates.Cyan(x, y), plates.Magenta(x, y), plates.Black(x, y));
+          }
+        }
+        near(leaf, 255, 2, 'the Leaf text');
+        near(process, 0, 2, 'the text in no process ink');
         if (deviceCMYK) {
           near(plates.Cyan(50, 150), 153, 3, 'the band in cyan');
           near(plates.Magenta(50, 150), 26, 3, 'the band in magenta');
