@@ -12,8 +12,9 @@
 //   raw-4320      the text page drawn at 4320 x 4320 as raw RGBA
 //   webp-shapes   the shapes page as lossless WebP
 //   webp-text     the text page as lossless WebP
-//   pdf-fast      20 pages of 50 graphics and 20 text blocks each, as one PDF
-//                 with exportPdfWithHighCompatibility: false (time and bytes)
+//   pdf-fast      20 pages of 50 graphics (half of them linear-gradient
+//                 fills) and 20 text blocks each, as one PDF with
+//                 exportPdfWithHighCompatibility: false (time and bytes)
 //   pdf-compat    the same with high compatibility on (the default)
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own (ours against ours)
@@ -54,6 +55,9 @@ const saveDir = option('--save', '');
 const SIZE = 1080;
 const SHAPES = ['rect', 'ellipse', 'polygon'];
 const FILLS = ['color', 'gradient', 'color', 'image'];
+// The PDF pages: half of their fills gradients, which high compatibility
+// turns into pictures.
+const DOCUMENT_FILLS = ['gradient', 'color', 'gradient', 'image'];
 const PICTURE = 128;
 const DEJAVU = '/usr/share/fonts/truetype/dejavu';
 // DejaVu's ascent and descent per em (both faces).
@@ -75,14 +79,14 @@ function sequence(seed) {
   };
 }
 
-function shapesOfPage(count, seed = 12345) {
+function shapesOfPage(count, seed = 12345, fills = FILLS) {
   const next = sequence(seed);
   return Array.from({ length: count }, (_, i) => ({
     shape: SHAPES[i % 3],
     x: Math.floor(next() * 900), y: Math.floor(next() * 900),
     w: 40 + Math.floor(next() * 140), h: 40 + Math.floor(next() * 140),
     color: [next(), next(), next()],
-    fill: FILLS[i % 4],
+    fill: fills[i % fills.length],
     stroke: i % 2 === 0 ? [next(), next(), next()] : null,
   }));
 }
@@ -564,7 +568,7 @@ async function main() {
 
     if (wanted('pdf-fast') || wanted('pdf-compat')) {
       const documentPages = Array.from({ length: 20 }, (_, i) => ({
-        shapes: shapesOfPage(50, 777 + i), texts: textsOfPage(20, 99 + i),
+        shapes: shapesOfPage(50, 777 + i, DOCUMENT_FILLS), texts: textsOfPage(20, 99 + i),
       }));
       const document = made(engineWithPages(dir, 20, (e, p, i) => {
         addGraphics(e, p, documentPages[i].shapes, pictureUri);

@@ -29,6 +29,8 @@ build_packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev
   # The XML reader of the SVG shape parser.
   libxml2-dev
+  # qpdf's library, which completes exported PDFs with their inks.
+  libqpdf-dev
   # The fonts of the engine's bundle: the default font (Inter SemiBold),
   # colour emoji, the Noto fonts of the scripts the others lack and the
   # fallback font of Han characters, kana and Hangul.
@@ -42,8 +44,9 @@ test_packages=(
   fonts-dejavu-core fonts-inter-variable
   # A virtual X server for the window tests.
   xvfb xauth
-  # PDF tools the export tests read exported documents with.
-  poppler-utils
+  # PDF tools the export tests read exported documents with: poppler's
+  # renderer, qpdf's checker and Ghostscript's separation renderer.
+  poppler-utils qpdf ghostscript
   # The TypeScript compiler: the tests compile a sample against index.d.ts.
   node-typescript
 )
