@@ -1052,7 +1052,7 @@ export declare class VantorEngine {
   getAudioTrackCountFromVideo(block: BlockId): number;
   /** The audio tracks of the video behind a video fill (or a block with one). */
   getAudioInfoFromVideo(block: BlockId): AudioTrackInfo[];
-  /** Loads (a failed one again) the video or audio file behind a video fill or audio block. */
+  /** Loads (a failed one again) the video or audio file behind a video fill or audio block; an HTTP(S) file is asked for up to four times, 100, 200 and 400 ms apart, before the promise rejects. */
   forceLoadAVResource(block: BlockId): Promise<void>;
   /** Whether the video or audio file behind a video fill or audio block is loaded. */
   unstable_isAVResourceLoaded(block: BlockId): boolean;

@@ -67,7 +67,7 @@ void registerServices(core::ServiceRegistry& services) {
   // The fetch service is one engine's own: the engine must have named
   // itself (its platform reference) before its services are built.
   services.get<platform::PlatformReferenceService>();
-  auto& fetch = addOwn<fetch::FetchAsyncService>(services, logger);
+  auto& fetch = addOwn<fetch::FetchAsyncService>(services, logger, fetch::engineFetchLimits());
   auto& storage = addOwn<storage::StorageService>(services);
   addOwn<entities::SystemService>(services);
   addOwn<commands::CommandQueue>(services);

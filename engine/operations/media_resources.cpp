@@ -69,6 +69,9 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
         if (entities.registry.valid(block)) {
           resource::Resource failed;
           failed.state = resource::ResourceState::Failed;
+          if (const auto* entry = services.get<compute::VideoLoadService>().findEntry(uri)) {
+            failed.failure = entry->loadState.failure;
+          }
           designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri,
                                                           designblocks::BlockErrorType::FILE_FETCH_FAILED);
         }
