@@ -105,6 +105,10 @@ test('the frame rate limits are settings, within what the file can time', async 
   engine.setSettingFloat('videoExport/maxFramerate', 0);
   const unbounded = await exportVideo(engine, page, { options: { framerate: 1e5 } });
   assert.match(unbounded.error.message, /option framerate is 100000; it must be from 1 to 48000 frames per second \(the settings/);
+  // openh264 wants at least a bit per frame.
+  const starved = await exportVideo(engine, page, { options: { framerate: 3000, videoBitrate: 2999 } });
+  assert.match(starved.error.message, /option videoBitrate is 2999; it must be 0 \(chosen from the frame size\) or 3000 to 288000000/);
+  assert.deepEqual(starved.progress, []);
 });
 
 test('a frame the encoder takes at its largest exports', async (t) => {
