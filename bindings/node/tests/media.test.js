@@ -254,3 +254,26 @@ test('Lottie image assets that name files are never opened; embedded ones draw',
     }
   }
 });
+
+test('loading or asking after the medium of a block that is not a live design block answers "Block is not valid."', async (t) => {
+  const engine = cpuEngine(t);
+  const uri = fileURI(greyVideo());
+  const destroyedFill = () => {
+    const { fill, graphic } = videoPage(engine, uri);
+    engine.destroy(graphic);
+    return fill;
+  };
+  const destroyedAudio = () => {
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', uri);
+    engine.destroy(audio);
+    return audio;
+  };
+  const cases = [['a destroyed video fill', destroyedFill()], ['a destroyed audio block', destroyedAudio()],
+    ['an id that never named a block', 987654]];
+  for (const [what, block] of cases) {
+    assert.equal(engine.isValid(block), false, what);
+    assert.throws(() => engine.unstable_isAVResourceLoaded(block), { message: 'Block is not valid.\n' }, what);
+    await assert.rejects(settle(engine, engine.forceLoadAVResource(block)), { message: 'Block is not valid.\n' }, what);
+  }
+});
