@@ -138,6 +138,7 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
                            .maxFrames = budget.maxFrames > 0 ? std::uint64_t(budget.maxFrames) : none,
                            .maxLottieItems = budget.maxLottieItems > 0 ? std::uint64_t(budget.maxLottieItems) : none,
                            .maxLottieDashes = budget.maxLottieDashes > 0 ? std::uint64_t(budget.maxLottieDashes) : none,
+                           .maxLottiePoints = budget.maxLottiePoints > 0 ? std::uint64_t(budget.maxLottiePoints) : none,
                            .maxSide = maxSide,
                            .downscale = kDownscaleFilter};
 }
