@@ -1,16 +1,17 @@
 // What pictures decode to: photos turned upright by their EXIF orientation
 // (the size a new scene gets, the crop that Cover chooses and the pixels
-// drawn), and 16-bit PNGs without colour chunks in sRGB like 8-bit ones.
+// drawn), 16-bit PNGs without colour chunks in sRGB like 8-bit ones, and
+// large pictures decoded off the JavaScript thread while an export waits.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { pageOfSize, addGraphic } = require('./blocks_support.js');
-const { encodePng, pngChunk, pixelView, webpSize, assertPixel } = require('./image_files.js');
+const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
+const { encodePng, largePhotoPng, pngChunk, pixelView, webpSize, assertPixel } = require('./image_files.js');
 const { dir } = require('./media_files.js');
-const { cpuEngine, settle } = require('./media_engine.js');
+const { cpuEngine, loadTiming, settle } = require('./media_engine.js');
 
 const RED = [255, 0, 0, 255];
 const GREEN = [0, 255, 0, 255];
@@ -162,4 +163,24 @@ test('a 16-bit PNG without gAMA, sRGB or iCCP draws as sRGB, like the 8-bit file
     const raw = await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'));
     assertPixel(pixelView(20, 10, raw).at(10, 5), [...expected, 255], 1, what);
   }
+});
+
+test('a large picture decodes on a thread of its own: no call of the export holds the JavaScript thread', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageOfSize(engine, [400, 300]);
+  engine.setFill(page, colorFill(engine, [0, 1, 0, 1]));
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', writeFile('large.png', largePhotoPng(4000, 3000)));
+  addGraphic(engine, page, 'rect', [0, 0, 400, 300], fill);
+  engine.update();
+  const { outcome, value, longest, updates, total } =
+    await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
+  assert.equal(outcome, 'loaded');
+  const image = pixelView(400, 300, value);
+  assertPixel(image.at(50, 150), RED, 2, 'left half');
+  assertPixel(image.at(350, 150), BLUE, 2, 'right half');
+  // Decoding 12 million pixels is most of the export's time; the calls
+  // around it are short.
+  assert.ok(updates > 2, `${updates} updates`);
+  assert.ok(longest < total / 3, `the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
 });
