@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { encodePng, pixelView } = require('./image_files.js');
-const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
+const { cpuEngine, fileURI, loadTiming, settle, videoPage } = require('./media_engine.js');
 const { dir, greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
 
 async function loaded(engine, fill) {
@@ -183,6 +183,29 @@ test('a Lottie animation whose frame builds more points of outlines than imageDe
       return true;
     });
     assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, name);
+  }
+});
+
+test('a Lottie frame is drawn on a thread of its own: no call of an export holds the JavaScript thread', async (t) => {
+  const engine = cpuEngine(t);
+  // 2048 x 2048: 30 copies of a half-transparent red disc over the frame.
+  const still = (k) => ({ a: 0, k });
+  const ks = { o: still(100), p: still([0, 0]), a: still([0, 0]), s: still([100, 100]), r: still(0) };
+  const disc = { ty: 'el', d: 1, p: still([1024, 1024]), s: still([2048, 2048]) };
+  const fill = { ty: 'fl', c: still([1, 0, 0, 1]), o: still(50) };
+  const repeater = { ty: 'rp', c: still(30), o: still(0), m: 1, tr: { ...ks, so: still(100), eo: still(100) } };
+  const discs = Buffer.from(JSON.stringify({ v: '5.5.0', fr: 30, ip: 0, op: 30, w: 2048, h: 2048,
+    layers: [{ ty: 4, ind: 1, ip: 0, op: 30, st: 0, ks, shapes: [{ ty: 'gr', it: [disc, fill, repeater, { ty: 'tr', ...ks }] }] }] }));
+  const { page, fill: videoFill } = videoPage(engine, fileURI(write('discs.json', discs)), [64, 64]);
+  await loaded(engine, videoFill);
+  for (const time of [0, 0.5]) {
+    engine.setPlaybackTime(page, time);
+    const { outcome, value, longest, updates, total } =
+      await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
+    assert.equal(outcome, 'loaded');
+    assert.deepEqual(pixelView(64, 64, value).at(32, 32).map((v) => Math.round(v / 16)), [16, 0, 0, 16]);
+    assert.ok(updates > 1, `${updates} updates at ${time} s`);
+    assert.ok(longest < total / 3, `at ${time} s the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
   }
 });
 
