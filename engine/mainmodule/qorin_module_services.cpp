@@ -25,6 +25,7 @@
 #include "engine/logger/logger_service.h"
 #include "engine/platform/platform_service.h"
 #include "engine/render/gizmo_renderer.h"
+#include "engine/resources/background_image_decodes.h"
 #include "engine/resources/fetch_async_service.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/shader_library_service.h"
@@ -79,6 +80,7 @@ void registerServices(core::ServiceRegistry& services) {
   addOwn<scene::SpotColorRegistry>(services);
   addOwn<compute::ShaderLibrary>(services);
   addOwn<compute::ImageCache>(services);
+  addOwn<compute::BackgroundImageDecodes>(services, sceneEntities);
   addOwn<compute::VideoCache>(services);
   addOwn<compute::VideoThumbnailCache>(services);
   addOwn<compute::SkTypefaceCache>(services);

@@ -40,6 +40,7 @@ TEST(QorinModuleServices, AreRegisteredInTheirFixedOrderUnderTheirKeys) {
       "qor::scene::SpotColorRegistry",
       "qor::compute::ShaderLibrary",
       "qor::compute::ImageCache",
+      "qor::compute::BackgroundImageDecodes",
       "qor::compute::VideoCache",
       "qor::compute::VideoThumbnailCache",
       "qor::compute::SkTypefaceCache",
