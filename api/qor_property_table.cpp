@@ -435,8 +435,10 @@ void addTextAndStateRows(const TableRows& add) {
   using namespace designblocks;
   add("text/hasClippedLines", boolean(&hasClippedTextLines, nullptr), plainText());
   add("caption/hasClippedLines", boolean(&hasClippedTextLines, nullptr), has<Caption>());
-  add("text/text", string(getBlockText, setBlockText), plainText());
-  add("caption/text", string(getBlockText, setBlockText), has<Caption>());
+  // The whole text is replaced, keeping the editing style of the text it replaces.
+  const auto wholeText = [](QOR& qor, Block block, const std::string& text) { return qor.replaceText(block, text, -1, -1); };
+  add("text/text", string(getBlockText, wholeText), plainText());
+  add("caption/text", string(getBlockText, wholeText), has<Caption>());
   const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {
     return Error(ErrorId::BLOCK_PROPERTY_FONT_FILE_URI_DIRECT_UNSUPPORTED);
   };

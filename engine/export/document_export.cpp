@@ -32,6 +32,7 @@ Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity 
   drawing.pdfPixelsPerPoint = pdfPixelsPerPoint(services, scene);
   drawing.pdfRasterizesFills = job.exportPdfWithHighCompatibility;
   drawing.pdfPage = true;
+  drawing.pdfDeviceCMYK = job.exportPdfWithDeviceCMYK;
   drawExportedBlock(services, *canvas, block, area, drawing);
   job.pdfDocument->endPage();
   return ExportedFile{types::Data{}, std::nullopt, area.exact};

@@ -60,7 +60,16 @@ std::optional<Error> checkMixedSize(core::ServiceRegistry& services, std::int32_
                                      (bytes + (1 << 20) - 1) >> 20);
 }
 
+// The longest sound a page export mixes, which keeps its count of 10 ms
+// frames far inside 32 bits also when the size setting sets no limit.
+constexpr double kLongestMixSeconds = 86400.0;
+
 }  // namespace
+
+std::optional<Error> checkPageMix(core::ServiceRegistry& services, double seconds) {
+  if (seconds > kLongestMixSeconds) return Error(ErrorId::ENCODE_AUDIO_DURATION_TOO_LONG, {{"duration", seconds}});
+  return checkMixedSize(services, std::int32_t(std::ceil(seconds * 100.0)));
+}
 
 AudioEncodeService::AudioEncodeService() : export_(std::make_unique<PageAudioExport>()) {}
 AudioEncodeService::~AudioEncodeService() = default;
@@ -127,15 +136,13 @@ void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ec
   auto& entities = services.get<entities::SceneEntitiesService>();
   const double duration =
       options.duration > 0.0 ? options.duration : designblocks::DesignBlockUtils::computePageDuration(entities, page);
-  if (!(duration > 0.0) || !std::isfinite(duration) || duration > 3600.0 * 24.0) {
+  if (!(duration > 0.0) || !std::isfinite(duration)) {
     return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_DURATION_INVALID));
   }
+  if (auto refused = checkPageMix(services, duration)) return PageAudioSteps::deliver(*this, services, std::move(*refused));
   state.startFrame = std::int32_t(std::lround(std::clamp(options.timeOffset, 0.0, 1e7) * 100.0));
   state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
   if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
-  if (auto refused = checkMixedSize(services, state.totalFrames)) {
-    return PageAudioSteps::deliver(*this, services, std::move(*refused));
-  }
   auto& registry = entities.registry;
   const ecs::Entity scene = sceneOf(registry, page);
   if (registry.valid(scene)) registry.getOrEmplace<scene::ExportSceneTag>(scene);

@@ -47,6 +47,7 @@ void VideoEncodeService::encode(core::ServiceRegistry& services, ecs::Entity pag
   if (auto checked = checkVideoExportOptions(options, settings.videoExport); !checked.hasValue()) {
     return done(checked.error());
   }
+  if (auto refused = VideoExportSteps::checkMix(services, span.value())) return done(std::move(*refused));
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, page);
   if (auto size = checkVideoExportSize(services, page, scene, options); !size.hasValue()) return done(size.error());
   const std::uint64_t generation = export_->generation;

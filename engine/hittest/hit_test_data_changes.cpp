@@ -80,7 +80,7 @@ void HitTestDataChanges::take(std::vector<ecs::Entity>& out) {
   for (const ecs::EntityChange& change : taken_) out.push_back(change.block);
 }
 
-void HitTestDataChanges::rebuiltAll() {
+void HitTestDataChanges::forget() {
   changes_.clear();
   everything = false;
 }

@@ -22,6 +22,8 @@
 #include "engine/export/video_transcode_service.h"
 #include "engine/hittest/hit_test_data_changes.h"
 #include "engine/hittest/hit_test_math_service.h"
+#include "engine/hittest/pending_hit_test_data.h"
+#include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_demuxing_service.h"
@@ -29,6 +31,7 @@
 #include "engine/media/video_thumbnail_cache.h"
 #include "engine/platform/platform_service.h"
 #include "engine/render/gizmo_renderer.h"
+#include "engine/resources/background_image_decodes.h"
 #include "engine/resources/fetch_async_service.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/shader_library_service.h"
@@ -66,7 +69,7 @@ void registerServices(core::ServiceRegistry& services) {
   // The fetch service is one engine's own: the engine must have named
   // itself (its platform reference) before its services are built.
   services.get<platform::PlatformReferenceService>();
-  auto& fetch = addOwn<fetch::FetchAsyncService>(services, logger);
+  auto& fetch = addOwn<fetch::FetchAsyncService>(services, logger, fetch::engineFetchLimits());
   auto& storage = addOwn<storage::StorageService>(services);
   addOwn<entities::SystemService>(services);
   addOwn<commands::CommandQueue>(services);
@@ -78,6 +81,7 @@ void registerServices(core::ServiceRegistry& services) {
   addOwn<scene::SpotColorRegistry>(services);
   addOwn<compute::ShaderLibrary>(services);
   addOwn<compute::ImageCache>(services);
+  addOwn<compute::BackgroundImageDecodes>(services, sceneEntities);
   addOwn<compute::VideoCache>(services);
   addOwn<compute::VideoThumbnailCache>(services);
   addOwn<compute::SkTypefaceCache>(services);
@@ -95,6 +99,7 @@ void registerServices(core::ServiceRegistry& services) {
   addOwn<scene::archival::ArchivalService>(services).watchSceneReplacements(services);
   addService<hittest::IHitTestMathService>(services, std::make_unique<hittest::HitTestMathService>());
   addOwn<hittest::HitTestDataChanges>(services);
+  addOwn<hittest::PendingHitTestData>(services);
   addOwn<templates::TemplateStringsService>(services);
   addOwn<tracking::TrackingService>(services, services.get<platform::IPlatformService>(), fetch, storage);
   addOwn<text::TextShapeCacheService>(services, services.get<core::EngineCleanupService>());

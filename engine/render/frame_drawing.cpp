@@ -208,6 +208,7 @@ void drawBlockFrame(core::ServiceRegistry& services, const entities::FrameReques
   options.rasterDensity = request.rasterDensity;
   options.rasterizeFills = request.rasterizeFills;
   options.pdfPage = request.pdfPage;
+  options.deviceCMYK = request.deviceCMYK;
   drawBlockTree(services, *request.canvas, request.block, options);
 }
 

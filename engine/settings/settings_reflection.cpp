@@ -276,7 +276,8 @@ void registerPageAndRemainingGroups() {
       .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB")
       .member<&ImageDecodingSettings::maxFrames>("maxFrames")
       .member<&ImageDecodingSettings::maxLottieItems>("maxLottieItems")
-      .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes");
+      .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes")
+      .member<&ImageDecodingSettings::maxLottiePoints>("maxLottiePoints");
   SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
       .member<&VideoExportSettings::minFramerate>("minFramerate")
       .member<&VideoExportSettings::maxFramerate>("maxFramerate");

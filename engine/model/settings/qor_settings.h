@@ -254,11 +254,14 @@ struct ImageDecodingSettings {
   // with more is refused before its frames are kept or drawn.
   int maxFrames = 10000;
   // The drawing items of a Lottie animation (shapes, repeater copies, the
-  // layers of every use of a precomposition) and the dashes its dash
-  // patterns may cut its outlines into: an animation with more is refused
-  // before the animation library sees it.
+  // layers of every use of a precomposition), the dashes its dash patterns
+  // may cut its outlines into and the points of the outlines a frame builds
+  // (once for the outline and once for every fill and stroke that paints
+  // it, times the copies that repeaters and precompositions make): an
+  // animation with more is refused before the animation library sees it.
   int maxLottieItems = 100000;
   int maxLottieDashes = 1000000;
+  int maxLottiePoints = 1000000;
 
   bool operator==(const ImageDecodingSettings&) const = default;
 };
