@@ -14,7 +14,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
-#include "engine/operations/laid_out_frame.h"
+#include "engine/operations/laid_out_reads.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/settings_access.h"
 
@@ -108,7 +108,7 @@ Result<std::array<float, 4>> getScreenSpaceBoundingBox(core::ServiceRegistry& se
   const std::optional<float> pixelRatio = cameraPixelRatio(entities);
   // Without a camera there is no screen to measure in.
   if (!pixelRatio) return Error(ErrorId::SCENE_NOT_VALID);
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  QOR_TRY_VOID(settleViewport(services));
   designblocks::BoundingBox covered;
   for (const ecs::Entity block : blocks) {
     if (auto error = widenByListed(entities, block, covered)) return std::move(*error);

@@ -6,9 +6,9 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/laid_out_reads.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/settings_access.h"
@@ -123,17 +123,6 @@ std::vector<Entity> findByKind(core::ServiceRegistry& services, const std::strin
     return blockKind != nullptr && blockKind->value == kind && !isGenerated(registry, entity);
   });
 }
-
-namespace {
-
-// What lies in the viewport is measured by the laid-out frames, seen through
-// the camera as the systems placed it.
-Result<void> settleViewport(core::ServiceRegistry& services) {
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
-  return {};
-}
-
-}  // namespace
 
 Result<Entity> getCurrentPage(core::ServiceRegistry& services, Entity scene) {
   auto& entities = services.get<entities::SceneEntitiesService>();

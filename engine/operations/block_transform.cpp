@@ -18,7 +18,7 @@
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_hierarchy.h"
 #include "engine/operations/content_aware_resize.h"
-#include "engine/operations/laid_out_frame.h"
+#include "engine/operations/laid_out_reads.h"
 
 namespace qor::operations {
 

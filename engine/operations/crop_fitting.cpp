@@ -17,7 +17,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
-#include "engine/operations/laid_out_frame.h"
+#include "engine/operations/laid_out_reads.h"
 
 namespace qor::operations {
 

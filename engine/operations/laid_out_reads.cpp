@@ -1,4 +1,4 @@
-#include "engine/operations/laid_out_frame.h"
+#include "engine/operations/laid_out_reads.h"
 
 #include <utility>
 
@@ -13,6 +13,11 @@ Result<LaidOutFrame> laidOutFrame(core::ServiceRegistry& services, ecs::Entity b
   const auto* frame = services.get<entities::SceneEntitiesService>().registry.tryGet<designblocks::DesignBlockFrame>(block);
   if (frame == nullptr) return Error(notLaidOut);
   return LaidOutFrame{std::move(fresh), *frame};
+}
+
+Result<void> settleViewport(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
 }
 
 }  // namespace qor::operations

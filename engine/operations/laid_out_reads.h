@@ -1,6 +1,7 @@
-// The door of an edit that reads a block's laid-out frame: the scene brought
-// up to date once, then the block's frame, or the edit's own error for a
-// block that was never laid out.
+// The doors of the reads of a laid-out scene: an edit that reads a block's
+// laid-out frame (the scene brought up to date once, then the block's frame,
+// or the edit's own error for a block that was never laid out), and the
+// questions about the viewport.
 #pragma once
 
 #include "engine/core/core_fwd.h"
@@ -19,5 +20,10 @@ struct LaidOutFrame {
 // The block's frame after the scene was brought up to date (`force`: also
 // in playback or with implicit updates off); `notLaidOut` when it has none.
 Result<LaidOutFrame> laidOutFrame(core::ServiceRegistry& services, ecs::Entity block, bool force, ErrorId notLaidOut);
+
+// Before a question about the viewport (the current page, the blocks nearest
+// its centre, blocks measured on the screen): the laid-out frames, seen
+// through the camera as the systems placed it.
+Result<void> settleViewport(core::ServiceRegistry& services);
 
 }  // namespace qor::operations
