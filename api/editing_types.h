@@ -4,7 +4,7 @@
 // track records. A public header over the engine's own records.
 #pragma once
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
 #include "engine/model/designblocks/split_options.h"
 #include "engine/model/editor/camera_requests.h"
 #include "engine/model/editor/history_update.h"

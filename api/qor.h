@@ -40,6 +40,7 @@ namespace qor::entities {
 struct TSceneRegistry;
 template <typename Tag>
 class EntitiesService;
+using SceneEntitiesService = EntitiesService<TSceneRegistry>;
 }  // namespace qor::entities
 namespace qor::compute {
 class IComputeContext;
@@ -602,7 +603,7 @@ class QOR {
 
   // Effects (qor_effects.cpp).
   QORResult<Block> createEffect(const std::string& type);
-  static QORResult<bool> supportsEffects(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
+  static QORResult<bool> supportsEffects(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsEffects(Block block);
   QORResult<std::vector<Block>> getEffects(Block block);
   QORResult<void> insertEffect(Block block, Block effect, std::uint32_t index);
@@ -639,7 +640,7 @@ class QOR {
   // Stroke of the block's own entity. Every write checks the scope
   // "stroke/change" and synchronises its "stroke/..." key; the overprint
   // flag lives with the fill's in OverprintProps.
-  static QORResult<bool> hasStroke(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
+  static QORResult<bool> hasStroke(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> hasStroke(Block block);
   QORResult<bool> getStrokeEnabled(Block block);
   QORResult<void> setStrokeEnabled(Block block, bool enabled);
@@ -978,10 +979,10 @@ class QOR {
   void setSpotColorForCutoutType(types::CutoutType type, const std::string& name);
 
   // ---- Timing capabilities (qor_timeline_capabilities.cpp) ----
-  static QORResult<bool> supportsDuration(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
-  static QORResult<bool> supportsTimeOffset(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
-  static QORResult<bool> supportsTrim(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
-  static QORResult<bool> supportsPlaybackTime(const entities::EntitiesService<entities::TSceneRegistry>& entities, Block block);
+  static QORResult<bool> supportsDuration(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsTrim(const entities::SceneEntitiesService& entities, Block block);
+  static QORResult<bool> supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block);
   // The same questions about the engine's scene.
   QORResult<bool> supportsDuration(Block block);
   QORResult<bool> supportsTimeOffset(Block block);

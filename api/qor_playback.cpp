@@ -11,8 +11,8 @@
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/settings/settings_access.h"
 

@@ -9,8 +9,8 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/operations/block_timing.h"
 
 namespace qor {

@@ -6,6 +6,7 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/model/animation/animation_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_crop.h"

@@ -10,6 +10,7 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/operations/block_bounds.h"
 #include "engine/operations/block_crop.h"
 #include "engine/operations/block_lookup.h"

@@ -17,11 +17,11 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/system_pass.h"
-#include "engine/operations/crop_resize.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/operations/crop_resize.h"
 
 namespace qor::editor {
 

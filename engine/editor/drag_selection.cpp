@@ -11,7 +11,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/inputs/input_state.h"

@@ -7,7 +7,7 @@
 #include "engine/editor/followed_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/handle_components.h"

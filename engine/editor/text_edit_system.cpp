@@ -15,7 +15,7 @@
 #include "engine/editor/text_pointer_geometry.h"
 #include "engine/editor/text_pointer_input.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"

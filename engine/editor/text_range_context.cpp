@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
-#include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/operations/block_checks.h"
 #include "engine/scene/scene_queries.h"

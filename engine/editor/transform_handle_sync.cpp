@@ -16,7 +16,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/hittest/pending_hit_test_data.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"

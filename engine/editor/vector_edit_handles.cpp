@@ -9,7 +9,7 @@
 #include "engine/editor/vector_path_write_back.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"

@@ -10,7 +10,8 @@
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/video_thumbnail_caches.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::exports {

@@ -16,7 +16,9 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/surface.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::exports {
 

@@ -11,7 +11,8 @@
 #include "engine/export/render_mode.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/timed_draw.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::exports {

@@ -4,7 +4,7 @@
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 
 namespace qor::exports {
 

@@ -15,7 +15,7 @@
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"

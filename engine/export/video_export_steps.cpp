@@ -17,12 +17,12 @@
 #include "engine/export/export_pass.h"
 #include "engine/export/render_mode.h"
 #include "engine/export/timed_draw.h"
-#include "engine/export/video_export_checks.h"
 #include "engine/export/video_chunk_interleaver.h"
+#include "engine/export/video_export_checks.h"
 #include "engine/media/audio_encoder.h"
 #include "engine/media/mp4_muxer.h"
 #include "engine/media/video_encoder.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/tracking/tracking_service.h"
 
 namespace qor::encode {

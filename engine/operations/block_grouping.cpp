@@ -8,9 +8,11 @@
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/model/frame_writes.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
 

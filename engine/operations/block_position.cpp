@@ -8,7 +8,7 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/operations/block_checks.h"

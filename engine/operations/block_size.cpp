@@ -10,12 +10,12 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/operations/crop_resize.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_transform.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {

@@ -12,7 +12,6 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"

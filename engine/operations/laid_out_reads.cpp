@@ -10,7 +10,8 @@ namespace qor::operations {
 
 Result<LaidOutFrame> laidOutFrame(core::ServiceRegistry& services, ecs::Entity block, bool force, ErrorId notLaidOut) {
   QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, force));
-  const auto* frame = services.get<entities::SceneEntitiesService>().registry.tryGet<designblocks::DesignBlockFrame>(block);
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
   if (frame == nullptr) return Error(notLaidOut);
   return LaidOutFrame{std::move(fresh), *frame};
 }

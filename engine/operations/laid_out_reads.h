@@ -7,7 +7,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/up_to_date.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/result/result.h"
 
 namespace qor::operations {

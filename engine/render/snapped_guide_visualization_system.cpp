@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/settings/qor_settings.h"

@@ -10,7 +10,7 @@
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"

@@ -8,7 +8,6 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/resource.h"
 #include "engine/scene/block_graph_resources.h"

@@ -7,9 +7,11 @@
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::MediaTiming {

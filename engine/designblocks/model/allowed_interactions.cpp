@@ -2,7 +2,8 @@
 
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/settings/qor_settings.h"
 
 namespace qor::designblocks::DesignBlockUtils {

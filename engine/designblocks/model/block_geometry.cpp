@@ -6,9 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_border_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

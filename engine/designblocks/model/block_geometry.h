@@ -17,7 +17,7 @@
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/up_to_date.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

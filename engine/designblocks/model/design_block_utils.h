@@ -12,7 +12,6 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {

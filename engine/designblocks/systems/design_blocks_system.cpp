@@ -16,6 +16,8 @@
 #include "engine/designblocks/model/render_block_connections.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/viewport_culling_service.h"

@@ -4,8 +4,11 @@
 
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/graphic_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"

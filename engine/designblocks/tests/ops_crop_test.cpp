@@ -15,8 +15,11 @@
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -109,7 +112,8 @@ TEST_F(CropTest, UnusableRatios) {
     EXPECT_TRUE(finite(r().get<types::Crop>(block)));
   }
   const ecs::Entity block = croppable(100, 100);
-  ASSERT_TRUE(editor::setCropScaleRatio(upToDate(), s.services, block, std::numeric_limits<float>::infinity()).has_value());
+  const float endless = std::numeric_limits<float>::infinity();
+  ASSERT_TRUE(editor::setCropScaleRatio(upToDate(), s.services, block, endless).has_value());
   EXPECT_FLOAT_EQ(r().get<types::Crop>(block).scaleX, 1.0f);
 
   const ecs::Entity unlaid = s.block();

@@ -12,12 +12,12 @@
 
 #include "engine/core/module_registry.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/image_cache.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_eviction.h"
 #include "engine/resources/resource_module.h"
-#include "engine/resources/image_cache.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/resources/tests/resource_test_support.h"
 

@@ -15,7 +15,6 @@
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/editor/page_tree_watch.h"
 #include "engine/entities/event_dispatcher_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/inputs/input_state.h"

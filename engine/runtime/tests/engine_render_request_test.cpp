@@ -13,7 +13,6 @@
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/layout/layout_systems.h"
 #include "engine/model/commands/element_command_records.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"

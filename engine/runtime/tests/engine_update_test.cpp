@@ -21,7 +21,7 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -348,7 +348,8 @@ TEST_F(UpdateTest, ThePassesOfAFrameDoNotNest) {
 
   askInPass = true;
   queueCommand(ignoredAnswer());
-  const std::string refused = "A pass over the systems \\(bringing the scene up to date\\) was entered while another one runs";
+  const std::string refused =
+      "A pass over the systems \\(bringing the scene up to date\\) was entered while another one runs";
   EXPECT_DEATH(harness.engine().update(), refused);
   askInPass = false;
   queue().defer(commands::ExecuteFunction{[&] {

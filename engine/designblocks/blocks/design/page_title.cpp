@@ -8,7 +8,7 @@
 #include "engine/designblocks/model/children_with.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/scene_props.h"

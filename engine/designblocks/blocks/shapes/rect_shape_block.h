@@ -7,8 +7,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_outline.h"
 
 namespace qor::designblocks {
 

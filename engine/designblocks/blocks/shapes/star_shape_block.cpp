@@ -2,7 +2,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
