@@ -139,7 +139,9 @@ test('an 8000 × 6000 PNG photo decodes straight into the largest image size, wi
   assert.ok(bytes.length < 1024 * 1024, `${bytes.length} bytes`);
   // Its full pixels would take 183 MiB.
   const { engine, page, graphic } = pageWithImageFile(t, bytes, (e) => e.setSettingInt('imageDecoding/maxMemoryMiB', 64));
-  const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
+  // Its 48 million pixels take about 16 s through the instrumented build's
+  // scaling, more with other tests running beside it.
+  const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png'), 180000));
   assert.deepEqual(engine.getState(graphic), { type: 'Ready' });
   // The graphic spans x 40..80 of the page: red, then blue.
   assertPixel(image.at(45, 20), [255, 0, 0, 255], 2, 'the left half');

@@ -17,7 +17,8 @@ function cpuEngine(t) {
 const fileURI = (file) => `file://${file}`;
 
 // The engine's promises settle during update(): keeps frames running until
-// `promise` settles (or the limit passes), then hands it back.
+// `promise` settles and hands it back, or rejects once the limit passes (a
+// promise left pending with no frame running would hold its test forever).
 async function settle(engine, promise, limitMs = 30000) {
   let done = false;
   promise.then(() => { done = true; }, () => { done = true; });
@@ -25,6 +26,7 @@ async function settle(engine, promise, limitMs = 30000) {
     engine.update();
     await new Promise((resolve) => setImmediate(resolve));
   }
+  if (!done) throw new Error(`the engine's promise did not settle within ${limitMs} ms of update() calls`);
   return promise;
 }
 
