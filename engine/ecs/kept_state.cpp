@@ -257,6 +257,77 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   return found;
 }
 
+namespace {
+
+// Appends the entities of `packed` at positions [first, last).
+void appendRange(const std::vector<Entity>& packed, std::size_t first, std::size_t last, std::vector<Entity>& out) {
+  for (std::size_t pos = first; pos < std::min(last, packed.size()); ++pos) out.push_back(packed[pos]);
+}
+
+// Appends every entity that stands at another position, or at none, in
+// `other`.
+void appendMoved(const std::vector<Entity>& packed, const std::vector<Entity>& other, std::vector<Entity>& out) {
+  for (std::size_t pos = 0; pos < packed.size(); ++pos) {
+    if (pos >= other.size() || other[pos] != packed[pos]) out.push_back(packed[pos]);
+  }
+}
+
+bool listHolds(const KeptState::EntityList& list, Entity e) {
+  const std::uint32_t index = entityIndex(e);
+  return index < list.positions.size() && list.positions[index] < list.alive && list.entities[list.positions[index]] == e;
+}
+
+}  // namespace
+
+std::optional<std::vector<Entity>> Registry::changedSince(const KeptState& state) const {
+  const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
+  if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
+  std::vector<Entity> changed;
+  const KeptState::EntityList* list = nullptr;
+  for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
+  if (list != nullptr) {
+    for (std::uint32_t pos = 0; pos < list->alive; ++pos) {
+      if (!valid(list->entities[pos])) changed.push_back(list->entities[pos]);
+    }
+    for (const Entity e : entities()) {
+      if (!listHolds(*list, e)) changed.push_back(e);
+    }
+  }
+  for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
+    const StorageBase& live = *storages_[pos];
+    if (pos >= state.storageCount_) {
+      changed.insert(changed.end(), live.packed_.begin(), live.packed_.end());
+      continue;
+    }
+    const KeptState::StorageIndex* index = nullptr;
+    std::vector<bool> pages;
+    for (auto later = at; later != kept_.cend(); ++later) {
+      const auto& copies = (*later)->storages_;
+      if (pos >= copies.size()) continue;
+      if (index == nullptr) index = copies[pos].index.get();
+      const auto& copied = copies[pos].pages;
+      if (pages.size() < copied.size()) pages.resize(copied.size(), false);
+      for (std::size_t page = 0; page < copied.size(); ++page) {
+        if (copied[page].values != nullptr) pages[page] = true;
+      }
+    }
+    const std::vector<Entity>& kept = index != nullptr ? index->packed : live.packed_;
+    if (index != nullptr) {
+      appendMoved(kept, live.packed_, changed);
+      appendMoved(live.packed_, kept, changed);
+    }
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      if (!pages[page]) continue;
+      const std::size_t first = page << StorageBase::kValuePageBits;
+      appendRange(kept, first, first + StorageBase::kValuePageSize, changed);
+      if (index != nullptr) appendRange(live.packed_, first, first + StorageBase::kValuePageSize, changed);
+    }
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
+}
+
 bool Registry::withKeptState(const KeptState& state, const std::function<void()>& read) {
   const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
   if (!state.usable() || state.owner_ != this || at == kept_.cend()) return false;

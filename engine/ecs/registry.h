@@ -119,6 +119,15 @@ class Registry {
   // False, without calling `read`, for a state that is not usable or not
   // this registry's.
   bool withKeptState(const KeptState& state, const std::function<void()>& read);
+  // The entities that may exist, or hold components or values, in the kept
+  // state otherwise than now: those of every part copied for this state or
+  // a later one (the entity list, a storage's packed entities, where every
+  // entity that stands elsewhere or in one of the two only counts, and a
+  // value page's entities on either side), and every entity of a storage
+  // made after the state. A superset of the entities that differ, sorted,
+  // without repeats; empty when nothing was copied. Nullopt, without looking,
+  // for a state that is not usable or not this registry's.
+  std::optional<std::vector<Entity>> changedSince(const KeptState& state) const;
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,106 @@ TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt
   EXPECT_EQ(keptContents(registry, *four), after);
   four.reset();
   EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+// What each entity holds, as text, by entity: whether it exists and each
+// of its components.
+std::map<Entity, std::string> byEntity(const Contents& c) {
+  std::map<Entity, std::string> held;
+  for (const Entity e : c.entities) held[e] += "alive;";
+  for (const auto& [e, name] : c.names) held[e] += "name " + name + ";";
+  for (const auto& [e, x] : c.positions) held[e] += "x " + std::to_string(x) + ";";
+  for (const Entity e : c.tags) held[e] += "tag;";
+  for (const auto& [e, value] : c.later) held[e] += "later " + std::to_string(value) + ";";
+  return held;
+}
+
+// The entities that hold something else in one of the two.
+std::vector<Entity> differing(const Contents& a, const Contents& b) {
+  const std::map<Entity, std::string> one = byEntity(a);
+  const std::map<Entity, std::string> two = byEntity(b);
+  std::vector<Entity> out;
+  for (const auto& [e, held] : one) {
+    if (const auto it = two.find(e); it == two.end() || it->second != held) out.push_back(e);
+  }
+  for (const auto& [e, held] : two) {
+    if (!one.contains(e)) out.push_back(e);
+  }
+  return out;
+}
+
+TEST(KeptStateTest, ChangedEntitiesHoldEveryDifferenceAndNoMoreThanTheCopiedParts) {
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  constexpr std::size_t kCount = 3 * kPage - 100;
+  struct Case {
+    const char* what;
+    std::function<void(Registry&, const std::vector<Entity>&)> change;
+    // At most this many entities are named.
+    std::size_t atMost;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Registry&, const std::vector<Entity>&) {}, 0},
+      {"a const read", [](Registry& r, const std::vector<Entity>& b) { (void)std::as_const(r).get<KeptName>(b[7]); }, 0},
+      {"a value through get()", [](Registry& r, const std::vector<Entity>& b) { r.get<KeptPosition>(b[5]).x = -1.0f; },
+       kPage},
+      {"a value on the last page",
+       [](Registry& r, const std::vector<Entity>& b) { r.get<KeptName>(b[2 * kPage + 3]).value = "late"; }, kPage},
+      {"a tag added and another removed",
+       [](Registry& r, const std::vector<Entity>& b) {
+         r.emplace<KeptTag>(b[kPage + 1]);
+         r.remove<KeptTag>(b[4]);
+       },
+       2},
+      // The last entity's values move into the destroyed one's place.
+      {"an entity destroyed", [](Registry& r, const std::vector<Entity>& b) { r.destroy(b[10]); }, 3 * kPage},
+      {"an entity made", [](Registry& r, const std::vector<Entity>&) { block(r, "added", 9.0f); }, kPage + 1},
+      {"a storage made after the state",
+       [](Registry& r, const std::vector<Entity>& b) { r.emplace<KeptLater>(b[kPage], KeptLater{3}); }, 1},
+      {"everything cleared", [](Registry& r, const std::vector<Entity>&) { r.clear(); }, kCount},
+  };
+  for (const Case& c : cases) {
+    Registry registry;
+    const std::vector<Entity> blocks = manyBlocks(registry, kCount);
+    registry.emplace<KeptTag>(blocks[4]);
+    const Contents before = contentsOf(registry);
+    const auto state = registry.keepState();
+    c.change(registry, blocks);
+    const std::optional<std::vector<Entity>> named = registry.changedSince(*state);
+    ASSERT_TRUE(named.has_value()) << c.what;
+    EXPECT_TRUE(std::is_sorted(named->begin(), named->end())) << c.what;
+    EXPECT_EQ(std::adjacent_find(named->begin(), named->end()), named->end()) << c.what;
+    for (const Entity e : differing(before, contentsOf(registry))) {
+      EXPECT_TRUE(std::binary_search(named->begin(), named->end(), e)) << c.what << ": entity " << entityIndex(e);
+    }
+    EXPECT_LE(named->size(), c.atMost) << c.what;
+  }
+}
+
+TEST(KeptStateTest, ChangedEntitiesOfAStateCountTheChangesAfterLaterStates) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, 3 * kPage);
+  const auto one = registry.keepState();
+  registry.get<KeptPosition>(blocks[3]).x = -3.0f;
+  const auto two = registry.keepState();
+  registry.get<KeptPosition>(blocks[2 * kPage + 1]).x = -4.0f;
+  const auto has = [](const std::vector<Entity>& named, Entity e) {
+    return std::binary_search(named.begin(), named.end(), e);
+  };
+  const std::vector<Entity> sinceOne = registry.changedSince(*one).value();
+  const std::vector<Entity> sinceTwo = registry.changedSince(*two).value();
+  EXPECT_TRUE(has(sinceOne, blocks[3]));
+  EXPECT_TRUE(has(sinceOne, blocks[2 * kPage + 1]));
+  EXPECT_FALSE(has(sinceTwo, blocks[3]));
+  EXPECT_TRUE(has(sinceTwo, blocks[2 * kPage + 1]));
+  EXPECT_FALSE(has(sinceTwo, blocks[kPage + 1]));
+
+  // A spoiled state names nothing.
+  registry.letGoOfKeptStates();
+  EXPECT_FALSE(registry.changedSince(*one).has_value());
+  Registry other;
+  const auto foreign = other.keepState();
+  EXPECT_FALSE(registry.changedSince(*foreign).has_value());
 }
 
 // A clear that listeners hear removes the components one by one, each told
