@@ -119,15 +119,17 @@ class Registry {
   // False, without calling `read`, for a state that is not usable or not
   // this registry's.
   bool withKeptState(const KeptState& state, const std::function<void()>& read);
-  // The entities that may exist, or hold components or values, in the kept
-  // state otherwise than now: those of every part copied for this state or
-  // a later one (the entity list, a storage's packed entities, where every
-  // entity that stands elsewhere or in one of the two only counts, and a
-  // value page's entities on either side), and every entity of a storage
-  // made after the state. A superset of the entities that differ, sorted,
-  // without repeats; empty when nothing was copied. Nullopt, without looking,
-  // for a state that is not usable or not this registry's.
-  std::optional<std::vector<Entity>> changedSince(const KeptState& state) const;
+  // The entities that exist, or hold components or values, in the kept
+  // state otherwise than now, sorted, without repeats: looked for only in
+  // the parts copied for this state or a later one (the entity list, a
+  // storage's packed entities, its value pages), wherever the entities stand
+  // in each, and in the storages made after the state. Values compare with
+  // their type's ==; those of a type without one differ whenever their page
+  // or place changed. Nullopt, without looking, for a state that is not
+  // usable or not this registry's. The storages of the types in `ignored`
+  // are not looked at.
+  std::optional<std::vector<Entity>> changedSince(const KeptState& state,
+                                                  std::span<const TypeId> ignored = {}) const;
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }
@@ -339,6 +341,13 @@ class Registry {
   void releaseCopies(KeptState& state);
   static std::size_t indexBytes(const KeptState::StorageIndex& index);
   struct KeptExchange;
+  struct KeptView;
+  // The state at `at` of the storage at `pos`, where some part of it was
+  // copied.
+  std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
+  // Appends the entities that differ between the view and the storage now;
+  // `keptPlace` is scratch by entity index, all kNoPos before and after.
+  void appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace, std::vector<Entity>& changed) const;
   // How the state at `at` differs from the registry in the storage at
   // `pos`; nothing where it does not.
   std::optional<KeptExchange> keptExchange(std::vector<KeptState*>::const_iterator at, std::size_t pos);

@@ -17,12 +17,19 @@ namespace {
 
 struct KeptName {
   std::string value;
+  bool operator==(const KeptName&) const = default;
 };
 struct KeptPosition {
   float x = 0.0f;
+  bool operator==(const KeptPosition&) const = default;
 };
 struct KeptTag {};
 struct KeptLater {
+  int value = 0;
+  bool operator==(const KeptLater&) const = default;
+};
+// Values that cannot be compared.
+struct KeptOpaque {
   int value = 0;
 };
 struct KeptMoveOnly {
@@ -330,51 +337,67 @@ std::vector<Entity> differing(const Contents& a, const Contents& b) {
   return out;
 }
 
-TEST(KeptStateTest, ChangedEntitiesHoldEveryDifferenceAndNoMoreThanTheCopiedParts) {
+TEST(KeptStateTest, ChangedEntitiesAreExactlyThoseThatDiffer) {
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
   constexpr std::size_t kCount = 3 * kPage - 100;
-  struct Case {
-    const char* what;
-    std::function<void(Registry&, const std::vector<Entity>&)> change;
-    // At most this many entities are named.
-    std::size_t atMost;
-  };
-  const std::vector<Case> cases = {
-      {"nothing", [](Registry&, const std::vector<Entity>&) {}, 0},
-      {"a const read", [](Registry& r, const std::vector<Entity>& b) { (void)std::as_const(r).get<KeptName>(b[7]); }, 0},
-      {"a value through get()", [](Registry& r, const std::vector<Entity>& b) { r.get<KeptPosition>(b[5]).x = -1.0f; },
-       kPage},
+  using Change = std::function<void(Registry&, const std::vector<Entity>&)>;
+  const std::vector<std::pair<const char*, Change>> cases = {
+      {"nothing", [](Registry&, const std::vector<Entity>&) {}},
+      {"a const read", [](Registry& r, const std::vector<Entity>& b) { (void)std::as_const(r).get<KeptName>(b[7]); }},
+      {"a value written with what it held",
+       [](Registry& r, const std::vector<Entity>& b) { r.get<KeptPosition>(b[5]).x = 5.0f; }},
+      {"a value through get()", [](Registry& r, const std::vector<Entity>& b) { r.get<KeptPosition>(b[5]).x = -1.0f; }},
       {"a value on the last page",
-       [](Registry& r, const std::vector<Entity>& b) { r.get<KeptName>(b[2 * kPage + 3]).value = "late"; }, kPage},
+       [](Registry& r, const std::vector<Entity>& b) { r.get<KeptName>(b[2 * kPage + 3]).value = "late"; }},
       {"a tag added and another removed",
        [](Registry& r, const std::vector<Entity>& b) {
          r.emplace<KeptTag>(b[kPage + 1]);
          r.remove<KeptTag>(b[4]);
-       },
-       2},
+       }},
       // The last entity's values move into the destroyed one's place.
-      {"an entity destroyed", [](Registry& r, const std::vector<Entity>& b) { r.destroy(b[10]); }, 3 * kPage},
-      {"an entity made", [](Registry& r, const std::vector<Entity>&) { block(r, "added", 9.0f); }, kPage + 1},
+      {"an entity destroyed", [](Registry& r, const std::vector<Entity>& b) { r.destroy(b[10]); }},
+      {"an entity made", [](Registry& r, const std::vector<Entity>&) { block(r, "added", 9.0f); }},
+      // Every storage of the two stands in another order, holding the same.
+      {"components taken and given back",
+       [](Registry& r, const std::vector<Entity>& b) {
+         for (std::size_t i = 0; i < kPage + 9; ++i) {
+           const KeptName name = r.get<KeptName>(b[i]);
+           r.remove<KeptName, KeptPosition>(b[i]);
+           r.emplace<KeptName>(b[i], name);
+           r.emplace<KeptPosition>(b[i], KeptPosition{static_cast<float>(i)});
+         }
+       }},
       {"a storage made after the state",
-       [](Registry& r, const std::vector<Entity>& b) { r.emplace<KeptLater>(b[kPage], KeptLater{3}); }, 1},
-      {"everything cleared", [](Registry& r, const std::vector<Entity>&) { r.clear(); }, kCount},
+       [](Registry& r, const std::vector<Entity>& b) { r.emplace<KeptLater>(b[kPage], KeptLater{3}); }},
+      {"everything cleared", [](Registry& r, const std::vector<Entity>&) { r.clear(); }},
   };
-  for (const Case& c : cases) {
+  for (const auto& [what, change] : cases) {
     Registry registry;
     const std::vector<Entity> blocks = manyBlocks(registry, kCount);
     registry.emplace<KeptTag>(blocks[4]);
     const Contents before = contentsOf(registry);
     const auto state = registry.keepState();
-    c.change(registry, blocks);
-    const std::optional<std::vector<Entity>> named = registry.changedSince(*state);
-    ASSERT_TRUE(named.has_value()) << c.what;
-    EXPECT_TRUE(std::is_sorted(named->begin(), named->end())) << c.what;
-    EXPECT_EQ(std::adjacent_find(named->begin(), named->end()), named->end()) << c.what;
-    for (const Entity e : differing(before, contentsOf(registry))) {
-      EXPECT_TRUE(std::binary_search(named->begin(), named->end(), e)) << c.what << ": entity " << entityIndex(e);
-    }
-    EXPECT_LE(named->size(), c.atMost) << c.what;
+    change(registry, blocks);
+    std::vector<Entity> expected = differing(before, contentsOf(registry));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(registry.changedSince(*state), std::optional(expected)) << what;
   }
+}
+
+TEST(KeptStateTest, ValuesThatCannotBeComparedDifferWhereTheyWereReached) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptOpaque>::kPageSize;
+  std::vector<Entity> blocks;
+  for (std::size_t i = 0; i < 2 * kPage; ++i) {
+    blocks.push_back(registry.create());
+    registry.emplace<KeptOpaque>(blocks.back(), KeptOpaque{1});
+  }
+  const auto state = registry.keepState();
+  EXPECT_EQ(registry.changedSince(*state), std::optional(std::vector<Entity>{}));
+  // Reached writably, unchanged: every value of its page may differ.
+  (void)registry.get<KeptOpaque>(blocks[kPage + 2]);
+  const std::vector<Entity> named = registry.changedSince(*state).value();
+  EXPECT_EQ(named, std::vector<Entity>(blocks.begin() + kPage, blocks.end()));
 }
 
 TEST(KeptStateTest, ChangedEntitiesOfAStateCountTheChangesAfterLaterStates) {
