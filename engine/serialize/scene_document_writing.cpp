@@ -45,17 +45,21 @@ WrittenHierarchy hierarchyToWrite(entities::SceneEntitiesService& sceneEntities,
   auto& registry = sceneEntities.registry;
   WrittenHierarchy hierarchy;
   for (const Entity e : elements) {
-    std::vector<Entity> children;
-    designblocks::DesignBlockUtils::collectChildren(e, sceneEntities, false, false, children);
-    std::erase_if(children, [&](Entity c) { return isPageTitle(registry, c); });
-    hierarchy.children.emplace_back(e, std::move(children));
+    hierarchy.children.emplace_back(e, childrenToWrite(sceneEntities, e));
     if (registry.allOf<scene::RootSceneTag>(e)) hierarchy.root = e;
   }
   return hierarchy;
 }
 
-// The selected design blocks, the one selected last first; generated blocks
-// and page titles are left out.
+}  // namespace
+
+std::vector<Entity> childrenToWrite(const entities::SceneEntitiesService& sceneEntities, Entity block) {
+  std::vector<Entity> children;
+  designblocks::DesignBlockUtils::collectChildren(block, sceneEntities, false, false, children);
+  std::erase_if(children, [&](Entity c) { return isPageTitle(sceneEntities.registry, c); });
+  return children;
+}
+
 std::vector<Entity> selectionToWrite(const ecs::Registry& registry) {
   std::vector<Entity> selected;
   const auto* tags = registry.findStorage<selection::SelectedTag>();
@@ -68,8 +72,6 @@ std::vector<Entity> selectionToWrite(const ecs::Registry& registry) {
   }
   return selected;
 }
-
-}  // namespace
 
 Entity sceneToWrite(const ecs::Registry& registry, Entity scene) {
   if (scene != ecs::nullEntity) return scene;
