@@ -383,6 +383,18 @@ std::optional<std::vector<Entity>> Registry::changedSince(const KeptState& state
   return changed;
 }
 
+void Registry::readUnkept(const std::function<void()>& read) {
+  const bool wasKeeping = keeping_;
+  setKeeping(false);
+  try {
+    read();
+  } catch (...) {
+    setKeeping(wasKeeping);
+    throw;
+  }
+  setKeeping(wasKeeping);
+}
+
 bool Registry::withKeptState(const KeptState& state, const std::function<void()>& read) {
   const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
   if (!state.usable() || state.owner_ != this || at == kept_.cend()) return false;

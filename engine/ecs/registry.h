@@ -119,6 +119,10 @@ class Registry {
   // False, without calling `read`, for a state that is not usable or not
   // this registry's.
   bool withKeptState(const KeptState& state, const std::function<void()>& read);
+  // Calls `read`, which must change nothing, with nothing copied for the
+  // kept states meanwhile, also where it reaches values writably (as the
+  // writers of documents do). Copies go on after it, also when it throws.
+  void readUnkept(const std::function<void()>& read);
   // The entities that exist, or hold components or values, in the kept
   // state otherwise than now, sorted, without repeats: looked for only in
   // the parts copied for this state or a later one (the entity list, a

@@ -262,7 +262,8 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
     read = guardedLoad(detailError, [&] { readKeptSide(services, records, scene, candidates, plan, then, dissolves); });
   });
   if (!read || dissolves) return std::nullopt;
-  if (!guardedLoad(detailError, [&] { now.record(candidates); })) return std::nullopt;
+  registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now.record(candidates); }); });
+  if (!read) return std::nullopt;
 
   std::unordered_set<Entity> toRead;
   for (const Entity e : candidates) {
@@ -362,7 +363,7 @@ void checkRestored(core::ServiceRegistry& services, Entity scene, const Plan& pl
     utils::abortWithMessage("A restored history step holds {} blocks of its document, not {}", after.written().size(),
                             plan.order.size());
   }
-  after.record(after.written());
+  services.get<entities::SceneEntitiesService>().registry.readUnkept([&] { after.record(after.written()); });
   const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
   for (const auto& [e, record] : plan.allRecords) {
     if (!read.contains(e) && !after.find(e)->sameAs(record)) {

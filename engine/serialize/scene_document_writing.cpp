@@ -120,8 +120,10 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
   return std::ostringstream(std::move(reserved));
 }
 
-Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
-                            const serialize::KeptDocumentRecords& records) {
+namespace {
+
+Result<void> writeBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                       const serialize::KeptDocumentRecords& records) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   scene = sceneToWrite(registry, scene);
@@ -155,6 +157,18 @@ Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& strea
         writeArray(out, "externalImageAssets", [] {});
         writeArray(out, "externalAssetCategories", [] {});
       });
+}
+
+}  // namespace
+
+Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                            const serialize::KeptDocumentRecords& records) {
+  // Writing reads the scene: the history's kept states need no copies of
+  // what the writers reach writably.
+  Result<void> written;
+  services.get<entities::SceneEntitiesService>().registry.readUnkept(
+      [&] { written = writeBody(services, stream, scene, partOfArchive, records); });
+  return written;
 }
 
 }  // namespace qor::editor::sceneio

@@ -281,16 +281,20 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
 // Single elements
 
 Result<void> SceneSerializer::saveElement(core::ServiceRegistry& services, Entity block, std::ostream& output) {
-  return guardedLoad(
-      [](const std::string& message) { return detailError(fmt::format("Could not write the element: {}", message)); },
-      [&] {
-        serialize::JSONOutputArchive archive(output, &services);
-        cereal::JSONOutputArchive& out = archive;
-        writeNode(out, "element", [&] {
-          writeUint(out, "entity", ecs::toIntegral(block));
-          serialize::saveDesignBlock(archive, block);
+  Result<void> written;
+  services.get<entities::SceneEntitiesService>().registry.readUnkept([&] {
+    written = guardedLoad(
+        [](const std::string& message) { return detailError(fmt::format("Could not write the element: {}", message)); },
+        [&] {
+          serialize::JSONOutputArchive archive(output, &services);
+          cereal::JSONOutputArchive& out = archive;
+          writeNode(out, "element", [&] {
+            writeUint(out, "entity", ecs::toIntegral(block));
+            serialize::saveDesignBlock(archive, block);
+          });
         });
-      });
+  });
+  return written;
 }
 
 Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entity block, std::istream& input) {

@@ -138,6 +138,19 @@ TEST(KeptStateTest, ConstReadsCopyNothing) {
   EXPECT_GT(registry.keptBytes(), 0u);
 }
 
+TEST(KeptStateTest, AnUnkeptReadCopiesNothingAndCopiesGoOnAfterIt) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  registry.readUnkept([&] { EXPECT_EQ(registry.get<KeptPosition>(a).x, 1.0f); });
+  EXPECT_EQ(registry.keptBytes(), 0u);
+  EXPECT_THROW(registry.readUnkept([] { throw std::runtime_error("read"); }), std::runtime_error);
+  registry.get<KeptPosition>(a).x = 2.0f;
+  EXPECT_GT(registry.keptBytes(), 0u);
+  EXPECT_EQ(keptContents(registry, *state), first);
+}
+
 TEST(KeptStateTest, ReadingThrowsAndStillPutsTheContentsBack) {
   Registry registry;
   const Entity a = block(registry, "a", 1.0f);
