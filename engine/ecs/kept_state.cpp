@@ -287,7 +287,7 @@ struct Registry::KeptView {
   // Whether the entity at the state's position `pos` holds another value now.
   bool valueDiffers(std::size_t pos, std::size_t now) const {
     if (!live.storesValues_ || (pos == now && !pageCopied(pos))) return false;
-    return !live.equalValues(value(pos), const_cast<StorageBase&>(live).valueAt(now));
+    return !live.sameValues(value(pos), const_cast<StorageBase&>(live).valueAt(now));
   }
 };
 

@@ -127,9 +127,10 @@ class Registry {
   // state otherwise than now, sorted, without repeats: looked for only in
   // the parts copied for this state or a later one (the entity list, a
   // storage's packed entities, its value pages), wherever the entities stand
-  // in each, and in the storages made after the state. Values compare with
-  // their type's ==; those of a type without one differ whenever their page
-  // or place changed. Nullopt, without looking, for a state that is not
+  // in each, and in the storages made after the state. Values compare as
+  // StorageBase::sameValues does (those of a type that is neither trivially
+  // copyable nor has an == differ whenever their page or place changed).
+  // Nullopt, without looking, for a state that is not
   // usable or not this registry's. The storages of the types in `ignored`
   // are not looked at.
   std::optional<std::vector<Entity>> changedSince(const KeptState& state,

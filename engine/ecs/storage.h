@@ -213,9 +213,11 @@ class StorageBase {
   virtual void* copyPage(std::size_t page, std::size_t count) const = 0;
   // Destroys the values of a page copy and frees it.
   virtual void releasePageCopy(void* values, std::size_t count) const = 0;
-  // Whether two values of the storage's type are equal; false for a type
-  // that cannot be compared (and true for a type without data).
-  virtual bool equalValues(const void* a, const void* b) const = 0;
+  // Whether two values of the storage's type are the same: those of a
+  // trivially copyable type byte for byte (its == may leave members out),
+  // others by their type's ==, and without one only a value with itself
+  // (every two values of a type without data are).
+  virtual bool sameValues(const void* a, const void* b) const = 0;
   // Moves the value at `from` to `to` (whose value is still alive) and
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
@@ -511,9 +513,11 @@ class Storage final : public StorageBase {
       return nullptr;
     }
   }
-  bool equalValues(const void* a, const void* b) const override {
+  bool sameValues(const void* a, const void* b) const override {
     if constexpr (!kHasValues) {
       return true;
+    } else if constexpr (std::is_trivially_copyable_v<T>) {
+      return std::memcmp(a, b, sizeof(T)) == 0;
     } else if constexpr (std::equality_comparable<T>) {
       return *static_cast<const T*>(a) == *static_cast<const T*>(b);
     } else {

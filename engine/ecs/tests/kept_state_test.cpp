@@ -30,7 +30,13 @@ struct KeptLater {
 };
 // Values that cannot be compared.
 struct KeptOpaque {
-  int value = 0;
+  std::string value;
+};
+// Values whose == leaves a member out.
+struct KeptLoose {
+  int compared = 0;
+  int left = 0;
+  friend bool operator==(const KeptLoose& a, const KeptLoose& b) { return a.compared == b.compared; }
 };
 struct KeptMoveOnly {
   std::unique_ptr<int> value;
@@ -397,20 +403,27 @@ TEST(KeptStateTest, ChangedEntitiesAreExactlyThoseThatDiffer) {
   }
 }
 
-TEST(KeptStateTest, ValuesThatCannotBeComparedDifferWhereTheyWereReached) {
+TEST(KeptStateTest, ValuesCompareByTheirBytesAndWithoutAnEqualityWhereTheyWereReached) {
   Registry registry;
   constexpr std::size_t kPage = Storage<KeptOpaque>::kPageSize;
   std::vector<Entity> blocks;
   for (std::size_t i = 0; i < 2 * kPage; ++i) {
     blocks.push_back(registry.create());
-    registry.emplace<KeptOpaque>(blocks.back(), KeptOpaque{1});
+    registry.emplace<KeptOpaque>(blocks.back(), KeptOpaque{"same"});
+    registry.emplace<KeptLoose>(blocks.back());
   }
   const auto state = registry.keepState();
   EXPECT_EQ(registry.changedSince(*state), std::optional(std::vector<Entity>{}));
   // Reached writably, unchanged: every value of its page may differ.
   (void)registry.get<KeptOpaque>(blocks[kPage + 2]);
-  const std::vector<Entity> named = registry.changedSince(*state).value();
-  EXPECT_EQ(named, std::vector<Entity>(blocks.begin() + kPage, blocks.end()));
+  EXPECT_EQ(registry.changedSince(*state).value(), std::vector<Entity>(blocks.begin() + kPage, blocks.end()));
+  // A member that == leaves out counts.
+  Registry loose;
+  const Entity e = loose.create();
+  loose.emplace<KeptLoose>(e);
+  const auto before = loose.keepState();
+  loose.get<KeptLoose>(e).left = 1;
+  EXPECT_EQ(loose.changedSince(*before), std::optional(std::vector<Entity>{e}));
 }
 
 TEST(KeptStateTest, ChangedEntitiesOfAStateCountTheChangesAfterLaterStates) {
