@@ -103,9 +103,12 @@ bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnap
   // the scene's children changes, the transforms and previous frames when
   // the layout passes over everything).
   static const ecs::TypeId derived[] = {
-      ecs::typeId<scene::GlobalSortingOrder>(),         ecs::typeId<hittest::HitTestData>(),
-      ecs::typeId<designblocks::PreviousDesignBlockFrame>(), ecs::typeId<scene::LocalToParent>(),
-      ecs::typeId<scene::LocalToWorld>()};
+      ecs::typeId<scene::GlobalSortingOrder>(),
+      ecs::typeId<hittest::HitTestData>(),
+      ecs::typeId<designblocks::PreviousDesignBlockFrame>(),
+      ecs::typeId<scene::LocalToParent>(),
+      ecs::typeId<scene::LocalToWorld>(),
+  };
   return services.get<serialize::ISerializer>().restoreKeptScene(services, *deferred.state, *deferred.records,
                                                                   deferred.scene, derived);
 }
