@@ -87,6 +87,7 @@ export type ExportMimeType =
 /** Audio export settings: 48000 Hz and 2 channels are the only ones accepted. */
 export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: number; skipEncoding?: boolean }
 export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
+/** h264Profile and h264Level only shape the codec string; the stream's profile is the encoder's own (Constrained Baseline with openh264enc; QOR_AV_OVERRIDE_H264_ENCODER names another encoder). */
 export interface ExportVideoOptions { h264Profile?: number; h264Level?: number; videoBitrate?: number; audioBitrate?: number; framerate?: number; useTargetSize?: boolean; targetWidth?: number; targetHeight?: number; allowTextOverhang?: boolean }
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
@@ -1052,7 +1053,7 @@ export declare class VantorEngine {
   getAudioTrackCountFromVideo(block: BlockId): number;
   /** The audio tracks of the video behind a video fill (or a block with one). */
   getAudioInfoFromVideo(block: BlockId): AudioTrackInfo[];
-  /** Loads (a failed one again) the video or audio file behind a video fill or audio block. */
+  /** Loads (a failed one again) the video or audio file behind a video fill or audio block; an HTTP(S) file is asked for up to four times, 100, 200 and 400 ms apart, before the promise rejects. */
   forceLoadAVResource(block: BlockId): Promise<void>;
   /** Whether the video or audio file behind a video fill or audio block is loaded. */
   unstable_isAVResourceLoaded(block: BlockId): boolean;
@@ -1258,9 +1259,9 @@ export declare class VantorEngine {
   getTextOnPathFlipped(block: BlockId): boolean;
 
   // ---- Text cursor ----
-  /** The selected range of the edited text, -1 when none. */
+  /** The selected range of the edited text, -1 when none, as the last update() left it: the range setTextCursorRange asks for, and the caret a key press moves, read so only after the next update(). */
   getTextCursorRange(): TextCursorRange;
-  /** Selects a range of the edited text. */
+  /** Selects a range of the edited text at the next update(). */
   setTextCursorRange(from?: number, to?: number): void;
   /** The caret's x on screen. */
   getTextCursorPositionInScreenSpaceX(): number;
@@ -1430,7 +1431,7 @@ export declare class VantorEngine {
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
   /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
   exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
-  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (a duration not above 0, such as 0, -1 or NaN, exports all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo, up to a second per update(); a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks arrive after the update() that made the progress. A mixed sound larger than the setting "audioExport/maxOutputMiB" (2048 MiB; 384,000 bytes a second, the WAV file's size) is refused before work starts. */
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (a duration not above 0, such as 0, -1 or NaN, exports all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo, up to a second per update(); progress counts frames of 10 ms of the mix (a page of 10 s reports a total of 1,000); a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks arrive after the update() that made the progress. A mixed sound larger than the setting "audioExport/maxOutputMiB" (2048 MiB; 384,000 bytes a second, the WAV file's size), or longer than a day (86,400 s), is refused before work starts. */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----

@@ -1,4 +1,5 @@
-// The whole text of a text or caption block, read and written by key.
+// The whole text of a text or caption block, read by key (it is written
+// through QOR::replaceText of the whole text).
 #pragma once
 
 #include <string>
@@ -8,8 +9,5 @@
 namespace qor {
 
 QORResult<std::string> getBlockText(QOR& qor, Block block);
-// Replaces the text; style runs keep their bounds within the new text and
-// runs left empty are dropped.
-QORResult<void> setBlockText(QOR& qor, Block block, const std::string& text);
 
 }  // namespace qor

@@ -5,6 +5,7 @@
 
 #include "api/qor.h"
 #include "engine/core/service_registry.h"
+#include "engine/resources/resource_failure.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/text/font_variation_uri.h"
 #include "engine/text/text_service.h"
@@ -15,29 +16,6 @@ namespace qor {
 namespace {
 
 using MetricsCallback = std::function<void(QORResult<text::FontMetrics>)>;
-
-std::string loadFailureReason(resource::ResourceError error) {
-  switch (static_cast<std::int32_t>(error)) {
-    case 0:
-      return "Unknown resource error";
-    case 1:
-      return "Invalid URI";
-    case 2:
-      return "Loading canceled";
-    case 3:
-      return "Fetch failed";
-    case 4:
-      return "Image decoding failed";
-    case 5:
-      return "Video decoding failed";
-    case 6:
-      return "Audio decoding failed";
-    case 7:
-      return "URI resolve failed";
-    default:
-      return "Unhandled resource error.";
-  }
-}
 
 // The metrics of a loaded font record. Bytes that are no font are a data
 // failure, a font without the needed tables an extraction failure.
@@ -72,7 +50,8 @@ void QOR::getFontMetrics(const std::string& fontFileUri, std::function<void(QORR
       file, resource::ResourceLifetime::Persistent,
       [this, uri = fontFileUri, callback = std::move(callback)](const resource::Resource& loaded) {
         if (loaded.state != resource::ResourceState::Ready) {
-          callback(Error(ErrorId::EDITOR_FONT_LOAD_FAILED, {{"uri", uri}, {"reason", loadFailureReason(loaded.error)}}));
+          callback(Error(ErrorId::EDITOR_FONT_LOAD_FAILED,
+                         {{"uri", uri}, {"reason", resource::describeLoadFailure(loaded)}}));
           return;
         }
         auto& service = getServices().get<text::ITextService>();

@@ -16,17 +16,18 @@
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
 #include "api/qor_video_fill.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/scene_props.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/utils/string_utils.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor {
 
@@ -435,8 +436,10 @@ void addTextAndStateRows(const TableRows& add) {
   using namespace designblocks;
   add("text/hasClippedLines", boolean(&hasClippedTextLines, nullptr), plainText());
   add("caption/hasClippedLines", boolean(&hasClippedTextLines, nullptr), has<Caption>());
-  add("text/text", string(getBlockText, setBlockText), plainText());
-  add("caption/text", string(getBlockText, setBlockText), has<Caption>());
+  // The whole text is replaced, keeping the editing style of the text it replaces.
+  const auto wholeText = [](QOR& qor, Block block, const std::string& text) { return qor.replaceText(block, text, -1, -1); };
+  add("text/text", string(getBlockText, wholeText), plainText());
+  add("caption/text", string(getBlockText, wholeText), has<Caption>());
   const auto fontFileUriSetter = [](QOR&, Block, const std::string&) -> QORResult<void> {
     return Error(ErrorId::BLOCK_PROPERTY_FONT_FILE_URI_DIRECT_UNSUPPORTED);
   };

@@ -87,7 +87,8 @@ QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::i
   // The new text holds at least what is put in: a text too long alone goes
   // before anything is read.
   if (auto error = checkTextLength(*this, newText.size())) return std::move(*error);
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
+  // The text as stored: putting text in place runs no systems.
+  auto prepared = editor::prepareStoredTextRange(getServices(), toEntity(block), from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   auto* textService = getServices().getService<text::ITextService>();

@@ -12,12 +12,19 @@
 //   raw-4320      the text page drawn at 4320 x 4320 as raw RGBA
 //   webp-shapes   the shapes page as lossless WebP
 //   webp-text     the text page as lossless WebP
-//   pdf-fast      20 pages of 50 graphics and 20 text blocks each, as one PDF
-//                 with exportPdfWithHighCompatibility: false (time and bytes)
+//   pdf-fast      20 pages of 50 graphics (half of them linear-gradient
+//                 fills) and 20 text blocks each, as one PDF with
+//                 exportPdfWithHighCompatibility: false (time and bytes)
 //   pdf-compat    the same with high compatibility on (the default)
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own (ours against ours)
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
+//   template      a render server's request: load a saved template (the
+//                 shapes page with 5 text blocks), set its 5 texts, export
+//                 PNG; the peers draw the same page from scratch
+//   first-update  the first update() of a freshly built shapes page against
+//                 a PNG export of it (ours against ours, a new engine each
+//                 round)
 // Every row runs its contestants in rounds after a warm-up, each round
 // starting with the next contestant, and prints the medians, each peer's
 // ratio (ours / peer) and the bytes.
@@ -48,6 +55,9 @@ const saveDir = option('--save', '');
 const SIZE = 1080;
 const SHAPES = ['rect', 'ellipse', 'polygon'];
 const FILLS = ['color', 'gradient', 'color', 'image'];
+// The PDF pages: half of their fills gradients, which high compatibility
+// turns into pictures.
+const DOCUMENT_FILLS = ['gradient', 'color', 'gradient', 'image'];
 const PICTURE = 128;
 const DEJAVU = '/usr/share/fonts/truetype/dejavu';
 // DejaVu's ascent and descent per em (both faces).
@@ -69,14 +79,14 @@ function sequence(seed) {
   };
 }
 
-function shapesOfPage(count, seed = 12345) {
+function shapesOfPage(count, seed = 12345, fills = FILLS) {
   const next = sequence(seed);
   return Array.from({ length: count }, (_, i) => ({
     shape: SHAPES[i % 3],
     x: Math.floor(next() * 900), y: Math.floor(next() * 900),
     w: 40 + Math.floor(next() * 140), h: 40 + Math.floor(next() * 140),
     color: [next(), next(), next()],
-    fill: FILLS[i % 4],
+    fill: fills[i % fills.length],
     stroke: i % 2 === 0 ? [next(), next(), next()] : null,
   }));
 }
@@ -180,18 +190,24 @@ function addGraphics(engine, page, shapes, pictureUri) {
   }
 }
 
+// A text block of one style holding `content`.
+function addText(engine, page, b, content) {
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.setPositionX(text, b.x);
+  engine.setPositionY(text, b.y);
+  engine.setWidth(text, b.w);
+  engine.setHeightMode(text, 'Auto');
+  engine.replaceText(text, content);
+  engine.setFont(text, `file://${b.bold ? b.face.bold : b.face.regular}`, typeface(b.face));
+  engine.setTextFontSize(text, b.size);
+  engine.setTextColor(text, textColor(b.color));
+  return text;
+}
+
 function addTexts(engine, page, texts) {
   for (const b of texts) {
-    const text = engine.create('text');
-    engine.appendChild(page, text);
-    engine.setPositionX(text, b.x);
-    engine.setPositionY(text, b.y);
-    engine.setWidth(text, b.w);
-    engine.setHeightMode(text, 'Auto');
-    engine.replaceText(text, b.lines.join('\n'));
-    engine.setFont(text, `file://${b.bold ? b.face.bold : b.face.regular}`, typeface(b.face));
-    engine.setTextFontSize(text, b.size);
-    engine.setTextColor(text, textColor(b.color));
+    const text = addText(engine, page, b, b.lines.join('\n'));
     // The first word in the accent colour and size.
     const first = b.lines[0].indexOf(' ');
     engine.setTextColor(text, textColor(b.accent), 0, first);
@@ -404,6 +420,75 @@ function loadPeers() {
 
 // ---- Measuring ----
 
+// The template request: the saved shapes page with 5 texts loaded into a
+// long-lived engine, its texts set, the page exported; the peers draw the
+// page with those texts from scratch.
+async function templateRow(dir, pictureUri, peers, pictures) {
+  const texts = textsOfPage(5, 515).map((b) => ({ ...b, accent: b.color, accentSize: b.size }));
+  const page = { shapes: shapesOfPage(200), texts };
+  const maker = engineWithPages(dir, 1, (e, p) => {
+    addGraphics(e, p, page.shapes, pictureUri);
+    // One style each (the accent is the body's), set by the request.
+    for (const b of texts) addText(e, p, b, 'Placeholder');
+  });
+  const template = await maker.engine.saveSceneToString(maker.scene);
+  maker.engine.dispose();
+  const engine = createEngine(dir, 'cpu');
+  engine.setSettingString('web/localFileDirectories', DEJAVU);
+  const request = async () => {
+    const scene = await engine.loadSceneFromString(template);
+    const target = engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/page');
+    // The texts in the order they were made.
+    const blocks = engine.getChildren(target).filter((b) => engine.getType(b) === '//velmar.qor/text');
+    blocks.forEach((text, i) => engine.replaceText(text, texts[i].lines.join('\n')));
+    return exportWhenReady(engine, target, 'image/png');
+  };
+  const contestants = [{ name: 'ours', ext: 'png', run: request }];
+  peers.forEach((peer, i) => contestants.push({ name: peer.name, ext: 'png', run: async () => peer.png(page, pictures[i]) }));
+  try {
+    await race('template', contestants);
+  } finally {
+    engine.dispose();
+  }
+}
+
+// The first update() of a freshly built shapes page, a new engine each
+// round, against a PNG export of that page once its pictures are in (the
+// second export of the engine): medians over the rounds and their ratio.
+async function firstUpdateRow(dir, pictureUri) {
+  const shapes = shapesOfPage(200);
+  const updates = [];
+  const exports = [];
+  for (let r = 0; r <= runs; r++) {
+    const engine = createEngine(dir, 'cpu');
+    try {
+      const scene = engine.createScene();
+      const page = engine.create('page');
+      engine.setWidth(page, SIZE);
+      engine.setHeight(page, SIZE);
+      engine.appendChild(scene, page);
+      addGraphics(engine, page, shapes, pictureUri);
+      const started = process.hrtime.bigint();
+      engine.update();
+      const updated = process.hrtime.bigint();
+      await exportWhenReady(engine, page, 'image/png');
+      const exportStarted = process.hrtime.bigint();
+      await exportWhenReady(engine, page, 'image/png');
+      const exported = process.hrtime.bigint();
+      // The first round warms up.
+      if (r === 0) continue;
+      updates.push(Number(updated - started) / 1e6);
+      exports.push(Number(exported - exportStarted) / 1e6);
+    } finally {
+      engine.dispose();
+    }
+  }
+  const update = median(updates);
+  const png = median(exports);
+  console.log(`${'first-update'.padEnd(12)} first update ${update.toFixed(2)} ms [${Math.min(...updates).toFixed(2)}-` +
+    `${Math.max(...updates).toFixed(2)}]  |  PNG export ${png.toFixed(2)} ms  ${(update / png).toFixed(3)}x`);
+}
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
@@ -483,7 +568,7 @@ async function main() {
 
     if (wanted('pdf-fast') || wanted('pdf-compat')) {
       const documentPages = Array.from({ length: 20 }, (_, i) => ({
-        shapes: shapesOfPage(50, 777 + i), texts: textsOfPage(20, 99 + i),
+        shapes: shapesOfPage(50, 777 + i, DOCUMENT_FILLS), texts: textsOfPage(20, 99 + i),
       }));
       const document = made(engineWithPages(dir, 20, (e, p, i) => {
         addGraphics(e, p, documentPages[i].shapes, pictureUri);
@@ -502,6 +587,9 @@ async function main() {
         await race(row, contestants);
       }
     }
+
+    if (wanted('template')) await templateRow(dir, pictureUri, peers, pictures);
+    if (wanted('first-update')) await firstUpdateRow(dir, pictureUri);
 
     // Page 1 of a 50-page scene against the same page alone; the shapes row
     // leaves the texts out, so that what grows with the scene's texts does

@@ -20,7 +20,7 @@ endif()
 # The RapidJSON settings come first, as the forced include gives them to
 # every unit without precompiled headers.
 set(QOR_LIBRARY_PCH_HEADERS
-  ${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h
+  [["engine/utils/rapidjson_config.h"]]
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <functional> <limits> <map> <memory>
   <mutex> <new> <numbers> <optional> <span> <string> <string_view> <unordered_map> <utility> <vector>
   <fmt/format.h> <glm/geometric.hpp> <glm/mat4x4.hpp> <glm/vec4.hpp>)

@@ -6,8 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+"$root/scripts/build.sh" release
 echo "Built the engine libraries and the Node.js module in $build"
 # The reference's table of property keys comes from the module just built
 # (a node test holds the committed table against the module).

@@ -2,9 +2,10 @@
 # Installs what the build and the tests need. Idempotent and quiet when all is there.
 set -euo pipefail
 
-packages=(
+# What the optimised build and the module need (a project that installs the
+# package builds with these), then what only the tests and benchmarks use.
+build_packages=(
   build-essential cmake ninja-build pkg-config lld patch ccache
-  libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libzstd-dev zlib1g-dev libcereal-dev rapidjson-dev nlohmann-json3-dev
   libglm-dev libicu-dev libharfbuzz-dev libfreetype-dev
   libcurl4-openssl-dev
@@ -14,32 +15,57 @@ packages=(
   # codecs.
   libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev
   # Media: GStreamer (1.22 or later) with the plug-ins of the decoder
-  # pipelines, its development files, and its command-line tools, with which
-  # the tests make their videos; giflib for GIF frames.
+  # pipelines and its development files; giflib for GIF frames.
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
-  gstreamer1.0-plugins-base-apps libgif-dev
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav libgif-dev
   # MP3 decoding of sounds made from MP3 bytes.
   libmpg123-dev
-  # Fonts the typeface tests read (a static and a variable one).
-  fonts-dejavu-core fonts-inter-variable
+  # ALSA's library, which the output device of a Device audio context loads
+  # at run time (nothing links it); its tests play to ALSA's null and file
+  # PCMs, which need no sound card.
+  libasound2
   # Rendering contexts: EGL with Mesa's software renderer (it works without a
-  # display), GLFW windows, and a virtual X server for the window tests.
-  libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev xvfb xauth
+  # display) and GLFW windows.
+  libegl-dev libegl-mesa0 libgl1-mesa-dri libglfw3-dev libxcb1-dev
   # The XML reader of the SVG shape parser.
   libxml2-dev
-  # PDF tools the export tests read exported documents with.
-  poppler-utils
+  # qpdf's library, which completes exported PDFs with their inks.
+  libqpdf-dev
+  # The fonts of the engine's bundle: the default font (Inter SemiBold),
+  # colour emoji, the Noto fonts of the scripts the others lack and the
+  # fallback font of Han characters, kana and Hangul.
+  fonts-inter fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # GStreamer's command-line tools, with which the tests make their videos.
+  gstreamer1.0-tools gstreamer1.0-plugins-base-apps
+  # Fonts the typeface tests read (a static and a variable one).
+  fonts-dejavu-core fonts-inter-variable
+  # A virtual X server for the window tests.
+  xvfb xauth
+  # PDF tools the export tests read exported documents with: poppler's
+  # renderer, qpdf's checker and Ghostscript's separation renderer.
+  poppler-utils qpdf ghostscript
   # The TypeScript compiler: the tests compile a sample against index.d.ts.
   node-typescript
-  # Fonts the text tests shape and draw: colour emoji and the Noto fonts of
-  # the scripts the other fonts lack.
-  fonts-noto-color-emoji fonts-noto-core
-  # The default font of the engine's bundle (Inter SemiBold).
-  fonts-inter
-  # The fallback font of Han characters, kana and Hangul.
-  fonts-noto-cjk
 )
+
+# scripts/setup.sh [--build] [--list-missing]
+#   --build         only what the optimised build needs, not the tests
+#   --list-missing  print the Debian packages that are missing, one a line,
+#                   and install nothing
+build_only=0
+list_missing=0
+for arg in "$@"; do
+  case $arg in
+    --build) build_only=1 ;;
+    --list-missing) list_missing=1 ;;
+    *) echo "setup: unknown option $arg (expected --build or --list-missing)" >&2; exit 2 ;;
+  esac
+done
+packages=("${build_packages[@]}")
+((build_only)) || packages+=("${test_packages[@]}")
 # Callers may ask for more (the fuzzer needs clang and its runtime).
 read -r -a extra <<< "${QOR_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
@@ -62,6 +88,11 @@ fi
 # Node-API headers for the Node.js module (Debian ships them apart from nodejs).
 [[ -f /usr/include/node/node_api.h ]] || missing+=(libnode-dev)
 
+if ((list_missing)); then
+  ((${#missing[@]} == 0)) || printf '%s\n' "${missing[@]}"
+  exit 0
+fi
+
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo_cmd=()
@@ -71,20 +102,7 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# npm dependencies: the Yoga layout engine's C++ sources come from the
-# yoga-layout package (built by cmake/Yoga.cmake) and the C++ wrapper of
-# Node-API from node-addon-api (used by the Node.js module). Install scripts
-# would build yoga-layout's own Node.js binding, which is not used, so they
-# are skipped.
+# The C++ sources of Yoga and node-addon-api come from the npm registry
+# (scripts/npm_sources.js).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-yoga_version=1.9.3
-yoga_package="$root/node_modules/yoga-layout/package.json"
-addon_api_header="$root/node_modules/node-addon-api/napi.h"
-if [[ ! -f "$yoga_package" ]] ||
-   [[ "$(node -p "require(process.argv[1]).version" "$yoga_package" 2>/dev/null)" != "$yoga_version" ]] ||
-   [[ ! -f "$addon_api_header" ]]; then
-  echo "setup: installing npm packages (yoga-layout $yoga_version, node-addon-api)"
-  # Packages already in npm's cache are taken from it without asking the
-  # registry again.
-  (cd "$root" && npm install --no-audit --no-fund --ignore-scripts --prefer-offline --loglevel=error >/dev/null)
-fi
+node "$root/scripts/npm_sources.js"

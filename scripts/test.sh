@@ -10,8 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 node "$root/scripts/api_reference.js" --check
 build="$root/build/test"
 jobs=${JOBS:-$(nproc)}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQOR_SANITIZE=ON -DQOR_TESTS=ON -DQOR_UNITY_TESTS=ON -DQOR_UNITY_LIBRARIES=ON -DQOR_PRECOMPILED_HEADERS=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+JOBS=$jobs "$root/scripts/build.sh" test
 echo "test.sh: built (${SECONDS} s)"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 echo "test.sh: the C++ tests are done (${SECONDS} s)"

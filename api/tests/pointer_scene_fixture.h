@@ -3,6 +3,7 @@
 // screen pixels are scene units.
 #pragma once
 
+#include <string>
 #include <tuple>
 
 #include "api/tests/api_test_support.h"
@@ -40,10 +41,11 @@ class PointerSceneTest : public FacadeTest {
     qor().update();
   }
 
-  // A rectangle with a colour fill on the page, after an update.
-  Block graphic(float x, float y, float w, float h) {
+  // A rectangle (or another shape) with a colour fill on the page, after an
+  // update.
+  Block graphic(float x, float y, float w, float h, const std::string& shape = "rect") {
     const Block block = qor().create("graphic").value();
-    EXPECT_TRUE(qor().setShape(block, qor().createShape("rect").value()).hasValue());
+    EXPECT_TRUE(qor().setShape(block, qor().createShape(shape).value()).hasValue());
     EXPECT_TRUE(qor().setFill(block, qor().createFill("color").value()).hasValue());
     EXPECT_TRUE(qor().setPositionX(block, x).hasValue());
     EXPECT_TRUE(qor().setPositionY(block, y).hasValue());

@@ -24,26 +24,28 @@
 #include "engine/core/action_registry.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/ecs/signal.h"
+#include "engine/editor/drop_target_highlight_system.h"
+#include "engine/editor/selection_and_hover_visualization_system.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
 #include "engine/gfx/pixmap.h"
-#include "engine/editor/drop_target_highlight_system.h"
-#include "engine/editor/selection_and_hover_visualization_system.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_system.h"
+#include "engine/hittest/pending_hit_test_data.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"
-#include "engine/model/editor/edit_mode_components.h"
-#include "engine/model/scene/gizmo_components.h"
-#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
@@ -101,7 +103,11 @@ class PointerSelectionTest : public PointerSceneTest {
   }
 
   std::vector<Block> selected() { return qor().findAllSelected(); }
-  const hittest::HitTestData& hitData(Block b) { return scene().registry.get<hittest::HitTestData>(toEntity(b)); }
+  // A block's hit geometry, built first as every reader builds it.
+  const hittest::HitTestData& hitData(Block b) {
+    hittest::buildPendingHitTestData(services());
+    return scene().registry.get<hittest::HitTestData>(toEntity(b));
+  }
 
   double clock = 1000.0;
 };
@@ -224,21 +230,25 @@ TEST_F(PointerSelectionTest, ARightClickReportsTheHoveredBlock) {
 
 TEST_F(PointerSelectionTest, AnIdleUpdateRebuildsNoHitTestData) {
   graphic(100, 100, 100, 100);
+  hittest::buildPendingHitTestData(services());
   int rebuilds = 0;
   ecs::ScopedConnection counting = scene().registry.onUpdate<hittest::HitTestData>().connectCallable(
       [&rebuilds](ecs::Registry&, ecs::Entity) { ++rebuilds; });
   qor().update();
   qor().update();
+  hittest::buildPendingHitTestData(services());
   EXPECT_EQ(rebuilds, 0);
   const Block other = graphic(300, 100, 20, 20);
   EXPECT_TRUE(qor().setWidth(other, 40).hasValue());
   qor().update();
+  hittest::buildPendingHitTestData(services());
   EXPECT_GT(rebuilds, 0);
 }
 
 TEST_F(PointerSelectionTest, ASelectionChangeRebuildsOnlyTheBlocksWhoseSelectionChanged) {
   std::vector<Block> blocks;
   for (int i = 0; i < 8; ++i) blocks.push_back(graphic(20.0f + 90.0f * float(i), 100, 80, 80));
+  hittest::buildPendingHitTestData(services());
   std::vector<ecs::Entity> rebuilt;
   ecs::ScopedConnection counting = scene().registry.onUpdate<hittest::HitTestData>().connectCallable(
       [&rebuilt](ecs::Registry&, ecs::Entity e) { rebuilt.push_back(e); });
@@ -246,6 +256,7 @@ TEST_F(PointerSelectionTest, ASelectionChangeRebuildsOnlyTheBlocksWhoseSelection
     rebuilt.clear();
     change();
     qor().update();
+    hittest::buildPendingHitTestData(services());
     std::sort(rebuilt.begin(), rebuilt.end());
     return rebuilt;
   };
@@ -620,6 +631,7 @@ TEST_F(PointerSelectionTest, AChangeRebuildsTheHitGeometryOfTheChangedBlockOnly)
     ecs::ScopedConnection replaced = scene().registry.onUpdate<hittest::HitTestData>().connectCallable(note);
     ASSERT_TRUE(c.make());
     qor().update();
+    hittest::buildPendingHitTestData(services());
     std::sort(rebuilt.begin(), rebuilt.end());
     rebuilt.erase(std::unique(rebuilt.begin(), rebuilt.end()), rebuilt.end());
     // The page, whose layout follows its children, and the changed block.

@@ -30,11 +30,13 @@ class TextEditingStyleCallsTest : public TextEditFixture {
   // A block of `text` in the typeface "Sans" (regular r.ttf, bold b.ttf),
   // edited with the caret at `caret`.
   Block sansTextWithCaret(const std::string& text, std::int32_t caret) {
+    // Made first: the new block's text is written as the text API writes
+    // it, which drops the document typefaces that no text uses.
+    const Block block = editedText(text);
     std::unordered_map<std::string, std::string> substitutions;
     assets::documentTypefaceSource(services().get<assets::AssetRegistry>())
         ->mergeTypeface(assets::Typeface{"Sans", {{"r.ttf", "Regular", 400, 0}, {"b.ttf", "Bold", 700, 0}}},
                         substitutions);
-    const Block block = editedText(text);
     scene().registry.patch<designblocks::Text>(toEntity(block), [](designblocks::Text& t) {
       t.typeface = "Sans";
       t.fontFileUri = "r.ttf";

@@ -49,7 +49,8 @@ void ArchivalService::handleFetchingArchiveResource(core::ServiceRegistry& servi
         ArchivalRequest* waiting = findRequest(id);
         if (waiting == nullptr) return;
         if (archive.state == resource::ResourceState::Failed) {
-          waiting->fail("Failed to fetch archive resource. Error code: " + std::to_string(std::int32_t(archive.error)));
+          waiting->fail("Failed to fetch archive resource. Error code: " + std::to_string(std::int32_t(archive.error)) +
+                        (archive.failure.empty() ? std::string() : " (" + archive.failure + ")"));
         } else if (archive.state == resource::ResourceState::Ready) {
           waiting->archiveResource = archive;
           waiting->state = ArchivalRequestState::ArchiveResourceReady;

@@ -6,6 +6,7 @@
 #include "engine/archives/archive_memory_load.h"
 #include "engine/archives/archive_save.h"
 #include "engine/core/service_registry.h"
+#include "engine/resources/resource_failure.h"
 #include "engine/resources/resource_registry.h"
 
 namespace qor::scene::archival {
@@ -24,7 +25,7 @@ void whenArchiveArrives(core::ServiceRegistry& services, const types::URI& uri,
         if (archive.state == resource::ResourceState::Failed) {
           if (onLoaded) {
             onLoaded(makeError(ErrorId::SCENE_ARCHIVE_FETCH_FAILED,
-                               {{"url", text}, {"reason", resourceErrorReason(std::int32_t(archive.error))}}));
+                               {{"url", text}, {"reason", resource::describeLoadFailure(archive)}}));
           }
           return;
         }
@@ -41,14 +42,6 @@ void whenArchiveArrives(core::ServiceRegistry& services, const types::URI& uri,
 }
 
 }  // namespace
-
-const char* resourceErrorReason(std::int32_t errorKind) {
-  static constexpr const char* kReasons[] = {"Unknown resource error", "Invalid URI",           "Loading canceled",
-                                             "Fetch failed",           "Image decoding failed", "Video decoding failed",
-                                             "Audio decoding failed",  "URI resolve failed"};
-  if (errorKind < 0 || errorKind >= std::int32_t(std::size(kReasons))) return "Unhandled resource error.";
-  return kReasons[errorKind];
-}
 
 void loadScene(core::ServiceRegistry& services, const types::URI& uri, SceneLoadedCallback onLoaded,
                bool applyDocumentSettings) {

@@ -20,13 +20,10 @@ using SceneLoadedCallback = std::function<void(Result<ecs::Entity>)>;
 using EntitiesLoadedCallback = std::function<void(Result<std::vector<ecs::Entity>>)>;
 
 // Errors of the resource: "SCENE.ARCHIVE_FETCH_FAILED" with the reason of
-// the resource's error kind, "SCENE.ARCHIVE_DATA_UNAVAILABLE_FOR_URL" when
+// the failed load (resource_failure.h), "SCENE.ARCHIVE_DATA_UNAVAILABLE_FOR_URL" when
 // its bytes cannot be had.
 void loadScene(core::ServiceRegistry& services, const types::URI& uri, SceneLoadedCallback onLoaded,
                bool applyDocumentSettings);
 void loadEntities(core::ServiceRegistry& services, const types::URI& uri, EntitiesLoadedCallback onLoaded);
-
-// The text of a resource error kind ("Fetch failed", ...).
-const char* resourceErrorReason(std::int32_t errorKind);
 
 }  // namespace qor::scene::archival

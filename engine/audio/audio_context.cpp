@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 
 #include "engine/audio/audio_context_impl.h"
@@ -11,8 +10,6 @@
 namespace qor::audio {
 
 namespace {
-
-constexpr std::uint32_t kDevicePeriodFrames = 480;
 
 // Reads one node's frames for this period; a looping source that reached
 // its end starts again from its beginning.
@@ -105,24 +102,25 @@ Result<std::uint64_t> AudioContext::readPCMFrames(float* out, std::uint32_t fram
   }
 }
 
-Result<void> AudioContext::Impl::startAudioOutputDevice() {
-  if (!hasOutputDevice || !deviceNeedsInit) return {};
-  deviceStop = false;
+void AudioContext::deviceDataCallback(void* user, float* out, std::uint32_t frameCount) {
+  auto& impl = *static_cast<Impl*>(user);
   try {
-    device = std::thread([this] {
-      std::vector<float> period(std::size_t(kDevicePeriodFrames) * channelCount);
-      auto next = std::chrono::steady_clock::now();
-      std::unique_lock wait(deviceMutex);
-      while (!deviceStop) {
-        {
-          std::lock_guard lock(graphMutex);
-          mix(period.data(), kDevicePeriodFrames);
-        }
-        next += std::chrono::milliseconds(kDevicePeriodFrames * 1000 / sampleRate);
-        deviceWake.wait_until(wait, next, [this] { return deviceStop; });
-      }
-    });
-  } catch (const std::system_error&) {
+    std::lock_guard lock(impl.graphMutex);
+    impl.mix(out, frameCount);
+  } catch (const std::bad_alloc&) {
+    std::fill(out, out + std::size_t(frameCount) * impl.channelCount, 0.0f);
+  }
+}
+
+Result<void> AudioContext::Impl::startAudioOutputDevice() {
+  if (!hasOutputDevice) return {};
+  if (deviceNeedsInit) {
+    device = OutputDevice::open(sampleRate, channelCount, &AudioContext::deviceDataCallback, this);
+    if (!device) return Error(ErrorId::AUDIO_DEVICE_INIT_FAILED);
+  }
+  if (!device->isStarted() && !device->start()) {
+    device.reset();
+    deviceNeedsInit = true;
     return Error(ErrorId::AUDIO_DEVICE_START_FAILED);
   }
   deviceNeedsInit = false;
@@ -131,12 +129,8 @@ Result<void> AudioContext::Impl::startAudioOutputDevice() {
 
 Result<void> AudioContext::Impl::suspendAudioOutputDevice() {
   if (!hasOutputDevice || deviceNeedsInit) return {};
-  {
-    std::lock_guard lock(deviceMutex);
-    deviceStop = true;
-  }
-  deviceWake.notify_all();
-  if (device.joinable()) device.join();
+  // Returns once the device's thread has ended.
+  device.reset();
   deviceNeedsInit = true;
   return {};
 }

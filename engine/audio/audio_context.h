@@ -4,9 +4,9 @@
 // data source (sound_source.h) and carries a started flag and a gain; the
 // graph mixes the started nodes in the order of their handles. The graph is
 // read offline on the engine thread (exports) or by the output device's
-// thread of a Device context (a null device that pulls the mix in periods
-// of 480 frames); one lock serialises the two readers with each other and
-// with the addition and removal of sounds.
+// thread of a Device context (output_device.h: the system's default output,
+// which pulls the mix in periods of 480 frames); one lock serialises the two
+// readers with each other and with the addition and removal of sounds.
 #pragma once
 
 #include <atomic>
@@ -15,8 +15,8 @@
 #include <vector>
 #include <string_view>
 
-#include "engine/audio/audio_context_type.h"
 #include "engine/audio/sound_source.h"
+#include "engine/model/audio/audio_context_type.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 
@@ -60,9 +60,12 @@ class AudioContext {
 
   // The next frameCount frames of the mix; unread frames are silent.
   Result<std::uint64_t> readPCMFrames(float* out, std::uint32_t frameCount);
-  // Builds the graph and starts the output device of a Device context.
+  // Builds the graph and opens and starts the output device of a Device
+  // context: AUDIO.DEVICE_INIT_FAILED when the device cannot be opened (the
+  // next call tries again), AUDIO.DEVICE_START_FAILED when its thread
+  // cannot be started.
   Result<void> ensureInitialized();
-  // Stops the output device; errors are dropped.
+  // Stops and closes the output device; errors are dropped.
   void suspendAudioOutputDevice();
   bool isOutputDeviceRunning();
   Result<bool> areDecoderSoundsReady(codec::CodecService& codec, std::uint64_t frameCount);
@@ -93,6 +96,8 @@ class AudioContext {
 
  private:
   Result<SoundHandle> addSound(std::unique_ptr<SoundSource> source, std::uint64_t seed, std::uint32_t decoder);
+  // The output device's data callback; `user` is the record.
+  static void deviceDataCallback(void* user, float* out, std::uint32_t frameCount);
 
   AudioContextType type_;
   std::uint32_t sampleRate_ = 48000;

@@ -1,16 +1,16 @@
 // The private record of the audio context: the sound table, the lock that
 // serialises the graph's readers and the table's changes, and the output
-// device thread of a Device context.
+// device of a Device context.
 #pragma once
 
-#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/audio/audio_context.h"
 #include "engine/audio/mix_worker.h"
+#include "engine/audio/output_device.h"
 
 namespace qor::audio {
 
@@ -28,12 +28,9 @@ struct AudioContext::Impl {
   std::vector<SoundNode*> playing;
   std::vector<SoundNode*> readOrder;
 
-  // The null output device: a thread that pulls one period of the mix
-  // every 10 ms of the clock while it runs.
-  std::thread device;
-  std::mutex deviceMutex;
-  std::condition_variable deviceWake;
-  bool deviceStop = false;
+  // The output device while it is open (deviceNeedsInit false); its
+  // thread reads the mix through deviceDataCallback.
+  std::unique_ptr<OutputDevice> device;
 
   ~Impl();
   // With graphMutex held: mixes frameCount frames into out.

@@ -48,6 +48,10 @@ void growTo(Buffer& buffer, std::size_t size) {
   buffer.resize(size);
 }
 
+// The most a decompression allocates before it has decoded anything, unless
+// its input is larger (then eight times the input).
+constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 20;
+
 struct DCtxDeleter {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
@@ -130,36 +134,38 @@ Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<con
   return output;
 }
 
-// Decompresses by stream into a buffer that grows as output arrives, so that
-// neither a declared content size nor the size hint is trusted beyond the
-// limit, and frames that do not declare their size may expand freely up to it.
+// Decompresses by stream into a buffer that grows as output arrives: the
+// size a frame declares (like the hint) bounds the output but is never
+// allocated before bytes have been decoded into it, so that a small frame
+// declaring a large size costs what it holds. Frames that do not declare
+// their size may expand freely up to the limit.
 template <typename Buffer>
 Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize) const {
   const std::size_t limit = maxDecompressedSize_;
   unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
   if (declared == ZSTD_CONTENTSIZE_ERROR) return makeError(ErrorId::UTILS_COMPRESSION_ZSTD_INVALID_FRAME);
 
-  std::size_t capacity = 0;
+  // The most the output may hold, and what it starts with.
+  std::size_t bound = limit;
+  std::size_t wanted = 0;
   if (declared == ZSTD_CONTENTSIZE_UNKNOWN) {
-    if (expectedSize != 0) {
-      capacity = expectedSize;
-    } else {
-      capacity = data.size() > limit / 4 ? limit : data.size() * 4;
-    }
+    wanted = expectedSize != 0 ? expectedSize : (data.size() > limit / 4 ? limit : data.size() * 4);
   } else {
     if (declared > limit) {
       return decompressFailed(
           fmt::format("declared content size {} exceeds the limit of {} bytes", declared, limit));
     }
-    capacity = static_cast<std::size_t>(declared);
+    bound = static_cast<std::size_t>(declared);
+    wanted = bound;
   }
-  capacity = std::min(capacity, limit);
+  const std::size_t firstChunk = data.size() > kFirstChunkBytes / 8 ? data.size() * 8 : kFirstChunkBytes;
+  const std::size_t initial = std::min({wanted, bound, firstChunk});
 
   std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context(ZSTD_createDCtx());
   if (!context) throw std::bad_alloc();
 
   Buffer output;
-  growTo(output, capacity);
+  growTo(output, initial);
   std::size_t produced = 0;
   ZSTD_inBuffer input{data.data(), data.size(), 0};
   for (;;) {
@@ -180,12 +186,13 @@ Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> 
       continue;
     }
     if (progressed) continue;
-    // The output is full and the decoder needs more room.
+    // The output is full of decoded bytes and the decoder needs more room:
+    // it grows by as much as it holds, up to what the frame may hold.
     if (output.size() >= limit) {
       return decompressFailed(fmt::format("decompressed size exceeds the limit of {} bytes", limit));
     }
-    std::size_t grown = std::max(output.size() * 2, ZSTD_DStreamOutSize());
-    growTo(output, std::min(grown, limit));
+    const std::size_t room = output.size() >= bound ? limit : bound;
+    growTo(output, std::min(std::max(output.size() * 2, ZSTD_DStreamOutSize()), room));
   }
   output.resize(produced);
   output.shrink_to_fit();

@@ -8,14 +8,18 @@
 #include "engine/editor/selection_outlines.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/hittest/pending_hit_test_data.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 
@@ -147,6 +151,10 @@ void SelectionAndHoverVisualizationSystem::update(core::ServiceRegistry& registr
                                      db::DisableHighlightTag, db::ExcludedInCurrentPlaybackFrameTag>)
       .each([&pages](Entity e) { pages.push_back(e); });
   for (const Entity page : pages) outline(p, page, OutlineStyle{p.settings.pageHighlightColor, 1.0f, 0.5f, -1, false, false});
+  // The outlines of selected and hovered blocks follow their hit shapes.
+  if (!reg.storage<SelectedTag>().empty() || !reg.storage<HoveringTag>().empty()) {
+    hittest::buildPendingHitTestData(registry);
+  }
   std::vector<Entity> outlined;
   selectedOutlines(p, getSingletonComponent<EditorState>(main).editMode == "qor/editMode/crop", outlined);
   if (!outlined.empty() &&

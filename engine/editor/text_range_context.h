@@ -45,6 +45,11 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
 // before anything is sliced.
 Result<TextRangeContext> prepareTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                           std::int32_t to, const std::string& scope);
+// The same checks over the text as it is stored, without the systems pass:
+// for an edit that reads nothing the systems derive, such as new text put
+// in place of a range.
+Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                                std::int32_t to, const std::string& scope);
 
 // Writes the context's text component back to the block (an update event)
 // and tags the block edited.

@@ -15,7 +15,8 @@
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/hittest/pending_hit_test_data.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"
@@ -23,9 +24,9 @@
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 
@@ -194,6 +195,8 @@ void TransformHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   write<HandleScreenPosition>(reg, mainHandle, own.centre);
   write<HandleScreenDimensions>(reg, mainHandle, own.size);
   if (!reg.allOf<HandleInvisibleTag>(mainHandle)) reg.emplace<HandleInvisibleTag>(mainHandle);
+  // A text block's input area follows its hit geometry.
+  hittest::buildPendingHitTestData(registry);
   placeMainHandleInputArea(entities, settings, mainHandle, target, own,
                            MainHandleInput{inputs::newestEntry(input).commandIsHeld, p});
   // The input areas stay the target's; everything else follows the group.

@@ -44,6 +44,9 @@ struct FrameRequest {
   bool rasterizeFills = false;
   // The canvas is a PDF page.
   bool pdfPage = false;
+  // A PDF page prints CMYK colours as device CMYK (and spot colours with
+  // CMYK components over a CMYK alternate).
+  bool deviceCMYK = false;
 };
 
 }  // namespace qor::entities

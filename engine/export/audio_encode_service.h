@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/core_fwd.h"
@@ -41,6 +42,11 @@ struct PageRestorationState {
 };
 
 struct PageAudioExport;
+
+// Whether a page export may mix `seconds` of sound, checked before it
+// starts: at most 86400 seconds ("ENCODE.AUDIO_DURATION_TOO_LONG"), and no
+// larger than the setting "audioExport/maxOutputMiB" takes.
+std::optional<Error> checkPageMix(core::ServiceRegistry& services, double seconds);
 
 class AudioEncodeService : public core::Service<AudioEncodeService> {
  public:

@@ -5,7 +5,7 @@
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/logger/logger_service.h"
 
@@ -32,6 +32,7 @@ Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity 
   drawing.pdfPixelsPerPoint = pdfPixelsPerPoint(services, scene);
   drawing.pdfRasterizesFills = job.exportPdfWithHighCompatibility;
   drawing.pdfPage = true;
+  drawing.pdfDeviceCMYK = job.exportPdfWithDeviceCMYK;
   drawExportedBlock(services, *canvas, block, area, drawing);
   job.pdfDocument->endPage();
   return ExportedFile{types::Data{}, std::nullopt, area.exact};

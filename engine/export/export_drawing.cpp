@@ -18,6 +18,7 @@ void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs
   request.rasterDensity = drawing.pdfPixelsPerPoint;
   request.rasterizeFills = drawing.pdfRasterizesFills;
   request.pdfPage = drawing.pdfPage;
+  request.deviceCMYK = drawing.pdfDeviceCMYK;
   services.get<entities::ScenePasses>().drawFrame(services, request);
 }
 

@@ -24,6 +24,8 @@ struct ExportDrawing {
   // pictures too.
   bool pdfRasterizesFills = false;
   bool pdfPage = false;
+  // PDF pages print CMYK colours in device CMYK.
+  bool pdfDeviceCMYK = false;
 };
 
 void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,

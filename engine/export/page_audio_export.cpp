@@ -14,13 +14,13 @@
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/designblocks/systems/video_playback_system.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/system_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/aac_file_encoder.h"
 #include "engine/export/mix_limiter.h"
 #include "engine/export/wav_file.h"
 #include "engine/media/codec_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/settings/setting_limits.h"
@@ -60,7 +60,16 @@ std::optional<Error> checkMixedSize(core::ServiceRegistry& services, std::int32_
                                      (bytes + (1 << 20) - 1) >> 20);
 }
 
+// The longest sound a page export mixes, which keeps its count of 10 ms
+// frames far inside 32 bits also when the size setting sets no limit.
+constexpr double kLongestMixSeconds = 86400.0;
+
 }  // namespace
+
+std::optional<Error> checkPageMix(core::ServiceRegistry& services, double seconds) {
+  if (seconds > kLongestMixSeconds) return Error(ErrorId::ENCODE_AUDIO_DURATION_TOO_LONG, {{"duration", seconds}});
+  return checkMixedSize(services, std::int32_t(std::ceil(seconds * 100.0)));
+}
 
 AudioEncodeService::AudioEncodeService() : export_(std::make_unique<PageAudioExport>()) {}
 AudioEncodeService::~AudioEncodeService() = default;
@@ -127,15 +136,13 @@ void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ec
   auto& entities = services.get<entities::SceneEntitiesService>();
   const double duration =
       options.duration > 0.0 ? options.duration : designblocks::DesignBlockUtils::computePageDuration(entities, page);
-  if (!(duration > 0.0) || !std::isfinite(duration) || duration > 3600.0 * 24.0) {
+  if (!(duration > 0.0) || !std::isfinite(duration)) {
     return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_DURATION_INVALID));
   }
+  if (auto refused = checkPageMix(services, duration)) return PageAudioSteps::deliver(*this, services, std::move(*refused));
   state.startFrame = std::int32_t(std::lround(std::clamp(options.timeOffset, 0.0, 1e7) * 100.0));
   state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
   if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
-  if (auto refused = checkMixedSize(services, state.totalFrames)) {
-    return PageAudioSteps::deliver(*this, services, std::move(*refused));
-  }
   auto& registry = entities.registry;
   const ecs::Entity scene = sceneOf(registry, page);
   if (registry.valid(scene)) registry.getOrEmplace<scene::ExportSceneTag>(scene);
@@ -160,6 +167,13 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
   const std::uint32_t frameSamples = 480;
   std::vector<float> buffer(std::size_t(frameSamples) * 2, 0.0f);
   const std::int32_t limit = std::min(state.totalFrames, state.currentFrame + kFramesPerStep);
+  // Every system once, as a frame runs them with the audio playing; false
+  // after the refusal was delivered.
+  const auto everySystem = [&] {
+    auto fresh = entities::runEverySystem(services);
+    if (!fresh.hasValue()) deliver(service, services, std::move(fresh).error());
+    return fresh.hasValue();
+  };
   while (state.currentFrame < limit) {
     const double pageTime = double(state.currentFrame + state.startFrame) * state.frameDuration;
     if (entities.registry.valid(state.page)) {
@@ -169,14 +183,14 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
     frame.exporting = true;
     designblocks::updatePlaybackFrame(entities, frame);
     if (state.currentFrame <= 2 || state.currentFrame % 100 == 0) {
-      services.get<entities::SystemService>().runSystems(services);
+      if (!everySystem()) return false;
     } else {
       editor::updateAudioBlocks(services, context, 0.0f);
       editor::followVideoFillSounds(services);
     }
     auto ready = context.areDecoderSoundsReady(codec, frameSamples);
     if (ready.hasValue() && !ready.value()) {
-      services.get<entities::SystemService>().runSystems(services);
+      if (!everySystem()) return false;
       if (auto polled = context.pollDecoderErrors(codec); !polled.hasValue()) {
         deliver(service, services, std::move(polled).error());
         return false;

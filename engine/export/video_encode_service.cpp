@@ -9,7 +9,7 @@
 #include "engine/export/render_mode.h"
 #include "engine/export/video_export_checks.h"
 #include "engine/export/video_export_steps.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::encode {
@@ -47,6 +47,7 @@ void VideoEncodeService::encode(core::ServiceRegistry& services, ecs::Entity pag
   if (auto checked = checkVideoExportOptions(options, settings.videoExport); !checked.hasValue()) {
     return done(checked.error());
   }
+  if (auto refused = VideoExportSteps::checkMix(services, span.value())) return done(std::move(*refused));
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, page);
   if (auto size = checkVideoExportSize(services, page, scene, options); !size.hasValue()) return done(size.error());
   const std::uint64_t generation = export_->generation;

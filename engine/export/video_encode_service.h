@@ -15,7 +15,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/types/mime_type.h"
@@ -50,8 +50,9 @@ class VideoEncodeService : public core::Service<VideoEncodeService> {
   // Every outcome reaches `done` exactly once: the refusals before this
   // returns ("ENCODE.VIDEO_MIME_NOT_MP4", "ENCODE.VIDEO_CONCURRENT_ENCODING",
   // "ENCODE.VIDEO_FRAMERATE_INVALID", "ENCODE.VIDEO_DURATION_INVALID", then
-  // the option and frame size checks of video_export_checks.h), the file or
-  // any later error in a later update pass.
+  // the option checks of video_export_checks.h, the limits of the sound to
+  // mix (checkPageMix) and the frame size check), the file or any later
+  // error in a later update pass.
   void encode(core::ServiceRegistry& services, ecs::Entity page, const VideoEncodeOptions& options,
               VideoProgress progress, VideoDone done);
   bool isEncoding() const;

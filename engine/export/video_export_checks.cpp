@@ -9,6 +9,7 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"
 #include "engine/export/raster_export.h"
+#include "engine/media/aac_limits.h"
 #include "engine/media/h264_limits.h"
 
 namespace qor::encode {
@@ -19,14 +20,6 @@ namespace {
 // clock and one sample of the 48 kHz sound, at most 2^32 - 1 ticks.
 constexpr double kFileMaxFramerate = 48000.0;
 constexpr double kFileMinFramerate = 90000.0 / double(std::numeric_limits<std::uint32_t>::max());
-// H.264's largest bit rate (level 6.2, Main profile) and a floor of 1 kbit/s,
-// the unit some encoders count in.
-constexpr std::int64_t kMinVideoBitrate = 1000;
-constexpr std::int64_t kMaxVideoBitrate = 800000000;
-// AAC-LC carries at most 6144 bits per channel in a frame of 1024 samples:
-// 576000 bit/s at 48 kHz in two channels.
-constexpr std::int64_t kMaxAudioBitrate = 576000;
-
 Error outOfRange(const char* option, const std::string& value, const std::string& range) {
   return Error(ErrorId::ENCODE_VIDEO_OPTION_OUT_OF_RANGE, {{"option", std::string(option)}, {"value", value},
                                                            {"range", range}});
@@ -44,6 +37,26 @@ Result<void> checkFramerate(float framerate, const settings::VideoExportSettings
   return outOfRange("framerate", fmt::format("{}", framerate), range);
 }
 
+// Each bit rate against what the encoder that will run takes.
+Result<void> checkBitrates(const VideoEncodeOptions& options) {
+  const std::string h264 = codec::chosenH264Encoder();
+  const codec::H264BitrateRange video = codec::h264EncoderBitrates(h264, double(options.framerate));
+  if (options.videoBitrate != 0 && (options.videoBitrate < video.min || options.videoBitrate > video.max)) {
+    return outOfRange("videoBitrate", fmt::format("{}", options.videoBitrate),
+                      fmt::format("0 (chosen from the frame size) or {} to {} bits per second, what the H.264 "
+                                  "encoder {} takes",
+                                  video.min, video.max, h264));
+  }
+  const std::string aac = codec::chosenAacEncoder();
+  const codec::AacBitrateRange audio = codec::aacEncoderBitrates(aac, kVideoExportSampleRate, kVideoExportChannels);
+  if (options.audioBitrate > 0 && (options.audioBitrate < audio.min || options.audioBitrate > audio.max)) {
+    return outOfRange("audioBitrate", fmt::format("{}", options.audioBitrate),
+                      fmt::format("0 or less (128000) or {} to {} bits per second, what the AAC encoder {} takes",
+                                  audio.min, audio.max, aac));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> checkVideoExportOptions(const VideoEncodeOptions& options, const settings::VideoExportSettings& limits) {
@@ -56,22 +69,13 @@ Result<void> checkVideoExportOptions(const VideoEncodeOptions& options, const se
       return outOfRange("h264Level", fmt::format("{}", options.h264Level), codec::kH264Levels);
     }
   }
-  if (options.videoBitrate != 0 &&
-      (options.videoBitrate < kMinVideoBitrate || options.videoBitrate > kMaxVideoBitrate)) {
-    return outOfRange("videoBitrate", fmt::format("{}", options.videoBitrate),
-                      fmt::format("0 (chosen from the frame size) or {} to {} bits per second", kMinVideoBitrate,
-                                  kMaxVideoBitrate));
-  }
-  if (options.audioBitrate > kMaxAudioBitrate) {
-    return outOfRange("audioBitrate", fmt::format("{}", options.audioBitrate),
-                      fmt::format("0 or less (128000) or at most {} bits per second", kMaxAudioBitrate));
-  }
+  QOR_TRY_VOID(checkBitrates(options));
   return {};
 }
 
 Result<VideoFrameSize> checkVideoExportSize(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity scene,
                                             const VideoEncodeOptions& options) {
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   QOR_TRY(const exports::ExportArea area,
           exports::measureExportArea(services, page, scene, types::MimeType::OctetStream, options.area,
                                      exports::rasterSideLimit(services)));
@@ -79,8 +83,13 @@ Result<VideoFrameSize> checkVideoExportSize(core::ServiceRegistry& services, ecs
   const std::string name = codec::chosenH264Encoder();
   const codec::H264FrameLimits limits = codec::h264EncoderFrameLimits(name);
   if (!codec::fitsFrameLimits(limits, size.width, size.height)) {
+    // A side too short is less than the encoder takes, unless the frame is
+    // also too large.
+    const bool large = std::max(size.width, size.height) > limits.maxSide ||
+                       codec::h264Macroblocks(size.width, size.height) > limits.maxMacroblocks;
     return Error(ErrorId::ENCODE_VIDEO_SIZE_UNSUPPORTED, {{"width", std::int64_t(size.width)},
                                                           {"height", std::int64_t(size.height)},
+                                                          {"comparison", std::string(large ? "more" : "less")},
                                                           {"encoder", name},
                                                           {"limit", codec::describeFrameLimits(limits)}});
   }

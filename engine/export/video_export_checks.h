@@ -2,8 +2,9 @@
 // error that names the option: the frame rate against the settings
 // "videoExport/minFramerate" and "videoExport/maxFramerate" and what the
 // MP4 file can time; the H.264 profile and level numbers; the bit rates
-// against what H.264 and AAC carry; and the frame the page gives, rounded
-// down to even sides, against what the H.264 encoder takes.
+// against what the H.264 and AAC encoders that will run take; and the frame
+// the page gives, rounded down to even sides, against what the H.264
+// encoder takes.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,14 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/export/video_encode_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::encode {
+
+// The sound of a video export.
+inline constexpr std::uint32_t kVideoExportSampleRate = 48000;
+inline constexpr std::uint32_t kVideoExportChannels = 2;
 
 // "ENCODE.VIDEO_OPTION_OUT_OF_RANGE". A frame rate that is not positive
 // and finite is the caller's to refuse first.

@@ -13,28 +13,35 @@
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_encode_service.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/export/export_pass.h"
 #include "engine/export/render_mode.h"
 #include "engine/export/timed_draw.h"
 #include "engine/export/video_chunk_interleaver.h"
+#include "engine/export/video_export_checks.h"
 #include "engine/media/audio_encoder.h"
 #include "engine/media/mp4_muxer.h"
 #include "engine/media/video_encoder.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/tracking/tracking_service.h"
 
 namespace qor::encode {
 
 namespace {
 
-constexpr std::uint32_t kSampleRate = 48000;
-constexpr std::uint32_t kChannels = 2;
-
 // The sample frames of audio that go with one video frame.
 std::size_t audioFramesPerVideoFrame(const VideoExport& state) {
-  return std::size_t(std::llround(double(kSampleRate) * state.span.frameDuration));
+  return std::size_t(std::llround(double(kVideoExportSampleRate) * state.span.frameDuration));
 }
+
+// The page audio export that mixes the sound, none without an audio
+// context or while the application is paused.
+AudioEncodeService* mixer(core::ServiceRegistry& services) {
+  auto* audio = services.getService<AudioEncodeService>();
+  return audio != nullptr && editor::activeAudioContext(services) != nullptr ? audio : nullptr;
+}
+
+double mixedSeconds(const VideoFrameSpan& span) { return double(span.totalFrames) * span.frameDuration; }
 
 Error blockError(Error error) {
   if (!error.contains(ErrorId::ENCODE_CANCELLED_BY_BLOCK_ERROR)) return error;
@@ -75,18 +82,23 @@ void VideoExportSteps::deliver(VideoEncodeService& service, core::ServiceRegistr
   if (done) done(std::move(result));
 }
 
+std::optional<Error> VideoExportSteps::checkMix(core::ServiceRegistry& services, const VideoFrameSpan& span) {
+  if (mixer(services) == nullptr) return std::nullopt;
+  return checkPageMix(services, mixedSeconds(span));
+}
+
 // The page's sound over the span through the page audio export; silence
-// without an audio context or while the application is paused.
+// without a mixer.
 void VideoExportSteps::mix(VideoEncodeService& service, core::ServiceRegistry& services) {
   VideoExport& state = *service.export_;
-  auto* audio = services.getService<AudioEncodeService>();
-  if (audio == nullptr || editor::activeAudioContext(services) == nullptr) {
+  auto* audio = mixer(services);
+  if (audio == nullptr) {
     state.mixed = true;
     return queue(service, services);
   }
   AudioEncodeOptions options;
   options.timeOffset = double(state.span.startFrame) * state.span.frameDuration;
-  options.duration = double(state.span.totalFrames) * state.span.frameDuration;
+  options.duration = mixedSeconds(state.span);
   options.mimeType = types::MimeType::AudioWav;
   const std::uint64_t generation = state.generation;
   audio->encodeAudioFromPage(services, state.page, options, {},
@@ -116,12 +128,12 @@ Result<void> VideoExportSteps::startEncoders(VideoExport& state, std::uint32_t w
   settings.bitrate = o.videoBitrate;
   QOR_TRY(state.video, codec::H264EncoderPipeline::create(settings));
   const std::uint32_t audioBitrate = o.audioBitrate > 0 ? std::uint32_t(o.audioBitrate) : 128000u;
-  QOR_TRY(state.audio, codec::AacEncoderPipeline::create(kSampleRate, kChannels, audioBitrate));
+  QOR_TRY(state.audio, codec::AacEncoderPipeline::create(kVideoExportSampleRate, kVideoExportChannels, audioBitrate));
   state.width = width;
   state.height = height;
   state.muxer = std::make_unique<media::Mp4Muxer>();
   state.muxer->setVideoTrack({width, height, 90000});
-  state.muxer->setAudioTrack({0x40, kSampleRate, kChannels, audioBitrate, {}});
+  state.muxer->setAudioTrack({0x40, kVideoExportSampleRate, kVideoExportChannels, audioBitrate, {}});
   state.interleaver = std::make_unique<exports::VideoChunkInterleaver>(*state.muxer, state.span.frameDuration);
   return {};
 }
@@ -142,8 +154,8 @@ Result<void> VideoExportSteps::submitFrame(VideoExport& state, const types::Data
     QOR_TRY_VOID(state.video->encode(std::shared_ptr<const std::byte[]>(pixels.bytes), pixels.size));
   }
   const std::size_t frames = audioFramesPerVideoFrame(state);
-  const std::size_t first = std::size_t(state.currentFrame) * frames * kChannels;
-  state.slice.assign(frames * kChannels, 0.0f);
+  const std::size_t first = std::size_t(state.currentFrame) * frames * kVideoExportChannels;
+  state.slice.assign(frames * kVideoExportChannels, 0.0f);
   if (first < state.pcm.size()) {
     const std::size_t available = std::min(state.slice.size(), state.pcm.size() - first);
     std::copy_n(state.pcm.begin() + std::ptrdiff_t(first), available, state.slice.begin());

@@ -68,6 +68,9 @@ struct VideoExport {
 };
 
 struct VideoExportSteps {
+  // What the mix of the span would refuse (checkPageMix), before the export
+  // starts; nothing when no sound is mixed.
+  static std::optional<Error> checkMix(core::ServiceRegistry& services, const VideoFrameSpan& span);
   static void mix(VideoEncodeService& service, core::ServiceRegistry& services);
   static void step(VideoEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation);
   static void queue(VideoEncodeService& service, core::ServiceRegistry& services);

@@ -455,6 +455,12 @@ struct CairoCanvas::Impl {
   bool setMatrix(const Matrix& m) { return applyMatrix(cr, m); }
 
   // The pictures of the document for pages; none for raster surfaces.
+  // A solid colour as the surface writes it: a PDF page keeps its plain
+  // colours apart from the keys of its ink colours.
+  Color4f drawnColor(const Color4f& color) {
+    return document && document->colors ? document->colors->plain(color) : color;
+  }
+
   CairoDocumentImages* documentImages() {
     return cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ? &documentResources().images : nullptr;
   }
@@ -592,6 +598,10 @@ CairoCanvas::~CairoCanvas() {
 }
 
 void CairoCanvas::flush() { cairo_surface_flush(impl_->surface); }
+
+DocumentColors* CairoCanvas::documentColors() {
+  return impl_->document ? impl_->document->colors.get() : nullptr;
+}
 
 void CairoCanvas::onSave() {
   cairo_save(impl_->cr);
@@ -782,7 +792,8 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
                                ? nativeImage(*shader, m, impl_->documentImages(), shape.deviceBounds())
                                : nullptr;
   if (solid) {
-    cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
+    const Color4f drawn = impl_->drawnColor(*solid);
+    cairo_set_source_rgba(cr, drawn.r, drawn.g, drawn.b, drawn.a);
   } else if (gradient) {
     cairo_identity_matrix(cr);
     cairo_set_source(cr, gradient);
@@ -883,7 +894,8 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   }
   cairo_save(cr);
   cairo_set_operator(cr, *op);
-  cairo_set_source_rgba(cr, solid->r, solid->g, solid->b, solid->a);
+  const Color4f drawn = impl_->drawnColor(*solid);
+  cairo_set_source_rgba(cr, drawn.r, drawn.g, drawn.b, drawn.a);
   impl_->setMatrix(m);
   const bool shown = impl_->documentResources().fonts.show(cr, run);
   cairo_restore(cr);

@@ -47,6 +47,7 @@ class CairoCanvas final : public Canvas {
   // page (and the pages before it that shared its fonts) because they
   // cannot be embedded.
   std::vector<std::string> unembeddedFonts() const;
+  DocumentColors* documentColors() override;
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;

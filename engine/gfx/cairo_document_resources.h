@@ -4,7 +4,8 @@
 // uses of one surface; surfaces made anew for each draw become copies of
 // it, within layers even when they carry the same unique id). Pictures
 // drawn anew with the same pixels (a gradient of one size on many pages)
-// share the surface of the first.
+// share the surface of the first. A PDF's pages also share its ink
+// colours.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/document_colors.h"
 
 // Cairo's surface type (cairo_surface_t).
 struct _cairo_surface;
@@ -25,7 +27,9 @@ class Image;
 
 // A new surface over `pixels` (the image's own, or one of its reduced
 // levels) that keeps the image alive; null when Cairo cannot make one.
-_cairo_surface* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+// `opaque` pixels (every alpha 255) make a surface without alpha.
+_cairo_surface* makeImageSurface(const std::shared_ptr<const Image>& image, const Bitmap& pixels,
+                                 bool opaque = false);
 
 class CairoDocumentImages {
  public:
@@ -52,6 +56,8 @@ class CairoDocumentImages {
 struct CairoDocumentResources {
   CairoGlyphFonts fonts;
   CairoDocumentImages images;
+  // Only a PDF's pages have ink colours; null for other documents.
+  std::unique_ptr<DocumentColors> colors;
 };
 
 }  // namespace qor::gfx

@@ -40,6 +40,10 @@ class Canvas {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // The ink colours of the PDF document this canvas draws a page of
+  // (document_colors.h); null for every other canvas.
+  virtual DocumentColors* documentColors() { return nullptr; }
+
   // Saves matrix and clip; returns the save count before the call.
   int save();
   // Saves like `save` and starts a layer that later draws go into; the

@@ -11,6 +11,8 @@
 
 #include "engine/gfx/cairo_canvas.h"
 #include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/document_colors.h"
+#include "engine/gfx/pdf_document_colors.h"
 #include "engine/gfx/pdf_resource_names.h"
 #include "engine/gfx/svg_id_numbering.h"
 
@@ -101,6 +103,7 @@ std::unique_ptr<DocumentWriter> DocumentWriter::make(Kind kind) {
   std::unique_ptr<DocumentWriter> w(new DocumentWriter());
   w->impl_ = std::make_unique<Impl>();
   w->impl_->kind = kind;
+  if (kind == Kind::PDF) w->impl_->resources->colors = std::make_unique<DocumentColors>();
   return w;
 }
 
@@ -164,6 +167,11 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (d.kind == Kind::PDF) {
     blankVolatileInfo(d.bytes);
     blankRepeatedResourceNames(d.bytes);
+    if (!d.resources->colors->empty()) {
+      auto completed = writeDocumentColors(d.bytes, *d.resources->colors);
+      if (!completed) return std::unexpected(completed.error());
+      d.bytes = std::move(*completed);
+    }
   }
   if (d.kind == Kind::SVG) {
     try {

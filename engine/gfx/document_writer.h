@@ -32,6 +32,8 @@ class DocumentWriter {
   void endPage();
   // Ends an open page and returns the document's bytes, which depend only
   // on what the document shows (no dates; SVG ids numbered per document).
+  // A PDF's pages print their ink colours (Canvas::documentColors) in
+  // their inks; an SVG's show them as RGB.
   std::expected<std::vector<std::uint8_t>, std::string> close();
   // The URIs of the fonts whose glyphs the pages ended so far show as
   // outlines because the fonts cannot be embedded, each once.

@@ -6,6 +6,7 @@
 
 namespace qor::gfx {
 class Canvas;
+class DocumentColors;
 class Paint;
 class Path;
 class Image;

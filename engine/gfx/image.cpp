@@ -36,6 +36,7 @@ std::shared_ptr<Image> Image::makeFromBitmap(Bitmap bitmap) {
   image->pixels_ = std::move(bitmap);
   std::call_once(image->decodeOnce_, [] {});
   image->decoded_ = true;
+  image->decodeEnded_ = true;
   return image;
 }
 
@@ -50,17 +51,21 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
                                                                           std::span<const std::uint8_t> bytes,
                                                                           const DecodeLimits& limits) {
   if (!owner || bytes.empty()) return std::unexpected("The image data is empty.");
-  // The lazy image keeps the header's size; reduced decoding is for the
-  // callers that downscale explicitly.
-  DecodeLimits full = limits;
-  full.maxSide = 0;
-  auto plan = planDecode(bytes, full);
+  auto plan = planDecode(bytes, limits);
   if (!plan) return std::unexpected(plan.error());
+  ScaledSize size{plan->width, plan->height};
+  if (limits.maxSide > 0) {
+    // A decoder that reduces by steps (JPEG) gives at least this size.
+    auto header = readEncodedInfo(bytes);
+    if (!header) return std::unexpected(header.error());
+    size = fitWithin(header->width, header->height, limits.maxSide);
+  }
   std::shared_ptr<Image> image(new Image());
-  image->info_ = ImageInfo::makeN32Premul(plan->width, plan->height);
+  image->info_ = ImageInfo::makeN32Premul(size.width, size.height);
   image->owner_ = std::move(owner);
   image->encoded_ = bytes;
-  image->limits_ = full;
+  image->limits_ = limits;
+  image->work_ = plan->workPixels;
   return image;
 }
 
@@ -69,12 +74,18 @@ const Bitmap* Image::bitmap() const {
     auto decoded = decodeImage(encoded_, limits_);
     if (!decoded) {
       error_ = decoded.error();
-    } else if (decoded->width() != info_.width || decoded->height() != info_.height) {
-      error_ = "The decoded image does not have the size its header declares.";
-    } else {
+    } else if (decoded->width() == info_.width && decoded->height() == info_.height) {
       pixels_ = std::move(*decoded);
       decoded_ = true;
+    } else if (limits_.maxSide <= 0) {
+      error_ = "The decoded image does not have the size its header declares.";
+    } else if (auto scaled = scalePixels(decoded->pixmap(), info_.width, info_.height, limits_.downscale)) {
+      pixels_ = std::move(*scaled);
+      decoded_ = true;
+    } else {
+      error_ = "Out of memory for the reduced image's pixels.";
     }
+    decodeEnded_ = true;
   });
   return pixels_.empty() ? nullptr : &pixels_;
 }

@@ -27,9 +27,12 @@ class Image {
   static std::shared_ptr<Image> makeFromBitmap(Bitmap bitmap);
   // Reads the header now and decodes on first use, once. The image keeps
   // `bytes` alive as long as it lives, so the owner of the bytes may drop
-  // them at any time. An error for data that is not a known, sound image
-  // header or whose decoding at its full size exceeds the budget of
-  // `limits` (planDecode); `limits.maxSide` is not used.
+  // them at any time. With `limits.maxSide` above 0 an image larger than it
+  // has the size that fits it (fitWithin) and decodes reduced: formats that
+  // can decode straight into a smaller size do (decodeImage), and what they
+  // give is resampled with `limits.downscale` to that size exactly. An
+  // error for data that is not a known, sound image header or whose
+  // decoding exceeds the budget of `limits` (planDecode).
   static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
       std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits = {});
   // The same over `bytes` that `owner` keeps alive; the image shares
@@ -42,7 +45,12 @@ class Image {
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return owner_ != nullptr; }
+  // Whether the pixels are there; whether decoding has run, well or not.
   bool isDecoded() const;
+  bool hasDecodeEnded() const { return decodeEnded_; }
+  // The pixels decoding works through (DecodePlan::workPixels) for a lazy
+  // image; 0 for one made from pixels.
+  std::uint64_t decodeWork() const { return work_; }
 
   // The pixels, decoding them first for a lazy image; nullptr when decoding
   // failed (the error is kept in `decodeError`). Thread-safe.
@@ -77,6 +85,8 @@ class Image {
   mutable Bitmap pixels_;
   mutable std::string error_;
   mutable std::atomic<bool> decoded_{false};
+  mutable std::atomic<bool> decodeEnded_{false};
+  std::uint64_t work_ = 0;
   mutable std::once_flag mipmapsOnce_;
   mutable std::shared_ptr<const Mipmaps> mipmaps_;
   std::uint32_t id_;

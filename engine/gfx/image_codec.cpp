@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <webp/decode.h>
 
 #include "engine/gfx/decode_budget.h"
+#include "engine/gfx/exif_orientation.h"
 #include "engine/gfx/jpeg_decoding.h"
 #include "engine/gfx/png_decoding.h"
 #include "engine/gfx/stb_decoding.h"
@@ -114,8 +117,9 @@ EncodedFormat detectFormat(Bytes b) {
   return EncodedFormat::Unknown;
 }
 
-std::expected<EncodedInfo, std::string> readEncodedInfo(Bytes bytes) {
-  const EncodedFormat format = detectFormat(bytes);
+namespace {
+
+std::expected<EncodedInfo, std::string> storedInfo(EncodedFormat format, Bytes bytes) {
   switch (format) {
     case EncodedFormat::PNG: return pngInfo(bytes);
     case EncodedFormat::JPEG: return jpegInfo(bytes);
@@ -131,8 +135,8 @@ std::expected<EncodedInfo, std::string> readEncodedInfo(Bytes bytes) {
   }
 }
 
-std::expected<DecodePlan, std::string> planDecode(Bytes bytes, const DecodeLimits& limits) {
-  switch (const EncodedFormat format = detectFormat(bytes)) {
+Planned storedPlan(EncodedFormat format, Bytes bytes, const DecodeLimits& limits) {
+  switch (format) {
     case EncodedFormat::PNG: return planPng(bytes, limits);
     case EncodedFormat::JPEG: return planJpeg(bytes, limits);
     case EncodedFormat::WebP: return planWebp(bytes, limits);
@@ -143,8 +147,8 @@ std::expected<DecodePlan, std::string> planDecode(Bytes bytes, const DecodeLimit
   }
 }
 
-std::expected<Bitmap, std::string> decodeImage(Bytes bytes, const DecodeLimits& limits) {
-  switch (const EncodedFormat format = detectFormat(bytes)) {
+Decoded decodeStored(EncodedFormat format, Bytes bytes, const DecodeLimits& limits) {
+  switch (format) {
     case EncodedFormat::PNG: return decodePng(bytes, limits);
     case EncodedFormat::JPEG: return decodeJpeg(bytes, limits);
     case EncodedFormat::WebP: return decodeWebp(bytes, limits);
@@ -153,6 +157,42 @@ std::expected<Bitmap, std::string> decodeImage(Bytes bytes, const DecodeLimits& 
     case EncodedFormat::TGA: return decodeStb(format, bytes, limits);
     default: return std::unexpected("Unknown image format.");
   }
+}
+
+}  // namespace
+
+// Sizes and pixels are those of the upright picture: an image whose EXIF
+// orientation swaps its sides reports them swapped, and turning it takes a
+// second copy of its decoded pixels.
+std::expected<EncodedInfo, std::string> readEncodedInfo(Bytes bytes) {
+  const EncodedFormat format = detectFormat(bytes);
+  auto info = storedInfo(format, bytes);
+  if (info && swapsSides(encodedOrientation(format, bytes))) std::swap(info->width, info->height);
+  return info;
+}
+
+std::expected<DecodePlan, std::string> planDecode(Bytes bytes, const DecodeLimits& limits) {
+  const EncodedFormat format = detectFormat(bytes);
+  auto plan = storedPlan(format, bytes, limits);
+  if (!plan || !swapsSides(encodedOrientation(format, bytes))) return plan;
+  std::swap(plan->width, plan->height);
+  const std::uint64_t turned = saturatedBytes(pixelCount(plan->width, plan->height), 4);
+  plan->peakBytes = plan->peakBytes > UINT64_MAX - turned ? UINT64_MAX : plan->peakBytes + turned;
+  return withinBudget(*plan, limits);
+}
+
+std::expected<Bitmap, std::string> decodeImage(Bytes bytes, const DecodeLimits& limits) {
+  const EncodedFormat format = detectFormat(bytes);
+  const ExifOrientation orientation = encodedOrientation(format, bytes);
+  if (swapsSides(orientation)) {
+    // The budget of the turn as well.
+    if (auto plan = planDecode(bytes, limits); !plan) return std::unexpected(plan.error());
+  }
+  auto stored = decodeStored(format, bytes, limits);
+  if (!stored || orientation == kUpright) return stored;
+  auto upright = orientUpright(std::move(*stored), orientation);
+  if (!upright) return std::unexpected("Out of memory for the upright image's pixels.");
+  return std::move(*upright);
 }
 
 }  // namespace qor::gfx

@@ -45,6 +45,12 @@ struct DecodeLimits {
   // (their length bounded from above): the library cuts the whole outline,
   // drawn or not, about 150 bytes a dash.
   std::uint64_t maxLottieDashes = 1000000;
+  // The points (vertices) of the outlines a Lottie animation builds in a
+  // frame: each outline's, once for the outline and once for every fill
+  // and stroke that paints it, times the copies its repeaters and the uses
+  // of its precompositions make; about 50 bytes and 150 ns each in the
+  // animation library.
+  std::uint64_t maxLottiePoints = 1000000;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP and PNG to any size) decode to the smallest size whose larger side
   // is at least this (WebP and PNG to the size whose larger side is this,
@@ -76,6 +82,8 @@ struct DecodePlan {
 
 // The format by the leading bytes.
 EncodedFormat detectFormat(std::span<const std::uint8_t> bytes);
+// Sizes and pixels below are those of the picture upright: a JPEG, PNG or
+// WebP is turned by its EXIF orientation (exif_orientation.h).
 // The format and size from the header, without decoding pixels.
 std::expected<EncodedInfo, std::string> readEncodedInfo(std::span<const std::uint8_t> bytes);
 // What decoding `bytes` under `limits` takes; an error when the header does

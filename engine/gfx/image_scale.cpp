@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor::gfx {
 
 ScaledSize fitWithin(int width, int height, int limit) {
@@ -97,8 +101,62 @@ std::size_t mostOpenRows(const Taps& ty) {
   return most;
 }
 
-// The horizontal pass of one row of vertical sums into output pixels. Cubic
-// filters overshoot: channels are kept within [0, alpha], rounded.
+// The channels of `columns` pixels as floats. Four pixels at a time where
+// SSE2 widens the bytes (the compiler converts one channel at a time).
+void bytesToFloats(const std::uint8_t* pixels, float* row, std::size_t columns) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= columns; x += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * x));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    float* out = row + 4 * x;
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)));
+    _mm_storeu_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)));
+    _mm_storeu_ps(out + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)));
+    _mm_storeu_ps(out + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)));
+  }
+#endif
+  for (; x < columns; ++x) {
+    Bytes4 channels;
+    std::memcpy(&channels, pixels + 4 * x, sizeof channels);
+    *reinterpret_cast<Floats4*>(row + 4 * x) = __builtin_convertvector(channels, Floats4);
+  }
+}
+
+// `row` times each of the first N weights added to as many rows of sums,
+// in one pass over the row.
+template <int N>
+void accumulate(Floats4* const (&sums)[4], const float (&weights)[4], const Floats4* row, std::size_t columns) {
+  for (std::size_t x = 0; x < columns; ++x) {
+    const Pixel4 v = row[x];
+    for (std::size_t k = 0; k < std::size_t(N); ++k) sums[k][x] += weights[k] * v;
+  }
+}
+
+// One filtered pixel as bytes. Cubic filters overshoot: alpha is kept
+// within [0, 255], the colours within [0, alpha], each rounded. With SSE2
+// the four at once, to the same bytes.
+void storeClamped(const Pixel4 v, std::uint8_t* d) {
+  const std::uint8_t alpha = std::uint8_t(std::clamp(v[3], 0.0f, 255.0f) + 0.5f);
+  const float top = float(alpha) + 0.5f;
+#if defined(__SSE2__)
+  // Lane 3: v + 0.5 within [0, alpha + 0.5] truncates to alpha.
+  __m128 rounded = _mm_max_ps(_mm_add_ps(__m128(v), _mm_set1_ps(0.5f)), _mm_setzero_ps());
+  rounded = _mm_min_ps(rounded, _mm_set_ps(top, top, top, top));
+  __m128i bytes = _mm_cvttps_epi32(rounded);
+  bytes = _mm_packs_epi32(bytes, bytes);
+  bytes = _mm_packus_epi16(bytes, bytes);
+  const std::int32_t packed = _mm_cvtsi128_si32(bytes);
+  std::memcpy(d, &packed, 4);
+  d[3] = alpha;
+#else
+  d[3] = alpha;
+  for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(v[c] + 0.5f, 0.0f, top));
+#endif
+}
+
+// The horizontal pass of one row of vertical sums into output pixels.
 void filterRow(const float* sums, const Taps& tx, std::uint8_t* d, int width) {
   for (int x = 0; x < width; ++x, d += 4) {
     const float* w = tx.weightsOf(x);
@@ -112,10 +170,7 @@ void filterRow(const float* sums, const Taps& tx, std::uint8_t* d, int width) {
       odd += w[k + 1] * load4(p + 4);
     }
     if (k < n) even += w[k] * load4(p);
-    const Pixel4 v = even + odd;
-    d[3] = std::uint8_t(std::clamp(v[3], 0.0f, 255.0f) + 0.5f);
-    const float top = float(d[3]) + 0.5f;
-    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(std::clamp(v[c] + 0.5f, 0.0f, top));
+    storeClamped(even + odd, d);
   }
 }
 
@@ -171,23 +226,26 @@ void RowScaler::addRow(const std::uint8_t* pixels) {
   // sums are those of one channel at a time).
   const std::size_t columns = s.rowFloats / 4;
   auto* const row = reinterpret_cast<Floats4*>(s.row.data());
-  if (reinterpret_cast<std::uintptr_t>(pixels) % alignof(Bytes4) == 0) {
-    const auto* const channels = reinterpret_cast<const Bytes4*>(pixels);
-    for (std::size_t x = 0; x < columns; ++x) row[x] = __builtin_convertvector(channels[x], Floats4);
-  } else {
-    for (std::size_t x = 0; x < columns; ++x) {
-      Bytes4 channels;
-      std::memcpy(&channels, pixels + 4 * x, sizeof channels);
-      row[x] = __builtin_convertvector(channels, Floats4);
-    }
-  }
+  bytesToFloats(pixels, s.row.data(), columns);
   for (; s.begun < height && s.ty.first[std::size_t(s.begun)] <= sy; ++s.begun) {
     std::memset(s.sumsOf(s.begun), 0, s.rowFloats * sizeof(float));
   }
-  for (int y = s.done; y < s.begun; ++y) {
-    const float weight = s.ty.weightsOf(y)[sy - s.ty.first[std::size_t(y)]];
-    auto* const sum = reinterpret_cast<Floats4*>(s.sumsOf(y));
-    for (std::size_t x = 0; x < columns; ++x) sum[x] += weight * row[x];
+  // Up to four rows of sums in one pass over the row.
+  for (int y = s.done; y < s.begun;) {
+    const int n = std::min(4, s.begun - y);
+    Floats4* sums[4] = {};
+    float weights[4] = {};
+    for (int k = 0; k < n; ++k) {
+      sums[k] = reinterpret_cast<Floats4*>(s.sumsOf(y + k));
+      weights[k] = s.ty.weightsOf(y + k)[sy - s.ty.first[std::size_t(y + k)]];
+    }
+    switch (n) {
+      case 1: accumulate<1>(sums, weights, row, columns); break;
+      case 2: accumulate<2>(sums, weights, row, columns); break;
+      case 3: accumulate<3>(sums, weights, row, columns); break;
+      default: accumulate<4>(sums, weights, row, columns); break;
+    }
+    y += n;
   }
   for (; s.done < s.begun && s.ty.first[std::size_t(s.done)] + s.ty.count[std::size_t(s.done)] - 1 == sy; ++s.done) {
     filterRow(s.sumsOf(s.done), s.tx, s.out.data() + std::size_t(s.done) * s.out.rowBytes(), s.out.width());

@@ -149,10 +149,70 @@ double outlineLength(const Json& shape) {
   return 2 * points * reach;
 }
 
+// The longest list of vertices among a path property's still value and
+// its keyframes' start and end values.
+double pathVertices(const Json* property) {
+  const Json* k = property ? member(*property, "k") : nullptr;
+  if (!k) return 0;
+  double most = 0;
+  const auto take = [&](const Json& path) {
+    if (const Json* v = member(path, "v"); v && v->IsArray()) most = std::max(most, double(v->Size()));
+  };
+  if (!k->IsArray()) {
+    take(*k);
+    return most;
+  }
+  for (const Json& keyframe : k->GetArray()) {
+    take(keyframe);
+    for (const char* end : {"s", "e"}) {
+      const Json* value = member(keyframe, end);
+      if (!value || !value->IsArray()) continue;
+      for (const Json& path : value->GetArray()) take(path);
+    }
+  }
+  return most;
+}
+
+// The points (vertices) of a shape's outline as the library builds it:
+// a path's vertices, a rectangle's corners (twice when rounded), an
+// ellipse's four quarters, a star's points and inner points or a polygon's
+// corners, as many as its count reaches.
+double outlinePoints(const Json& shape) {
+  const Json* type = member(shape, "ty");
+  if (isString(type, "sh")) return pathVertices(member(shape, "ks"));
+  if (isString(type, "rc")) return 8;
+  if (isString(type, "el")) return 4;
+  if (isString(type, "sr")) {
+    const double count = std::max(1.0, largest(member(shape, "pt")));
+    const Json* kind = member(shape, "sy");
+    return kind && kind->IsNumber() && kind->GetDouble() == 2 ? count : 2 * count;
+  }
+  return 0;
+}
+
+bool isPaint(const Json* type) {
+  return isString(type, "fl") || isString(type, "st") || isString(type, "gf") || isString(type, "gs");
+}
+
+// What a list of shapes or layers draws in a frame: its drawing items, and
+// the points of its outlines, once for the outline and once for every fill
+// and stroke that paints it.
+struct Tally {
+  double items = 0;
+  double points = 0;
+  Tally& operator+=(const Tally& other) {
+    items += other.items;
+    points += other.points;
+    return *this;
+  }
+};
+
 class Walk {
  public:
   Walk(const Json& document, const DecodeLimits& limits)
-      : maxItems_(double(limits.maxLottieItems)), maxDashes_(double(limits.maxLottieDashes)) {
+      : maxItems_(double(limits.maxLottieItems)),
+        maxDashes_(double(limits.maxLottieDashes)),
+        maxPoints_(double(limits.maxLottiePoints)) {
     if (const Json* assets = member(document, "assets"); assets && assets->IsArray()) {
       for (const Json& asset : assets->GetArray()) {
         const Json* id = member(asset, "id");
@@ -165,11 +225,14 @@ class Walk {
   std::optional<std::string> refused(const Json& document) {
     const Json* layers = member(document, "layers");
     if (layers && layers->IsArray()) {
-      const double items = layerItems(*layers, 0);
-      if (!refusal_ && items > maxItems_) {
+      const Tally drawn = layerItems(*layers, 0);
+      if (!refusal_ && drawn.items > maxItems_) {
         refusal_ = "Lottie animation draws more than " + std::to_string(std::uint64_t(maxItems_)) +
                    " items (shapes, repeater copies and layers of precompositions; the setting "
                    "imageDecoding/maxLottieItems).";
+      } else if (!refusal_ && drawn.points > maxPoints_) {
+        refusal_ = "Lottie animation draws more than " + std::to_string(std::uint64_t(maxPoints_)) +
+                   " points of outlines in a frame (the setting imageDecoding/maxLottiePoints).";
       }
     }
     return refusal_;
@@ -184,17 +247,23 @@ class Walk {
     return true;
   }
 
-  // The items of a list of layers, each use of a precomposition counted
-  // again; a precomposition that uses itself draws nothing.
-  double layerItems(const Json& layers, int depth) {
-    if (tooDeep(depth)) return 0;
-    double items = 0;
+  bool beyondLimits(const Tally& tally) const { return tally.items > maxItems_ || tally.points > maxPoints_; }
+
+  // What a list of layers draws, each use of a precomposition counted
+  // again (a precomposition that uses itself draws nothing); a layer's
+  // masks are outlines of their own.
+  Tally layerItems(const Json& layers, int depth) {
+    if (tooDeep(depth)) return {};
+    Tally tally;
     for (const Json& layer : layers.GetArray()) {
-      if (refusal_ || items > maxItems_) break;
+      if (refusal_ || beyondLimits(tally)) break;
       if (!layer.IsObject()) continue;
-      items += 1;
+      tally.items += 1;
+      if (const Json* masks = member(layer, "masksProperties"); masks && masks->IsArray()) {
+        for (const Json& mask : masks->GetArray()) tally.points += pathVertices(member(mask, "pt"));
+      }
       if (const Json* shapes = member(layer, "shapes"); shapes && shapes->IsArray()) {
-        items += shapeItems(*shapes, 1, depth + 1);
+        tally += shapeItems(*shapes, 1, depth + 1);
       }
       const Json* ref = member(layer, "refId");
       if (!ref || !ref->IsString()) continue;
@@ -202,42 +271,68 @@ class Walk {
       if (precomp == precomps_.end() || std::ranges::find(open_, precomp->second) != open_.end()) continue;
       const auto known = counted_.find(precomp->second);
       if (known != counted_.end()) {
-        items += known->second;
+        tally += known->second;
         continue;
       }
       open_.push_back(precomp->second);
-      const double inner = layerItems(*precomp->second, depth + 1);
+      const Tally inner = layerItems(*precomp->second, depth + 1);
       open_.pop_back();
       counted_[precomp->second] = inner;
-      items += inner;
+      tally += inner;
     }
-    return items;
+    return tally;
   }
 
-  // The items of a list of shapes, `copies` times over. A repeater copies
-  // the shapes before it in its list as many times as its count reaches.
-  double shapeItems(const Json& shapes, double copies, int depth) {
-    if (tooDeep(depth)) return 0;
-    double items = 0;
+  // What a list of shapes draws, `copies` times over. A repeater copies the
+  // shapes before it in its list as many times as its count reaches; a
+  // fill or stroke paints the outlines before it.
+  Tally shapeItems(const Json& shapes, double copies, int depth) {
+    if (tooDeep(depth)) return {};
+    Tally tally;
     const auto list = shapes.GetArray();
-    // The outlines a stroke draws: the shapes before it in its list.
-    std::vector<double> before(list.Size() + 1, 0.0);
-    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) before[i + 1] = lengthAfter(before[i], list[i], depth);
-    for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && items <= maxItems_;) {
+    // The outlines a stroke draws and the points a paint covers: those of
+    // the shapes before it in its list.
+    std::vector<double> before(list.Size() + 1, 0.0), pointsBefore(list.Size() + 1, 0.0);
+    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+      before[i + 1] = lengthAfter(before[i], list[i], depth);
+      pointsBefore[i + 1] = pointsAfter(pointsBefore[i], list[i], depth);
+    }
+    for (rapidjson::SizeType i = list.Size(); i-- > 0 && !refusal_ && !beyondLimits(tally);) {
       const Json& shape = list[i];
       const Json* type = member(shape, "ty");
       if (!type) continue;
-      items += copies;
+      tally.items += copies;
+      tally.points += copies * outlinePoints(shape);
+      if (isPaint(type)) tally.points += copies * pointsBefore[i];
       if (isString(type, "rp")) {
-        const Range count = propertyRange(member(shape, "c"));
-        copies *= std::max(1.0, count.any ? count.high : 1.0);
+        copies *= repeaterCopies(shape);
       } else if (isString(type, "gr")) {
-        if (const Json* group = member(shape, "it"); group && group->IsArray()) items += shapeItems(*group, copies, depth + 1);
-      } else if (isString(type, "st") || isString(type, "gs")) {
-        checkDashes(member(shape, "d"), copies * before[i]);
+        if (const Json* group = member(shape, "it"); group && group->IsArray()) {
+          tally += shapeItems(*group, copies, depth + 1);
+        }
       }
+      if (isString(type, "st") || isString(type, "gs")) checkDashes(member(shape, "d"), copies * before[i]);
     }
-    return items;
+    return tally;
+  }
+
+  static double repeaterCopies(const Json& repeater) {
+    const Range count = propertyRange(member(repeater, "c"));
+    return std::max(1.0, count.any ? count.high : 1.0);
+  }
+
+  // The points of the outlines in a list of shapes, `points` before `item`
+  // and after it: a group adds those of its shapes, a repeater multiplies
+  // those before it by its copies.
+  double pointsAfter(double points, const Json& item, int depth) {
+    const Json* type = member(item, "ty");
+    if (isString(type, "rp")) return points * repeaterCopies(item);
+    if (!isString(type, "gr")) return points + outlinePoints(item);
+    const Json* group = member(item, "it");
+    if (!group || !group->IsArray() || depth > kLottieMaxDepth) return points;
+    double inner = 0;
+    for (const Json& shape : group->GetArray()) inner = pointsAfter(inner, shape, depth + 1);
+    return points + inner;
   }
 
   // The outlines drawn so far in a list of shapes, `length` before `item`
@@ -247,8 +342,7 @@ class Walk {
   double lengthAfter(double length, const Json& item, int depth) {
     const Json* type = member(item, "ty");
     if (isString(type, "rp")) {
-      const Range count = propertyRange(member(item, "c"));
-      const double copies = std::max(1.0, count.any ? count.high : 1.0);
+      const double copies = repeaterCopies(item);
       const Json* transform = member(item, "tr");
       const double scale = std::max(1.0, transform ? largest(member(*transform, "s")) / 100 : 1.0);
       return length * copies * std::pow(scale, std::min(copies, 1e4));
@@ -289,8 +383,9 @@ class Walk {
 
   double maxItems_;
   double maxDashes_;
+  double maxPoints_;
   std::unordered_map<std::string, const Json*> precomps_;
-  std::unordered_map<const Json*, double> counted_;
+  std::unordered_map<const Json*, Tally> counted_;
   std::vector<const Json*> open_;
   std::optional<std::string> refusal_;
 };

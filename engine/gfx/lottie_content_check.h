@@ -2,14 +2,16 @@
 // animation's JSON before the library sees it. The library recurses per
 // nested JSON value, shape group and precomposition, builds a drawing item
 // for every shape, every copy a repeater makes and every layer of every use
-// of a precomposition, never ends a dash pattern whose dash is negative,
-// and cuts the whole of an outline into dashes. An animation whose JSON
-// nests deeper than kLottieMaxJsonDepth, whose groups and precompositions
-// nest deeper than kLottieMaxDepth, whose drawing items number more than
-// the limits' maxLottieItems, that has a dash of negative length (a
-// keyframe's easing counted at its farthest) or a dash pattern that would
-// cut its outlines into more than the limits' maxLottieDashes dashes is
-// refused.
+// of a precomposition, builds every outline again for each copy and for
+// each fill and stroke that paints it, never ends a dash pattern whose
+// dash is negative, and cuts the whole of an outline into dashes. An
+// animation whose JSON nests deeper than kLottieMaxJsonDepth, whose groups
+// and precompositions nest deeper than kLottieMaxDepth, whose drawing items
+// number more than the limits' maxLottieItems, whose frame builds more
+// points of outlines than the limits' maxLottiePoints, that has a dash of
+// negative length (a keyframe's easing counted at its farthest) or a dash
+// pattern that would cut its outlines into more than the limits'
+// maxLottieDashes dashes is refused.
 #pragma once
 
 #include <optional>

@@ -131,19 +131,19 @@ std::expected<DecodePlan, std::string> planFor(const PngShape& shape, const Deco
   return withinBudget(plan, limits);
 }
 
-// Premultiplied BGRA, 8 bits, whatever the file holds: the conversions of
-// libpng's simplified reader (a file without gamma counts as sRGB, one of
-// 16 bits as linear), so that the pixels are those it would give.
+// Premultiplied BGRA, 8 bits, whatever the file holds. A file that names no
+// colour space of its own (no gAMA or sRGB chunk; iCCP is not read) is sRGB
+// at every bit depth, as browsers and viewers show it: its 16-bit samples
+// are only scaled to 8 bits. A gAMA chunk's gamma is converted to sRGB's.
 void setTransforms(png_structp png, png_infop info) {
   const int colorType = png_get_color_type(png, info);
-  const bool sixteen = png_get_bit_depth(png, info) == 16;
   const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_expand(png);
   if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, sixteen ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
-  if (sixteen) png_set_scale_16(png);
-  if (!alpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  // The file's gamma, when it has none, is taken to be the output's.
   png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
+  if (!alpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
   png_set_bgr(png);
 }
 

@@ -15,10 +15,16 @@ struct SpotColorInfo {
   Color4f color;         // fallback colour (unpremultiplied) for raster drawing
   bool hasCMYK = false;  // `cmyk` holds valid components
   std::array<float, 4> cmyk{};
+  // The RGB colour of a spot colour at full tint, where documents have no
+  // CMYK components for it: the colour that `color` lightens by the tint.
+  std::array<float, 3> rgb{};
   float tint = 1.0f;
   bool isProcessColor = false;
   bool flag1 = false;
+  // Overprint: the draw leaves the other inks under it in print.
   bool flag2 = false;
+
+  bool operator==(const SpotColorInfo&) const = default;
 };
 
 // Yields the record when a colour is needed, so that resolving it is

@@ -7,7 +7,7 @@
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/sorting_order.h"

@@ -3,9 +3,14 @@
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/hittest/hittest_components.h"
@@ -80,7 +85,7 @@ void HitTestDataChanges::take(std::vector<ecs::Entity>& out) {
   for (const ecs::EntityChange& change : taken_) out.push_back(change.block);
 }
 
-void HitTestDataChanges::rebuiltAll() {
+void HitTestDataChanges::forget() {
   changes_.clear();
   everything = false;
 }

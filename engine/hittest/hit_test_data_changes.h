@@ -1,4 +1,4 @@
-// What changed since the hit geometry was last rebuilt: the registry's
+// What changed since the hit-test data update last ran: the registry's
 // signals of everything a block's hit geometry is built from (its frame,
 // world transform, outline, opacity, fill and stroke, background, laid-out
 // text, type and place in the tree, and the fills and shapes that serve it)
@@ -40,12 +40,13 @@ class HitTestDataChanges final : public core::Service<HitTestDataChanges> {
   // Hands the recorded entities over (into `out`, which is cleared first)
   // and starts a new record.
   void take(std::vector<ecs::Entity>& out);
-  // Forgets the record: a rebuild of every block covered it.
-  void rebuiltAll();
+  // Forgets the record: a run of the update took what it names (or every
+  // block) over.
+  void forget();
   void record(ecs::Registry& /*registry*/, ecs::Entity entity) { changes_.note(entity, 1); }
 
   // True when the next rebuild must cover every block (nothing recorded
-  // yet, or a rebuild left by an exception).
+  // yet).
   bool everything = true;
 
  private:

@@ -15,7 +15,10 @@
 #include "engine/gfx/path.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_math_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/hittest/pending_hit_test_data.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -214,6 +217,10 @@ void HitTestSystem::update(core::ServiceRegistry& registry) const {
   auto& entities = registry.get<entities::SceneEntitiesService>();
   const auto& math = registry.get<IHitTestMathService>();
   auto& reg = entities.registry;
+  // Requests to answer: the geometry they are answered against is built.
+  if (!reg.storage<HitTestPoint2D>().empty() || !reg.storage<HitTestFrame2D>().empty()) {
+    buildPendingHitTestData(registry);
+  }
   watch(reg);
   // Indexes of parents that are gone go with them.
   std::erase_if(indices_, [&reg](const auto& entry) { return !reg.valid(entry.first); });

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/hittest/hit_test_data_systems.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/hittest/pending_hit_test_data.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -34,15 +35,15 @@ bool isStale(const ecs::Registry& reg, ecs::Entity block) {
 }  // namespace
 
 void SelectionHitTestDataSystem::update(core::ServiceRegistry& registry) const {
-  auto& entities = registry.get<entities::SceneEntitiesService>();
-  auto& types = registry.get<db::DesignBlocksRegistry>();
-  auto& reg = entities.registry;
+  auto& reg = registry.get<entities::SceneEntitiesService>().registry;
   std::vector<ecs::Entity> candidates;
   collectTagged<selection::SelectedTag>(reg, candidates);
   collectTagged<selection::PreviouslySelectedTag>(reg, candidates);
-  for (const ecs::Entity block : candidates) {
-    if (isStale(reg, block)) rebuildHitTestData(entities, types, block);
-  }
+  notePendingHitTestData(registry, [&](PendingHitTestData& pending) {
+    for (const ecs::Entity block : candidates) {
+      if (isStale(reg, block)) pending.add(block);
+    }
+  });
 }
 
 }  // namespace qor::hittest

@@ -1,6 +1,7 @@
-// Rebuilds the hit geometry of the blocks whose selection changed since
-// their data was built, and of no others: a selection change leaves the
-// geometry of the rest of the scene as it is. The candidates are the
+// Notes for a rebuild (pending_hit_test_data.h) the hit geometry of the
+// blocks whose selection changed since their data was built, and of no
+// others: a selection change leaves the geometry of the rest of the scene as
+// it is. The candidates are the
 // selected blocks and those deselected since the last pointer selection
 // (PreviouslySelectedTag).
 #pragma once

@@ -131,6 +131,10 @@ class IAVContainer {
   virtual std::shared_ptr<IImage> getFrameImage(double time) const;
   virtual std::shared_ptr<gfx::Image> getFrameSkImage(double time) const;
   virtual bool supportsFrameAccess() const = 0;
+  // Whether the frame of `time` is there to be handed out without waiting.
+  // A sequence that draws its frames on a thread of its own starts the
+  // frame's drawing when it is not; the others always have their frames.
+  virtual bool isFrameReady(double /*time*/) const { return true; }
 
   virtual std::vector<std::uint8_t> makeAVCConfigurationRecord(const std::vector<std::uint8_t>& sps,
                                                                const std::vector<std::uint8_t>& pps) const;

@@ -8,7 +8,8 @@ namespace qor::compute {
 
 std::optional<types::Data> BackgroundContainerLoad::wanted(const resource::Resource& resource) {
   if (resource.state != resource::ResourceState::Ready || !resource.data) return std::nullopt;
-  if (resource.mimeType != types::MimeType::ImageGif && resource.mimeType != types::MimeType::ImageApng) {
+  if (resource.mimeType != types::MimeType::ImageGif && resource.mimeType != types::MimeType::ImageApng &&
+      resource.mimeType != types::MimeType::Json) {
     return std::nullopt;
   }
   auto data = resource.data->getData();

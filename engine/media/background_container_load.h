@@ -1,8 +1,9 @@
-// The loading of a container whose frames are decoded when it loads (GIF,
-// animated PNG) from a file large enough that decoding would hold up the
-// engine thread for frames on end: it runs on a thread of its own over its
-// own reference to the file's bytes, and its owner polls it once a frame.
-// Destroying a load that still runs waits for it to end.
+// The loading of a container whose frames are decoded or whose document is
+// parsed when it loads (GIF, animated PNG, Lottie) from a file large enough
+// that this would hold up the engine thread for frames on end: it runs on a
+// thread of its own over its own reference to the file's bytes, and its
+// owner polls it once a frame. Destroying a load that still runs waits for
+// it to end.
 #pragma once
 
 #include <cstddef>

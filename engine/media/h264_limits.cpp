@@ -39,6 +39,16 @@ H264FrameLimits h264EncoderFrameLimits(std::string_view factory) {
   return limits;
 }
 
+H264BitrateRange h264EncoderBitrates(std::string_view factory, double framerate) {
+  H264BitrateRange range;
+  if (factory == "openh264enc") {
+    // Level 5.2's 240000 units of 1200 bits per second; and a bit per frame.
+    range.max = 288000000;
+    range.min = std::max(range.min, std::int64_t(std::ceil(framerate)));
+  }
+  return range;
+}
+
 std::string chosenH264Encoder() {
   const char* encoder = getCodecElementSet().set.h264Encoder;
   return encoder != nullptr ? encoder : "";

@@ -1,9 +1,11 @@
 // What H.264 allows and what the H.264 encoders of the codec element sets
 // take: the profile and level numbers the standard defines, the largest
-// frame and macroblock rate its highest level (6.2) describes, and the frame
-// sizes each encoder element encodes (found by encoding with each through
-// GStreamer: openh264 refuses sides below 16 pixels and frames of more than
-// 36864 macroblocks, its level 5.2; x264 refuses sides above 16384).
+// frame, macroblock rate and bit rate its highest level (6.2) describes, and
+// the frame sizes and bit rates each encoder element encodes (found by
+// encoding with each through GStreamer: openh264 refuses sides below 16
+// pixels, frames of more than 36864 macroblocks, bit rates above
+// 288000000 bit/s, all three its level 5.2, and less than one bit per frame;
+// x264 refuses sides above 16384).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,9 @@ inline constexpr std::uint64_t kH264MaxFrameMacroblocks = 139264;
 inline constexpr std::uint64_t kH264MaxMacroblocksPerSecond = 16711680;
 inline constexpr std::uint32_t kH264MaxSide = 16880;
 
+// Level 6.2's bit rate in the Main profile, bits per second.
+inline constexpr std::int64_t kH264MaxBitrate = 800000000;
+
 // Frames of 16 x 16 pixel macroblocks (partial ones count whole).
 std::uint64_t h264Macroblocks(std::uint32_t width, std::uint32_t height);
 
@@ -42,6 +47,16 @@ struct H264FrameLimits {
 // The frames the encoder element `factory` takes, within what H.264 allows;
 // an element not known here gets H.264's own limits.
 H264FrameLimits h264EncoderFrameLimits(std::string_view factory);
+// The bit rates, in bits per second, the encoder element `factory` takes
+// at `framerate` frames per second: from a floor of 1000 (the unit some
+// encoders count in) to H.264's largest, narrower where the element is
+// known to take less.
+struct H264BitrateRange {
+  std::int64_t min = 1000;
+  std::int64_t max = kH264MaxBitrate;
+};
+H264BitrateRange h264EncoderBitrates(std::string_view factory, double framerate);
+
 // The factory of the H.264 encoder of the chosen codec element set (empty
 // when none can be chosen).
 std::string chosenH264Encoder();

@@ -1,13 +1,18 @@
 #include "engine/media/lottie_container.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <future>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "engine/gfx/image.h"
 #include "engine/gfx/lottie_animation.h"
 #include "engine/resources/raster_image.h"
 
@@ -33,13 +38,25 @@ Result<std::shared_ptr<IAVContainer>> LottieContainer::load(const types::Data& d
 LottieContainer::LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits)
     : LottieContainer(data, animationOf(data, limits).value_or(nullptr)) {}
 
+// The kept frame and the one rendering on its own thread.
+struct LottieContainer::Frames {
+  std::mutex mutex;
+  std::optional<std::size_t> keptFrame;
+  std::shared_ptr<gfx::Image> kept;
+  std::optional<std::size_t> renderingFrame;
+  std::future<std::shared_ptr<gfx::Image>> rendering;
+};
+
 LottieContainer::LottieContainer(const types::Data& data, std::shared_ptr<gfx::LottieAnimation> animation)
-    : data_(data), animation_(std::move(animation)) {
+    : data_(data), animation_(std::move(animation)), frames_(std::make_unique<Frames>()) {
   if (!animation_) return;
   width_ = animation_->width();
   height_ = animation_->height();
   duration_ = animation_->duration();
 }
+
+// The rendering that still runs ends before the animation goes.
+LottieContainer::~LottieContainer() = default;
 
 const std::string& LottieContainer::getVideoCodec() const {
   static const std::string codec = "lottie";
@@ -53,15 +70,63 @@ std::int32_t LottieContainer::getVideoFrameCount() const {
   return std::int32_t(std::min(duration_ * 60.0, double(INT32_MAX)));
 }
 
-std::shared_ptr<gfx::Image> LottieContainer::getFrameSkImage(double time) const {
-  if (!animation_ || width_ <= 0 || height_ <= 0 || !std::isfinite(time)) return nullptr;
+std::optional<std::size_t> LottieContainer::frameAt(double time) const {
+  if (!animation_ || width_ <= 0 || height_ <= 0 || !std::isfinite(time)) return std::nullopt;
   double t = time;
   if (duration_ > 0.0) {
     t = std::fmod(time, duration_);
     if (t < 0.0) t += duration_;
   }
   const double frame = std::floor(t * animation_->frameRate());
-  return animation_->renderFrame(frame > 0.0 ? std::size_t(frame) : 0, width_, height_);
+  return frame > 0.0 ? std::size_t(frame) : 0;
+}
+
+void LottieContainer::collectRendered() const {
+  Frames& f = *frames_;
+  if (!f.rendering.valid() || f.rendering.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  f.kept = f.rendering.get();
+  f.keptFrame = f.kept ? f.renderingFrame : std::nullopt;
+  f.renderingFrame.reset();
+}
+
+bool LottieContainer::isFrameReady(double time) const {
+  const auto frame = frameAt(time);
+  if (!frame) return true;
+  std::lock_guard lock(frames_->mutex);
+  collectRendered();
+  Frames& f = *frames_;
+  if (f.keptFrame == frame) return true;
+  if (f.rendering.valid()) return false;
+  try {
+    // The mipmaps too: a frame is often drawn smaller than the animation.
+    f.rendering = std::async(std::launch::async, [animation = animation_, index = *frame, w = width_, h = height_] {
+      auto image = animation->renderFrame(index, w, h);
+      if (image) (void)image->mipmaps();
+      return image;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the frame is rendered when it is asked for.
+    return true;
+  }
+  f.renderingFrame = frame;
+  return false;
+}
+
+std::shared_ptr<gfx::Image> LottieContainer::getFrameSkImage(double time) const {
+  const auto frame = frameAt(time);
+  if (!frame) return nullptr;
+  std::lock_guard lock(frames_->mutex);
+  Frames& f = *frames_;
+  // The frame rendering on its own thread is waited for when it is this one.
+  if (f.rendering.valid() && f.renderingFrame == frame) f.rendering.wait();
+  collectRendered();
+  if (f.keptFrame == frame) return f.kept;
+  auto image = animation_->renderFrame(*frame, width_, height_);
+  if (image) {
+    f.keptFrame = frame;
+    f.kept = image;
+  }
+  return image;
 }
 
 std::shared_ptr<IImage> LottieContainer::getFrameImage(double time) const {

@@ -1,10 +1,16 @@
 // A Lottie animation as a frame sequence: parsed once by the drawing
 // layer's Lottie player, its frame for a time rendered on request at the
 // animation's size. The duration is the frame count over the frame rate;
-// times before 0 and past the end loop over the animation.
+// times before 0 and past the end loop over the animation. isFrameReady
+// renders a frame on a thread of its own (one at a time), which the frame
+// operations then hand out; a frame they are asked for otherwise is
+// rendered on the calling thread (waiting for the one being rendered). The
+// last frame rendered is kept.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "engine/media/av_container.h"
 #include "engine/result/result.h"
@@ -49,13 +55,24 @@ class LottieContainer final : public IAVContainer {
   double getDuration() const override { return duration_; }
   std::shared_ptr<IImage> getFrameImage(double time) const override;
   std::shared_ptr<gfx::Image> getFrameSkImage(double time) const override;
+  bool isFrameReady(double time) const override;
+  ~LottieContainer() override;
 
  private:
+  // The frame shown at `time`; nothing without animation, size or a finite
+  // time.
+  std::optional<std::size_t> frameAt(double time) const;
+  // The rendering on its own thread that has ended becomes the kept frame.
+  // Under `frames_->mutex`.
+  void collectRendered() const;
+
+  struct Frames;
   types::Data data_;
   std::shared_ptr<gfx::LottieAnimation> animation_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   double duration_ = 0.0;
+  std::unique_ptr<Frames> frames_;
 };
 
 }  // namespace qor::compute

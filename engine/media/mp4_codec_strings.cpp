@@ -2,34 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "engine/media/bit_reader.h"
+
 namespace qor::media {
 
 namespace {
-
-// Bits of a byte string, most significant first; reads past the end give 0
-// and clear `ok`.
-class BitReader {
- public:
-  explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint32_t read(int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-      if (bit_ >= bytes_.size() * 8) {
-        ok_ = false;
-        return 0;
-      }
-      value = (value << 1) | ((bytes_[bit_ / 8] >> (7 - bit_ % 8)) & 1u);
-      ++bit_;
-    }
-    return value;
-  }
-  bool ok() const { return ok_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t bit_ = 0;
-  bool ok_ = true;
-};
 
 constexpr std::int32_t kFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                          22050, 16000, 12000, 11025, 8000,  7350};

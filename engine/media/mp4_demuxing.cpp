@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/media/hevc_color_info.h"
 #include "engine/media/mp4_codec_strings.h"
 #include "engine/media/mp4_container.h"
 #include "engine/media/video_demuxing_service.h"
@@ -157,6 +158,35 @@ Result<void> chooseAudioTracks(MP4Demuxer& d) {
   return {};
 }
 
+// BT.2020 primaries with the PQ or HLG transfer.
+bool isHDR(const MP4Demuxer& d) {
+  return d.colorPrimaries == 9 && (d.transferCharacteristics == 16 || d.transferCharacteristics == 18);
+}
+
+// The track's 'colr' box; for H.265, what its parameter sets declare
+// outweighs the box unless the box names an HDR picture. A code that the
+// stream leaves unspecified (2) keeps the box's.
+void setColor(MP4Demuxer& d, const MP4Track& track) {
+  if (track.color.present) {
+    d.colorPrimaries = track.color.primaries;
+    d.transferCharacteristics = track.color.transfer;
+    d.matrixCoefficients = track.color.matrix;
+    d.fullRange = track.color.fullRange;
+  }
+  d.hdr = isHDR(d);
+  if (track.objectType != 0x23 || d.hdr) return;
+  const auto declared = media::parseHEVCColorInfo(d.videoCodecConfiguration);
+  if (!declared) return;
+  const auto take = [](std::uint16_t& value, std::uint16_t code) {
+    if (code != 2) value = code;
+  };
+  take(d.colorPrimaries, declared->colorPrimaries);
+  take(d.transferCharacteristics, declared->transferCharacteristics);
+  take(d.matrixCoefficients, declared->matrixCoefficients);
+  d.fullRange = declared->fullRange;
+  d.hdr = isHDR(d);
+}
+
 Result<void> describeVideoTrack(MP4Demuxer& d, const MP4Track& track) {
   auto codec = media::getVideoCodecString(d, track);
   if (!codec.hasValue()) return codec.error();
@@ -168,13 +198,7 @@ Result<void> describeVideoTrack(MP4Demuxer& d, const MP4Track& track) {
   d.videoTimescale = track.timescale;
   d.videoDuration = double(track.duration) / double(track.timescale);
   d.videoStartTime = startOffset(track, d.movie.timescale);
-  if (track.color.present) {
-    d.colorPrimaries = track.color.primaries;
-    d.transferCharacteristics = track.color.transfer;
-    d.matrixCoefficients = track.color.matrix;
-    d.fullRange = track.color.fullRange;
-  }
-  d.hdr = d.colorPrimaries == 9 && (d.transferCharacteristics == 16 || d.transferCharacteristics == 18);
+  setColor(d, track);
   setCompositionStatistics(d, track);
   return {};
 }

@@ -53,6 +53,7 @@ ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, c
   // A file whose bytes stopped arriving failed to fetch, not to decode.
   if (resource.data && resource.data->hasFailed()) {
     state.error = resource::ResourceError::FetchFailed;
+    state.failure = resource.data->failure();
   } else {
     state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
                                     : resource::ResourceError::VideoDecodingFailed;
@@ -60,6 +61,7 @@ ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, c
   if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
     entry->state = resource::ResourceState::Failed;
     entry->error = state.error;
+    entry->failure = state.failure;
   }
   entries_[uri].loadState = state;
   return state;
@@ -260,7 +262,9 @@ VideoLoadResult getVideoContainer(core::ServiceRegistry& services, const std::st
     result.status.error = resource::ResourceError::Unsupported;
     return result;
   }
-  return services.get<VideoLoadService>().getVideo(services, uri, lifetime, true);
+  // A failed load stays failed: its fetch was tried four times already
+  // (resource_loaders.h), and only a forced load asks again.
+  return services.get<VideoLoadService>().getVideo(services, uri, lifetime, false);
 }
 
 void requestVideoContainer(core::ServiceRegistry& services, const std::string& uri,

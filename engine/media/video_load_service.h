@@ -82,7 +82,8 @@ class VideoLoadService : public core::Service<VideoLoadService> {
 
 // The rendering layer's two lookups: the video cache first, else the video
 // load service. A blank URI gives no container (state failed, reason
-// Unsupported).
+// Unsupported). The synchronous lookup, which callers repeat every frame,
+// leaves a failed load failed; the request loads it again when asked to.
 VideoLoadResult getVideoContainer(core::ServiceRegistry& services, const std::string& uri,
                                   resource::ResourceLifetime lifetime);
 void requestVideoContainer(core::ServiceRegistry& services, const std::string& uri,

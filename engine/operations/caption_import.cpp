@@ -9,10 +9,11 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/subtitle_parser.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_lifecycle.h"
 #include "engine/resources/resource.h"
+#include "engine/resources/resource_failure.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
@@ -27,20 +28,6 @@ constexpr const char* kCaptionType = "//velmar.qor/caption";
 bool isCaptionType(types::MimeType type) {
   static const types::MimeType textSrt = types::mimeTypeFromString("text/srt").value_or(types::MimeType::SubRip);
   return type == types::MimeType::SubRip || type == types::MimeType::TextVtt || type == textSrt;
-}
-
-const char* loadFailureReason(resource::ResourceError error) {
-  switch (error) {
-    case resource::ResourceError::Unknown: return "Unknown resource error";
-    case resource::ResourceError::Unsupported: return "Invalid URI";
-    case resource::ResourceError::Cancelled: return "Loading canceled";
-    case resource::ResourceError::FetchFailed: return "Fetch failed";
-    case resource::ResourceError::ImageDecodingFailed: return "Image decoding failed";
-    case resource::ResourceError::VideoDecodingFailed: return "Video decoding failed";
-    case resource::ResourceError::AudioDecodingFailed: return "Audio decoding failed";
-    case resource::ResourceError::Unresolved: return "URI resolve failed";
-  }
-  return "Unhandled resource error.";
 }
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
@@ -132,7 +119,7 @@ void createCaptionsFromURI(core::ServiceRegistry& services, const std::string& u
     } drop{resources, uri};
     if (loaded.state == resource::ResourceState::Failed) {
       return completion(makeError(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,
-                                  {{"uri", uri}, {"reason", std::string(loadFailureReason(loaded.error))}}));
+                                  {{"uri", uri}, {"reason", resource::describeLoadFailure(loaded)}}));
     }
     if (!loaded.data || !loaded.data->getData().hasValue()) {
       return completion(makeError(ErrorId::ENCODE_RESOURCE_DATA_EMPTY, {{"uri", uri}}));

@@ -1,6 +1,7 @@
 #include "engine/operations/media_resources.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,9 +12,9 @@
 #include "engine/media/av_container.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/block_state_components.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/block_checks.h"
 
@@ -24,6 +25,13 @@ namespace {
 using designblocks::MediaTiming::mediumURI;
 
 bool isBufferURI(const std::string& uri) { return uri.size() > 8 && uri.starts_with("buffer://"); }
+
+// "BLOCK.NOT_VALID" unless the block is a live design block that is not
+// generated.
+std::optional<Error> notValidBlockError(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  if (scene::isKnownBlock(entities, block)) return std::nullopt;
+  return Error(ErrorId::BLOCK_NOT_VALID);
+}
 
 std::shared_ptr<compute::IAVContainer> loadedVideo(core::ServiceRegistry& services, const std::string& uri) {
   return compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced).value;
@@ -52,7 +60,7 @@ Result<VideoSize> getVideoSize(core::ServiceRegistry& services, ecs::Entity bloc
 void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
                          std::function<void(const Result<void>&)> completion) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = scene::unknownBlockError(entities, block)) return completion(Result<void>(std::move(*error)));
+  if (auto error = notValidBlockError(entities, block)) return completion(Result<void>(std::move(*error)));
   auto uri = mediumURI(entities, block);
   if (!uri) return completion(Result<void>(Error(ErrorId::EDITOR_AV_OPERATION_BLOCK_TYPE_UNSUPPORTED)));
   if (auto* source = entities.registry.tryGet<designblocks::VideoFillSource>(block); source && source->currentURI.empty()) {
@@ -69,6 +77,9 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
         if (entities.registry.valid(block)) {
           resource::Resource failed;
           failed.state = resource::ResourceState::Failed;
+          if (const auto* entry = services.get<compute::VideoLoadService>().findEntry(uri)) {
+            failed.failure = entry->loadState.failure;
+          }
           designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri,
                                                           designblocks::BlockErrorType::FILE_FETCH_FAILED);
         }
@@ -85,7 +96,7 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
 
 Result<bool> isAVResourceLoaded(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = notValidBlockError(entities, block)) return std::move(*error);
   std::string uri;
   if (const auto* source = entities.registry.tryGet<designblocks::VideoFillSource>(block)) {
     uri = source->currentURI;

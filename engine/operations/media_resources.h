@@ -32,12 +32,14 @@ Result<VideoSize> getVideoSize(core::ServiceRegistry& services, ecs::Entity bloc
 
 // Loads the medium of a video fill or audio block, a failed one again
 // (clearing the block's error first, marking it on failure). A buffer URI
-// is there at once. The completion is called exactly once.
+// is there at once. The completion is called exactly once; with
+// "BLOCK.NOT_VALID" for a block that is not a live design block.
 void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
                          std::function<void(const Result<void>&)> completion);
 
 // Whether the medium of a video fill or audio block is loaded
-// ("EDITOR.AV_OPERATION_BLOCK_TYPE_UNSUPPORTED" for other blocks).
+// ("BLOCK.NOT_VALID" for a block that is not a live design block,
+// "EDITOR.AV_OPERATION_BLOCK_TYPE_UNSUPPORTED" for other blocks).
 Result<bool> isAVResourceLoaded(core::ServiceRegistry& services, ecs::Entity block);
 
 // The audio tracks of the video behind a video fill or a block that has

@@ -10,17 +10,22 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/image.h"
 #include "engine/hittest/alpha_coverage.h"
-#include "engine/render/effected_coverage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/render/effected_coverage.h"
+#include "engine/resources/background_image_decodes.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/image_decoder.h"
-#include "engine/resources/resource_registry.h"
 #include "engine/resources/raster_image.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/resources/svg_image.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::hittest {
 
@@ -51,31 +56,47 @@ bool alphaChangedByEffects(entities::SceneEntitiesService& entities, db::DesignB
 // The picture whose alpha is sampled: the drawn image when drawing decoded
 // it already, else a decode of its own at most 256 pixels on the longer
 // side (SVGs rendered at that size), which leaves the resource, its state and
-// the image cache as they are. Null while the resource loads, or when it
-// does not decode.
+// the image cache as they are. Null while the resource loads, while a large
+// picture's pixels decode on a thread of their own (under the URI for the
+// drawn one, the URI and "#coverage" for the system's own), or when it does
+// not decode.
 std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const std::string& uri,
-                                          std::unordered_map<std::string, const void*>& undecodable) {
+                                          AlphaCoverageUpdateSystem::PictureLookups& lookups) {
   if (uri.empty()) return nullptr;
   std::shared_ptr<compute::IImage> image;
+  std::string decodeKey = uri;
   if (auto hit = services.get<compute::ImageCache>().get(uri); hit && *hit) image = *hit;
+  if (const auto own = lookups.decoding.find(uri); !image && own != lookups.decoding.end()) {
+    image = std::make_shared<compute::RasterImage>(own->second);
+    decodeKey = uri + "#coverage";
+  }
   if (!image) {
     const resource::Resource loaded = services.get<resource::ResourceRegistry>().getResource(
         services, uri, resource::ResourceLifetime::Referenced, false);
     if (loaded.state != resource::ResourceState::Ready) return nullptr;
     // A resource that did not decode is tried again only with other bytes.
-    const auto failed = undecodable.find(uri);
-    if (failed != undecodable.end() && failed->second == loaded.data.get()) return nullptr;
+    const auto failed = lookups.undecodable.find(uri);
+    if (failed != lookups.undecodable.end() && failed->second == loaded.data.get()) return nullptr;
     const auto& settings =
         getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
     image = compute::decodeImage(services, loaded, settings, static_cast<int>(kCoverageWidth));
     if (!image) {
-      undecodable[uri] = loaded.data.get();
+      lookups.undecodable[uri] = loaded.data.get();
       return nullptr;
     }
-    undecodable.erase(uri);
+    lookups.undecodable.erase(uri);
+    decodeKey = uri + "#coverage";
   }
   if (image->getType() == compute::ImageType::Raster) {
-    return static_cast<const compute::RasterImage&>(*image).image();
+    const auto& picture = static_cast<const compute::RasterImage&>(*image).image();
+    auto* background = services.getService<compute::BackgroundImageDecodes>();
+    const bool own = decodeKey != uri;
+    if (background != nullptr && picture && !background->pixelsReady(decodeKey, picture)) {
+      if (own) lookups.decoding[uri] = picture;
+      return nullptr;
+    }
+    if (own) lookups.decoding.erase(uri);
+    return picture;
   }
   if (image->getType() == compute::ImageType::SVG) {
     const auto& svg = static_cast<const compute::SVGImage&>(*image);
@@ -101,7 +122,7 @@ bool allTransparent(const AlphaCoverageMask& mask) {
 // after them, kept while the URI, the effects and the blur stay the same.
 void updateEffectedCoverage(core::ServiceRegistry& services, ecs::Registry& reg, Entity block, const std::string& uri,
                             const types::Crop& crop, const types::Size2& size,
-                            std::unordered_map<std::string, const void*>& undecodable) {
+                            AlphaCoverageUpdateSystem::PictureLookups& lookups) {
   const std::uint64_t hash = effectedCoverageHash(services, block, uri);
   const auto* current = reg.tryGet<HitTestAlphaCoverage>(block);
   if (current != nullptr && current->mask && current->uri == uri && current->effectsHash == hash) {
@@ -110,7 +131,7 @@ void updateEffectedCoverage(core::ServiceRegistry& services, ecs::Registry& reg,
     }
     return;
   }
-  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, undecodable);
+  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, lookups);
   if (!picture) return;  // still loading: what the block has stays until it loads
   AlphaCoverageMask built = effectedCoverageMask(services, block, picture);
   if (built.empty() || allTransparent(built)) {
@@ -159,7 +180,7 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
     const auto& dims = reg.get<db::DesignBlockFrame>(block).dimensions;
     const types::Size2 size{dims.x, dims.y};
     if (alphaChangedByEffects(entities, types, block)) {
-      updateEffectedCoverage(registry, reg, block, uri, crop, size, undecodable_);
+      updateEffectedCoverage(registry, reg, block, uri, crop, size, lookups_);
       continue;
     }
     const auto* current = reg.tryGet<HitTestAlphaCoverage>(block);
@@ -173,7 +194,7 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
     std::shared_ptr<const AlphaCoverageMask> mask;
     if (auto it = maskCache_.find(uri); it != maskCache_.end()) mask = it->second.lock();
     if (!mask) {
-      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, undecodable_);
+      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, lookups_);
       if (!picture) continue;  // still loading: a later run, after the load, builds it
       AlphaCoverageMask built = makeAlphaCoverageMask(*picture);
       if (built.empty()) continue;

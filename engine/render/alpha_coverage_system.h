@@ -13,10 +13,22 @@
 #include "engine/entities/system.h"
 #include "engine/model/hittest/hittest_components.h"
 
+namespace qor::gfx {
+class Image;
+}
+
 namespace qor::hittest {
 
 class AlphaCoverageUpdateSystem final : public entities::System<AlphaCoverageUpdateSystem> {
  public:
+  // What finding the pictures keeps between runs: ready resources that did
+  // not decode, by URI, with the bytes tried; pictures of the system's own
+  // whose pixels decode on a thread of their own, until they have.
+  struct PictureLookups {
+    std::unordered_map<std::string, const void*> undecodable;
+    std::unordered_map<std::string, std::shared_ptr<gfx::Image>> decoding;
+  };
+
   AlphaCoverageUpdateSystem();
   void update(core::ServiceRegistry& registry) const override;
 
@@ -27,8 +39,7 @@ class AlphaCoverageUpdateSystem final : public entities::System<AlphaCoverageUpd
  private:
   // Plain masks by image URI; the components own them.
   mutable std::unordered_map<std::string, std::weak_ptr<const AlphaCoverageMask>> maskCache_;
-  // Ready resources that did not decode, by URI, with the bytes tried.
-  mutable std::unordered_map<std::string, const void*> undecodable_;
+  mutable PictureLookups lookups_;
 };
 
 }  // namespace qor::hittest

@@ -9,38 +9,48 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
-#include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/blocks/text/text_block_drawing.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/blender.h"
 #include "engine/gfx/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
+#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/document_colors.h"
+#include "engine/gfx/drop_shadow_layer.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_info.h"
-#include "engine/gfx/sampling.h"
-#include "engine/gfx/surface.h"
-#include "engine/gfx/dash_path_effect.h"
-#include "engine/gfx/drop_shadow_layer.h"
-#include "engine/gfx/path_ops.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/gfx/path_ops.h"
+#include "engine/gfx/sampling.h"
+#include "engine/gfx/shader.h"
+#include "engine/gfx/surface.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/solid_border_props.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/render/block_blend.h"
 #include "engine/render/block_drawing_state.h"
 #include "engine/render/block_drop_shadow.h"
@@ -48,18 +58,19 @@
 #include "engine/render/color_resolution.h"
 #include "engine/render/cutout_drawing.h"
 #include "engine/render/drawn_world_matrix.h"
-#include "engine/render/fill_paint.h"
-#include "engine/render/image_fill_drawing.h"
-#include "engine/render/leaf_layer_bounds.h"
-#include "engine/render/video_fill_drawing.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/render/effect_shader_lookup.h"
+#include "engine/render/fill_paint.h"
+#include "engine/render/image_fill_drawing.h"
+#include "engine/render/ink_color.h"
+#include "engine/render/leaf_layer_bounds.h"
 #include "engine/render/lut_identification.h"
 #include "engine/render/page_decoration_drawing.h"
 #include "engine/render/page_region.h"
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/render/placeholder_button.h"
 #include "engine/render/placeholder_overlay.h"
+#include "engine/render/video_fill_drawing.h"
 #include "engine/serialize/spot_color_registry.h"
 #include "engine/types/appearance.h"
 
@@ -327,7 +338,7 @@ class TreeDrawer {
     }
     const gfx::Rect rect = visualPart(block, size, overrides->blockSwipe->rect);
     if (rect.isEmpty()) return;
-    gfx::Paint paint(paintColor(overrides->blockSwipe->color));
+    gfx::Paint paint(paintColor(canvas_, overrides->blockSwipe->color));
     paint.setAntiAlias(true);
     const int saved = canvas_.save();
     canvas_.setMatrix(options_.worldToDevice * drawnWorld);
@@ -448,7 +459,15 @@ class TreeDrawer {
     const ecs::Entity block = geometry.block;
     const glm::vec2 size = geometry.size;
     if (!(std::isfinite(size.x) && std::isfinite(size.y))) return;
-    const auto colour = [this](const types::Color& color) { return paintColor(color); };
+    // Text and the page's areas overprint with the fill's flag, a cut-out
+    // line with the stroke's.
+    const designblocks::OverprintProps overprint = overprintOf(block);
+    const auto colour = [this, overprint](const types::Color& color) {
+      return paintColor(canvas_, color, overprint.fill);
+    };
+    const auto lineColour = [this, overprint](const types::Color& color) {
+      return paintColor(canvas_, color, overprint.stroke);
+    };
     switch (ownContentOf(block)) {
       case OwnContent::Text:
         canvas_.setMatrix(local);
@@ -467,7 +486,7 @@ class TreeDrawer {
         return;
       case OwnContent::CutoutLine:
         canvas_.setMatrix(local);
-        drawCutoutLine(services_, canvas_, block, options_.exporting, colour);
+        drawCutoutLine(services_, canvas_, block, options_.exporting, lineColour);
         return;
       case OwnContent::FillAndStroke: break;
     }
@@ -507,7 +526,7 @@ class TreeDrawer {
       canvas_.setMatrix(local);
       drawPlaceholderOverlay(services_, canvas_, block, path, size.x);
     }
-    if (strokes) drawStroke(strokePath.isEmpty() ? path : strokePath, *stroke);
+    if (strokes) drawStroke(block, strokePath.isEmpty() ? path : strokePath, *stroke);
   }
 
   // Where a clipping block confines its children: its frame; an exported
@@ -525,9 +544,17 @@ class TreeDrawer {
     if (drawVideoFill(services_, canvas, block, fill, path, size)) return;
     if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
       const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);
-      if (solid != nullptr) paint->setColor(paintColor(solid->value));
+      if (solid != nullptr) paint->setColor(paintColor(canvas, solid->value, overprintOf(block).fill));
       canvas.drawPath(path, *paint);
     }
+  }
+
+  // Whether the fill paints every pixel of its frame opaque: a gradient of
+  // opaque stops (image and video fills paint no paint of their own).
+  bool fillPaintIsOpaque(ecs::Entity fill, glm::vec2 size) const {
+    const auto paint = makeFillPaint(entities_, spots_, fill, size);
+    if (!paint || paint->blender() || paint->alphaf() < 1.0f) return false;
+    return paint->shader() ? paint->shader()->isOpaque() : paint->color().isOpaque();
   }
 
   bool isSolidColorFill(ecs::Entity fill) const {
@@ -541,7 +568,9 @@ class TreeDrawer {
   // the whole frame (its edges mirrored) and is then cut to the block's
   // shape: the blur keeps to the frame and to the shape. Without memory for
   // the raster the fill is drawn without effects. A fill that is drawn as a
-  // picture only for the page (`effected` false) goes over as it is.
+  // picture only for the page (`effected` false) goes over as it is; when
+  // its paint is opaque it fills the whole frame and the page clips it to
+  // the shape, so that the picture has no transparency to carry.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
                         const gfx::Matrix& local, bool effected) {
     const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
@@ -564,11 +593,12 @@ class TreeDrawer {
       return;
     }
     const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
+    const bool clipped = blurred || (!effected && fillPaintIsOpaque(fill, size));
     gfx::Path content;
-    if (blurred) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
+    if (clipped) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
     gfx::Canvas& offscreen = *surface->getCanvas();
     offscreen.scale(w / size.x, h / size.y);
-    drawFill(offscreen, block, fill, blurred ? content : path, size);
+    drawFill(offscreen, block, fill, clipped ? content : path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
     if (effected) {
       identifyLutFilters(services_, block);
@@ -580,7 +610,7 @@ class TreeDrawer {
     if (!image) return;
     canvas_.setMatrix(local);
     const int saved = canvas_.save();
-    if (blurred) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
+    if (clipped) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
     canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, w, h}, gfx::Rect{0.0f, 0.0f, size.x, size.y},
                           gfx::SamplingOptions::linear());
     canvas_.restoreToCount(saved);
@@ -600,10 +630,21 @@ class TreeDrawer {
   // The approximations of the scene's spot colours, for effect shaders.
   designblocks::EffectSpotColorLookup effectSpotColors() const { return spotColorLookup(spots_); }
 
-  // A colour as the pass paints it: white in place of the masked colour.
-  gfx::Color4f paintColor(const types::Color& color) const {
+  // A colour as the pass paints it: white in place of the masked colour;
+  // on a canvas with ink colours a spot colour (and with device CMYK a
+  // CMYK colour) in the key colour of its ink, overprinting or not.
+  gfx::Color4f paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint = false) const {
     if (options_.maskedColor && color == *options_.maskedColor) return {1.0f, 1.0f, 1.0f, 1.0f};
+    if (gfx::DocumentColors* inks = canvas.documentColors()) {
+      if (const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint)) return inks->keyOf(*ink);
+    }
     return resolveColor(color, spots_);
+  }
+
+  // The block's fill and stroke overprint flags.
+  designblocks::OverprintProps overprintOf(ecs::Entity block) const {
+    const auto* props = entities_.registry.tryGet<designblocks::OverprintProps>(block);
+    return props != nullptr ? *props : designblocks::OverprintProps{};
   }
 
   // The block's drop shadow under its fill and stroke. The silhouette is
@@ -620,7 +661,7 @@ class TreeDrawer {
     look.offset = gfx::worldDirectionInLocalUnits(world != nullptr ? world->value : glm::mat4(1.0f),
                                                   {shadow->xOffset, shadow->yOffset});
     look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
-    look.color = paintColor(shadow->color);
+    look.color = resolveColor(shadow->color, spots_);
     look.rasterDensity = options_.rasterDensity;
     const int saved = canvas_.save();
     const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
@@ -653,8 +694,8 @@ class TreeDrawer {
     canvas_.restoreToCount(saved);
   }
 
-  void drawStroke(const gfx::Path& path, const types::Stroke& stroke) {
-    strokeOnto(canvas_, path, stroke, paintColor(stroke.color));
+  void drawStroke(ecs::Entity block, const gfx::Path& path, const types::Stroke& stroke) {
+    strokeOnto(canvas_, path, stroke, paintColor(canvas_, stroke.color, overprintOf(block).stroke));
   }
 
   // A line whose fill is not a solid colour (a gradient) paints its stroke

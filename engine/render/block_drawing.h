@@ -54,6 +54,10 @@ struct BlockDrawOptions {
   // The canvas is a PDF page: translucent text cuts its glyphs out of its
   // background box.
   bool pdfPage = false;
+  // A canvas with ink colours (gfx::Canvas::documentColors) prints CMYK
+  // colours in device CMYK, and spot colours with CMYK components over a
+  // CMYK alternate.
+  bool deviceCMYK = false;
   // False draws the root alone, without its children, as the frame does
   // for each block of its render list: its fill, stroke and effects inside
   // a layer for its own opacity and blend mode (a group has no content of

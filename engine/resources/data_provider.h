@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "engine/result/result.h"
 #include "engine/types/data.h"
@@ -39,6 +40,8 @@ class IResourceDataProvider {
   virtual bool isComplete() const = 0;
   // No more bytes will arrive although some are missing.
   virtual bool hasFailed() const { return false; }
+  // Why no more bytes arrive, in words for people; empty unless it failed.
+  virtual std::string failure() const { return {}; }
   // Per-frame step: collects finished requests and starts new ones.
   virtual void update() = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "engine/logger/logger_service.h"
 #include "engine/resources/fetch_async_service_linux.h"
 #include "engine/types/uri_path.h"
@@ -55,6 +57,7 @@ FetchHandle FetchAsyncServiceLinux::fetchAsync(const FetchRequest& request) {
   } else {
     std::lock_guard lock(mutex);
     states[handle] = FetchState::Failed;
+    errors[handle] = down ? "The fetch service has shut down." : fmt::format("no fetch reads \"{}\" URIs", scheme);
     return handle;
   }
   std::lock_guard lock(mutex);
@@ -81,6 +84,7 @@ FetchState FetchAsyncServiceLinux::getFetchState(FetchHandle handle) {
       state = FetchState::Succeeded;
     } else {
       logger.log(logger::LogLevel::Debug, "Async fetch failed with error: {}", result.error);
+      errors[handle] = std::move(result.error);
       state = FetchState::Failed;
     }
     states[handle] = state;
@@ -112,11 +116,18 @@ std::optional<std::uint64_t> FetchAsyncServiceLinux::getFetchTotalSize(FetchHand
   return it != totalSizes.end() ? std::optional(it->second) : std::nullopt;
 }
 
+std::string FetchAsyncServiceLinux::getFetchError(FetchHandle handle) {
+  std::lock_guard lock(mutex);
+  auto it = errors.find(handle);
+  return it != errors.end() ? it->second : std::string();
+}
+
 void FetchAsyncServiceLinux::releaseFetch(FetchHandle handle) {
   bool wasPending = false;
   {
     std::lock_guard lock(mutex);
     states.erase(handle);
+    errors.erase(handle);
     results.erase(handle);
     statusCodes.erase(handle);
     totalSizes.erase(handle);
@@ -156,6 +167,7 @@ void FetchAsyncServiceLinux::shutdown() {
   results.clear();
   statusCodes.clear();
   totalSizes.clear();
+  errors.clear();
   states.clear();
 }
 
@@ -226,6 +238,8 @@ std::int32_t FetchAsyncService::getFetchStatusCode(FetchHandle handle) {
 std::optional<std::uint64_t> FetchAsyncService::getFetchTotalSize(FetchHandle handle) {
   return platform->getFetchTotalSize(handle);
 }
+
+std::string FetchAsyncService::getFetchError(FetchHandle handle) { return platform->getFetchError(handle); }
 
 void FetchAsyncService::releaseFetch(FetchHandle handle) { platform->releaseFetch(handle); }
 

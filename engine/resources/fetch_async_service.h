@@ -36,6 +36,9 @@ class FetchAsyncService : public core::Service<FetchAsyncService> {
   virtual std::int32_t getFetchStatusCode(FetchHandle handle);
   // The resource's size named by a finished range fetch's Content-Range.
   virtual std::optional<std::uint64_t> getFetchTotalSize(FetchHandle handle);
+  // Why a failed fetch failed, in words for people ("HTTP status 404", "the
+  // connection was refused", "timed out: ..."); empty for any other handle.
+  virtual std::string getFetchError(FetchHandle handle);
   // Forgets the handle and frees its body. A fetch still running is aborted.
   virtual void releaseFetch(FetchHandle handle);
 

@@ -38,6 +38,7 @@ class FetchAsyncServiceLinux {
   std::shared_ptr<const types::Data> getFetchResult(FetchHandle handle);
   std::int32_t getFetchStatusCode(FetchHandle handle);
   std::optional<std::uint64_t> getFetchTotalSize(FetchHandle handle);
+  std::string getFetchError(FetchHandle handle);
   void releaseFetch(FetchHandle handle);
   // Ends the worker and the HTTP client and drops every fetch. Idempotent.
   void shutdown();
@@ -53,6 +54,7 @@ class FetchAsyncServiceLinux {
   std::unordered_map<FetchHandle, std::shared_ptr<const types::Data>> results;
   std::unordered_map<FetchHandle, std::int32_t> statusCodes;
   std::unordered_map<FetchHandle, std::uint64_t> totalSizes;
+  std::unordered_map<FetchHandle, std::string> errors;
   std::unordered_map<FetchHandle, std::future<FetchResult>> pending;
   std::mutex mutex;
   std::condition_variable workCondition;

@@ -77,4 +77,10 @@ struct FetchLimits {
   std::uint64_t maxFileBytes = 1ull << 30;
 };
 
+// The limits of an engine's fetches: the defaults above, with the time-outs
+// divided by the whole number that QOR_TEST_FETCH_TIME_DIVISOR holds when it
+// is set (a switch for tests that wait for time-outs; the low-speed time stays
+// at least 1 s).
+FetchLimits engineFetchLimits();
+
 }  // namespace qor::fetch

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <map>
@@ -206,7 +207,55 @@ std::string buildHeaders(const FetchRequest& request, std::vector<std::pair<std:
   return {};
 }
 
-FetchResult finish(HttpTransfer& transfer, CURLcode code) {
+// A duration of the limits in seconds ("15 s", "0.5 s").
+std::string seconds(std::int64_t milliseconds) { return fmt::format("{:g} s", double(milliseconds) / 1000.0); }
+
+// Why a transfer that did not complete failed, in words for people: which
+// time-out ran out and how long it is, a refused or reset connection, an
+// answer that broke off; else the library's words.
+std::string transferFailure(const HttpTransfer& transfer, CURLcode code, const FetchLimits& limits) {
+  CURL* easy = transfer.easy;
+  long osError = 0;
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: {
+      curl_off_t connected = 0;
+      curl_off_t elapsed = 0;
+      curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+      curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
+      if (connected == 0) return fmt::format("timed out: no connection within {}", seconds(limits.connectTimeoutMs));
+      if (elapsed >= curl_off_t(limits.timeoutMs) * 1000) {
+        return fmt::format("timed out: no complete answer within {}", seconds(limits.timeoutMs));
+      }
+      return fmt::format("timed out: under {} bytes a second for {}", limits.lowSpeedBytesPerSecond,
+                         seconds(limits.lowSpeedSeconds * 1000));
+    }
+    case CURLE_COULDNT_CONNECT:
+      if (osError == ECONNREFUSED) return "the connection was refused";
+      break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      if (osError == ECONNRESET) return "the connection was reset";
+      break;
+    case CURLE_GOT_NOTHING:
+      return "the server closed the connection without answering";
+    case CURLE_PARTIAL_FILE: {
+      curl_off_t expected = -1;
+      curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+      if (expected >= 0) {
+        return fmt::format("the answer broke off after {} of its {} bytes", transfer.body->size(), expected);
+      }
+      return fmt::format("the answer broke off after {} bytes", transfer.body->size());
+    }
+    default:
+      break;
+  }
+  std::string text = transfer.errorText[0] != '\0' ? transfer.errorText : curl_easy_strerror(code);
+  if (text.empty()) text = "Presumably failed SSL query (empty message & status code 0).";
+  return text;
+}
+
+FetchResult finish(HttpTransfer& transfer, CURLcode code, const FetchLimits& limits) {
   long status = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   FetchResult result;
@@ -221,9 +270,8 @@ FetchResult finish(HttpTransfer& transfer, CURLcode code) {
     if (transfer.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       result.error = fmt::format("Response body exceeds the limit of {} bytes.", transfer.maxBody);
     } else {
-      result.error = transfer.errorText[0] != '\0' ? transfer.errorText : curl_easy_strerror(code);
+      result.error = transferFailure(transfer, code, limits);
     }
-    if (result.error.empty()) result.error = "Presumably failed SSL query (empty message & status code 0).";
     return result;
   }
   result.statusCode = static_cast<std::int32_t>(status);
@@ -238,7 +286,10 @@ FetchResult finish(HttpTransfer& transfer, CURLcode code) {
       }
     }
   }
-  if (status == 0 || status >= 300) return result;  // failure with an empty error text
+  if (status == 0 || status >= 300) {
+    result.error = fmt::format("HTTP status {}", status);
+    return result;
+  }
   auto data = std::make_shared<types::Data>();
   if (!transfer.body->empty()) {
     // The Data shares the received bytes; nothing is copied.
@@ -439,7 +490,7 @@ void HttpClient::run() {
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
       if (transfer == nullptr) continue;
       const CURLcode code = message->data.result;
-      transfer->promise.set_value(finish(*transfer, code));
+      transfer->promise.set_value(finish(*transfer, code, limits));
       if (auto it = active.find(transfer->handle); it != active.end()) drop(it);
     }
     curl_multi_poll(multiHandle, nullptr, 0, 1000, nullptr);

@@ -16,16 +16,16 @@ namespace {
 
 constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
 
-std::int64_t steadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return a > kNoEnd - b ? kNoEnd : a + b; }
 
 bool isSuccessStatus(std::int32_t status) { return status >= 200 && status < 300; }
 
 }  // namespace
+
+std::int64_t HTTPDataProvider::steadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 HTTPDataProvider::HTTPDataProvider(fetch::FetchAsyncService& fetchService, std::string url, std::uint64_t total,
                                    bool totalKnown, std::unique_ptr<IAVDataPrefetcher> prefetcher,
@@ -99,9 +99,10 @@ void HTTPDataProvider::updateWholeDownload() {
   if (fetched == fetch::FetchState::Pending) return;
   std::shared_ptr<const types::Data> body;
   if (fetched == fetch::FetchState::Succeeded) body = fetchService_->getFetchResult(wholeHandle_);
+  const std::string why = fetched == fetch::FetchState::Failed ? fetchService_->getFetchError(wholeHandle_) : "";
   fetchService_->releaseFetch(wholeHandle_);
   wholeHandle_ = -1;
-  if (fetched == fetch::FetchState::Failed) return fail("Failed to download full file");
+  if (fetched == fetch::FetchState::Failed) return fail(fmt::format("Failed to download full file: {}", why));
   if (!body || body->size == 0) return fail("Empty download response");
   totalSize_ = body->size;
   buffer_ = std::make_shared<StreamingBuffer>(body->size);
@@ -272,12 +273,13 @@ void HTTPDataProvider::onRangeFetched(fetch::FetchHandle handle, const InFlightR
 
 void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRange& range) {
   const std::int32_t status = fetchService_->getFetchStatusCode(handle);
+  const std::string why = fetchService_->getFetchError(handle);
   if (status == 416) {
     // Nothing there: the resource ends before the range.
     if (auto total = fetchService_->getFetchTotalSize(handle); total && !learnTotalSize(*total)) return;
     // Bytes inside the resource's known size must be there: refusing them
     // is a failed answer like any other.
-    if (totalSize_ > range.start) return retryOrFail(range);
+    if (totalSize_ > range.start) return retryOrFail(range, why);
     if (state_ == State::Prefetching) {
       const std::uint64_t at = prefetcher_ ? prefetcher_->currentOffset() : 0;
       if (totalSize_ == 0 && at != 0 && at == range.start) {
@@ -290,7 +292,7 @@ void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRa
     }
     // Streaming without a known size, a refused range is a failure too: its
     // reader would ask for it again and again.
-    if (totalSize_ == 0) return retryOrFail(range);
+    if (totalSize_ == 0) return retryOrFail(range, why);
     return failReads(range.start, range.end);
   }
   if (isSuccessStatus(status) && status != 206) {
@@ -299,17 +301,16 @@ void HTTPDataProvider::onRangeFailed(fetch::FetchHandle handle, const InFlightRa
     if (state_ == State::Prefetching) return startWholeDownload();
     return fail("The server does not serve byte ranges.");
   }
-  retryOrFail(range);
+  retryOrFail(range, why);
 }
 
-void HTTPDataProvider::retryOrFail(const InFlightRange& range) {
+void HTTPDataProvider::retryOrFail(const InFlightRange& range, const std::string& why) {
   if (range.attempts < kMaxRetries) {
-    const std::int64_t delay = std::int64_t(100'000'000) << range.attempts;
-    retries_.push_back(RangeRetry{range.start, range.end, range.attempts + 1, clock_() + delay});
+    retries_.push_back(RangeRetry{range.start, range.end, range.attempts + 1, clock_() + retryDelay(range.attempts)});
     return;
   }
   if (state_ == State::Prefetching) return startWholeDownload();
-  fail("Failed to fetch range after max retries");
+  fail(fmt::format("Failed to fetch range after max retries: {}", why));
 }
 
 HTTPDataProvider::RangeOutcome HTTPDataProvider::collectRange(fetch::FetchHandle handle, const InFlightRange& range) {

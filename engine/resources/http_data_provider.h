@@ -30,6 +30,8 @@ class HTTPDataProvider final : public IResourceDataProvider {
   enum class State : std::int32_t { Prefetching = 0, RangeStreaming = 1, WholeDownload = 2, Complete = 3, Failed = 4 };
   // Nanoseconds of a monotonic clock.
   using Clock = std::int64_t (*)();
+  // The steady clock's nanoseconds: the clock unless a test gives another.
+  static std::int64_t steadyNow();
 
   // Windows of range requests: at least 256 KiB unless the resource ends
   // sooner, at most 4 MiB.
@@ -37,6 +39,9 @@ class HTTPDataProvider final : public IResourceDataProvider {
   static constexpr std::uint64_t kMaxWindow = 4194304;
   // A failed range is asked for again after 100, 200 and 400 ms.
   static constexpr std::int32_t kMaxRetries = 3;
+  // The wait before retry number `retry` + 1 (counting from 0), in
+  // nanoseconds: 100 ms, doubled for each retry before it.
+  static constexpr std::int64_t retryDelay(std::int32_t retry) { return std::int64_t(100'000'000) << retry; }
 
   // `initialBytes` were downloaded from offset 0 already. Without a
   // prefetcher the whole resource is downloaded (unless the initial bytes
@@ -61,6 +66,7 @@ class HTTPDataProvider final : public IResourceDataProvider {
   bool supportsRangeReads() const override { return rangeReads_; }
   bool isComplete() const override { return state_ == State::Complete; }
   bool hasFailed() const override { return state_ == State::Failed; }
+  std::string failure() const override { return hasFailed() ? errorText_ : std::string(); }
   void update() override;
 
   State state() const { return state_; }
@@ -96,8 +102,9 @@ class HTTPDataProvider final : public IResourceDataProvider {
   void onRangeFetched(fetch::FetchHandle handle, const InFlightRange& range);
   void onRangeFailed(fetch::FetchHandle handle, const InFlightRange& range);
   // Asks for the range again after 100, 200 and 400 ms; the fourth failure
-  // fails the stream (or, while prefetching, starts the whole download).
-  void retryOrFail(const InFlightRange& range);
+  // fails the stream, saying `why` (or, while prefetching, starts the whole
+  // download).
+  void retryOrFail(const InFlightRange& range, const std::string& why);
   void issueDueRetries();
   void fetchRange(std::uint64_t start, std::uint64_t end, std::int32_t attempts = 0);
   void scheduleFetch(std::uint64_t start, std::uint64_t end, bool windowed);

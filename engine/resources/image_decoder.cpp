@@ -9,15 +9,14 @@
 #include "engine/core/service_registry.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
-#include "engine/gfx/image_scale.h"
 #include "engine/gfx/mipmaps.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/gfx/svg_shapes.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
 #include "engine/resources/svg_image.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
 
@@ -72,6 +71,10 @@ std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const
   return image;
 }
 
+// Lazy: the image shares the resource's bytes and decodes on first use. An
+// image larger than the size limit has the limit's size and decodes
+// straight into it where its format can (gfx::Image::makeFromEncoded), so
+// that a huge image never takes its full size in memory.
 std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const types::Data& data,
                                      const settings::QORSettings& settings, int maxSize) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
@@ -81,33 +84,14 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
     return nullptr;
   }
   const std::optional<int> limit = settings::imageSizeLimit(settings, maxSize);
-  if (!limit || (header->width <= *limit && header->height <= *limit)) {
-    // Lazy: the image shares the resource's bytes and decodes on first use.
-    auto image = gfx::Image::makeFromEncoded(std::shared_ptr<const void>(data.bytes), bytes, decodeLimits(settings, 0));
-    if (!image) {
-      logError(services, "Failed to decode image.");
-      return nullptr;
-    }
-    return std::make_shared<RasterImage>(withMipmaps(std::move(*image), settings));
-  }
-  // Formats that can decode reduced do so, so that a huge image never
-  // takes its full size in memory before it is scaled.
-  auto decoded = gfx::decodeImage(bytes, decodeLimits(settings, *limit));
-  if (!decoded) {
+  const bool reduced = limit && (header->width > *limit || header->height > *limit);
+  auto image = gfx::Image::makeFromEncoded(std::shared_ptr<const void>(data.bytes), bytes,
+                                           decodeLimits(settings, reduced ? *limit : 0));
+  if (!image) {
     logError(services, "Failed to decode image.");
     return nullptr;
   }
-  const gfx::ScaledSize size = gfx::fitWithin(header->width, header->height, *limit);
-  if (decoded->width() == size.width && decoded->height() == size.height) {
-    // Decoded reduced to the limit exactly (a JPEG of a power-of-two side).
-    return std::make_shared<RasterImage>(withMipmaps(gfx::Image::makeFromBitmap(std::move(*decoded)), settings));
-  }
-  auto scaled = gfx::scalePixels(decoded->pixmap(), size.width, size.height, kDownscaleFilter);
-  if (!scaled) {
-    logError(services, "Failed to scale image.");
-    return nullptr;
-  }
-  return std::make_shared<RasterImage>(withMipmaps(gfx::Image::makeFromBitmap(std::move(*scaled)), settings));
+  return std::make_shared<RasterImage>(withMipmaps(std::move(*image), settings));
 }
 
 std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource) {
@@ -138,6 +122,7 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
                            .maxFrames = budget.maxFrames > 0 ? std::uint64_t(budget.maxFrames) : none,
                            .maxLottieItems = budget.maxLottieItems > 0 ? std::uint64_t(budget.maxLottieItems) : none,
                            .maxLottieDashes = budget.maxLottieDashes > 0 ? std::uint64_t(budget.maxLottieDashes) : none,
+                           .maxLottiePoints = budget.maxLottiePoints > 0 ? std::uint64_t(budget.maxLottiePoints) : none,
                            .maxSide = maxSide,
                            .downscale = kDownscaleFilter};
 }

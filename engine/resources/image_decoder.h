@@ -1,6 +1,6 @@
 // Turning a loaded resource into an image: raster formats through the
-// codecs (downscaled once to the size limit, else decoded lazily on first
-// use), SVG documents through the SVG module.
+// codecs (decoded on first use, straight into the size limit when they are
+// larger), SVG documents through the SVG module.
 #pragma once
 
 #include <memory>
@@ -19,15 +19,16 @@ namespace qor::compute {
 
 class IImage;
 
-// Null unless `resource` is ready and decodes. The larger side of a raster
-// image is limited to `maxImageSize`, or to the smaller of it and
-// `maxSize` when that is at least 1. Decoding keeps to the settings'
-// "imageDecoding" budget (an image beyond it does not decode; a JPEG may
-// decode at a smaller DCT scale to fit; a PNG or WebP above the limit
-// decodes straight into the limit's size, image_codec.h). Failures are logged as errors through
-// the registry's logger: "Image data not available.", "Failed to decode
-// image.", "Failed to scale image.", "Unsupported image mime type: {}",
-// "SVG data not available.", "Failed to parse SVG.".
+// Null unless `resource` is ready and its header reads. The larger side of
+// a raster image is limited to `maxImageSize`, or to the smaller of it and
+// `maxSize` when that is at least 1. A raster image decodes its pixels on
+// first use (gfx::Image), within the settings' "imageDecoding" budget (an
+// image beyond it is refused here, from its header; a JPEG may decode at a
+// smaller DCT scale to fit; a PNG or WebP above the limit decodes straight
+// into the limit's size, image_codec.h). Failures are logged as errors
+// through the registry's logger: "Image data not available.", "Failed to
+// decode image.", "Unsupported image mime type: {}", "SVG data not
+// available.", "Failed to parse SVG.".
 std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
                                     const settings::QORSettings& settings, int maxSize);
 

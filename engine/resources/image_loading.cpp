@@ -8,6 +8,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
 #include "engine/logger/logger_service.h"
+#include "engine/resources/background_image_decodes.h"
 #include "engine/resources/image_cache.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/raster_image.h"
@@ -86,7 +87,15 @@ ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::stri
   ImageLoadResult result = getImage(services, uri, lifetime);
   if (!result.image || result.image->getType() != ImageType::Raster) return result;
   const auto& picture = static_cast<const RasterImage&>(*result.image).image();
-  if (!picture || picture->bitmap() != nullptr) return result;
+  if (!picture) return result;
+  auto* background = services.getService<BackgroundImageDecodes>();
+  if (background != nullptr && !background->pixelsReady(uri, picture)) {
+    // Decoding on a thread of its own: a later update asks again.
+    result.image = nullptr;
+    result.status = ResourceStatus{.state = resource::ResourceState::Pending};
+    return result;
+  }
+  if (picture->bitmap() != nullptr) return result;
   services.get<logger::ILoggerService>().log(logger::LogLevel::Error, "Failed to decode image.");
   services.get<ImageCache>().removeImage(uri);
   if (resource::Resource* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {

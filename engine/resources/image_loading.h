@@ -37,10 +37,12 @@ ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri
                          int maxSize = 0);
 
 // As getImage, for a caller about to draw the image: a raster whose pixels
-// decode on first use (getImage reads only its header) is decoded now, and
-// when its pixels do not decode (a file cut short, damaged data) it fails as
-// bytes that do not decode at all: the result and the registry's entry
-// fail with ImageDecodingFailed and the image leaves the cache.
+// decode on first use (getImage reads only its header) is decoded now, or,
+// when it is large, on a thread of its own (BackgroundImageDecodes), the
+// result pending until a later call finds its pixels there; and when its
+// pixels do not decode (a file cut short, damaged data) it fails as bytes
+// that do not decode at all: the result and the registry's entry fail with
+// ImageDecodingFailed and the image leaves the cache.
 ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::string& uri,
                                 resource::ResourceLifetime lifetime);
 

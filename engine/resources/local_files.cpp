@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/types/uri.h"
 #include "engine/types/uri_path.h"
 
@@ -73,7 +73,9 @@ Result<types::Data> readLocalResourceFile(std::string_view path, const std::vect
   const std::string realPath = real.string();
   bool allowed = false;
   for (const auto& folder : allowedFolders) allowed = allowed || isInside(realPath, folder);
-  if (!allowed) return notAllowed(path, "outside the folders the engine may read");
+  if (!allowed) {
+    return notAllowed(path, "outside the folders the engine may read (\"basePath\" and \"web/localFileDirectories\")");
+  }
 
   // stat does not open the file, so a FIFO or device is turned away here
   // without blocking; Data::fromFile checks the opened file again.

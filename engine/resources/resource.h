@@ -48,6 +48,9 @@ struct Resource {
   // The registry's access counter at the last access that found the entry.
   std::uint64_t lastAccess = 0;
   std::shared_ptr<compute::IResourceDataProvider> data;
+  // Why a failed load failed, in words for people ("HTTP status 404", "Could
+  // not open file ...: No such file or directory"); empty otherwise.
+  std::string failure;
 
   // The bytes of the resource at `uri`: a "buffer://" URI straight from the
   // buffer registry, any other through the resource registry (lifetime

@@ -1,12 +1,16 @@
 #include "engine/resources/resource_loaders.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
@@ -16,7 +20,6 @@
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/mp4_metadata_prefetcher.h"
 #include "engine/resources/uri_resolver_service.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/types/mime_detection.h"
@@ -40,6 +43,24 @@ Resource failed(ResourceLifetime lifetime, ResourceError error) {
   resource.error = error;
   resource.lifetime = lifetime;
   return resource;
+}
+
+Resource failedWith(ResourceLifetime lifetime, ResourceError error, std::string why) {
+  Resource resource = failed(lifetime, error);
+  resource.failure = std::move(why);
+  return resource;
+}
+
+// Why a local file could not be read: the reason its error gives ("No such
+// file or directory"), else the error's text.
+std::string readFailure(const Error& error) {
+  if (!error.entries().empty()) {
+    const auto& params = error.entries().front().info.params;
+    if (auto found = params.find("reason"); found != params.end()) {
+      if (const auto* text = std::get_if<std::string>(&found->second)) return *text;
+    }
+  }
+  return error.getMessageText();
 }
 
 Resource ready(ResourceLifetime lifetime, const types::URI& uri, const types::Data& data) {
@@ -77,6 +98,7 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
   if (uri.size() > maxLength) {
     // Refused before the resolver or the parser copies it.
     state->error = 7;
+    state->failure = fmt::format("the URI is longer than \"web/maxUriLength\" ({} bytes)", maxLength);
     state->resolved = true;
     return;
   }
@@ -96,9 +118,11 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
                          state->resolvedUri = std::move(resolved).value();
                        } else {
                          state->error = 7;
+                         state->failure = "the URI resolver's answer is no URI: " + resolved.error().getMessageText();
                        }
                      } else {
                        state->error = 7;
+                       state->failure = "the URI resolver failed: " + result.error().getMessageText();
                      }
                      state->resolved = true;
                    });
@@ -107,7 +131,9 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
 Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
   if (!resolveState->started) startResolve(services);
   if (!resolveState->resolved) return pending(lifetime);
-  if (resolveState->error != 0 || !resolveState->resolvedUri) return failed(lifetime, ResourceError::Unresolved);
+  if (resolveState->error != 0 || !resolveState->resolvedUri) {
+    return failedWith(lifetime, ResourceError::Unresolved, resolveState->failure);
+  }
   if (inner) return processInner(services, lifetime);
 
   types::URI target = *resolveState->resolvedUri;
@@ -131,7 +157,7 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
   if (scheme == "buffer") {
     const std::optional<std::uint32_t> id = parseBufferUri(target.toString());
     // A buffer URI without a usable id names no buffer.
-    if (!id) return failed(lifetime, ResourceError::Unknown);
+    if (!id) return failedWith(lifetime, ResourceError::Unknown, "no buffer id follows \"buffer://\"");
     inner = std::make_unique<BufferResourceLoader>(std::move(target), *id);
   } else if (scheme == "bundle" || scheme == "file" || scheme.empty()) {
     inner = std::make_unique<FileResourceLoader>(std::move(target), settings::getBundledEmojiFontFallback(settings, uri));
@@ -141,7 +167,8 @@ Resource URIResolvingResourceLoader::process(core::ServiceRegistry& services, Re
                                                  rangeReads);
   } else {
     resolveState->error = 7;
-    return failed(lifetime, ResourceError::Unresolved);
+    resolveState->failure = fmt::format("no loader reads \"{}\" URIs", scheme);
+    return failedWith(lifetime, ResourceError::Unresolved, resolveState->failure);
   }
   return processInner(services, lifetime);
 }
@@ -165,9 +192,11 @@ Resource URIResolvingResourceLoader::processInner(core::ServiceRegistry& service
 
 Resource BufferResourceLoader::process(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
   std::shared_ptr<const BufferBytes> snapshot = services.get<BufferRegistry>().findBuffer(bufferId);
-  if (!snapshot) return failed(lifetime, ResourceError::Unknown);
+  if (!snapshot) return failedWith(lifetime, ResourceError::Unknown, fmt::format("there is no buffer {}", bufferId));
   if (snapshot->empty()) return pending(lifetime);
-  if (snapshot->size() > 0xFFFFFFFFull) return failed(lifetime, ResourceError::Unknown);
+  if (snapshot->size() > 0xFFFFFFFFull) {
+    return failedWith(lifetime, ResourceError::Unknown, fmt::format("buffer {} holds 4 GiB or more", bufferId));
+  }
   // The data shares ownership of the snapshot: rewriting or removing the
   // buffer publishes a new snapshot and leaves these bytes alone.
   types::Data data;
@@ -204,7 +233,7 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
     } else {
       path = types::uriToLocalPath(text, basePath);
     }
-    if (!path.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
+    if (!path.hasValue()) return failedWith(lifetime, ResourceError::FetchFailed, readFailure(path.error()));
     std::string localPath = std::move(path).value();
     // "file" and "bundle" URIs come back decoded; a plain path only had its
     // spaces encoded when it was parsed.
@@ -223,7 +252,7 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
         return FileResourceLoader(std::move(replacement).value()).process(services, lifetime);
       }
     }
-    return failed(lifetime, ResourceError::FetchFailed);
+    return failedWith(lifetime, ResourceError::FetchFailed, readFailure(data.error()));
   }
   return ready(lifetime, uri, *data);
 }
@@ -231,23 +260,34 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
 // ---- HTTPResourceLoader ----
 
 HTTPResourceLoader::HTTPResourceLoader(types::URI address, fetch::FetchAsyncService& service, std::string credentials,
-                                       std::optional<std::uint64_t> maxBodyBytes, bool streaming)
+                                       std::optional<std::uint64_t> maxBodyBytes, bool streaming, Clock now)
     : uri(std::move(address)),
       fetchService(&service),
       credentialsMode(std::move(credentials)),
-      maxBytes(maxBodyBytes.value_or(fetch::FetchLimits{}.maxBodyBytes)) {
+      maxBytes(maxBodyBytes.value_or(fetch::FetchLimits{}.maxBodyBytes)),
+      clock(now != nullptr ? now : &compute::HTTPDataProvider::steadyNow) {
+  if (streaming) {
+    startProbe();
+    return;
+  }
   fetch::FetchRequest request;
   request.uri = uri;
   request.method = fetch::FetchMethod::Get;
-  request.maxBodyBytes = maxBodyBytes;
-  if (streaming) {
-    request.range = fetch::FetchByteRange{0, kProbeBytes};
-    state = State::Probing;
-  }
+  request.maxBodyBytes = maxBytes;
   downloadHandle = fetchService->fetchAsync(request, credentialsMode);
 }
 
 HTTPResourceLoader::~HTTPResourceLoader() { releaseHandle(); }
+
+void HTTPResourceLoader::startProbe() const {
+  fetch::FetchRequest request;
+  request.uri = uri;
+  request.method = fetch::FetchMethod::Get;
+  request.maxBodyBytes = maxBytes;
+  request.range = fetch::FetchByteRange{0, kProbeBytes};
+  state = State::Probing;
+  downloadHandle = fetchService->fetchAsync(request, credentialsMode);
+}
 
 void HTTPResourceLoader::releaseHandle() const {
   if (fetchService != nullptr && downloadHandle >= 0) fetchService->releaseFetch(downloadHandle);
@@ -258,12 +298,14 @@ void HTTPResourceLoader::noteFailure() const {
   if (fetchService == nullptr || downloadHandle < 0) return;
   const std::int32_t status = fetchService->getFetchStatusCode(downloadHandle);
   notFound = status == 404 || status == 410;
+  failure = fetchService->getFetchError(downloadHandle);
 }
 
 void HTTPResourceLoader::cancel() {
   releaseHandle();
   provider.reset();
   state = State::Stopped;
+  if (failure.empty()) failure = "the load was cancelled";
 }
 
 namespace {
@@ -273,6 +315,11 @@ bool isMP4Start(compute::ByteSpan bytes) {
   const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 32));
   return head.substr(4, 4) == "ftyp" || head.find("ftyp") != std::string_view::npos;
 }
+
+// A first answer that does not serve the range asked for (refused as not
+// satisfiable, or answered some other way that succeeded) leaves the whole
+// download to try; any other failure fails the try.
+bool rangeNotServed(std::int32_t status) { return status == 416 || (status >= 200 && status < 300); }
 
 }  // namespace
 
@@ -300,10 +347,25 @@ void HTTPResourceLoader::startProvider() const {
   state = State::Streaming;
 }
 
+Resource HTTPResourceLoader::tryFailed(ResourceLifetime lifetime, std::string why) const {
+  releaseHandle();
+  provider.reset();
+  streamed = false;
+  mimeType = types::MimeType::Unknown;
+  failure = std::move(why);
+  if (++failedTries < kStreamingTries) {
+    state = State::Waiting;
+    retryAt = clock() + compute::HTTPDataProvider::retryDelay(failedTries - 1);
+    return pending(lifetime);
+  }
+  state = State::Stopped;
+  return failedWith(lifetime, ResourceError::FetchFailed, failure);
+}
+
 Resource HTTPResourceLoader::streamedResource(ResourceLifetime lifetime) const {
   provider->update();
   const auto& http = static_cast<const compute::HTTPDataProvider&>(*provider);
-  if (http.state() == compute::HTTPDataProvider::State::Failed) return failed(lifetime, ResourceError::FetchFailed);
+  if (http.state() == compute::HTTPDataProvider::State::Failed) return tryFailed(lifetime, http.failure());
   Resource resource = pending(lifetime);
   resource.data = provider;
   if (streamed && http.state() != compute::HTTPDataProvider::State::Prefetching) {
@@ -318,7 +380,7 @@ Resource HTTPResourceLoader::streamedResource(ResourceLifetime lifetime) const {
     return resource;
   }
   auto data = provider->getData();
-  if (!data.hasValue()) return failed(lifetime, ResourceError::FetchFailed);
+  if (!data.hasValue()) return tryFailed(lifetime, data.error().getMessageText());
   if (mimeType == types::MimeType::Unknown) mimeType = utils::detectMimeType(uri, data.value());
   resource.state = ResourceState::Ready;
   resource.mimeType = mimeType;
@@ -333,7 +395,7 @@ Resource HTTPResourceLoader::downloaded(ResourceLifetime lifetime) const {
     case fetch::FetchState::Succeeded: {
       std::shared_ptr<const types::Data> body = fetchService->getFetchResult(downloadHandle);
       releaseHandle();
-      if (!body) return failed(lifetime, ResourceError::FetchFailed);
+      if (!body) return failedWith(lifetime, ResourceError::FetchFailed, "the answer held no body");
       finished = ready(lifetime, uri, *body);
       mimeType = finished->mimeType;
       return *finished;
@@ -342,9 +404,20 @@ Resource HTTPResourceLoader::downloaded(ResourceLifetime lifetime) const {
       noteFailure();
       releaseHandle();
       state = State::Stopped;
-      return failed(lifetime, ResourceError::FetchFailed);
+      return failedWith(lifetime, ResourceError::FetchFailed, failure);
   }
   utils::abortWithMessage("Unknown enum value");
+}
+
+Resource HTTPResourceLoader::probed(ResourceLifetime lifetime) const {
+  const fetch::FetchState probe = fetchService->getFetchState(downloadHandle);
+  if (probe == fetch::FetchState::Pending) return pending(lifetime);
+  if (probe == fetch::FetchState::Failed) {
+    noteFailure();
+    if (!rangeNotServed(fetchService->getFetchStatusCode(downloadHandle))) return tryFailed(lifetime, failure);
+  }
+  startProvider();
+  return streamedResource(lifetime);
 }
 
 Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, ResourceLifetime lifetime) const {
@@ -353,14 +426,23 @@ Resource HTTPResourceLoader::process(core::ServiceRegistry& /*services*/, Resour
     resource.lifetime = lifetime;
     return resource;
   }
-  if (state == State::Streaming) return streamedResource(lifetime);
-  if (state == State::Stopped || downloadHandle < 0) return failed(lifetime, ResourceError::FetchFailed);
-  if (state == State::Downloading) return downloaded(lifetime);
-  const fetch::FetchState probe = fetchService->getFetchState(downloadHandle);
-  if (probe == fetch::FetchState::Pending) return pending(lifetime);
-  if (probe == fetch::FetchState::Failed) noteFailure();
-  startProvider();
-  return streamedResource(lifetime);
+  switch (state) {
+    case State::Streaming:
+      return streamedResource(lifetime);
+    case State::Waiting:
+      if (clock() < retryAt) return pending(lifetime);
+      startProbe();
+      return probed(lifetime);
+    case State::Probing:
+      if (downloadHandle < 0) break;
+      return probed(lifetime);
+    case State::Downloading:
+      if (downloadHandle < 0) break;
+      return downloaded(lifetime);
+    case State::Stopped:
+      break;
+  }
+  return failedWith(lifetime, ResourceError::FetchFailed, failure);
 }
 
 }  // namespace qor::resource

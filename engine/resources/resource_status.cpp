@@ -3,7 +3,8 @@
 namespace qor::compute {
 
 ResourceStatus ResourceStatus::of(const resource::Resource& resource) {
-  return ResourceStatus{resource.state, resource.error, resource.completed, resource.total, resource.progressFlag};
+  return ResourceStatus{resource.state, resource.error, resource.completed, resource.total, resource.progressFlag,
+                        resource.failure};
 }
 
 ResourceStatus ResourceStatus::loaded() { return ResourceStatus{.state = resource::ResourceState::Ready}; }
@@ -15,6 +16,7 @@ resource::Resource ResourceStatus::asResource() const {
   resource.completed = completed;
   resource.total = total;
   resource.progressFlag = progressFlag;
+  resource.failure = failure;
   return resource;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/resources/resource.h"
 
@@ -14,11 +15,14 @@ struct ResourceStatus {
   std::int32_t completed = 0;
   std::int32_t total = 0;
   bool progressFlag = false;
+  // Why a failed load failed; empty otherwise.
+  std::string failure;
 
   static ResourceStatus of(const resource::Resource& resource);
   // Ready, with no error and no progress.
   static ResourceStatus loaded();
-  // A resource record with this state, error and progress and nothing else.
+  // A resource record with this state, error, progress and failure and
+  // nothing else.
   resource::Resource asResource() const;
   bool operator==(const ResourceStatus&) const = default;
 };

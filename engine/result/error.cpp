@@ -133,6 +133,12 @@ std::string Error::getMessage() const {
   return out;
 }
 
+std::string Error::getMessageText() const {
+  std::string out = getMessage();
+  if (out.ends_with('\n')) out.pop_back();
+  return out;
+}
+
 std::span<const ErrorEntry> Error::entries() const {
   if (!entries_) return {};
   return *entries_;

@@ -77,6 +77,8 @@ class Error {
   std::string getFullMessage() const;
   // Short text of the first entry, ending with one line break.
   std::string getMessage() const;
+  // The same without the line break, to stand inside other texts.
+  std::string getMessageText() const;
 
   // Entries, outermost first. Empty only for a moved-from error.
   std::span<const ErrorEntry> entries() const;

@@ -17,17 +17,25 @@ Error detailError(std::string message) {
   return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", std::move(message)}});
 }
 
-Error invalidScene(std::string detail) {
-  Error error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+namespace {
+
+// The reader's words go in front of the refusal as its context, so that the
+// message the host reads names what failed: "[JSON Parsing failed -
+// provided NVP (side) not found] Received scene input is not a valid
+// serialization.".
+Error refusal(ErrorId id, std::string detail) {
+  while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+  Error error(id);
+  error.entries()[0].context = detail;
   error.appendCause(detailError(std::move(detail)));
   return error;
 }
 
-Error invalidBlocks(std::string detail) {
-  Error error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
-  error.appendCause(detailError(std::move(detail)));
-  return error;
-}
+}  // namespace
+
+Error invalidScene(std::string detail) { return refusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, std::move(detail)); }
+
+Error invalidBlocks(std::string detail) { return refusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, std::move(detail)); }
 
 const JsonValue* member(const JsonValue& object, const char* name) {
   if (!object.IsObject()) return nullptr;

@@ -28,7 +28,8 @@ using JsonValue = rapidjson::Value;
 
 Error detailError(std::string message);
 // EDITOR.SCENE_INPUT_INVALID and SCENE.BLOCKS_INPUT_INVALID, each with the
-// detail as its cause.
+// detail as its context (its message reads "[<detail>] Received ...") and
+// as its cause.
 Error invalidScene(std::string detail);
 Error invalidBlocks(std::string detail);
 

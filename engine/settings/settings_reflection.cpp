@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/ecs/meta_factory.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_commands.h"
 #include "engine/settings/settings_module.h"
 #include "engine/utils/abort.h"
@@ -276,7 +276,8 @@ void registerPageAndRemainingGroups() {
       .member<&ImageDecodingSettings::maxMemoryMiB>("maxMemoryMiB")
       .member<&ImageDecodingSettings::maxFrames>("maxFrames")
       .member<&ImageDecodingSettings::maxLottieItems>("maxLottieItems")
-      .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes");
+      .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes")
+      .member<&ImageDecodingSettings::maxLottiePoints>("maxLottiePoints");
   SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
       .member<&VideoExportSettings::minFramerate>("minFramerate")
       .member<&VideoExportSettings::maxFramerate>("maxFramerate");

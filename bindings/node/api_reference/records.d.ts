@@ -59,6 +59,7 @@ export type ExportMimeType =
 /** Audio export settings: 48000 Hz and 2 channels are the only ones accepted. */
 export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: number; skipEncoding?: boolean }
 export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
+/** h264Profile and h264Level only shape the codec string; the stream's profile is the encoder's own (Constrained Baseline with openh264enc; QOR_AV_OVERRIDE_H264_ENCODER names another encoder). */
 export interface ExportVideoOptions { h264Profile?: number; h264Level?: number; videoBitrate?: number; audioBitrate?: number; framerate?: number; useTargetSize?: boolean; targetWidth?: number; targetHeight?: number; allowTextOverhang?: boolean }
 /** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }

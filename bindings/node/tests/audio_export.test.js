@@ -220,14 +220,17 @@ test('the audio track of a video fill sounds where its block sits', async (t) =>
   assert.ok(measure(samples, 2.6, 3).peak < 1e-4, 'silent after the block');
 });
 
-test('a mixed export larger than "audioExport/maxOutputMiB" is refused before it starts', async (t) => {
+test('a mixed export larger than "audioExport/maxOutputMiB", or longer than a day, is refused before it starts', async (t) => {
   const engine = cpuEngine(t);
   const { page } = audioPage(engine);
   const above = (mib, max) => `The sound to mix in MiB ${mib} is above the limit of ${max} set by "audioExport/maxOutputMiB".`;
-  // [mime type, duration, limit or the default, refusal]: 384,000 bytes a second.
+  const longer = (seconds) => `The duration of ${seconds} seconds is more than the 86400 seconds (24 hours) of sound an export mixes.`;
+  // [mime type, duration, limit or the one before, refusal]: 384,000 bytes a second.
   const cases = [
     ['audio/wav', 6000, null, above(2198, 2048)],
     ['audio/mp4', 6000, null, above(2198, 2048)],
+    ['audio/wav', 2 ** 31 - 2, null, longer(2147483646)],
+    ['audio/mp4', 86400.5, 0, longer(86400.5)],
     ['audio/wav', 3, 1, above(2, 1)],
     ['audio/mp4', 3, 1, above(2, 1)],
     ['audio/wav', 2, 1, null],

@@ -63,6 +63,10 @@ function buildVariedScene(engine) {
   const text = engine.create('text');
   engine.appendChild(page, text);
   engine.replaceText(text, 'Hello world, ünïcödé ✓');
+  // A frame here, as when the fixture was written (replaceText runs no
+  // systems): the values the systems derive (the text's fill and layout
+  // frame, the stacking order) are those of this point.
+  engine.update();
   engine.setPositionX(text, 100);
   engine.group([blocks[0], blocks[1]]);
   engine.setSpotColorRGB('Brand', 0.1, 0.2, 0.3);

@@ -85,29 +85,34 @@ test('an image or font the engine may not read fails the export as a file that c
   const engine = mod.createEngine(dir, 'cpu');
   t.after(() => engine.dispose());
   const dejavu = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+  const outside = 'outside the folders the engine may read ("basePath" and "web/localFileDirectories")';
   // Schemes compare case-sensitively: FILE is none the engine reads.
-  const images = [`FILE://${picture}`, 'gopher://example.test/a.png', 'ftp://example.test/a.png',
-    'data:image/png;base64,iVBORw0KGgo=', 'file:///etc/hostname'];
+  const images = [[`FILE://${picture}`, 'no loader reads "FILE" URIs'],
+    ['gopher://example.test/a.png', 'no loader reads "gopher" URIs'],
+    ['ftp://example.test/a.png', 'no loader reads "ftp" URIs'],
+    ['data:image/png;base64,iVBORw0KGgo=', 'no loader reads "data" URIs'],
+    ['file:///etc/hostname', outside]];
   const { page } = graphicOnPage(engine, colorFill(engine, [0, 0, 1, 1]));
-  for (const uri of images) {
+  for (const [uri, reason] of images) {
     const fill = engine.createFill('image');
     engine.setString(fill, 'fill/image/imageFileURI', uri);
     const graphic = addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);
     await assert.rejects(engine.exportToBuffer(graphic, 'image/png'), (error) => {
-      assert.match(error.message, /having an error: FILE_FETCH_FAILED \((.*)\)\n$/, uri);
-      assert.ok(error.message.endsWith(`(${uri})\n`), error.message);
+      assert.ok(error.message.endsWith(`having an error: FILE_FETCH_FAILED: ${reason} (${uri})\n`), error.message);
       return true;
     });
     assert.deepEqual(engine.getState(graphic), { type: 'Error', errorType: 'FileFetch' }, uri);
   }
-  // A font outside the engine's folders, and one of a scheme no loader serves.
-  for (const [name, uri] of [['Outside', `file://${dejavu}`], ['Gopher', `gopher://example.test${dejavu}`]]) {
+  // A font outside the engine's folders, and one of a scheme no loader serves
+  // (whose failure the resources do not keep, so its error cannot say why).
+  for (const [name, uri, reason] of [['Outside', `file://${dejavu}`, `: ${outside}`],
+    ['Gopher', `gopher://example.test${dejavu}`, '']]) {
     const text = engine.create('text');
     engine.appendChild(page, text);
     engine.replaceText(text, 'Hello');
     engine.setFont(text, uri, { name, fonts: [{ uri, subFamily: 'Book', weight: 'normal', style: 'normal' }] });
     await assert.rejects(engine.exportToBuffer(text, 'image/png'), (error) => {
-      assert.ok(error.message.endsWith(`having an error: FILE_FETCH_FAILED (${uri})\n`), error.message);
+      assert.ok(error.message.endsWith(`having an error: FILE_FETCH_FAILED${reason} (${uri})\n`), error.message);
       return true;
     });
   }

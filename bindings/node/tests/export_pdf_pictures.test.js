@@ -1,7 +1,9 @@
 // The pictures of a PDF for simple viewers (high compatibility, the
 // default): a gradient fill becomes a picture of its frame, held once when
-// pages repeat it; an image fill shows its own picture, held once for the
-// whole document; and the pages look as the PNG export does.
+// pages repeat it, which the page clips to the shape (a soft mask only for
+// a gradient with translucent stops); an image fill shows its own picture,
+// held once for the whole document; and the pages look as the PNG export
+// does.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -13,15 +15,8 @@ const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
 
-function tool(name) {
-  try {
-    execFileSync(name, ['-v'], { stdio: 'ignore' });
-    return true;
-  } catch (error) {
-    return error.code !== 'ENOENT';
-  }
-}
 
 // Exports while updating, so that pictures that still load arrive.
 const exportWhenReady = (engine, block, mime, options) =>
@@ -32,7 +27,8 @@ const PICTURE = encodePng(16, 16, (x, y) => (y >= 12 ? [0, 0, 255, 255] : x < 8 
 
 // Two 300 x 300 pages, each with the same 100 x 100 rectangle of the
 // default gradient and a 160 x 120 ellipse of the picture; the second page
-// also has a smaller gradient rectangle of its own.
+// also has a smaller gradient ellipse of its own, and a 50 x 50 ellipse of
+// a gradient that fades out.
 function twoPages(engine) {
   const scene = engine.createScene();
   const uri = engine.createBuffer();
@@ -47,7 +43,14 @@ function twoPages(engine) {
     const image = engine.createFill('image');
     engine.setString(image, 'fill/image/imageFileURI', uri);
     addGraphic(engine, page, 'ellipse', [120, 160, 160, 120], image);
-    if (i === 1) addGraphic(engine, page, 'rect', [200, 20, 60, 40], engine.createFill('gradient/linear'));
+    if (i === 1) {
+      addGraphic(engine, page, 'ellipse', [200, 20, 60, 40], engine.createFill('gradient/linear'));
+      const fading = engine.createFill('gradient/linear');
+      engine.setGradientColorStops(fading, 'fill/gradient/colors', [
+        { stop: 0, color: { components: { x: 0, y: 0, z: 1, w: 1 } } },
+        { stop: 1, color: { components: { x: 0, y: 0, z: 1, w: 0.2 } } }]);
+      addGraphic(engine, page, 'ellipse', [220, 80, 50, 50], fading);
+    }
     pages.push(page);
   }
   engine.update();
@@ -55,7 +58,7 @@ function twoPages(engine) {
 }
 
 test('a PDF for simple viewers holds each picture once and looks like the PNG', async (t) => {
-  if (!tool('pdfimages') || !tool('pdftoppm')) {
+  if (!hasTool('pdfimages') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }
@@ -78,9 +81,13 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
   assert.equal(objectsOf('60x40').size, 1, `the other gradient has a picture of its own:\n${listing}`);
   assert.deepEqual(images.filter((image) => image.size === '16x16').map((image) => image.page), [1, 2], listing);
   assert.equal(objectsOf('16x16').size, 1, `the image fill shows its own picture, held once:\n${listing}`);
-  assert.deepEqual(images.map((image) => image.size).sort(), ['100x100', '100x100', '16x16', '16x16', '60x40'],
-    `no other pictures:\n${listing}`);
-  if (tool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  assert.deepEqual(images.map((image) => image.size).sort(),
+    ['100x100', '100x100', '16x16', '16x16', '50x50', '60x40'], `no other pictures:\n${listing}`);
+  // The opaque pictures fill their frames and the page clips them to their
+  // shapes: only the fading gradient has a soft mask.
+  const masks = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'smask');
+  assert.deepEqual(masks.map((row) => `${row[3]}x${row[4]}`), ['50x50'], listing);
+  if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
 
   // Each page as the PNG export draws it, at the same resolution.
   for (const [index, page] of pages.entries()) {
@@ -90,7 +97,7 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
     const rendered = decodePng(fs.readFileSync(`${stem}.png`));
     assert.deepEqual([rendered.width, rendered.height], [300, 300]);
     const points = [[70, 25], [70, 70], [70, 115], [160, 200], [250, 200], [200, 270], [125, 165], [10, 290]];
-    if (index === 1) points.push([230, 30], [230, 55]);
+    if (index === 1) points.push([230, 30], [230, 55], [203, 23], [245, 90], [245, 120], [224, 84]);
     for (const [x, y] of points) {
       assertPixel(rendered.at(x, y), png.at(x, y), 10, `page ${index + 1} at ${x}, ${y} as in the PNG`);
     }

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
-const { fileURI, videoPage } = require('./media_engine.js');
+const { fileURI, loadTiming, videoPage } = require('./media_engine.js');
 const { animatedPng, dir, write } = require('./media_files.js');
 
 // A GIF of `count` frames of 1 x 1 pixel, each `delay` hundredths of a
@@ -21,29 +21,6 @@ function cpuEngine(t) {
   const engine = mod.createEngine(dir, 'cpu');
   t.after(() => engine.dispose());
   return engine;
-}
-
-// Starts a load with `start()` (which gives its promise) and runs update()
-// until it settles: the outcome, the longest step on the way (the call that
-// starts it or one update()), the update() calls and the whole time.
-async function loadTiming(engine, start) {
-  let outcome;
-  let longest = 0;
-  const timed = (step) => {
-    const before = process.hrtime.bigint();
-    const value = step();
-    longest = Math.max(longest, Number(process.hrtime.bigint() - before) / 1e6);
-    return value;
-  };
-  const begin = Date.now();
-  timed(start).then(() => { outcome = 'loaded'; }, (error) => { outcome = error.message; });
-  let updates = 0;
-  while (outcome === undefined && Date.now() - begin < 60000) {
-    timed(() => engine.update());
-    updates += 1;
-    await new Promise((resolve) => setImmediate(resolve));
-  }
-  return { outcome, longest, updates, total: Date.now() - begin };
 }
 
 // An animated PNG of `count` frames of 1 x 1 pixel, 100 ms each unless

@@ -7,8 +7,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pageWithImageFile: pageWithPicture } = require('./image_page.js');
 const zlib = require('node:zlib');
-const { decodePng, assertPixel, pngChunk } = require('./image_files.js');
+const { decodePng, assertPixel, pngChunk, largePhotoPng } = require('./image_files.js');
 const bombs = require('./fixtures/image_bombs.js');
+const { settle } = require('./media_engine.js');
 
 const GIB = 1024 * 1024 * 1024;
 
@@ -46,7 +47,7 @@ for (const [name, make] of refused) {
 test('a valid 16384 × 16384 baseline JPEG decodes at a reduced scale and draws', async (t) => {
   // At 1/8, to the largest side asked for.
   const { engine, page, graphic } = pageWithImageFile(t, bombs.largeBaselineJpeg(), (e) => e.setSettingInt('maxImageSize', 2048));
-  const image = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
   assertPixel(image.at(60, 20), [128, 128, 128, 255], 2, 'the picture is mid grey');
   assert.deepEqual(engine.getState(graphic), { type: 'Ready' });
   assert.ok(peakMemory() < 2 * GIB, `peak memory ${Math.round(peakMemory() / 2 ** 20)} MiB`);
@@ -58,11 +59,11 @@ test('the decode budget is a setting: a screen within it decodes, and a smaller 
   const within = pageWithImageFile(t, gif);
   assert.equal(within.engine.getSettingInt('imageDecoding/maxPixels'), 32 * 2 ** 20);
   assert.equal(within.engine.getSettingInt('imageDecoding/maxMemoryMiB'), 256);
-  await within.engine.exportToBuffer(within.page, 'image/png');
+  await settle(within.engine, within.engine.exportToBuffer(within.page, 'image/png'));
   assert.deepEqual(within.engine.getState(within.graphic), { type: 'Ready' });
 
   const tight = pageWithImageFile(t, gif, (engine) => engine.setSettingInt('imageDecoding/maxMemoryMiB', 30));
-  await assert.rejects(tight.engine.exportToBuffer(tight.page, 'image/png'));
+  await assert.rejects(settle(tight.engine, tight.engine.exportToBuffer(tight.page, 'image/png')));
   assert.deepEqual(tight.engine.getState(tight.graphic), { type: 'Error', errorType: 'ImageDecoding' });
 });
 
@@ -102,22 +103,6 @@ for (const type of ['tEXt', 'zTXt', 'iTXt', 'iCCP', 'eXIf']) {
   });
 }
 
-// An 8000 × 6000 RGB PNG, left half red, right half blue: every row after
-// the first filtered "up" to zeros, so it is a few hundred kilobytes.
-function largePhotoPng(width = 8000, height = 6000) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const rowBytes = 1 + width * 3;
-  const raw = Buffer.alloc(rowBytes * height);
-  for (let x = 0; x < width; x += 1) raw[1 + x * 3 + (x < width / 2 ? 0 : 2)] = 255;
-  for (let y = 1; y < height; y += 1) raw[y * rowBytes] = 2;
-  return Buffer.concat([PNG_SIGNATURE, pngChunk('IHDR', header), pngChunk('IDAT', zlib.deflateSync(raw)),
-    pngChunk('IEND', Buffer.alloc(0))]);
-}
-
 // A lossless WebP of width × height pixels of one colour ([r, g, b]): one
 // symbol per prefix code, so its pixels take no bits.
 function constantLosslessWebp(width, height, [r, g, b]) {
@@ -154,7 +139,7 @@ test('an 8000 × 6000 PNG photo decodes straight into the largest image size, wi
   assert.ok(bytes.length < 1024 * 1024, `${bytes.length} bytes`);
   // Its full pixels would take 183 MiB.
   const { engine, page, graphic } = pageWithImageFile(t, bytes, (e) => e.setSettingInt('imageDecoding/maxMemoryMiB', 64));
-  const image = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
   assert.deepEqual(engine.getState(graphic), { type: 'Ready' });
   // The graphic spans x 40..80 of the page: red, then blue.
   assertPixel(image.at(45, 20), [255, 0, 0, 255], 2, 'the left half');
@@ -164,7 +149,7 @@ test('an 8000 × 6000 PNG photo decodes straight into the largest image size, wi
 test('an 8000 × 6000 lossless WebP decodes scaled into the largest image size and draws', async (t) => {
   const bytes = constantLosslessWebp(8000, 6000, [20, 200, 90]);
   const { engine, page, graphic } = pageWithImageFile(t, bytes);
-  const image = decodePng(await engine.exportToBuffer(page, 'image/png'));
+  const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
   assert.deepEqual(engine.getState(graphic), { type: 'Ready' });
   assertPixel(image.at(60, 20), [20, 200, 90, 255], 1, 'its colour');
 });

@@ -167,4 +167,21 @@ function encodePng(width, height, pixel) {
   ]);
 }
 
-module.exports = { decodePng, encodePng, crc32, pngChunk, readTga, jpegSize, webpSize, pixelView, assertPixel };
+// A width × height RGB PNG (8000 × 6000 unless told), left half red, right
+// half blue: every row after the first filtered "up" to zeros, so it is a
+// few hundred kilobytes.
+function largePhotoPng(width = 8000, height = 6000) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  const rowBytes = 1 + width * 3;
+  const raw = Buffer.alloc(rowBytes * height);
+  for (let x = 0; x < width; x += 1) raw[1 + x * 3 + (x < width / 2 ? 0 : 2)] = 255;
+  for (let y = 1; y < height; y += 1) raw[y * rowBytes] = 2;
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk('IHDR', header),
+    pngChunk('IDAT', zlib.deflateSync(raw)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+module.exports = { decodePng, encodePng, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, pixelView, assertPixel };

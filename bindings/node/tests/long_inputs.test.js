@@ -33,6 +33,22 @@ test('a long text lays out without holding copies of itself for each line', asyn
   assert.ok(grown < 500, `the process grew by ${grown.toFixed(0)} MB`);
 });
 
+// A zstd frame in the "QOR2" envelope that declares 1 GiB of content (as
+// much as a document may hold) and holds nine bytes.
+const declaresMuchHoldsLittle = 'QOR2KLUv/eVxAAAAQAAAAAB6d0tJbVZrYXA';
+
+test('a compressed scene that declares far more than it holds is refused without room for the declared size',
+  async (t) => {
+    const engine = cpuEngine(t);
+    engine.update();
+    const before = (resetPeakMemory(), peakMemoryMB());
+    // Several at once: each would have held the declared size.
+    const loads = Array.from({ length: 3 }, () => engine.loadSceneFromString(declaresMuchHoldsLittle));
+    for (const load of loads) await assert.rejects(load, { message: 'Failed to decompress scene data.\n' });
+    const grown = peakMemoryMB() - before;
+    assert.ok(grown < 100, `the process grew by ${grown.toFixed(0)} MB`);
+  });
+
 // A data URI of `length` bytes.
 function dataUri(length) {
   const head = 'data:image/png;base64,';

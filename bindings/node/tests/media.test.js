@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { encodePng, pixelView } = require('./image_files.js');
-const { cpuEngine, fileURI, settle, videoPage } = require('./media_engine.js');
+const { cpuEngine, fileURI, loadTiming, settle, videoPage } = require('./media_engine.js');
 const { dir, greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write } = require('./media_files.js');
 
 async function loaded(engine, fill) {
@@ -138,6 +138,77 @@ test('Lottie animations the animation library cannot draw put their fill in erro
   assert.deepEqual([r, g, b].map((v) => Math.round(v / 32)), [8, 0, 0]);
 });
 
+// A 32 x 32 animation of one closed path of `vertices` points round a
+// circle, filled red and repeated `copies` times.
+function repeatedPath(vertices, copies) {
+  const still = (k) => ({ a: 0, k });
+  const ks = { o: still(100), p: still([0, 0]), a: still([0, 0]), s: still([100, 100]), r: still(0) };
+  const v = Array.from({ length: vertices }, (_, i) => {
+    const angle = 2 * Math.PI * i / vertices;
+    return [16 + 10 * Math.cos(angle), 16 + 10 * Math.sin(angle)];
+  });
+  const zeros = v.map(() => [0, 0]);
+  const path = { ty: 'sh', ks: still({ i: zeros, o: zeros, v, c: true }) };
+  const fill = { ty: 'fl', c: still([1, 0, 0, 1]), o: still(100) };
+  const repeater = { ty: 'rp', c: still(copies), o: still(0), m: 1, tr: { ...ks, so: still(100), eo: still(100) } };
+  return Buffer.from(JSON.stringify({ v: '5.5.0', fr: 30, ip: 0, op: 30, w: 32, h: 32,
+    layers: [{ ty: 4, ind: 1, ip: 0, op: 30, st: 0, ks, shapes: [{ ty: 'gr', it: [path, fill, repeater, { ty: 'tr', ...ks }] }] }] }));
+}
+
+test('a Lottie animation whose frame builds more points of outlines than imageDecoding/maxLottiePoints is refused', async (t) => {
+  const engine = cpuEngine(t);
+  assert.equal(engine.getSettingInt('imageDecoding/maxLottiePoints'), 1000000);
+  // [vertices, copies, the setting (the default when undefined), refused]:
+  // a path counts once as an outline and once for the fill that paints it,
+  // in every copy; 0 sets no limit.
+  const cases = [
+    [1000, 1000, undefined, true],
+    [1000, 400, undefined, false],
+    [100, 10, 1999, true],
+    [100, 10, 2000, false],
+    [100, 10, 0, false],
+  ];
+  for (const [vertices, copies, limit, refused] of cases) {
+    const name = `points-${vertices}x${copies}-${limit}.json`;
+    if (limit !== undefined) engine.setSettingInt('imageDecoding/maxLottiePoints', limit);
+    const { fill } = videoPage(engine, fileURI(write(name, repeatedPath(vertices, copies))), [32, 32]);
+    if (!refused) {
+      await loaded(engine, fill);
+      assert.deepEqual(engine.getState(fill), { type: 'Ready' }, name);
+      continue;
+    }
+    await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)), (error) => {
+      assert.match(error.message, new RegExp(`draws more than ${limit ?? 1000000} points of outlines in a frame`), name);
+      assert.match(error.message, /the setting imageDecoding\/maxLottiePoints/, name);
+      return true;
+    });
+    assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, name);
+  }
+});
+
+test('a Lottie frame is drawn on a thread of its own: no call of an export holds the JavaScript thread', async (t) => {
+  const engine = cpuEngine(t);
+  // 2048 x 2048: 30 copies of a half-transparent red disc over the frame.
+  const still = (k) => ({ a: 0, k });
+  const ks = { o: still(100), p: still([0, 0]), a: still([0, 0]), s: still([100, 100]), r: still(0) };
+  const disc = { ty: 'el', d: 1, p: still([1024, 1024]), s: still([2048, 2048]) };
+  const fill = { ty: 'fl', c: still([1, 0, 0, 1]), o: still(50) };
+  const repeater = { ty: 'rp', c: still(30), o: still(0), m: 1, tr: { ...ks, so: still(100), eo: still(100) } };
+  const discs = Buffer.from(JSON.stringify({ v: '5.5.0', fr: 30, ip: 0, op: 30, w: 2048, h: 2048,
+    layers: [{ ty: 4, ind: 1, ip: 0, op: 30, st: 0, ks, shapes: [{ ty: 'gr', it: [disc, fill, repeater, { ty: 'tr', ...ks }] }] }] }));
+  const { page, fill: videoFill } = videoPage(engine, fileURI(write('discs.json', discs)), [64, 64]);
+  await loaded(engine, videoFill);
+  for (const time of [0, 0.5]) {
+    engine.setPlaybackTime(page, time);
+    const { outcome, value, longest, updates, total } =
+      await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
+    assert.equal(outcome, 'loaded');
+    assert.deepEqual(pixelView(64, 64, value).at(32, 32).map((v) => Math.round(v / 16)), [16, 0, 0, 16]);
+    assert.ok(updates > 1, `${updates} updates at ${time} s`);
+    assert.ok(longest < total / 3, `at ${time} s the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
+  }
+});
+
 test('a truncated MP4 on a page puts its fill in error and the export settles', { timeout: 60000 }, async (t) => {
   const engine = cpuEngine(t);
   const mp4 = require('node:fs').readFileSync(greyVideo());
@@ -252,5 +323,28 @@ test('Lottie image assets that name files are never opened; embedded ones draw',
     } else {
       assert.deepEqual([r, g, b, a], [255, 255, 255, 255], `${what}: the white page`);
     }
+  }
+});
+
+test('loading or asking after the medium of a block that is not a live design block answers "Block is not valid."', async (t) => {
+  const engine = cpuEngine(t);
+  const uri = fileURI(greyVideo());
+  const destroyedFill = () => {
+    const { fill, graphic } = videoPage(engine, uri);
+    engine.destroy(graphic);
+    return fill;
+  };
+  const destroyedAudio = () => {
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', uri);
+    engine.destroy(audio);
+    return audio;
+  };
+  const cases = [['a destroyed video fill', destroyedFill()], ['a destroyed audio block', destroyedAudio()],
+    ['an id that never named a block', 987654]];
+  for (const [what, block] of cases) {
+    assert.equal(engine.isValid(block), false, what);
+    assert.throws(() => engine.unstable_isAVResourceLoaded(block), { message: 'Block is not valid.\n' }, what);
+    await assert.rejects(settle(engine, engine.forceLoadAVResource(block)), { message: 'Block is not valid.\n' }, what);
   }
 });

@@ -75,4 +75,29 @@ async function outcomeOf(engine, promise, limitMs) {
   return outcome;
 }
 
-module.exports = { cpuEngine, fileURI, outcomeOf, runMediaExport, settle, timedPage, videoPage };
+// Starts a load or an export with `start()` (which gives its promise) and
+// runs update() until it settles: the outcome ('loaded' or the error's
+// message), the value, the longest step on the way (the call that starts it
+// or one update()), the update() calls and the whole time.
+async function loadTiming(engine, start) {
+  let outcome;
+  let value;
+  let longest = 0;
+  const timed = (step) => {
+    const before = process.hrtime.bigint();
+    const result = step();
+    longest = Math.max(longest, Number(process.hrtime.bigint() - before) / 1e6);
+    return result;
+  };
+  const begin = Date.now();
+  timed(start).then((settled) => { outcome = 'loaded'; value = settled; }, (error) => { outcome = error.message; });
+  let updates = 0;
+  while (outcome === undefined && Date.now() - begin < 60000) {
+    timed(() => engine.update());
+    updates += 1;
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+  return { outcome, value, longest, updates, total: Date.now() - begin };
+}
+
+module.exports = { cpuEngine, fileURI, loadTiming, outcomeOf, runMediaExport, settle, timedPage, videoPage };

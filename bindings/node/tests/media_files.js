@@ -1,7 +1,8 @@
 // Small media files for the media tests: an H.264 MP4 with B-frames and an
 // edit list made by gst-launch from frames of known grey levels, a copy of
-// it whose last keyframe the decoder cannot take, and GIF, animated PNG and
-// Lottie files written here.
+// it whose last keyframe the decoder cannot take, H.265 MP4s of one colour
+// in the colours of their parameter sets, and GIF, animated PNG and Lottie
+// files written here.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -26,6 +27,38 @@ function greyVideo() {
     'format=rgb', 'framerate=30/1', '!', 'videoconvert', '!', 'x264enc', 'bframes=2', 'b-adapt=false',
     'key-int-max=10', 'pass=quant', 'quantizer=4', '!', 'video/x-h264,profile=high', '!', 'h264parse', '!',
     'mp4mux', '!', 'filesink', `location=${file}`], { input: raw, stdio: ['pipe', 'ignore', 'inherit'] });
+  return file;
+}
+
+// Two 64 × 64 frames of the colour `rgb` converted to YUV in GStreamer's
+// `colorimetry` ("range:matrix:transfer:primaries") and encoded by x265,
+// whose parameter sets declare that colorimetry unless `x265` (options of
+// x265) says otherwise. mp4mux writes a 'colr' box of the same
+// colorimetry: `colr` 'keep' leaves it, 'none' turns it into a 'free' box,
+// and [primaries, transfer, matrix, full] writes those values into it.
+function hevcColourVideo(name, rgb, colorimetry, { x265 = '', colr = 'none' } = {}) {
+  const file = path.join(dir, `${name}.mp4`);
+  if (fs.existsSync(file)) return file;
+  const w = 64, h = 64, frames = 2;
+  const raw = Buffer.alloc(w * h * 3 * frames);
+  for (let i = 0; i < raw.length; i += 3) raw.set(rgb, i);
+  const options = ['pools=1', 'frame-threads=1', ...(x265 ? [x265] : [])].join(':');
+  execFileSync('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', `width=${w}`, `height=${h}`,
+    'format=rgb', 'framerate=30/1', '!', 'videoconvert', '!', `video/x-raw,format=I420,colorimetry=${colorimetry}`, '!',
+    'x265enc', 'speed-preset=ultrafast', 'qp=4', `option-string=${options}`, '!', 'h265parse', '!', 'mp4mux', '!',
+    'filesink', `location=${file}`], { input: raw, stdio: ['pipe', 'ignore', 'inherit'] });
+  const bytes = fs.readFileSync(file);
+  const at = bytes.indexOf('colr');
+  if (at < 0 || bytes.toString('latin1', at + 4, at + 8) !== 'nclx') throw new Error(`no colr box in ${name}`);
+  if (colr === 'none') bytes.write('free', at, 'latin1');
+  if (Array.isArray(colr)) {
+    const [primaries, transfer, matrix, full] = colr;
+    bytes.writeUInt16BE(primaries, at + 8);
+    bytes.writeUInt16BE(transfer, at + 10);
+    bytes.writeUInt16BE(matrix, at + 12);
+    bytes[at + 14] = full ? 0x80 : 0;
+  }
+  fs.writeFileSync(file, bytes);
   return file;
 }
 
@@ -161,4 +194,4 @@ function write(name, bytes) {
   return file;
 }
 
-module.exports = { dir, greyLevel, greyVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write };
+module.exports = { dir, greyLevel, greyVideo, hevcColourVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write };

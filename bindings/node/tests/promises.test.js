@@ -149,9 +149,9 @@ test('a document whose hierarchy names a block it does not hold rejects with the
   }`);
   assert.equal(result.status, 0, result.stderr);
   assert.deepEqual(JSON.parse(result.stdout), {
-    scene: 'rejected: Received scene input is not a valid serialization.\n',
-    blocks: 'rejected: Received blocks input is not a valid serialization.\n',
+    scene: 'rejected: [the hierarchy names the unknown block 999999] Received scene input is not a valid serialization.\n',
+    blocks: 'rejected: [the hierarchy names the unknown block 999999] Received blocks input is not a valid serialization.\n',
     kept: true,
-    late: 'rejected: Received scene input is not a valid serialization.\n',
+    late: 'rejected: [the hierarchy names the unknown block 999999] Received scene input is not a valid serialization.\n',
   });
 });

@@ -103,6 +103,43 @@ test('a document that is not a scene rejects with the engine error', async (t) =
   }
 });
 
+test('a document whose effect lacks a member, or holds one of the wrong kind, rejects naming the member', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.appendChild(page, graphic);
+  engine.appendEffect(graphic, engine.createEffect('mirror'));
+  const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const encode = (doc) => `QOR1${Buffer.from(JSON.stringify(doc)).toString('base64')}`;
+  const mirrorOf = (elements) => elements.find((element) => element.id === '//velmar.qor/effect/mirror');
+  const sceneText = await engine.saveSceneToString(scene);
+  const blocksText = await engine.saveBlocksToString([graphic]);
+  const documents = [
+    ['scene', sceneText, (doc) => mirrorOf(doc.designElements), (text) => engine.loadSceneFromString(text)],
+    ['blocks', blocksText, (doc) => mirrorOf(doc.designElements.designElements), (text) => engine.loadBlocksFromString(text)],
+  ];
+  const damages = [
+    ['without "side"', (mirror) => { delete mirror.side; }, /JSON Parsing failed - provided NVP \(side\) not found/],
+    ['with "side": 1.5', (mirror) => { mirror.side = 1.5; }, /Serialization JSON error - member \(side\) has the wrong type/],
+    ['with "side" as text', (mirror) => { mirror.side = '1'; }, /Serialization JSON error - member \(side\) has the wrong type/],
+  ];
+  for (const [kind, text, mirror, load] of documents) {
+    for (const [what, damage, words] of damages) {
+      const doc = decode(text);
+      damage(mirror(doc));
+      await assert.rejects(load(encode(doc)), (error) => {
+        assert.match(error.message, words, `${kind} ${what}`);
+        assert.match(error.message, /is not a valid serialization\.\n$/, `${kind} ${what}`);
+        return true;
+      });
+    }
+  }
+  assert.deepEqual(engine.getChildren(page), [graphic], 'the scene stays');
+});
+
 const blockMethods = ['create', 'appendChild', 'getChildren', 'getType', 'setWidth', 'getWidth', 'setPositionX', 'getPositionX'];
 const haveBlockMethods = blockMethods.every((name) => name in mod.VantorEngine.prototype);
 

@@ -140,7 +140,8 @@ test('a font that a setting chose and that fails names the setting in the export
   const engine = cpuEngine(t);
   engine.setSettingString('defaultEmojiFontFileUri', 'file:///nonexistent/emoji.ttf');
   await assert.rejects(exportEmoji(engine), (error) => {
-    assert.match(error.message, /FILE_FETCH_FAILED \(file:\/\/\/nonexistent\/emoji\.ttf, the emoji font of the setting "defaultEmojiFontFileUri"\)/);
+    assert.ok(error.message.endsWith('having an error: FILE_FETCH_FAILED: No such file or directory ' +
+      '(file:///nonexistent/emoji.ttf, the emoji font of the setting "defaultEmojiFontFileUri")\n'), error.message);
     return true;
   });
 });

@@ -378,7 +378,7 @@ test('getFontMetrics reads a font file and reports files that are no fonts', asy
   await assert.rejects(engine.getFontMetrics(notAFont),
     { message: `Font resource ready but failed to load font data: ${notAFont}.\n` });
   await assert.rejects(engine.getFontMetrics('file:///no/such/font.ttf'),
-    { message: "Failed to load font 'file:///no/such/font.ttf': Fetch failed.\n" });
+    { message: "Failed to load font 'file:///no/such/font.ttf': Fetch failed: No such file or directory.\n" });
 });
 
 // The ten metrics as the font file's own tables state them (head, hhea,

@@ -40,3 +40,16 @@ test('through x264 an 8K frame exports, and a side above 16384 pixels is refused
   assert.match(wide.error.message,
     /^A video export of 16400 x 9224 pixels is more than the H\.264 encoder x264enc takes: sides of 2 to 16384 pixels/);
 });
+
+// The bit rate check follows the encoder chosen too: x264 takes the largest
+// bit rate of H.264, more than openh264 does.
+test('through x264 the largest bit rate of H.264 exports, and more is refused naming the encoder', async (t) => {
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const { page } = animatedPage(engine, 1);
+  const largest = await exportVideo(engine, page, { duration: 0.1, options: { videoBitrate: 800000000 } });
+  assert.equal(largest.error, null);
+  const more = await exportVideo(engine, page, { duration: 0.1, options: { videoBitrate: 800000001 } });
+  assert.match(more.error.message,
+    /option videoBitrate is 800000001; it must be 0 \(chosen from the frame size\) or 1000 to 800000000 bits per second, what the H\.264 encoder x264enc takes/);
+});

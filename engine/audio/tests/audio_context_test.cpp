@@ -1,12 +1,11 @@
 // The audio context's sounds: creation from WAV bytes and buffers, the
-// offline mix at 48000 Hz stereo, the controls, and the null output device.
+// offline mix at 48000 Hz stereo and the controls (the output device:
+// audio_device_test.cpp).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "engine/audio/audio_context.h"
@@ -286,29 +285,6 @@ TEST(AudioContext, SpeedChangeKeepsTheTimingAndTheProgressIsTheFrameHeard) {
     mixed.insert(mixed.end(), read.begin(), read.end());
   }
   EXPECT_NEAR(burstOnset(mixed, 0.5f), 0.3 + 0.7 / 2.0, 1024.0 / 48000.0);
-}
-
-TEST(AudioContext, DeviceContextPlaysOnItsOwnThreadUntilSuspended) {
-  AudioContext offline;
-  ASSERT_TRUE(offline.ensureInitialized().hasValue());
-  EXPECT_FALSE(offline.isOutputDeviceRunning());
-
-  AudioContext device(AudioContextType::Device);
-  EXPECT_FALSE(device.isOutputDeviceRunning());
-  const auto sound = device.createSoundFromData(toneWav(440.0, 2.0, 48000), "wav").value();
-  ASSERT_TRUE(device.setSoundPlaying(sound, true).hasValue());
-  EXPECT_TRUE(device.isOutputDeviceRunning());
-  for (int i = 0; i < 200 && device.getSoundProgress(sound).value() < 0.05f; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_GE(device.getSoundProgress(sound).value(), 0.05f);
-  ASSERT_TRUE(device.setSoundProgress(sound, 0.5f).hasValue());
-  device.suspendAudioOutputDevice();
-  device.suspendAudioOutputDevice();
-  EXPECT_FALSE(device.isSoundPlaying(sound).value());
-  const float held = device.getSoundProgress(sound).value();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(device.getSoundProgress(sound).value(), held);
 }
 
 }  // namespace

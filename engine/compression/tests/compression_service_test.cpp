@@ -2,6 +2,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -185,6 +186,42 @@ TEST(CompressionService, DeclaredSizeAboveTheLimitFailsWithoutAllocating) {
   auto result = service.decompress(frame, 0);
   ASSERT_EQ(errorId(result), "UTILS.ZSTD_DECOMPRESS_FAILED");
   EXPECT_NE(errorParam(result, "reason").find("limit"), std::string::npos);
+}
+
+// The largest resident size of the process since the last reset, in bytes.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+std::size_t peakMemory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A size a frame declares is no more than a bound: room for it is made as
+// bytes are decoded, so a few bytes that claim much cost little.
+TEST(CompressionService, DeclaredSizeWithinTheLimitIsNotAllocatedBeforeItIsDecoded) {
+  CompressionService service;
+  // The frame of the "QOR2" text "KLUv/eVxAAAAQAAAAAB6d0tJbVZrYXA": it
+  // declares 1 GiB, as much as the limit allows, and holds nine bytes.
+  const std::vector<std::uint8_t> frame = {0x28, 0xb5, 0x2f, 0xfd, 0xe5, 0x71, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
+                                           0x00, 0x00, 0x7a, 0x77, 0x4b, 0x49, 0x6d, 0x56, 0x6b, 0x61, 0x70};
+  ASSERT_EQ(ZSTD_getFrameContentSize(frame.data(), frame.size()), service.maxDecompressedSize());
+  resetPeakMemory();
+  const std::size_t before = peakMemory();
+  ASSERT_GT(before, 0u);
+  EXPECT_EQ(errorId(service.decompress(frame, 0)), "UTILS.ZSTD_DECOMPRESS_FAILED");
+  EXPECT_FALSE(service.decompressText(frame, CompressionFormat::Zstd, 0).hasValue());
+  EXPECT_LT(peakMemory() - before, std::size_t{64} << 20);
+
+  // What a frame holds still comes out whole, far beyond the first room.
+  std::vector<std::uint8_t> data(40u << 20, 'q');
+  auto compressed = service.compress(data, {CompressionFormat::Zstd, 0});
+  ASSERT_TRUE(compressed.hasValue());
+  auto restored = service.decompress(*compressed, 0);
+  ASSERT_TRUE(restored.hasValue());
+  EXPECT_EQ(*restored, data);
+  EXPECT_EQ(restored->capacity(), data.size());
 }
 
 TEST(CompressionService, OutputIsCappedAtTheLimit) {

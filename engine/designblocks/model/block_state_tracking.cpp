@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -53,17 +57,11 @@ BlockErrorType kindOfResourceError(resource::ResourceError error) {
   }
 }
 
-void setError(ecs::Registry& registry, ecs::Entity block, BlockErrorType type, const std::string& uri,
-              const std::string& origin) {
-  if (auto* error = registry.tryGet<ErrorState>(block)) {
-    registry.patch<ErrorState>(block, [&](ErrorState& e) {
-      e.type = type;
-      e.uri = uri;
-      e.origin = origin;
-    });
-    (void)error;
+void setError(ecs::Registry& registry, ecs::Entity block, ErrorState state) {
+  if (registry.allOf<ErrorState>(block)) {
+    registry.patch<ErrorState>(block, [&](ErrorState& e) { e = std::move(state); });
   } else {
-    registry.emplace<ErrorState>(block, ErrorState{type, uri, origin});
+    registry.emplace<ErrorState>(block, std::move(state));
   }
 }
 
@@ -98,7 +96,7 @@ void BlockStateOps::applyResourceState(entities::SceneEntitiesService& entities,
     case resource::ResourceState::Failed: {
       const BlockErrorType kind = errorType != BlockErrorType::UNKNOWN ? errorType : kindOfResourceError(resource.error);
       registry.remove<PendingState>(block);
-      setError(registry, block, kind, uri, origin);
+      setError(registry, block, ErrorState{kind, uri, origin, resource.failure});
       return;
     }
   }
@@ -136,7 +134,10 @@ std::string collectBlockErrorReasons(const entities::SceneEntitiesService& entit
     return std::string(blockErrorTypeName(external->type));
   }
   if (const auto* error = registry.tryGet<ErrorState>(block)) {
+    // Why comes before the URI, which may be long enough to be cut where
+    // a message echoes it.
     std::string text(blockErrorTypeName(error->type));
+    if (!error->reason.empty()) text += ": " + error->reason;
     if (!error->uri.empty() && !error->origin.empty()) {
       text += fmt::format(" ({}, {})", error->uri, error->origin);
     } else if (!error->uri.empty()) {

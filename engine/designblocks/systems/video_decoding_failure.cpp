@@ -14,13 +14,15 @@ void failVideoDecoding(core::ServiceRegistry& services, ecs::Registry& registry,
   // A video read by ranges whose bytes stopped arriving failed to fetch.
   const bool fetch = entry != nullptr && entry->data && entry->data->hasFailed();
   registry.remove<designblocks::PendingState>(fill);
+  const std::string reason = fetch ? entry->data->failure() : std::string();
   registry.emplaceOrReplace<ErrorState>(
       fill, ErrorState{fetch ? designblocks::BlockErrorType::FILE_FETCH_FAILED
                              : designblocks::BlockErrorType::VIDEO_DECODING_UNSUPPORTED,
-                       {}, {}});
+                       {}, {}, reason});
   if (entry != nullptr) {
     entry->state = resource::ResourceState::Failed;
     entry->error = fetch ? resource::ResourceError::FetchFailed : resource::ResourceError::VideoDecodingFailed;
+    entry->failure = reason;
   }
 }
 

@@ -18,8 +18,11 @@
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/designblocks/video_playback.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -162,7 +165,12 @@ struct Pass {
       registry.patch<VideoPlayback>(block, [t](VideoPlayback& r) { r.time = float(t); });
       record = &registry.get<VideoPlayback>(block);
     }
-    if (!record->decoder) return;
+    if (!record->decoder) {
+      // A sequence that draws its frames on a thread of its own: an export
+      // waits for the frame.
+      if (exporting && !container->isFrameReady(double(record->time))) setPending(fill);
+      return;
+    }
     if (auto updated = codec.updateVideo(*record->decoder, double(record->time)); !updated.hasValue()) {
       registry.remove<VideoPlayback>(block);
       failDecoding(fill, uri, updated.error());
@@ -190,6 +198,13 @@ struct Pass {
     }
   }
 
+  // The frame of a sequence that draws its frames itself, once drawn.
+  bool composedFrameReady(const VideoPlayback& record) {
+    const compute::VideoLoadResult loaded =
+        compute::getVideoContainer(services, record.uri, resource::ResourceLifetime::Referenced);
+    return loaded.value && loaded.value->isFrameReady(double(record.time));
+  }
+
   void markReadyFrames() {
     const auto* records = registry.findStorage<VideoPlayback>();
     if (records == nullptr) return;
@@ -197,7 +212,7 @@ struct Pass {
       const ecs::Entity block = records->at(i);
       const VideoPlayback& record = registry.get<VideoPlayback>(block);
       const bool settled = registry.valid(record.fill) && registry.allOf<PendingState>(record.fill) &&
-                           record.decoder && codec.isVideoFrameReady(*record.decoder);
+                           (record.decoder ? codec.isVideoFrameReady(*record.decoder) : composedFrameReady(record));
       if (settled) registry.remove<PendingState>(record.fill);
       if (settled || exporting) registry.getOrEmplace<designblocks::NeedsRenderTag>(block);
     }

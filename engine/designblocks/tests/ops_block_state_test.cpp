@@ -8,7 +8,11 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -83,6 +87,15 @@ TEST_F(BlockStateTest, FailedResourcesRecordTheirKind) {
     EXPECT_EQ(r().get<ErrorState>(b).type, c.expected);
     EXPECT_EQ(r().get<ErrorState>(b).uri, "x://y");
   }
+  // Why the load failed goes with the error, and a later failure replaces it.
+  const ecs::Entity b = r().create();
+  Resource failed = resourceIn(ResourceState::Failed, ResourceError::FetchFailed);
+  failed.failure = "HTTP status 404";
+  BlockStateOps::applyResourceState(*s.scene, b, failed, "x://y", BlockErrorType::UNKNOWN);
+  EXPECT_EQ(r().get<ErrorState>(b).reason, "HTTP status 404");
+  failed.failure.clear();
+  BlockStateOps::applyResourceState(*s.scene, b, failed, "x://z", BlockErrorType::UNKNOWN);
+  EXPECT_EQ(r().get<ErrorState>(b), (ErrorState{BlockErrorType::FILE_FETCH_FAILED, "x://z"}));
 }
 
 TEST_F(BlockStateTest, ReadyResourceKeepsShaderErrorsAndReadyShaderKeepsOthers) {
@@ -129,6 +142,10 @@ TEST_F(BlockStateTest, ReasonTexts) {
   EXPECT_EQ(collectBlockErrorReasons(*s.scene, b), "UNKNOWN");
   r().emplace<ErrorState>(b, ErrorState{BlockErrorType::FILE_FETCH_FAILED, "https://x/a.png"});
   EXPECT_EQ(collectBlockErrorReasons(*s.scene, b), "FILE_FETCH_FAILED (https://x/a.png)");
+  r().replace<ErrorState>(b, ErrorState{BlockErrorType::FILE_FETCH_FAILED, "https://x/a.png", {}, "HTTP status 404"});
+  EXPECT_EQ(collectBlockErrorReasons(*s.scene, b), "FILE_FETCH_FAILED: HTTP status 404 (https://x/a.png)");
+  r().replace<ErrorState>(b, ErrorState{BlockErrorType::FILE_FETCH_FAILED, "f.ttf", "the default font", "gone"});
+  EXPECT_EQ(collectBlockErrorReasons(*s.scene, b), "FILE_FETCH_FAILED: gone (f.ttf, the default font)");
   r().emplace<ExternalErrorState>(b, ExternalErrorState{BlockErrorType::VIDEO_DECODING_UNSUPPORTED});
   EXPECT_EQ(collectBlockErrorReasons(*s.scene, b), "VIDEO_DECODING_UNSUPPORTED");
   r().replace<ExternalErrorState>(b, ExternalErrorState{static_cast<BlockErrorType>(9)});

@@ -10,17 +10,21 @@
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_font_fallback.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
+#include "engine/designblocks/blocks/text/text_run_bounds.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
-#include "engine/types/appearance.h"
 #include "engine/settings/settings_uri.h"
-#include "engine/text/tests/text_fixture.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/template_strings_service.h"
+#include "engine/text/tests/text_fixture.h"
+#include "engine/types/appearance.h"
 #include "engine/utils/font_lookup_table.h"
 
 namespace qor::designblocks {
@@ -207,6 +211,31 @@ TEST(TextResolution, ColourMaskingDuringTheMaskingPass) {
     EXPECT_EQ(resolved.outsideColorMask, c.outsideColorMask);
     EXPECT_EQ(resolved.backgroundColor, c.resolvedBackground);
     EXPECT_EQ(resolved.fillColor, c.fill);
+  }
+}
+
+// Runs from a document or moved over variables fit the text by one rule:
+// [start, end, colour] before, then after, within a text of 10 bytes.
+TEST(TextRunBounds, RunsAreClampedOrderedWithoutOverlapAndEmptyOnesGo) {
+  struct Case {
+    const char* what;
+    std::vector<TextRunProps> runs;
+    std::vector<TextRunProps> fitted;
+  };
+  const std::vector<Case> cases = {
+      {"runs that fit stay", {run(0, 4, red), run(4, 10, blue)}, {run(0, 4, red), run(4, 10, blue)}},
+      {"a gap stays a gap", {run(0, 2, red), run(6, 8, blue)}, {run(0, 2, red), run(6, 8, blue)}},
+      {"beyond the text", {run(-5, 3, red), run(3, 99, blue)}, {run(0, 3, red), run(3, 10, blue)}},
+      {"backwards", {run(7, 2, red)}, {run(2, 7, red)}},
+      {"out of order", {run(5, 10, blue), run(0, 5, red)}, {run(0, 5, red), run(5, 10, blue)}},
+      {"overlapping", {run(0, 6, red), run(4, 10, blue)}, {run(0, 6, red), run(6, 10, blue)}},
+      {"inside another", {run(0, 10, red), run(2, 4, blue)}, {run(0, 10, red)}},
+      {"empty", {run(3, 3, red), run(0, 10, blue), run(12, 20, red)}, {run(0, 10, blue)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextRunProps> runs = c.runs;
+    clampTextRuns(runs, 10);
+    EXPECT_EQ(runs, c.fitted) << c.what;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -270,6 +271,100 @@ TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
     ASSERT_FALSE(made.has_value()) << error;
     EXPECT_NE(made.error().find(error), std::string::npos) << made.error();
     EXPECT_NE(made.error().find("the setting imageDecoding/maxLottie"), std::string::npos) << made.error();
+  }
+}
+
+// The path data of `vertices` points round a circle in the 32 x 32 frame.
+std::string pathData(int vertices) {
+  std::string v, zeros;
+  for (int i = 0; i < vertices; ++i) {
+    const double angle = 6.283185307179586 * i / vertices;
+    v += (i ? ", [" : "[") + std::to_string(16 + 10 * std::cos(angle)) + ", " + std::to_string(16 + 10 * std::sin(angle)) + "]";
+    zeros += i ? ", [0, 0]" : "[0, 0]";
+  }
+  return R"({"i": [)" + zeros + R"(], "o": [)" + zeros + R"(], "v": [)" + v + R"(], "c": true})";
+}
+
+std::string stillPath(int vertices) { return R"({"ty": "sh", "ks": {"a": 0, "k": )" + pathData(vertices) + "}}"; }
+
+// A path whose keyframes go from `from` vertices to `to` and back.
+std::string animatedPath(int from, int to) {
+  return R"({"ty": "sh", "ks": {"a": 1, "k": [{"t": 0, "s": [)" + pathData(from) + R"(]}, {"t": 15, "s": [)" +
+         pathData(to) + R"(]}, {"t": 30, "s": [)" + pathData(from) + "]}]}}";
+}
+
+std::string lottieStar(int points, int kind) {
+  return R"({"ty": "sr", "sy": )" + std::to_string(kind) + R"(, "d": 1, "pt": {"a": 0, "k": )" + std::to_string(points) +
+         R"(}, "p": {"a": 0, "k": [16, 16]}, "r": {"a": 0, "k": 0}, "or": {"a": 0, "k": 10}, "os": {"a": 0, "k": 0},
+           "ir": {"a": 0, "k": 5}, "is": {"a": 0, "k": 0}})";
+}
+
+// A shape layer of one rectangle masked by `masks` paths of `vertices`.
+std::string maskedLayer(int masks, int vertices) {
+  std::string list;
+  for (int i = 0; i < masks; ++i) {
+    list += std::string(i ? ", " : "") + R"({"mode": "a", "pt": {"a": 0, "k": )" + pathData(vertices) +
+            R"(}, "o": {"a": 0, "k": 100}})";
+  }
+  std::string layer = lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + kLottieFill));
+  return layer.insert(1, R"("hasMask": true, "masksProperties": [)" + list + "], ");
+}
+
+// Every use of an outline builds its points again: the points of the
+// outlines a frame builds, counted before the library sees the file, keep
+// to the setting.
+TEST(LottieAnimationTest, ThePointsOfOutlinesThatAFrameBuildsKeepToTheBudget) {
+  const std::string fill = kLottieFill;
+  const auto repeated = [](const std::string& shapes, int copies) {
+    return lottieGroup(shapes + ", " + lottieRepeater(R"({"a": 0, "k": )" + std::to_string(copies) + "}"));
+  };
+  struct Case {
+    const char* what;
+    std::string json;
+    DecodeLimits limits;
+    bool refused;
+  };
+  const DecodeLimits standard, thousand{.maxLottiePoints = 1000};
+  const Case cases[] = {
+      // 20,000 points, once for the outline and once for its fill.
+      {"a path of 20,000 points repeated 100 times", layersAnimation(lottieShapeLayer(repeated(stillPath(20000) + ", " + fill, 100))),
+       standard, true},
+      {"a path of 20,000 points repeated 20 times", layersAnimation(lottieShapeLayer(repeated(stillPath(20000) + ", " + fill, 20))),
+       standard, false},
+      {"a path of 400 points painted by one fill", layersAnimation(lottieShapeLayer(lottieGroup(stillPath(400) + ", " + fill))),
+       thousand, false},
+      {"a path of 400 points painted by a fill and a stroke",
+       layersAnimation(lottieShapeLayer(lottieGroup(stillPath(400) + ", " + fill + ", " + dashedStroke(R"({"a": 0, "k": 4})")))),
+       thousand, true},
+      {"a path counted at its largest keyframe", layersAnimation(lottieShapeLayer(repeated(animatedPath(10, 300) + ", " + fill, 2))),
+       thousand, true},
+      {"a path whose keyframes stay small", layersAnimation(lottieShapeLayer(repeated(animatedPath(10, 200) + ", " + fill, 2))),
+       thousand, false},
+      {"a star of 300,000 points", layersAnimation(lottieShapeLayer(lottieGroup(lottieStar(300000, 1) + ", " + fill))), standard, true},
+      {"a polygon of 300,000 corners", layersAnimation(lottieShapeLayer(lottieGroup(lottieStar(300000, 2) + ", " + fill))), standard,
+       false},
+      {"a star of 10^9 points", layersAnimation(lottieShapeLayer(lottieGroup(lottieStar(1000000000, 1) + ", " + fill))), standard,
+       true},
+      {"two masks of 600 points", layersAnimation(maskedLayer(2, 600)), thousand, true},
+      {"one mask of 600 points", layersAnimation(maskedLayer(1, 600)), thousand, false},
+      {"a path used by precompositions 100 times", layersAnimation(lottiePrecompLayer("a0"), fannedPrecomps(2, 10)),
+       DecodeLimits{.maxLottiePoints = 1599}, true},
+      {"the same within the budget", layersAnimation(lottiePrecompLayer("a0"), fannedPrecomps(2, 10)),
+       DecodeLimits{.maxLottiePoints = 1600}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = LottieAnimation::make(c.json, c.limits);
+    if (!c.refused) {
+      ASSERT_TRUE(made.has_value()) << made.error();
+      EXPECT_TRUE((*made)->renderFrame(15, 32, 32));
+      continue;
+    }
+    ASSERT_FALSE(made.has_value());
+    const std::string limit = std::to_string(c.limits.maxLottiePoints);
+    EXPECT_NE(made.error().find("draws more than " + limit + " points of outlines in a frame"), std::string::npos)
+        << made.error();
+    EXPECT_NE(made.error().find("the setting imageDecoding/maxLottiePoints"), std::string::npos) << made.error();
   }
 }
 

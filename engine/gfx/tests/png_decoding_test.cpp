@@ -181,6 +181,68 @@ TEST(PngDecodingTest, AncillaryChunksTheDecoderDoesNotUseAreSkippedUnread) {
   }
 }
 
+// A 2 x 1 PNG of `depth` bits whose samples (each at most 255, written as
+// the same fraction of the depth's full scale: times 257 at 16 bits) are
+// `samples`, unfiltered, with the chunks `extra` before the image data.
+Bytes samplesPng(std::uint8_t colorType, std::uint8_t depth, const std::vector<int>& samples,
+                 const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+  Bytes header = ihdr(2, 1, colorType);
+  header[8] = depth;
+  appendChunk(png, "IHDR", header);
+  for (const auto& [type, data] : extra) appendChunk(png, type, data);
+  Bytes row = {0};
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    for (const int v : samples) {
+      if (depth == 16) {
+        row.push_back(std::uint8_t(v)), row.push_back(std::uint8_t(v));
+      } else {
+        row.push_back(std::uint8_t(v));
+      }
+    }
+  }
+  uLongf size = compressBound(uLong(row.size()));
+  Bytes idat(size);
+  compress(idat.data(), &size, row.data(), uLong(row.size()));
+  idat.resize(size);
+  appendChunk(png, "IDAT", idat);
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
+TEST(PngDecodingTest, AFileWithoutColourChunksIsSrgbAtEveryBitDepth) {
+  Bytes linear;
+  put32be(linear, 100000);
+  const std::vector<std::pair<const char*, Bytes>> none, srgb = {{"sRGB", {0}}}, gamma = {{"gAMA", linear}};
+  struct Case {
+    const char* what;
+    std::uint8_t colorType, depth;
+    std::vector<int> samples;
+    std::vector<std::pair<const char*, Bytes>> chunks;
+    std::array<int, 4> bgra;
+  };
+  const Case cases[] = {
+      {"RGB, 8 bits", 2, 8, {50, 100, 150}, none, {150, 100, 50, 255}},
+      {"RGB, 16 bits", 2, 16, {50, 100, 150}, none, {150, 100, 50, 255}},
+      {"RGBA, 16 bits", 6, 16, {50, 100, 150, 255}, none, {150, 100, 50, 255}},
+      {"grey, 16 bits", 0, 16, {50}, none, {50, 50, 50, 255}},
+      {"grey and alpha, 16 bits", 4, 16, {100, 255}, none, {100, 100, 100, 255}},
+      {"RGB, 16 bits, sRGB chunk", 2, 16, {50, 100, 150}, srgb, {150, 100, 50, 255}},
+      // A stated gamma is still converted: linear samples come out lighter.
+      {"RGB, 16 bits, linear gAMA", 2, 16, {50, 100, 150}, gamma, {200, 167, 121, 255}},
+      {"RGB, 8 bits, linear gAMA", 2, 8, {50, 100, 150}, gamma, {200, 167, 121, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = decodeImage(samplesPng(c.colorType, c.depth, c.samples, c.chunks));
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    for (int x = 0; x < 2; ++x) {
+      const auto got = at(*decoded, x, 0);
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.bgra[i], 1) << "channel " << i << " of " << x;
+    }
+  }
+}
+
 TEST(PngDecodingTest, APhotoAboveTheSideIsResampledRowByRowWithinTheBudget) {
   const Bytes png = stripedPng(8000, 6000, [](int x) { return halves(x, 8000); });
   ASSERT_LT(png.size(), 1u << 20);

@@ -43,11 +43,13 @@ struct ExternalPendingState {
 
 // The block failed; `uri` names the resource that failed (empty for none),
 // `origin` what chose it when the block does not name it itself (such as
-// `the font of the setting "defaultFontFileUri"`; empty otherwise).
+// `the font of the setting "defaultFontFileUri"`; empty otherwise), and
+// `reason` why it failed (such as "HTTP status 404"; empty when unknown).
 struct ErrorState {
   BlockErrorType type = BlockErrorType::UNKNOWN;
   std::string uri;
   std::string origin{};
+  std::string reason{};
   bool operator==(const ErrorState&) const = default;
 };
 

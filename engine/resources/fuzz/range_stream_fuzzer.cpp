@@ -190,6 +190,10 @@ class ScriptedFetches final : public fetch::FetchAsyncService {
     Fetch& fetch = find(handle);
     return fetch.polls > 0 ? std::nullopt : fetch.total;
   }
+  std::string getFetchError(fetch::FetchHandle handle) override {
+    Fetch& fetch = find(handle);
+    return fetch.polls > 0 || fetch.state != fetch::FetchState::Failed ? std::string() : "a scripted failure";
+  }
   void releaseFetch(fetch::FetchHandle handle) override {
     if (fetches_.erase(handle) == 0) std::abort();  // unknown, or released twice
   }

@@ -14,7 +14,8 @@
 // reads the PNG files in <dir> (images that Debian ships, which
 // scripts/fuzz_seeds.sh copies there) and writes each of the first few again
 // as lossy and lossless WebP, baseline and progressive JPEG and TGA, for the
-// formats that nothing Debian ships is in; then it exits.
+// formats that nothing Debian ships is in, and the JPEG again with an EXIF
+// orientation; then it exits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,12 +34,12 @@
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/mime_detection.h"
 
 namespace {
@@ -92,6 +93,17 @@ std::vector<std::uint8_t> progressiveJpeg(const qor::gfx::Pixmap& rgba) {
   return bytes;
 }
 
+// The JPEG with an APP1 segment of EXIF data (big-endian TIFF, one
+// directory) giving `orientation`, after its start marker.
+std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, std::uint8_t orientation) {
+  const std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                             0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 void writeSeeds(const std::filesystem::path& dir) {
   namespace gfx = qor::gfx;
   int written = 0;
@@ -108,7 +120,10 @@ void writeSeeds(const std::filesystem::path& dir) {
     const std::string stem = (dir / entry.path().stem()).string();
     if (auto webp = gfx::encodeWebp(decoded->pixmap(), 75); webp.hasValue()) writeFile(stem + ".lossy.webp", *webp);
     if (auto webp = gfx::encodeWebp(decoded->pixmap(), 100); webp.hasValue()) writeFile(stem + ".lossless.webp", *webp);
-    if (auto jpeg = gfx::encodeJpeg(decoded->pixmap(), 80); jpeg.hasValue()) writeFile(stem + ".jpg", *jpeg);
+    if (auto jpeg = gfx::encodeJpeg(decoded->pixmap(), 80); jpeg.hasValue()) {
+      writeFile(stem + ".jpg", *jpeg);
+      writeFile(stem + ".turned.jpg", withExifOrientation(*jpeg, std::uint8_t(written % 8 + 1)));
+    }
     writeFile(stem + ".progressive.jpg", progressiveJpeg(rgba->pixmap()));
     if (auto tga = gfx::encodeTga(rgba->pixmap(), rgba->width(), rgba->height()); tga.hasValue()) {
       writeFile(stem + ".tga", *tga);

@@ -80,6 +80,12 @@ TestHttpResponse route(const TestHttpRequest& request) {
     response.body.assign(100000, 'z');
     response.stallAfterHeaders = true;
     response.trickle = 10;
+  } else if (target == "/cut") {
+    response.body.assign(64, 'c');
+    response.cutShort = true;
+    response.trickle = 10;
+  } else if (target == "/reset") {
+    response.reset = true;
   } else {
     response.status = 500;
   }
@@ -170,7 +176,10 @@ TEST_F(FetchServiceTest, ErrorStatusFailsAndKeepsTheStatus) {
   const FetchHandle missing = service.fetchAsync(request(server.url("/missing")));
   ASSERT_EQ(waitDone(service, missing), FetchState::Failed);
   EXPECT_EQ(service.getFetchStatusCode(missing), 404);
-  EXPECT_TRUE(logger.contains("Async fetch failed with error: \n"));
+  EXPECT_EQ(service.getFetchError(missing), "HTTP status 404");
+  EXPECT_TRUE(logger.contains("Async fetch failed with error: HTTP status 404\n"));
+  service.releaseFetch(missing);
+  EXPECT_EQ(service.getFetchError(missing), "");
 
   FetchRequest ranged = request(server.url("/partial"));
   ranged.range = FetchByteRange{0, 64};
@@ -359,6 +368,47 @@ TEST_F(FetchServiceTest, StalledBodiesHitTheLowSpeedLimit) {
   EXPECT_EQ(waitDone(service, handle), FetchState::Failed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
   EXPECT_EQ(service.getFetchStatusCode(handle), 0);
+}
+
+// A failed fetch says why, in words: the status, which time-out ran out and
+// how long it is, a refused or reset connection, an answer cut short.
+TEST_F(FetchServiceTest, FailuresSayWhy) {
+  FetchLimits limits;
+  limits.timeoutMs = 1500;
+  limits.lowSpeedBytesPerSecond = 1000;
+  limits.lowSpeedSeconds = 1;
+  FetchAsyncService service(logger, limits);
+  // A port nothing listens on: the server's, once it has gone.
+  std::string refused;
+  {
+    TestHttpServer gone(route);
+    refused = gone.url("/hello");
+  }
+  struct Case {
+    std::string uri;
+    std::string why;
+  } cases[] = {
+      {server.url("/missing"), "HTTP status 404"},
+      {server.url("/other"), "HTTP status 500"},
+      {server.url("/trickle"), "timed out: under 1000 bytes a second for 1 s"},
+      {server.url("/cut"), "the answer broke off after 10 of its 64 bytes"},
+      {server.url("/reset"), "the connection was reset"},
+      {refused, "the connection was refused"},
+      {"ftp://127.0.0.1/a", "no fetch reads \"ftp\" URIs"},
+  };
+  for (const auto& c : cases) {
+    const FetchHandle handle = service.fetchAsync(request(c.uri));
+    ASSERT_EQ(waitDone(service, handle), FetchState::Failed) << c.uri;
+    EXPECT_EQ(service.getFetchError(handle), c.why) << c.uri;
+  }
+  // Without the low-speed limit, the whole time-out ends the transfer.
+  FetchLimits slow = limits;
+  slow.lowSpeedBytesPerSecond = 0;
+  slow.timeoutMs = 1200;
+  FetchAsyncService patient(logger, slow);
+  const FetchHandle handle = patient.fetchAsync(request(server.url("/trickle")));
+  ASSERT_EQ(waitDone(patient, handle), FetchState::Failed);
+  EXPECT_EQ(patient.getFetchError(handle), "timed out: no complete answer within 1.2 s");
 }
 
 TEST_F(FetchServiceTest, ResetAbortsTransfersAndLaterFetchesFail) {

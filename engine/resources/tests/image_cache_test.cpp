@@ -2,11 +2,16 @@
 // and eviction.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/entities/entities_service.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/mipmaps.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/resources/background_image_decodes.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/media_cache_eviction.h"
@@ -136,15 +141,14 @@ TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
   struct Case {
     int width, height, engineLimit, callerLimit;
     int expectedWidth, expectedHeight;
-    bool lazy;
   };
   const Case cases[] = {
-      {160, 40, 64, 0, 64, 16, false},   // the engine's limit
-      {160, 40, 64, 20, 20, 5, false},   // the caller's smaller limit
-      {90, 90, 64, 30, 30, 30, false},   // a square takes the height branch
-      {64, 64, 64, 0, 64, 64, true},     // exactly the limit: kept as it is
-      {70, 30, 64, 100, 64, 27, false},  // a larger caller limit does not lift the engine's
-      {300, 1, 64, 0, 64, 1, false},     // a side that rounds to 0 keeps 1 pixel
+      {160, 40, 64, 0, 64, 16},   // the engine's limit
+      {160, 40, 64, 20, 20, 5},   // the caller's smaller limit
+      {90, 90, 64, 30, 30, 30},   // a square takes the height branch
+      {64, 64, 64, 0, 64, 64},    // exactly the limit: kept as it is
+      {70, 30, 64, 100, 64, 27},  // a larger caller limit does not lift the engine's
+      {300, 1, 64, 0, 64, 1},     // a side that rounds to 0 keeps 1 pixel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " limits " << c.engineLimit << "/" << c.callerLimit);
@@ -155,8 +159,11 @@ TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
     ASSERT_TRUE(result.image);
     EXPECT_EQ(result.image->getWidth(), float(c.expectedWidth));
     EXPECT_EQ(result.image->getHeight(), float(c.expectedHeight));
+    // The size is known from the header; the pixels decode, reduced, when
+    // they are first needed.
     const auto& pixels = static_cast<const RasterImage&>(*result.image).image();
-    EXPECT_EQ(pixels->isLazy(), c.lazy);
+    EXPECT_TRUE(pixels->isLazy());
+    EXPECT_FALSE(pixels->isDecoded());
     ASSERT_NE(pixels->bitmap(), nullptr);
     EXPECT_EQ(pixels->bitmap()->width(), c.expectedWidth);
     // The scaled pixels keep the colour (premultiplied BGRA, opaque).
@@ -165,6 +172,82 @@ TEST(ImageCacheTest, LargeImagesAreDownscaledOnceToTheLimit) {
     EXPECT_NEAR(p[1], 40, 2);
     EXPECT_EQ(p[3], 255);
   }
+}
+
+// Runs the update hook of the background decodes until no job is left (at
+// most 30 s).
+void endBackgroundDecodes(BackgroundImageDecodes& decodes) {
+  for (const auto start = std::chrono::steady_clock::now();
+       decodes.hasHookWork() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    decodes.postUpdate();
+  }
+}
+
+TEST(ImageCacheTest, LargePicturesDecodeOnAThreadOfTheirOwnAndWakeTheirBlocks) {
+  MediaServices env;
+  auto& scene = env.services.get<entities::SceneEntitiesService>();
+  auto& decodes = env.services.add(std::make_unique<BackgroundImageDecodes>(scene));
+  // 2048 x 1024 is the least work decoded apart; one column less is not.
+  env.putReady("mem://large.png", pngOf(2048, 1024), MimeType::ImagePng);
+  env.putReady("mem://small.png", pngOf(2047, 1024), MimeType::ImagePng);
+  std::vector<std::uint8_t> cut = pngOf(2048, 1024);
+  cut.resize(cut.size() / 2);
+  env.putReady("mem://cut.png", cut, MimeType::ImagePng);
+
+  const ImageLoadResult small = getDecodedImage(env.services, "mem://small.png", kReferenced);
+  ASSERT_TRUE(small.image);
+  EXPECT_TRUE(static_cast<const RasterImage&>(*small.image).image()->isDecoded());
+  EXPECT_FALSE(decodes.hasHookWork());
+
+  const ecs::Entity waiting = scene.registry.create();
+  scene.registry.emplace<designblocks::WaitingOnResource>(waiting, designblocks::WaitingOnResource{"mem://large.png"});
+  const ecs::Entity other = scene.registry.create();
+  scene.registry.emplace<designblocks::WaitingOnResource>(other, designblocks::WaitingOnResource{"mem://else.png"});
+  for (const char* uri : {"mem://large.png", "mem://cut.png"}) {
+    SCOPED_TRACE(uri);
+    const ImageLoadResult first = getDecodedImage(env.services, uri, kReferenced);
+    EXPECT_FALSE(first.image);
+    EXPECT_EQ(first.status, (ResourceStatus{.state = ResourceState::Pending}));
+    // The picture keeps its place in the cache meanwhile.
+    const auto cached = env.images->get(uri);
+    EXPECT_TRUE(cached && *cached);
+    EXPECT_TRUE(decodes.hasHookWork());
+  }
+  endBackgroundDecodes(decodes);
+  EXPECT_FALSE(scene.registry.allOf<designblocks::WaitingOnResource>(waiting));
+  EXPECT_TRUE(scene.registry.allOf<designblocks::PendingDoneTag>(waiting));
+  EXPECT_TRUE(scene.registry.allOf<designblocks::WaitingOnResource>(other));
+  EXPECT_FALSE(scene.registry.allOf<designblocks::PendingDoneTag>(other));
+
+  const ImageLoadResult decoded = getDecodedImage(env.services, "mem://large.png", kReferenced);
+  ASSERT_TRUE(decoded.image);
+  EXPECT_EQ(decoded.status.state, ResourceState::Ready);
+  const auto& pixels = static_cast<const RasterImage&>(*decoded.image).image();
+  ASSERT_TRUE(pixels->isDecoded());
+  EXPECT_NE(pixels->mipmaps(), nullptr);
+  // Pixels that do not decode fail as at once, and stay failed.
+  const ResourceStatus undecodable{.state = ResourceState::Failed, .error = ResourceError::ImageDecodingFailed};
+  EXPECT_EQ(getDecodedImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
+  EXPECT_EQ(getDecodedImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
+  EXPECT_FALSE(decodes.hasHookWork());
+}
+
+TEST(ImageCacheTest, AJobWhosePictureWasReplacedEndsUnwatched) {
+  MediaServices env;
+  auto& decodes =
+      env.services.add(std::make_unique<BackgroundImageDecodes>(env.services.get<entities::SceneEntitiesService>()));
+  env.putReady("mem://p.png", pngOf(2048, 1024), MimeType::ImagePng);
+  EXPECT_EQ(getDecodedImage(env.services, "mem://p.png", kReferenced).status.state, ResourceState::Pending);
+  // The file is loaded again (a new picture for the URI) while its first
+  // picture decodes: the new one gets a job of its own.
+  evictMediaCaches(env.services, "mem://p.png");
+  env.putReady("mem://p.png", pngOf(2048, 1024), MimeType::ImagePng);
+  EXPECT_EQ(getDecodedImage(env.services, "mem://p.png", kReferenced).status.state, ResourceState::Pending);
+  endBackgroundDecodes(decodes);
+  const ImageLoadResult decoded = getDecodedImage(env.services, "mem://p.png", kReferenced);
+  ASSERT_TRUE(decoded.image);
+  EXPECT_TRUE(static_cast<const RasterImage&>(*decoded.image).image()->isDecoded());
 }
 
 TEST(ImageCacheTest, TheSettingsDecodeBudgetRefusesImagesBeforeTheyDecode) {

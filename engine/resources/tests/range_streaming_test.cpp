@@ -227,9 +227,9 @@ TEST_F(RangeStreamingTest, MisbehavingServersFailTheStreamWithoutPlacingBytes) {
     const char* reason;
   } cases[] = {
       {"/ignore", 1, "The server does not serve byte ranges."},
-      {"/short", 4, "Failed to fetch range after max retries"},
-      {"/shifted", 4, "Failed to fetch range after max retries"},
-      {"/long", 4, "Failed to fetch range after max retries"},
+      {"/short", 4, "Failed to fetch range after max retries: The body of "},
+      {"/shifted", 4, "Failed to fetch range after max retries: Content-Range \"bytes 110-"},
+      {"/long", 4, "Failed to fetch range after max retries: Response body exceeds the limit of 4194304 bytes."},
   };
   for (const auto& c : cases) {
     const std::size_t before = server.requests().size();
@@ -242,7 +242,8 @@ TEST_F(RangeStreamingTest, MisbehavingServersFailTheStreamWithoutPlacingBytes) {
       length = bytes.size();
     });
     updateUntil(*streamed, [&] { return streamed->state() == HTTPDataProvider::State::Failed; });
-    EXPECT_EQ(streamed->errorText(), c.reason) << c.path;
+    EXPECT_TRUE(streamed->errorText().starts_with(c.reason)) << c.path << ": " << streamed->errorText();
+    EXPECT_EQ(streamed->failure(), streamed->errorText()) << c.path;
     EXPECT_TRUE(answered && length == 0) << c.path;
     EXPECT_TRUE(streamed->buffer().ranges.empty()) << c.path;
     EXPECT_EQ(server.requests().size() - before, c.requests) << c.path;
@@ -253,7 +254,7 @@ TEST_F(RangeStreamingTest, MisbehavingServersFailTheStreamWithoutPlacingBytes) {
 // decoders do, while the range fails: the first request and its three
 // retries, 100, 200 and 400 ms apart, then the stream fails.
 TEST_F(RangeStreamingTest, AFailingRangeIsAskedForFourTimesHoweverOftenItIsRead) {
-  for (const char* path : {"/short", "/refuse"}) {
+  for (const auto& [path, why] : {std::pair{"/short", "The body of"}, std::pair{"/refuse", "HTTP status 416"}}) {
     const std::size_t before = server.requests().size();
     auto streamed = provider(path, std::make_unique<NoMetadata>());
     streamed->update();
@@ -270,7 +271,8 @@ TEST_F(RangeStreamingTest, AFailingRangeIsAskedForFourTimesHoweverOftenItIsRead)
         seen = count;
       }
     }
-    EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries") << path;
+    EXPECT_TRUE(streamed->errorText().starts_with(std::string("Failed to fetch range after max retries: ") + why))
+        << path << ": " << streamed->errorText();
     EXPECT_EQ(server.requests().size() - before, 4u) << path;
     ASSERT_EQ(issued.size(), 4u) << path;
     for (std::size_t k = 1; k < issued.size(); ++k) {
@@ -291,7 +293,8 @@ TEST_F(RangeStreamingTest, AStalledRangeTimesOutFourTimesThenFailsTheStream) {
   bool answered = false;
   streamed->readAsync(100, 200, [&](ByteSpan bytes) { answered = bytes.empty(); });
   updateUntil(*streamed, [&] { return streamed->hasFailed(); });
-  EXPECT_EQ(streamed->errorText(), "Failed to fetch range after max retries");
+  EXPECT_EQ(streamed->errorText(),
+            "Failed to fetch range after max retries: timed out: no complete answer within 0.2 s");
   EXPECT_TRUE(answered);
   EXPECT_EQ(server.acceptedConnections(), 4);
 }

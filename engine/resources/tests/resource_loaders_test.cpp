@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,33 @@ TEST_F(LocalFilesTest, ADocumentUriCannotReadOutsideTheAllowedFolders) {
   }
 }
 
+// A failed load says why: the file is missing or outside the allowed
+// folders, no loader reads the scheme, no buffer has the id.
+TEST_F(LocalFilesTest, FailedLoadsSayWhy) {
+  const std::string secret = (root / "outside" / "secret.txt").string();
+  const std::string missing = (root / "base" / "missing.png").string();
+  struct Case {
+    std::string uri;
+    ResourceError error;
+    std::string failure;
+  } cases[] = {
+      {"file://" + missing, ResourceError::FetchFailed, "No such file or directory"},
+      {"file://" + secret, ResourceError::FetchFailed,
+       "outside the folders the engine may read (\"basePath\" and \"web/localFileDirectories\")"},
+      {"gopher://example.test/a.png", ResourceError::Unresolved, "no loader reads \"gopher\" URIs"},
+      {"buffer://77", ResourceError::Unknown, "there is no buffer 77"},
+  };
+  for (const auto& c : cases) {
+    const Resource resource = load(c.uri);
+    EXPECT_EQ(resource.state, ResourceState::Failed) << c.uri;
+    EXPECT_EQ(resource.error, c.error) << c.uri;
+    EXPECT_EQ(resource.failure, c.failure) << c.uri;
+  }
+  const Resource found = load("images/a.png");
+  EXPECT_EQ(found.state, ResourceState::Ready);
+  EXPECT_EQ(found.failure, "");
+}
+
 TEST_F(LocalFilesTest, AHostResolverCannotLeadOutsideEither) {
   const std::string secret = (root / "outside" / "secret.txt").string();
   env.resolver->setResolver(
@@ -167,12 +195,23 @@ TEST_F(LocalFilesTest, OnlyRegularFilesUpToTheCapAreRead) {
 
 // ---- HTTP ----
 
+// "/flaky/<n>" fails its first n requests with 500, then answers whole.
 TestHttpResponse routeLoaderRequest(const TestHttpRequest& request) {
+  static std::atomic<int> flakyCount{0};
   TestHttpResponse response;
   if (request.target == "/image.png" || request.target == "/base/fonts/a.ttf") {
     response.body = std::string("\x89PNG\r\n\x1A\n", 8) + "pixels";
   } else if (request.target == "/stall") {
     response.stall = true;
+  } else if (request.target == "/refused") {
+    response.status = 416;
+    response.headers.emplace_back("Content-Range", "bytes */0");
+  } else if (request.target.starts_with("/flaky/")) {
+    if (flakyCount++ < std::stoi(request.target.substr(7))) {
+      response.status = 500;
+    } else {
+      response.body = "RIFF sound";
+    }
   } else {
     response.status = 404;
     response.body = "missing";
@@ -215,8 +254,69 @@ TEST_F(HttpLoadTest, FailedDownloadFailsAndReleasesItsHandle) {
   } while (result.state == ResourceState::Pending && std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(result.state, ResourceState::Failed);
   EXPECT_EQ(result.error, ResourceError::FetchFailed);
+  EXPECT_EQ(result.failure, "HTTP status 404");
   EXPECT_EQ(loader.downloadHandle, -1);
   EXPECT_EQ(loader.process(env.services, ResourceLifetime::Persistent).state, ResourceState::Failed);
+  // A download whole is tried once.
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A streaming load (a video's or a sound's) whose try fails is pending while
+// it waits 100, 200 and 400 ms for the next; the fourth failure fails it. A
+// first answer refused as not satisfiable is followed by a whole download
+// in the same try.
+TEST_F(HttpLoadTest, AStreamingLoadIsTriedFourTimesThenFails) {
+  static std::int64_t now = 0;
+  struct Case {
+    const char* path;
+    std::size_t perTry;
+    const char* failure;
+  } cases[] = {
+      {"/nothing-here", 1, "HTTP status 404"},
+      {"/refused", 2, "Failed to download full file: HTTP status 416"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = server.requests().size();
+    const auto target = types::URI::fromString(server.url(c.path)).value();
+    HTTPResourceLoader loader(target, *env.fetch, "same-origin", std::nullopt, true, [] { return now; });
+    using State = HTTPResourceLoader::State;
+    std::vector<std::int64_t> waits;
+    std::int64_t failedAt = 0;
+    Resource result;
+    for (int step = 0; step < 20000 && result.state != ResourceState::Failed; ++step) {
+      const State was = loader.state;
+      result = loader.process(env.services, ResourceLifetime::Persistent);
+      if (was != State::Waiting && loader.state == State::Waiting) failedAt = now;
+      if (was == State::Waiting && loader.state != State::Waiting) waits.push_back(now - failedAt);
+      if (loader.state == State::Waiting) {
+        ASSERT_EQ(result.state, ResourceState::Pending) << c.path;
+        now += 10'000'000;
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    EXPECT_EQ(result.state, ResourceState::Failed) << c.path;
+    EXPECT_EQ(result.error, ResourceError::FetchFailed) << c.path;
+    EXPECT_EQ(result.failure, c.failure) << c.path;
+    EXPECT_EQ(server.requests().size() - before, 4 * c.perTry) << c.path;
+    // The retries came 100, 200 and 400 ms after the failures before them.
+    ASSERT_EQ(waits.size(), 3u) << c.path;
+    for (std::size_t k = 0; k < waits.size(); ++k) {
+      EXPECT_GE(waits[k], std::int64_t(100'000'000) << k) << c.path << " retry " << k;
+      EXPECT_LT(waits[k], (std::int64_t(100'000'000) << k) + 10'000'000) << c.path << " retry " << k;
+    }
+    EXPECT_EQ(loader.downloadHandle, -1) << c.path;
+    EXPECT_EQ(loader.process(env.services, ResourceLifetime::Persistent).state, ResourceState::Failed) << c.path;
+  }
+}
+
+TEST_F(HttpLoadTest, AStreamingLoadThatFailsTwiceIsReadyOnItsThirdTry) {
+  const std::string uri = server.url("/flaky/2");
+  env.registry->getResource(env.services, uri, ResourceLifetime::Referenced, false, true);
+  const Resource done = env.waitFor(uri);
+  EXPECT_EQ(done.state, ResourceState::Ready);
+  EXPECT_EQ(textOf(done), "RIFF sound");
+  EXPECT_EQ(server.requests().size(), 4u);  // three first answers, then the whole file
 }
 
 TEST_F(HttpLoadTest, CancelAbortsTheTransfer) {

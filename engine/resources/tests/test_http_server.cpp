@@ -174,13 +174,19 @@ void TestHttpServer::serve(int fd) {
   }
   notify();
 
+  if (response.reset) {
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd);
+    return;
+  }
   if (!response.stall) {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " Status\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
     if (!response.omitLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     sendAll(fd, head);
-    if (response.stallAfterHeaders) {
+    if (response.stallAfterHeaders || response.cutShort) {
       sendAll(fd, std::string_view(response.body).substr(0, response.trickle));
     } else if (request.method != "HEAD") {
       sendAll(fd, response.body);

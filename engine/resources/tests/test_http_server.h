@@ -38,6 +38,10 @@ struct TestHttpResponse {
   // Send the headers and the first `trickle` bytes of the body, then stall.
   bool stallAfterHeaders = false;
   std::size_t trickle = 0;
+  // Send the headers and the first `trickle` bytes of the body, then close.
+  bool cutShort = false;
+  // Close the connection with a reset instead of answering.
+  bool reset = false;
 };
 
 class TestHttpServer {

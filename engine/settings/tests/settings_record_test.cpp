@@ -55,6 +55,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"imageDecoding/maxFrames", 10000},
       {"imageDecoding/maxLottieItems", 100000},
       {"imageDecoding/maxLottieDashes", 1000000},
+      {"imageDecoding/maxLottiePoints", 1000000},
       {"videoExport/minFramerate", 1.0f},
       {"videoExport/maxFramerate", 240.0f},
       {"thumbnails/maxWaveformSamples", 4 << 20},

@@ -1,6 +1,6 @@
 // The document form of text and caption blocks: the block object with its
 // style runs and paragraph overrides, each a versioned record. Loaded
-// values are checked: run bounds are clamped into the text and ordered,
+// values are checked: run bounds are made to fit the text (text_run_bounds.h),
 // font sizes must be positive and finite, list levels stay in range.
 #include <algorithm>
 #include <cmath>
@@ -14,20 +14,25 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_run_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/layout/layout_components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/model/editor/legacy_flip_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"
-#include "engine/types/json_member_seek.h"
 #include "engine/types/json_forms.h"
+#include "engine/types/json_member_seek.h"
 
 namespace qor::designblocks {
 
@@ -170,21 +175,6 @@ TextParagraphProps readParagraph(In& archive) {
   return paragraph;
 }
 
-// Run bounds clamped into the text and ordered; runs left empty are dropped.
-void clampRuns(Text& text) {
-  const auto length = static_cast<std::int32_t>(text.text.size());
-  std::vector<TextRunProps> kept;
-  for (TextRunProps run : text.textRuns) {
-    run.runStart = std::clamp(run.runStart, 0, length);
-    run.runEnd = std::clamp(run.runEnd, 0, length);
-    if (run.runEnd < run.runStart) std::swap(run.runStart, run.runEnd);
-    if (run.runEnd > run.runStart) kept.push_back(std::move(run));
-  }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const TextRunProps& a, const TextRunProps& b) { return a.runStart < b.runStart; });
-  text.textRuns = std::move(kept);
-}
-
 }  // namespace
 
 void TextBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const {
@@ -316,7 +306,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
       readElement(archive, "textRuns", [&] { text.textRuns.push_back(readRun(archive)); });
     });
   }
-  clampRuns(text);
+  clampTextRuns(text.textRuns, static_cast<std::int32_t>(text.text.size()));
   if (v <= 19) {
     for (const TextRunProps& run : text.textRuns) needsFontLookup = needsFontLookup || !run.externalReference.empty();
   }

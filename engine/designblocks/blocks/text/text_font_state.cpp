@@ -3,8 +3,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/resources/resource.h"
+#include "engine/resources/resource_registry.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/text/font_variation_uri.h"
@@ -41,8 +43,11 @@ void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, te
   std::string origin;
   auto* main = services.getService<entities::MainEntitiesService>();
   if (main != nullptr && font.state == resource::ResourceState::Failed) {
-    origin = settings::describeFontSetting(settings::getSettings(main->registry),
-                                           text::parseFontVariationUri(uri).baseUri);
+    const std::string file = text::parseFontVariationUri(uri).baseUri;
+    origin = settings::describeFontSetting(settings::getSettings(main->registry), file);
+    if (auto* resources = services.getService<resource::ResourceRegistry>()) {
+      if (const resource::Resource* entry = resources->findResource(file)) font.failure = entry->failure;
+    }
   }
   const BlockErrorType error =
       state == text::FontDataState::Unusable ? BlockErrorType::UNKNOWN : BlockErrorType::FILE_FETCH_FAILED;

@@ -7,12 +7,13 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_fill_color.h"
 #include "engine/designblocks/blocks/text/text_font_fallback.h"
+#include "engine/designblocks/blocks/text/text_run_bounds.h"
 #include "engine/designblocks/blocks/text/text_run_shifts.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/color_masking.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/text/font_source.h"
@@ -25,19 +26,6 @@
 namespace qor::designblocks {
 
 namespace {
-
-// Runs within the text, in order, without overlap (documents and edits
-// may hold anything).
-void clampRuns(std::vector<TextRunProps>& runs, std::int32_t length) {
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const TextRunProps& a, const TextRunProps& b) { return a.runStart < b.runStart; });
-  std::int32_t covered = 0;
-  for (TextRunProps& run : runs) {
-    run.runStart = std::clamp(run.runStart, covered, length);
-    run.runEnd = std::clamp(run.runEnd, run.runStart, length);
-    covered = run.runEnd;
-  }
-}
 
 // Each run split by `split` over its bytes of `text`.
 template <typename Split>
@@ -72,7 +60,7 @@ ResolvedTextData resolveTextData(core::ServiceRegistry& services, ecs::Entity bl
 
   // Variables; references stay as written (and atomic) while editing.
   resolved.runs = props.textRuns;
-  clampRuns(resolved.runs, std::int32_t(props.text.size()));
+  clampTextRuns(resolved.runs, std::int32_t(props.text.size()));
   if (const auto* variables = services.getService<templates::TemplateStringsService>()) {
     // Values go in only while the shown text keeps to the text limit.
     const settings::QORSettings* limits = settingsOf(services);
@@ -86,7 +74,7 @@ ResolvedTextData resolveTextData(core::ServiceRegistry& services, ecs::Entity bl
     resolved.text = props.text;
   }
   const auto length = std::int32_t(resolved.text.size());
-  clampRuns(resolved.runs, length);
+  clampTextRuns(resolved.runs, length);
 
   // Fonts for every character.
   const settings::QORSettings* settings = settingsOf(services);

@@ -1,0 +1,236 @@
+// The inks of a PDF: spot colours as separations (registered with CMYK and
+// RGB, with RGB only, unregistered; tints 1 and 0.5; fills, strokes and
+// text), CMYK colours in device CMYK with exportPdfWithDeviceCMYK, the
+// blocks' overprint flags as graphics states, and the underlayer in its spot
+// colour. Checked in the file's objects, on screen against the PNG export
+// and by Ghostscript's separation renderer, plate by plate.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { cpuEngine } = require('./support.js');
+const { addGraphic } = require('./blocks_support.js');
+const { settle } = require('./media_engine.js');
+const { decodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
+
+const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
+
+const spot = (name, tint = 1) => ({ colorSpace: 2, spotColorName: name, tint });
+const cmyk = (c, m, y, k) => ({ colorSpace: 1, components: { x: c, y: m, z: y, w: k }, tint: 1 });
+
+function solid(engine, color) {
+  const fill = engine.createFill('color');
+  engine.setColor(fill, 'fill/color/value', color);
+  return fill;
+}
+
+// A 300 x 300 page of a 300 DPI scene (a design pixel is a pixel rendered
+// at 300 DPI): Gold (CMYK and RGB) at tint
+// 1, Leaf (RGB only) at tint 0.5, Ghost (unregistered), a CMYK band, over it
+// a Gold fill at tint 0.5 with a Leaf stroke (the block `over`), and a Leaf
+// text.
+function inkPage(engine) {
+  engine.setSpotColorRGB('Gold', 0.9, 0.7, 0.1);
+  engine.setSpotColorCMYK('Gold', 0, 0.25, 0.9, 0.1);
+  engine.setSpotColorRGB('Leaf', 0.2, 0.6, 0.3);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 300);
+  engine.setHeight(page, 300);
+  addGraphic(engine, page, 'rect', [10, 10, 80, 80], solid(engine, spot('Gold')));
+  addGraphic(engine, page, 'rect', [110, 10, 80, 80], solid(engine, spot('Leaf', 0.5)));
+  addGraphic(engine, page, 'rect', [210, 10, 80, 80], solid(engine, spot('Ghost')));
+  addGraphic(engine, page, 'rect', [10, 110, 280, 80], solid(engine, cmyk(0.6, 0.1, 0, 0.2)));
+  const over = addGraphic(engine, page, 'rect', [100, 120, 100, 60], solid(engine, spot('Gold', 0.5)));
+  engine.setStrokeEnabled(over, true);
+  engine.setStrokeWidth(over, 8);
+  engine.setStrokeColor(over, spot('Leaf'));
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.setPositionX(text, 10);
+  engine.setPositionY(text, 200);
+  engine.setWidth(text, 280);
+  engine.setHeightMode(text, 'Auto');
+  engine.replaceText(text, 'INK');
+  engine.setTextFontSize(text, 20);
+  engine.setTextColor(text, spot('Leaf'));
+  engine.update();
+  return { scene, page, over };
+}
+
+function tempDir(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-inks-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// The document with its streams uncompressed, one token a line.
+function objectsOf(dir, file) {
+  const out = path.join(dir, 'qdf.pdf');
+  execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, out]);
+  return fs.readFileSync(out, 'latin1');
+}
+
+// The plates Ghostscript separates page 1 into at 300 DPI, by ink name:
+// each a function of (x, y) giving the ink's coverage from 0 to 255.
+function platesOf(dir, file) {
+  const stem = path.join(dir, 'plates');
+  execFileSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-sCompression=none', '-r300',
+    `-sOutputFile=${stem}.tif`, file]);
+  const plates = {};
+  for (const name of fs.readdirSync(dir)) {
+    const match = /^plates\((.+)\)\.tif$/.exec(name);
+    if (match) plates[match[1]] = readPlate(fs.readFileSync(path.join(dir, name)));
+  }
+  return plates;
+}
+
+// An uncompressed 8-bit TIFF plate as Ghostscript writes it (255 no ink).
+function readPlate(bytes) {
+  const entries = new Map();
+  const ifd = bytes.readUInt32LE(4);
+  for (let i = 0; i < bytes.readUInt16LE(ifd); i++) {
+    const at = ifd + 2 + 12 * i;
+    const type = bytes.readUInt16LE(at + 2);
+    const count = bytes.readUInt32LE(at + 4);
+    const read = (k) => (type === 3 ? bytes.readUInt16LE(at + 8 + 2 * k) : bytes.readUInt32LE(at + 8 + 4 * k));
+    const inline = count * (type === 3 ? 2 : 4) <= 4;
+    const values = [];
+    for (let k = 0; k < count && k < 4096; k++) {
+      values.push(inline ? read(k) : type === 3 ? bytes.readUInt16LE(bytes.readUInt32LE(at + 8) + 2 * k)
+        : bytes.readUInt32LE(bytes.readUInt32LE(at + 8) + 4 * k));
+    }
+    entries.set(bytes.readUInt16LE(at), values);
+  }
+  const width = entries.get(256)[0];
+  const rowsPerStrip = entries.get(278)[0];
+  const offsets = entries.get(273);
+  return (x, y) => 255 - bytes[offsets[Math.floor(y / rowsPerStrip)] + (y % rowsPerStrip) * width + x];
+}
+
+const near = (value, expected, tolerance, label) =>
+  assert.ok(Math.abs(value - expected) <= tolerance, `${label}: ${value}, expected ${expected} ±${tolerance}`);
+
+for (const deviceCMYK of [false, true]) {
+  for (const overprint of [false, true]) {
+    test(`spot colours as separations, device CMYK ${deviceCMYK ? 'on' : 'off'}, overprint ${overprint ? 'on' : 'off'}`,
+      async (t) => {
+        if (!TOOLS.every(hasTool)) {
+          t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+          return;
+        }
+        const engine = cpuEngine(t);
+        const { page, over } = inkPage(engine);
+        engine.setBool(over, 'fill/overprint', overprint);
+        engine.setBool(over, 'stroke/overprint', overprint);
+        const options = { exportPdfWithDeviceCMYK: deviceCMYK };
+        const pdf = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+        const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+        assert.ok(pdf.equals(again), 'the same page gives the same bytes');
+        const dir = tempDir(t);
+        const file = path.join(dir, 'inks.pdf');
+        fs.writeFileSync(file, pdf);
+        execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+
+        // The objects: each spot colour a separation over its alternate,
+        // the tint its colour value; CMYK as device CMYK only when asked.
+        const objects = objectsOf(dir, file);
+        const separation = (name, alternate, full) => new RegExp(
+          `\\[\\s*/Separation\\s*/${name}\\s*/${alternate}\\s*<<[^>]*/C0\\s*\\[[\\s01]+\\]\\s*/C1\\s*\\[\\s*` +
+          `${full.map((v) => `0?${String(v).replace(/^0(?=\.)/, '')}`).join('\\s+')}\\s*\\]`);
+        const check = (name, alternate, full) =>
+          assert.match(objects, separation(name, alternate, full), `${name} over ${alternate}`);
+        if (deviceCMYK) {
+          check('Gold', 'DeviceCMYK', [0, 0.25, 0.9, 0.1]);
+          check('Ghost', 'DeviceCMYK', [0, 1, 0, 0]);
+        } else {
+          check('Gold', 'DeviceRGB', [0.9, 0.7, 0.1]);
+          check('Ghost', 'DeviceRGB', [1, 0, 1]);
+        }
+        check('Leaf', 'DeviceRGB', [0.2, 0.6, 0.3]);
+        for (const op of [/\scs\s+1\s+scn\s/, /\scs\s+0\.5\s+scn\s/, /\sCS\s+1\s+SCN\s/]) assert.match(objects, op);
+        // The glyphs show in the ink colour last set before them.
+        const shown = objects.search(/\sT[jJ]\s/);
+        const colours = [...objects.slice(0, shown).matchAll(/\s(rg|scn|k)\s/g)];
+        assert.equal(colours.at(-1)?.[1], 'scn', 'the text in its spot colour');
+        assert.equal(/\s0\.6\s+0\.1\s+0\s+0\.2\s+k\s/.test(objects), deviceCMYK, 'the CMYK band in device CMYK');
+        const overprinting = /\/OP\s+true\s*\/OPM\s+1\s*\/Type\s*\/ExtGState\s*\/op\s+true/.test(objects);
+        assert.equal(overprinting, overprint, 'an overprinting graphics state');
+
+        // On screen, without device CMYK and overprint, as the PNG export.
+        if (!deviceCMYK && !overprint) {
+          execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'screen')]);
+          const rendered = decodePng(fs.readFileSync(path.join(dir, 'screen.png')));
+          const png = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png'), 60000));
+          for (const [x, y] of [[50, 50], [150, 50], [250, 50], [50, 150], [150, 150], [150, 122], [5, 5]]) {
+            assertPixel(rendered.at(x, y), png.at(x, y), 1, `at ${x}, ${y} as in the PNG`);
+          }
+        }
+
+        // The plates: one for each spot colour; the band's CMYK inks, kept
+        // under the overprinting Gold fill and knocked out without it.
+        const plates = platesOf(dir, file);
+        for (const name of ['Gold', 'Leaf', 'Ghost', 'Cyan', 'Magenta', 'Yellow', 'Black']) {
+          assert.ok(plates[name], `a plate for ${name} among ${Object.keys(plates)}`);
+        }
+        near(plates.Gold(50, 50), 255, 2, 'Gold at tint 1');
+        near(plates.Leaf(150, 50), 128, 3, 'Leaf at tint 0.5');
+        near(plates.Ghost(250, 50), 255, 2, 'Ghost at tint 1');
+        near(plates.Gold(150, 50) + plates.Leaf(50, 50) + plates.Cyan(50, 50), 0, 2, 'no ink of another rectangle');
+        near(plates.Gold(150, 150), 128, 3, 'Gold at tint 0.5 over the band');
+        near(plates.Leaf(150, 120), 255, 2, 'the Leaf stroke');
+        // The text's glyphs: full Leaf somewhere in its first line, and no
+        // process ink there.
+        let leaf = 0;
+        let process = 0;
+        for (let y = 200; y < 230; y++) {
+          for (let x = 10; x < 80; x++) {
+            leaf = Math.max(leaf, plates.Leaf(x, y));
+            process = Math.max(process, plates.Cyan(x, y), plates.Magenta(x, y), plates.Black(x, y));
+          }
+        }
+        near(leaf, 255, 2, 'the Leaf text');
+        near(process, 0, 2, 'the text in no process ink');
+        if (deviceCMYK) {
+          near(plates.Cyan(50, 150), 153, 3, 'the band in cyan');
+          near(plates.Magenta(50, 150), 26, 3, 'the band in magenta');
+          near(plates.Black(50, 150), 51, 3, 'the band in black');
+        }
+        const under = plates.Cyan(50, 150);
+        assert.ok(under > 50, `the band has cyan: ${under}`);
+        near(plates.Cyan(150, 150), overprint ? under : 0, 3, 'cyan under the Gold fill');
+      });
+  }
+}
+
+test('the underlayer prints in its spot colour', async (t) => {
+  if (!TOOLS.every(hasTool)) {
+    t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 80);
+  const fill = engine.createFill('color');
+  engine.setColorRGBA(fill, 'fill/color/value', 1, 0, 0, 1);
+  addGraphic(engine, page, 'ellipse', [20, 20, 40, 40], fill);
+  engine.update();
+  const options = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 16 };
+  const dir = tempDir(t);
+  const file = path.join(dir, 'underlayer.pdf');
+  fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000)));
+  execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  assert.match(objectsOf(dir, file), /\/Separation\s*\/White\s*\/DeviceRGB/);
+  const plates = platesOf(dir, file);
+  assert.ok(plates.White, `a White plate among ${Object.keys(plates)}`);
+  near(plates.White(40, 15), 255, 2, 'the underlayer above the circle');
+  near(plates.White(40, 8), 0, 2, 'no underlayer beyond the offset');
+});

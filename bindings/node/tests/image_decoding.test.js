@@ -1,0 +1,186 @@
+// What pictures decode to: photos turned upright by their EXIF orientation
+// (the size a new scene gets, the crop that Cover chooses and the pixels
+// drawn), 16-bit PNGs without colour chunks in sRGB like 8-bit ones, and
+// large pictures decoded off the JavaScript thread while an export waits.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
+const { encodePng, largePhotoPng, pngChunk, pixelView, webpSize, assertPixel } = require('./image_files.js');
+const { dir } = require('./media_files.js');
+const { cpuEngine, loadTiming, settle } = require('./media_engine.js');
+
+const RED = [255, 0, 0, 255];
+const GREEN = [0, 255, 0, 255];
+const BLUE = [0, 0, 255, 255];
+const WHITE = [255, 255, 255, 255];
+
+// TIFF data (big-endian, or little-endian) of one directory holding the
+// orientation.
+function exifTiff(orientation, little = false) {
+  const t = Buffer.alloc(26);
+  const u16 = (v, at) => (little ? t.writeUInt16LE(v, at) : t.writeUInt16BE(v, at));
+  const u32 = (v, at) => (little ? t.writeUInt32LE(v, at) : t.writeUInt32BE(v, at));
+  t.write(little ? 'II' : 'MM', 0, 'latin1');
+  u16(42, 2);
+  u32(8, 4);
+  u16(1, 8);
+  u16(0x0112, 10);
+  u16(3, 12);
+  u32(1, 14);
+  u16(orientation, 18);
+  u32(0, 22);
+  return t;
+}
+
+// The file with EXIF data of `orientation` where each format keeps it: a
+// JPEG's APP1 segment after its start, a PNG's eXIf chunk after its
+// header, a WebP's EXIF chunk in the extended layout.
+function withOrientation(bytes, orientation) {
+  const file = Buffer.from(bytes);
+  const tiff = exifTiff(orientation, orientation % 2 === 0);
+  if (file[0] === 0xff) {
+    const head = Buffer.from([0xff, 0xe1, 0, 0]);
+    head.writeUInt16BE(tiff.length + 8, 2);
+    return Buffer.concat([file.subarray(0, 2), head, Buffer.from('Exif\0\0', 'latin1'), tiff, file.subarray(2)]);
+  }
+  if (file[0] === 0x89) return Buffer.concat([file.subarray(0, 33), pngChunk('eXIf', tiff), file.subarray(33)]);
+  const { width, height } = webpSize(file);
+  const vp8x = Buffer.alloc(18);
+  vp8x.write('VP8X', 0, 'latin1');
+  vp8x.writeUInt32LE(10, 4);
+  vp8x[8] = 0x08;
+  vp8x.writeUIntLE(width - 1, 12, 3);
+  vp8x.writeUIntLE(height - 1, 15, 3);
+  const exif = Buffer.alloc(8);
+  exif.write('EXIF', 0, 'latin1');
+  exif.writeUInt32LE(tiff.length, 4);
+  const body = Buffer.concat([Buffer.from('WEBP', 'latin1'), vp8x, file.subarray(12), exif, tiff]);
+  const riff = Buffer.alloc(8);
+  riff.write('RIFF', 0, 'latin1');
+  riff.writeUInt32LE(body.length, 4);
+  return Buffer.concat([riff, body]);
+}
+
+// 64 x 32 as stored: red and green at the top, blue and white below.
+const quadrants = () => encodePng(64, 32, (x, y) => (y < 16 ? (x < 32 ? RED : GREEN) : (x < 32 ? BLUE : WHITE)));
+
+// The upright corners (top left, top right, bottom left, bottom right) of
+// each orientation, from where the tag says the stored first row and
+// column are seen.
+const UPRIGHT = {
+  1: [RED, GREEN, BLUE, WHITE], 2: [GREEN, RED, WHITE, BLUE], 3: [WHITE, BLUE, GREEN, RED],
+  4: [BLUE, WHITE, RED, GREEN], 5: [RED, BLUE, GREEN, WHITE], 6: [BLUE, RED, WHITE, GREEN],
+  7: [WHITE, GREEN, BLUE, RED], 8: [GREEN, WHITE, RED, BLUE],
+};
+
+function writeFile(name, bytes) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, bytes);
+  return `file://${file}`;
+}
+
+// The quadrants written by the engine in `mime` (a JPEG of quality 0.95,
+// a lossless WebP), or as PNG.
+async function encodedQuadrants(engine, mime) {
+  if (mime === 'image/png') return quadrants();
+  const scene = await settle(engine, engine.createSceneFromImage(writeFile('quadrants.png', quadrants()), 72));
+  const [page] = engine.findByType('page');
+  const bytes = await settle(engine, engine.exportToBuffer(page, mime, { jpegQuality: 0.95, webpQuality: 1 }));
+  engine.destroy(scene);
+  return bytes;
+}
+
+test('a photo with an EXIF orientation is laid out, covered and drawn upright', async (t) => {
+  const engine = cpuEngine(t);
+  const files = { JPEG: await encodedQuadrants(engine, 'image/jpeg') };
+  files.PNG = await encodedQuadrants(engine, 'image/png');
+  files.WebP = await encodedQuadrants(engine, 'image/webp');
+  // Every orientation of a JPEG, what phones write; a turn and a mirroring
+  // of the others.
+  const cases = [...Object.keys(UPRIGHT).map((o) => ['JPEG', Number(o)]), ['PNG', 6], ['PNG', 4], ['WebP', 8], ['WebP', 3]];
+  for (const [format, orientation] of cases) {
+    const what = `${format}, orientation ${orientation}`;
+    const uri = writeFile(`oriented-${orientation}.${format.toLowerCase()}`, withOrientation(files[format], orientation));
+    const turned = orientation >= 5;
+    const [width, height] = turned ? [32, 64] : [64, 32];
+    const scene = await settle(engine, engine.createSceneFromImage(uri, 72));
+    const [page] = engine.findByType('page');
+    assert.deepEqual([engine.getWidth(page), engine.getHeight(page)], [width, height], `${what}: page size`);
+    const raw = await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'));
+    const image = pixelView(width, height, raw);
+    const points = [[width / 4, height / 4], [width * 3 / 4, height / 4], [width / 4, height * 3 / 4],
+      [width * 3 / 4, height * 3 / 4]];
+    points.forEach(([x, y], i) => assertPixel(image.at(x, y), UPRIGHT[orientation][i], 24, `${what}: corner ${i}`));
+    // Cover in a square frame cuts the longer side of the upright picture.
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    const graphic = addGraphic(engine, page, 'rect', [0, 0, 48, 48], fill);
+    engine.setContentFillMode(graphic, 'Cover');
+    await settle(engine, engine.exportToBuffer(graphic, 'image/png'));
+    const scales = [engine.getCropScaleX(graphic), engine.getCropScaleY(graphic)];
+    assert.deepEqual(scales.map((s) => Math.round(s * 100) / 100), turned ? [1, 2] : [2, 1], `${what}: Cover's crop`);
+    engine.destroy(scene);
+  }
+});
+
+// A 2 x 1 PNG of 16-bit samples (each of `samples` times 257, so the same
+// fraction as the 8-bit value) of `colorType`, with `chunks` before its
+// image data.
+function png16(colorType, samples, chunks = []) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(2, 0);
+  header.writeUInt32BE(1, 4);
+  header[8] = 16;
+  header[9] = colorType;
+  const row = Buffer.from([0, ...[...samples, ...samples].flatMap((v) => [v, v])]);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk('IHDR', header), ...chunks,
+    pngChunk('IDAT', zlib.deflateSync(row)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+test('a 16-bit PNG without gAMA, sRGB or iCCP draws as sRGB, like the 8-bit file of its colours', async (t) => {
+  const engine = cpuEngine(t);
+  const linear = Buffer.alloc(4);
+  linear.writeUInt32BE(100000);
+  const cases = [
+    ['8-bit RGB', encodePng(2, 1, () => [50, 100, 150, 255]), [50, 100, 150]],
+    ['16-bit RGB', png16(2, [50, 100, 150]), [50, 100, 150]],
+    ['16-bit RGBA', png16(6, [50, 100, 150, 255]), [50, 100, 150]],
+    ['16-bit grey', png16(0, [100]), [100, 100, 100]],
+    ['16-bit grey and alpha', png16(4, [150, 255]), [150, 150, 150]],
+    ['16-bit RGB tagged sRGB', png16(2, [50, 100, 150], [pngChunk('sRGB', Buffer.from([0]))]), [50, 100, 150]],
+    // A stated gamma still counts: linear samples are lighter in sRGB.
+    ['16-bit RGB of linear gamma', png16(2, [50, 100, 150], [pngChunk('gAMA', linear)]), [121, 167, 200]],
+  ];
+  for (const [what, bytes, expected] of cases) {
+    const { page } = pageOfSize(engine, [20, 10]);
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', writeFile(`depth-${what.replace(/ /g, '-')}.png`, bytes));
+    addGraphic(engine, page, 'rect', [0, 0, 20, 10], fill);
+    const raw = await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'));
+    assertPixel(pixelView(20, 10, raw).at(10, 5), [...expected, 255], 1, what);
+  }
+});
+
+test('a large picture decodes on a thread of its own: no call of the export holds the JavaScript thread', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = pageOfSize(engine, [400, 300]);
+  engine.setFill(page, colorFill(engine, [0, 1, 0, 1]));
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', writeFile('large.png', largePhotoPng(4000, 3000)));
+  addGraphic(engine, page, 'rect', [0, 0, 400, 300], fill);
+  engine.update();
+  const { outcome, value, longest, updates, total } =
+    await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
+  assert.equal(outcome, 'loaded');
+  const image = pixelView(400, 300, value);
+  assertPixel(image.at(50, 150), RED, 2, 'left half');
+  assertPixel(image.at(350, 150), BLUE, 2, 'right half');
+  // Decoding 12 million pixels is most of the export's time; the calls
+  // around it are short.
+  assert.ok(updates > 2, `${updates} updates`);
+  assert.ok(longest < total / 3, `the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
+});

@@ -1,0 +1,129 @@
+// The package as another project uses it: the tarball `npm pack` makes of
+// the checkout, installed into a fresh project folder, whose install step
+// builds the module; `require('vantor')` there; and what a project reads
+// when the module is not built or the system lacks what the build needs.
+// The install builds the same kind of build as the module under test
+// (build/test: the instrumented one), so the compiler cache of that build
+// serves it.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync, spawnSync } = require('node:child_process');
+
+const root = path.resolve(__dirname, '..', '..', '..');
+const underTest = path.resolve(process.env.VANTOR_MODULE || path.join(root, 'build', 'release', 'vantor.node'));
+const kind = path.basename(path.dirname(underTest)) === 'test' ? 'test' : 'release';
+
+// The environment of npm and the build: no sanitizer runtime preloaded (the
+// tools are not instrumented) and no module named, so that the install step
+// builds one.
+function toolEnvironment(extra = {}) {
+  const env = { ...process.env, ...extra };
+  for (const name of ['LD_PRELOAD', 'ASAN_OPTIONS', 'UBSAN_OPTIONS', 'VANTOR_MODULE', 'NODE_TEST_CONTEXT']) {
+    if (!(name in extra)) delete env[name];
+  }
+  return env;
+}
+
+function npm(args, cwd, extra) {
+  return spawnSync('npm', [...args, '--no-audit', '--no-fund', '--prefer-offline'],
+    { cwd, env: toolEnvironment(extra), encoding: 'utf8', timeout: 1200000 });
+}
+
+// Runs a script in the project folder the way its own code would run.
+function runInProject(project, script, extra = {}) {
+  const env = { ...process.env, ...extra };
+  for (const [name, value] of Object.entries(extra)) if (value === undefined) delete env[name];
+  delete env.NODE_TEST_CONTEXT;
+  return spawnSync(process.execPath, ['-e', script], { cwd: project, env, encoding: 'utf8', timeout: 120000 });
+}
+
+function freshProject(t, name) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `vantor-${name}-`));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(folder, 'package.json'), JSON.stringify({ name, version: '1.0.0', private: true }));
+  return folder;
+}
+
+const packFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pack-'));
+test.after(() => fs.rmSync(packFolder, { recursive: true, force: true }));
+let tarball;
+test.before(() => {
+  const out = execFileSync('npm', ['pack', '--json', '--pack-destination', packFolder],
+    { cwd: root, env: toolEnvironment(), encoding: 'utf8' });
+  tarball = path.join(packFolder, JSON.parse(out)[0].filename);
+});
+
+test('the tarball holds the sources, the install step and the docs, and nothing of builds, tests or fixtures', () => {
+  const out = execFileSync('tar', ['-tzf', tarball], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const files = out.split('\n').filter(Boolean).map((name) => name.replace(/^package\//, ''));
+  for (const needed of ['package.json', 'index.js', 'index.d.ts', 'README.md', 'docs/api.md', 'CMakeLists.txt',
+    'cmake/Yoga.cmake', 'scripts/install.js', 'scripts/setup.sh', 'scripts/build.sh',
+    'bindings/node/engine_binding.cpp', 'engine/CMakeLists.txt', 'api/qor.h', 'bundle/CMakeLists.txt']) {
+    assert.ok(files.includes(needed), `${needed} is packed`);
+  }
+  const unwanted = files.filter((name) => /^build\/|(^|\/)tests?\/|fixtures|editing_tests|\/fuzz\/|^bench\/|^node_modules\//.test(name));
+  assert.deepEqual(unwanted, []);
+  const manifest = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+  assert.deepEqual(manifest.dependencies ?? {}, {}, 'nothing is installed beside the package at run time');
+});
+
+test('a project that installs the tarball builds the module on `npm rebuild` and loads it by the package name', async (t) => {
+  const project = freshProject(t, 'app');
+  const installed = npm(['install', '--ignore-scripts', tarball], project);
+  assert.equal(installed.status, 0, installed.stderr);
+  const built = path.join(project, 'node_modules', 'vantor', 'build', kind, 'vantor.node');
+
+  await t.test('before the build, require says that the module must be built and how', () => {
+    const run = runInProject(project, "require('vantor')", { VANTOR_MODULE: undefined, LD_PRELOAD: undefined });
+    assert.notEqual(run.status, 0);
+    assert.match(run.stderr, /The vantor Node\.js module is not built: \S+vantor\.node is missing/);
+    assert.match(run.stderr, /npm rebuild vantor/);
+    assert.doesNotMatch(run.stderr, /cannot open shared object file/);
+    const named = runInProject(project, "require('vantor')", { VANTOR_MODULE: path.join(project, 'none.node'), LD_PRELOAD: undefined });
+    assert.match(named.stderr, /VANTOR_MODULE names \S+none\.node, which does not exist\./);
+  });
+
+  await t.test('the install step builds the module, and the project exports a PNG through it', () => {
+    const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], project, { VANTOR_BUILD: kind, JOBS: String(os.availableParallelism()) });
+    assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
+    assert.match(rebuilt.stdout, /vantor: built \S+vantor\.node/);
+    assert.ok(fs.existsSync(built));
+    // The optimised build is where the package looks by itself; the
+    // instrumented one is named, as for any other build.
+    const script = `
+      const { createEngine, pump } = require('vantor');
+      (async () => {
+        const engine = createEngine('', 'cpu');
+        const scene = engine.createScene();
+        const page = engine.create('page');
+        engine.setWidth(page, 40);
+        engine.setHeight(page, 30);
+        engine.appendChild(scene, page);
+        const png = await pump(engine, engine.exportToBuffer(page, 'image/png', {}));
+        engine.dispose();
+        process.stdout.write(Buffer.from(png).toString('base64'));
+      })().catch((error) => { console.error(error); process.exit(1); });`;
+    const run = runInProject(project, script, kind === 'test' ? { VANTOR_MODULE: built } : { VANTOR_MODULE: undefined });
+    assert.equal(run.status, 0, run.stderr);
+    const png = Buffer.from(run.stdout, 'base64');
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [40, 30]);
+  });
+});
+
+test('an install on a system that lacks the build\'s packages names them and the command that installs them', (t) => {
+  const project = freshProject(t, 'bare');
+  // A package database that knows none of the build's packages.
+  const bin = path.join(project, 'bin');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'dpkg-query'), '#!/bin/sh\nexit 1\n', { mode: 0o755 });
+  const installed = npm(['install', tarball], project, { PATH: `${bin}:${process.env.PATH}` });
+  assert.notEqual(installed.status, 0);
+  assert.match(installed.stderr, /vantor: the build needs what this system lacks: [^\n]*\bcmake\b[^\n]*\blibcairo2-dev\b/);
+  assert.match(installed.stderr, /sudo bash \S+\/scripts\/setup\.sh --build/);
+  assert.equal(fs.existsSync(path.join(project, 'node_modules', 'vantor', 'build')), false, 'nothing was compiled');
+});

@@ -1,0 +1,74 @@
+// The playback device of a Device audio context: the system's default
+// output (ALSA's "default" PCM, which a sound server takes over where one
+// runs) for interleaved 32-bit float frames, fed by a thread of its own that
+// pulls one period of 480 frames at a time through the data callback and
+// writes it to the device. Opening and configuring the device is one step
+// (`open`), starting its thread another (`start`); destroying it stops the
+// thread, waits for it and closes the device, so the callback never runs
+// after the destructor has returned.
+//
+// A device that takes frames faster than it plays them (ALSA's null and
+// file PCMs, or a device that was lost while playing) is held to the clock:
+// the thread gets at most one buffer ahead of real time, so sounds keep
+// their pace whatever the device does with the frames.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/audio/alsa_library.h"
+
+namespace qor::audio {
+
+class OutputDevice {
+ public:
+  // Fills `out` with `frameCount` frames; runs on the device's thread.
+  using DataCallback = void (*)(void* user, float* out, std::uint32_t frameCount);
+
+  static constexpr std::uint32_t kPeriodFrames = 480;
+
+  // Null when the audio library cannot be loaded or the default device
+  // cannot be opened for this format.
+  static std::unique_ptr<OutputDevice> open(std::uint32_t sampleRate, std::uint32_t channelCount, DataCallback callback,
+                                            void* user);
+  ~OutputDevice();
+  OutputDevice(const OutputDevice&) = delete;
+  OutputDevice& operator=(const OutputDevice&) = delete;
+
+  // Starts the thread; false when no thread can be started.
+  bool start();
+  bool isStarted() const { return thread_.joinable(); }
+
+ private:
+  OutputDevice(const AlsaLibrary& alsa, AlsaLibrary::Pcm* pcm, std::uint32_t sampleRate, std::uint32_t channelCount,
+               DataCallback callback, void* user);
+  void run();
+  // Writes one period; false when the device no longer takes frames.
+  bool write(const float* frames);
+  // Waits while the frames written lie more than a buffer ahead of the
+  // clock; `played` says whether the device reported what it still holds.
+  void pace(bool played, std::int64_t queued);
+  bool stopping();
+
+  const AlsaLibrary& alsa_;
+  AlsaLibrary::Pcm* pcm_;
+  std::uint32_t sampleRate_;
+  std::uint32_t channelCount_;
+  std::int64_t bufferFrames_ = kPeriodFrames;
+  DataCallback callback_;
+  void* user_;
+  // The device thread's clock: at `reference_`, `sinceReference_` frames
+  // had been written that the device had not played.
+  std::chrono::steady_clock::time_point reference_;
+  std::int64_t sinceReference_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;  // guarded by mutex_
+};
+
+}  // namespace qor::audio

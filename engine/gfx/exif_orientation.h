@@ -1,0 +1,38 @@
+// The orientation an image's EXIF data gives its stored pixels (the TIFF
+// tag 274 of the first image directory, 1 to 8), and the pixels turned
+// upright by it. The EXIF data is that of a JPEG's first APP1 segment of
+// "Exif" before its first scan, of a PNG's eXIf chunk before its image
+// data, or of a WebP's EXIF chunk. Decoders apply it, so that an image's
+// size and pixels are those of the picture as it is meant to be seen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/image_codec.h"
+
+namespace qor::gfx {
+
+// The EXIF tag's numbers: 1 is upright; 2 to 4 mirror or turn the picture
+// half round, 5 to 8 swap its sides (5 transposed, 6 turned a quarter
+// clockwise to be upright, 7 transversed, 8 turned a quarter anticlockwise).
+using ExifOrientation = std::uint8_t;
+inline constexpr ExifOrientation kUpright = 1;
+
+// The orientation in a TIFF structure (as EXIF data holds it); 1 when it has
+// none, it does not read or its value is no orientation.
+ExifOrientation tiffOrientation(std::span<const std::uint8_t> tiff);
+// The orientation of an encoded image of `format`; 1 without EXIF data.
+ExifOrientation encodedOrientation(EncodedFormat format, std::span<const std::uint8_t> bytes);
+
+inline bool swapsSides(ExifOrientation orientation) { return orientation >= 5 && orientation <= 8; }
+
+// `stored` (4 bytes a pixel, as the decoders make them) turned upright: the
+// same bitmap for 1, the mirrorings and the half turn (done in place), a new
+// one for the quarter turns. Nothing when the new pixels' memory cannot be
+// had.
+std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation);
+
+}  // namespace qor::gfx

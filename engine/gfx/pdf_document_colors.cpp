@@ -1,0 +1,302 @@
+#include "engine/gfx/pdf_document_colors.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/gfx/document_colors.h"
+
+namespace qor::gfx {
+
+namespace {
+
+// A number as content streams write it: at most six places, no exponent.
+std::string number(double v) {
+  if (!std::isfinite(v)) v = 0.0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", v);
+  std::string out(text);
+  out.erase(out.find_last_not_of('0') + 1);
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
+std::string numbers(const auto& values) {
+  std::string out;
+  for (const float v : values) out += number(std::clamp(double(v), 0.0, 1.0)) + " ";
+  return out;
+}
+
+// The colour spaces and graphics states the rewritten streams name, made
+// once for the document.
+class Inks {
+ public:
+  Inks(QPDF& pdf, const DocumentColors& colors) : pdf_(pdf) {
+    for (const auto& entry : colors.entries()) anyOverprint_ = anyOverprint_ || entry.info.flag2;
+  }
+  bool anyOverprint() const { return anyOverprint_; }
+
+  // The resource name of the separation of a spot colour record.
+  std::string separation(const SpotColorInfo& info) {
+    const auto alternate = info.hasCMYK ? std::vector<float>(info.cmyk.begin(), info.cmyk.end())
+                                        : std::vector<float>(info.rgb.begin(), info.rgb.end());
+    const auto key = std::make_tuple(info.name, info.hasCMYK, alternate);
+    const auto found = separations_.find(key);
+    if (found != separations_.end()) return found->second.first;
+    const std::string white = info.hasCMYK ? "[0 0 0 0]" : "[1 1 1]";
+    const std::string space = std::string("[/Separation 0 ") + (info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB") +
+                              " << /FunctionType 2 /Domain [0 1] /C0 " + white + " /C1 [" + numbers(alternate) +
+                              "] /N 1 >>]";
+    QPDFObjectHandle array = QPDFObjectHandle::parse(space);
+    // The name goes in as an object, so that any bytes of it are written
+    // escaped.
+    array.setArrayItem(1, QPDFObjectHandle::newName("/" + info.name));
+    const std::string name = "/Ink" + std::to_string(separations_.size());
+    separations_.emplace(key, std::make_pair(name, pdf_.makeIndirectObject(array)));
+    return name;
+  }
+  QPDFObjectHandle separationObject(const std::string& name) const {
+    for (const auto& [key, entry] : separations_) {
+      if (entry.first == name) return entry.second;
+    }
+    return QPDFObjectHandle::newNull();
+  }
+
+  // The graphics state that sets the fill and stroke overprint.
+  std::string overprint(bool fill, bool stroke) {
+    const std::string name = std::string("/Op") + (fill ? "1" : "0") + (stroke ? "1" : "0");
+    if (!states_.contains(name)) {
+      states_.emplace(name, pdf_.makeIndirectObject(QPDFObjectHandle::parse(
+                                std::string("<< /Type /ExtGState /OP ") + (stroke ? "true" : "false") + " /op " +
+                                (fill ? "true" : "false") + " /OPM 1 >>")));
+    }
+    return name;
+  }
+  QPDFObjectHandle stateObject(const std::string& name) const { return states_.at(name); }
+
+ private:
+  QPDF& pdf_;
+  bool anyOverprint_ = false;
+  std::map<std::tuple<std::string, bool, std::vector<float>>, std::pair<std::string, QPDFObjectHandle>> separations_;
+  std::map<std::string, QPDFObjectHandle> states_;
+};
+
+// Whether the fill or stroke overprints, as far as a stream knows: a form
+// starts from the state of whoever draws it.
+enum class Overprint : std::uint8_t { Off, On, Unknown };
+
+struct OverprintState {
+  Overprint fill = Overprint::Off;
+  Overprint stroke = Overprint::Off;
+};
+
+// Rewrites one content stream's colour operators of key colours and keeps
+// the overprint of each draw to its colour's.
+class InkFilter final : public QPDFObjectHandle::TokenFilter {
+ public:
+  InkFilter(const DocumentColors& colors, Inks& inks, bool form) : colors_(colors), inks_(inks) {
+    if (form) state_ = {Overprint::Unknown, Overprint::Unknown};
+  }
+
+  bool changed() const { return changed_; }
+  const std::vector<std::string>& separations() const { return separations_; }
+  const std::vector<std::string>& states() const { return states_; }
+
+  void handleToken(const QPDFTokenizer::Token& token) override {
+    switch (token.getType()) {
+      case QPDFTokenizer::tt_word: return handleOperator(token);
+      case QPDFTokenizer::tt_eof: return flush(pending_.size());
+      default: pending_.push_back(token);
+    }
+  }
+
+ private:
+  void handleOperator(const QPDFTokenizer::Token& token) {
+    const std::string& op = token.getValue();
+    if (op == "q") {
+      saved_.push_back(state_);
+    } else if (op == "Q" && !saved_.empty()) {
+      state_ = saved_.back();
+      saved_.pop_back();
+    } else if (op == "rg" || op == "RG") {
+      handleColor(token, op == "RG");
+      return;
+    }
+    flush(pending_.size());
+    writeToken(token);
+  }
+
+  // The places in the pending tokens of the last three operands, when
+  // all three are numbers.
+  bool colorOperands(std::array<std::size_t, 3>& at) const {
+    std::size_t found = 0;
+    for (std::size_t i = pending_.size(); i-- > 0 && found < 3;) {
+      const auto type = pending_[i].getType();
+      if (type == QPDFTokenizer::tt_space || type == QPDFTokenizer::tt_comment) continue;
+      if (type != QPDFTokenizer::tt_integer && type != QPDFTokenizer::tt_real) return false;
+      at[2 - found++] = i;
+    }
+    return found == 3;
+  }
+
+  void handleColor(const QPDFTokenizer::Token& token, bool stroke) {
+    std::array<std::size_t, 3> at{};
+    const DocumentColors::Entry* entry = nullptr;
+    if (colorOperands(at)) {
+      const auto value = [&](std::size_t i) { return std::strtod(pending_[at[i]].getValue().c_str(), nullptr); };
+      entry = colors_.find(value(0), value(1), value(2));
+    }
+    setOverprint(stroke, entry != nullptr && entry->info.flag2);
+    if (entry == nullptr) {
+      flush(pending_.size());
+      writeToken(token);
+      return;
+    }
+    flush(at[0]);
+    pending_.clear();
+    changed_ = true;
+    const SpotColorInfo& info = entry->info;
+    if (info.isProcessColor) {
+      write(numbers(info.cmyk) + (stroke ? "K" : "k"));
+      return;
+    }
+    const std::string name = inks_.separation(info);
+    if (std::find(separations_.begin(), separations_.end(), name) == separations_.end()) separations_.push_back(name);
+    const double tint = std::isnan(info.tint) ? 0.0 : std::clamp(double(info.tint), 0.0, 1.0);
+    write(name + (stroke ? " CS " : " cs ") + number(tint) + (stroke ? " SCN" : " scn"));
+  }
+
+  // Before a colour is set: the overprint of its draws, written when it
+  // differs from the state so far (a form's unknown state counts as
+  // differing; the other kind of draw is then taken as not overprinting).
+  void setOverprint(bool stroke, bool overprint) {
+    if (!inks_.anyOverprint()) return;
+    const Overprint wanted = overprint ? Overprint::On : Overprint::Off;
+    Overprint& slot = stroke ? state_.stroke : state_.fill;
+    if (slot == wanted) return;
+    slot = wanted;
+    Overprint& other = stroke ? state_.fill : state_.stroke;
+    if (other == Overprint::Unknown) other = Overprint::Off;
+    const std::string name = inks_.overprint(state_.fill == Overprint::On, state_.stroke == Overprint::On);
+    if (std::find(states_.begin(), states_.end(), name) == states_.end()) states_.push_back(name);
+    write(name + " gs ");
+    changed_ = true;
+  }
+
+  void flush(std::size_t count) {
+    for (std::size_t i = 0; i < count && i < pending_.size(); ++i) writeToken(pending_[i]);
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(std::min(count, pending_.size())));
+  }
+
+  const DocumentColors& colors_;
+  Inks& inks_;
+  std::vector<QPDFTokenizer::Token> pending_;
+  OverprintState state_;
+  std::vector<OverprintState> saved_;
+  std::vector<std::string> separations_;
+  std::vector<std::string> states_;
+  bool changed_ = false;
+};
+
+// The dictionary under `key` of `dict`, made when it is missing.
+QPDFObjectHandle subDictionary(QPDFObjectHandle dict, const std::string& key) {
+  QPDFObjectHandle sub = dict.getKey(key);
+  if (!sub.isDictionary()) {
+    sub = QPDFObjectHandle::newDictionary();
+    dict.replaceKey(key, sub);
+  }
+  return sub;
+}
+
+// Adds what a rewritten stream names to the resources under `owner`.
+void addResources(QPDFObjectHandle owner, const InkFilter& filter, const Inks& inks) {
+  QPDFObjectHandle resources = subDictionary(owner, "/Resources");
+  if (!filter.separations().empty()) {
+    QPDFObjectHandle spaces = subDictionary(resources, "/ColorSpace");
+    for (const std::string& name : filter.separations()) spaces.replaceKey(name, inks.separationObject(name));
+  }
+  if (!filter.states().empty()) {
+    QPDFObjectHandle states = subDictionary(resources, "/ExtGState");
+    for (const std::string& name : filter.states()) states.replaceKey(name, inks.stateObject(name));
+  }
+}
+
+std::shared_ptr<Buffer> filtered(Pl_Buffer& out) {
+  std::shared_ptr<Buffer> data = out.getBufferSharedPointer();
+  return data ? data : std::make_shared<Buffer>();
+}
+
+bool isContentStream(QPDFObjectHandle object) {
+  if (!object.isStream()) return false;
+  QPDFObjectHandle dict = object.getDict();
+  return dict.getKey("/Subtype").isNameAndEquals("/Form") ||
+         (dict.getKey("/PatternType").isInteger() && dict.getKey("/PatternType").getIntValue() == 1);
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
+                                                                          const DocumentColors& colors) {
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    Inks inks(pdf, colors);
+    // The forms and patterns as Cairo wrote them, before the pages' new
+    // content streams join the objects.
+    std::vector<QPDFObjectHandle> forms;
+    for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+      if (isContentStream(object)) forms.push_back(object);
+    }
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+      InkFilter filter(colors, inks, false);
+      Pl_Buffer out("page contents");
+      page.filterContents(&filter, &out);
+      if (!filter.changed()) continue;
+      QPDFObjectHandle object = page.getObjectHandle();
+      object.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, filtered(out)));
+      addResources(object, filter, inks);
+    }
+    for (QPDFObjectHandle& form : forms) {
+      InkFilter filter(colors, inks, true);
+      Pl_Buffer out("form contents");
+      form.filterAsContents(&filter, &out);
+      if (!filter.changed()) continue;
+      form.replaceStreamData(filtered(out), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      addResources(form.getDict(), filter, inks);
+    }
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    // Streams Cairo compressed stay as they are; the rewritten ones are
+    // compressed anew.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(true);
+    writer.setDeterministicID(true);
+    writer.write();
+    const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+    const auto* data = written->getBuffer();
+    return std::vector<std::uint8_t>(data, data + written->getSize());
+  } catch (const std::bad_alloc&) {
+    return std::unexpected("Out of memory while writing the document.");
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string("Could not write the document's colours: ") + error.what());
+  }
+}
+
+}  // namespace qor::gfx

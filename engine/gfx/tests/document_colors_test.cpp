@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/canvas.h"
+#include "engine/gfx/document_colors.h"
+#include "engine/gfx/document_writer.h"
+#include "engine/gfx/paint.h"
+
+namespace qor::gfx {
+namespace {
+
+SpotColorInfo spot(const std::string& name, Color4f shown, float tint, bool overprint = false) {
+  SpotColorInfo info;
+  info.name = name;
+  info.color = shown;
+  info.rgb = {shown.r, shown.g, shown.b};
+  info.tint = tint;
+  info.flag2 = overprint;
+  return info;
+}
+
+SpotColorInfo process(std::array<float, 4> cmyk, bool overprint = false) {
+  SpotColorInfo info;
+  info.isProcessColor = true;
+  info.hasCMYK = true;
+  info.cmyk = cmyk;
+  info.color = {(1 - cmyk[0]) * (1 - cmyk[3]), (1 - cmyk[1]) * (1 - cmyk[3]), (1 - cmyk[2]) * (1 - cmyk[3]), 1};
+  info.flag2 = overprint;
+  return info;
+}
+
+// A channel as a colour operator prints it (six places, more below 0.1).
+double printed(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, v >= 0.1f ? "%.6f" : "%.9f", double(v));
+  return std::strtod(text, nullptr);
+}
+
+const DocumentColors::Entry* findPrinted(const DocumentColors& colors, const Color4f& c) {
+  return colors.find(printed(c.r), printed(c.g), printed(c.b));
+}
+
+TEST(DocumentColorsTest, KeysLookLikeTheirColoursAndNameOneRecordEach) {
+  DocumentColors colors;
+  const std::vector<Color4f> shown{{0, 0, 0, 1}, {1, 1, 1, 1}, {0.5f, 0.25f, 0.75f, 1}, {0.0999f, 0.9996f, 0.3f, 0.5f}};
+  std::vector<Color4f> keys;
+  for (const Color4f& c : shown) {
+    const Color4f key = colors.keyOf(spot("Ink", c, 1.0f));
+    for (const auto& [k, v] : {std::pair{key.r, c.r}, {key.g, c.g}, {key.b, c.b}}) {
+      EXPECT_LE(std::abs(k - v), 1.0f / 255.0f) << k << " for " << v;
+    }
+    EXPECT_EQ(key.a, c.a);
+    keys.push_back(key);
+  }
+  // The same record has the same key; another tint or overprint another.
+  EXPECT_EQ(colors.keyOf(spot("Ink", shown[2], 1.0f)), keys[2]);
+  EXPECT_NE(colors.keyOf(spot("Ink", shown[2], 1.0f, true)), keys[2]);
+  EXPECT_NE(colors.keyOf(spot("Ink", shown[2], 0.5f)), keys[2]);
+  ASSERT_EQ(colors.entries().size(), 6u);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto* entry = findPrinted(colors, keys[i]);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->info.color, shown[i]);
+  }
+  EXPECT_EQ(findPrinted(colors, shown[2]), nullptr);
+}
+
+// Many colours near one look: each record its own key, found again from
+// its printed operands.
+TEST(DocumentColorsTest, ManyRecordsKeepKeysOfTheirOwn) {
+  DocumentColors colors;
+  std::vector<Color4f> keys;
+  for (int i = 0; i < 20000; ++i) {
+    keys.push_back(colors.keyOf(process({0.5f, 0.5f, 0.5f, float(i) / 20000.0f})));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const auto* entry = findPrinted(colors, keys[std::size_t(i)]);
+    ASSERT_NE(entry, nullptr) << i;
+    ASSERT_EQ(entry->info.cmyk[3], float(i) / 20000.0f) << i;
+  }
+}
+
+TEST(DocumentColorsTest, PlainColoursAndKeysStayApart) {
+  DocumentColors colors;
+  // A plain colour on the grid of keys taken first: no key prints as it.
+  const Color4f early{0.5f, 0.25f, 0.75f, 1};
+  EXPECT_EQ(colors.plain(early), early);
+  const Color4f key = colors.keyOf(spot("Ink", Color4f{0.5f, 0.25f, 0.75f, 1}, 1.0f));
+  EXPECT_NE(findPrinted(colors, early), findPrinted(colors, key));
+  EXPECT_EQ(findPrinted(colors, early), nullptr);
+  // A plain colour printed like a key is moved off it, by far less than a
+  // level of 1/255; the key itself stays.
+  EXPECT_EQ(colors.plain(key), key);
+  const Color4f nearKey{key.r + 1e-7f, key.g, key.b, 1};
+  const Color4f moved = colors.plain(nearKey);
+  EXPECT_NE(moved, nearKey);
+  EXPECT_LE(std::abs(moved.r - nearKey.r), 1e-5f);
+  EXPECT_EQ(findPrinted(colors, moved), nullptr);
+}
+
+// The text of every page's content stream, uncompressed.
+std::vector<std::string> pageContents(const std::vector<std::uint8_t>& bytes, QPDF& pdf) {
+  pdf.processMemoryFile("test", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::vector<std::string> out;
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    std::string text;
+    for (auto& stream : page.getPageContents()) {
+      auto data = stream.getStreamData();
+      text.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A page with a spot fill, a spot stroke that overprints, a process colour
+// inside a translucent layer (a group of its own) and plain RGB: the key
+// colours' operators become the inks', the plain colour stays RGB.
+TEST(DocumentColorsTest, WrittenPagesPrintTheirInks) {
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  Canvas* page = doc->beginPage(100, 100);
+  ASSERT_TRUE(page);
+  DocumentColors* colors = page->documentColors();
+  ASSERT_NE(colors, nullptr);
+  page->drawRect({0, 0, 40, 40}, Paint(colors->keyOf(spot("Gold Leaf", {0.9f, 0.7f, 0.1f, 1}, 0.5f))));
+  Paint stroke(colors->keyOf(spot("Gold Leaf", {0.9f, 0.7f, 0.1f, 1}, 1.0f, true)));
+  stroke.setStyle(Paint::Style::Stroke);
+  stroke.setStrokeWidth(3);
+  page->drawRect({50, 0, 90, 40}, stroke);
+  page->saveLayerAlpha(nullptr, 128);
+  page->drawRect({0, 50, 40, 90}, Paint(colors->keyOf(process({0.1f, 0.2f, 0.3f, 0.4f}))));
+  page->restore();
+  page->drawRect({50, 50, 90, 90}, Paint(Color4f{0.25f, 0.5f, 0.75f, 1}));
+  doc->endPage();
+  auto bytes = doc->close();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+
+  QPDF pdf;
+  const std::vector<std::string> contents = pageContents(*bytes, pdf);
+  ASSERT_EQ(contents.size(), 1u);
+  const std::string& page1 = contents[0];
+  EXPECT_TRUE(contains(page1, "/Ink0 cs 0.5 scn")) << page1;
+  EXPECT_TRUE(contains(page1, "/Ink0 CS 1 SCN")) << page1;
+  EXPECT_TRUE(contains(page1, "0.25 0.5 0.75 rg")) << page1;
+  // The stroke overprints; the fill before it and the plain fill after it
+  // do not.
+  const std::size_t on = page1.find("/Op01 gs");
+  ASSERT_NE(on, std::string::npos) << page1;
+  EXPECT_LT(on, page1.find("/Ink0 CS"));
+  EXPECT_GT(page1.find("/Op00 gs", on), on) << page1;
+  auto resources = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().getKey("/Resources");
+  auto space = resources.getKey("/ColorSpace").getKey("/Ink0");
+  ASSERT_TRUE(space.isArray());
+  EXPECT_EQ(space.unparseResolved(),
+            "[ /Separation /Gold#20Leaf /DeviceRGB << /C0 [ 1 1 1 ] /C1 [ 0.9 0.7 0.1 ] /Domain [ 0 1 ] /FunctionType 2 /N 1 >> ]");
+  auto overprint = resources.getKey("/ExtGState").getKey("/Op01");
+  EXPECT_TRUE(overprint.getKey("/OP").getBoolValue());
+  EXPECT_FALSE(overprint.getKey("/op").getBoolValue());
+  EXPECT_EQ(overprint.getKey("/OPM").getIntValue(), 1);
+
+  // The process colour is in the layer's group.
+  bool processColour = false;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+    auto data = object.getStreamData();
+    processColour = processColour || contains(std::string(reinterpret_cast<const char*>(data->getBuffer()),
+                                                          data->getSize()),
+                                              "0.1 0.2 0.3 0.4 k");
+  }
+  EXPECT_TRUE(processColour);
+}
+
+}  // namespace
+}  // namespace qor::gfx

@@ -1,0 +1,243 @@
+// EXIF orientations: read from JPEG, PNG and WebP files, applied to the
+// reported size and the decoded pixels (also when decoded reduced), and
+// ignored where the data is broken or lies where decoders do not look.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/exif_orientation.h"
+#include "engine/gfx/image.h"
+#include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_encoder.h"
+
+namespace qor::gfx::exif_test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Rgb = std::array<int, 3>;
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+// TIFF data of one directory whose one entry is the orientation.
+Bytes tiffWithOrientation(std::uint16_t orientation, bool little = false, std::uint16_t type = 3) {
+  Bytes t;
+  const auto u16 = [&](std::uint32_t v) {
+    little ? t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)})
+           : t.insert(t.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    little ? (u16(v & 0xFFFF), u16(v >> 16)) : (u16(v >> 16), u16(v & 0xFFFF));
+  };
+  t.insert(t.end(), little ? "II" : "MM", (little ? "II" : "MM") + 2);
+  u16(42);
+  u32(8);
+  u16(2);
+  // An entry before it that is not the orientation.
+  u16(0x010F), u16(2), u32(4), u32(0x41424300);
+  u16(0x0112), u16(type), u32(1), u16(orientation), u16(0);
+  u32(0);
+  return t;
+}
+
+void put32be(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (24 - 8 * i)));
+}
+void put32le(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+Bytes jpegWithExif(const Bytes& jpeg, const Bytes& tiff) {
+  Bytes segment = {0xFF, 0xE1, std::uint8_t((tiff.size() + 8) >> 8), std::uint8_t(tiff.size() + 8)};
+  segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// The chunk placed after the header (33 bytes in), or after the image data.
+Bytes pngWithExif(const Bytes& png, const Bytes& tiff, bool afterImageData = false) {
+  Bytes chunk;
+  put32be(chunk, std::uint32_t(tiff.size()));
+  chunk.insert(chunk.end(), {'e', 'X', 'I', 'f'});
+  chunk.insert(chunk.end(), tiff.begin(), tiff.end());
+  put32be(chunk, 0);  // not checked by the reader
+  const std::size_t at = afterImageData ? png.size() - 12 : 33;
+  Bytes out(png.begin(), png.begin() + std::ptrdiff_t(at));
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + std::ptrdiff_t(at), png.end());
+  return out;
+}
+
+// The simple file's bitstream chunk in the extended layout, with an EXIF
+// chunk after it.
+Bytes webpWithExif(const Bytes& webp, const Bytes& tiff, int width, int height) {
+  Bytes body = {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'};
+  put32le(body, 10);
+  body.insert(body.end(), {0x08, 0, 0, 0});
+  for (const int side : {width - 1, height - 1}) body.insert(body.end(), {std::uint8_t(side), std::uint8_t(side >> 8), 0});
+  body.insert(body.end(), webp.begin() + 12, webp.end());
+  body.insert(body.end(), {'E', 'X', 'I', 'F'});
+  put32le(body, std::uint32_t(tiff.size()));
+  body.insert(body.end(), tiff.begin(), tiff.end());
+  if (tiff.size() % 2 == 1) body.push_back(0);
+  Bytes out = {'R', 'I', 'F', 'F'};
+  put32le(out, std::uint32_t(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// 64 x 32 stored: red, green at the top, blue, white at the bottom, in
+// blocks that a JPEG's 16 x 16 units do not straddle.
+Bitmap quadrants() {
+  auto b = Bitmap::allocate(ImageInfo::makeN32Premul(64, 32));
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const Rgb c = y < 16 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
+      std::uint8_t* p = b->data() + std::size_t(y) * b->rowBytes() + std::size_t(x) * 4;
+      p[0] = std::uint8_t(c[2]), p[1] = std::uint8_t(c[1]), p[2] = std::uint8_t(c[0]), p[3] = 255;
+    }
+  }
+  return std::move(*b);
+}
+
+Rgb colourAt(const Bitmap& b, int x, int y) {
+  const std::uint8_t* p = b.data() + std::size_t(y) * b.rowBytes() + std::size_t(x) * 4;
+  return {p[2], p[1], p[0]};
+}
+
+bool near(const Rgb& a, const Rgb& b) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(a[std::size_t(i)] - b[std::size_t(i)]) > 24) return false;
+  }
+  return true;
+}
+
+// The upright picture's corners (top left, top right, bottom left, bottom
+// right) for each orientation, from the tag's definition of where the
+// stored first row and first column are seen.
+struct Turn {
+  std::uint16_t orientation;
+  std::array<Rgb, 4> corners;
+};
+const Turn kTurns[] = {
+    {1, {kRed, kGreen, kBlue, kWhite}}, {2, {kGreen, kRed, kWhite, kBlue}}, {3, {kWhite, kBlue, kGreen, kRed}},
+    {4, {kBlue, kWhite, kRed, kGreen}}, {5, {kRed, kBlue, kGreen, kWhite}}, {6, {kBlue, kRed, kWhite, kGreen}},
+    {7, {kWhite, kGreen, kBlue, kRed}}, {8, {kGreen, kWhite, kRed, kBlue}},
+};
+
+void expectUpright(const Bitmap& b, const Turn& turn, int scale = 1) {
+  const bool swapped = turn.orientation >= 5;
+  ASSERT_EQ(b.width(), (swapped ? 32 : 64) / scale);
+  ASSERT_EQ(b.height(), (swapped ? 64 : 32) / scale);
+  const int w = b.width(), h = b.height();
+  const std::array<std::array<int, 2>, 4> points = {{{w / 4, h / 4}, {w * 3 / 4, h / 4}, {w / 4, h * 3 / 4},
+                                                     {w * 3 / 4, h * 3 / 4}}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Rgb got = colourAt(b, points[i][0], points[i][1]);
+    EXPECT_TRUE(near(got, turn.corners[i])) << "corner " << i << ": " << got[0] << ", " << got[1] << ", " << got[2];
+  }
+}
+
+struct Format {
+  const char* name;
+  Bytes (*make)(const Bitmap&, const Bytes&);
+};
+
+const Format kFormats[] = {
+    {"JPEG", [](const Bitmap& b, const Bytes& tiff) { return jpegWithExif(*encodeJpeg(b.pixmap(), 95), tiff); }},
+    {"PNG", [](const Bitmap& b, const Bytes& tiff) { return pngWithExif(*encodePng(b.pixmap(), 6), tiff); }},
+    {"WebP",
+     [](const Bitmap& b, const Bytes& tiff) { return webpWithExif(*encodeWebp(b.pixmap(), 100), tiff, 64, 32); }},
+};
+
+TEST(ExifOrientationTest, EachOrientationGivesTheUprightSizeAndPixels) {
+  const Bitmap stored = quadrants();
+  for (const Format& format : kFormats) {
+    for (const Turn& turn : kTurns) {
+      SCOPED_TRACE(::testing::Message() << format.name << ", orientation " << turn.orientation);
+      const Bytes file = format.make(stored, tiffWithOrientation(turn.orientation, turn.orientation % 2 == 0));
+      EXPECT_EQ(encodedOrientation(detectFormat(file), file), turn.orientation);
+      const auto info = readEncodedInfo(file);
+      ASSERT_TRUE(info.has_value()) << info.error();
+      const bool swapped = turn.orientation >= 5;
+      EXPECT_EQ(info->width, swapped ? 32 : 64);
+      EXPECT_EQ(info->height, swapped ? 64 : 32);
+      auto decoded = decodeImage(file);
+      ASSERT_TRUE(decoded.has_value()) << decoded.error();
+      expectUpright(*decoded, turn);
+      // Reduced to half on the larger side, as a decoder above the size
+      // limit does.
+      auto reduced = decodeImage(file, DecodeLimits{.maxSide = 32});
+      ASSERT_TRUE(reduced.has_value()) << reduced.error();
+      expectUpright(*reduced, turn, 2);
+      // A lazy image has the upright size before it decodes.
+      auto bytes = std::make_shared<const Bytes>(file);
+      auto lazy = Image::makeFromEncoded(bytes);
+      ASSERT_TRUE(lazy.has_value()) << lazy.error();
+      EXPECT_EQ((*lazy)->width(), swapped ? 32 : 64);
+      ASSERT_NE((*lazy)->bitmap(), nullptr) << (*lazy)->decodeError();
+      expectUpright(*(*lazy)->bitmap(), turn);
+    }
+  }
+}
+
+TEST(ExifOrientationTest, DataThatDoesNotReadOrLiesWhereDecodersDoNotLookLeavesThePictureAsStored) {
+  const Bitmap stored = quadrants();
+  const Bytes png = *encodePng(stored.pixmap(), 6);
+  const Bytes jpeg = *encodeJpeg(stored.pixmap(), 95);
+  Bytes cut = tiffWithOrientation(6);
+  cut.resize(cut.size() - 10);
+  Bytes badMagic = tiffWithOrientation(6);
+  badMagic[3] = 43;
+  Bytes farDirectory = tiffWithOrientation(6);
+  farDirectory[4] = 0x7F;
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"no orientation value", jpegWithExif(jpeg, tiffWithOrientation(0))},
+      {"a value beyond 8", jpegWithExif(jpeg, tiffWithOrientation(9))},
+      {"a value of another type", jpegWithExif(jpeg, tiffWithOrientation(6, false, 4))},
+      {"the entry cut off", jpegWithExif(jpeg, cut)},
+      {"no TIFF signature", jpegWithExif(jpeg, badMagic)},
+      {"a directory beyond the data", pngWithExif(png, farDirectory)},
+      {"a PNG chunk after the image data", pngWithExif(png, tiffWithOrientation(6), true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(encodedOrientation(detectFormat(c.file), c.file), kUpright);
+    auto decoded = decodeImage(c.file);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    expectUpright(*decoded, kTurns[0]);
+  }
+  // A segment whose length runs past the file ends the walk.
+  Bytes runaway = jpegWithExif(jpeg, tiffWithOrientation(6));
+  runaway[2 + 2] = 0xFF;
+  EXPECT_EQ(encodedOrientation(EncodedFormat::JPEG, runaway), kUpright);
+  // The prefix a JPEG's segment has is taken in a PNG chunk too.
+  Bytes prefixed = {'E', 'x', 'i', 'f', 0, 0};
+  const Bytes tiff = tiffWithOrientation(8);
+  prefixed.insert(prefixed.end(), tiff.begin(), tiff.end());
+  EXPECT_EQ(encodedOrientation(EncodedFormat::PNG, pngWithExif(png, prefixed)), 8);
+}
+
+TEST(ExifOrientationTest, AQuarterTurnCountsItsSecondCopyAgainstTheBudget) {
+  const Bitmap stored = quadrants();
+  const Bytes upright = *encodePng(stored.pixmap(), 6);
+  const Bytes turned = pngWithExif(upright, tiffWithOrientation(6));
+  const Bytes mirrored = pngWithExif(upright, tiffWithOrientation(2));
+  const DecodeLimits oneCopy{.maxBytes = 64 * 32 * 4 + 100};
+  EXPECT_TRUE(decodeImage(upright, oneCopy).has_value());
+  EXPECT_TRUE(decodeImage(mirrored, oneCopy).has_value()) << "mirrored in place";
+  EXPECT_FALSE(planDecode(turned, oneCopy).has_value());
+  EXPECT_FALSE(decodeImage(turned, oneCopy).has_value());
+  EXPECT_TRUE(decodeImage(turned, DecodeLimits{.maxBytes = 2 * 64 * 32 * 4}).has_value());
+}
+
+}  // namespace
+}  // namespace qor::gfx::exif_test

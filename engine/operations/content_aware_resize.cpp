@@ -1,0 +1,385 @@
+#include "engine/operations/content_aware_resize.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <utility>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/assets/asset_registry.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/actions/grouping.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/entities/scene_passes.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/entities/system_service.h"
+#include "engine/layout/page_arrangement.h"
+#include "engine/layout/scale_fill.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/types/component_values.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/enums.h"
+
+namespace qor::operations {
+
+namespace {
+
+using ecs::Entity;
+using designblocks::PageTag;
+using designblocks::DesignBlockFrame;
+using designblocks::SceneProps;
+using designblocks::BoundingBox;
+using layout::LayoutUnit;
+using layout::Size;
+using layout::moveBy;
+using layout::scale;
+using layout::setHeight;
+using layout::setPositionX;
+using layout::setPositionY;
+using layout::setWidth;
+namespace DBU = designblocks::DesignBlockUtils;
+namespace DBA = designblocks::DesignBlockActions;
+
+bool near(float value, float target, float tolerance) { return std::fabs(value - target) < tolerance; }
+
+// Whether the child touches all four edges of the page's box (or of the box
+// grown by the page's margins), edge by edge within a pixel or 0.1 % of the
+// page, and is turned by a multiple of a quarter turn only. Needs the child
+// placed and sized in design units and not a page; false otherwise, and
+// false when the page has no Size or the scene no SceneProps.
+bool isAttachedToPageEdges(const ecs::Registry& registry, ecs::Entity child, ecs::Entity page, ecs::Entity scene) {
+  if (!registry.valid(child) || !registry.valid(page) || !registry.valid(scene)) return false;
+  if (registry.allOf<PageTag>(child) || !registry.allOf<DesignBlockFrame, layout::Position>(child)) return false;
+  const auto* size = registry.tryGet<layout::Size>(child);
+  if (size == nullptr || size->width.unit != layout::LayoutUnit::DesignUnit ||
+      size->height.unit != layout::LayoutUnit::DesignUnit) {
+    return false;
+  }
+  const auto* pageSize = registry.tryGet<layout::Size>(page);
+  const auto* props = registry.tryGet<SceneProps>(scene);
+  if (pageSize == nullptr || props == nullptr) return false;
+  const float w = pageSize->width.value;
+  const float h = pageSize->height.value;
+  float pixel = 1.0f;
+  const bool usableDpi = std::isfinite(props->dpi) && props->dpi > 0.0f;
+  if (usableDpi && props->designUnit == types::DesignUnit::Inch) pixel = 1.0f / props->dpi;
+  if (usableDpi && props->designUnit == types::DesignUnit::Millimeter) pixel = 25.4f / props->dpi;
+  const float t = std::min({0.001f * w, 0.001f * h, pixel});
+  const auto* margin = registry.tryGet<layout::Margin>(page);
+  const layout::Margin m = margin != nullptr ? *margin : layout::Margin{};
+  const auto* local = registry.tryGet<scene::LocalToParent>(child);
+  const BoundingBox b = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
+                                                  registry.get<DesignBlockFrame>(child), glm::vec4(0.0f));
+  const bool attached = (near(b.min.x, 0.0f, t) || near(b.min.x, -m.left, t)) &&
+                        (near(b.min.y, 0.0f, t) || near(b.min.y, -m.top, t)) &&
+                        (near(b.max.x, w, t) || near(b.max.x, m.left + w + m.right, t)) &&
+                        (near(b.max.y, h, t) || near(b.max.y, m.top + h + m.bottom, t));
+  if (!attached) return false;
+  if (const auto* rotation = registry.tryGet<scene::EulerRotation>(child)) {
+    constexpr float kQuarter = 1.5707964f;
+    if (!(std::fabs(rotation->value.x) < 1e-5f) || !(std::fabs(rotation->value.y) < 1e-5f)) return false;
+    const float z = std::fabs(rotation->value.z);
+    const float r = z - std::floor(z / kQuarter) * kQuarter;
+    if (!(r < 1e-5f || std::fabs(r - kQuarter) < 1e-5f)) return false;
+  }
+  return true;
+}
+
+// The passes between the steps: each step reads what the one before it
+// wrote, laid out. Grouping asks for every system once, as grouping itself
+// does; the other steps for the implicit update.
+Result<void> everySystemAgain(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::runEverySystem(services));
+  return {};
+}
+Result<void> upToDateAgain(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  return {};
+}
+
+template <typename T>
+Entity singletonEntity(ecs::Registry& registry) {
+  (void)getSingletonComponent<T>(registry);
+  auto& storage = registry.storage<T>();
+  return storage.at(storage.size() - 1);
+}
+
+void setMoveChildrenWhenCroppingFill(ecs::Registry& main, bool value) {
+  main.patch<settings::QORSettings>(settings::settingsEntity(main),
+                                    [value](settings::QORSettings& s) { s.page.moveChildrenWhenCroppingFill = value; });
+}
+
+// Puts back the selection, the edit mode and the crop setting when the call
+// ends, however it ends.
+class RestoreGuard {
+ public:
+  RestoreGuard(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+               entities::MainEntitiesService& main)
+      : services_(services), entities_(entities), main_(main) {
+    for (const Entity e : entities.registry.view<selection::SelectedTag>()) selection_.push_back(e);
+    editMode_ = getSingletonComponent<editor::EditorState>(main.registry).editMode;
+    flag_ = settings::getSettings(main.registry).page.moveChildrenWhenCroppingFill;
+    setMoveChildrenWhenCroppingFill(main.registry, false);
+  }
+  RestoreGuard(const RestoreGuard&) = delete;
+  RestoreGuard& operator=(const RestoreGuard&) = delete;
+  ~RestoreGuard() {
+    try {
+      auto& scene = entities_.registry;
+      for (const Entity e : selection_) {
+        if (scene.valid(e) && !scene.allOf<selection::SelectedTag>(e)) scene.emplace<selection::SelectedTag>(e);
+      }
+      auto& main = main_.registry;
+      const Entity state = singletonEntity<editor::EditorState>(main);
+      if (main.get<editor::EditorState>(state).editMode != editMode_) {
+        main.patch<editor::EditorState>(state, [this](editor::EditorState& s) { s.editMode = editMode_; });
+      }
+      if (flag_) {
+        (void)everySystemAgain(services_);
+        setMoveChildrenWhenCroppingFill(main, true);
+      }
+    } catch (...) {
+      // Restoring must not turn one failure into a second one.
+    }
+  }
+
+ private:
+  core::ServiceRegistry& services_;
+  entities::SceneEntitiesService& entities_;
+  entities::MainEntitiesService& main_;
+  std::vector<Entity> selection_;
+  std::string editMode_;
+  bool flag_ = false;
+};
+
+bool isFreeScene(const ecs::Registry& registry, Entity root) {
+  if (root == ecs::nullEntity || !registry.valid(root)) return false;
+  const auto* props = registry.tryGet<designblocks::SceneProps>(root);
+  return props != nullptr && props->layout == types::SceneLayout::Free;
+}
+
+void mergeCandidate(float& factor, float candidate) {
+  if (!std::isfinite(candidate) || candidate <= 0.0f) return;
+  factor = factor == 0.0f ? candidate : std::min(factor, candidate);
+}
+
+types::ContentFillMode fillModeOf(const ecs::Registry& registry, Entity block) {
+  const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+  return mode != nullptr ? *mode : types::ContentFillMode::Crop;
+}
+
+// Children of `parent` ordered as recorded first, the others after them.
+void restoreChildOrder(ecs::Registry& registry, Entity parent, const std::vector<Entity>& recorded) {
+  if (!registry.valid(parent) || !registry.allOf<scene::Children>(parent)) return;
+  std::unordered_map<Entity, std::size_t> index;
+  for (std::size_t i = 0; i < recorded.size(); ++i) index.emplace(recorded[i], i);
+  std::vector<Entity> children = registry.get<scene::Children>(parent).value;
+  std::stable_sort(children.begin(), children.end(), [&](Entity a, Entity b) {
+    const auto ia = index.find(a);
+    const auto ib = index.find(b);
+    if (ib == index.end()) return ia != index.end();
+    if (ia == index.end()) return false;
+    return ia->second < ib->second;
+  });
+  registry.patch<scene::Children>(parent, [&](scene::Children& c) { c.value = std::move(children); });
+}
+
+struct Pass {
+  bool apply = false;
+  float contentScale = 0.0f;
+  float pageScale = 0.0f;
+  std::unordered_map<Entity, std::vector<Entity>> initialChildren;
+};
+
+Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, Entity root, Entity b,
+                       float width, float height, Pass& pass) {
+  auto& registry = entities.registry;
+  if (!registry.valid(b) || !registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(b)) return {};
+  const designblocks::DesignBlockFrame frame = registry.get<designblocks::DesignBlockFrame>(b);
+  glm::vec2 boxMin(0.0f);
+  glm::vec2 boxMax(frame.dimensions.x, frame.dimensions.y);
+  if (!registry.allOf<designblocks::PageTag>(b)) {
+    const auto bounds = DBU::transformFrameBounds(registry.get<scene::LocalToParent>(b).value, frame, glm::vec4(0.0f));
+    boxMin = bounds.min;
+    boxMax = bounds.max;
+  }
+  const glm::vec2 extent = boxMax - boxMin;
+  const glm::vec2 centre = boxMin + extent / 2.0f;
+
+  std::vector<Entity> descendants;
+  DBU::collectChildren(b, entities, true, false, descendants);
+  std::vector<Entity> edges;
+  std::vector<Entity> content;
+  for (const Entity d : descendants) {
+    if (registry.anyOf<designblocks::Group, designblocks::Track>(d)) continue;
+    if (isAttachedToPageEdges(registry, d, b, root)) {
+      edges.push_back(d);
+    } else {
+      content.push_back(d);
+    }
+  }
+
+  // The content leaves its parents for the scene block, keeping its
+  // coordinates, and is grouped there.
+  std::vector<std::pair<Entity, Entity>> moved;
+  for (const Entity c : content) {
+    const auto* parent = registry.tryGet<scene::Parent>(c);
+    const Entity p = parent != nullptr ? parent->value : ecs::nullEntity;
+    if (!pass.initialChildren.contains(p)) {
+      const auto* children = registry.valid(p) ? registry.tryGet<scene::Children>(p) : nullptr;
+      pass.initialChildren.emplace(p, children != nullptr ? children->value : std::vector<Entity>{});
+    }
+    moved.emplace_back(c, p);
+    (void)DBA::addToParent(entities, c, root);
+  }
+  Entity group = ecs::nullEntity;
+  if (!content.empty()) {
+    group = DBA::group(services, content);
+    QOR_TRY_VOID(everySystemAgain(services));
+  }
+  const bool hasGroup = group != ecs::nullEntity && registry.valid(group) &&
+                        registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(group);
+
+  // The smallest box centred on the centre that holds the content, limited
+  // to the block's box.
+  glm::vec2 contentMin(0.0f);
+  glm::vec2 regionMin(0.0f);
+  glm::vec2 region(0.0f);
+  if (hasGroup) {
+    const auto bounds = DBU::transformFrameBounds(registry.get<scene::LocalToParent>(group).value,
+                                                  registry.get<designblocks::DesignBlockFrame>(group), glm::vec4(0.0f));
+    contentMin = bounds.min;
+    const glm::vec2 corners[] = {{bounds.min.x, bounds.min.y},
+                                 {bounds.max.x, bounds.min.y},
+                                 {bounds.min.x, bounds.max.y},
+                                 {bounds.max.x, bounds.max.y}};
+    glm::vec2 farthest = corners[0];
+    for (const glm::vec2 corner : corners) {
+      if (glm::distance(corner, centre) > glm::distance(farthest, centre)) farthest = corner;
+    }
+    farthest = glm::clamp(farthest, glm::vec2(0.0f), glm::max(extent, glm::vec2(0.0f)));
+    const glm::vec2 mirrored = 2.0f * centre - farthest;
+    regionMin = glm::min(farthest, mirrored);
+    region = glm::max(farthest, mirrored) - regionMin;
+  }
+
+  const float aspect = width / height;
+  const float blockAspect = extent.x / extent.y;
+  const bool aspectChanges = std::fabs(aspect - blockAspect) > FLT_EPSILON;
+
+  if (!pass.apply) {
+    if (aspectChanges && region.x > 0.0f && region.y > 0.0f && hasGroup) {
+      mergeCandidate(pass.contentScale, aspect > region.x / region.y ? height / region.y : width / region.x);
+    } else {
+      mergeCandidate(pass.pageScale, aspect > blockAspect ? height / extent.y : width / extent.x);
+    }
+  } else {
+    setWidth(entities, b, width);
+    setHeight(entities, b, height);
+    if (aspectChanges) {
+      QOR_TRY_VOID(upToDateAgain(services));
+      if (registry.allOf<types::Crop>(b)) {
+        editor::applyContentFillMode(services, entities, b, fillModeOf(registry, b), true, true);
+      }
+    }
+    const float s = pass.contentScale != 0.0f ? pass.contentScale : pass.pageScale;
+    pass.contentScale = s;
+    if (hasGroup && std::isfinite(s) && s > 0.0f) {
+      auto& blockTypes = services.get<designblocks::DesignBlocksRegistry>();
+      scale(entities, blockTypes, group, glm::vec2(0.0f), true, false, s);
+      setPositionX(entities, group, width / 2.0f - s * region.x / 2.0f - (regionMin.x - contentMin.x) * s);
+      setPositionY(entities, group, height / 2.0f - s * region.y / 2.0f - (regionMin.y - contentMin.y) * s);
+    }
+
+    // Blocks on all four edges take the new size, swapped when turned.
+    constexpr float kPi = 3.1415927f;
+    for (const Entity e : edges) {
+      const auto* rotation = registry.tryGet<scene::EulerRotation>(e);
+      const float theta = std::fabs(rotation != nullptr ? rotation->value.z : 0.0f);
+      const float r = theta - std::floor(theta / kPi) * kPi;
+      const bool turned = !(r <= 1e-5f);
+      setWidth(entities, e, turned ? height : width);
+      setHeight(entities, e, turned ? width : height);
+      registry.getOrEmplace<Size>(e);
+      registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
+      registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
+    }
+    QOR_TRY_VOID(upToDateAgain(services));
+    for (const Entity e : edges) {
+      if (!registry.valid(e)) continue;
+      if (aspectChanges && registry.allOf<types::Crop>(e)) {
+        editor::applyContentFillMode(services, entities, e, fillModeOf(registry, e), true, true);
+      }
+      if (registry.allOf<designblocks::DesignBlockFrame>(e)) {
+        const auto* local = registry.tryGet<scene::LocalToParent>(e);
+        const auto bounds = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
+                                                      registry.get<designblocks::DesignBlockFrame>(e), glm::vec4(0.0f));
+        moveBy(entities, e, -bounds.min, false);
+      }
+    }
+  }
+
+  // Everything goes back where it was.
+  if (hasGroup) DBA::ungroup(services, group);
+  for (const auto& [c, p] : moved) {
+    if (registry.valid(c)) (void)DBA::addToParent(entities, c, p);
+  }
+  if (pass.apply) {
+    for (const auto& [parent, recorded] : pass.initialChildren) restoreChildOrder(registry, parent, recorded);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<bool> resizeWithContent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                               const std::vector<ecs::Entity>& blocks, float width, float height) {
+  if (!std::isfinite(width) || !std::isfinite(height) || !(width > FLT_EPSILON) || !(height > FLT_EPSILON)) {
+    return false;
+  }
+  auto& main = services.get<entities::MainEntitiesService>();
+  (void)services.get<entities::SystemService>();
+  (void)services.get<designblocks::DesignBlocksRegistry>();
+  QOR_TRY_VOID(everySystemAgain(services));
+  auto& registry = entities.registry;
+  const Entity root = DBU::findRootScene(entities);
+  const RestoreGuard guard(services, entities, main);
+
+  std::vector<layout::InitialPageSize> initialSizes;
+  if (isFreeScene(registry, root) && registry.allOf<scene::Children>(root)) {
+    initialSizes = layout::recordInitialPageSizes(entities, root);
+  }
+
+  Pass pass;
+  for (const bool apply : {false, true}) {
+    pass.apply = apply;
+    for (const Entity b : blocks) QOR_TRY_VOID(resizeOne(services, entities, root, b, width, height, pass));
+  }
+
+  if (isFreeScene(registry, root)) {
+    QOR_TRY_VOID(upToDateAgain(services));
+    layout::arrangePagesAfterResize(entities, root, blocks, initialSizes);
+  }
+  return true;
+}
+
+}  // namespace qor::operations

@@ -1,0 +1,64 @@
+// The decoding of large pictures on threads of their own, so that the
+// engine thread (in the module, the host's JavaScript thread) never waits
+// for their pixels: a lazy raster image whose decode works through at
+// least kMinimumWork pixels is decoded, and its mipmaps built, by a job of
+// its own, and whoever needs its pixels asks again in a later update until
+// the job has ended.
+// The update hook wakes the blocks that wait for a picture whose job has
+// ended; while a job runs, the hooks have work, so that updates go on.
+// Destroying the service waits for the jobs that still run.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/entities/entities_fwd.h"
+
+namespace qor::gfx {
+class Image;
+}
+
+namespace qor::compute {
+
+class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
+ public:
+  // A photo of about 2 megapixels (1920 x 1080 is just below) and up; the
+  // work of a reduced decode is counted as the decoder counts it
+  // (gfx::DecodePlan::workPixels).
+  static constexpr std::uint64_t kMinimumWork = std::uint64_t(1) << 21;
+
+  explicit BackgroundImageDecodes(entities::SceneEntitiesService& scene);
+  ~BackgroundImageDecodes() override;
+  BackgroundImageDecodes(const BackgroundImageDecodes&) = delete;
+  BackgroundImageDecodes& operator=(const BackgroundImageDecodes&) = delete;
+
+  // Whether the pixels of `image`, the picture of `uri`, can be read now
+  // without waiting: at once for a decoded or small image; for a large one
+  // its job starts (once per image) and this is true once it has ended. A
+  // new image for the URI leaves the job of the old one to end unwatched.
+  bool pixelsReady(const std::string& uri, const std::shared_ptr<gfx::Image>& image);
+
+  void postUpdate() override;
+  bool hasHookWork() const override;
+  void reset() override;
+
+ private:
+  struct Job {
+    std::shared_ptr<gfx::Image> image;
+    std::future<void> decoded;
+    bool ended = false;
+  };
+  void abandon(Job& job);
+
+  entities::SceneEntitiesService& scene_;
+  std::unordered_map<std::string, Job> jobs_;
+  // Jobs whose picture was replaced or forgotten, kept until they end.
+  std::vector<std::future<void>> abandoned_;
+};
+
+}  // namespace qor::compute

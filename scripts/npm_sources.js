@@ -1,0 +1,75 @@
+#!/usr/bin/env node
+// The C++ sources that the build compiles and that come from the npm
+// registry: Yoga's layout engine (cmake/Yoga.cmake) and node-addon-api's
+// header-only Node-API wrapper (bindings/node). They are unpacked into
+// node_modules/<name> of the package, where the build looks for them, and
+// are no dependencies of the package: nothing of theirs runs (the yoga-layout
+// package's own install step would build a Node.js binding of it with an old
+// node-gyp, which the build does not use), and the module needs neither once
+// it is built.
+//
+//   node scripts/npm_sources.js   unpacks those that are missing or of
+//                                 another version, and prints what it did
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..');
+// cmake/Yoga.cmake checks Yoga's version again (its patch is made for it).
+const SOURCES = [
+  { name: 'yoga-layout', version: '1.9.3' },
+  { name: 'node-addon-api', version: '8.9.2' },
+];
+
+function installedVersion(name) {
+  try {
+    const file = path.join(root, 'node_modules', name, 'package.json');
+    return JSON.parse(fs.readFileSync(file, 'utf8')).version;
+  } catch {
+    return null;
+  }
+}
+
+// `npm pack` fetches the package's tarball (from npm's cache when it has it)
+// and checks it against the registry's integrity hash; tar unpacks it.
+function unpack({ name, version }) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-sources-'));
+  try {
+    const out = execFileSync('npm', ['pack', `${name}@${version}`, '--json', '--prefer-offline',
+      '--pack-destination', scratch], { cwd: scratch, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    const tarball = path.join(scratch, JSON.parse(out)[0].filename);
+    const target = path.join(root, 'node_modules', name);
+    fs.rmSync(target, { recursive: true, force: true });
+    fs.mkdirSync(target, { recursive: true });
+    execFileSync('tar', ['-xzf', tarball, '-C', target, '--strip-components=1', '--no-same-owner'],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+function ensureSources(log = console.log) {
+  for (const source of SOURCES) {
+    if (installedVersion(source.name) === source.version) continue;
+    log(`vantor: unpacking the sources of ${source.name} ${source.version}`);
+    try {
+      unpack(source);
+    } catch (error) {
+      const said = String(error.stderr || error.message).trim();
+      throw new Error(`could not fetch ${source.name}@${source.version} from the npm registry: ${said}`);
+    }
+  }
+}
+
+module.exports = { ensureSources };
+
+if (require.main === module) {
+  try {
+    ensureSources();
+  } catch (error) {
+    console.error(`vantor: ${error.message}`);
+    process.exit(1);
+  }
+}
