@@ -311,7 +311,7 @@ export declare class VantorEngine {
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Saves the scene with the bytes of every resource it references as a ZIP archive, in a Uint8Array. */
   saveSceneToArchive(scene: BlockId): Promise<Uint8Array>;
-  /** Applies a saved scene to the current scene as a template. */
+  /** Applies a saved scene to the current scene as a template; it loads as a scene, which clears the undo history. */
   applyTemplateFromString(content: string): Promise<void>;
   /** Fetches a saved scene and applies it to the current scene as a template. */
   applyTemplateFromURL(url: string): Promise<void>;

@@ -21,8 +21,11 @@
 //   - the history (--rows history): one step (setPositionX, addUndoStep and
 //     update()), the same once the history holds 40 steps, and one undo() +
 //     update(), each against saveSceneToString
-//     of the same scene; the growth of the process's resident memory over
-//     1,000 steps of a 1,000-block scene; the first update() after building
+//     of the same scene; an undo() + update() after 40 steps at the
+//     --history-sizes against loadSceneFromString of the same scene, and the
+//     undo of a step that added a graphic; the growth of the process's
+//     resident memory over 1,000 steps of a 1,000-block scene; the first
+//     update() after building
 //     N graphics in a new scene (--history-sizes, 10,000 and 50,000 by
 //     default), whose history snapshot is the built scene, against the same
 //     update with history snapshots off (QOR_BENCH_NO_HISTORY_SNAPSHOTS in
@@ -244,6 +247,57 @@ async function measureHistory(engine, scene, target, row) {
     engine.undo();
     engine.update();
   });
+}
+
+// An undo + update() at n graphics beside a loadSceneFromString of the same
+// scene's document into another engine (compressed where its text is longer
+// than a JavaScript string holds), in alternating rounds (medians):
+// the scene first takes 40 steps (setPositionX + addUndoStep + update()),
+// and each round undoes one; then, also in rounds, the undo + update() of a
+// step that added a graphic.
+async function undoRow(n, rounds = 7) {
+  const { engine, scene, page, blocks } = buildScene(n);
+  const target = blocks[Math.floor(n / 2)];
+  for (let i = 0; i < 40; i++) {
+    engine.setPositionX(target, (i % 50) + 1);
+    engine.addUndoStep();
+    engine.update();
+  }
+  // A document longer than a JavaScript string holds is loaded compressed.
+  let compressed = false;
+  const text = await engine.saveSceneToString(scene).catch(() => {
+    compressed = true;
+    return engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+  });
+  const loader = createEngine(undefined, 'cpu');
+  const times = { undo: [], load: [], undoAdd: [] };
+  for (let r = 0; r < rounds; r++) {
+    let start = now();
+    engine.undo();
+    engine.update();
+    times.undo.push(micros(start, now()));
+    start = now();
+    await loader.loadSceneFromString(text);
+    times.load.push(micros(start, now()));
+  }
+  for (let r = 0; r < rounds; r++) {
+    addGraphic(engine, page, n + r);
+    engine.addUndoStep();
+    engine.update();
+    const start = now();
+    engine.undo();
+    engine.update();
+    times.undoAdd.push(micros(start, now()));
+  }
+  loader.dispose();
+  engine.dispose();
+  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const range = (values) => [Math.min(...values), Math.max(...values)];
+  const ratios = times.undo.map((u, i) => u / times.load[i]);
+  return {
+    graphics: n, compressed, undoUs: mid([...times.undo]), loadUs: mid([...times.load]),
+    undoAddUs: mid([...times.undoAdd]), ratio: mid([...ratios]), ratioRange: range(ratios),
+  };
 }
 
 // The growth of the resident memory over `steps` history steps of a scene
@@ -513,13 +567,16 @@ function ecsFigures() {
   if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const firstUpdates = rowsWanted.has('history') ? historySizes.map((n) => firstUpdateRow(n)) : [];
+  const undos = [];
+  if (rowsWanted.has('history')) for (const n of historySizes) undos.push(await undoRow(n));
   const template = rowsWanted.has('history') ? templateRow() : null;
   const zstdLoad = rowsWanted.has('zstd-load') ? await zstdLoadRow(zstdGraphics) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
   const culling = rowsWanted.has('culling') ? cullingRow() : null;
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, template, zstdLoad, text, culling, ecs }, null, 2));
+    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, undos, template, zstdLoad, text, culling, ecs },
+      null, 2));
     return;
   }
   if (text) printTextRows(text);
@@ -562,6 +619,12 @@ function ecsFigures() {
     console.log(`  first update after ${r.graphics} graphics: ${fmt(r.onMs, 1)} ms with the history snapshot,` +
       ` ${fmt(r.offMs, 1)} ms without (${fmt(r.onMs / r.offMs)}×); peak memory +${fmt(r.onPeakMB, 0)} MB,` +
       ` without +${fmt(r.offPeakMB, 0)} MB (${fmt(r.onPeakMB - r.offPeakMB, 0)} MB more)`);
+  }
+  for (const r of undos) {
+    console.log(`  undo + update() at ${r.graphics} graphics: ${fmt(r.undoUs / 1000)} ms, loadSceneFromString of the same` +
+      ` scene${r.compressed ? ' (zstd)' : ''} ${fmt(r.loadUs / 1000)} ms: ${fmt(r.ratio, 3)}×` +
+      ` [${fmt(r.ratioRange[0], 3)}–${fmt(r.ratioRange[1], 3)}];` +
+      ` undo of an added graphic ${fmt(r.undoAddUs / 1000)} ms`);
   }
   if (template) {
     console.log(`  template request (load, 5 texts, PNG): ${fmt(template.requestUs / 1000)} ms with history snapshots,` +

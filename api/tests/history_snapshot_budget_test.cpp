@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "api/tests/api_test_support.h"
@@ -65,6 +67,32 @@ TEST_P(HistorySnapshotBudgetTest, WrittenAndDeferredStepsUndoAndRedoToTheirScene
     EXPECT_FLOAT_EQ(*x, xs[i]);
   }
   EXPECT_FALSE(*qor().canRedo());
+}
+
+// A save reads the scene: the kept scenes of the deferred steps get no
+// copies of it, so that a save does not push steps out of their budget.
+TEST_F(FacadeTest, ASaveCopiesNothingForTheDeferredSteps) {
+  const auto [sceneBlock, page] = createSceneWithPage();
+  std::vector<Block> blocks;
+  for (int i = 0; i < 20; ++i) blocks.push_back(createBlockIn("//velmar.qor/graphic", page));
+  qor().update();
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(qor().setPositionX(blocks[i], float(7 * i)).hasValue());
+    ASSERT_TRUE(qor().addUndoStep().hasValue());
+    qor().update();
+  }
+  auto& kept = scene().registry;
+  const std::size_t states = kept.keptStates();
+  const std::size_t bytes = kept.keptBytes();
+  ASSERT_GT(states, 0u);
+  std::optional<QORResult<std::string>> saved;
+  SaveToStringOptions options;
+  options.allowedResourceSchemes = {"blob", "bundle", "file", "http", "https"};
+  qor().saveSceneToString(sceneBlock, [&](QORResult<std::string> text) { saved = std::move(text); }, options);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_TRUE(saved->hasValue()) << saved->error().getMessage();
+  EXPECT_EQ(kept.keptBytes(), bytes);
+  EXPECT_EQ(kept.keptStates(), states);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, HistorySnapshotBudgetTest,

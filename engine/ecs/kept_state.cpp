@@ -1,6 +1,7 @@
 #include "engine/ecs/kept_state.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -255,6 +256,143 @@ std::optional<Registry::KeptExchange> Registry::keptExchange(std::vector<KeptSta
   }
   if (!copied) return std::nullopt;
   return found;
+}
+
+namespace {
+
+bool listHolds(const KeptState::EntityList& list, Entity e) {
+  const std::uint32_t index = entityIndex(e);
+  if (index >= list.positions.size()) return false;
+  const std::uint32_t pos = list.positions[index];
+  return pos < list.alive && list.entities[pos] == e;
+}
+
+}  // namespace
+
+// One storage as a kept state holds it, next to the storage now.
+struct Registry::KeptView {
+  const StorageBase& live;
+  // The state's packed entities: its copy, else the live ones.
+  const std::vector<Entity>& packed;
+  bool indexCopied;
+  // Per value page: the state's values, and whether they are a copy.
+  std::vector<const void*> pages;
+  std::vector<bool> copied;
+
+  const void* value(std::size_t pos) const {
+    return static_cast<const std::byte*>(pages[pos >> StorageBase::kValuePageBits]) +
+           (pos & (StorageBase::kValuePageSize - 1)) * live.valueSize_;
+  }
+  bool pageCopied(std::size_t pos) const { return copied[pos >> StorageBase::kValuePageBits]; }
+  // Whether the entity at the state's position `pos` holds another value now.
+  bool valueDiffers(std::size_t pos, std::size_t now) const {
+    if (!live.storesValues_ || (pos == now && !pageCopied(pos))) return false;
+    return !live.sameValues(value(pos), const_cast<StorageBase&>(live).valueAt(now));
+  }
+};
+
+std::optional<Registry::KeptView> Registry::keptView(std::vector<KeptState*>::const_iterator at,
+                                                     std::size_t pos) const {
+  const StorageBase& live = *storages_[pos];
+  const KeptState::StorageIndex* index = nullptr;
+  std::vector<bool> copied;
+  for (auto later = at; later != kept_.cend(); ++later) {
+    const auto& copies = (*later)->storages_;
+    if (pos >= copies.size()) continue;
+    if (index == nullptr) index = copies[pos].index.get();
+    const auto& pages = copies[pos].pages;
+    if (copied.size() < pages.size()) copied.resize(pages.size(), false);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      if (pages[page].values != nullptr) copied[page] = true;
+    }
+  }
+  if (index == nullptr && std::find(copied.begin(), copied.end(), true) == copied.end()) return std::nullopt;
+  KeptView view{live, index != nullptr ? index->packed : live.packed_, index != nullptr, {}, {}};
+  const std::size_t pageCount = (view.packed.size() + StorageBase::kValuePageSize - 1) >> StorageBase::kValuePageBits;
+  if (!live.storesValues_) return view;
+  view.pages.resize(pageCount, nullptr);
+  view.copied.resize(pageCount, false);
+  for (std::size_t page = 0; page < pageCount; ++page) {
+    for (auto later = at; later != kept_.cend() && view.pages[page] == nullptr; ++later) {
+      const auto& copies = (*later)->storages_;
+      if (pos < copies.size() && page < copies[pos].pages.size()) view.pages[page] = copies[pos].pages[page].values;
+    }
+    view.copied[page] = view.pages[page] != nullptr;
+    if (!view.copied[page]) view.pages[page] = live.valuePage(page);
+  }
+  return view;
+}
+
+void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace,
+                             std::vector<Entity>& changed) const {
+  const StorageBase& live = view.live;
+  if (!view.indexCopied) {
+    // The same entities at the same places: the values of copied pages.
+    for (std::size_t page = 0; page < view.copied.size(); ++page) {
+      if (!view.copied[page]) continue;
+      const std::size_t first = page << StorageBase::kValuePageBits;
+      for (std::size_t pos = first; pos < std::min(first + StorageBase::kValuePageSize, view.packed.size()); ++pos) {
+        if (view.valueDiffers(pos, pos)) changed.push_back(view.packed[pos]);
+      }
+    }
+    return;
+  }
+  // Entities compared wherever they stand: a storage put in another order
+  // holds the same.
+  for (std::size_t pos = 0; pos < view.packed.size(); ++pos) {
+    const Entity e = view.packed[pos];
+    const std::uint32_t index = entityIndex(e);
+    if (keptPlace.size() <= index) keptPlace.resize(index + 1, StorageBase::kNoPos);
+    keptPlace[index] = static_cast<std::uint32_t>(pos);
+    if (!live.contains(e) || view.valueDiffers(pos, live.index(e))) changed.push_back(e);
+  }
+  for (const Entity e : live.packed_) {
+    const std::uint32_t index = entityIndex(e);
+    const std::uint32_t pos = index < keptPlace.size() ? keptPlace[index] : StorageBase::kNoPos;
+    if (pos == StorageBase::kNoPos || view.packed[pos] != e) changed.push_back(e);
+  }
+  for (const Entity e : view.packed) keptPlace[entityIndex(e)] = StorageBase::kNoPos;
+}
+
+std::optional<std::vector<Entity>> Registry::changedSince(const KeptState& state,
+                                                         std::span<const TypeId> ignored) const {
+  const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
+  if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
+  std::vector<Entity> changed;
+  const KeptState::EntityList* list = nullptr;
+  for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
+  if (list != nullptr) {
+    for (std::uint32_t pos = 0; pos < list->alive; ++pos) {
+      if (!valid(list->entities[pos])) changed.push_back(list->entities[pos]);
+    }
+    for (const Entity e : entities()) {
+      if (!listHolds(*list, e)) changed.push_back(e);
+    }
+  }
+  std::vector<std::uint32_t> keptPlace;
+  for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
+    if (std::find(ignored.begin(), ignored.end(), storages_[pos]->type()) != ignored.end()) continue;
+    if (pos >= state.storageCount_) {
+      changed.insert(changed.end(), storages_[pos]->packed_.begin(), storages_[pos]->packed_.end());
+    } else if (const std::optional<KeptView> view = keptView(at, pos)) {
+      appendChanged(*view, keptPlace, changed);
+    }
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  return changed;
+}
+
+void Registry::readUnkept(const std::function<void()>& read) {
+  const bool wasKeeping = keeping_;
+  setKeeping(false);
+  try {
+    read();
+  } catch (...) {
+    setKeeping(wasKeeping);
+    throw;
+  }
+  setKeeping(wasKeeping);
 }
 
 bool Registry::withKeptState(const KeptState& state, const std::function<void()>& read) {

@@ -119,6 +119,22 @@ class Registry {
   // False, without calling `read`, for a state that is not usable or not
   // this registry's.
   bool withKeptState(const KeptState& state, const std::function<void()>& read);
+  // Calls `read`, which must change nothing, with nothing copied for the
+  // kept states meanwhile, also where it reaches values writably (as the
+  // writers of documents do). Copies go on after it, also when it throws.
+  void readUnkept(const std::function<void()>& read);
+  // The entities that exist, or hold components or values, in the kept
+  // state otherwise than now, sorted, without repeats: looked for only in
+  // the parts copied for this state or a later one (the entity list, a
+  // storage's packed entities, its value pages), wherever the entities stand
+  // in each, and in the storages made after the state. Values compare as
+  // StorageBase::sameValues does (those of a type that is neither trivially
+  // copyable nor has an == differ whenever their page or place changed).
+  // Nullopt, without looking, for a state that is not
+  // usable or not this registry's. The storages of the types in `ignored`
+  // are not looked at.
+  std::optional<std::vector<Entity>> changedSince(const KeptState& state,
+                                                  std::span<const TypeId> ignored = {}) const;
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }
@@ -330,6 +346,13 @@ class Registry {
   void releaseCopies(KeptState& state);
   static std::size_t indexBytes(const KeptState::StorageIndex& index);
   struct KeptExchange;
+  struct KeptView;
+  // The state at `at` of the storage at `pos`, where some part of it was
+  // copied.
+  std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
+  // Appends the entities that differ between the view and the storage now;
+  // `keptPlace` is scratch by entity index, all kNoPos before and after.
+  void appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace, std::vector<Entity>& changed) const;
   // How the state at `at` differs from the registry in the storage at
   // `pos`; nothing where it does not.
   std::optional<KeptExchange> keptExchange(std::vector<KeptState*>::const_iterator at, std::size_t pos);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -212,6 +213,11 @@ class StorageBase {
   virtual void* copyPage(std::size_t page, std::size_t count) const = 0;
   // Destroys the values of a page copy and frees it.
   virtual void releasePageCopy(void* values, std::size_t count) const = 0;
+  // Whether two values of the storage's type are the same: those of a
+  // trivially copyable type byte for byte (its == may leave members out),
+  // others by their type's ==, and without one only a value with itself
+  // (every two values of a type without data are).
+  virtual bool sameValues(const void* a, const void* b) const = 0;
   // Moves the value at `from` to `to` (whose value is still alive) and
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
@@ -505,6 +511,17 @@ class Storage final : public StorageBase {
     } else {
       (void)pos;
       return nullptr;
+    }
+  }
+  bool sameValues(const void* a, const void* b) const override {
+    if constexpr (!kHasValues) {
+      return true;
+    } else if constexpr (std::is_trivially_copyable_v<T>) {
+      return std::memcmp(a, b, sizeof(T)) == 0;
+    } else if constexpr (std::equality_comparable<T>) {
+      return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+    } else {
+      return a == b;
     }
   }
   void moveLastValueTo(std::size_t to) override {

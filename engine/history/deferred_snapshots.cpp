@@ -7,6 +7,10 @@
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/hittest/hittest_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/scene/sorting_order.h"
 #include "engine/utils/abort.h"
 
 namespace qor::editor {
@@ -89,6 +93,24 @@ Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& servic
   }
 #endif
   return document;
+}
+
+bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
+  if (snapshot.deferred == nullptr || !snapshot.sceneData.empty() || !snapshot.deferred->state->usable()) return false;
+  const DeferredSceneDocument& deferred = *snapshot.deferred;
+  // Made anew by the systems from what documents hold, often for every
+  // block at once (the draw order and the hit-test data when the order of
+  // the scene's children changes, the transforms and previous frames when
+  // the layout passes over everything).
+  static const ecs::TypeId derived[] = {
+      ecs::typeId<scene::GlobalSortingOrder>(),
+      ecs::typeId<hittest::HitTestData>(),
+      ecs::typeId<designblocks::PreviousDesignBlockFrame>(),
+      ecs::typeId<scene::LocalToParent>(),
+      ecs::typeId<scene::LocalToWorld>(),
+  };
+  return services.get<serialize::ISerializer>().restoreKeptScene(services, *deferred.state, *deferred.records,
+                                                                  deferred.scene, derived);
 }
 
 Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity buffer, std::size_t index) {

@@ -2,10 +2,12 @@
 // snapshot keeps the scene registry's state (ecs::KeptState: nothing is
 // copied until a value page, a storage's index or the entity list is about
 // to change, then that part once) and the engine's records of the document
-// (spot colours, typefaces, template strings, settings); the document is
-// written from them when an undo, redo or activation needs it, or when the
-// kept copies grow beyond a budget (the oldest first), and is then the one a
-// save at the moment of the snapshot would have written.
+// (spot colours, typefaces, template strings, settings). An undo, redo or
+// activation brings the kept scene back by reading again only the blocks
+// that differ from it; the document is written from the kept scene where
+// that cannot be done, or when the kept copies grow beyond a budget (the
+// oldest first), and is then the one a save at the moment of the snapshot
+// would have written.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +60,13 @@ Result<std::shared_ptr<DeferredSceneDocument>> deferSceneDocument(core::ServiceR
 // The document of the snapshot: its own bytes, or written now from its
 // kept scene.
 Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& services, const HistorySnapshot& snapshot);
+
+// Brings the scene back to the snapshot's kept scene as a load of its
+// document (without the document's settings) would, reading again only the
+// blocks that differ from now. False, having changed nothing, for a written
+// snapshot, a kept scene that is gone, or where that would not leave what
+// the load leaves: the document is then to be loaded.
+bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnapshot& snapshot);
 
 // Writes the document of the snapshot at `index` of the buffer into the
 // buffer, which lets go of its kept scene (nothing for a written one).

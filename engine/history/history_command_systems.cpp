@@ -6,7 +6,6 @@
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
-#include "engine/history/deferred_snapshots.h"
 #include "engine/history/history_buffers.h"
 #include "engine/history/snapshot_restoration.h"
 #include "engine/logger/logger_service.h"
@@ -51,9 +50,6 @@ std::optional<commands::CommandBuffer> takeStep(ecs::Entity entity, core::Servic
   if (index < 0 || target < 0 || static_cast<std::size_t>(target) >= history.snapshots.size()) {
     return commands::succeed(main, entity, ecs::MetaAny());
   }
-  // The document of the step is written into the buffer once (the step
-  // back and forth again reads it); a failure shows when it is applied.
-  (void)writeSnapshotDocument(services, step.buffer, static_cast<std::size_t>(target));
   // The restoration replaces the scene, not the buffer; copies keep the
   // pair safe from whatever the load's listeners do.
   const HistorySnapshot left = history.snapshots[static_cast<std::size_t>(index)];

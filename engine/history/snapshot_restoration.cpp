@@ -173,13 +173,17 @@ void restoreEditMode(core::ServiceRegistry& services, const std::optional<Histor
 
 Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapshot& snapshot,
                            const std::optional<HistorySnapshot>& previous, bool includeCameraState) {
-  // A deferred document is written first: one that cannot be written
-  // leaves everything as it was.
-  auto document = snapshotDocument(services, snapshot);
-  if (!document) return document.error();
   PresentState state = readPresentState(services, includeCameraState);
-  auto loaded = services.get<serialize::ISerializer>().loadScene(services, *document, std::nullopt, false);
-  if (!loaded) return loaded.error();
+  // The kept scene of a deferred snapshot comes back block by block where
+  // that leaves what the load of its document leaves; otherwise the
+  // document is loaded (written first when deferred: one that cannot be
+  // written leaves everything as it was).
+  if (!restoreKeptSnapshotScene(services, snapshot)) {
+    auto document = snapshotDocument(services, snapshot);
+    if (!document) return document.error();
+    auto loaded = services.get<serialize::ISerializer>().loadScene(services, *document, std::nullopt, false);
+    if (!loaded) return loaded.error();
+  }
   if (state.camera) restoreCamera(services, *state.camera);
   auto& scene = services.get<entities::SceneEntitiesService>().registry;
   restorePlaybackTimes(scene, state.playbackTimes);

@@ -135,14 +135,19 @@ Result<std::string> writeSceneText(core::ServiceRegistry& services, ecs::Entity 
 void saveSceneUnderPolicy(core::ServiceRegistry& services, ecs::Entity scene, const ResourceSchemePolicy& policy,
                           serialize::CompressionOptions compression, SavedTextFn done) {
   const std::vector<std::string> allowed = sortedUniqueSchemes(policy.allowedSchemes);
+  // The resources are looked at only: the history's kept states need no
+  // copies of what the look reaches.
+  auto& sceneRegistry = services.get<entities::SceneEntitiesService>().registry;
   if (!policy.onDisallowedResource) {
-    if (auto error = firstDisallowedGraph(services, allDesignBlocks(services), allowed)) return done(std::move(*error));
+    std::optional<Error> error;
+    sceneRegistry.readUnkept([&] { error = firstDisallowedGraph(services, allDesignBlocks(services), allowed); });
+    if (error) return done(std::move(*error));
     return done(writeSceneText(services, scene, compression));
   }
 
   ResourceReport report;
   const ResourceReadFn read = [&](const std::string& uri) { offerCandidate(services, allowed, report, uri); };
-  iterateSceneResources(services, read, {});
+  sceneRegistry.readUnkept([&] { iterateSceneResources(services, read, {}); });
   auto& mainRegistry = services.get<entities::MainEntitiesService>().registry;
   {
     const settings::QORSettings current = settings::getSettings(mainRegistry);

@@ -173,7 +173,8 @@ void markSelection(ecs::Registry& registry, const std::vector<std::uint32_t>& se
   }
 }
 
-// Gives every block the nearest scene among its ancestors as its SceneRef.
+}  // namespace
+
 void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& order) {
   for (const Entity e : order) {
     Entity sceneOf = ecs::nullEntity;
@@ -190,19 +191,17 @@ void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& orde
   }
 }
 
-// A scene without a page format takes its page dimensions from the last
-// page of the document (none when that page's size is not fixed).
-void fillPageDimensions(ecs::Registry& registry, Entity root) {
+void fillPageDimensions(ecs::Registry& registry, Entity root, const std::vector<Entity>& order) {
   if (root == ecs::nullEntity || registry.get<designblocks::DesignBlockType>(root).key != designblocks::kSceneTypeKey ||
       !registry.allOf<designblocks::SceneProps>(root)) {
     return;
   }
   registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
     if (!props.pageFormatId.empty()) return;
-    const auto* typeStorage = registry.findStorage<designblocks::DesignBlockType>();
-    for (std::size_t pos = typeStorage ? typeStorage->size() : 0; pos > 0; --pos) {
-      const Entity e = typeStorage->at(pos - 1);
-      if (registry.get<designblocks::DesignBlockType>(e).key != designblocks::kPageTypeKey ||
+    for (std::size_t pos = order.size(); pos > 0; --pos) {
+      const Entity e = order[pos - 1];
+      const auto* type = registry.valid(e) ? registry.tryGet<designblocks::DesignBlockType>(e) : nullptr;
+      if (type == nullptr || type->key != designblocks::kPageTypeKey ||
           registry.allOf<designblocks::GeneratedDesignBlockTag>(e)) {
         continue;
       }
@@ -218,10 +217,10 @@ void fillPageDimensions(ecs::Registry& registry, Entity root) {
   });
 }
 
+namespace {
 constexpr const char* kStackTypeKey = "//velmar.qor/stack";
+}  // namespace
 
-// A scene in a stack layout whose children hold no stack gains one, a
-// vertical stack 10 units apart, that takes the scene's pages.
 void addMissingStack(core::ServiceRegistry& services, Entity root) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
@@ -258,8 +257,6 @@ void addMissingStack(core::ServiceRegistry& services, Entity root) {
   registry.patch<scene::Children>(root, [](auto&) {});
 }
 
-}  // namespace
-
 void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& structure, const LoadedBlocks& blocks) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   runPostDeserialize(services, blocks.order);
@@ -267,7 +264,7 @@ void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& str
   const Entity root = markRoot(registry, structure.hierarchy, blocks);
   markSelection(registry, structure.selectedIds, blocks);
   setSceneReferences(registry, blocks.order);
-  fillPageDimensions(registry, root);
+  fillPageDimensions(registry, root, blocks.order);
   addMissingStack(services, root);
 }
 

@@ -61,6 +61,19 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
 // dimensions and the stack of a stack layout.
 void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& structure, const LoadedBlocks& blocks);
 
+// Gives every block of `order` the nearest scene among its ancestors as its
+// SceneRef.
+void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& order);
+
+// A scene without a page format takes its page dimensions from the last
+// page of the document, the blocks of `order` in the document's order (none
+// when that page's size is not fixed).
+void fillPageDimensions(ecs::Registry& registry, Entity root, const std::vector<Entity>& order);
+
+// A scene in a stack layout whose children hold no stack gains one, a
+// vertical stack 10 units apart, that takes the scene's pages.
+void addMissingStack(core::ServiceRegistry& services, Entity root);
+
 // After a load the editor is in transform mode with selection and hover
 // allowed and the arrow cursor.
 void resetEditorState(core::ServiceRegistry& services);

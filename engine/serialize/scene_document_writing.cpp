@@ -47,17 +47,21 @@ WrittenHierarchy hierarchyToWrite(entities::SceneEntitiesService& sceneEntities,
   auto& registry = sceneEntities.registry;
   WrittenHierarchy hierarchy;
   for (const Entity e : elements) {
-    std::vector<Entity> children;
-    designblocks::DesignBlockUtils::collectChildren(e, sceneEntities, false, false, children);
-    std::erase_if(children, [&](Entity c) { return isPageTitle(registry, c); });
-    hierarchy.children.emplace_back(e, std::move(children));
+    hierarchy.children.emplace_back(e, childrenToWrite(sceneEntities, e));
     if (registry.allOf<scene::RootSceneTag>(e)) hierarchy.root = e;
   }
   return hierarchy;
 }
 
-// The selected design blocks, the one selected last first; generated blocks
-// and page titles are left out.
+}  // namespace
+
+std::vector<Entity> childrenToWrite(const entities::SceneEntitiesService& sceneEntities, Entity block) {
+  std::vector<Entity> children;
+  designblocks::DesignBlockUtils::collectChildren(block, sceneEntities, false, false, children);
+  std::erase_if(children, [&](Entity c) { return isPageTitle(sceneEntities.registry, c); });
+  return children;
+}
+
 std::vector<Entity> selectionToWrite(const ecs::Registry& registry) {
   std::vector<Entity> selected;
   const auto* tags = registry.findStorage<selection::SelectedTag>();
@@ -70,8 +74,6 @@ std::vector<Entity> selectionToWrite(const ecs::Registry& registry) {
   }
   return selected;
 }
-
-}  // namespace
 
 Entity sceneToWrite(const ecs::Registry& registry, Entity scene) {
   if (scene != ecs::nullEntity) return scene;
@@ -120,8 +122,10 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
   return std::ostringstream(std::move(reserved));
 }
 
-Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
-                            const serialize::KeptDocumentRecords& records) {
+namespace {
+
+Result<void> writeBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                       const serialize::KeptDocumentRecords& records) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   scene = sceneToWrite(registry, scene);
@@ -155,6 +159,18 @@ Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& strea
         writeArray(out, "externalImageAssets", [] {});
         writeArray(out, "externalAssetCategories", [] {});
       });
+}
+
+}  // namespace
+
+Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
+                            const serialize::KeptDocumentRecords& records) {
+  // Writing reads the scene: the history's kept states need no copies of
+  // what the writers reach writably.
+  Result<void> written;
+  services.get<entities::SceneEntitiesService>().registry.readUnkept(
+      [&] { written = writeBody(services, stream, scene, partOfArchive, records); });
+  return written;
 }
 
 }  // namespace qor::editor::sceneio

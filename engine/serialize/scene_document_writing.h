@@ -10,6 +10,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/registry.h"
+#include "engine/entities/entities_fwd.h"
 #include "engine/result/result.h"
 #include "engine/serialize/serializer.h"
 
@@ -25,6 +26,14 @@ Entity sceneToWrite(const ecs::Registry& registry, Entity scene);
 // the design blocks of that scene or of none (neither generated nor page
 // titles) and every render block.
 std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene);
+
+// The children of `block` that the document's hierarchy lists: neither
+// generated nor page titles, in their order.
+std::vector<Entity> childrenToWrite(const entities::SceneEntitiesService& sceneEntities, Entity block);
+
+// The selected design blocks a document lists, the one selected last first;
+// generated blocks and page titles are left out.
+std::vector<Entity> selectionToWrite(const ecs::Registry& registry);
 
 // The number of blocks the document of `scene` holds.
 std::size_t countBlocksToWrite(const ecs::Registry& registry, Entity scene);

@@ -20,11 +20,13 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/serialize/aside_reading.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/document_state.h"
+#include "engine/serialize/kept_scene_restoration.h"
 #include "engine/serialize/legacy_records.h"
 #include "engine/serialize/qor1_text_stream.h"
 #include "engine/serialize/scene_document_reading.h"
@@ -125,6 +127,12 @@ Result<void> SceneSerializer::saveKeptScene(core::ServiceRegistry& services, std
       state, [&] { written = saveSceneWith(services, output, scene, options, false, records); });
   if (!kept) return detailError("Could not write the scene: its kept state is gone");
   return written;
+}
+
+bool SceneSerializer::restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
+                                       const serialize::KeptDocumentRecords& records, Entity scene,
+                                       std::span<const ecs::TypeId> derived) {
+  return sceneio::restoreKeptScene(services, state, records, scene, derived);
 }
 
 Result<void> SceneSerializer::saveScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
@@ -273,16 +281,20 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
 // Single elements
 
 Result<void> SceneSerializer::saveElement(core::ServiceRegistry& services, Entity block, std::ostream& output) {
-  return guardedLoad(
-      [](const std::string& message) { return detailError(fmt::format("Could not write the element: {}", message)); },
-      [&] {
-        serialize::JSONOutputArchive archive(output, &services);
-        cereal::JSONOutputArchive& out = archive;
-        writeNode(out, "element", [&] {
-          writeUint(out, "entity", ecs::toIntegral(block));
-          serialize::saveDesignBlock(archive, block);
+  Result<void> written;
+  services.get<entities::SceneEntitiesService>().registry.readUnkept([&] {
+    written = guardedLoad(
+        [](const std::string& message) { return detailError(fmt::format("Could not write the element: {}", message)); },
+        [&] {
+          serialize::JSONOutputArchive archive(output, &services);
+          cereal::JSONOutputArchive& out = archive;
+          writeNode(out, "element", [&] {
+            writeUint(out, "entity", ecs::toIntegral(block));
+            serialize::saveDesignBlock(archive, block);
+          });
         });
-      });
+  });
+  return written;
 }
 
 Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entity block, std::istream& input) {
@@ -326,6 +338,9 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
   if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(block).key)) {
     object->postDeserialize(services, block);
   }
+  // The layout's node of the block would take it for a block laid out
+  // already, and leave it without a frame.
+  registry.getOrEmplace<layout::NeedsLayoutTag>(block);
   queueLegacyFlips(services, registry);
   runLegacyMigrations(services);
   return {};

@@ -55,6 +55,9 @@ class SceneSerializer final : public serialize::ISerializer {
   Result<void> saveKeptScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
                              const ecs::KeptState& state, const serialize::KeptDocumentRecords& records,
                              ecs::Entity scene, const serialize::CompressionOptions& options) override;
+  bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
+                        const serialize::KeptDocumentRecords& records, ecs::Entity scene,
+                        std::span<const ecs::TypeId> derived) override;
   Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,

@@ -16,6 +16,7 @@
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/kept_state.h"
+#include "engine/ecs/type_id.h"
 #include "engine/result/result.h"
 #include "engine/types/uri.h"
 
@@ -65,6 +66,16 @@ class ISerializer : public core::Service<ISerializer> {
   virtual Result<void> saveKeptScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
                                      const ecs::KeptState& state, const KeptDocumentRecords& records, ecs::Entity scene,
                                      const CompressionOptions& options) = 0;
+  // Brings the scene back to what loadScene of the document that
+  // saveKeptScene writes of `state` and `records` would leave, without the
+  // document's settings (applyDocumentState false), by reading again only
+  // the blocks whose records differ from now. False, having changed nothing,
+  // where that would leave something else: the caller loads the document.
+  // `derived` names the component types that no document holds, which the
+  // systems make anew from the others.
+  virtual bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
+                                const KeptDocumentRecords& records, ecs::Entity scene,
+                                std::span<const ecs::TypeId> derived) = 0;
   // The same document as text, replacing `output`: for the string forms the
   // envelope is written once, straight into the text.
   virtual Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,

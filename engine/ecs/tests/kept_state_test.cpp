@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,26 @@ namespace {
 
 struct KeptName {
   std::string value;
+  bool operator==(const KeptName&) const = default;
 };
 struct KeptPosition {
   float x = 0.0f;
+  bool operator==(const KeptPosition&) const = default;
 };
 struct KeptTag {};
 struct KeptLater {
   int value = 0;
+  bool operator==(const KeptLater&) const = default;
+};
+// Values that cannot be compared.
+struct KeptOpaque {
+  std::string value;
+};
+// Values whose == leaves a member out.
+struct KeptLoose {
+  int compared = 0;
+  int left = 0;
+  friend bool operator==(const KeptLoose& a, const KeptLoose& b) { return a.compared == b.compared; }
 };
 struct KeptMoveOnly {
   std::unique_ptr<int> value;
@@ -127,6 +142,19 @@ TEST(KeptStateTest, ConstReadsCopyNothing) {
   EXPECT_EQ(registry.keptBytes(), 0u);
   (void)registry.get<KeptName>(a);
   EXPECT_GT(registry.keptBytes(), 0u);
+}
+
+TEST(KeptStateTest, AnUnkeptReadCopiesNothingAndCopiesGoOnAfterIt) {
+  Registry registry;
+  const Entity a = block(registry, "a", 1.0f);
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+  registry.readUnkept([&] { EXPECT_EQ(registry.get<KeptPosition>(a).x, 1.0f); });
+  EXPECT_EQ(registry.keptBytes(), 0u);
+  EXPECT_THROW(registry.readUnkept([] { throw std::runtime_error("read"); }), std::runtime_error);
+  registry.get<KeptPosition>(a).x = 2.0f;
+  EXPECT_GT(registry.keptBytes(), 0u);
+  EXPECT_EQ(keptContents(registry, *state), first);
 }
 
 TEST(KeptStateTest, ReadingThrowsAndStillPutsTheContentsBack) {
@@ -300,6 +328,129 @@ TEST(KeptStateTest, APageCopyServesEveryStateBeforeItAndOutlivesTheOneThatMadeIt
   EXPECT_EQ(keptContents(registry, *four), after);
   four.reset();
   EXPECT_EQ(registry.keptBytes(), 0u);
+}
+
+// What each entity holds, as text, by entity: whether it exists and each
+// of its components.
+std::map<Entity, std::string> byEntity(const Contents& c) {
+  std::map<Entity, std::string> held;
+  for (const Entity e : c.entities) held[e] += "alive;";
+  for (const auto& [e, name] : c.names) held[e] += "name " + name + ";";
+  for (const auto& [e, x] : c.positions) held[e] += "x " + std::to_string(x) + ";";
+  for (const Entity e : c.tags) held[e] += "tag;";
+  for (const auto& [e, value] : c.later) held[e] += "later " + std::to_string(value) + ";";
+  return held;
+}
+
+// The entities that hold something else in one of the two.
+std::vector<Entity> differing(const Contents& a, const Contents& b) {
+  const std::map<Entity, std::string> one = byEntity(a);
+  const std::map<Entity, std::string> two = byEntity(b);
+  std::vector<Entity> out;
+  for (const auto& [e, held] : one) {
+    if (const auto it = two.find(e); it == two.end() || it->second != held) out.push_back(e);
+  }
+  for (const auto& [e, held] : two) {
+    if (!one.contains(e)) out.push_back(e);
+  }
+  return out;
+}
+
+TEST(KeptStateTest, ChangedEntitiesAreExactlyThoseThatDiffer) {
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  constexpr std::size_t kCount = 3 * kPage - 100;
+  using Change = std::function<void(Registry&, const std::vector<Entity>&)>;
+  const std::vector<std::pair<const char*, Change>> cases = {
+      {"nothing", [](Registry&, const std::vector<Entity>&) {}},
+      {"a const read", [](Registry& r, const std::vector<Entity>& b) { (void)std::as_const(r).get<KeptName>(b[7]); }},
+      {"a value written with what it held",
+       [](Registry& r, const std::vector<Entity>& b) { r.get<KeptPosition>(b[5]).x = 5.0f; }},
+      {"a value through get()", [](Registry& r, const std::vector<Entity>& b) { r.get<KeptPosition>(b[5]).x = -1.0f; }},
+      {"a value on the last page",
+       [](Registry& r, const std::vector<Entity>& b) { r.get<KeptName>(b[2 * kPage + 3]).value = "late"; }},
+      {"a tag added and another removed",
+       [](Registry& r, const std::vector<Entity>& b) {
+         r.emplace<KeptTag>(b[kPage + 1]);
+         r.remove<KeptTag>(b[4]);
+       }},
+      // The last entity's values move into the destroyed one's place.
+      {"an entity destroyed", [](Registry& r, const std::vector<Entity>& b) { r.destroy(b[10]); }},
+      {"an entity made", [](Registry& r, const std::vector<Entity>&) { block(r, "added", 9.0f); }},
+      // Every storage of the two stands in another order, holding the same.
+      {"components taken and given back",
+       [](Registry& r, const std::vector<Entity>& b) {
+         for (std::size_t i = 0; i < kPage + 9; ++i) {
+           const KeptName name = r.get<KeptName>(b[i]);
+           r.remove<KeptName, KeptPosition>(b[i]);
+           r.emplace<KeptName>(b[i], name);
+           r.emplace<KeptPosition>(b[i], KeptPosition{static_cast<float>(i)});
+         }
+       }},
+      {"a storage made after the state",
+       [](Registry& r, const std::vector<Entity>& b) { r.emplace<KeptLater>(b[kPage], KeptLater{3}); }},
+      {"everything cleared", [](Registry& r, const std::vector<Entity>&) { r.clear(); }},
+  };
+  for (const auto& [what, change] : cases) {
+    Registry registry;
+    const std::vector<Entity> blocks = manyBlocks(registry, kCount);
+    registry.emplace<KeptTag>(blocks[4]);
+    const Contents before = contentsOf(registry);
+    const auto state = registry.keepState();
+    change(registry, blocks);
+    std::vector<Entity> expected = differing(before, contentsOf(registry));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(registry.changedSince(*state), std::optional(expected)) << what;
+  }
+}
+
+TEST(KeptStateTest, ValuesCompareByTheirBytesAndWithoutAnEqualityWhereTheyWereReached) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptOpaque>::kPageSize;
+  std::vector<Entity> blocks;
+  for (std::size_t i = 0; i < 2 * kPage; ++i) {
+    blocks.push_back(registry.create());
+    registry.emplace<KeptOpaque>(blocks.back(), KeptOpaque{"same"});
+    registry.emplace<KeptLoose>(blocks.back());
+  }
+  const auto state = registry.keepState();
+  EXPECT_EQ(registry.changedSince(*state), std::optional(std::vector<Entity>{}));
+  // Reached writably, unchanged: every value of its page may differ.
+  (void)registry.get<KeptOpaque>(blocks[kPage + 2]);
+  EXPECT_EQ(registry.changedSince(*state).value(), std::vector<Entity>(blocks.begin() + kPage, blocks.end()));
+  // A member that == leaves out counts.
+  Registry loose;
+  const Entity e = loose.create();
+  loose.emplace<KeptLoose>(e);
+  const auto before = loose.keepState();
+  loose.get<KeptLoose>(e).left = 1;
+  EXPECT_EQ(loose.changedSince(*before), std::optional(std::vector<Entity>{e}));
+}
+
+TEST(KeptStateTest, ChangedEntitiesOfAStateCountTheChangesAfterLaterStates) {
+  Registry registry;
+  constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;
+  const std::vector<Entity> blocks = manyBlocks(registry, 3 * kPage);
+  const auto one = registry.keepState();
+  registry.get<KeptPosition>(blocks[3]).x = -3.0f;
+  const auto two = registry.keepState();
+  registry.get<KeptPosition>(blocks[2 * kPage + 1]).x = -4.0f;
+  const auto has = [](const std::vector<Entity>& named, Entity e) {
+    return std::binary_search(named.begin(), named.end(), e);
+  };
+  const std::vector<Entity> sinceOne = registry.changedSince(*one).value();
+  const std::vector<Entity> sinceTwo = registry.changedSince(*two).value();
+  EXPECT_TRUE(has(sinceOne, blocks[3]));
+  EXPECT_TRUE(has(sinceOne, blocks[2 * kPage + 1]));
+  EXPECT_FALSE(has(sinceTwo, blocks[3]));
+  EXPECT_TRUE(has(sinceTwo, blocks[2 * kPage + 1]));
+  EXPECT_FALSE(has(sinceTwo, blocks[kPage + 1]));
+
+  // A spoiled state names nothing.
+  registry.letGoOfKeptStates();
+  EXPECT_FALSE(registry.changedSince(*one).has_value());
+  Registry other;
+  const auto foreign = other.keepState();
+  EXPECT_FALSE(registry.changedSince(*foreign).has_value());
 }
 
 // A clear that listeners hear removes the components one by one, each told

@@ -1,0 +1,275 @@
+// Undo and redo bring back the scene of their step as a load of the step's
+// document gives it: the same blocks with the same properties, hierarchy,
+// bounding boxes, selection and pixels, after a load and after 40 steps of
+// many kinds. They read again only the blocks that differ from the step, so
+// the host hears of no other block going. A step comes back without the
+// document's settings: text variables and spot colours keep what the engine
+// holds now, and applying a template clears the history as every load does.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, waitFor } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+const { sceneDocumentOf, addColouredGraphic } = require('./history_support.js');
+
+const readers = {
+  Bool: 'getBool', Int: 'getInt', Float: 'getFloat', Double: 'getDouble', String: 'getString', Color: 'getColor',
+  Enum: 'getEnum', SourceSet: 'getSourceSet',
+};
+
+function read(fn) {
+  try {
+    return fn();
+  } catch (error) {
+    return `error: ${error.message}`;
+  }
+}
+
+// The getter of each readable key, by key.
+const getters = new Map();
+function getterOf(engine, key) {
+  if (!getters.has(key)) getters.set(key, engine.isPropertyReadable(key) ? readers[engine.getPropertyType(key)] : null);
+  return getters.get(key);
+}
+
+// Every block as the host reads it: its type, parent and children (the
+// scene's in id order: a restoration attaches the camera anew), selection
+// and every readable property (its frame and global bounding box among
+// them).
+function sceneOf(engine) {
+  return engine.findAll().sort((a, b) => a - b).map((block) => {
+    const type = engine.getType(block);
+    const children = engine.getChildren(block);
+    if (type === '//velmar.qor/scene') children.sort((a, b) => a - b);
+    const properties = {};
+    for (const key of engine.findAllProperties(block)) {
+      const getter = getterOf(engine, key);
+      if (getter) properties[key] = read(() => engine[getter](block, key));
+    }
+    const parent = read(() => engine.getParent(block));
+    return { block, type, parent, children, selected: engine.isSelected(block), properties };
+  });
+}
+
+const sceneBlock = (engine) => engine.findByType('scene')[0];
+const graphicsOf = (engine) => engine.findByType('graphic');
+
+// One edit of twenty kinds, chosen by `i`, on the page's graphics and text.
+function edit(engine, page, i) {
+  const graphics = graphicsOf(engine);
+  const target = graphics[i % graphics.length];
+  const text = engine.findByType('text')[0];
+  const edits = [
+    () => engine.setPositionX(target, 7 * i),
+    () => engine.setWidth(target, 20 + i),
+    () => engine.setRotation(target, i / 10),
+    () => engine.setOpacity(target, 0.5),
+    () => addColouredGraphic(engine, page, i),
+    () => engine.destroy(graphics[graphics.length - 1]),
+    () => engine.setName(target, `step ${i}`),
+    () => engine.setColorRGBA(engine.getFill(target), 'fill/color/value', 0.1, 0.2, (i % 9) / 9, 1),
+    () => engine.insertChild(page, target, 0),
+    () => engine.setVisible(target, false),
+    () => engine.select(target),
+    () => engine.replaceText(text, `Step ${i} of the text`),
+    () => engine.group([graphics[0], graphics[1]]),
+    () => engine.findByType('group').forEach((group) => engine.ungroup(group)),
+    () => engine.setTextColor(text, { colorSpace: 0, components: { x: 0.9, y: 0.1, z: 0.1, w: 1 } }, 0, 4),
+    () => engine.setBlendMode(target, 'Multiply'),
+    () => {
+      engine.setStrokeEnabled(target, true);
+      engine.setStrokeWidth(target, 3);
+    },
+    () => engine.duplicate(target),
+    () => engine.setDropShadowEnabled(target, true),
+    () => engine.setWidth(page, 700 + i),
+  ];
+  edits[i % edits.length]();
+}
+
+// A loaded page of `count` graphics and a text, and a second engine for
+// the loads the steps are compared with.
+async function loadedScene(t, count) {
+  const maker = cpuEngine(t);
+  const { scene, page } = sceneWithPage(maker);
+  for (let i = 0; i < count; i++) {
+    const graphic = addColouredGraphic(maker, page, i);
+    maker.setPositionX(graphic, (i % 10) * 70);
+    maker.setPositionY(graphic, Math.floor(i / 10) * 70);
+    maker.setWidth(graphic, 60);
+    maker.setHeight(graphic, 60);
+  }
+  const text = maker.create('text');
+  maker.appendChild(page, text);
+  maker.replaceText(text, 'A text of the page');
+  maker.update();
+  const engine = cpuEngine(t);
+  await engine.loadSceneFromString(await maker.saveSceneToString(scene));
+  engine.update();
+  return { engine, page: engine.findByType('page')[0], reference: cpuEngine(t) };
+}
+
+// What the engine holds: its blocks (unless `blocks` is false), its
+// document and, with `pixels`, the PNG of its page.
+async function heldBy(engine, { blocks = true, pixels = false } = {}) {
+  const page = engine.findByType('page')[0];
+  return {
+    blocks: blocks ? sceneOf(engine) : null,
+    document: await sceneDocumentOf(engine),
+    pixels: pixels ? Buffer.from(await engine.exportToBuffer(page, 'image/png')).toString('base64') : null,
+  };
+}
+
+// What loads of the documents give, each document loaded once.
+function loadsOf(reference, documents) {
+  const held = new Map();
+  return async (i, options) => {
+    const key = `${i} ${JSON.stringify(options)}`;
+    if (!held.has(key)) {
+      await reference.loadSceneFromString(documents[i]);
+      reference.update();
+      held.set(key, await heldBy(reference, options));
+    }
+    return held.get(key);
+  };
+}
+
+async function assertHolds(engine, loaded, i, what, options = {}) {
+  const expected = await loaded(i, options);
+  const actual = await heldBy(engine, options);
+  assert.deepEqual(actual.blocks, expected.blocks, what);
+  assert.ok(actual.document === expected.document, `${what}: the documents`);
+  assert.ok(actual.pixels === expected.pixels, `${what}: the pixels`);
+}
+
+test('undo and redo after a load and after 40 steps give the scenes that loads of the steps give', async (t) => {
+  const { engine, page, reference } = await loadedScene(t, 6);
+  const documents = [await engine.saveSceneToString(sceneBlock(engine))];
+  for (let i = 0; i < 40; i++) {
+    edit(engine, page, i);
+    engine.addUndoStep();
+    engine.update();
+    documents.push(await engine.saveSceneToString(sceneBlock(engine)));
+  }
+  const loaded = loadsOf(reference, documents);
+  for (let i = documents.length - 2; i >= 0; i--) {
+    engine.undo();
+    engine.update();
+    await assertHolds(engine, loaded, i, `undo to step ${i}`, { pixels: i % 10 === 0 });
+  }
+  assert.equal(engine.canUndo(), false);
+  for (let i = 1; i < documents.length; i++) {
+    engine.redo();
+    engine.update();
+    await assertHolds(engine, loaded, i, `redo to step ${i}`, { pixels: i % 10 === 0 });
+  }
+  assert.equal(engine.canRedo(), false);
+});
+
+// Blocks told destroyed during the next update, but for the scene and its
+// camera: a restoration attaches the camera to the scene anew, after the
+// other children, so that the scene of an older step lists them otherwise.
+function destroyedIn(engine) {
+  const destroyed = new Set();
+  let told = false;
+  const sceneAndCamera = [sceneBlock(engine), engine.findByType('camera')[0]];
+  const subscription = engine.subscribe([], (events) => {
+    told = true;
+    for (const event of events) {
+      if (event.type === 'Destroyed' && !sceneAndCamera.includes(event.block)) destroyed.add(event.block);
+    }
+  });
+  return {
+    async after(step) {
+      destroyed.clear();
+      told = false;
+      step();
+      engine.update();
+      await waitFor(() => told);
+      return [...destroyed].sort((a, b) => a - b);
+    },
+    end: () => engine.unsubscribe(subscription),
+  };
+}
+
+test('an undo and a redo read again only the blocks their step changed', async (t) => {
+  const { engine, page, reference } = await loadedScene(t, 300);
+  const graphics = graphicsOf(engine);
+  const fill = engine.getFill(graphics[60]);
+  let added = [];
+  let group = null;
+  // Each step is undone and redone at once. With the blocks its undo reads
+  // again: a block whose children changed comes back whole (the page, when
+  // a graphic went, came or moved among its children); a block that was not
+  // there (a group, a new graphic with its shape and fill) goes; a selection
+  // reads no block again. (The load's own step, whose kept copies the first
+  // updates after the load outgrow, comes back from its written document,
+  // as a load.)
+  const steps = [
+    { step: () => engine.setName(graphics[250], 'far') },
+    { step: () => engine.setPositionX(graphics[40], 11), undone: () => [graphics[40]] },
+    { step: () => engine.insertChild(page, graphics[100], 0), undone: () => [page] },
+    { step: () => engine.select(graphics[30]), undone: () => [] },
+    { step: () => engine.setColorRGBA(fill, 'fill/color/value', 0.9, 0.1, 0.1, 1), undone: () => [fill] },
+    {
+      step: () => { group = engine.group([graphics[20], graphics[21]]); },
+      undone: () => [page, group, graphics[20], graphics[21]],
+    },
+    {
+      step: () => {
+        const graphic = addColouredGraphic(engine, page, 3);
+        added = [graphic, engine.getShape(graphic), engine.getFill(graphic)];
+      },
+      undone: () => [page, ...added],
+    },
+    { step: () => engine.destroy(graphics[7]), undone: () => [page] },
+  ];
+  // The scenes of the group's step and of the last one are compared with
+  // loads of their documents.
+  const documents = [];
+  const loaded = loadsOf(reference, documents);
+  const told = destroyedIn(engine);
+  for (let i = 1; i <= steps.length; i++) {
+    const { step, undone } = steps[i - 1];
+    step();
+    engine.addUndoStep();
+    engine.update();
+    if (i === 6 || i === steps.length) documents[i] = await engine.saveSceneToString(sceneBlock(engine));
+    const back = await told.after(() => engine.undo());
+    if (undone) assert.deepEqual(back, undone().sort((a, b) => a - b), `undo to step ${i - 1}`);
+    if (i === 7) await assertHolds(engine, loaded, 6, 'undo to the group\'s step', { blocks: false });
+    const forth = await told.after(() => engine.redo());
+    if (undone) assert.ok(forth.length <= 4, `redo to step ${i}: ${forth}`);
+  }
+  await assertHolds(engine, loaded, steps.length, 'the last step', { pixels: true });
+  told.end();
+});
+
+test('a step comes back without the document settings, and a template clears the history', async (t) => {
+  const { engine, page } = await loadedScene(t, 4);
+  engine.setVariableString('guest', 'first');
+  engine.setSpotColorRGB('Gold', 1, 0.8, 0);
+  engine.setSpotColorRGB('Bronze', 0.8, 0.5, 0.2);
+  const template = await engine.saveSceneToString(sceneBlock(engine));
+  edit(engine, page, 0);
+  engine.addUndoStep();
+  engine.update();
+  engine.setVariableString('guest', 'second');
+  engine.setSpotColorRGB('Gold', 0, 0, 1);
+  engine.removeSpotColor('Bronze');
+  edit(engine, page, 1);
+  engine.addUndoStep();
+  engine.update();
+  engine.undo();
+  engine.update();
+  assert.equal(engine.getVariableString('guest'), 'second');
+  // A spot colour the engine holds keeps its colour; one it lost comes back
+  // from the step.
+  assert.deepEqual(engine.getSpotColorRGB('Gold'), [0, 0, 1, 1]);
+  assert.deepEqual(engine.getSpotColorRGB('Bronze').map((c) => Math.round(c * 10) / 10), [0.8, 0.5, 0.2, 1]);
+  assert.equal(engine.canUndo(), true);
+  await engine.applyTemplateFromString(template);
+  engine.update();
+  assert.equal(engine.canUndo(), false);
+  assert.equal(engine.canRedo(), false);
+});

@@ -1,0 +1,424 @@
+#include "engine/serialize/kept_scene_restoration.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/generator_links.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/serialize/block_references.h"
+#include "engine/serialize/design_block_element.h"
+#include "engine/serialize/document_hierarchy.h"
+#include "engine/serialize/document_json.h"
+#include "engine/serialize/document_resources.h"
+#include "engine/serialize/scene_document_reading.h"
+#include "engine/serialize/scene_document_writing.h"
+#include "engine/types/json_fields.h"
+#include "engine/types/json_in_place_parse.h"
+#include "engine/utils/abort.h"
+
+namespace qor::editor::sceneio {
+
+using namespace types::jsonfields;
+
+namespace {
+
+// What a scene document holds of one block, as a load reads it back.
+struct BlockRecord {
+  // {"element": {"entity": id, ...}}.
+  std::string element;
+  // The element without its place among its parent's children, which a
+  // load reads over: the block stands where its parent's children list it.
+  std::string placeless;
+  // The written block whose children list this one; null for none.
+  Entity parent = ecs::nullEntity;
+  std::vector<Entity> children;
+  Entity sceneOf = ecs::nullEntity;
+  bool root = false;
+  // What a load makes of the record.
+  bool sameAs(const BlockRecord& other) const {
+    return placeless == other.placeless && parent == other.parent && children == other.children &&
+           sceneOf == other.sceneOf && root == other.root;
+  }
+};
+
+// The element without the line of its place among its parent's children
+// (each member of a written element stands on a line of its own).
+std::string withoutSiblingOrder(std::string_view text) {
+  std::string element(text);
+  constexpr std::string_view kOrder = "\"block_sorting_order\":";
+  const std::size_t at = element.find(kOrder);
+  if (at == std::string::npos) return element;
+  const std::size_t end = element.find('\n', at);
+  element.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  return element;
+}
+
+// A set of entities as a table by entity index: a document's blocks, which
+// run to hundreds of thousands.
+class EntitySet {
+ public:
+  EntitySet() = default;
+  explicit EntitySet(const std::vector<Entity>& entities) {
+    for (const Entity e : entities) {
+      const std::uint32_t index = ecs::entityIndex(e);
+      if (slots_.size() <= index) slots_.resize(index + 1, ecs::nullEntity);
+      slots_[index] = e;
+    }
+  }
+  bool contains(Entity e) const {
+    const std::uint32_t index = ecs::entityIndex(e);
+    return e != ecs::nullEntity && index < slots_.size() && slots_[index] == e;
+  }
+
+ private:
+  std::vector<Entity> slots_;
+};
+
+// The scene as the registry holds it while a side is read (the kept state
+// put in place, or the scene now): the blocks its document holds and their
+// records. A side answers only while the registry holds what it was made of.
+class SceneSide {
+ public:
+  SceneSide(core::ServiceRegistry& services, Entity scene)
+      : services_(services), entities_(services.get<entities::SceneEntitiesService>()) {
+    written_ = blocksToWrite(entities_.registry, sceneToWrite(entities_.registry, scene));
+    writtenSet_ = EntitySet(written_);
+  }
+
+  const std::vector<Entity>& written() const { return written_; }
+  const EntitySet& writtenSet() const { return writtenSet_; }
+  bool writes(Entity e) const { return writtenSet_.contains(e); }
+
+  // Records each written block of `blocks` not recorded yet. Throws when a
+  // block cannot be written.
+  void record(const std::vector<Entity>& blocks) {
+    for (const Entity e : blocks) {
+      if (writes(e) && !records_.contains(e)) records_.emplace(e, recordOf(e));
+    }
+  }
+  // The record of a recorded block, null for one the document does not hold.
+  const BlockRecord* find(Entity e) const {
+    const auto it = records_.find(e);
+    return it == records_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  BlockRecord recordOf(Entity block) {
+    const ecs::Registry& registry = entities_.registry;
+    BlockRecord record;
+    std::ostringstream text;
+    {
+      serialize::JSONOutputArchive archive(text, &services_);
+      archive.childPositions = std::move(positions_);
+      cereal::JSONOutputArchive& out = archive;
+      writeNode(out, "element", [&] {
+        writeUint(out, "entity", ecs::toIntegral(block));
+        serialize::saveDesignBlock(archive, block);
+      });
+      // Where the parent lists the block, or -1: as the element wrote it.
+      const auto* parent = registry.tryGet<scene::Parent>(block);
+      if (parent != nullptr && writes(parent->value) && archive.childPositions.of(registry, block) >= 0) {
+        record.parent = parent->value;
+      }
+      positions_ = std::move(archive.childPositions);
+    }
+    record.element = std::move(text).str();
+    record.placeless = withoutSiblingOrder(record.element);
+    record.children = childrenToWrite(entities_, block);
+    if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) record.sceneOf = ref->value;
+    record.root = registry.allOf<scene::RootSceneTag>(block);
+    return record;
+  }
+
+  core::ServiceRegistry& services_;
+  entities::SceneEntitiesService& entities_;
+  std::vector<Entity> written_;
+  EntitySet writtenSet_;
+  std::unordered_map<Entity, BlockRecord> records_;
+  serialize::ChildPositions positions_;
+};
+
+// What the restoration changes, found before anything changes.
+struct Plan {
+  // The blocks now that go (those whose records differ, those the state's
+  // document does not hold, and what they generated).
+  std::vector<Entity> removed;
+  // The state's blocks read again, in the document's order, each with its
+  // record parsed.
+  std::vector<Entity> read;
+  std::unordered_map<Entity, BlockRecord> records;
+  std::vector<std::unique_ptr<Json>> parsed;
+  // Of the state's document: its blocks and their order, its root, its
+  // selection and its typefaces.
+  EntitySet written;
+  std::vector<Entity> order;
+  Entity root = ecs::nullEntity;
+  std::vector<Entity> selection;
+  std::vector<assets::AssetDefinition> typefaces;
+  // Where assertions are compiled in: every record of the state, which the
+  // restored scene must hold.
+  std::unordered_map<Entity, BlockRecord> allRecords;
+};
+
+bool dissolvesTracks(core::ServiceRegistry& services, const ecs::Registry& registry) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  const auto* tracks = registry.findStorage<designblocks::Track>();
+  return main != nullptr && tracks != nullptr && !tracks->empty() &&
+         getSingletonComponent<settings::QORSettings>(main->registry).features.removeForegroundTracksOnSceneLoad;
+}
+
+// Whether a load would remove design blocks that no record names: those
+// neither written, generated nor page titles (the blocks of another scene).
+bool holdsUnwrittenBlocks(const ecs::Registry& registry, const SceneSide& side) {
+  const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
+  if (blocks == nullptr) return false;
+  return std::any_of(blocks->packed().begin(), blocks->packed().end(), [&](Entity e) {
+    return !side.writes(e) && !registry.allOf<designblocks::GeneratedDesignBlockTag>(e) && !isPageTitle(registry, e);
+  });
+}
+
+// The blocks that `removed` generated, and theirs, appended to it.
+void addGenerated(const ecs::Registry& registry, std::vector<Entity>& removed) {
+  std::unordered_set<Entity> seen(removed.begin(), removed.end());
+  std::vector<Entity> linked;
+  for (std::size_t at = 0; at < removed.size(); ++at) {
+    linked.clear();
+    designblocks::appendLinkedTo(registry, removed[at], linked);
+    for (const Entity e : linked) {
+      if (registry.allOf<designblocks::GeneratedDesignBlockTag>(e) && seen.insert(e).second) removed.push_back(e);
+    }
+  }
+}
+
+// Whether every block to read can take its own id once the removed ones are
+// gone: none is held by an entity that stays.
+bool idsAreFree(const ecs::Registry& registry, const Plan& plan, const std::vector<Entity>& candidates) {
+  const std::unordered_set<Entity> removed(plan.removed.begin(), plan.removed.end());
+  std::unordered_set<std::uint32_t> held;
+  // An entity that holds another version of a block's index differs from
+  // the state: it is a candidate.
+  for (const Entity e : candidates) {
+    if (registry.valid(e) && !removed.contains(e)) held.insert(ecs::entityIndex(e));
+  }
+  return std::none_of(plan.read.begin(), plan.read.end(), [&](Entity e) {
+    return (registry.valid(e) && !removed.contains(e)) || (!registry.valid(e) && held.contains(ecs::entityIndex(e)));
+  });
+}
+
+// Reads the state's side: its document's blocks, root, selection and
+// typefaces, and the records of the candidates.
+void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
+                  const std::vector<Entity>& candidates, Plan& plan, std::unordered_map<Entity, BlockRecord>& then,
+                  bool& dissolves) {
+  const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
+  SceneSide side(services, scene);
+  side.record(candidates);
+  for (const Entity e : candidates) {
+    if (const BlockRecord* record = side.find(e)) then.emplace(e, *record);
+  }
+  plan.written = side.writtenSet();
+  plan.order = side.written();
+  for (const Entity e : plan.order) {
+    if (registry.allOf<scene::RootSceneTag>(e)) plan.root = e;
+  }
+  plan.selection = selectionToWrite(registry);
+  plan.typefaces = typefacesOfTexts(registry, plan.order, records.typefaces);
+  dissolves = dissolvesTracks(services, registry);
+#ifndef NDEBUG
+  side.record(plan.order);
+  for (const Entity e : plan.order) plan.allRecords.emplace(e, *side.find(e));
+#endif
+}
+
+// What changes, or none where a load would leave something else than the
+// restoration.
+std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::KeptState& state,
+                                    const serialize::KeptDocumentRecords& records, Entity scene,
+                                    const std::vector<Entity>& candidates) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  SceneSide now(services, scene);
+  if (dissolvesTracks(services, registry) || holdsUnwrittenBlocks(registry, now)) return std::nullopt;
+  Plan plan;
+  std::unordered_map<Entity, BlockRecord> then;
+  bool dissolves = false;
+  Result<void> read = detailError("the kept state is gone");
+  registry.withKeptState(state, [&] {
+    read = guardedLoad(detailError, [&] { readKeptSide(services, records, scene, candidates, plan, then, dissolves); });
+  });
+  if (!read || dissolves) return std::nullopt;
+  registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now.record(candidates); }); });
+  if (!read) return std::nullopt;
+
+  std::unordered_set<Entity> toRead;
+  for (const Entity e : candidates) {
+    const auto kept = then.find(e);
+    const BlockRecord* current = now.find(e);
+    if (kept == then.end() && current == nullptr) continue;
+    if (kept != then.end() && current != nullptr && kept->second.sameAs(*current)) continue;
+    if (current != nullptr) plan.removed.push_back(e);
+    if (kept != then.end()) toRead.insert(e);
+  }
+  addGenerated(registry, plan.removed);
+  for (const Entity e : plan.order) {
+    if (!toRead.contains(e)) continue;
+    plan.read.push_back(e);
+    plan.records.emplace(e, std::move(then.at(e)));
+  }
+  if (!idsAreFree(registry, plan, candidates)) return std::nullopt;
+  return plan;
+}
+
+void readRecord(core::ServiceRegistry& services, Json& record, Entity block) {
+  serialize::JSONInputArchive archive(record, &services);
+  readNode(archive, "element", [&] {
+    (void)readUint(archive, "entity");
+    serialize::loadDesignBlock(archive, block);
+  });
+}
+
+// Parses the records to read and reads each once on the side, unheard:
+// whether they all read.
+bool recordsRead(core::ServiceRegistry& services, Plan& plan) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  for (const Entity e : plan.read) {
+    auto& document = plan.parsed.emplace_back(std::make_unique<Json>());
+    if (!types::parseJson(plan.records.at(e).element, *document) || !document->IsObject()) return false;
+  }
+  return static_cast<bool>(guardedLoad(detailError, [&] {
+    entities::ComponentEventsMute mute(sceneEntities);
+    for (const auto& document : plan.parsed) {
+      const Entity scratch = registry.create();
+      try {
+        readRecord(services, *document, scratch);
+      } catch (...) {
+        registry.destroy(scratch);
+        throw;
+      }
+      registry.destroy(scratch);
+    }
+  }));
+}
+
+// The load tags the document's selection, in its order, and nothing else.
+void restoreSelection(ecs::Registry& registry, const std::vector<Entity>& selection) {
+  std::vector<Entity> wanted;
+  for (const Entity e : selection) {
+    if (registry.valid(e)) wanted.push_back(e);
+  }
+  const auto* tags = registry.findStorage<selection::SelectedTag>();
+  if (tags != nullptr && std::equal(tags->packed().begin(), tags->packed().end(), wanted.begin(), wanted.end())) return;
+  if (tags == nullptr && wanted.empty()) return;
+  registry.clear<selection::SelectedTag>();
+  for (const Entity e : wanted) addTag<selection::SelectedTag>(registry, e);
+}
+
+// The read blocks take their places as in a load: references to blocks the
+// document does not hold go, the types' fix-ups run, the hierarchy, the root
+// and the scene references are set.
+void placeReadBlocks(core::ServiceRegistry& services, const Plan& plan) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto mapped = [&](Entity e) { return plan.written.contains(e) ? e : ecs::nullEntity; };
+  for (const Entity e : plan.read) remapReferences(registry, e, mapped);
+  runPostDeserialize(services, plan.read);
+  const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
+  for (const Entity e : plan.read) applyChildren(registry, e, plan.records.at(e).children);
+  for (const Entity e : plan.read) {
+    const Entity parent = plan.records.at(e).parent;
+    if (parent != ecs::nullEntity && !read.contains(parent) && registry.valid(parent)) {
+      registry.emplaceOrReplace<scene::Parent>(e, scene::Parent{parent});
+    }
+  }
+  if (read.contains(plan.root)) addTag<scene::RootSceneTag>(registry, plan.root);
+  restoreSelection(registry, plan.selection);
+  setSceneReferences(registry, plan.read);
+}
+
+#ifndef NDEBUG
+// Every block that was not read again holds the record it held in the
+// state: the blocks that differ were all found.
+void checkRestored(core::ServiceRegistry& services, Entity scene, const Plan& plan) {
+  SceneSide after(services, scene);
+  std::vector<Entity> now = after.written();
+  std::vector<Entity> then = plan.order;
+  std::sort(now.begin(), now.end());
+  std::sort(then.begin(), then.end());
+  if (now != then) {
+    utils::abortWithMessage("A restored history step holds {} blocks of its document, not {}", after.written().size(),
+                            plan.order.size());
+  }
+  services.get<entities::SceneEntitiesService>().registry.readUnkept([&] { after.record(after.written()); });
+  const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
+  for (const auto& [e, record] : plan.allRecords) {
+    if (!read.contains(e) && !after.find(e)->sameAs(record)) {
+      utils::abortWithMessage("A restored history step differs from its scene at block {}:\n{}\nnot\n{}",
+                              ecs::toIntegral(e), after.find(e)->element, record.element);
+    }
+  }
+}
+#endif
+
+void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
+               Plan& plan) {
+  auto& sceneEntities = services.get<entities::SceneEntitiesService>();
+  auto& registry = sceneEntities.registry;
+  SceneDocumentState spots;
+  spots.spotColors.emplace(records.spotColors);
+  mergeSpotColors(services, spots, false);
+  auto& destroyed = sceneEntities.getEntityDestroyedSignal();
+  for (const Entity e : plan.removed) destroyed.publish(entities::EntityDestroyedEvent{e});
+  registry.destroyBatch(plan.removed);
+  for (std::size_t at = 0; at < plan.read.size(); ++at) {
+    const Entity block = registry.create(plan.read[at]);
+    if (block != plan.read[at]) {
+      utils::abortWithMessage("A restored block did not get its id {}", ecs::toIntegral(plan.read[at]));
+    }
+    readRecord(services, *plan.parsed[at], block);
+  }
+  placeReadBlocks(services, plan);
+  // The blocks come back under the ids they had, which the layout's nodes
+  // would take for blocks laid out already: each asks to be laid out.
+  for (const Entity e : plan.read) registry.getOrEmplace<layout::NeedsLayoutTag>(e);
+#ifndef NDEBUG
+  checkRestored(services, scene, plan);
+#else
+  (void)scene;
+#endif
+  fillPageDimensions(registry, plan.root, plan.order);
+  addMissingStack(services, plan.root);
+  replaceDocumentTypefaces(services, plan.typefaces);
+  resetEditorState(services);
+}
+
+}  // namespace
+
+bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
+                      const serialize::KeptDocumentRecords& records, Entity scene,
+                      std::span<const ecs::TypeId> derived) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
+  if (!candidates) return false;
+  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates);
+  if (!plan || !recordsRead(services, *plan)) return false;
+  applyPlan(services, records, scene, *plan);
+  return true;
+}
+
+}  // namespace qor::editor::sceneio

@@ -1,0 +1,35 @@
+// Bringing the scene back to a kept state of the scene registry (the state
+// a history snapshot keeps) as a load of that state's document would leave
+// it, without writing and reading the whole document. Only the blocks whose
+// records differ between the state and now (their element, their parent and
+// children in the hierarchy, their scene, whether they are the root) are
+// removed, together with the blocks they generated, and read again from the
+// state's records as a load reads them; every other block already is what a
+// load would make of its record. The document's settings are not applied,
+// as for every snapshot (ISerializer::loadScene with applyDocumentState
+// false): spot colours merge, the document typefaces are replaced, and the
+// editor state is reset.
+#pragma once
+
+#include <span>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
+#include "engine/ecs/kept_state.h"
+#include "engine/ecs/type_id.h"
+#include "engine/serialize/document_state.h"
+
+namespace qor::editor::sceneio {
+
+// False, having changed nothing, where this would not leave what a load
+// leaves: the state is no longer usable, an id the state's blocks need is
+// held by something a load would remove, the engine holds design blocks
+// that the document would not (those of another scene), foreground tracks
+// dissolve on load, or a record does not read back. The components of the
+// `derived` types are never written: the systems make them anew from the
+// others (their differences are not looked for).
+bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& state,
+                      const serialize::KeptDocumentRecords& records, ecs::Entity scene,
+                      std::span<const ecs::TypeId> derived);
+
+}  // namespace qor::editor::sceneio
