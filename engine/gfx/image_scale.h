@@ -31,27 +31,38 @@ ScaledSize fitWithin(int width, int height, int limit);
 // source or size, or when memory runs out.
 std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic = {});
 
+// Which passes a RowScaler runs: the fastest the processor has (eight
+// floats at a time with AVX2), or the portable ones. Both give the same
+// bytes.
+enum class ScalePasses : std::uint8_t { Fastest, Portable };
+
 // scalePixels over source rows handed over one at a time, from the top, as
 // a decoder makes them: the same result, without the source ever being
-// whole. Besides the result it holds a few rows of sums: for a reduction
-// at most kReducingBytesPerColumn bytes per source column.
+// whole. Besides the result it holds the source rows that one output row
+// reaches over and a row of sums: bytesPerColumn bytes per source column.
 class RowScaler {
  public:
-  static constexpr std::uint64_t kReducingBytesPerColumn = 9 * 4 * sizeof(float);
+  // What a scaler from srcHeight rows to height rows holds per source
+  // column, besides the result.
+  static std::uint64_t bytesPerColumn(int srcHeight, int height);
 
   // Nothing for an empty size, or when memory runs out.
   static std::optional<RowScaler> make(int srcWidth, int srcHeight, int width, int height,
-                                       const CubicResampler& cubic = {});
+                                       const CubicResampler& cubic = {}, ScalePasses passes = ScalePasses::Fastest);
   RowScaler(RowScaler&&) noexcept;
   RowScaler& operator=(RowScaler&&) noexcept;
   ~RowScaler();
 
+  // Where the next source row may be written before it is added (srcWidth
+  // x 4 bytes): adding it from there copies nothing.
+  std::uint8_t* nextRow();
   // The next source row: srcWidth premultiplied BGRA pixels.
   void addRow(const std::uint8_t* pixels);
   // The result, complete once every source row has been added.
   Bitmap& result();
 
  private:
+  friend std::optional<Bitmap> scalePixels(const Pixmap& src, int width, int height, const CubicResampler& cubic);
   struct State;
   explicit RowScaler(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;

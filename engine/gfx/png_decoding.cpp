@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <png.h>
 
@@ -30,8 +29,11 @@ constexpr int kUnusedChunkCount = 15;
 
 // What the libpng reader and the rows beside it take per column while a
 // reduced image streams: libpng's row and the row before it (8 bytes a
-// pixel at 16 bits), the transformed row, and the scaler's sums.
-constexpr std::uint64_t kStreamedBytesPerColumn = 2 * 8 + 4 + RowScaler::kReducingBytesPerColumn;
+// pixel at 16 bits), and the scaler's rows (libpng writes the transformed
+// row into the scaler's).
+std::uint64_t streamedBytesPerColumn(int height, int reducedHeight) {
+  return 2 * 8 + RowScaler::bytesPerColumn(height, reducedHeight);
+}
 
 // libpng's error exit jumps back into runGuarded; nothing with a destructor
 // lives between the jump point and the library calls.
@@ -125,7 +127,8 @@ std::expected<DecodePlan, std::string> planFor(const PngShape& shape, const Deco
       plan.peakBytes = saturatedBytes(declared, 4) + reduced;
     } else {
       plan.workPixels = std::max(pixelCount(size.width, size.height), declared / kReducedWorkDivisor);
-      plan.peakBytes = reduced + saturatedBytes(std::uint64_t(shape.width), kStreamedBytesPerColumn);
+      plan.peakBytes =
+          reduced + saturatedBytes(std::uint64_t(shape.width), streamedBytesPerColumn(shape.height, size.height));
     }
   }
   return withinBudget(plan, limits);
@@ -135,7 +138,9 @@ std::expected<DecodePlan, std::string> planFor(const PngShape& shape, const Deco
 // colour space of its own (no gAMA or sRGB chunk; iCCP is not read) is sRGB
 // at every bit depth, as browsers and viewers show it: its 16-bit samples
 // are only scaled to 8 bits. A gAMA chunk's gamma is converted to sRGB's.
-void setTransforms(png_structp png, png_infop info) {
+// Whether the rows have an alpha of their own (else every pixel is opaque
+// and needs no premultiplying).
+bool setTransforms(png_structp png, png_infop info) {
   const int colorType = png_get_color_type(png, info);
   const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   png_set_expand(png);
@@ -145,6 +150,7 @@ void setTransforms(png_structp png, png_infop info) {
   if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
   if (!alpha) png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
   png_set_bgr(png);
+  return alpha;
 }
 
 void premultiplyRow(std::uint8_t* p, int width) {
@@ -157,25 +163,26 @@ void premultiplyRow(std::uint8_t* p, int width) {
   }
 }
 
-// Where the rows go: the whole picture, or a scaler fed through one row.
+// Where the rows go: the whole picture, or a scaler, into whose rows libpng
+// writes them.
 struct RowTarget {
   Bitmap* whole = nullptr;
   RowScaler* scaler = nullptr;
-  std::uint8_t* row = nullptr;
 };
 
 // Inside runGuarded, with the header read.
 bool readRows(PngState& state, const PngShape& shape, const RowTarget& target) {
   png_structp png = state.png;
-  setTransforms(png, state.info);
+  const bool alpha = setTransforms(png, state.info);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, state.info);
   if (png_get_rowbytes(png, state.info) != std::size_t(shape.width) * 4) png_error(png, "Unexpected row layout.");
   if (target.scaler != nullptr) {
     for (int y = 0; y < shape.height; ++y) {
-      png_read_row(png, target.row, nullptr);
-      premultiplyRow(target.row, shape.width);
-      target.scaler->addRow(target.row);
+      std::uint8_t* row = target.scaler->nextRow();
+      png_read_row(png, row, nullptr);
+      if (alpha) premultiplyRow(row, shape.width);
+      target.scaler->addRow(row);
     }
     return true;
   }
@@ -183,6 +190,7 @@ bool readRows(PngState& state, const PngShape& shape, const RowTarget& target) {
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < shape.height; ++y) png_read_row(png, whole.data() + std::size_t(y) * whole.rowBytes(), nullptr);
   }
+  if (!alpha) return true;
   for (int y = 0; y < shape.height; ++y) premultiplyRow(whole.data() + std::size_t(y) * whole.rowBytes(), shape.width);
   return true;
 }
@@ -211,13 +219,11 @@ std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& li
   if (!plan) return std::unexpected(plan.error());
   std::optional<Bitmap> whole;
   std::optional<RowScaler> scaler;
-  std::vector<std::uint8_t> row;
   RowTarget target;
   if (streams(shape, *plan)) {
     scaler = RowScaler::make(shape.width, shape.height, plan->width, plan->height, limits.downscale);
-    if (scaler) row.resize(std::size_t(shape.width) * 4);
-    target = {nullptr, scaler ? &*scaler : nullptr, row.data()};
     if (!scaler) return std::unexpected("Out of memory for the PNG's pixels.");
+    target.scaler = &*scaler;
   } else {
     whole = Bitmap::allocate(ImageInfo::makeN32Premul(shape.width, shape.height));
     if (!whole) return std::unexpected("Out of memory for the PNG's pixels.");

@@ -49,6 +49,26 @@ Result<std::shared_ptr<compute::IAVContainer>> videoOf(core::ServiceRegistry& se
   return video;
 }
 
+// A failed forced load: a file that came but did not decode fails as the
+// video load service found it (video or audio decoding), whatever the step
+// its load ended in; any other failure is a failed fetch.
+void markLoadFailed(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
+                    const std::string& uri) {
+  resource::Resource failed;
+  failed.state = resource::ResourceState::Failed;
+  auto kind = designblocks::BlockErrorType::FILE_FETCH_FAILED;
+  if (const auto* entry = services.get<compute::VideoLoadService>().findEntry(uri)) {
+    failed.failure = entry->loadState.failure;
+    failed.error = entry->loadState.error;
+    // UNKNOWN: the kind comes from the entry's error.
+    if (failed.error == resource::ResourceError::VideoDecodingFailed ||
+        failed.error == resource::ResourceError::AudioDecodingFailed) {
+      kind = designblocks::BlockErrorType::UNKNOWN;
+    }
+  }
+  designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri, kind);
+}
+
 }  // namespace
 
 Result<VideoSize> getVideoSize(core::ServiceRegistry& services, ecs::Entity block) {
@@ -74,15 +94,7 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
       [&services, &entities, block, uri = *uri,
        completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> container) {
         if (container) return completion(Result<void>());
-        if (entities.registry.valid(block)) {
-          resource::Resource failed;
-          failed.state = resource::ResourceState::Failed;
-          if (const auto* entry = services.get<compute::VideoLoadService>().findEntry(uri)) {
-            failed.failure = entry->loadState.failure;
-          }
-          designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri,
-                                                          designblocks::BlockErrorType::FILE_FETCH_FAILED);
-        }
+        if (entities.registry.valid(block)) markLoadFailed(services, entities, block, uri);
         // A file that did not decode says why (a GIF beyond the frame limit).
         if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
           const std::string reason = failure->entries().front().info.message;

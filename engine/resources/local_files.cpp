@@ -40,6 +40,12 @@ bool isInside(const std::string& path, const std::string& folder) {
   return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
 }
 
+Error tooLarge(std::string_view path, std::uint64_t size, std::uint64_t maxBytes) {
+  return makeError(ErrorId::UTILS_FILE_TOO_LARGE, {{"path", std::string(path)},
+                                                    {"size", static_cast<std::int64_t>(size)},
+                                                    {"max", static_cast<std::int64_t>(maxBytes)}});
+}
+
 Error notAllowed(std::string_view path, std::string_view reason) {
   return makeError(ErrorId::UTILS_FILE_OPEN_FAILED, {{"path", std::string(path)}, {"reason", std::string(reason)}});
 }
@@ -62,8 +68,8 @@ std::vector<std::string> allowedLocalFolders(const settings::QORSettings& settin
   return folders;
 }
 
-Result<types::Data> readLocalResourceFile(std::string_view path, const std::vector<std::string>& allowedFolders,
-                                          std::uint64_t maxBytes) {
+Result<LocalFile> findLocalResourceFile(std::string_view path, const std::vector<std::string>& allowedFolders,
+                                        std::uint64_t maxBytes) {
   if (path.empty()) return notAllowed(path, "empty path");
   // The real path: symbolic links and "." and ".." segments are resolved
   // before the folders are compared, so neither can lead outside them.
@@ -83,16 +89,22 @@ Result<types::Data> readLocalResourceFile(std::string_view path, const std::vect
   if (::stat(realPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return notAllowed(path, "not a regular file");
   }
-  auto tooLarge = [&](std::uint64_t size) {
-    return makeError(ErrorId::UTILS_FILE_TOO_LARGE, {{"path", std::string(path)},
-                                                      {"size", static_cast<std::int64_t>(size)},
-                                                      {"max", static_cast<std::int64_t>(maxBytes)}});
-  };
-  if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return tooLarge(status.st_size);
-  auto data = types::Data::fromFile(realPath.c_str());
+  if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return tooLarge(path, status.st_size, maxBytes);
+  return LocalFile{std::string(path), realPath, static_cast<std::uint64_t>(status.st_size)};
+}
+
+Result<types::Data> readLocalResourceFile(const LocalFile& file, std::uint64_t maxBytes, const std::atomic<bool>* stop) {
+  auto data = types::Data::fromFile(file.realPath.c_str(), stop);
   if (!data.hasValue()) return data.error();
-  if (data->size > maxBytes) return tooLarge(data->size);  // grew after the check above
+  if (data->size > maxBytes) return tooLarge(file.path, data->size, maxBytes);  // grew since it was found
   return data;
+}
+
+Result<types::Data> readLocalResourceFile(std::string_view path, const std::vector<std::string>& allowedFolders,
+                                          std::uint64_t maxBytes) {
+  auto found = findLocalResourceFile(path, allowedFolders, maxBytes);
+  if (!found.hasValue()) return found.error();
+  return readLocalResourceFile(*found, maxBytes);
 }
 
 }  // namespace qor::resource

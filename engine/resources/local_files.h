@@ -10,6 +10,7 @@
 // kMaxLocalResourceBytes are read, so a FIFO or a device never blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,9 +31,25 @@ inline constexpr std::uint64_t kMaxLocalResourceBytes = 1ull << 30;
 // not exist are left out.
 std::vector<std::string> allowedLocalFolders(const settings::QORSettings& settings);
 
-// Reads the file at `path` when the rules above allow it. Errors:
-// "UTILS.FILE_OPEN_FAILED" (missing, or outside the allowed folders),
-// "UTILS.FILE_TOO_LARGE", and the errors of types::Data::fromFile.
+// A local file the rules above allow reading: the path it was asked for
+// by, its real path, and its size when it was looked at.
+struct LocalFile {
+  std::string path;
+  std::string realPath;
+  std::uint64_t size = 0;
+};
+
+// The file at `path` when the rules above allow reading it, without reading
+// it. Errors: "UTILS.FILE_OPEN_FAILED" (missing, or outside the allowed
+// folders) and "UTILS.FILE_TOO_LARGE".
+Result<LocalFile> findLocalResourceFile(std::string_view path, const std::vector<std::string>& allowedFolders,
+                                        std::uint64_t maxBytes = kMaxLocalResourceBytes);
+// Reads a file found so. Errors: those of types::Data::fromFile (`stop`
+// ends the read as there), and "UTILS.FILE_TOO_LARGE" when it has grown
+// past `maxBytes` since.
+Result<types::Data> readLocalResourceFile(const LocalFile& file, std::uint64_t maxBytes = kMaxLocalResourceBytes,
+                                          const std::atomic<bool>* stop = nullptr);
+// Both at once.
 Result<types::Data> readLocalResourceFile(std::string_view path, const std::vector<std::string>& allowedFolders,
                                           std::uint64_t maxBytes = kMaxLocalResourceBytes);
 

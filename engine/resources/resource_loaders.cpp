@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -12,6 +13,7 @@
 #include "engine/logger/logger_service.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/background_file_read.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/fetch_async_service.h"
@@ -208,7 +210,29 @@ Resource BufferResourceLoader::process(core::ServiceRegistry& services, Resource
 
 // ---- FileResourceLoader ----
 
+FileResourceLoader::FileResourceLoader(types::URI address, std::optional<std::string> fallbackUri, bool bundleOnly)
+    : uri(std::move(address)), fallback(std::move(fallbackUri)), engineBundleOnly(bundleOnly) {}
+
+FileResourceLoader::~FileResourceLoader() = default;
+
+void FileResourceLoader::cancel() {
+  if (!reading) return;
+  reading.reset();
+  cancelled = true;
+}
+
 Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
+  if (replacement) return replacement->process(services, lifetime);
+  if (cancelled) return failedWith(lifetime, ResourceError::FetchFailed, "the read was cancelled");
+  if (!reading) return readFile(services, lifetime);
+  auto outcome = reading->poll();
+  if (!outcome) return pending(lifetime);
+  reading.reset();
+  if (!outcome->hasValue()) return readFailed(services, lifetime, outcome->error());
+  return ready(lifetime, uri, outcome->value());
+}
+
+Resource FileResourceLoader::readFile(core::ServiceRegistry& services, ResourceLifetime lifetime) const {
   const settings::QORSettings& settings = settingsOf(services);
   const std::string text = uri.toString();
   Result<std::string> path = std::string();
@@ -240,21 +264,34 @@ Resource FileResourceLoader::process(core::ServiceRegistry& services, ResourceLi
     if (!text.starts_with("file://") && !text.starts_with("bundle://")) {
       localPath = utils::replaceAll(localPath, "%20", " ");
     }
-    data = readLocalResourceFile(localPath, allowed);
-    if (data.hasValue()) break;
-  }
-  if (!data.hasValue()) {
-    if (auto* log = services.getService<logger::ILoggerService>()) {
-      log->log(logger::LogLevel::Debug, "Reading {} failed: {}", text, data.error().getMessage());
-    }
-    if (fallback) {
-      if (auto replacement = types::URI::fromString(*fallback); replacement.hasValue()) {
-        return FileResourceLoader(std::move(replacement).value()).process(services, lifetime);
+    auto found = findLocalResourceFile(localPath, allowed);
+    if (found.hasValue() && found->size >= BackgroundFileRead::kMinimumSize) {
+      try {
+        reading = std::make_unique<BackgroundFileRead>(*found);
+        return pending(lifetime);
+      } catch (const std::system_error&) {
+        // No thread to be had: read at once.
       }
     }
-    return failedWith(lifetime, ResourceError::FetchFailed, readFailure(data.error()));
+    data = found.hasValue() ? readLocalResourceFile(*found) : Result<types::Data>(found.error());
+    if (data.hasValue()) break;
   }
+  if (!data.hasValue()) return readFailed(services, lifetime, data.error());
   return ready(lifetime, uri, *data);
+}
+
+Resource FileResourceLoader::readFailed(core::ServiceRegistry& services, ResourceLifetime lifetime,
+                                        const Error& error) const {
+  if (auto* log = services.getService<logger::ILoggerService>()) {
+    log->log(logger::LogLevel::Debug, "Reading {} failed: {}", uri.toString(), error.getMessage());
+  }
+  if (fallback) {
+    if (auto other = types::URI::fromString(*fallback); other.hasValue()) {
+      replacement = std::make_unique<FileResourceLoader>(std::move(other).value());
+      return replacement->process(services, lifetime);
+    }
+  }
+  return failedWith(lifetime, ResourceError::FetchFailed, readFailure(error));
 }
 
 // ---- HTTPResourceLoader ----

@@ -27,7 +27,7 @@ struct FileDescriptor {
 
 }  // namespace
 
-Result<Data> Data::fromFile(const char* path) {
+Result<Data> Data::fromFile(const char* path, const std::atomic<bool>* stop) {
   const std::string pathText = path != nullptr ? path : "";
 
   // Non-blocking, so that a FIFO or device node given by mistake cannot
@@ -66,7 +66,11 @@ Result<Data> Data::fromFile(const char* path) {
   }
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(file.fd, buffer.get() + done, size - done);
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      return makeError(ErrorId::UTILS_FILE_READ_FAILED, {{"path", pathText}, {"reason", getErrnoMessage(ECANCELED)}});
+    }
+    const std::size_t piece = stop != nullptr ? std::min<std::size_t>(size - done, kReadPiece) : size - done;
+    const ssize_t got = ::read(file.fd, buffer.get() + done, piece);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int reason = got < 0 ? errno : EIO;  // 0: the file ended early

@@ -2,6 +2,7 @@
 // buffers.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,11 @@ struct Data {
   // "UTILS.FILE_SIZE_FAILED", "UTILS.FILE_TOO_LARGE",
   // "UTILS.FILE_ALLOC_FAILED", "UTILS.FILE_READ_FAILED" (also for anything
   // that is not a regular file, and for a file that shrinks while it is
-  // read). No descriptor outlives the call.
-  static Result<Data> fromFile(const char* path);
+  // read). No descriptor outlives the call. With `stop`, the file is read
+  // in pieces of kReadPiece bytes, and once `stop` is set the read ends
+  // with "UTILS.FILE_READ_FAILED" before the next piece.
+  static Result<Data> fromFile(const char* path, const std::atomic<bool>* stop = nullptr);
+  static constexpr std::size_t kReadPiece = std::size_t(4) << 20;
 };
 
 // Sorted, disjoint, non-touching half-open byte ranges [begin, end).

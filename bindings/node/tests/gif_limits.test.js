@@ -5,8 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
-const { fileURI, loadTiming, videoPage } = require('./media_engine.js');
-const { animatedPng, dir, write } = require('./media_files.js');
+const { fileURI, loadTiming, settle, videoPage } = require('./media_engine.js');
+const { animatedGif, animatedPng, dir, lottie, pngChunk, write } = require('./media_files.js');
 
 // A GIF of `count` frames of 1 x 1 pixel, each `delay` hundredths of a
 // second (10 ms by default).
@@ -90,4 +90,59 @@ test('update() stays short while a large GIF decodes', async (t) => {
   assert.ok(Math.abs(engine.getAVResourceTotalDuration(fill) - 3000) < 1e-6);
   const timing = `longest step ${longest.toFixed(1)} ms of a ${total}-ms load over ${updates} update() calls`;
   assert.ok(longest < 250 && longest * 4 < total && updates >= 10, timing);
+});
+
+// `bytes` grown past 256 KiB by content every reader skips: a comment
+// block after a GIF's colour table, a private chunk after an animated PNG's
+// acTL chunk, a name member of a Lottie animation (whose text may be cut
+// short after it).
+function padded(name, bytes) {
+  const size = 300 * 1024;
+  if (name.endsWith('.gif')) {
+    const table = bytes[10] & 0x80 ? 3 << ((bytes[10] & 7) + 1) : 0;
+    const blocks = Array.from({ length: size / 250 }, () => Buffer.from([250, ...Array(250).fill(0x61)]));
+    return Buffer.concat([bytes.subarray(0, 13 + table), Buffer.from([0x21, 0xFE]), ...blocks, Buffer.from([0]),
+      bytes.subarray(13 + table)]);
+  }
+  if (name.endsWith('.png')) {
+    const afterActl = 8 + 25 + 20;
+    return Buffer.concat([bytes.subarray(0, afterActl), pngChunk('prVt', Buffer.alloc(size, 0x61)),
+      bytes.subarray(afterActl)]);
+  }
+  const text = bytes.toString();
+  return Buffer.from(`{"nm":"${'a'.repeat(size)}",${text.slice(1)}`);
+}
+
+// Files from 256 KiB on load on a thread of their own and their load ends
+// in a later update() than that of a small file: the fill's state and the
+// reasons the load and an export give are those of the small file.
+test('a refused GIF, animated PNG or Lottie file puts its fill in the same error at any size', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingInt('imageDecoding/maxFrames', 3);
+  const palette = [[255, 0, 0], [0, 0, 255], [0, 0, 0], [0, 0, 0]];
+  // The acTL chunk (bytes 33 to 53 of the file) twice.
+  const actl = (png) => Buffer.concat([png.subarray(0, 53), png.subarray(33)]);
+  const cases = [
+    ['frames.gif', tinyFramesGif(4), gifRefusal(3)],
+    ['canvas.gif', animatedGif(1, 1, [0], palette, [65535, 65535]), 'Failed to parse GIF file: canvas exceeds the decode budget'],
+    ['frames.png', tinyFramesPng(4), pngRefusal(3)],
+    ['actl.png', actl(tinyFramesPng(2)), 'APNG has invalid or misplaced acTL chunk.'],
+    ['frames.json', lottie(), 'Lottie animation has more than 3 frames (the setting imageDecoding/maxFrames).'],
+    ['cut.json', lottie().subarray(0, -1), 'Failed to parse Lottie animation.'],
+  ];
+  for (const [name, bytes, reason] of cases) {
+    for (const [size, file] of [['small', bytes], ['large', padded(name, bytes)]]) {
+      const label = `${size} ${name}`;
+      assert.equal(file.length >= 256 * 1024, size === 'large', label);
+      const uri = fileURI(write(`${size}-${name}`, file));
+      const { page, fill } = videoPage(engine, uri, [8, 8]);
+      await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)),
+        { message: `Failed to load resource '${uri}': ${reason}\n` }, label);
+      assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, label);
+      await assert.rejects(settle(engine, engine.exportToBuffer(page, 'image/png')),
+        { message: `The export was cancelled due to block ${fill} having an error: VIDEO_DECODING_UNSUPPORTED (${uri})\n` },
+        label);
+      assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, label);
+    }
+  }
 });

@@ -1,7 +1,8 @@
 // What pictures decode to: photos turned upright by their EXIF orientation
 // (the size a new scene gets, the crop that Cover chooses and the pixels
 // drawn), 16-bit PNGs without colour chunks in sRGB like 8-bit ones, and
-// large pictures decoded off the JavaScript thread while an export waits.
+// large pictures decoded, and large files read, off the JavaScript thread
+// while an export waits.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -11,6 +12,7 @@ const zlib = require('node:zlib');
 const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
 const { encodePng, largePhotoPng, pngChunk, pixelView, webpSize, assertPixel } = require('./image_files.js');
 const { dir } = require('./media_files.js');
+const { mod } = require('./support.js');
 const { cpuEngine, loadTiming, settle } = require('./media_engine.js');
 
 const RED = [255, 0, 0, 255];
@@ -183,4 +185,43 @@ test('a large picture decodes on a thread of its own: no call of the export hold
   // around it are short.
   assert.ok(updates > 2, `${updates} updates`);
   assert.ok(longest < total / 3, `the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
+});
+
+// A PNG's decoder reads nothing after its IEND chunk: zeros there make a
+// file of any size whose picture decodes at once.
+test('a picture file of 32 MiB or more is read on a thread of its own: no call holds the JavaScript thread', async (t) => {
+  const engine = cpuEngine(t);
+  const picture = encodePng(2, 1, () => RED);
+  const padded = (size) => Buffer.concat([picture, Buffer.alloc(size - picture.length)]);
+  const pageOf = (target, file) => {
+    const { page } = pageOfSize(target, [20, 10]);
+    const fill = target.createFill('image');
+    target.setString(fill, 'fill/image/imageFileURI', writeFile(file.name, file.bytes));
+    addGraphic(target, page, 'rect', [0, 0, 20, 10], fill);
+    return { page, fill };
+  };
+  // Read at once and on a thread of its own, the same picture.
+  for (const size of [32 * 2 ** 20 - 1, 32 * 2 ** 20]) {
+    const { page, fill } = pageOf(engine, { name: `padded-${size}.png`, bytes: padded(size) });
+    const raw = await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'));
+    assertPixel(pixelView(20, 10, raw).at(10, 5), RED, 1, `${size} bytes`);
+    assert.deepEqual(engine.getState(fill), { type: 'Ready' }, `${size} bytes`);
+  }
+  // Reading 192 MiB is most of the export's time; the calls around it are
+  // short.
+  const { page } = pageOf(engine, { name: 'padded-large.png', bytes: padded(192 * 2 ** 20) });
+  const { outcome, value, longest, total } =
+    await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
+  assert.equal(outcome, 'loaded');
+  assertPixel(pixelView(20, 10, value).at(10, 5), RED, 1, 'read on its own thread');
+  assert.ok(longest < total / 3, `the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
+  // An engine disposed while it reads stops the read and answers the export.
+  const other = mod.createEngine(dir, 'cpu');
+  other.update();
+  const disposed = pageOf(other, { name: 'padded-large.png', bytes: fs.readFileSync(path.join(dir, 'padded-large.png')) });
+  const exported = other.exportToBuffer(disposed.page, 'application/octet-stream');
+  other.update();
+  assert.equal(other.getState(disposed.fill).type, 'Pending', 'the read still runs');
+  other.dispose();
+  await assert.rejects(exported, { message: 'Engine has been disposed' });
 });

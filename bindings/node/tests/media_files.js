@@ -194,4 +194,5 @@ function write(name, bytes) {
   return file;
 }
 
-module.exports = { dir, greyLevel, greyVideo, hevcColourVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie, write };
+module.exports = { dir, greyLevel, greyVideo, hevcColourVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie,
+  pngChunk, write };

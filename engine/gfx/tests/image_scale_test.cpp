@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/gfx/image_scale.h"
+#include "engine/gfx/image_scale_passes.h"
 
 namespace qor::gfx {
 namespace {
@@ -72,6 +75,62 @@ TEST(ImageScaleTest, TallReductionsAndEnlargementsFollowAVerticalRamp) {
   ASSERT_TRUE(enlarged);
   for (int y = 10; y < 1190; y += 97) {
     EXPECT_NEAR(int(enlarged->pixmap().getPremulARGB(2, y) & 0xff), std::lround((y + 0.5) / 2 * 255.0 / 599), 2) << y;
+  }
+}
+
+// Premultiplied BGRA rows as a decoder makes them from a file of 1 to 4
+// channels: grey, grey and alpha, colour, colour and alpha.
+std::vector<std::uint8_t> decodedRows(int width, int height, int channels, std::uint32_t seed) {
+  std::vector<std::uint8_t> rows(std::size_t(width) * std::size_t(height) * 4);
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return std::uint8_t(seed >> 24);
+  };
+  for (std::size_t i = 0; i < rows.size(); i += 4) {
+    const bool colour = channels >= 3, alpha = channels % 2 == 0;
+    const std::uint8_t a = alpha ? next() : 255;
+    const std::uint8_t grey = next();
+    for (int c = 0; c < 3; ++c) {
+      const std::uint8_t v = colour ? next() : grey;
+      rows[i + std::size_t(c)] = std::uint8_t((v * a + 127) / 255);
+    }
+    rows[i + 3] = a;
+  }
+  return rows;
+}
+
+TEST(ImageScaleTest, TheWidePassesGiveThePortablePassesBytes) {
+  if (!detail::hasWidePasses()) GTEST_SKIP() << "the processor has no AVX2";
+  struct Case {
+    int srcWidth, srcHeight, width, height;
+  } cases[] = {
+      {1, 1, 1, 1},    {9, 7, 3, 5},    {33, 17, 7, 9},  {101, 63, 13, 11}, {257, 3, 31, 1},
+      {15, 301, 15, 37}, {17, 5, 40, 13}, {3, 3, 7, 7},  {67, 45, 66, 44},
+  };
+  for (const CubicResampler cubic : {CubicResampler{}, CubicResampler{0.3782f, 0.3109f}}) {
+    for (const Case& c : cases) {
+      for (int channels = 1; channels <= 4; ++channels) {
+        const auto rows = decodedRows(c.srcWidth, c.srcHeight, channels, std::uint32_t(c.srcWidth * 7 + channels));
+        auto wide = RowScaler::make(c.srcWidth, c.srcHeight, c.width, c.height, cubic, ScalePasses::Fastest);
+        auto portable = RowScaler::make(c.srcWidth, c.srcHeight, c.width, c.height, cubic, ScalePasses::Portable);
+        ASSERT_TRUE(wide && portable);
+        const std::size_t rowBytes = std::size_t(c.srcWidth) * 4;
+        for (int y = 0; y < c.srcHeight; ++y) {
+          const std::uint8_t* row = rows.data() + std::size_t(y) * rowBytes;
+          // One scaler is handed its rows in place, the other from outside.
+          std::uint8_t* inPlace = wide->nextRow();
+          std::memcpy(inPlace, row, rowBytes);
+          wide->addRow(inPlace);
+          portable->addRow(row);
+        }
+        const Bitmap& a = wide->result();
+        const Bitmap& b = portable->result();
+        ASSERT_EQ(a.byteSize(), b.byteSize());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.byteSize()), 0)
+            << c.srcWidth << "x" << c.srcHeight << " to " << c.width << "x" << c.height << ", " << channels
+            << " channels, B " << cubic.B;
+      }
+    }
   }
 }
 

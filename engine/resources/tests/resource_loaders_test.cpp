@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/platform/platform_service.h"
+#include "engine/resources/background_file_read.h"
 #include "engine/resources/local_files.h"
 #include "engine/resources/tests/resource_test_support.h"
 #include "engine/resources/tests/test_http_server.h"
@@ -191,6 +192,36 @@ TEST_F(LocalFilesTest, OnlyRegularFilesUpToTheCapAreRead) {
   ASSERT_FALSE(capped.hasValue());
   EXPECT_EQ(capped.error().id(), "UTILS.FILE_TOO_LARGE");
   EXPECT_TRUE(readLocalResourceFile((root / "base" / "with space.txt").string(), folders, 6).hasValue());
+}
+
+// A file of BackgroundFileRead::kMinimumSize bytes or more is read on a
+// thread of its own: pending until it has come, then ready with all its
+// bytes; a smaller one is read at once.
+TEST_F(LocalFilesTest, LargeFilesAreReadOnAThreadOfTheirOwn) {
+  std::string bytes(BackgroundFileRead::kMinimumSize, 'a');
+  bytes.back() = 'z';
+  writeFile(root / "base" / "large.bin", bytes);
+  writeFile(root / "base" / "smaller.bin", bytes.substr(1));
+  EXPECT_EQ(textOf(load("smaller.bin")), bytes.substr(1));
+  EXPECT_EQ(load("large.bin").state, ResourceState::Pending);
+  const Resource read = env.waitFor("large.bin");
+  EXPECT_EQ(read.state, ResourceState::Ready);
+  EXPECT_EQ(textOf(read), bytes);
+  EXPECT_EQ(read.mimeType, load("smaller.bin").mimeType);
+
+  // Cancelled, the read stops and the load fails; destroyed while it
+  // reads, a loader waits for the piece under way.
+  const auto uri = types::URI::fromString("file://" + (root / "base" / "large.bin").string());
+  ASSERT_TRUE(uri.hasValue());
+  FileResourceLoader cancelled(*uri);
+  EXPECT_EQ(cancelled.process(env.services, ResourceLifetime::Persistent).state, ResourceState::Pending);
+  cancelled.cancel();
+  const Resource failed = cancelled.process(env.services, ResourceLifetime::Persistent);
+  EXPECT_EQ(failed.state, ResourceState::Failed);
+  EXPECT_EQ(failed.error, ResourceError::FetchFailed);
+  auto destroyed = std::make_unique<FileResourceLoader>(*uri);
+  EXPECT_EQ(destroyed->process(env.services, ResourceLifetime::Persistent).state, ResourceState::Pending);
+  destroyed.reset();
 }
 
 // ---- HTTP ----

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,25 @@ TEST_F(DataFromFile, LoadsExactBytesAtEverySize) {
       ASSERT_EQ(static_cast<unsigned char>(data->bytes[i]), (i * 31 + 7) & 0xFF) << "size " << size << " at " << i;
     }
   }
+}
+
+// With a stop flag the file is read in pieces: whole while the flag is
+// clear, not at all once it is set.
+TEST_F(DataFromFile, AStoppableReadGoesByPiecesUntilStopped) {
+  const std::size_t size = 2 * Data::kReadPiece + 3;
+  const auto path = writeFile("pieces", size);
+  std::atomic<bool> stop{false};
+  auto data = Data::fromFile(path.c_str(), &stop);
+  ASSERT_TRUE(data.hasValue()) << data.error().getMessage();
+  ASSERT_EQ(data->size, size);
+  for (std::size_t i : {std::size_t(0), Data::kReadPiece - 1, Data::kReadPiece, 2 * Data::kReadPiece, size - 1}) {
+    EXPECT_EQ(static_cast<unsigned char>(data->bytes[i]), (i * 31 + 7) & 0xFF) << "at " << i;
+  }
+  stop = true;
+  auto stopped = Data::fromFile(path.c_str(), &stop);
+  ASSERT_FALSE(stopped.hasValue());
+  EXPECT_EQ(stopped.error().id(), "UTILS.FILE_READ_FAILED");
+  EXPECT_EQ(param(stopped.error(), "reason"), getErrnoMessage(ECANCELED));
 }
 
 TEST_F(DataFromFile, LaterTruncationDoesNotAffectLoadedBytes) {
