@@ -17,8 +17,9 @@
 // reads the PNG files in <dir> (images that Debian ships, which
 // scripts/fuzz_seeds.sh copies there) and writes each of the first few again
 // as lossy and lossless WebP, baseline and progressive JPEG and TGA, for the
-// formats that nothing Debian ships is in, and the JPEG, the PNG and the
-// lossy WebP again with an EXIF orientation; then it exits.
+// formats that nothing Debian ships is in, as 16-bit PNG with and without
+// a gamma, and the JPEG, the PNG and the lossy WebP again with an EXIF
+// orientation; then it exits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
 
 #include "engine/core/service_registry.h"
@@ -100,6 +102,57 @@ std::vector<std::uint8_t> progressiveJpeg(const qor::gfx::Pixmap& rgba) {
   std::vector<std::uint8_t> bytes(buffer, buffer + size);
   std::free(buffer);
   return bytes;
+}
+
+// The RGBA pixels as a PNG of 16 bits a sample: grey (0), grey and alpha
+// (4), RGB with a transparent colour (2) or RGBA (6), interlaced or not, with
+// a gAMA chunk when `gamma` is above 0. The low byte of each sample differs
+// from its high byte.
+std::vector<std::uint8_t> sixteenBitPng(const qor::gfx::Pixmap& rgba, int colorType, bool interlaced, double gamma) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  const int width = rgba.width(), height = rgba.height();
+  const int channels = colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : 4;
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep bytes, png_size_t n) {
+        auto* to = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        to->insert(to->end(), bytes, bytes + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 16, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (gamma > 0) png_set_gAMA(png, info, gamma);
+  if (colorType == 2) {
+    png_color_16 transparent{0, 0x1234, 0x5678, 0x9abc, 0};
+    png_set_tRNS(png, info, nullptr, 0, &transparent);
+  }
+  std::vector<std::vector<std::uint8_t>> rows(std::size_t(height), std::vector<std::uint8_t>(std::size_t(width) * channels * 2));
+  for (int y = 0; y < height; ++y) {
+    const auto* from = static_cast<const std::uint8_t*>(rgba.addr()) + std::size_t(y) * rgba.rowBytes();
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = from + 4 * std::size_t(x);
+      const std::uint8_t grey = std::uint8_t((pixel[0] * 77 + pixel[1] * 150 + pixel[2] * 29) >> 8);
+      const std::uint8_t samples[4] = {channels < 3 ? grey : pixel[0], channels < 3 ? pixel[3] : pixel[1], pixel[2],
+                                       pixel[3]};
+      for (int c = 0; c < channels; ++c) {
+        rows[std::size_t(y)][std::size_t((x * channels + c) * 2)] = samples[c];
+        rows[std::size_t(y)][std::size_t((x * channels + c) * 2 + 1)] = std::uint8_t(samples[c] ^ (x * 37 + y));
+      }
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 // EXIF data (big-endian TIFF, one directory) giving `orientation`.
@@ -189,6 +242,12 @@ void writeSeeds(const std::filesystem::path& dir) {
     }
     writeFile(stem + ".turned.png", pngWithExif(png, std::uint8_t(9 - orientation)));
     writeFile(stem + ".progressive.jpg", progressiveJpeg(rgba->pixmap()));
+    // A 16-bit PNG of each colour type, without a colour space and with a
+    // gamma of its own.
+    static constexpr int kColorTypes[] = {0, 4, 2, 6};
+    const int colorType = kColorTypes[written % 4];
+    writeFile(stem + ".16.png", sixteenBitPng(rgba->pixmap(), colorType, written % 3 == 2, 0));
+    writeFile(stem + ".16.gamma.png", sixteenBitPng(rgba->pixmap(), colorType, false, 1.0 / (1.5 + written)));
     if (auto tga = gfx::encodeTga(rgba->pixmap(), rgba->width(), rgba->height()); tga.hasValue()) {
       writeFile(stem + ".tga", *tga);
     }
