@@ -3,16 +3,20 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/lottie_animation.h"
+#include "engine/gfx/lottie_content_check.h"
+#include "engine/gfx/lottie_repeated_members.h"
 
 namespace qor::gfx {
 namespace {
@@ -366,6 +370,69 @@ TEST(LottieAnimationTest, ThePointsOfOutlinesThatAFrameBuildsKeepToTheBudget) {
         << made.error();
     EXPECT_NE(made.error().find("the setting imageDecoding/maxLottiePoints"), std::string::npos) << made.error();
   }
+}
+
+bool redAt(const std::shared_ptr<LottieAnimation>& animation, int x, int y) {
+  return animation->renderFrame(0, 32, 32)->bitmap()->pixmap().getPremulARGB(x, y) == 0xffff0000u;
+}
+
+// A member that an object gives twice counts once, with its last copy, as
+// JSON.parse reads it: the library would join two shape lists where the
+// checks read the first.
+TEST(LottieAnimationTest, AShapeListGivenTwiceCountsWithItsLastCopy) {
+  const std::string small = lottieGroup(std::string(kLottieRect) + ", " + kLottieFill);
+  const std::string heavy =
+      lottieGroup(stillPath(20000) + ", " + kLottieFill + ", " + lottieRepeater(R"({"a": 0, "k": 100})"));
+  const auto withShapes = [](std::string layer, const std::string& shapes) {
+    return layer.insert(layer.size() - 1, R"(, "shapes": [)" + shapes + "]");
+  };
+  auto heavyLast = LottieAnimation::make(layersAnimation(withShapes(lottieShapeLayer(small), heavy)));
+  ASSERT_FALSE(heavyLast.has_value());
+  EXPECT_NE(heavyLast.error().find("the setting imageDecoding/maxLottiePoints"), std::string::npos) << heavyLast.error();
+
+  auto smallLast = LottieAnimation::make(layersAnimation(withShapes(lottieShapeLayer(heavy), small)));
+  ASSERT_TRUE(smallLast.has_value()) << smallLast.error();
+  EXPECT_TRUE(redAt(*smallLast, 16, 16));
+  EXPECT_FALSE(redAt(*smallLast, 2, 2));
+}
+
+// The library copies a long name given twice twice and loses the first
+// copy; the leak checker of the tests tells if it does.
+TEST(LottieAnimationTest, ALayerNamedTwiceLoads) {
+  std::string named = lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + kLottieFill));
+  named.insert(1, R"("nm": "the layer's first long name", "nm": "the layer's second long name", )");
+  auto twiceNamed = LottieAnimation::make(layersAnimation(named));
+  ASSERT_TRUE(twiceNamed.has_value()) << twiceNamed.error();
+  EXPECT_TRUE(redAt(*twiceNamed, 16, 16));
+}
+
+TEST(LottieAnimationTest, OnlyTheLastCopyOfARepeatedMemberIsKept) {
+  struct Case {
+    const char* json;
+    std::optional<std::string> written;
+  };
+  const Case cases[] = {
+      {R"({"a": 1, "b": [{"c": 2, "d": 3}]})", std::nullopt},
+      {R"({"a": 1, "b": 2, "a": 3})", R"({"b":2,"a":3})"},
+      {R"({"l": [{"x": 1}, {"x": {"y": 1, "y": [2]}, "x": 4, "z": 5}]})", R"({"l":[{"x":1},{"x":4,"z":5}]})"},
+      {R"({"s": "\u00e9\u0000", "s": "\u00e9\u0000"})", "{\"s\":\"\xc3\xa9\\u0000\"}"},
+      {R"({"a": 1, "a": )", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(withLastOfRepeatedMembers(c.json), c.written);
+  }
+  // Twenty members, each given twice.
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += (i ? ", \"" : "\"") + std::to_string(i % 20) + "\": " + std::to_string(i);
+  auto kept = withLastOfRepeatedMembers(many + "}");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->find("\"0\":20,\"1\":21,"), 1u) << *kept;
+  EXPECT_EQ(std::count(kept->begin(), kept->end(), ':'), 20);
+  // Deeper than the checks allow: left for them to refuse.
+  const std::string deep = std::string(kLottieMaxJsonDepth, '[') + R"({"a": 1, "a": 2})" + std::string(kLottieMaxJsonDepth, ']');
+  EXPECT_EQ(withLastOfRepeatedMembers(deep), std::nullopt);
+  EXPECT_TRUE(withLastOfRepeatedMembers(deep.substr(1, deep.size() - 2)).has_value());
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
