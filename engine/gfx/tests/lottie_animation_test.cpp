@@ -278,6 +278,97 @@ TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
   }
 }
 
+// A group of the items under a transform of the given scale and skew.
+std::string transformedGroup(const std::string& items, const std::string& scale, const std::string& skew = "0") {
+  return R"({"ty": "gr", "it": [)" + items + R"(, {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]},
+    "s": {"a": 0, "k": )" + scale + R"(}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}, "sk": {"a": 0, "k": )" + skew +
+         R"(}, "sa": {"a": 0, "k": 0}}]})";
+}
+
+// A layer of `type` ("ty") with the given members, "ind" and transform.
+std::string layerOf(int type, int index, const std::string& scale, const std::string& members) {
+  return R"({"ty": )" + std::to_string(type) + R"(, "ind": )" + std::to_string(index) + R"(, "ip": 0, "op": 30, "st": 0,
+    "ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [16, 16, 0]}, "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": )" +
+         scale + R"(}, "r": {"a": 0, "k": 0}}, )" + members + "}";
+}
+
+// The library's rasteriser walks every pixel row and column that an
+// outline spans, inside the frame or not: outlines it would walk for
+// minutes are refused before it sees them.
+TEST(LottieAnimationTest, OutlinesLongerThanTheRasteriserWalksQuicklyAreRefused) {
+  const std::string ellipse = R"({"ty": "el", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [50, 50]}}, )" +
+                              std::string(kLottieFill);
+  const std::string rectangle = std::string(kLottieRect) + ", " + kLottieFill;
+  const std::string shapes = R"("shapes": [)" + lottieGroup(rectangle) + "]";
+  const std::string still = "[100, 100, 100]";
+  const std::string mask = R"("hasMask": true, "masksProperties": [{"mode": "a", "o": {"a": 0, "k": 100}, "pt": {"a": 0,
+    "k": {"v": [[0, 0], [1e9, 0], [1e9, 1e9]], "i": [[0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0]], "c": true}}}], )";
+  struct Case {
+    const char* what;
+    std::string json;
+    bool refused;
+  };
+  const Case cases[] = {
+      // The fuzzer's: an ellipse stretched to 10^12 pixels, minutes a frame.
+      {"an ellipse in a group stretched 10^10 times",
+       layersAnimation(lottieShapeLayer(transformedGroup(ellipse, "[100, 1888888888888.00]"))), true},
+      {"an ellipse in a group scaled 100 times", layersAnimation(lottieShapeLayer(transformedGroup(ellipse, "[10000, 10000]"))),
+       false},
+      {"a layer scaled 10^7 times", layersAnimation(layerOf(4, 1, "[1e9, 1e9, 100]", shapes)), true},
+      {"a layer whose parent scales it 10^4 times too",
+       layersAnimation(layerOf(4, 1, "[1e6, 1e6, 100]", R"("parent": 2, )" + shapes) + ", " +
+                       layerOf(3, 2, "[1e6, 1e6, 100]", R"("nm": "parent")")),
+       true},
+      {"a layer scaled 10^4 times under a parent that is not",
+       layersAnimation(layerOf(4, 1, "[1e6, 1e6, 100]", R"("parent": 2, )" + shapes) + ", " +
+                       layerOf(3, 2, still, R"("nm": "parent")")),
+       false},
+      {"a layer whose parent's index two layers have, one scaling 10^4 times",
+       layersAnimation(layerOf(4, 1, "[1e6, 1e6, 100]", R"("parent": 2, )" + shapes) + ", " +
+                       layerOf(3, 2, still, R"("nm": "parent")") + ", " + layerOf(3, 2, "[1e6, 1e6, 100]", R"("nm": "parent")")),
+       true},
+      {"layers parented in a circle", layersAnimation(layerOf(4, 1, still, R"("parent": 2, )" + shapes) + ", " +
+                                                      layerOf(4, 2, still, R"("parent": 1, )" + shapes)),
+       false},
+      {"a precomposition layer scaled 10^7 times",
+       layersAnimation(layerOf(0, 1, "[1e9, 1e9, 100]", R"("refId": "a0", "w": 32, "h": 32)"),
+                       R"({"id": "a0", "layers": [)" + lottieShapeLayer(lottieGroup(rectangle)) + "]}"),
+       true},
+      {"a group skewed a right angle", layersAnimation(lottieShapeLayer(transformedGroup(rectangle, "[100, 100]", "90"))), true},
+      {"a group skewed 45 degrees", layersAnimation(lottieShapeLayer(transformedGroup(rectangle, "[100, 100]", "45"))), false},
+      {"a repeater whose 30 copies each double",
+       layersAnimation(lottieShapeLayer(lottieGroup(rectangle + R"(, {"ty": "rp", "c": {"a": 0, "k": 30}, "o": {"a": 0, "k": 0},
+         "m": 1, "tr": {"p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [200, 200]},
+         "r": {"a": 0, "k": 0}, "so": {"a": 0, "k": 100}, "eo": {"a": 0, "k": 100}}})"))),
+       true},
+      {"a solid of 2 x 10^9 pixels a side",
+       layersAnimation(layerOf(1, 1, still, R"("sc": "#ff0000", "sw": 2000000000, "sh": 2000000000)")), true},
+      {"a mask of 10^9 pixels a side", layersAnimation(layerOf(4, 1, still, mask + shapes)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = LottieAnimation::make(c.json);
+    if (!c.refused) {
+      ASSERT_TRUE(made.has_value()) << made.error();
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE((*made)->renderFrame(15, 32, 32));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+      continue;
+    }
+    ASSERT_FALSE(made.has_value());
+    EXPECT_NE(made.error().find("rasterises more than 100000000 pixels of outlines in a frame (the setting "
+                                "imageDecoding/maxLottieOutlineLength)"),
+              std::string::npos)
+        << made.error();
+  }
+  // A 20 x 20 rectangle and its fill count 80 pixels, the limit's.
+  const std::string filled = layersAnimation(lottieShapeLayer(lottieGroup(rectangle)));
+  EXPECT_TRUE(LottieAnimation::make(filled, DecodeLimits{.maxLottieOutlineLength = 80}).has_value());
+  auto over = LottieAnimation::make(filled, DecodeLimits{.maxLottieOutlineLength = 79});
+  ASSERT_FALSE(over.has_value());
+  EXPECT_NE(over.error().find("more than 79 pixels"), std::string::npos) << over.error();
+}
+
 // The path data of `vertices` points round a circle in the 32 x 32 frame.
 std::string pathData(int vertices) {
   std::string v, zeros;
