@@ -129,13 +129,36 @@ double largest(const Json* property) {
 // when either is nothing, however large the other (infinity included).
 double times(double a, double b) { return a == 0 || b == 0 ? 0 : a * b; }
 
-// The point of a list of points ("v", "i" or "o" of a path) at `index`;
-// (0, 0) where it has none.
+// The largest magnitude of the numbers within a value, to `depth` levels.
+double largestWithin(const Json& value, int depth) {
+  if (value.IsNumber()) return std::abs(value.GetDouble());
+  double most = 0;
+  if (depth > 0 && value.IsArray()) {
+    for (const Json& v : value.GetArray()) most = std::max(most, largestWithin(v, depth - 1));
+  } else if (depth > 0 && value.IsObject()) {
+    for (const auto& m : value.GetObject()) most = std::max(most, largestWithin(m.value, depth - 1));
+  }
+  return most;
+}
+
+// The point of a list of points ("v", "i" or "o" of a path) at `index`, as
+// the library reads it: the first two numbers of an array, 0 for one it
+// lacks; (0, 0) where there is no point. Anything else counts at the
+// largest magnitude it holds, on both axes.
 std::pair<double, double> pointAt(const Json* points, rapidjson::SizeType index) {
   if (!points || !points->IsArray() || index >= points->Size()) return {0, 0};
   const Json& point = (*points)[index];
-  if (!point.IsArray() || point.Size() < 2 || !point[0].IsNumber() || !point[1].IsNumber()) return {0, 0};
-  return {point[0].GetDouble(), point[1].GetDouble()};
+  if (point.IsArray()) {
+    double xy[2] = {0, 0};
+    bool plain = true;
+    for (rapidjson::SizeType k = 0; k < point.Size() && k < 2; ++k) {
+      plain = plain && point[k].IsNumber();
+      if (point[k].IsNumber()) xy[k] = point[k].GetDouble();
+    }
+    if (plain) return {xy[0], xy[1]};
+  }
+  const double most = largestWithin(point, 8);
+  return {most, most};
 }
 
 // The length of a path value's control polygon, which no curve of it is
@@ -475,10 +498,15 @@ class Walk {
       if (!type) continue;
       tally.items += copies;
       tally.points += copies * outlinePoints(shape);
-      if (isPaint(type)) {
-        tally.points += copies * pointsBefore[i];
+      const bool stroke = isString(type, "st") || isString(type, "gs");
+      if (stroke) {
+        const double dashes = checkDashes(member(shape, "d"), times(copies, before[i]));
+        const double dashesOfACopy = std::isfinite(copies) ? dashes / copies : dashes;
+        tally.length += times(magnified, strokeOutline(shape, before[i], pointsBefore[i], dashesOfACopy));
+      } else if (isPaint(type)) {
         tally.length += times(magnified, before[i]);
       }
+      if (isPaint(type)) tally.points += copies * pointsBefore[i];
       if (isString(type, "rp")) {
         copies *= repeaterCopies(shape);
         magnified = times(magnified, repeaterMagnification(shape));
@@ -487,9 +515,18 @@ class Walk {
           tally += shapeItems(*group, copies, times(magnified, groupScale(*group)), depth + 1);
         }
       }
-      if (isString(type, "st") || isString(type, "gs")) checkDashes(member(shape, "d"), copies * before[i]);
     }
     return tally;
+  }
+
+  // The outline that a stroke makes of outlines `length` long, of `points`
+  // vertices, cut into `dashes` dashes: both sides of them, and at every
+  // vertex and the ends of every dash and outline a join or cap within
+  // its width times its miter limit (4 at least).
+  static double strokeOutline(const Json& stroke, double length, double points, double dashes) {
+    const Json* miter = member(stroke, "ml");
+    const double limit = std::max(4.0, miter && miter->IsNumber() ? std::abs(miter->GetDouble()) : 0.0);
+    return 2 * length + times(2 * (points + 2 * dashes + 2), times(largest(member(stroke, "w")), limit));
   }
 
   static double repeaterCopies(const Json& repeater) {
@@ -545,8 +582,9 @@ class Walk {
   // A dash pattern's dashes and gaps, drawn along `length` of outlines: a
   // negative dash never ends, and a pattern far finer than the outlines
   // cuts them into more dashes than memory holds.
-  void checkDashes(const Json* dashes, double length) {
-    if (!dashes || !dashes->IsArray()) return;
+  // The dashes it cuts `length` of outlines into (none without a pattern).
+  double checkDashes(const Json* dashes, double length) {
+    if (!dashes || !dashes->IsArray()) return 0;
     double period = 0;
     for (const Json& dash : dashes->GetArray()) {
       const Json* name = member(dash, "n");
@@ -555,7 +593,7 @@ class Walk {
       if (!value.any) continue;
       if (isString(name, "d") && value.low < 0) {
         refusal_ = "Lottie animation has a dash of negative length.";
-        return;
+        return 0;
       }
       period += std::max(0.0, value.low);
     }
@@ -563,6 +601,7 @@ class Walk {
       refusal_ = "Lottie animation has a dash pattern that cuts its outlines into more than " +
                  std::to_string(std::uint64_t(maxDashes_)) + " dashes (the setting imageDecoding/maxLottieDashes).";
     }
+    return period > 0 ? length / period : 0;
   }
 
   double maxItems_;

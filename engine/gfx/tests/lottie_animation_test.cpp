@@ -301,6 +301,10 @@ TEST(LottieAnimationTest, OutlinesLongerThanTheRasteriserWalksQuicklyAreRefused)
   const std::string rectangle = std::string(kLottieRect) + ", " + kLottieFill;
   const std::string shapes = R"("shapes": [)" + lottieGroup(rectangle) + "]";
   const std::string still = "[100, 100, 100]";
+  const auto wideStroke = [](const std::string& width) {
+    return R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": )" + width +
+           R"(}, "lc": 2, "lj": 1, "ml": 4})";
+  };
   const std::string mask = R"("hasMask": true, "masksProperties": [{"mode": "a", "o": {"a": 0, "k": 100}, "pt": {"a": 0,
     "k": {"v": [[0, 0], [1e9, 0], [1e9, 1e9]], "i": [[0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0]], "c": true}}}], )";
   struct Case {
@@ -341,6 +345,21 @@ TEST(LottieAnimationTest, OutlinesLongerThanTheRasteriserWalksQuicklyAreRefused)
          "m": 1, "tr": {"p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [200, 200]},
          "r": {"a": 0, "k": 0}, "so": {"a": 0, "k": 100}, "eo": {"a": 0, "k": 100}}})"))),
        true},
+      // The fuzzer's: a vertex of one coordinate, 1.31 x 10^10 pixels out.
+      {"a path vertex of one coordinate far out",
+       layersAnimation(lottieShapeLayer(lottieGroup(R"({"ty": "sh", "ks": {"a": 0, "k": {"c": true,
+         "v": [[-10, -10], [10, -10], [10, 10], [-131e8]], "i": [[0, 0], [0, -5], [0, 0], [-5, 0]],
+         "o": [[5, 0], [0, 0], [0, 5], [0, 0]]}}}, )" + std::string(kLottieFill)))),
+       true},
+      {"a path vertex given as a number far out",
+       layersAnimation(lottieShapeLayer(lottieGroup(R"({"ty": "sh", "ks": {"a": 0, "k": {"c": true,
+         "v": [[-10, -10], [10, -10], -131e8], "i": [[0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0]]}}}, )" +
+                                                    std::string(kLottieFill)))),
+       true},
+      {"a stroke 10^9 pixels wide", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + wideStroke("1e9")))),
+       true},
+      {"a stroke 100 pixels wide", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + wideStroke("100")))),
+       false},
       {"a solid of 2 x 10^9 pixels a side",
        layersAnimation(layerOf(1, 1, still, R"("sc": "#ff0000", "sw": 2000000000, "sh": 2000000000)")), true},
       {"a mask of 10^9 pixels a side", layersAnimation(layerOf(4, 1, still, mask + shapes)), true},
