@@ -4,10 +4,10 @@
 // track records. A public header over the engine's own records.
 #pragma once
 
-#include "engine/events/event_types.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
+#include "engine/model/designblocks/split_options.h"
 #include "engine/model/editor/camera_requests.h"
+#include "engine/model/editor/history_update.h"
 #include "engine/model/inputs/mouse_wheel_event.h"
+#include "engine/model/media/audio_from_video_options.h"
 #include "engine/model/media/audio_track_info.h"
-#include "engine/operations/audio_from_video.h"
-#include "engine/operations/block_split.h"

@@ -3,5 +3,17 @@
 // asks for huge pages for a large buffer about to be filled.
 #pragma once
 
-#include "engine/utils/abort.h"
-#include "engine/utils/huge_pages.h"
+#include <cstddef>
+#include <string_view>
+
+namespace qor::host {
+
+// Prints the message and a line break on standard error, then ends the
+// process.
+[[noreturn]] void abortWithMessage(std::string_view message);
+
+// Asks for huge pages for the whole 2 MiB blocks of [data, data + size)
+// that nothing has touched yet; only a hint.
+void adviseHugePages(void* data, std::size_t size) noexcept;
+
+}  // namespace qor::host

@@ -23,18 +23,25 @@
 
 #include "api/qor_block_state.h"
 #include "api/qor_geometry_types.h"
-#include "engine/audio/audio_context_type.h"
-#include "engine/core/core_fwd.h"
-#include "engine/entities/entities_fwd.h"
-#include "engine/export/export_options.h"
+#include "engine/model/audio/audio_context_type.h"
+#include "engine/model/export/export_options.h"
+#include "engine/model/tracking/tracking_metadata.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
-#include "engine/tracking/tracking_metadata.h"
 
 namespace qor {
 class QOREngine;
 struct AudioTrackInfo;
 }
+namespace qor::core {
+class ServiceRegistry;
+}
+namespace qor::entities {
+struct TSceneRegistry;
+template <typename Tag>
+class EntitiesService;
+using SceneEntitiesService = EntitiesService<TSceneRegistry>;
+}  // namespace qor::entities
 namespace qor::compute {
 class IComputeContext;
 // The kind of a compute context, the key of the context factory.

@@ -7,9 +7,8 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/crop_fill.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/entities/entities_service.h"
+#include "engine/operations/block_crop.h"
 #include "engine/types/enums.h"
 
 namespace qor {
@@ -63,8 +62,9 @@ QORResult<void> QOR::setContentFillMode(Block block, types::ContentFillMode mode
   }
   // Leaving Cover or Contain: the computed placement becomes the crop,
   // mirroring and rotation kept.
-  entities::bringSceneUpToDate(services, true);
-  editor::applyContentFillMode(services, entities, e, types::ContentFillMode::Crop, true, true);
+  if (auto fitted = operations::fitContentFill(services, e, types::ContentFillMode::Crop, true, true); !fitted) {
+    return std::move(fitted).error();
+  }
   return {};
 }
 

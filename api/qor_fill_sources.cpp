@@ -5,13 +5,12 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/model/designblocks/fill_props.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/operations/block_crop.h"
 #include "engine/settings/settings_access.h"
-#include "engine/designblocks/actions/crop_fill.h"
 #include "engine/types/enums.h"
 
 namespace qor {
@@ -45,8 +44,7 @@ void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Bloc
   const auto blocks = connections->connections;
   for (const ecs::Entity block : blocks) {
     if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
-    entities::bringSceneUpToDate(services, true);
-    editor::applyContentFillMode(services, entities, block, mode, false, false);
+    (void)operations::fitContentFill(services, block, mode, false, false);
   }
 }
 

@@ -8,8 +8,8 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/assets/local_asset_source_document.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/json_document_loading.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor {

@@ -10,6 +10,7 @@
 #include "api/qor_result_flavours.h"
 #include "engine/designblocks/actions/media_timing.h"
 #include "engine/media/av_container.h"
+#include "engine/operations/block_timing.h"
 #include "engine/operations/media_resources.h"
 
 namespace qor {
@@ -27,7 +28,7 @@ QORResult<double> QOR::getTrimOffset(Block block) {
 }
 
 QORResult<void> QOR::setTrimLength(Block block, double seconds) {
-  return toFacadeResult(designblocks::MediaTiming::setTrimLength(getServices(), toEntity(block), seconds));
+  return toFacadeResult(operations::setTrimLength(getServices(), toEntity(block), seconds));
 }
 
 QORResult<double> QOR::getTrimLength(Block block) {

@@ -7,8 +7,10 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor {

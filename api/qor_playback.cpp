@@ -11,8 +11,8 @@
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/settings/settings_access.h"
 
@@ -83,7 +83,7 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
   } else if (registry.allOf<IsPlayingTag>(e)) {
     registry.remove<IsPlayingTag>(e);
   }
-  entities::bringSceneUpToDate(getServices(), false);
+  if (auto fresh = entities::bringSceneUpToDate(getServices(), false); !fresh.hasValue()) return fresh.error();
   // Playing a page is the playback edit mode; when the last block stops,
   // the transform mode comes back (and stops whatever still plays).
   if (registry.allOf<designblocks::Page>(e)) {

@@ -8,10 +8,10 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/media_timing.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/operations/block_timing.h"
 
 namespace qor {
 
@@ -99,7 +99,7 @@ QORResult<void> QOR::setPlaybackSpeed(Block block, float speed) {
     return Error(ErrorId::EDITOR_PLAYBACK_SPEED_OUT_OF_RANGE, {{"speed", double(speed)}});
   }
   patchControl(*this, block, [speed](PlaybackControl& c) { c.speed = speed; });
-  if (auto refit = designblocks::MediaTiming::refitToSpeed(getServices(), toEntity(block)); !refit.hasValue()) {
+  if (auto refit = operations::refitToSpeed(getServices(), toEntity(block)); !refit.hasValue()) {
     return refit.error();
   }
   return {};

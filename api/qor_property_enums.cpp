@@ -2,7 +2,7 @@
 #include "api/qor_property_enums.h"
 
 #include "api/qor.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
 

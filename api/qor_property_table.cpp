@@ -16,17 +16,18 @@
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"
 #include "api/qor_video_fill.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/scene_props.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/utils/string_utils.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor {
 

@@ -9,11 +9,11 @@
 #include "api/qor_impl.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/entities/entities_service.h"
-#include "engine/layout/content_aware_resize.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/types/component_values.h"
+#include "engine/operations/content_aware_resize.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
@@ -48,7 +48,7 @@ void pollForResourceLoadCompletion(core::ServiceRegistry* services, QORResult<un
         services->get<commands::CommandQueue>().defer(commands::ExecuteFunction{[again] { (*again)(); }},
                                                       services->get<entities::MainEntitiesService>());
       }
-      entities::bringSceneUpToDate(*services, true);
+      // What has loaded so far is laid out by the pass of this frame.
       return;
     }
     callback(result);
@@ -79,10 +79,14 @@ namespace documents {
 // The common tail of the scene loads.
 void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded,
                        const std::function<void(QORResult<unsigned int>)>& callback, bool waitForResources) {
-  entities::bringSceneUpToDate(services, true);
+  auto fresh = entities::bringSceneUpToDate(services, true);
   if (!callback) return;
   if (!loaded.hasValue()) {
     callback(loaded.error());
+    return;
+  }
+  if (!fresh.hasValue()) {
+    callback(fresh.error());
     return;
   }
   const auto scene = static_cast<unsigned int>(loaded.value());
@@ -196,11 +200,12 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
       report(converted.error());
       return;
     }
-    entities::bringSceneUpToDate(*services, true);
     const std::vector<ecs::Entity> pages = scene::getAllPages(sceneEntities);
-    if (!layout::resizeContentAware(*services, sceneEntities, pages, remembered.pageDimensions.width,
-                                    remembered.pageDimensions.height)) {
-      report(makeError(ErrorId::EDITOR_PAGES_NOT_RESIZED));
+    // The resize brings the converted scene up to date before it measures.
+    auto resized = operations::resizeWithContent(*services, sceneEntities, pages, remembered.pageDimensions.width,
+                                                 remembered.pageDimensions.height);
+    if (!resized.hasValue() || !resized.value()) {
+      report(resized.hasValue() ? makeError(ErrorId::EDITOR_PAGES_NOT_RESIZED) : resized.error());
       return;
     }
     auto& registry = sceneEntities.registry;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/reflection/reflection_utils.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/color.h"
 
 namespace qor {

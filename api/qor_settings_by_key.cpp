@@ -14,8 +14,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_type.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/color.h"
 

@@ -17,7 +17,7 @@
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/types/appearance.h"
 
 namespace qor {

@@ -5,7 +5,8 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor {
 

@@ -3,5 +3,5 @@
 // header over the engine's settings record.
 #pragma once
 
-#include "engine/settings/global_scopes.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/global_scopes.h"
+#include "engine/model/settings/qor_settings.h"

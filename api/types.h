@@ -5,8 +5,6 @@
 // through it, never through engine/.
 #pragma once
 
-#include "engine/model/types/component_values.h"
-#include "engine/reflection/property_type.h"
 #include "engine/result/echoed_value.h"
 #include "engine/result/result.h"
 #include "engine/types/character_ink_box.h"
@@ -14,4 +12,5 @@
 #include "engine/types/data.h"
 #include "engine/types/enums.h"
 #include "engine/types/gradient.h"
+#include "engine/types/property_type.h"
 #include "engine/types/value_types.h"

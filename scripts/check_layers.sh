@@ -3,10 +3,7 @@
 # order of the areas: a file of an area includes only its own area and areas
 # declared before it. The order is the order of the add_subdirectory lines in
 # engine/CMakeLists.txt, followed by api, then bindings. An area's tests,
-# benchmarks and fuzzers count as the area. The headers of engine/shells/,
-# which gather the systems and services the engine is composed of, may be
-# included only by the composition root: engine/mainmodule/ and
-# engine/runtime/.
+# benchmarks and fuzzers count as the area.
 #
 # An area built from folders that are themselves ordered (engine/designblocks/,
 # whose CMakeLists.txt lists them in QOR_DESIGNBLOCKS_FOLDERS) is checked the
@@ -22,7 +19,11 @@
 #
 # The binding talks to the facade only: a file of bindings/ includes its
 # own files and the public headers of api/ (api_public_headers), never an
-# engine header nor one of the facade's own.
+# engine header nor one of the facade's own. The public headers stand on
+# their own: they include each other and the engine's plain values only
+# (engine/result/, engine/types/, the records of engine/model/ and the ids
+# of engine/ecs/entity.h); what else a facade method names is declared
+# opaquely.
 #
 # The link dependencies of the area libraries follow the same order: the
 # DEPS of an area's qor_add_library name only areas declared before it. And
@@ -36,8 +37,12 @@
 # engine records to the binding count the same way: each is one concept
 # within the ceiling, so none needs an exemption.
 #
-# Exit status: 0 when all includes follow the order and the facade keeps
-# under its ceiling, 1 otherwise.
+# Passes over the whole scene (bringing it up to date, every system once,
+# the offscreen pass) are asked for only by operations and the areas above
+# them; only the runtime runs the systems directly (see the rule below).
+#
+# Exit status: 0 when all includes follow the order, the passes are asked
+# for where they may be and the facade keeps under its ceiling, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -141,6 +146,12 @@ BEGIN {
     bad = 1
     next
   }
+  if (file in publicheader && target ~ /^(engine|api)\//) {
+    if (target in publicheader || target ~ /^engine\/(result|types|model)\// || target == "engine/ecs/entity.h") next
+    printf "%s:%s: includes %s (a public header of the facade includes public headers and plain values only)\n", file, line, target
+    bad = 1
+    next
+  }
   if (from == "bindings" && to != "bindings") {
     if (to != "api") {
       printf "%s:%s: includes %s (%s: the binding includes only the facade, api/)\n", file, line, target, to
@@ -166,8 +177,7 @@ BEGIN {
   if (!(from in rank)) { printf "%s:%s: file outside every declared area (%s)\n", file, line, from; bad = 1; next }
   if (!(to in rank)) { printf "%s:%s: includes %s, outside every declared area\n", file, line, target; bad = 1; next }
   wrong = ""
-  if (to == "shells" && from != "mainmodule" && from != "runtime") wrong = "only the composition root includes the shells"
-  else if (rank[to] > rank[from]) wrong = "declared after " from
+  if (rank[to] > rank[from]) wrong = "declared after " from
   if (wrong == "") next
   key = from " -> " to
   if (key in allow) { used[key] = 1; next }
@@ -219,6 +229,37 @@ if [[ -n "$cycle" ]]; then
   exit 1
 fi
 echo "check_layers: the library links form no cycle"
+
+# Only operations and the areas above it run the whole scene. Below them
+# no source names a pass over it (they take the witness entities::UpToDate
+# from their callers instead); the entities area declares the passes. And
+# only the runtime, which implements the scene passes, runs the systems
+# directly (SystemService::runSystems, defined in entities). Tests,
+# benchmarks and fuzzers of an area may set up passes of their own.
+run_names='bringSceneUpToDate|runEverySystem|runOffscreenPass|bringUpToDate|runSystems'
+lowest_runner=operations
+runs=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "\b($run_names)\b" engine api bindings |
+  grep -vE '^[^:]*/(tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
+if [[ -n "$runs" ]]; then
+  awk -v order="$order" -v lowest="$lowest_runner" '
+  BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+  {
+    split($0, f, ":"); file = f[1]; line = f[2]
+    n = split(file, parts, "/")
+    area = (parts[1] == "engine" && n > 2) ? parts[2] : parts[1]
+    if (area == "entities" && file ~ /^engine\/entities\/(scene_passes|system_service|up_to_date)\.(h|cpp)$/) next
+    if ($0 ~ /runSystems/ && area != "runtime") {
+      printf "%s:%s: runs the systems directly (only the runtime does; ask the scene passes)\n", file, line
+      bad = 1
+    }
+    if (rank[area] < rank[lowest]) {
+      printf "%s:%s: names a pass over the whole scene (%s is below %s: take an entities::UpToDate)\n", file, line, area, lowest
+      bad = 1
+    }
+  }
+  END { exit bad }' <<< "$runs" || { echo "check_layers: a pass over the whole scene below the operations (see README, Layout)" >&2; exit 1; }
+fi
+echo "check_layers: only operations and the areas above them run the whole scene"
 
 over=0
 for source in api/*.cpp api/*.h; do

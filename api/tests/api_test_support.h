@@ -10,6 +10,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "engine/audio/audio_context.h"
 #include "engine/compute/compute_context.h"
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
@@ -18,12 +19,11 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene_actions.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
-#include "engine/audio/audio_context.h"
 
 namespace qor::testing {
 

@@ -8,8 +8,10 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 

@@ -9,7 +9,8 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/render_block_components.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::testing::appearance {
 namespace {

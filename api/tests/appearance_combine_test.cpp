@@ -9,13 +9,14 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/gfx/svg_path.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"
-#include "engine/scene/scene_actions.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/scene/scene_actions.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -7,7 +7,6 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/layout/layout_components.h"

@@ -7,7 +7,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -5,7 +5,9 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -11,7 +11,7 @@
 #include "api/qor_fill.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/model/synced_properties.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

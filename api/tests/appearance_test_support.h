@@ -14,9 +14,9 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/ecs/registry.h"
 #include "engine/ecs/signal.h"
+#include "engine/model/settings/global_scopes.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
-#include "engine/settings/global_scopes.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::testing::appearance {
 

@@ -11,7 +11,7 @@
 #include "api/qor_helpers.h"
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/operations/block_checks.h"
 #include "engine/types/color.h"
 

@@ -6,8 +6,9 @@
 
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/compute_image.h"

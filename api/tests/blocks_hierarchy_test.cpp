@@ -7,7 +7,8 @@
 
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/model/block_geometry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/subtree_bounds.h"

@@ -7,7 +7,8 @@
 
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::testing {

@@ -7,8 +7,8 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::testing {
 namespace {

@@ -11,7 +11,8 @@
 
 #include "api/qor_helpers.h"
 #include "api/tests/api_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::testing {
 

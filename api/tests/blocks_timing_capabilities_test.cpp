@@ -5,7 +5,8 @@
 #include <string>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::testing {
 namespace {

@@ -15,7 +15,6 @@
 #include "engine/gfx/path_flatten.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"

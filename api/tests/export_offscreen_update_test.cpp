@@ -58,7 +58,7 @@ class OffscreenUpdateTest : public SceneRenderFrameTest {
     entities::FrameRequest request;
     request.canvas = &pixel;
     request.scene = sceneBlock;
-    services().get<entities::ScenePasses>().runOffscreenPass(services(), request);
+    ASSERT_TRUE(services().get<entities::ScenePasses>().runOffscreenPass(services(), request).hasValue());
   }
   std::size_t displayDraws() {
     return spy().display ? spy().display->draws.size() + spy().display->paints.size() : 0;

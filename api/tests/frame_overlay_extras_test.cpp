@@ -14,7 +14,6 @@
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/commands/command_queue.h"
 #include "engine/gfx/color4f.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/resources/viewport_culling_service.h"

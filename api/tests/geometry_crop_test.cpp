@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/tests/geometry_test_support.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"

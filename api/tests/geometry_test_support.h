@@ -15,10 +15,11 @@
 #include "api/tests/api_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::testing {
 

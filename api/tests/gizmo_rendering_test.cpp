@@ -15,8 +15,10 @@
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/typeface.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/handle_components.h"
@@ -26,9 +28,9 @@
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/render/grid_visualization_system.h"
+#include "engine/render/snapped_guide_visualization_system.h"
 #include "engine/resources/typeface_cache.h"
 #include "engine/resources/viewport_culling_service.h"
-#include "engine/render/snapped_guide_visualization_system.h"
 
 namespace qor::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api/tests/api_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 
 namespace qor::testing {
 namespace {

@@ -10,9 +10,8 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 #include "engine/types/gradient.h"

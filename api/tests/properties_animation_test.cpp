@@ -11,7 +11,8 @@
 #include "api/qor.h"
 #include "api/qor_animation_properties.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
+#include "engine/model/animation/block_animations.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 #include "engine/types/color.h"

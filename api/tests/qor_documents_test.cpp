@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/buffer_registry.h"

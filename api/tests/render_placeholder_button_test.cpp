@@ -10,7 +10,8 @@
 
 #include "api/tests/api_test_support.h"
 #include "api/tests/scene_frame_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/render/block_drawing.h"
 

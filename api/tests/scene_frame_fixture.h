@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
+#include "engine/entities/singleton_component.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
-#include "engine/entities/singleton_component.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/typeface.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/scene_render_system.h"
 #include "engine/resources/typeface_cache.h"

@@ -12,11 +12,13 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/designblocks/actions/animation_actions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/designblocks/systems/animation_system.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/render/block_drawing.h"
-#include "engine/designblocks/systems/animation_system.h"
 
 namespace qor::testing {
 namespace {

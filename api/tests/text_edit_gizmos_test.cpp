@@ -19,7 +19,7 @@
 #include "engine/editor/text_edit_system.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/text/shaped_text_block.h"
 
 namespace qor::testing {

@@ -12,7 +12,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/core/action_registry.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/editor_components.h"
 
 namespace qor::testing::appearance {

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "api/tests/geometry_test_support.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"

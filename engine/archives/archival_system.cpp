@@ -2,6 +2,7 @@
 
 #include "engine/archives/archival_service.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/system_pass.h"
 
 namespace qor::scene::archival {
 
@@ -18,6 +19,9 @@ void ArchivalSystem::update(core::ServiceRegistry& services) const {
   // The front request stays where it is while it runs: callbacks may queue
   // further requests behind it, never before it.
   auto front = queue.requests.begin();
+  // A step goes on with the operation that asked for the archive (and may
+  // end it), at a door of the frame's pass.
+  const entities::SystemPassDoor door(services);
   const bool finished = service->handleArchivalRequest(services, *front);
   if (finished) queue.requests.erase(front);
   queue.isProcessing = false;

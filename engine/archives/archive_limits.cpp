@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/archives/zip_records.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::scene::archival {
 

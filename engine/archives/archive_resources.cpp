@@ -5,14 +5,16 @@
 #include <utility>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/commands/command_queue.h"
 #include "engine/assets/asset_source.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/resource_registry.h"

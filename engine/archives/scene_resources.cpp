@@ -13,12 +13,13 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/settings_access.h"
-#include "engine/utils/string_utils.h"
 #include "engine/types/uri.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::scene::archival {
 

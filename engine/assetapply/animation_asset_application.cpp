@@ -5,10 +5,11 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/model/animation/animation_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/block_crop.h"
 #include "engine/operations/block_lifecycle.h"
 
 namespace qor::assetapply {
@@ -54,9 +55,9 @@ void prepareKenBurnsCrop(core::ServiceRegistry& services, entities::SceneEntitie
   if (!designblocks::DesignBlockUtils::isCroppable(scene, block)) return;
   scene.registry.patch<designblocks::KenBurnsAnimation>(animation,
                                                         [](designblocks::KenBurnsAnimation& k) { k.cropScaleSet = true; });
-  entities::bringSceneUpToDate(services, true);
-  editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
-  (void)editor::setCropScaleRatio(services, block, 1.3f);
+  auto fresh = operations::fitContentFill(services, block, types::ContentFillMode::Cover, false, false);
+  if (!fresh.hasValue()) return;
+  (void)editor::setCropScaleRatio(*fresh, services, block, 1.3f);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/utils/string_utils.h"
 

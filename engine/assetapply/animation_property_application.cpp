@@ -10,6 +10,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_components.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_selection.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/reflection_utils.h"

@@ -8,14 +8,16 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/scene/block_checks.h"
 #include "engine/settings/settings_access.h"
-#include "engine/utils/string_utils.h"
 
 namespace qor::assetapply {
 
@@ -80,18 +82,7 @@ void refitCrop(core::ServiceRegistry& services, ecs::Entity block, const std::st
   if (current != nullptr && *current == types::ContentFillMode::Crop) {
     editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
   }
-  const auto* fill = scene.registry.tryGet<db::Fill>(block);
-  if (fill != nullptr && scene.registry.valid(fill->value)) {
-    entities::bringSceneUpToDate(services, false);
-    const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
-    if (!size || size->x <= 0.0f || size->y <= 0.0f) {
-      editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
-      if (!utils::isWhitespace(uri)) resetCropAfterResourceLoaded(services, block, uri, restore);
-      return;
-    }
-  }
-  entities::bringSceneUpToDate(services, true);
-  editor::applyContentFillMode(services, scene, block, restore, false, false);
+  fitCropToNewContent(services, block, uri, restore);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/operations/block_transform.h"

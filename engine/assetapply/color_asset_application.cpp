@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/types/component_values.h"

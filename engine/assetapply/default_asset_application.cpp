@@ -10,7 +10,9 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/operations/block_bounds.h"
+#include "engine/operations/block_crop.h"
 #include "engine/operations/block_lookup.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/utils/string_utils.h"
@@ -40,18 +42,7 @@ ecs::Entity chooseParent(core::ServiceRegistry& services, ecs::Entity scene) {
 void fitNewFill(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri) {
   auto& scene = services.get<entities::SceneEntitiesService>();
   if (!scene.registry.valid(block) || !db::DesignBlockUtils::isCroppable(scene, block)) return;
-  const auto* fill = scene.registry.tryGet<db::Fill>(block);
-  if (fill != nullptr && scene.registry.valid(fill->value)) {
-    entities::bringSceneUpToDate(services, false);
-    const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
-    if (!size || size->x <= 0.0f || size->y <= 0.0f) {
-      editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
-      if (!utils::isWhitespace(uri)) resetCropAfterResourceLoaded(services, block, uri, types::ContentFillMode::Crop);
-      return;
-    }
-  }
-  entities::bringSceneUpToDate(services, true);
-  editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Crop, false, false);
+  fitCropToNewContent(services, block, uri, types::ContentFillMode::Crop);
 }
 
 AssetBlockTypes readBlockTypes(const assets::FindAssetResult& asset, types::MimeType mimeType,
@@ -95,10 +86,9 @@ void loadDocument(core::ServiceRegistry& services, types::MimeType type, const s
 void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
                                   types::ContentFillMode mode) {
   auto refit = [&services, block, mode] {
-    auto& scene = services.get<entities::SceneEntitiesService>();
-    if (!scene.registry.valid(block)) return;
-    entities::bringSceneUpToDate(services, true);
-    editor::applyContentFillMode(services, scene, block, mode, false, false);
+    if (!services.get<entities::SceneEntitiesService>().registry.valid(block)) return;
+    // A refused pass leaves the crop in Cover.
+    (void)operations::fitContentFill(services, block, mode, false, false);
   };
   // A video's size is known once its container is open, which may be
   // after its file has loaded (a file read by ranges).
@@ -114,6 +104,23 @@ void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity b
   }
   services.get<resource::ResourceRegistry>().requestResource(
       uri, resource::ResourceLifetime::Referenced, [refit](const resource::Resource&) { refit(); }, false);
+}
+
+void fitCropToNewContent(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
+                         types::ContentFillMode mode) {
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  // A refused pass leaves the crop as it is.
+  if (!entities::bringSceneUpToDate(services, true).hasValue()) return;
+  const auto* fill = scene.registry.tryGet<db::Fill>(block);
+  if (fill != nullptr && scene.registry.valid(fill->value)) {
+    const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
+    if (!size || size->x <= 0.0f || size->y <= 0.0f) {
+      editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
+      if (!utils::isWhitespace(uri)) resetCropAfterResourceLoaded(services, block, uri, mode);
+      return;
+    }
+  }
+  editor::applyContentFillMode(services, scene, block, mode, false, false);
 }
 
 void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetResult& asset,

@@ -48,4 +48,10 @@ void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetR
 void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
                                   types::ContentFillMode mode);
 
+// Fits the crop of a croppable block to its new content in `mode`: at once
+// when the content's size is known, else in Cover until the resource at
+// `uri` has loaded (resetCropAfterResourceLoaded).
+void fitCropToNewContent(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
+                         types::ContentFillMode mode);
+
 }  // namespace qor::assetapply

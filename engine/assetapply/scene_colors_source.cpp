@@ -11,6 +11,8 @@
 #include "engine/assetapply/color_asset_application.h"
 #include "engine/assets/asset_page.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"

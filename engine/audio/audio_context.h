@@ -15,8 +15,8 @@
 #include <vector>
 #include <string_view>
 
-#include "engine/audio/audio_context_type.h"
 #include "engine/audio/sound_source.h"
+#include "engine/model/audio/audio_context_type.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 

@@ -16,6 +16,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
+#include "engine/entities/system_pass.h"
 
 namespace qor::commands {
 
@@ -48,7 +49,9 @@ class ICommandSystem : public entities::System<ICommandSystem<T>> {
   // For every entity carrying T and CommittedTag, in the order of the
   // registry's view: removes CommittedTag (so the entity is handled once),
   // calls the handler with a copy of the component and puts a returned
-  // batch before every other batch of the queue.
+  // batch before every other batch of the queue. A command is an operation
+  // of the host: its handler works at a door of the frame's pass
+  // (entities::SystemPassDoor), where it may bring the scene up to date.
   void update(core::ServiceRegistry& services) const override {
     auto& main = services.get<entities::MainEntitiesService>();
     auto& queue = services.get<CommandQueue>();
@@ -59,6 +62,7 @@ class ICommandSystem : public entities::System<ICommandSystem<T>> {
       if (!main.registry.valid(entity) || !main.registry.template allOf<T, CommittedTag>(entity)) continue;
       main.registry.template remove<CommittedTag>(entity);
       std::optional<CommandBuffer> followUp;
+      const entities::SystemPassDoor door(services);
       if constexpr (std::is_empty_v<T>) {
         followUp = update(entity, T{}, services);
       } else {

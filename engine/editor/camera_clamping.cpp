@@ -88,7 +88,7 @@ Result<void> adjustCarousel(core::ServiceRegistry& services, ecs::Entity sceneEn
   auto& entities = services.get<entities::SceneEntitiesService>();
   const ecs::Entity stack = scene::findRootStack(entities);
   if (!carouselOn(services) || scene::isNullId(stack) || !entities.registry.valid(stack)) return {};
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   ecs::Registry& registry = entities.registry;
   if (registry.allOf<ClampCameraPosition>(sceneEntity)) {
     registry.patch<ClampCameraPosition>(sceneEntity, [&zoom](ClampCameraPosition& p) {

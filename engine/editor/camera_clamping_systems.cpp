@@ -11,7 +11,6 @@
 #include "engine/designblocks/camera/camera_zoom.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/camera_view.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"

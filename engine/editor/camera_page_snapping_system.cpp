@@ -13,8 +13,10 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/camera_requests.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -23,10 +25,10 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

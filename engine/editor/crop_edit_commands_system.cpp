@@ -16,11 +16,12 @@
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/operations/crop_resize.h"
+#include "engine/entities/system_pass.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/operations/crop_resize.h"
 
 namespace qor::editor {
 
@@ -53,15 +54,18 @@ void setTranslation(core::ServiceRegistry& services, entities::SceneEntitiesServ
   applyEditedCrop(services, entities, block, crop, cropMovedTo(crop, origin, size));
 }
 
-void setAreaSize(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
-                 const glm::vec2& size) {
+// The crop-aware resize reads the laid-out frame: the height is set in a
+// second pass, after the width.
+Result<void> setAreaSize(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
+                         const glm::vec2& size) {
   entities.registry.remove<db::FixedAspectRatioTag, db::FixedSizeTag>(block);
   auto& blocks = services.get<db::DesignBlocksRegistry>();
   auto& main = services.get<entities::MainEntitiesService>();
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   layout::resizeWidth(blocks, main, entities, block, true, false, size.x);
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   layout::resizeHeight(blocks, main, entities, block, true, false, size.y);
+  return {};
 }
 
 // Answers every committed command of type T: `apply` with the target, or
@@ -82,9 +86,11 @@ void answerEach(core::ServiceRegistry& services, const char* operation, Apply ap
     }
     // Answered first: the area size runs the engine's systems, whose
     // callback system would take a command without an answer for one that
-    // no system handled.
+    // no system handled. A command is the host's operation: it is applied
+    // at a door of the frame's pass.
     const T request = main.registry.get<T>(command);
     commands::succeed(main, command, ecs::MetaAny());
+    const entities::SystemPassDoor door(services);
     apply(target.block, request);
   }
 }
@@ -97,7 +103,8 @@ void CropEditCommandsSystem::update(core::ServiceRegistry& registry) const {
       registry, "SetAbsoluteCropTranslation",
       [&](ecs::Entity block, const SetAbsoluteCropTranslation& c) { setTranslation(registry, entities, block, c.value); });
   answerEach<SetCropAreaSize>(registry, "setCropAreaSize", [&](ecs::Entity block, const SetCropAreaSize& c) {
-    setAreaSize(registry, entities, block, c.size);
+    // The command was answered already; a refused pass leaves the size.
+    (void)setAreaSize(registry, entities, block, c.size);
   });
 }
 

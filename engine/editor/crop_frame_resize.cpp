@@ -6,11 +6,11 @@
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
-#include "engine/operations/crop_resize.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/editor/crop_edit_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/scene/scene_queries.h"
 
 namespace qor::editor {

@@ -7,9 +7,9 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -12,7 +12,7 @@
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/editor/crop_edit_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/editor_components.h"
 
 namespace qor::editor {

@@ -10,7 +10,7 @@
 #include "engine/editor/vector_edit_queries.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/vector_edit_components.h"

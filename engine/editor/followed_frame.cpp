@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::editor {

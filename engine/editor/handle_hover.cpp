@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"

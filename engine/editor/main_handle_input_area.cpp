@@ -7,14 +7,14 @@
 #include "engine/editor/followed_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/hittest/hittest_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

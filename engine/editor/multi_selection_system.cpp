@@ -6,7 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 

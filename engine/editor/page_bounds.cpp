@@ -8,7 +8,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

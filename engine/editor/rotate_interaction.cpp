@@ -12,14 +12,15 @@
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/snapping/rotation_snapping.h"
 
 namespace qor::editor {

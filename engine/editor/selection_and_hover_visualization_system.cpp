@@ -9,14 +9,17 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/hittest/pending_hit_test_data.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -2,13 +2,16 @@
 
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

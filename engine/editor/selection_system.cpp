@@ -11,9 +11,9 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/inputs/input_state.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

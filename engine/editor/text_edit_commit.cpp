@@ -17,8 +17,8 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/text/text_editing_components.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

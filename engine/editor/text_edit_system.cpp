@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/model/scope_permissions.h"
@@ -13,17 +14,16 @@
 #include "engine/editor/text_keyboard_input.h"
 #include "engine/editor/text_pointer_geometry.h"
 #include "engine/editor/text_pointer_input.h"
-#include "engine/model/inputs/input_state.h"
-#include "engine/selection/input_queries.h"
-#include "engine/assets/asset_registry.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/inputs/input_state.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/text/text_editing_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/selection/input_queries.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_service.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/scene_queries.h"

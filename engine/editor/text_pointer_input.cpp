@@ -14,9 +14,9 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/inputs/input_state.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/selection/input_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/word_navigation.h"
 

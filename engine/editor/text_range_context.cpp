@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/editor/edit_mode_components.h"
-#include "engine/designblocks/model/synced_properties.h"
 #include "engine/model/types/component_values.h"
 #include "engine/operations/block_checks.h"
 #include "engine/scene/scene_queries.h"
@@ -53,10 +53,11 @@ void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::str
 // else derived from earlier changes is current before the text is read. A
 // synchronised change that the property synchronisation replays on this
 // block runs inside such a pass already; the pass does not nest.
-void bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
+Result<void> bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
   const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
-  if (replay != nullptr && replay->active) return;
-  entities::bringSceneUpToDate(services, true);
+  if (replay != nullptr && replay->active) return {};
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  return {};
 }
 
 // The block checks of a text call: unknown, then the scope when not empty,
@@ -104,7 +105,7 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
 Result<TextRangeContext> prepareTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                           std::int32_t to, const std::string& scope) {
   if (auto error = textBlockError(services, block, scope)) return std::move(*error);
-  bringTextUpToDate(services, services.get<entities::SceneEntitiesService>().registry);
+  QOR_TRY_VOID(bringTextUpToDate(services, services.get<entities::SceneEntitiesService>().registry));
   // Read after the pass: a system may have changed the text, or ended the block.
   return readTextRange(services, block, from, to);
 }

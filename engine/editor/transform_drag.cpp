@@ -21,17 +21,19 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/scale_fill.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/movement_constraint_limits.h"
 #include "engine/operations/movement_constraints.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

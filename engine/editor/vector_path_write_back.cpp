@@ -17,8 +17,10 @@
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/gfx/svg_path_text.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/vector_edit_components.h"
@@ -57,34 +59,22 @@ gfx::Path translatedPath(gfx::Path path, float dx, float dy) {
   return path;
 }
 
-// The corner radius that a converted path carries as its cornerRadius: a
-// rect's when its four corners agree, a polygon's or a star's. None for
-// other shapes and for rects with differing corners, whose rounding stays in
-// the outline.
-std::optional<float> uniformRadius(const ecs::Registry& reg, Entity shape) {
-  if (const auto* rect = reg.tryGet<db::RectShape>(shape)) {
-    const bool same = rect->cornerRadiusTL == rect->cornerRadiusTR && rect->cornerRadiusTL == rect->cornerRadiusBR &&
-                      rect->cornerRadiusTL == rect->cornerRadiusBL;
-    return same ? std::optional<float>(rect->cornerRadiusTL) : std::nullopt;
-  }
-  if (const auto* polygon = reg.tryGet<db::PolygonShape>(shape)) return polygon->cornerRadius;
-  if (const auto* star = reg.tryGet<db::StarShape>(shape)) return star->cornerRadius;
-  return std::nullopt;
+// The corner radius that a converted path carries as its cornerRadius, as
+// the shape's type tells it: none for shapes without corner radii and for
+// rects with differing corners, whose rounding stays in the outline.
+std::optional<float> uniformRadius(core::ServiceRegistry& services, entities::SceneEntitiesService& scene,
+                                   Entity shape) {
+  if (!scene.registry.allOf<db::DesignBlockType>(shape)) return std::nullopt;
+  return services.get<db::DesignBlocksRegistry>().getOf(scene, shape).uniformCornerRadius(scene.registry, shape);
 }
 
-// Sets the uniform radius of a shape that has one; `announce` publishes the
-// update of the shape's component.
-void setUniformRadius(ecs::Registry& reg, Entity shape, float r, bool announce) {
-  if (reg.allOf<db::RectShape>(shape)) {
-    const auto set = [r](db::RectShape& s) { s.cornerRadiusTL = s.cornerRadiusTR = s.cornerRadiusBR = s.cornerRadiusBL = r; };
-    announce ? (void)reg.patch<db::RectShape>(shape, set) : set(reg.get<db::RectShape>(shape));
-  } else if (reg.allOf<db::PolygonShape>(shape)) {
-    const auto set = [r](db::PolygonShape& s) { s.cornerRadius = r; };
-    announce ? (void)reg.patch<db::PolygonShape>(shape, set) : set(reg.get<db::PolygonShape>(shape));
-  } else if (reg.allOf<db::StarShape>(shape)) {
-    const auto set = [r](db::StarShape& s) { s.cornerRadius = r; };
-    announce ? (void)reg.patch<db::StarShape>(shape, set) : set(reg.get<db::StarShape>(shape));
-  }
+// Sets the uniform radius of a shape that has corner radii; `announce`
+// publishes the update of the shape's component.
+void setUniformRadius(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, Entity shape, float r,
+                      bool announce) {
+  if (!scene.registry.allOf<db::DesignBlockType>(shape)) return;
+  services.get<db::DesignBlocksRegistry>().getOf(scene, shape).setUniformCornerRadius(scene.registry, shape, r,
+                                                                                      announce);
 }
 
 gfx::Path shapeOutline(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, Entity block,
@@ -100,10 +90,10 @@ gfx::Path shapeOutline(core::ServiceRegistry& services, entities::SceneEntitiesS
 // shape left as it was.
 gfx::Path outlineWithoutRadius(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, Entity block,
                                Entity shape) {
-  const std::optional<float> r = uniformRadius(scene.registry, shape);
-  if (r) setUniformRadius(scene.registry, shape, 0.0f, false);
+  const std::optional<float> r = uniformRadius(services, scene, shape);
+  if (r) setUniformRadius(services, scene, shape, 0.0f, false);
   gfx::Path outline = shapeOutline(services, scene, block, shape);
-  if (r) setUniformRadius(scene.registry, shape, *r, false);
+  if (r) setUniformRadius(services, scene, shape, *r, false);
   return outline;
 }
 
@@ -239,11 +229,11 @@ void writeBackShapePath(core::ServiceRegistry& services, entities::SceneEntities
 void replaceShapeByVectorPath(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, Entity block,
                               Entity shape) {
   auto& reg = scene.registry;
-  const std::optional<float> r = uniformRadius(reg, shape);
-  if (r) setUniformRadius(reg, shape, 0.0f, true);
+  const std::optional<float> r = uniformRadius(services, scene, shape);
+  if (r) setUniformRadius(services, scene, shape, 0.0f, true);
   const gfx::Path outline = shapeOutline(services, scene, block, shape);
   if (outline.isEmpty()) {
-    if (r) setUniformRadius(reg, shape, *r, true);
+    if (r) setUniformRadius(services, scene, shape, *r, true);
     return;
   }
   const glm::vec2 frame = blockFrameSize(reg, block);

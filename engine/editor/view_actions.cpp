@@ -18,8 +18,9 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/history/undo_steps.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/types/component_values.h"
@@ -132,7 +133,9 @@ class PanAction final : public ServicesAction {
         p.top.value += moveY;
       });
     }
-    entities::bringSceneUpToDate(services_, false);
+    // A pass refused inside another one leaves the camera unclamped: it
+    // counts as moved.
+    (void)entities::bringSceneUpToDate(services_, false);
     const bool heldX = dx == 0.0f || (registry.valid(camera) && registry.allOf<CameraPositionXClampedTag>(camera));
     const bool heldY = dy == 0.0f || (registry.valid(camera) && registry.allOf<CameraPositionYClampedTag>(camera));
     report(callback, !(heldX && heldY));

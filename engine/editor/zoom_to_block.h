@@ -8,7 +8,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/camera/camera_maths.h"
 #include "engine/ecs/entity.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
 #include "engine/result/result.h"
 
 namespace qor::editor {

@@ -4,8 +4,14 @@
 
 namespace qor::entities {
 
-void bringSceneUpToDate(core::ServiceRegistry& services, bool force) {
-  if (auto* passes = services.getService<ScenePasses>()) passes->bringUpToDate(services, force);
+Result<UpToDate> bringSceneUpToDate(core::ServiceRegistry& services, bool force) {
+  if (auto* passes = services.getService<ScenePasses>()) return passes->bringUpToDate(services, force);
+  return UpToDate();
+}
+
+Result<UpToDate> runEverySystem(core::ServiceRegistry& services) {
+  if (auto* passes = services.getService<ScenePasses>()) return passes->runEverySystem(services);
+  return bringSceneUpToDate(services, true);
 }
 
 }  // namespace qor::entities

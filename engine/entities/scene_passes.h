@@ -1,9 +1,14 @@
 // The passes over the whole scene, which the composition root owns and the
 // areas below it ask for by this interface: bringing the scene up to date
-// outside the frame loop, the offscreen pass that lets loading start, the
-// drawing of a frame request into the caller's canvas, and the resources
-// the scene references. The engine registers one implementation; an engine
-// assembled from parts (a test's) may have none.
+// outside the frame loop, every system once, the offscreen pass that lets
+// loading start, the drawing of a frame request into the caller's canvas,
+// and the resources the scene references. The engine registers one
+// implementation; an engine assembled from parts (a test's) may have none.
+//
+// Each pass that runs the systems answers with the witness that the scene
+// is up to date (entities::UpToDate), or with the error of a pass entered
+// while another one runs (entities::SystemPassGuard). Only operations and
+// the areas above them ask for a pass; scripts/check_layers.sh holds that.
 #pragma once
 
 #include <optional>
@@ -13,7 +18,9 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/entities/frame_request.h"
+#include "engine/entities/up_to_date.h"
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/result/result.h"
 
 namespace qor::entities {
 
@@ -23,7 +30,12 @@ class ScenePasses : public core::Service<ScenePasses> {
   // frame loop, with the root scene marked as in an implicit update. Unless
   // `force`, nothing runs during playback of a playing block or when
   // implicit updates are switched off.
-  virtual void bringUpToDate(core::ServiceRegistry& services, bool force) = 0;
+  virtual Result<UpToDate> bringUpToDate(core::ServiceRegistry& services, bool force) = 0;
+
+  // Runs every system once by the run rule, as a frame's pass does but
+  // without command batches, service hooks or the implicit-update mark, so
+  // the systems that only a frame runs (playback, video) run too.
+  virtual Result<UpToDate> runEverySystem(core::ServiceRegistry& services) = 0;
 
   // Runs every system once by the run rule, outside the frame loop, with
   // `request.scene` marked for export and the frame drawn into
@@ -35,7 +47,7 @@ class ScenePasses : public core::Service<ScenePasses> {
   // had it and gets BlitToScreenTag back if it had it; no canvas is left
   // for the frame systems afterwards, on every way out. An engine without a
   // compute context only runs its systems.
-  virtual void runOffscreenPass(core::ServiceRegistry& services, const FrameRequest& request) = 0;
+  virtual Result<UpToDate> runOffscreenPass(core::ServiceRegistry& services, const FrameRequest& request) = 0;
 
   // Draws the request into its canvas: a block's hierarchy, or the scene's
   // frame through its camera.
@@ -48,10 +60,18 @@ class ScenePasses : public core::Service<ScenePasses> {
   // The non-blank resource URIs the scene's counted blocks use. Nothing
   // when that cannot be told (a block of an unknown type may use anything).
   virtual std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) = 0;
+
+ protected:
+  // The witness of a pass that ran (or was rightly left out).
+  static UpToDate witness() { return UpToDate(); }
 };
 
 // Brings the scene up to date (ScenePasses::bringUpToDate); an engine
 // without scene passes has nothing to bring up to date.
-void bringSceneUpToDate(core::ServiceRegistry& services, bool force);
+Result<UpToDate> bringSceneUpToDate(core::ServiceRegistry& services, bool force);
+
+// Every system once (ScenePasses::runEverySystem); nothing without scene
+// passes.
+Result<UpToDate> runEverySystem(core::ServiceRegistry& services);
 
 }  // namespace qor::entities

@@ -14,12 +14,14 @@ void SystemService::addSystem(std::unique_ptr<ISystem> system) {
   systems.push_back(std::move(shared));
 }
 
-void SystemService::runSystems(core::ServiceRegistry& registry) {
+Result<void> SystemService::runSystems(core::ServiceRegistry& registry) {
+  QOR_TRY(const SystemPassGuard::Pass pass, passGuard.enter("every system once"));
   // By position: a system may add systems while it runs.
   for (std::size_t pos = 0; pos < systems.size(); ++pos) {
     std::shared_ptr<ISystem> system = systems[pos];
     system->runIfDue(registry);
   }
+  return {};
 }
 
 }  // namespace qor::entities

@@ -7,6 +7,8 @@
 
 #include "engine/core/service.h"
 #include "engine/entities/system.h"
+#include "engine/entities/system_pass.h"
+#include "engine/result/result.h"
 
 namespace qor::entities {
 
@@ -21,10 +23,13 @@ class SystemService : public core::Service<SystemService> {
 
   // Runs every system once by the run rule, front to back, outside a frame:
   // nothing else of a frame happens (no command batches, no event
-  // delivery). Export and thumbnail rendering advance the engine with it.
-  void runSystems(core::ServiceRegistry& registry);
+  // delivery). A pass of its own: refused while another pass runs. The
+  // scene passes run it; the areas ask them.
+  Result<void> runSystems(core::ServiceRegistry& registry);
 
   std::deque<std::shared_ptr<ISystem>> systems;
+  // Keeps passes over the systems from nesting.
+  SystemPassGuard passGuard;
 };
 
 }  // namespace qor::entities

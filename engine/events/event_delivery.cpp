@@ -6,7 +6,6 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/events/event_subscription_impl.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -9,14 +9,7 @@
 #include <vector>
 
 #include "engine/entities/entity_events.h"
-
-namespace qor::editor {
-
-// What happened to the history: the active history buffer changed, or
-// another history buffer became the active one.
-enum class HistoryUpdate : std::uint8_t { Changed = 0, Activated = 1 };
-
-}  // namespace qor::editor
+#include "engine/model/editor/history_update.h"
 
 namespace qor::events {
 

@@ -16,9 +16,10 @@
 #include "engine/export/wav_file.h"
 #include "engine/media/streamed_samples.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/resources/buffer_registry.h"
 
 namespace qor::encode {

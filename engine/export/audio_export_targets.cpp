@@ -10,13 +10,15 @@
 #include "engine/export/audio_direct_extraction.h"
 #include "engine/export/audio_encode_service.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::encode {

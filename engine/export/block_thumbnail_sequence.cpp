@@ -6,12 +6,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/export/thumbnail_drawing.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/video_thumbnail_caches.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::exports {
@@ -29,9 +29,9 @@ class BlockSequenceJob final : public ThumbnailJob {
     auto& registry = services.get<entities::SceneEntitiesService>().registry;
     if (!registry.valid(entity_)) return report(Error(ErrorId::MEDIA_BLOCK_NOT_VALID));
     if (height_ < 1) return report(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
-    // The place, frame and time span as the layout has them now.
-    entities::bringSceneUpToDate(services, true);
-    const auto place = thumbnailPlaceOf(services, entity_);
+    auto laidOut = laidOutThumbnailPlace(services, entity_);
+    if (!laidOut.hasValue()) return report(laidOut.error());
+    const std::optional<ThumbnailPlace> place = laidOut.value();
     // A block outside a page's scene, or one never placed in it, has
     // nothing to draw.
     if (!place || !registry.allOf<scene::LocalToWorld>(entity_)) {

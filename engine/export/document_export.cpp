@@ -5,7 +5,7 @@
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/logger/logger_service.h"
 

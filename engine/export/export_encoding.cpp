@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"

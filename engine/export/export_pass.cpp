@@ -10,8 +10,8 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_area.h"
+#include "engine/export/export_job.h"
 #include "engine/export/export_marks.h"
-#include "engine/export/export_options.h"
 #include "engine/export/export_readiness.h"
 #include "engine/export/raster_export.h"
 #include "engine/export/underlayer.h"
@@ -45,9 +45,11 @@ class ExportMimeScope {
 class UnderlayerScope {
  public:
   UnderlayerScope(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options)
-      : services_(services), block_(createUnderlayerForPage(services, page, options)) {
-    // The new block gets its frame and place before the page is drawn.
-    if (block_ != ecs::nullEntity) entities::bringSceneUpToDate(services_, true);
+      : services_(services), block_(createUnderlayerForPage(services, page, options)) {}
+  // The new block gets its frame and place before the page is drawn.
+  Result<void> layOut() {
+    if (block_ != ecs::nullEntity) QOR_TRY_VOID(entities::bringSceneUpToDate(services_, true));
+    return {};
   }
   ~UnderlayerScope() {
     auto& registry = services_.get<entities::SceneEntitiesService>().registry;
@@ -77,13 +79,21 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   auto& entities = services.get<entities::SceneEntitiesService>();
   ExportMarks marks(entities, block, scene);
   ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
-  if (!job.sceneReady) prepareHierarchy(services, block, scene);
+  if (!job.sceneReady) {
+    if (auto prepared = prepareHierarchy(services, block, scene); !prepared.hasValue()) {
+      return Result<ExportedFile>(prepared.error());
+    }
+  }
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) || isHierarchyLoading(entities, block)) {
     return Pending{};
   }
   if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
   std::optional<UnderlayerScope> underlayer;
-  if (mimeType == types::MimeType::Pdf && job.exportPdfWithUnderlayer) underlayer.emplace(services, block, job);
+  if (mimeType == types::MimeType::Pdf && job.exportPdfWithUnderlayer) {
+    if (auto laidOut = underlayer.emplace(services, block, job).layOut(); !laidOut.hasValue()) {
+      return Result<ExportedFile>(laidOut.error());
+    }
+  }
   auto area = measureExportArea(services, block, scene, mimeType, job, sideLimit(services, mimeType));
   if (!area.hasValue()) return Result<ExportedFile>(area.error());
   // The source of a source set that fits the size the fill is exported at.

@@ -13,12 +13,13 @@
 
 namespace qor::exports {
 
-void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene) {
+Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene) {
   entities::FrameRequest request;
   request.scene = scene;
-  services.get<entities::ScenePasses>().runOffscreenPass(services, request);
+  QOR_TRY_VOID(services.get<entities::ScenePasses>().runOffscreenPass(services, request));
   render::loadImageFills(services, block);
   render::loadEffectResources(services, block);
+  return {};
 }
 
 bool isHierarchyLoading(const entities::SceneEntitiesService& entities, ecs::Entity block) {

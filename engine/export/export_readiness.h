@@ -18,7 +18,8 @@ namespace qor::exports {
 // drawing it (the export draws it next, at its own resolution), then the
 // loads of the image fills and effect resources of `block` and its
 // descendants started.
-void prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene);
+// The error of a pass refused inside another one.
+Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene);
 
 // Whether a block of the hierarchy that the export draws is still loading:
 // blocks that are not exportable and blocks outside the current playback

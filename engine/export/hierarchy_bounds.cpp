@@ -10,7 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
 

@@ -11,16 +11,18 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/export/document_export.h"
+#include "engine/export/export_job.h"
 #include "engine/export/export_marks.h"
-#include "engine/export/export_options.h"
 #include "engine/export/export_pass.h"
 #include "engine/export/export_readiness.h"
 #include "engine/gfx/document_writer.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/block_checks.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/tracking/tracking_service.h"
 
@@ -85,7 +87,9 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   auto& entities = services.get<SceneEntitiesService>();
   {
     ExportMarks marks(entities, block, scene);
-    prepareHierarchy(services, block, scene);
+    if (auto prepared = prepareHierarchy(services, block, scene); !prepared.hasValue()) {
+      return completion(prepared.error());
+    }
     if (isHierarchyLoading(entities, block)) return deferExport(services, block, mimeText, std::move(completion), job);
   }
   const std::vector<ecs::Entity> pages =
@@ -160,13 +164,12 @@ void exportBlock(core::ServiceRegistry& services, ecs::Entity block, const std::
                  const ExportOptions& options, ExportCallback callback) {
   ExportJob job;
   static_cast<ExportOptions&>(job) = options;
-  entities::bringSceneUpToDate(services, true);
   attemptExport(services, block, mimeType,
-                [callback = std::move(callback)](const Result<ExportedFile>& result) {
-                  if (!result.hasValue()) return callback(result.error());
-                  callback(result.value().data);
-                },
-                job);
+              [callback = std::move(callback)](const Result<ExportedFile>& result) {
+                if (!result.hasValue()) return callback(result.error());
+                callback(result.value().data);
+              },
+              job);
 }
 
 void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeType,
@@ -178,7 +181,6 @@ void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block
   const types::Color saved =
       settings::getSettings(services.get<entities::MainEntitiesService>().registry).colorMaskingSettings.maskColor;
   writeMaskColor(services, maskColor);
-  entities::bringSceneUpToDate(services, true);
   attemptExport(
       services, block, mimeType,
       [services = &services, saved, callback = std::move(callback)](const Result<ExportedFile>& result) {

@@ -14,13 +14,13 @@
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/designblocks/systems/video_playback_system.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/system_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/export/aac_file_encoder.h"
 #include "engine/export/mix_limiter.h"
 #include "engine/export/wav_file.h"
 #include "engine/media/codec_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/settings/setting_limits.h"
@@ -167,6 +167,13 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
   const std::uint32_t frameSamples = 480;
   std::vector<float> buffer(std::size_t(frameSamples) * 2, 0.0f);
   const std::int32_t limit = std::min(state.totalFrames, state.currentFrame + kFramesPerStep);
+  // Every system once, as a frame runs them with the audio playing; false
+  // after the refusal was delivered.
+  const auto everySystem = [&] {
+    auto fresh = entities::runEverySystem(services);
+    if (!fresh.hasValue()) deliver(service, services, std::move(fresh).error());
+    return fresh.hasValue();
+  };
   while (state.currentFrame < limit) {
     const double pageTime = double(state.currentFrame + state.startFrame) * state.frameDuration;
     if (entities.registry.valid(state.page)) {
@@ -176,14 +183,14 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
     frame.exporting = true;
     designblocks::updatePlaybackFrame(entities, frame);
     if (state.currentFrame <= 2 || state.currentFrame % 100 == 0) {
-      services.get<entities::SystemService>().runSystems(services);
+      if (!everySystem()) return false;
     } else {
       editor::updateAudioBlocks(services, context, 0.0f);
       editor::followVideoFillSounds(services);
     }
     auto ready = context.areDecoderSoundsReady(codec, frameSamples);
     if (ready.hasValue() && !ready.value()) {
-      services.get<entities::SystemService>().runSystems(services);
+      if (!everySystem()) return false;
       if (auto polled = context.pollDecoderErrors(codec); !polled.hasValue()) {
         deliver(service, services, std::move(polled).error());
         return false;

@@ -9,7 +9,6 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/export/thumbnail_drawing.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
@@ -17,7 +16,9 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/surface.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::exports {
 
@@ -34,10 +35,10 @@ class PageAtlasJob final : public ThumbnailJob {
     if (!registry.valid(page_) || !registry.allOf<designblocks::PageTag>(page_)) {
       return complete(Error(ErrorId::MEDIA_BLOCK_NOT_A_PAGE));
     }
-    const auto place = thumbnailPlaceOf(services, page_);
+    auto laidOut = laidOutThumbnailPlace(services, page_);
+    if (!laidOut.hasValue()) return complete(laidOut.error());
+    const std::optional<ThumbnailPlace> place = laidOut.value();
     if (!place) return complete(Error(ErrorId::MEDIA_BLOCK_NOT_PAGE_OR_CHILD));
-    // The frame and time span as the layout has them now.
-    entities::bringSceneUpToDate(services, true);
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page_);
     if (frame == nullptr || frame->dimensions.x == 0.0f || frame->dimensions.y == 0.0f) {
       return complete(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));

@@ -13,15 +13,15 @@
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
+#include "engine/export/export_job.h"
 #include "engine/export/export_memory.h"
-#include "engine/export/export_options.h"
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
 #include "engine/render/color_resolution.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::exports {
@@ -78,10 +78,15 @@ Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block,
 }
 
 // Sets the engine's mask pass flag as a change settings observers see.
-void setSecondPass(core::ServiceRegistry& services, bool value) {
+// Blocks resolve their masked colours in their update (text blocks mask
+// their fill and background there), so each change of the pass flag is
+// followed by a pass of the systems.
+Result<void> setSecondPass(core::ServiceRegistry& services, bool value) {
   auto& main = services.get<entities::MainEntitiesService>().registry;
   settings::getSettings(main).colorMaskingSettings.secondPass = value;
   settings::notifySettingsChanged(main);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  return {};
 }
 
 // The mask from the two passes: white where both passes agree, the mask
@@ -137,14 +142,9 @@ Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity
                                     std::span<const std::uint8_t> profile, PixelBuffer& first) {
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
-  // Blocks resolve their masked colours in their update (text blocks mask
-  // their fill and background there), so each change of the pass flag is
-  // followed by one.
-  setSecondPass(services, true);
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(setSecondPass(services, true));
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
-  setSecondPass(services, false);
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(setSecondPass(services, false));
   if (!second.hasValue()) return second.error();
   deriveMask(first.pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));

@@ -6,16 +6,19 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
-#include "engine/export/export_options.h"
+#include "engine/entities/scene_passes.h"
+#include "engine/export/export_job.h"
 #include "engine/export/render_mode.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/timed_draw.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::exports {
 
-std::optional<ThumbnailPlace> thumbnailPlaceOf(core::ServiceRegistry& services, ecs::Entity block) {
+Result<std::optional<ThumbnailPlace>> laidOutThumbnailPlace(core::ServiceRegistry& services, ecs::Entity block) {
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   ThumbnailPlace place;
@@ -24,10 +27,10 @@ std::optional<ThumbnailPlace> thumbnailPlaceOf(core::ServiceRegistry& services, 
   } else if (const auto* ref = registry.tryGet<designblocks::PageRef>(block)) {
     place.page = ref->value;
   }
-  if (!registry.valid(place.page)) return std::nullopt;
+  if (!registry.valid(place.page)) return std::optional<ThumbnailPlace>();
   place.scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, place.page);
-  if (!registry.valid(place.scene)) return std::nullopt;
-  return place;
+  if (!registry.valid(place.scene)) return std::optional<ThumbnailPlace>();
+  return std::optional<ThumbnailPlace>(place);
 }
 
 PageTimeScope::PageTimeScope(core::ServiceRegistry& services, ecs::Entity page) : services_(services), page_(page) {

@@ -21,8 +21,10 @@ struct ThumbnailPlace {
   ecs::Entity page = ecs::nullEntity;
   ecs::Entity scene = ecs::nullEntity;
 };
-// Nothing when the block lies in no page of a scene.
-std::optional<ThumbnailPlace> thumbnailPlaceOf(core::ServiceRegistry& services, ecs::Entity block);
+// The place after the scene was brought up to date, so that the place,
+// frame and time span are as the layout has them now; nothing when the
+// block lies in no page of a scene, the error of a refused pass.
+Result<std::optional<ThumbnailPlace>> laidOutThumbnailPlace(core::ServiceRegistry& services, ecs::Entity block);
 
 // The page's playback time for the life of the scope, put back at its end.
 class PageTimeScope {

@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_encoding.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/matrix.h"

@@ -3,9 +3,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
-#include "engine/export/export_options.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/export/export_job.h"
+#include "engine/model/designblocks/playback_components.h"
 
 namespace qor::exports {
 
@@ -17,7 +16,8 @@ PassOutcome drawAtTime(core::ServiceRegistry& services, ecs::Entity page, ecs::E
   frame.exporting = true;
   frame.writeBackClampedTime = false;
   designblocks::updatePlaybackFrame(entities, frame);
-  entities::bringSceneUpToDate(services, true);
+  // The pass prepares the scene at the time: its offscreen pass runs every
+  // system once.
   return exportPass(services, block, scene, types::MimeType::OctetStream, "application/octet-stream", job);
 }
 

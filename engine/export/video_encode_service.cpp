@@ -9,7 +9,7 @@
 #include "engine/export/render_mode.h"
 #include "engine/export/video_export_checks.h"
 #include "engine/export/video_export_steps.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::encode {

@@ -15,7 +15,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
-#include "engine/export/export_options.h"
+#include "engine/export/export_job.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/types/mime_type.h"

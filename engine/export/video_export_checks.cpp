@@ -75,7 +75,7 @@ Result<void> checkVideoExportOptions(const VideoEncodeOptions& options, const se
 
 Result<VideoFrameSize> checkVideoExportSize(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity scene,
                                             const VideoEncodeOptions& options) {
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   QOR_TRY(const exports::ExportArea area,
           exports::measureExportArea(services, page, scene, types::MimeType::OctetStream, options.area,
                                      exports::rasterSideLimit(services)));

@@ -12,8 +12,8 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/export/video_encode_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::encode {
 

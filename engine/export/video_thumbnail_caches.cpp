@@ -17,8 +17,8 @@
 #include "engine/media/video_thumbnail_cache.h"
 #include "engine/model/compute/video_fill_image_request.h"
 #include "engine/model/designblocks/block_state_components.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::exports {

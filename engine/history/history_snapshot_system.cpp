@@ -13,9 +13,9 @@
 #include "engine/logger/logger_service.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/current_page.h"
 #include "engine/serialize/serializer.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

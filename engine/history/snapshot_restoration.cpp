@@ -11,17 +11,20 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/ecs/registry.h"
-#include "engine/history/deferred_snapshots.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/history/deferred_snapshots.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/serialize/serializer.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

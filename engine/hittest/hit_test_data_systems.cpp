@@ -7,8 +7,11 @@
 #include "engine/entities/entities_service.h"
 #include "engine/hittest/hit_test_data_changes.h"
 #include "engine/hittest/pending_hit_test_data.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/hittest/hittest_components.h"
 
 namespace qor::hittest {

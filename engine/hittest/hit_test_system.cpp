@@ -16,7 +16,9 @@
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_math_service.h"
 #include "engine/hittest/pending_hit_test_data.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 

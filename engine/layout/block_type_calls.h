@@ -11,7 +11,6 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
 

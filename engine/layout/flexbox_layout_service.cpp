@@ -16,7 +16,6 @@
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/layout_change_tracker.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/frame_proposal.h"

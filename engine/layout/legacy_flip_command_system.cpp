@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/layout/rotation_flip.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 
 namespace qor::editor {
 

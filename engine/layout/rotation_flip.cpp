@@ -6,10 +6,10 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
-#include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/model/world_transform.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"

@@ -9,15 +9,15 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/entities/scene_passes.h"
+#include "engine/designblocks/model/block_tree.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/layout/block_type_calls.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -123,15 +123,15 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
   blocktypes::applyScale(registry, entities, block, k);
 }
 
-bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
-                ecs::Entity parent) {
+bool fillParent(const entities::UpToDate& fresh, entities::SceneEntitiesService& entities, ecs::Entity block,
+                ecs::Entity parent, std::vector<ecs::Entity>& croppable) {
   auto& reg = entities.registry;
   if (!reg.valid(block)) return false;
   if (tree::isGroupOrTrack(reg, block)) {
     if (const auto* children = reg.tryGet<scene::Children>(block)) {
       const std::vector<ecs::Entity> members = children->value;
       for (const ecs::Entity member : members) {
-        if (member != block) fillParent(services, entities, member, parent);
+        if (member != block) fillParent(fresh, entities, member, parent, croppable);
       }
     }
   }
@@ -160,27 +160,30 @@ bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService&
   setPositionY(entities, block, 0.0f);
   reg.emplaceOrReplace<scene::EulerRotation>(block);
   reg.emplaceOrReplace<scene::Scale>(block);
-
-  if (isCroppable(entities, block)) {
-    entities::bringSceneUpToDate(services, true);
-    ecs::Entity fill = ecs::nullEntity;
-    if (const auto* f = reg.tryGet<designblocks::Fill>(block)) fill = f->value;
-    bool usable = true;
-    if (fill != ecs::nullEntity && reg.valid(fill)) {
-      const auto size = fillSourceDimensions(services, entities, fill, designblocks::DesignBlockFrame{});
-      usable = size.has_value() && size->x > 0.0f && size->y > 0.0f;
-    }
-    const auto* mode = reg.tryGet<types::ContentFillMode>(block);
-    if ((mode == nullptr || *mode == types::ContentFillMode::Crop) && !usable) {
-      reg.emplaceOrReplace<types::ContentFillMode>(block, types::ContentFillMode::Cover);
-    }
-    if (reg.allOf<types::Crop>(block)) {
-      const auto* current = reg.tryGet<types::ContentFillMode>(block);
-      editor::applyContentFillMode(services, entities, block, current ? *current : types::ContentFillMode::Crop,
-                                   true, true);
-    }
-  }
+  if (isCroppable(entities, block)) croppable.push_back(block);
   return true;
+}
+
+void fitCropAfterFill(const entities::UpToDate& /*fresh*/, core::ServiceRegistry& services,
+                      entities::SceneEntitiesService& entities, ecs::Entity block) {
+  auto& reg = entities.registry;
+  if (!reg.valid(block)) return;
+  ecs::Entity fill = ecs::nullEntity;
+  if (const auto* f = reg.tryGet<designblocks::Fill>(block)) fill = f->value;
+  bool usable = true;
+  if (fill != ecs::nullEntity && reg.valid(fill)) {
+    const auto size = fillSourceDimensions(services, entities, fill, designblocks::DesignBlockFrame{});
+    usable = size.has_value() && size->x > 0.0f && size->y > 0.0f;
+  }
+  const auto* mode = reg.tryGet<types::ContentFillMode>(block);
+  if ((mode == nullptr || *mode == types::ContentFillMode::Crop) && !usable) {
+    reg.emplaceOrReplace<types::ContentFillMode>(block, types::ContentFillMode::Cover);
+  }
+  if (reg.allOf<types::Crop>(block)) {
+    const auto* current = reg.tryGet<types::ContentFillMode>(block);
+    editor::applyContentFillMode(services, entities, block, current ? *current : types::ContentFillMode::Crop,
+                                 true, true);
+  }
 }
 
 }  // namespace qor::layout

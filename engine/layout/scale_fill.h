@@ -2,11 +2,14 @@
 // parent.
 #pragma once
 
+#include <vector>
+
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/up_to_date.h"
 
 namespace qor::designblocks {
 class DesignBlocksRegistry;
@@ -23,11 +26,19 @@ namespace qor::layout {
 void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
            const glm::vec2& anchor, bool scalePercentages, bool round, float factor);
 
-// Gives the block its parent's size at the parent's origin, without
-// rotation or flip, and refits a croppable fill. False when no usable parent
-// with a size or frame was found.
-bool fillParent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
-                ecs::Entity parent);
+// Gives the block (a group: its members too) its parent's size at the
+// parent's origin, without rotation or flip. The croppable blocks it
+// resized are appended to `croppable`: their fills are refit
+// (fitCropAfterFill) once the new sizes are laid out. False when no usable
+// parent with a size or frame was found.
+bool fillParent(const entities::UpToDate& fresh, entities::SceneEntitiesService& entities, ecs::Entity block,
+                ecs::Entity parent, std::vector<ecs::Entity>& croppable);
+
+// Refits the fill of a block that fillParent resized to its laid-out frame:
+// the crop keeps the block's content fill mode, and a fill whose content
+// size is not known yet (an image still loading) is shown in Cover.
+void fitCropAfterFill(const entities::UpToDate& fresh, core::ServiceRegistry& services,
+                      entities::SceneEntitiesService& entities, ecs::Entity block);
 
 // Whether the block's fill can be cropped: never for a sticker; a block
 // marked croppable without a fill; otherwise when its fill render block is

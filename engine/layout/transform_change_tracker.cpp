@@ -4,7 +4,7 @@
 
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"

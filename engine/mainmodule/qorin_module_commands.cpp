@@ -15,7 +15,6 @@
 #include "engine/entities/entities_service.h"
 #include "engine/history/create_snapshot_command.h"
 #include "engine/model/commands/element_command_records.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/inputs/input_components.h"

@@ -1,6 +1,6 @@
 // Reflection records of the global scope states.
 #include "engine/mainmodule/qorin_module_reflection_scopes.h"
-#include "engine/settings/global_scopes.h"
+#include "engine/model/settings/global_scopes.h"
 
 namespace qor::mainmodule::reflection_detail {
 

@@ -12,6 +12,7 @@
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"
+#include "engine/model/animation/animation_kinds.h"
 #include "engine/model/commands/element_command_records.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/types/component_values.h"

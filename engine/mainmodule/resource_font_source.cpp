@@ -5,8 +5,8 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/font_file_check.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_uri.h"
 
 namespace qor::mainmodule {

@@ -14,9 +14,12 @@
 #include "engine/media/av_container.h"
 #include "engine/media/mp4_audio_track_writer.h"
 #include "engine/media/streamed_samples.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_lifecycle.h"
+#include "engine/operations/block_timing.h"
 #include "engine/operations/media_resources.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
@@ -52,7 +55,7 @@ void copyTrim(core::ServiceRegistry& services, ecs::Entity fill, ecs::Entity aud
   auto length = designblocks::MediaTiming::getTrimLength(services, fill);
   if (!offset.hasValue() || !length.hasValue()) return;
   (void)designblocks::MediaTiming::setTrimOffset(services, audio, offset.value());
-  (void)designblocks::MediaTiming::setTrimLength(services, audio, length.value());
+  (void)setTrimLength(services, audio, length.value());
 }
 
 void mute(core::ServiceRegistry& services, ecs::Entity block) {

@@ -8,16 +8,10 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/model/media/audio_from_video_options.h"
 #include "engine/result/result.h"
 
 namespace qor::operations {
-
-struct AudioFromVideoOptions {
-  // The audio blocks take the video fill's trim offset and length.
-  bool copyTrim = true;
-  // The block that was passed is muted once its audio blocks exist.
-  bool muteSourceBlock = false;
-};
 
 // The errors of the video lookup (media_resources.h, operation "extracting
 // audio"), "BLOCK.NO_AUDIO_TRACKS_IN_VIDEO",

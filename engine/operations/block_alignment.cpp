@@ -9,7 +9,9 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
 #include "engine/settings/settings_access.h"
@@ -70,6 +72,14 @@ std::optional<Error> verdictAsGate(PreconditionVerdict verdict) {
     return Error(ErrorId::BLOCK_OPERATION_PRECONDITION_FAILED, {{"reason", verdict.reason.value_or("")}});
   }
   return std::nullopt;
+}
+
+// The door of an alignment or a distribution: its refusal, else the scene
+// brought up to date, since the blocks move by their laid-out frames.
+Result<void> passGate(core::ServiceRegistry& services, PreconditionVerdict verdict) {
+  if (auto error = verdictAsGate(std::move(verdict))) return std::move(*error);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
 }
 
 const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
@@ -135,8 +145,7 @@ Result<bool> isDistributable(core::ServiceRegistry& services, const std::vector<
 
 Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                                types::HorizontalBlockAlignment alignment) {
-  if (auto error = verdictAsGate(checkAlignable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkAlignable(services, blocks)));
   auto& entities = services.get<SceneEntitiesService>();
   layout::alignHorizontally(entities, settingsOf(services), blocks, alignment);
   const ecs::Entity single = blocks.front();
@@ -152,8 +161,7 @@ Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vecto
 
 Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                              types::VerticalBlockAlignment alignment) {
-  if (auto error = verdictAsGate(checkAlignable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkAlignable(services, blocks)));
   auto& entities = services.get<SceneEntitiesService>();
   layout::alignVertically(entities, settingsOf(services), blocks, alignment);
   const ecs::Entity single = blocks.front();
@@ -167,15 +175,13 @@ Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<
 }
 
 Result<void> distributeHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
-  if (auto error = verdictAsGate(checkDistributable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkDistributable(services, blocks)));
   layout::distributeHorizontally(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
   return {};
 }
 
 Result<void> distributeVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
-  if (auto error = verdictAsGate(checkDistributable(services, blocks))) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(passGate(services, checkDistributable(services, blocks)));
   layout::distributeVertically(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
   return {};
 }

@@ -14,6 +14,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
+#include "engine/operations/laid_out_reads.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/settings_access.h"
 
@@ -85,17 +86,17 @@ Result<designblocks::DesignBlockFrame> getLastFrame(core::ServiceRegistry& servi
   auto& entities = services.get<SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
   using FrameResult = Result<designblocks::DesignBlockFrame>;
-  return FrameResult(FrameResult::makeStorageFromExpected(designblocks::DesignBlockUtils::getFrame(services, block)));
+  return FrameResult(
+      FrameResult::makeStorageFromExpected(designblocks::DesignBlockUtils::getFrame(fresh, entities, block)));
 }
 
 Result<BoundingBox2D> getWorldBoundingBox(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
   if (auto error = checkFramed(entities, block)) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
-  if (!entities.registry.allOf<designblocks::DesignBlockFrame, scene::LocalToWorld>(block)) {
-    return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
-  }
+  QOR_TRY_VOID(laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_AABB));
+  if (!entities.registry.allOf<scene::LocalToWorld>(block)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
   const designblocks::BoundingBox box =
       designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, true);
   return BoundingBox2D{box.min.x, box.min.y, box.max.x, box.max.y};
@@ -107,7 +108,7 @@ Result<std::array<float, 4>> getScreenSpaceBoundingBox(core::ServiceRegistry& se
   const std::optional<float> pixelRatio = cameraPixelRatio(entities);
   // Without a camera there is no screen to measure in.
   if (!pixelRatio) return Error(ErrorId::SCENE_NOT_VALID);
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(settleViewport(services));
   designblocks::BoundingBox covered;
   for (const ecs::Entity block : blocks) {
     if (auto error = widenByListed(entities, block, covered)) return std::move(*error);

@@ -8,7 +8,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/result/result.h"
 
 namespace qor::operations {

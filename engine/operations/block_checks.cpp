@@ -6,7 +6,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/scope_permissions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/settings/settings_access.h"
 

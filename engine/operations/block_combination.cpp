@@ -17,12 +17,16 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
@@ -335,7 +339,7 @@ Result<Entity> combine(core::ServiceRegistry& services, const std::vector<Entity
   if (!order) return std::move(order).error();
   const Entity lead = order->front();
 
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   if (auto error = checkOutlinable(registry, *order)) return std::move(*error);
   gfx::Path path = foldOutlines(services, *order, operation, outlineOf);
   if (path.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);

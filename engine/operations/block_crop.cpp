@@ -10,9 +10,10 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/operations/block_bounds.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/settings_access.h"
@@ -58,6 +59,23 @@ std::optional<Error> checkCropWrite(core::ServiceRegistry& services, ecs::Entity
 Crop currentCrop(const ecs::Registry& registry, ecs::Entity e) {
   const auto* crop = registry.tryGet<Crop>(e);
   return crop ? *crop : Crop{};
+}
+
+// A crop in Cover or Contain mode is computed by the systems: reading it
+// brings the scene up to date first.
+Result<void> settleDerivedCrop(core::ServiceRegistry& services, ecs::Entity block) {
+  if (!editor::cropIsDerived(services.get<SceneEntitiesService>().registry, block)) return {};
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
+}
+
+// A page whose children follow its crop moves them by its laid-out frame,
+// so the scene is brought up to date before its crop changes.
+Result<void> settlePageForChildren(core::ServiceRegistry& services, ecs::Entity block) {
+  if (!isPage(services.get<SceneEntitiesService>().registry, block)) return {};
+  if (!pageSettingsOf(services).moveChildrenWhenCroppingFill) return {};
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
 }
 
 // "BLOCK.NOT_VALID" unless the entity is a known block.
@@ -106,12 +124,7 @@ Result<float> getCropValue(core::ServiceRegistry& services, ecs::Entity block, C
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
   const auto& registry = services.get<SceneEntitiesService>().registry;
-  if (value != CropValue::Rotation) {
-    const auto* mode = registry.tryGet<types::ContentFillMode>(block);
-    if (mode != nullptr && *mode != types::ContentFillMode::Crop) {
-      entities::bringSceneUpToDate(services, false);
-    }
-  }
+  if (value != CropValue::Rotation) QOR_TRY_VOID(settleDerivedCrop(services, block));
   const bool isScale = value == CropValue::ScaleX || value == CropValue::ScaleY;
   const auto* crop = registry.tryGet<Crop>(block);
   return crop ? crop->*cropMember(value) : (isScale ? 1.0f : 0.0f);
@@ -125,9 +138,7 @@ Result<void> setCropValue(core::ServiceRegistry& services, ecs::Entity block, Cr
   const Crop old = currentCrop(registry, block);
   Crop next = old;
   next.*cropMember(value) = number;
-  if (isPage(registry, block) && pageSettingsOf(services).moveChildrenWhenCroppingFill) {
-    entities::bringSceneUpToDate(services, false);
-  }
+  QOR_TRY_VOID(settlePageForChildren(services, block));
   editor::setCropValue(services, entities, block, old, next);
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
@@ -140,14 +151,9 @@ Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block,
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
   registry.getOrEmplace<Crop>(block);
-  // The width and the height are read as the host reads them, each after
-  // its own pass of the systems.
-  auto widthFrame = getLastFrame(services, block);
-  if (!widthFrame.hasValue()) return std::move(widthFrame).error();
-  auto heightFrame = getLastFrame(services, block);
-  if (!heightFrame.hasValue()) return std::move(heightFrame).error();
-  const float w = widthFrame->dimensions.x;
-  const float h = heightFrame->dimensions.y;
+  QOR_TRY(const designblocks::DesignBlockFrame frame, getLastFrame(services, block));
+  const float w = frame.dimensions.x;
+  const float h = frame.dimensions.y;
 
   const Crop old = registry.get<Crop>(block);
   const Crop next = turnedCrop(old, angle, w, h);
@@ -158,9 +164,8 @@ Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block,
   if (isPage(registry, block) && page.flipDimensionsOn90DegreeCropRotation) {
     swapPageDimensionsOnQuarterTurn(entities, block, angle - old.rotation, w, h);
   }
-  if (isPage(registry, block) && page.moveChildrenWhenCroppingFill) {
-    entities::bringSceneUpToDate(services, false);
-  }
+  // A second pass: the children follow the page as the swap laid it out.
+  QOR_TRY_VOID(settlePageForChildren(services, block));
   editor::setCropValue(services, entities, block, old, next);
   return {};
 }
@@ -168,14 +173,16 @@ Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block,
 Result<float> getCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block) {
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
-  auto ratio = editor::getCropScaleRatio(services, block);
-  if (!ratio) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", ratio.error()}});
-  return *ratio;
+  auto& entities = services.get<SceneEntitiesService>();
+  if (!entities.registry.allOf<Crop>(block)) return 1.0f;
+  QOR_TRY_VOID(settleDerivedCrop(services, block));
+  return editor::getCropScaleRatio(entities, block);
 }
 
 Result<void> setCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block, float ratio) {
   if (auto error = checkCropWrite(services, block, ratio)) return std::move(*error);
-  auto done = editor::setCropScaleRatio(services, block, ratio);
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
+  auto done = editor::setCropScaleRatio(fresh, services, block, ratio);
   if (!done) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", done.error()}});
   return {};
 }

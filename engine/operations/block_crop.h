@@ -8,8 +8,10 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/entities/up_to_date.h"
 #include "engine/operations/axis.h"
 #include "engine/result/result.h"
+#include "engine/types/enums.h"
 
 namespace qor::operations {
 
@@ -47,5 +49,12 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block);
 // Mirrors the content along the axis in place (X: horizontally) and asks
 // for a history step.
 Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis axis);
+
+// Brings the scene up to date and fits the block's content to its laid-out
+// frame in `mode` (editor::applyContentFillMode), keeping the crop's flip
+// and rotation when asked. No checks: the callers have made them. The
+// witness of the pass: the crop changes no frame.
+Result<entities::UpToDate> fitContentFill(core::ServiceRegistry& services, ecs::Entity block,
+                                          types::ContentFillMode mode, bool keepFlip, bool keepRotation);
 
 }  // namespace qor::operations

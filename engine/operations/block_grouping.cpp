@@ -7,10 +7,12 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/model/frame_writes.h"
-#include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
 
@@ -92,7 +94,7 @@ Result<ecs::Entity> group(core::ServiceRegistry& services, const std::vector<ecs
   const ecs::Entity groupBlock = designblocks::DesignBlockActions::group(services, blocks);
   // Members that were never laid out get their frames from a full pass.
   if (!designblocks::DesignBlockUtils::initializeGroupFrame(groupBlock, entities)) {
-    services.get<entities::SystemService>().runSystems(services);
+    QOR_TRY_VOID(entities::runEverySystem(services));
   }
   return groupBlock;
 }

@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
 

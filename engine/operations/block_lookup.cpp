@@ -6,9 +6,15 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/operations/laid_out_reads.h"
 #include "engine/scene/current_page.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/settings/settings_access.h"
@@ -128,7 +134,7 @@ Result<Entity> getCurrentPage(core::ServiceRegistry& services, Entity scene) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(scene)) return Error(ErrorId::SCENE_NOT_VALID);
   if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return page;
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(settleViewport(services));
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   const Entity page = scene::findCurrentPage(entities, scene, settings.camera.safeAreaInsets);
   if (page == ecs::nullEntity) return Error(ErrorId::SCENE_NO_PAGE_FOUND);
@@ -143,7 +149,8 @@ std::vector<Entity> findNearestToViewportCenter(core::ServiceRegistry& services,
   if (pagesWanted) {
     if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return {page};
   }
-  entities::bringSceneUpToDate(services, false);
+  // A pass refused inside another one finds nothing.
+  if (!settleViewport(services).hasValue()) return {};
   return scene::findNearestToViewportCenter(entities, scene, kind, typeKey, types::OuterMargin2D{});
 }
 

@@ -8,7 +8,7 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/operations/block_checks.h"
@@ -71,7 +71,7 @@ Result<void> setPosition(core::ServiceRegistry& services, ecs::Entity block, Axi
   // A group moves its members by the difference to its current position,
   // which the systems must have brought up to date.
   if (registry.allOf<designblocks::Group>(block))
-    entities::bringSceneUpToDate(services, true);
+    QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   writePosition(entities, block, axis, value);
   if (registry.allOf<designblocks::NeedsFreeLayoutAutoPositionTag>(block)) {
     registry.remove<designblocks::NeedsFreeLayoutAutoPositionTag>(block);

@@ -5,10 +5,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/settings/global_scopes.h"
 #include "engine/operations/block_checks.h"
 #include "engine/reflection/meta_type.h"
-#include "engine/settings/global_scopes.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {

@@ -8,8 +8,8 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/model/settings/global_scopes.h"
 #include "engine/result/result.h"
-#include "engine/settings/global_scopes.h"
 
 namespace qor::operations {
 

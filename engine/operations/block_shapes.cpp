@@ -5,7 +5,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/settings_access.h"
 

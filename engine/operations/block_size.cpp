@@ -10,12 +10,12 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/operations/crop_resize.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_transform.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {
@@ -57,7 +57,7 @@ void resizeKeepingCrop(core::ServiceRegistry& services, ecs::Entity block, Axis 
 
 // A group is scaled as a whole about its top-left corner.
 Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Axis axis, float value) {
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   auto current = getReportedSize(services, group, axis);
   if (!current) return std::move(current).error();
   if (!(*current > 0.0f)) {
@@ -105,7 +105,7 @@ Result<void> setSize(core::ServiceRegistry& services, ecs::Entity block, Axis ax
     return {};
   }
 
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   resizeKeepingCrop(services, block, axis, value);
   if (synced) {
     markSyncedPropertyDirty(entities, block, key, [axis, value](core::ServiceRegistry& target, ecs::Entity other) {
@@ -123,7 +123,7 @@ Result<void> setSizeMode(core::ServiceRegistry& services, ecs::Entity block, Axi
   if (auto error = checkResizable(services, registry, block)) return std::move(*error);
 
   if (unit) {
-    if (*unit == layout::LayoutUnit::Auto) entities::bringSceneUpToDate(services, false);
+    if (*unit == layout::LayoutUnit::Auto) QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
     writeSizeUnit(entities, block, axis, *unit);
   }
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
@@ -149,9 +149,13 @@ Result<float> getReportedSize(core::ServiceRegistry& services, ecs::Entity block
   if (!size) return std::move(size).error();
   auto& entities = services.get<SceneEntitiesService>();
   // An automatically sized text block reports its laid-out size.
-  const auto laidOut = axis == Axis::X ? designblocks::DesignBlockUtils::getWidth(entities, block, services)
-                                       : designblocks::DesignBlockUtils::getHeight(entities, block, services);
-  if (laidOut) return *laidOut;
+  if (designblocks::DesignBlockUtils::markAutoExtentForLayout(entities, services.get<entities::MainEntitiesService>(),
+                                                              block, axis == Axis::X)) {
+    QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
+    if (auto laidOut = designblocks::DesignBlockUtils::laidOutExtent(fresh, entities, block, axis == Axis::X)) {
+      return *laidOut;
+    }
+  }
   return axis == Axis::X ? size->width.value : size->height.value;
 }
 

@@ -10,8 +10,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/media_timing.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_fill.h"
 #include "engine/operations/block_hierarchy.h"
 #include "engine/operations/block_lifecycle.h"
@@ -53,6 +54,7 @@ void continueTrim(core::ServiceRegistry& services, ecs::Entity first, ecs::Entit
   (void)designblocks::MediaTiming::setTrimLength(services, first, time);
   (void)designblocks::MediaTiming::setTrimOffset(services, second, looping ? 0.0 : speed * (startOffset.value() + time));
   (void)designblocks::MediaTiming::setTrimLength(services, second, duration - time);
+  (void)layOutTimelineAgain(services);
 }
 
 void adjustTrims(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity copy, double time, double duration) {

@@ -5,18 +5,10 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/model/designblocks/split_options.h"
 #include "engine/result/result.h"
 
 namespace qor::operations {
-
-struct SplitOptions {
-  // The copy goes into the block's parent, right behind the block.
-  bool attachToParent = true;
-  // With attachToParent: both parts end up side by side in a track (a new
-  // one unless the block already sits in a track).
-  bool createParentTrackIfNeeded = false;
-  bool selectNewBlock = true;
-};
 
 // The copy holding the second part. An unknown block gets the block check's
 // error and a time that is not a number "BLOCK.VALUE_NOT_NUMBER"; every

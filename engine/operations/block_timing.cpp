@@ -11,10 +11,12 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -36,17 +38,17 @@ void markForLayout(ecs::Registry& registry, ecs::Entity e) {
 // Tracks, pages and scenes get their durations from layout: mark them (and
 // a page's timed children) and run the systems once. Skipped while a block
 // plays in the playback edit mode.
-void refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
+Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
     const auto& playing = registry.storage<designblocks::IsPlayingTag>();
     if (!playing.empty() && getSingletonComponent<editor::EditorState>(main->registry).editMode ==
                                 "qor/editMode/playback") {
-      return;
+      return {};
     }
   }
   const bool page = registry.allOf<designblocks::Page>(block);
-  if (!page && !registry.allOf<designblocks::Track>(block) && !registry.allOf<scene::SceneTag>(block)) return;
+  if (!page && !registry.allOf<designblocks::Track>(block) && !registry.allOf<scene::SceneTag>(block)) return {};
   markForLayout(registry, block);
   if (page) {
     if (const auto* children = registry.tryGet<scene::Children>(block)) {
@@ -57,7 +59,7 @@ void refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
       }
     }
   }
-  entities::bringSceneUpToDate(services, false);
+  return layOutTimelineAgain(services);
 }
 
 // A scene's duration: its pages' durations plus their time offsets.
@@ -92,7 +94,7 @@ Result<void> setDuration(core::ServiceRegistry& services, ecs::Entity block, dou
     (void)setPageDurationSource(services, block, block);
   }
   designblocks::DesignBlockActions::setDuration(entities, block, seconds);
-  designblocks::MediaTiming::fitTrimToDuration(services, block, seconds);
+  if (designblocks::MediaTiming::fitTrimToDuration(services, block, seconds)) return layOutTimelineAgain(services);
   return {};
 }
 
@@ -102,7 +104,7 @@ Result<double> getDuration(core::ServiceRegistry& services, ecs::Entity block) {
   auto& registry = entities.registry;
   const bool scene = registry.allOf<scene::SceneTag>(block);
   if (!scene && !registry.allOf<Duration>(block)) return makeError(ErrorId::EDITOR_BLOCK_NO_DURATION);
-  refreshTiming(services, block);
+  QOR_TRY_VOID(refreshTiming(services, block));
   if (scene) return sceneDuration(entities, block);
   return registry.get<Duration>(block).value;
 }
@@ -119,7 +121,7 @@ Result<void> setTimeOffset(core::ServiceRegistry& services, ecs::Entity block, d
 Result<double> getTimeOffset(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!carries<TimeOffset>(entities, block)) return makeError(ErrorId::EDITOR_BLOCK_NO_TIME_OFFSET_SUPPORT);
-  refreshTiming(services, block);
+  QOR_TRY_VOID(refreshTiming(services, block));
   return entities.registry.get<TimeOffset>(block).value;
 }
 
@@ -129,6 +131,21 @@ Result<double> getTotalSceneDuration(core::ServiceRegistry& services, ecs::Entit
     return makeError(ErrorId::EDITOR_NO_SCENE_AVAILABLE);
   }
   return designblocks::DesignBlockUtils::collectTimedMediaBlocks(services, scene);
+}
+
+Result<void> setTrimLength(core::ServiceRegistry& services, ecs::Entity block, double seconds) {
+  QOR_TRY_VOID(designblocks::MediaTiming::setTrimLength(services, block, seconds));
+  return layOutTimelineAgain(services);
+}
+
+Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block) {
+  QOR_TRY_VOID(designblocks::MediaTiming::refitToSpeed(services, block));
+  return layOutTimelineAgain(services);
+}
+
+Result<void> layOutTimelineAgain(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  return {};
 }
 
 }  // namespace qor::operations

@@ -32,4 +32,18 @@ Result<double> getTimeOffset(core::ServiceRegistry& services, ecs::Entity block)
 // unless `scene` is a scene.
 Result<double> getTotalSceneDuration(core::ServiceRegistry& services, ecs::Entity scene);
 
+// Sets a medium's trim length (designblocks::MediaTiming::setTrimLength),
+// then lays the timeline out again.
+Result<void> setTrimLength(core::ServiceRegistry& services, ecs::Entity block, double seconds);
+
+// After a change of the block's playback speed: the blocks showing its
+// medium follow (designblocks::MediaTiming::refitToSpeed), then the
+// timeline is laid out again.
+Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block);
+
+// Lays the timeline out again at once, after the timing of media changed
+// (the blocks showing them were marked for layout), so that what the host
+// reads next is laid out.
+Result<void> layOutTimelineAgain(core::ServiceRegistry& services);
+
 }  // namespace qor::operations

@@ -11,13 +11,16 @@
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/layout/content_aware_resize.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/scale_fill.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_hierarchy.h"
+#include "engine/operations/content_aware_resize.h"
+#include "engine/operations/laid_out_reads.h"
 
 namespace qor::operations {
 
@@ -64,10 +67,8 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
   }
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_FRAME)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_SCALE);
-  entities::bringSceneUpToDate(services, false);
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
-  if (frame == nullptr) return Error(ErrorId::BLOCK_NOT_LAID_OUT_SCALE);
-  const glm::vec2 anchor(anchorX * frame->dimensions.x, anchorY * frame->dimensions.y);
+  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
+  const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);
   layout::scale(entities, services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false, factor);
   return {};
 }
@@ -81,8 +82,13 @@ Result<void> fillParent(core::ServiceRegistry& services, ecs::Entity block) {
   }
   if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/move")) return std::move(*error);
-  entities::bringSceneUpToDate(services, false);
-  if (!layout::fillParent(services, entities, block, *parent)) return Error(ErrorId::BLOCK_PARENT_NOT_LAID_OUT);
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
+  std::vector<ecs::Entity> croppable;
+  if (!layout::fillParent(fresh, entities, block, *parent, croppable)) return Error(ErrorId::BLOCK_PARENT_NOT_LAID_OUT);
+  if (croppable.empty()) return {};
+  // A second pass: the fills are refit to the frames the new sizes give.
+  QOR_TRY(const entities::UpToDate resized, entities::bringSceneUpToDate(services, true));
+  for (const ecs::Entity filled : croppable) layout::fitCropAfterFill(resized, services, entities, filled);
   return {};
 }
 
@@ -101,9 +107,8 @@ Result<void> resizeContentAware(core::ServiceRegistry& services, const std::vect
     if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_RESIZE);
     if (auto error = checkScope(services, block, "layer/resize")) return std::move(*error);
   }
-  if (!layout::resizeContentAware(services, entities, blocks, width, height)) {
-    return Error(ErrorId::EDITOR_PAGES_NOT_RESIZED);
-  }
+  QOR_TRY(const bool resized, resizeWithContent(services, entities, blocks, width, height));
+  if (!resized) return Error(ErrorId::EDITOR_PAGES_NOT_RESIZED);
   return {};
 }
 
@@ -117,8 +122,7 @@ Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, flo
     return std::move(*error);
   }
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_ROTATE);
-  entities::bringSceneUpToDate(services, false);
-  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_ROTATION);
+  QOR_TRY_VOID(laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_ROTATION));
   layout::setRotation(entities, block, angle);
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
     markSyncedPropertyDirty(entities, block, "rotation", [angle](core::ServiceRegistry& target, ecs::Entity other) {
@@ -147,10 +151,8 @@ Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis ax
   if (auto error = checkScope(services, block, "layer/flip")) return std::move(*error);
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_FLIP);
-  entities::bringSceneUpToDate(services, false);
-  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) {
-    return Error(axis == Axis::X ? ErrorId::BLOCK_NOT_LAID_OUT_FLIP_H : ErrorId::BLOCK_NOT_LAID_OUT_FLIP_V);
-  }
+  QOR_TRY_VOID(laidOutFrame(services, block, false,
+                            axis == Axis::X ? ErrorId::BLOCK_NOT_LAID_OUT_FLIP_H : ErrorId::BLOCK_NOT_LAID_OUT_FLIP_V));
   flipTo(entities, block, axis, flip);
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
     markSyncedPropertyDirty(entities, block, axis == Axis::X ? "flip/horizontal" : "flip/vertical",

@@ -12,12 +12,11 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
-#include "engine/settings/settings_access.h"
+#include "engine/operations/laid_out_reads.h"
 
 namespace qor::operations {
 
@@ -65,10 +64,7 @@ Result<void> adjustCropToFillFrame(core::ServiceRegistry& services, ecs::Entity 
   auto& registry = entities.registry;
   registry.getOrEmplace<Crop>(block);
   const float ratio = designblocks::DesignBlockUtils::uniformScale(registry.get<Crop>(block));
-  entities::bringSceneUpToDate(services, true);
-  if (!registry.allOf<designblocks::DesignBlockFrame>(block)) {
-    return Error(ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP);
-  }
+  QOR_TRY_VOID(laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP));
   // The minimum over a crop scaled to nothing is no bound: the covering
   // factor alone decides.
   float factor = minScaleRatio / ratio;
@@ -84,29 +80,29 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
   if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
-  entities::bringSceneUpToDate(services, true);
-  editor::applyContentFillMode(services, services.get<entities::SceneEntitiesService>(), block,
-                               types::ContentFillMode::Cover, false, false);
+  QOR_TRY_VOID(fitContentFill(services, block, types::ContentFillMode::Cover, false, false));
   return {};
+}
+
+Result<entities::UpToDate> fitContentFill(core::ServiceRegistry& services, ecs::Entity block,
+                                          types::ContentFillMode mode, bool keepFlip, bool keepRotation) {
+  QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
+  editor::applyContentFillMode(services, services.get<entities::SceneEntitiesService>(), block, mode, keepFlip,
+                               keepRotation);
+  return fresh;
 }
 
 Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis axis) {
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
-  entities::bringSceneUpToDate(services, true);
+  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT));
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
-  if (frame == nullptr) return Error(ErrorId::BLOCK_NOT_LAID_OUT);
   const auto* current = registry.tryGet<Crop>(block);
   const Crop old = current ? *current : Crop{};
-  const Crop next = mirroredCrop(old, axis, frame->dimensions.x, frame->dimensions.y);
+  const Crop next = mirroredCrop(old, axis, laidOut.frame.dimensions.x, laidOut.frame.dimensions.y);
   if (!layout::cropIsFinite(next)) return Error(ErrorId::BLOCK_NOT_LAID_OUT);
-
-  if (registry.allOf<designblocks::Page>(block) &&
-      settings::getSettings(services.get<entities::MainEntitiesService>().registry).page.moveChildrenWhenCroppingFill) {
-    entities::bringSceneUpToDate(services, false);
-  }
+  // The pass above laid out what the children of a page follow.
   editor::setCropValue(services, entities, block, old, next);
   registry.getOrEmplace<types::ContentFillMode>(block, types::ContentFillMode::Crop);
   requestHistorySnapshot(registry, block, axis == Axis::X ? "action.block.flipX" : "action.block.flipY");

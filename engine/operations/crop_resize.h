@@ -8,7 +8,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {

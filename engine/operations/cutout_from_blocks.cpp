@@ -11,26 +11,29 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/blocks/shapes/cutout_block.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
+#include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_smoothing.h"
 #include "engine/gfx/svg_path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
-#include "engine/model/designblocks/shape_props.h"
-#include "engine/model/layout/layout_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/designblocks/shape_outline.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/resources/image_loading.h"
@@ -233,7 +236,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
       return Error(ErrorId::BLOCK_SOME_ELEMENTS_NOT_LOADED);
     }
   }
-  entities::bringSceneUpToDate(services, false);
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
 
   gfx::Path accumulated;
   std::vector<ecs::Entity> traced;

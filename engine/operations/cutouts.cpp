@@ -11,10 +11,11 @@
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/system_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
@@ -76,7 +77,7 @@ Result<ecs::Entity> createCutoutFromOperation(core::ServiceRegistry& services, c
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   if (blocks.size() < 2) return Error(ErrorId::BLOCK_OP_NEEDS_TWO_BLOCKS);
-  services.get<entities::SystemService>().runSystems(services);
+  QOR_TRY_VOID(entities::runEverySystem(services));
 
   std::vector<gfx::Path> outlines;
   outlines.reserve(blocks.size());

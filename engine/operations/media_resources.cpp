@@ -12,9 +12,9 @@
 #include "engine/media/av_container.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/block_state_components.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/block_checks.h"
 

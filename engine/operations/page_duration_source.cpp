@@ -6,9 +6,10 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/block_checks.h"
 

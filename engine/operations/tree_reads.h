@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::operations {

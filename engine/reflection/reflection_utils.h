@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "engine/reflection/meta_type.h"
-#include "engine/reflection/property_type.h"
 #include "engine/result/result.h"
+#include "engine/types/property_type.h"
 
 namespace qor::reflection {
 

@@ -12,11 +12,11 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/color_resolution.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/svg_image.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::render {

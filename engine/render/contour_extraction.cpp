@@ -20,8 +20,8 @@
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/surface.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/scene/scene_components.h"
@@ -71,13 +71,14 @@ void unite(gfx::Path& into, const gfx::Path& path) {
 // The scene brought up to date by the offscreen pass with its frame drawn
 // into a one-pixel canvas, so that what the drawing starts loading is under
 // way too; the canvas goes afterwards. Without memory for one pixel the
-// pass runs without a canvas.
-void drawSceneOffscreenOnce(core::ServiceRegistry& services, ecs::Entity scene) {
+// pass runs without a canvas. False when the pass was refused inside
+// another one.
+bool drawSceneOffscreenOnce(core::ServiceRegistry& services, ecs::Entity scene) {
   const std::unique_ptr<gfx::Surface> surface = gfx::Surface::makeRaster(1, 1);
   entities::FrameRequest request;
   request.canvas = surface != nullptr ? surface->getCanvas() : nullptr;
   request.scene = scene;
-  services.get<entities::ScenePasses>().runOffscreenPass(services, request);
+  return services.get<entities::ScenePasses>().runOffscreenPass(services, request).hasValue();
 }
 
 }  // namespace
@@ -100,7 +101,9 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   if (blocks.empty()) return {};
   // The probe: the scene brought up to date and drawn offscreen once, and
   // pictures asked for so that what has loaded is drawn.
-  drawSceneOffscreenOnce(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()));
+  if (!drawSceneOffscreenOnce(services, designblocks::DesignBlockUtils::getSceneOfBlock(entities, blocks.front()))) {
+    return {};
+  }
   for (const ecs::Entity block : blocks) loadImageFills(services, block);
 
   glm::vec2 min{INFINITY, INFINITY};

@@ -3,7 +3,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::render {
 

@@ -15,6 +15,7 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/running_export_format.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/color_resolution.h"
@@ -28,7 +29,6 @@
 #include "engine/render/trigger_render_command_system.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/mime_type.h"
 
 namespace qor::render {

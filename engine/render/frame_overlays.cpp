@@ -1,5 +1,5 @@
-#include "engine/render/frame_overlays.h"
 #include "engine/render/drawn_world_matrix.h"
+#include "engine/render/frame_overlays.h"
 
 #include <string>
 
@@ -12,16 +12,18 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/typeface.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/culled_page_placeholders.h"
 #include "engine/render/scene_render_scratch.h"
 #include "engine/resources/typeface_cache.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::editor {
 

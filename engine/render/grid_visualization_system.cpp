@@ -5,17 +5,19 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/snapping/effective_grid_settings.h"
-#include "engine/snapping/grid_snap_lines.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/snapping/effective_grid_settings.h"
+#include "engine/snapping/grid_snap_lines.h"
 
 namespace qor::editor {
 

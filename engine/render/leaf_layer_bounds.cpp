@@ -5,7 +5,6 @@
 
 #include "engine/ecs/registry.h"
 #include "engine/gfx/stroke_style.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"

@@ -10,8 +10,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/effect_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/render/effect_image_lookup.h"
 #include "engine/resources/resource.h"
 #include "engine/serialize/text_envelope.h"

@@ -1,7 +1,9 @@
 #include "engine/render/placeholder_behaviour.h"
 
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::render {
 

@@ -11,16 +11,17 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::render {
 

@@ -9,15 +9,15 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/runtime_effect.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/placeholder_behaviour.h"
 #include "engine/resources/shader_library_service.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::render {
 

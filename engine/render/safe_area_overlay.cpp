@@ -5,7 +5,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/paint.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

@@ -13,10 +13,10 @@
 #include "engine/gfx/svg_dom.h"
 #include "engine/gfx/svg_shapes.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
 #include "engine/resources/svg_image.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
 

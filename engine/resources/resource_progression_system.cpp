@@ -5,13 +5,19 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/system_pass.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/resource_registry.h"
 
 namespace qor::resource {
 
 void ResourceProgressionSystem::update(core::ServiceRegistry& services) const {
-  const std::vector<std::string> finished = services.get<ResourceRegistry>().updatePendingResources(services);
+  // The callbacks of finished loads go on with the operations that started
+  // them, at a door of the frame's pass.
+  const std::vector<std::string> finished = [&services] {
+    const entities::SystemPassDoor door(services);
+    return services.get<ResourceRegistry>().updatePendingResources(services);
+  }();
   auto* scene = services.getService<entities::SceneEntitiesService>();
   if (scene == nullptr || finished.empty()) return;
   auto* waiting = scene->registry.findStorage<designblocks::WaitingOnResource>();

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/logger/logger_service.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/uri.h"
 

@@ -5,18 +5,24 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
+#include "engine/audio/audio_context.h"
+#include "engine/audio/audio_service.h"
 #include "engine/commands/command_queue.h"
 #include "engine/commands/execute.h"
 #include "engine/compression/compression_service.h"
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/serialize/scene_serializer.h"
+#include "engine/editor/page_tree_watch.h"
 #include "engine/entities/component_events.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
@@ -27,21 +33,28 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/events/event_delivery_system.h"
 #include "engine/events/event_subscription_service.h"
+#include "engine/export/thumbnail_generator_service.h"
 #include "engine/layout/layout_systems.h"
+#include "engine/model/animation/animation_components.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/compute/blit_components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/animation/animation_components.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/model/inputs/input_state.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/platform/platform_service.h"
@@ -50,21 +63,15 @@
 #include "engine/runtime/component_event_wiring.h"
 #include "engine/runtime/engine_scene_passes.h"
 #include "engine/runtime/schedule.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/settings/settings_events.h"
-#include "engine/audio/audio_context.h"
-#include "engine/audio/audio_service.h"
-#include "engine/shells/compute_systems.h"
+#include "engine/scene/scene_properties_changed_system.h"
 #include "engine/scene/sorting_order_change_tracker.h"
-#include "engine/editor/page_tree_watch.h"
-#include "engine/model/inputs/input_state.h"
-#include "engine/selection/input_system.h"
-#include "engine/shells/scene_systems.h"
-#include "engine/model/selection/selection_components.h"
+#include "engine/scene/sorting_order_system.h"
 #include "engine/selection/auto_select_page.h"
 #include "engine/selection/hit_test_result_to_selection.h"
+#include "engine/selection/input_system.h"
 #include "engine/selection/multi_selection_frame.h"
-#include "engine/export/thumbnail_generator_service.h"
+#include "engine/serialize/scene_serializer.h"
+#include "engine/settings/settings_events.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 #include "engine/types/value_types.h"
@@ -287,6 +294,11 @@ bool QOREngine::update() {
                     (resources != nullptr && resources->hasPendingLoads()) ||
                     schedule::serviceIsBusy(services.getService<media::ThumbnailGeneratorService>());
 
+  // A frame is never begun inside a pass over the systems.
+  if (auto outside = systems.passGuard.outside("the frame"); !outside.hasValue()) {
+    throw std::runtime_error(outside.error().getMessage());
+  }
+
   startFrame(clock);
   runtime::IdlePassGate& idlePass = impl_->idlePass;
   // Nothing changed since a pass that changed nothing, and nothing waits:
@@ -301,22 +313,7 @@ bool QOREngine::update() {
   bool changed = busy;
   const std::uint64_t startCount = busy ? 0 : renderCountOf(scene, root).value_or(0);
   markEngineUpdate(main);
-
-  while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
-    if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
-    try {
-      idlePass.passStarting(runtime::changeCountsNow(scene, main));
-      services.runPreUpdateHooks();
-      // Indexed: the list is fixed once built, but a system may look at it.
-      for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
-      services.runPostUpdateHooks();
-      idlePass.passEnded(runtime::changeCountsNow(scene, main));
-    } catch (...) {
-      idlePass.passFailed();
-      commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
-      throw;
-    }
-  }
+  if (runBatches()) changed = true;
   // Batches beyond this update's limit wait for the next one.
   if (queue.hasWaitingBatches()) changed = true;
 
@@ -328,6 +325,42 @@ bool QOREngine::update() {
   impl_->finalSystem->runIfDue(services);
   endFrame(clock);
   return result;
+}
+
+bool QOREngine::runBatches() {
+  core::ServiceRegistry& services = *services_;
+  auto& queue = services.get<commands::CommandQueue>();
+  auto& main = services.get<MainEntitiesService>();
+  auto& scene = services.get<SceneEntitiesService>();
+  runtime::IdlePassGate& idlePass = impl_->idlePass;
+  bool changed = false;
+  while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
+    if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
+    try {
+      idlePass.passStarting(runtime::changeCountsNow(scene, main));
+      services.runPreUpdateHooks();
+      runSchedule();
+      services.runPostUpdateHooks();
+      idlePass.passEnded(runtime::changeCountsNow(scene, main));
+    } catch (...) {
+      idlePass.passFailed();
+      commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));
+      throw;
+    }
+  }
+  return changed;
+}
+
+void QOREngine::runSchedule() {
+  core::ServiceRegistry& services = *services_;
+  auto& systems = services.get<entities::SystemService>();
+  // A pass over the systems of its own: the service hooks around it may
+  // bring the scene up to date (what they finish goes on with the
+  // operations that asked for it), the systems inside it only at a door.
+  auto pass = systems.passGuard.enter("the frame");
+  if (!pass.hasValue()) throw std::runtime_error(pass.error().getMessage());
+  // Indexed: the list is fixed once built, but a system may look at it.
+  for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
 }
 
 utils::LifeTime& QOREngine::getLifeTime() { return impl_->lifetime; }

@@ -131,6 +131,11 @@ class QOREngine {
   void setupSystems();
   void setupSignalHandlers();
   void createSingletons();
+  // Commits and runs the frame's batches; whether one of them changed
+  // anything.
+  bool runBatches();
+  // Runs every system of the schedule once, as one pass.
+  void runSchedule();
   void onEntityDestroyed(const entities::EntityDestroyedEvent& event);
 
   core::ServiceRegistry* services_;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/build_version.h"
 #include "engine/commands/command_queue.h"
@@ -21,20 +22,23 @@
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/shells/scene_systems.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 
 namespace qor::editor {
 

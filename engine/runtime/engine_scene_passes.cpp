@@ -10,12 +10,12 @@
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/render/frame_drawing.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::runtime {
 
@@ -78,30 +78,42 @@ bool implicitUpdateHeldBack(core::ServiceRegistry& services) {
 OffscreenCanvasScope::OffscreenCanvasScope(core::ServiceRegistry& services, gfx::Canvas* canvas)
     : OffscreenCanvasScope(dynamic_cast<EngineScenePasses&>(services.get<entities::ScenePasses>()), canvas) {}
 
-void EngineScenePasses::bringUpToDate(core::ServiceRegistry& services, bool force) {
-  if (!force && implicitUpdateHeldBack(services)) return;
+Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistry& services, bool force) {
+  auto& systemService = services.get<entities::SystemService>();
+  // Asked for inside a pass, it is refused even when it would not run.
+  QOR_TRY_VOID(systemService.passGuard.outside("bringing the scene up to date"));
+  if (!force && implicitUpdateHeldBack(services)) return witness();
+  QOR_TRY(const entities::SystemPassGuard::Pass pass, systemService.passGuard.enter("bringing the scene up to date"));
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(services.get<entities::SceneEntitiesService>());
   if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
     reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
   }
   // Copied: a system may add systems while it runs.
-  const auto systems = services.get<entities::SystemService>().systems;
+  const auto systems = systemService.systems;
   for (const auto& system : systems) system->runIfDue(services);
   if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
+  return witness();
 }
 
-void EngineScenePasses::runOffscreenPass(core::ServiceRegistry& services, const entities::FrameRequest& request) {
-  auto& systems = services.get<entities::SystemService>();
+Result<entities::UpToDate> EngineScenePasses::runEverySystem(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(services.get<entities::SystemService>().runSystems(services));
+  return witness();
+}
+
+Result<entities::UpToDate> EngineScenePasses::runOffscreenPass(core::ServiceRegistry& services,
+                                                               const entities::FrameRequest& request) {
+  // Refused before anything of the target changes.
+  QOR_TRY_VOID(services.get<entities::SystemService>().passGuard.outside("the offscreen pass"));
   if (!services.has<compute::SkiaComputeService>() || !services.has<designblocks::DesignBlockStateService>()) {
-    return systems.runSystems(services);
+    return runEverySystem(services);
   }
   const OffscreenPassRestore restore(services.get<entities::SceneEntitiesService>(), request);
   // Gone before the restore, also when a system throws. Without a canvas
   // (no memory for one pixel, or an export, which draws next at its own
   // resolution) the export mark keeps the frame from drawing at all.
   const OffscreenCanvasScope canvas(*this, request.canvas);
-  systems.runSystems(services);
+  return runEverySystem(services);
 }
 
 void EngineScenePasses::drawFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) {

@@ -17,8 +17,10 @@ namespace qor::runtime {
 
 class EngineScenePasses final : public entities::ScenePasses {
  public:
-  void bringUpToDate(core::ServiceRegistry& services, bool force) override;
-  void runOffscreenPass(core::ServiceRegistry& services, const entities::FrameRequest& request) override;
+  Result<entities::UpToDate> bringUpToDate(core::ServiceRegistry& services, bool force) override;
+  Result<entities::UpToDate> runEverySystem(core::ServiceRegistry& services) override;
+  Result<entities::UpToDate> runOffscreenPass(core::ServiceRegistry& services,
+                                              const entities::FrameRequest& request) override;
   void drawFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) override;
   gfx::Canvas* offscreenCanvas() const override { return offscreenCanvas_; }
   std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override;

@@ -9,9 +9,9 @@
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::runtime {

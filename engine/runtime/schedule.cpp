@@ -2,20 +2,22 @@
 
 #include <utility>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/runtime/engine.h"
-#include "engine/shells/scene_systems.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 #include "engine/text/template_strings_service.h"
 
 namespace qor {

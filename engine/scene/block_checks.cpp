@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::scene {

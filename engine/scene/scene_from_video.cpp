@@ -8,7 +8,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/scene_props.h"

@@ -9,20 +9,25 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/camera/camera_framing.h"
 #include "engine/designblocks/camera/camera_maths.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/model/transform_math.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -107,17 +112,6 @@ void sortByDistanceThenId(std::vector<Entity>& blocks, const std::unordered_map<
 }
 
 // --- cameras, matrices and scenes ------------------------------------------
-
-Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene) {
-  const auto& reg = entities.registry;
-  Entity found = ecs::nullEntity;
-  walkPair<db::Camera, Parent>(reg, [&](Entity e) {
-    if (reg.get<Parent>(e).value != scene) return false;
-    found = e;
-    return true;
-  });
-  return found;
-}
 
 glm::mat4 getCameraMatrix(const SceneEntitiesService& entities, Entity scene, Entity camera) {
   const auto& reg = entities.registry;

@@ -42,8 +42,9 @@ bool isNullId(Entity e);
 
 // --- cameras, matrices and scenes ------------------------------------------
 
-// The first camera (Camera with a Parent) whose parent is `scene`, or null.
-Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene);
+// The first camera (Camera with a Parent) whose parent is `scene`, or null:
+// the design blocks' own question, which the areas below ask too.
+using designblocks::DesignBlockUtils::findCameraOfScene;
 // World coordinates to the camera's pixels: the camera's projection after
 // the inverse of its world matrix. A null `camera` means the scene's camera;
 // an invalid camera gives the identity.

@@ -2,7 +2,7 @@
 
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/scene/sorting_order.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::inputs {
 

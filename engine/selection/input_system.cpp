@@ -13,8 +13,8 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/inputs/input_state.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::inputs {
 

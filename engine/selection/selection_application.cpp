@@ -8,8 +8,8 @@
 #include "engine/core/action_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/serialize/base_block_props.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_fields.h"

@@ -4,10 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/serialize/serialize_components.h"
 #include "engine/serialize/scene_serializer.h"
+#include "engine/serialize/serialize_components.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::editor::sceneio {

@@ -14,9 +14,9 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/model/assets/asset_records.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/serialize/scene_header.h"
 #include "engine/serialize/spot_color_registry.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::serialize {
 

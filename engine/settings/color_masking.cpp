@@ -1,6 +1,6 @@
 #include "engine/settings/color_masking.h"
 
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::utils {
 

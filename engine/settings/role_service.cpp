@@ -6,7 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::settings {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::settings {

@@ -9,8 +9,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::settings {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "engine/ecs/entity.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::ecs {
 class Registry;

@@ -9,7 +9,7 @@
 #include "engine/commands/command_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::settings {

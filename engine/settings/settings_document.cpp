@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ecs/registry.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"

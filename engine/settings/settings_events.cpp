@@ -5,7 +5,7 @@
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::settings {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/ecs/meta_factory.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_commands.h"
 #include "engine/settings/settings_module.h"
 #include "engine/utils/abort.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor {
 

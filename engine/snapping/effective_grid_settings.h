@@ -5,7 +5,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {
 

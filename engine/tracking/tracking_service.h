@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/model/tracking/tracking_metadata.h"
 #include "engine/result/result.h"
 #include "engine/tracking/tracking_event.h"
-#include "engine/tracking/tracking_metadata.h"
 
 namespace qor::platform {
 class IPlatformService;

@@ -50,6 +50,50 @@ enum class StrokeCornerGeometry : std::uint32_t { Bevel = 0, Miter = 1, Round = 
 
 enum class StrokeCap : std::uint32_t { Butt = 0, Round = 1, Square = 2 };
 
+// Scenes, appearance and cut-outs.
+
+enum class SceneLayout : std::uint32_t { Free = 0, VerticalStack = 1, HorizontalStack = 2, DepthStack = 3 };
+
+enum class SceneMode : std::uint8_t { Design = 0, Video = 1 };
+
+enum class FontUnit : std::uint8_t { Pixel = 0, Point = 1 };
+
+enum class BlendMode : std::uint8_t {
+  PassThrough = 0,
+  Normal = 1,
+  Darken = 2,
+  Multiply = 3,
+  ColorBurn = 4,
+  LinearBurn = 5,
+  DarkenColor = 6,
+  Lighten = 7,
+  Screen = 8,
+  ColorDodge = 9,
+  LinearDodge = 10,
+  LightenColor = 11,
+  Overlay = 12,
+  SoftLight = 13,
+  HardLight = 14,
+  VividLight = 15,
+  LinearLight = 16,
+  PinLight = 17,
+  HardMix = 18,
+  Difference = 19,
+  Exclusion = 20,
+  Subtract = 21,
+  Divide = 22,
+  Hue = 23,
+  Saturation = 24,
+  Color = 25,
+  Luminosity = 26,
+};
+
+enum class BooleanOperation : std::uint32_t { Difference = 0, Intersection = 1, Union = 2, XOR = 3 };
+
+enum class CutoutType : std::uint32_t { Solid = 0, Dashed = 1 };
+
+enum class CutoutOperation : std::uint32_t { Difference = 0, Intersection = 1, Union = 2, XOR = 3 };
+
 }  // namespace qor::types
 
 namespace qor::core {

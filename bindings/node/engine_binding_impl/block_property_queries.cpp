@@ -26,7 +26,7 @@ Napi::Value stringsResult(Napi::Env env, const qor::QORResult<std::vector<std::s
 // The nine property type names; any other value is a broken invariant.
 std::string propertyTypeToString(qor::reflection::PropertyType type) {
   const std::string_view name = qor::reflection::propertyTypeName(type);
-  if (name.empty()) qor::utils::abortWithMessage("Unhandled property type.");
+  if (name.empty()) qor::host::abortWithMessage("Unhandled property type.");
   return std::string(name);
 }
 

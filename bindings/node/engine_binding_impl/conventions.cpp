@@ -100,7 +100,7 @@ std::string toString(const Napi::Value& value) {
   napi_status status = napi_ok;
   auto writeInto = [&](std::string& text, std::size_t room) {
     text.resize_and_overwrite(room, [&](char* data, std::size_t) {
-      qor::utils::adviseHugePages(data, room);
+      qor::host::adviseHugePages(data, room);
       std::size_t written = 0;
       // room + 1: the buffer has room for the terminating NUL napi writes.
       status = napi_get_value_string_utf8(env, value, data, room + 1, &written);

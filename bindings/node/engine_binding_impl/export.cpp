@@ -217,27 +217,33 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
   return {std::move(progress), std::move(result)};
 }
 
-}  // namespace
+// The facade's export of the kind of `Options`.
+template <typename Options>
+using MediaExport = void (qor::QOR::*)(qor::Block, double, double, const std::string&, ExportProgress, ExportResult,
+                                       const Options&);
 
-Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
-  auto& api = engineOrThrow(info.Env());
+// An audio or a video export: the shared arguments checked, the options read,
+// the callbacks made, then the facade's export started.
+template <typename Options>
+Napi::Value startMediaExport(qor::QOR& api, const Napi::CallbackInfo& info,
+                             void (*readOptions)(const Napi::Object&, Options&), const char* progressName,
+                             const char* resultName, MediaExport<Options> start) {
   checkMediaExportArguments(info);
-  qor::ExportAudioOptions options;
-  const auto object = info[6].As<Napi::Object>();
-  readInt(object, "sampleRate", options.sampleRate);
-  readInt(object, "numberOfChannels", options.numberOfChannels);
-  readBool(object, "skipEncoding", options.skipEncoding);
-  auto [progress, result] = mediaExportCallbacks(info, "ExportAudioProgress", "ExportAudioResult");
-  api.exportAudioToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
-                          std::move(progress), std::move(result), options);
+  Options options;
+  readOptions(info[6].As<Napi::Object>(), options);
+  auto [progress, result] = mediaExportCallbacks(info, progressName, resultName);
+  (api.*start)(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]), std::move(progress),
+               std::move(result), options);
   return info.Env().Undefined();
 }
 
-Napi::Value EngineWrapper::ExportVideoToBuffer(const Napi::CallbackInfo& info) {
-  auto& api = engineOrThrow(info.Env());
-  checkMediaExportArguments(info);
-  qor::ExportVideoOptions options;
-  const auto object = info[6].As<Napi::Object>();
+void readAudioOptions(const Napi::Object& object, qor::ExportAudioOptions& options) {
+  readInt(object, "sampleRate", options.sampleRate);
+  readInt(object, "numberOfChannels", options.numberOfChannels);
+  readBool(object, "skipEncoding", options.skipEncoding);
+}
+
+void readVideoOptions(const Napi::Object& object, qor::ExportVideoOptions& options) {
   readInt32(object, "h264Profile", options.h264Profile);
   readInt32(object, "h264Level", options.h264Level);
   readInt32(object, "videoBitrate", options.videoBitrate);
@@ -247,10 +253,20 @@ Napi::Value EngineWrapper::ExportVideoToBuffer(const Napi::CallbackInfo& info) {
   readFloat(object, "targetWidth", options.targetWidth);
   readFloat(object, "targetHeight", options.targetHeight);
   readBool(object, "allowTextOverhang", options.allowTextOverhang);
-  auto [progress, result] = mediaExportCallbacks(info, "ExportVideoProgress", "ExportVideoResult");
-  api.exportVideoToBuffer(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]),
-                          std::move(progress), std::move(result), options);
-  return info.Env().Undefined();
+}
+
+}  // namespace
+
+Napi::Value EngineWrapper::ExportAudioToBuffer(const Napi::CallbackInfo& info) {
+  return startMediaExport<qor::ExportAudioOptions>(engineOrThrow(info.Env()), info, readAudioOptions,
+                                                   "ExportAudioProgress", "ExportAudioResult",
+                                                   &qor::QOR::exportAudioToBuffer);
+}
+
+Napi::Value EngineWrapper::ExportVideoToBuffer(const Napi::CallbackInfo& info) {
+  return startMediaExport<qor::ExportVideoOptions>(engineOrThrow(info.Env()), info, readVideoOptions,
+                                                   "ExportVideoProgress", "ExportVideoResult",
+                                                   &qor::QOR::exportVideoToBuffer);
 }
 
 }  // namespace dravik_native

@@ -11,6 +11,7 @@ const path = require('node:path');
 const { mod, cpuEngine, track, nextTurn } = require('./support.js');
 const { pageOfSize, colorFill, addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
 
 const WHITE = [255, 255, 255, 255];
 const BLACK = [0, 0, 0, 255];
@@ -38,14 +39,6 @@ async function rejectsWith(promise, message) {
   });
 }
 
-function tool(name) {
-  try {
-    execFileSync(name, ['-v'], { stdio: 'ignore' });
-    return true;
-  } catch (error) {
-    return error.code !== 'ENOENT';
-  }
-}
 
 test('a page exports as a PNG of its size: background, shapes in order, and what lies outside clipped', async (t) => {
   const engine = cpuEngine(t);
@@ -319,7 +312,7 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
   engine.setVisible(second, true);
   engine.update();
 
-  if (!tool('pdfinfo') || !tool('pdftoppm')) {
+  if (!hasTool('pdfinfo') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }
@@ -365,7 +358,7 @@ test('a PDF page whose size in points is not whole is drawn at the exact scale',
   engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 0.2, 0.4, 0.6, 1);
   engine.update();
   const png = await exportPng(engine, page);
-  if (!tool('pdfinfo') || !tool('pdftoppm')) {
+  if (!hasTool('pdfinfo') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }
@@ -508,7 +501,7 @@ test('a drop shadow shows under its block in PNG and PDF exports', async (t) => 
   };
   check(await exportPng(engine, page), 2, 'PNG');
 
-  if (!tool('pdftoppm')) {
+  if (!hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }

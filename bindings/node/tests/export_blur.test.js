@@ -11,6 +11,7 @@ const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
 
 const WHITE = [255, 255, 255, 255];
 const RED = [255, 0, 0, 255];
@@ -57,14 +58,6 @@ function checkBlurredEllipse(image, tolerance, label) {
   assert.ok(r > 120 && b > 60, `${label}: the colours mix across their edge (${image.at(150, 144)})`);
 }
 
-function tool(name) {
-  try {
-    execFileSync(name, ['-v'], { stdio: 'ignore' });
-    return true;
-  } catch (error) {
-    return error.code !== 'ENOENT';
-  }
-}
 
 test('a blurred ellipse blurs its content within its outline in PNG and in PDF, at the page resolution', async (t) => {
   const engine = cpuEngine(t);
@@ -72,7 +65,7 @@ test('a blurred ellipse blurs its content within its outline in PNG and in PDF, 
   const png = decodePng(await engine.exportToBuffer(page, 'image/png'));
   checkBlurredEllipse(png, 3, 'PNG');
 
-  if (!tool('pdftoppm') || !tool('pdfimages')) {
+  if (!hasTool('pdftoppm') || !hasTool('pdfimages')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }

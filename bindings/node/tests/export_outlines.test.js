@@ -11,15 +11,8 @@ const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { colorFill, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
 
-function tool(name) {
-  try {
-    execFileSync('which', [name], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 // A 100 × 80 page of a pixel scene with a graphic of `shape` at (x, y).
 function pageWith(engine, shape, frame, fill) {
@@ -37,7 +30,7 @@ function renderPdf(t, pdf) {
 }
 
 test('a PDF page with an underlayer shows the spot colour around its content and the scene is unchanged', async (t) => {
-  if (!tool('pdftoppm')) {
+  if (!hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }
@@ -87,7 +80,7 @@ test('PDF pages for simple viewers carry gradients as pictures', async (t) => {
     .toString('latin1');
   assert.match(await text({}), /\/Subtype\s*\/Image/, 'high compatibility is the default');
   assert.doesNotMatch(await text({ exportPdfWithHighCompatibility: false }), /\/Subtype\s*\/Image/);
-  if (!tool('pdftoppm')) return;
+  if (!hasTool('pdftoppm')) return;
   // The picture and the vector form show the gradient as the PNG does
   // (within what the viewer's sampling changes: up to a pixel of the
   // gradient's slope).

@@ -15,15 +15,8 @@ const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
 
-function tool(name) {
-  try {
-    execFileSync('which', [name], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-}
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
 
 const spot = (name, tint = 1) => ({ colorSpace: 2, spotColorName: name, tint });
@@ -127,7 +120,7 @@ for (const deviceCMYK of [false, true]) {
   for (const overprint of [false, true]) {
     test(`spot colours as separations, device CMYK ${deviceCMYK ? 'on' : 'off'}, overprint ${overprint ? 'on' : 'off'}`,
       async (t) => {
-        if (!TOOLS.every(tool)) {
+        if (!TOOLS.every(hasTool)) {
           t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
           return;
         }
@@ -216,7 +209,7 @@ for (const deviceCMYK of [false, true]) {
 }
 
 test('the underlayer prints in its spot colour', async (t) => {
-  if (!TOOLS.every(tool)) {
+  if (!TOOLS.every(hasTool)) {
     t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
     return;
   }

@@ -15,15 +15,8 @@ const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
 
-function tool(name) {
-  try {
-    execFileSync(name, ['-v'], { stdio: 'ignore' });
-    return true;
-  } catch (error) {
-    return error.code !== 'ENOENT';
-  }
-}
 
 // Exports while updating, so that pictures that still load arrive.
 const exportWhenReady = (engine, block, mime, options) =>
@@ -65,7 +58,7 @@ function twoPages(engine) {
 }
 
 test('a PDF for simple viewers holds each picture once and looks like the PNG', async (t) => {
-  if (!tool('pdfimages') || !tool('pdftoppm')) {
+  if (!hasTool('pdfimages') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
   }
@@ -94,7 +87,7 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
   // shapes: only the fading gradient has a soft mask.
   const masks = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'smask');
   assert.deepEqual(masks.map((row) => `${row[3]}x${row[4]}`), ['50x50'], listing);
-  if (tool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
 
   // Each page as the PNG export draws it, at the same resolution.
   for (const [index, page] of pages.entries()) {

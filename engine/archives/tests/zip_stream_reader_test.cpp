@@ -7,7 +7,7 @@
 #include "engine/archives/archive_data_provider.h"
 #include "engine/archives/archive_limits.h"
 #include "engine/archives/tests/test_zip_builder.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::scene::archival::testing {
 namespace {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/designblocks/model/render_block_connections.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::designblocks::DesignBlockActions {
 

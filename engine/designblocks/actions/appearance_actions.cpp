@@ -4,10 +4,12 @@
 #include <optional>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/render_block_connections.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"

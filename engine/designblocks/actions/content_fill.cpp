@@ -8,16 +8,18 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 
@@ -62,39 +64,29 @@ void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block) {
 
 namespace {
 
-template <bool kWidth>
-std::optional<float> laidOutExtent(entities::SceneEntitiesService& entities, ecs::Entity block,
-                                   core::ServiceRegistry& services) {
-  ecs::Registry& registry = entities.registry;
-  const auto* size = registry.tryGet<layout::Size>(block);
-  if (!size) return std::nullopt;
-  const layout::LayoutValue& value = kWidth ? size->width : size->height;
-  if (value.unit != layout::LayoutUnit::Auto || !registry.allOf<Text>(block)) return std::nullopt;
-  const auto* playing = registry.findStorage<IsPlayingTag>();
-  const auto& editorState =
-      getSingletonComponent<editor::EditorState>(services.get<entities::MainEntitiesService>().registry);
-  const bool playingBack = playing && !playing->empty() && editorState.editMode == "qor/editMode/playback";
-  if (!playingBack) {
-    registry.getOrEmplace<layout::NeedsLayoutTag>(block);
-    entities::bringSceneUpToDate(services, false);
-  }
-  const auto* frame = registry.tryGet<DesignBlockFrame>(block);
-  if (!frame) return std::nullopt;
-  return kWidth ? frame->dimensions.x : frame->dimensions.y;
-}
-
 bool near(float a, float b, float tolerance) { return std::abs(a - b) < tolerance; }
 
 }  // namespace
 
-std::optional<float> getWidth(entities::SceneEntitiesService& entities, ecs::Entity block,
-                              core::ServiceRegistry& services) {
-  return laidOutExtent<true>(entities, block, services);
+bool markAutoExtentForLayout(entities::SceneEntitiesService& entities, entities::MainEntitiesService& main,
+                             ecs::Entity block, bool width) {
+  ecs::Registry& registry = entities.registry;
+  const auto* size = registry.tryGet<layout::Size>(block);
+  if (!size) return false;
+  const layout::LayoutValue& value = width ? size->width : size->height;
+  if (value.unit != layout::LayoutUnit::Auto || !registry.allOf<Text>(block)) return false;
+  const auto* playing = registry.findStorage<IsPlayingTag>();
+  const auto& editorState = getSingletonComponent<editor::EditorState>(main.registry);
+  const bool playingBack = playing && !playing->empty() && editorState.editMode == "qor/editMode/playback";
+  if (!playingBack) registry.getOrEmplace<layout::NeedsLayoutTag>(block);
+  return true;
 }
 
-std::optional<float> getHeight(entities::SceneEntitiesService& entities, ecs::Entity block,
-                               core::ServiceRegistry& services) {
-  return laidOutExtent<false>(entities, block, services);
+std::optional<float> laidOutExtent(const entities::UpToDate& /*fresh*/, const entities::SceneEntitiesService& entities,
+                                   ecs::Entity block, bool width) {
+  const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
+  if (!frame) return std::nullopt;
+  return width ? frame->dimensions.x : frame->dimensions.y;
 }
 
 bool coversParent(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity parent, ecs::Entity scene) {

@@ -7,6 +7,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/up_to_date.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 
@@ -15,12 +16,16 @@ namespace qor::designblocks::DesignBlockUtils {
 // only when the crop changes. The default post-layout of block types.
 void applyContentFillMode(core::ServiceRegistry& services, ecs::Entity block);
 
-// The laid-out width (height) of a text block with an automatic width
-// (height); nothing for any other block.
-std::optional<float> getWidth(entities::SceneEntitiesService& entities, ecs::Entity block,
-                              core::ServiceRegistry& services);
-std::optional<float> getHeight(entities::SceneEntitiesService& entities, ecs::Entity block,
-                               core::ServiceRegistry& services);
+// Whether the block reports its laid-out width (`width`, else height): a
+// text block with an automatic one. Such a block is marked for layout, so
+// that the next pass lays it out, unless the playback of a playing block
+// runs (which keeps the scene as it is).
+bool markAutoExtentForLayout(entities::SceneEntitiesService& entities, entities::MainEntitiesService& main,
+                             ecs::Entity block, bool width);
+// The laid-out width (`width`, else height) of a block; nothing before its
+// first layout.
+std::optional<float> laidOutExtent(const entities::UpToDate& fresh, const entities::SceneEntitiesService& entities,
+                                   ecs::Entity block, bool width);
 
 // Whether the block covers its parent's box, or that box grown by the
 // parent's margins, edge by edge, within a pixel or 0.1 % of the parent.

@@ -11,9 +11,9 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/transform_math.h"
-#include "engine/entities/scene_passes.h"
-#include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -21,7 +21,6 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 
@@ -116,19 +115,18 @@ namespace qor::editor {
 using designblocks::DesignBlockUtils::cropPlacement;
 using designblocks::DesignBlockUtils::uniformScale;
 
-std::expected<float, std::string> getCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  if (!entities.registry.allOf<types::Crop>(block)) return 1.0f;
-  const auto* mode = entities.registry.tryGet<types::ContentFillMode>(block);
-  if (mode && *mode != types::ContentFillMode::Crop) {
-    entities::bringSceneUpToDate(services, false);
-  }
-  const auto* crop = entities.registry.tryGet<types::Crop>(block);
-  if (!crop) return std::unexpected(std::string("The block doesn't have a crop."));
-  return uniformScale(*crop);
+bool cropIsDerived(const ecs::Registry& registry, ecs::Entity block) {
+  const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+  return registry.allOf<types::Crop>(block) && mode != nullptr && *mode != types::ContentFillMode::Crop;
 }
 
-std::expected<void, std::string> setCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block, float ratio) {
+float getCropScaleRatio(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  const auto* crop = entities.registry.tryGet<types::Crop>(block);
+  return crop != nullptr ? uniformScale(*crop) : 1.0f;
+}
+
+std::expected<void, std::string> setCropScaleRatio(const entities::UpToDate& fresh, core::ServiceRegistry& services,
+                                                   ecs::Entity block, float ratio) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   ecs::Registry& registry = entities.registry;
   registry.getOrEmplace<types::Crop>(block);
@@ -138,7 +136,7 @@ std::expected<void, std::string> setCropScaleRatio(core::ServiceRegistry& servic
   const float factor = std::max(ratio, 1e-7f) / std::max(uniformScale(crop), 1e-7f);
   if (factor == 1.0f) return {};
 
-  const auto frame = designblocks::DesignBlockUtils::getFrame(services, block);
+  const auto frame = designblocks::DesignBlockUtils::getFrame(fresh, entities, block);
   if (!frame) return std::unexpected(frame.error());
   const float w = frame->dimensions.x;
   const float h = frame->dimensions.y;
@@ -154,11 +152,6 @@ std::expected<void, std::string> setCropScaleRatio(core::ServiceRegistry& servic
   next.translationX += delta.x / w;
   next.translationY += delta.y / h;
 
-  const auto& settings =
-      getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
-  if (registry.allOf<designblocks::PageTag>(block) && settings.page.moveChildrenWhenCroppingFill) {
-    entities::bringSceneUpToDate(services, false);
-  }
   setCropValue(services, entities, block, crop, next);
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });

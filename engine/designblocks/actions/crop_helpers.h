@@ -10,6 +10,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/up_to_date.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks::DesignBlockUtils {
@@ -34,12 +35,17 @@ void adjustCropToFrameResize(core::ServiceRegistry& services, entities::SceneEnt
 
 namespace qor::editor {
 
+// Whether the block's crop is computed from its frame (a crop in Cover or
+// Contain mode): it is current only in a scene brought up to date.
+bool cropIsDerived(const ecs::Registry& registry, ecs::Entity block);
+
 // The crop's uniform zoom, min(|scaleX|, |scaleY|); 1 without a crop.
-std::expected<float, std::string> getCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block);
+float getCropScaleRatio(const entities::SceneEntitiesService& entities, ecs::Entity block);
 
 // Zooms the crop to `ratio` about the content point under the frame centre
 // and ends Cover or Contain. A ratio of 0 or below counts as 1e-7; a ratio
 // that is not finite changes nothing.
-std::expected<void, std::string> setCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block, float ratio);
+std::expected<void, std::string> setCropScaleRatio(const entities::UpToDate& fresh, core::ServiceRegistry& services,
+                                                   ecs::Entity block, float ratio);
 
 }  // namespace qor::editor

@@ -6,11 +6,12 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::MediaTiming {
@@ -32,7 +33,7 @@ Result<void> checkTrim(core::ServiceRegistry& services, ecs::Entity block) {
 float speedOf(const ecs::Registry& registry, ecs::Entity block) { return registry.get<PlaybackControl>(block).speed; }
 
 // Gives every block that shows the medium (the design blocks of a fill, or
-// the audio block itself) the duration `seconds`, then lays out.
+// the audio block itself) the duration `seconds` and marks it for layout.
 void fitDurations(core::ServiceRegistry& services, ecs::Entity block, double seconds) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
@@ -44,7 +45,6 @@ void fitDurations(core::ServiceRegistry& services, ecs::Entity block, double sec
   }
   if (registry.allOf<Duration>(block)) DesignBlockActions::setDuration(entities, block, seconds);
   registry.getOrEmplace<layout::NeedsLayoutTag>(block);
-  entities::bringSceneUpToDate(services, false);
 }
 
 Result<void> notNumber(double seconds) {
@@ -129,14 +129,14 @@ Result<double> getTrimLength(core::ServiceRegistry& services, ecs::Entity block)
   return registry.get<Trim>(block).length * total.value() / double(speedOf(registry, block));
 }
 
-void fitTrimToDuration(core::ServiceRegistry& services, ecs::Entity block, double seconds) {
+bool fitTrimToDuration(core::ServiceRegistry& services, ecs::Entity block, double seconds) {
   const auto& registry = sceneRegistry(services);
   ecs::Entity medium = block;
   if (const auto* fill = registry.tryGet<Fill>(block); fill != nullptr && registry.valid(fill->value)) medium = fill->value;
   const auto* control = registry.tryGet<PlaybackControl>(medium);
-  if (control != nullptr && !control->looping && registry.allOf<Trim>(medium)) {
-    (void)setTrimLength(services, medium, seconds);
-  }
+  if (control == nullptr || control->looping || !registry.allOf<Trim>(medium)) return false;
+  (void)setTrimLength(services, medium, seconds);
+  return true;
 }
 
 Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block) {
@@ -146,7 +146,6 @@ Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& control = registry.get<PlaybackControl>(block);
   if (control.looping) {
     registry.getOrEmplace<layout::NeedsLayoutTag>(block);
-    entities::bringSceneUpToDate(services, false);
     return {};
   }
   const auto* trim = registry.tryGet<Trim>(block);

@@ -30,18 +30,18 @@ Result<double> totalDuration(core::ServiceRegistry& services, ecs::Entity block)
 Result<void> setTrimOffset(core::ServiceRegistry& services, ecs::Entity block, double seconds);
 Result<double> getTrimOffset(core::ServiceRegistry& services, ecs::Entity block);
 // A medium that does not loop makes the blocks showing it as long as the
-// trimmed part.
+// trimmed part; they are marked for layout.
 Result<void> setTrimLength(core::ServiceRegistry& services, ecs::Entity block, double seconds);
 Result<double> getTrimLength(core::ServiceRegistry& services, ecs::Entity block);
 
 // After a block's duration changed: the trim length of its medium (its
 // fill's, or its own for an audio block) follows when the medium does not
-// loop. A medium that is not loaded keeps its trim.
-void fitTrimToDuration(core::ServiceRegistry& services, ecs::Entity block, double seconds);
+// loop, and then whether it did. A medium that is not loaded keeps its trim.
+bool fitTrimToDuration(core::ServiceRegistry& services, ecs::Entity block, double seconds);
 
 // After a change of speed: the blocks showing a medium that does not loop
-// get the trimmed part's length at the new speed; the timeline is laid out
-// again at once. Errors of totalDuration.
+// get the trimmed part's length at the new speed; the block is marked for
+// layout. Errors of totalDuration.
 Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block);
 
 }  // namespace qor::designblocks::MediaTiming

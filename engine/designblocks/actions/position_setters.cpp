@@ -5,8 +5,9 @@
 
 #include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/model/world_transform.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

@@ -10,8 +10,9 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/text_runs.h"
 
 namespace qor::designblocks {
 

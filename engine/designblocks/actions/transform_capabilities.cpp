@@ -2,12 +2,13 @@
 
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/scope_permissions.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

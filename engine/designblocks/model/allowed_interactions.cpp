@@ -2,8 +2,9 @@
 
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -6,11 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/service_registry.h"
-#include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_border_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -134,13 +136,12 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
   return outsets;
 }
 
-std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& services, Entity block) {
-  auto& entities = services.get<SceneEntitiesService>();
+std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& /*fresh*/,
+                                                      const SceneEntitiesService& entities, Entity block) {
   if (entities.registry.allOf<RenderBlockTag>(block)) {
     const auto* type = entities.registry.tryGet<DesignBlockType>(block);
     return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
   }
-  entities::bringSceneUpToDate(services, false);
   const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
   if (frame == nullptr) return std::unexpected(std::string("Could not get last frame width. Block hasn't been laid out yet."));
   return *frame;

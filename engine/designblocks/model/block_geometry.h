@@ -13,11 +13,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/core/core_fwd.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/entities/up_to_date.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {
@@ -52,10 +52,10 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
 // Appends the 18 snap candidates of the bounds: min, centre and max on each
 // axis, each with the anchors 0, 0.5 and 1.
 void addFrameSnapPoints(const BoundingBox& bounds, std::vector<snapping::SnapPoint>& out);
-// The block's resolved frame after the scene was brought up to date
-// (entities::bringSceneUpToDate); an error text for render blocks and for
-// blocks that were never laid out.
-std::expected<DesignBlockFrame, std::string> getFrame(core::ServiceRegistry& services, Entity block);
+// The block's resolved frame in a scene brought up to date; an error text
+// for render blocks and for blocks that were never laid out.
+std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& fresh,
+                                                      const SceneEntitiesService& entities, Entity block);
 
 }  // namespace DesignBlockUtils
 

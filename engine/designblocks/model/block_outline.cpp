@@ -3,9 +3,11 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

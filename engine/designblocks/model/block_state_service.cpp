@@ -5,8 +5,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

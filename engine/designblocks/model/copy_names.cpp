@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "engine/designblocks/model/block_state_tracking.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -7,6 +7,7 @@
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
 #include "engine/designblocks/model/render_block_connections.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
@@ -151,6 +152,15 @@ void IDesignBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /
                                    ShapePathRequest request) const {
   request.cache = CachedShapePath{};
 }
+
+ecs::StorageBase* IDesignBlock::outlineProps(ecs::Registry& /*registry*/) const { return nullptr; }
+
+std::optional<float> IDesignBlock::uniformCornerRadius(const ecs::Registry& /*registry*/, Entity /*entity*/) const {
+  return std::nullopt;
+}
+
+void IDesignBlock::setUniformCornerRadius(ecs::Registry& /*registry*/, Entity /*entity*/, float /*radius*/,
+                                          bool /*announce*/) const {}
 
 bool IDesignBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
                                          animation::TextAnimationOverride& description) const {

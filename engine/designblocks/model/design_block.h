@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -29,7 +30,11 @@
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/gfx_fwd.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/types/enums.h"
@@ -206,6 +211,17 @@ class IDesignBlock {
                                                         std::shared_ptr<compute::IShader> input,
                                                         glm::vec2 imageSize) const;
   virtual void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const;
+  // What the engine asks of a type where it would otherwise name types. The
+  // storage of the props that shape the outline the type writes
+  // (updateShapePath): a change of them changes its owner's outline. Null
+  // for a type that writes none.
+  virtual ecs::StorageBase* outlineProps(ecs::Registry& registry) const;
+  // The radius that rounds every corner of the outline, for a type with
+  // corner radii whose corners all agree; nothing otherwise.
+  virtual std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const;
+  // Gives every corner of a type with corner radii the radius (`announce`:
+  // as an update of its props); other types are left alone.
+  virtual void setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const;
   // Fills the props of `description` from the entity's TextAnimationProps
   // and tells whether the animation splits text.
   virtual bool getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
@@ -308,6 +324,15 @@ class DesignBlock : public DesignBlockBase {
                    Entity /*entity*/) const override {}
   void postDeserialize(core::ServiceRegistry& /*services*/, Entity /*entity*/) const override {}
   reflection::MetaType getPropsMetaType() const override { return reflection::MetaType::fromType<TProps>(); }
+  // A class that writes an outline shapes it from its props.
+  ecs::StorageBase* outlineProps(ecs::Registry& registry) const override {
+    using NoOutline = void (IDesignBlock::*)(core::ServiceRegistry&, Entity, ShapePathRequest) const;
+    if constexpr (std::is_same_v<decltype(&TBlock::updateShapePath), NoOutline>) {
+      return nullptr;
+    } else {
+      return &registry.storage<TProps>();
+    }
+  }
   void iterateResources(SceneEntitiesService& /*entities*/, Entity /*entity*/,
                         const std::function<void(const std::string&)>& /*read*/,
                         const std::function<void(std::string&)>& /*rewrite*/) const override {}

@@ -7,12 +7,17 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/generator_links.h"
 #include "engine/ecs/entity_marks.h"
+#include "engine/model/animation/block_animations.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -276,8 +281,8 @@ Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene) {
   const auto& reg = entities.registry;
   const auto* cameras = reg.findStorage<Camera>();
   if (cameras == nullptr || scene == ecs::nullEntity) return ecs::nullEntity;
-  for (std::size_t pos = 0; pos < cameras->size(); ++pos) {
-    const Entity camera = cameras->at(pos);
+  for (std::size_t pos = cameras->size(); pos > 0; --pos) {
+    const Entity camera = cameras->at(pos - 1);
     const auto* parent = reg.tryGet<scene::Parent>(camera);
     if (parent != nullptr && parent->value == scene) return camera;
   }

@@ -12,7 +12,6 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {
@@ -59,7 +58,8 @@ void visitHierarchy(const SceneEntitiesService& entities, Entity root,
 std::unordered_set<Entity> collectDescendants(const SceneEntitiesService& entities, const std::vector<Entity>& roots);
 // The newest entity carrying RootSceneTag, or null.
 Entity findRootScene(const SceneEntitiesService& entities);
-// The camera whose parent is `scene`, or null.
+// The first camera whose parent is `scene`, from the camera storage's last
+// packed element to its first; null when there is none.
 Entity findCameraOfScene(const SceneEntitiesService& entities, Entity scene);
 
 }  // namespace qor::designblocks::DesignBlockUtils

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 
 namespace qor::designblocks {
 

@@ -7,7 +7,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 
 namespace qor::designblocks {
 

@@ -8,7 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/resources/resource_eviction.h"
 #include "engine/resources/viewport_culling_service.h"
 

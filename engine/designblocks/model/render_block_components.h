@@ -4,7 +4,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::designblocks::renderblocks {
 

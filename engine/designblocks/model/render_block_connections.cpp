@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/generator_links.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/reflection_utils.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/json_forms.h"
 

@@ -11,9 +11,9 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/settings/global_scopes.h"
 #include "engine/result/result.h"
-#include "engine/settings/global_scopes.h"
 #include "engine/utils/archive_fwd.h"
 
 namespace qor::settings {

@@ -1,6 +1,7 @@
 #include "engine/designblocks/model/synced_properties.h"
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks::DesignBlockUtils {

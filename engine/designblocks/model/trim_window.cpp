@@ -1,6 +1,6 @@
 #include "engine/designblocks/model/trim_window.h"
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::designblocks {
 

@@ -5,7 +5,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/designblocks/model/transform_math.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"

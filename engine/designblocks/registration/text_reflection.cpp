@@ -1,7 +1,7 @@
 #include "engine/designblocks/registration/designblocks_reflection.h"
 
 #include "engine/designblocks/registration/member_limits.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/reflection/component_registration.h"
 #include "engine/reflection/meta_registration.h"

@@ -12,7 +12,6 @@
 #include "engine/designblocks/systems/waveform_source.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/audio_sample_request.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 

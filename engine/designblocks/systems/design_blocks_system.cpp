@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
+#include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/generator_links.h"
 #include "engine/designblocks/model/page_culling.h"
 #include "engine/designblocks/model/render_block_connections.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/viewport_culling_service.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks {
@@ -76,7 +78,7 @@ class Run {
     // pass walks the whole tree.
     if (tracker_ != nullptr) {
       tracker_->connect(reg_);
-      if (auto* texts = services_.getService<TextChangeTracker>()) texts->connect(services_);
+      if (auto* texts = services_.getService<TextUpdateMarks>()) texts->connect(services_);
       tracker_->startPass();
       // Requests made from here on are for the next pass.
       tracker_->takeRequests(requested_);

@@ -5,7 +5,8 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/change_listening.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

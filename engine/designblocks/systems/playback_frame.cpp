@@ -5,9 +5,12 @@
 #include <limits>
 #include <vector>
 
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/designblocks/model/design_block.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/graphic_props.h"
-#include "engine/model/designblocks/rect_shape_props.h"
-#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -50,7 +52,7 @@ void listenToPresence(ecs::Registry& registry, PostLayoutChangeTracker& tracker,
 
 PostLayoutChangeTracker::~PostLayoutChangeTracker() { disconnect(); }
 
-void PostLayoutChangeTracker::connect(ecs::Registry& registry) {
+void PostLayoutChangeTracker::connect(ecs::Registry& registry, DesignBlocksRegistry& types) {
   if (registry_ == &registry) return;
   disconnect();
   registry_ = &registry;
@@ -71,12 +73,18 @@ void PostLayoutChangeTracker::connect(ecs::Registry& registry) {
   listenToPresence<Text>(registry, *this, connections_);
   listenToPresence<editor::TextIsBeingEditedTag>(registry, *this, connections_);
   listen<RenderBlockConnections>(registry, *this, connections_);
-  listen<RectShape>(registry, *this, connections_);
-  listen<EllipseShape>(registry, *this, connections_);
-  listen<LineShape>(registry, *this, connections_);
-  listen<PolygonShape>(registry, *this, connections_);
-  listen<StarShape>(registry, *this, connections_);
-  listen<VectorPath>(registry, *this, connections_);
+  // The props a shape type draws its owner's outline from.
+  std::vector<ecs::StorageBase*> outlines;
+  types.forEach([&](IDesignBlock& type) {
+    ecs::StorageBase* props = type.outlineProps(registry);
+    if (props != nullptr && std::find(outlines.begin(), outlines.end(), props) == outlines.end()) {
+      outlines.push_back(props);
+    }
+  });
+  for (ecs::StorageBase* props : outlines) {
+    connections_.emplace_back(props->onConstruct().connect<&PostLayoutChangeTracker::record>(*this));
+    connections_.emplace_back(props->onUpdate().connect<&PostLayoutChangeTracker::record>(*this));
+  }
   connections_.emplace_back(registry.onDestroy<CachedShapePath>().connect<&PostLayoutChangeTracker::record>(*this));
   // Everything before the connection is unknown.
   everything = true;

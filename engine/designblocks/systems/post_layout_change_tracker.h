@@ -38,6 +38,7 @@ class Registry;
 namespace qor::designblocks {
 
 class IDesignBlock;
+class DesignBlocksRegistry;
 
 class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTracker> {
  public:
@@ -48,10 +49,11 @@ class PostLayoutChangeTracker final : public core::Service<PostLayoutChangeTrack
   // Disconnects before the registry goes.
   void reset() override { disconnect(); }
 
-  // Listens to the registry's signals; until then, and after disconnect(),
-  // `everything` stays true. Connecting to another registry disconnects
-  // from the first.
-  void connect(ecs::Registry& registry);
+  // Listens to the registry's signals, among them the outline props of the
+  // block types of `types` (IDesignBlock::outlineProps); until then, and
+  // after disconnect(), `everything` stays true. Connecting to another
+  // registry disconnects from the first.
+  void connect(ecs::Registry& registry, DesignBlocksRegistry& types);
   void disconnect();
   bool connectedTo(const ecs::Registry& registry) const { return registry_ == &registry; }
 

@@ -8,15 +8,17 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
+#include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/model/page_culling.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/designblocks/systems/post_layout_change_tracker.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/graphic_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/text/text_service.h"
@@ -143,8 +145,8 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
   PostLayoutChangeTracker* tracker = services.getService<PostLayoutChangeTracker>();
   if (tracker == nullptr) tracker = &fallback;
   if (tracker != &fallback) {
-    tracker->connect(reg);
-    if (auto* textChanges = services.getService<TextChangeTracker>()) textChanges->connect(services);
+    tracker->connect(reg, services.get<DesignBlocksRegistry>());
+    if (auto* textChanges = services.getService<TextUpdateMarks>()) textChanges->connect(services);
   }
   const bool all = tracker->everything;
   // Until the walk is through: a walk left by an exception is done again

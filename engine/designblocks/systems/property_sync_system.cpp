@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/utils/flag_scope.h"
 
 namespace qor::designblocks {

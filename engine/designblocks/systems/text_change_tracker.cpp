@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
+#include "engine/designblocks/systems/text_change_tracker.h"
 
 #include <algorithm>
 
@@ -8,16 +8,16 @@
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/text/text_variables.h"
 

@@ -10,7 +10,6 @@
 #include "engine/entities/entities_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/resources/buffer_registry.h"

@@ -16,7 +16,8 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/json_forms.h"
 

@@ -2,8 +2,11 @@
 // stacking order.
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/tests/core_test_support.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/tests/core_test_support.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::designblocks::testing {

@@ -14,23 +14,29 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/engine_cleanup_service.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
+#include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
-#include "engine/designblocks/blocks/design/graphic_design_block.h"
-#include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/tests/core_test_support.h"
-#include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/functional_system.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/entities/scene_passes.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/graphic_props.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -39,7 +45,6 @@
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
-#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/text/text_service.h"
 #include "engine/types/appearance.h"
 #include "engine/types/enums.h"
@@ -488,10 +493,12 @@ TEST_F(SystemsTest, VisualOutsets) {
 
 TEST_F(SystemsTest, FramesOfRenderBlocksAndUnlaidBlocksAreErrors) {
   const Entity block = create(kGraphic);
-  auto fillFrame = DesignBlockUtils::getFrame(services, fillOf(block));
+  const auto fresh = entities::bringSceneUpToDate(services, false);
+  ASSERT_TRUE(fresh.hasValue());
+  auto fillFrame = DesignBlockUtils::getFrame(*fresh, scene(), fillOf(block));
   ASSERT_FALSE(fillFrame.has_value());
   EXPECT_EQ(fillFrame.error(), "Object of type //test/fill does not have a frame.");
-  auto unlaid = DesignBlockUtils::getFrame(services, block);
+  auto unlaid = DesignBlockUtils::getFrame(*fresh, scene(), block);
   ASSERT_FALSE(unlaid.has_value());
   EXPECT_EQ(unlaid.error(), "Could not get last frame width. Block hasn't been laid out yet.");
 }

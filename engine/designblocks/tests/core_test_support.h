@@ -11,23 +11,25 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::designblocks::testing {
 

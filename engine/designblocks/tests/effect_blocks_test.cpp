@@ -11,17 +11,19 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/registration/block_type_registration.h"
-#include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
+#include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/runtime_effect.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

@@ -5,7 +5,7 @@
 
 #include "engine/designblocks/model/generator_links.h"
 #include "engine/ecs/registry.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 
 namespace qor::designblocks {
 namespace {

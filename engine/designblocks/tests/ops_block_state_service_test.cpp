@@ -10,9 +10,11 @@
 
 #include "engine/model/designblocks/page_components.h"
 
-#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

@@ -13,9 +13,13 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/blocks/design/frame_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -47,6 +51,8 @@ class CropTest : public ::testing::Test {
     s.settings().features.implicitUpdatesEnabled = false;
   }
   ecs::Registry& r() { return s.registry(); }
+  // The witness the crop zoom needs; these services have no scene passes.
+  entities::UpToDate upToDate() { return entities::bringSceneUpToDate(s.services, false).value(); }
 
   // A block with a croppable fill and a laid-out frame.
   ecs::Entity croppable(float w, float h, types::ContentFillMode mode = types::ContentFillMode::Crop) {
@@ -81,19 +87,19 @@ TEST_F(CropTest, Croppability) {
 
 TEST_F(CropTest, ZoomingAboutTheFrameCentre) {
   const ecs::Entity block = croppable(100, 100, types::ContentFillMode::Cover);
-  EXPECT_EQ(editor::getCropScaleRatio(s.services, block).value(), 1.0f);
-  ASSERT_TRUE(editor::setCropScaleRatio(s.services, block, 2.0f).has_value());
+  EXPECT_EQ(editor::getCropScaleRatio(*s.scene, block), 1.0f);
+  ASSERT_TRUE(editor::setCropScaleRatio(upToDate(), s.services, block, 2.0f).has_value());
   const types::Crop crop = r().get<types::Crop>(block);
   EXPECT_FLOAT_EQ(crop.scaleX, 2.0f);
   EXPECT_FLOAT_EQ(crop.scaleY, 2.0f);
   EXPECT_FLOAT_EQ(crop.translationX, -0.5f);
   EXPECT_FLOAT_EQ(crop.translationY, -0.5f);
   EXPECT_EQ(r().get<types::ContentFillMode>(block), types::ContentFillMode::Crop);
-  EXPECT_FLOAT_EQ(editor::getCropScaleRatio(s.services, block).value(), 2.0f);
+  EXPECT_FLOAT_EQ(editor::getCropScaleRatio(*s.scene, block), 2.0f);
 
   // The same ratio changes nothing, not even the mode.
   r().replace<types::ContentFillMode>(block, types::ContentFillMode::Cover);
-  ASSERT_TRUE(editor::setCropScaleRatio(s.services, block, 2.0f).has_value());
+  ASSERT_TRUE(editor::setCropScaleRatio(upToDate(), s.services, block, 2.0f).has_value());
   EXPECT_EQ(r().get<types::ContentFillMode>(block), types::ContentFillMode::Cover);
   EXPECT_EQ(r().get<types::Crop>(block), crop);
 }
@@ -101,16 +107,17 @@ TEST_F(CropTest, ZoomingAboutTheFrameCentre) {
 TEST_F(CropTest, UnusableRatios) {
   for (float ratio : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
     const ecs::Entity block = croppable(100, 100);
-    ASSERT_TRUE(editor::setCropScaleRatio(s.services, block, ratio).has_value());
+    ASSERT_TRUE(editor::setCropScaleRatio(upToDate(), s.services, block, ratio).has_value());
     EXPECT_FLOAT_EQ(r().get<types::Crop>(block).scaleX, 1e-7f);
     EXPECT_TRUE(finite(r().get<types::Crop>(block)));
   }
   const ecs::Entity block = croppable(100, 100);
-  ASSERT_TRUE(editor::setCropScaleRatio(s.services, block, std::numeric_limits<float>::infinity()).has_value());
+  const float endless = std::numeric_limits<float>::infinity();
+  ASSERT_TRUE(editor::setCropScaleRatio(upToDate(), s.services, block, endless).has_value());
   EXPECT_FLOAT_EQ(r().get<types::Crop>(block).scaleX, 1.0f);
 
   const ecs::Entity unlaid = s.block();
-  const auto failed = editor::setCropScaleRatio(s.services, unlaid, 2.0f);
+  const auto failed = editor::setCropScaleRatio(upToDate(), s.services, unlaid, 2.0f);
   ASSERT_FALSE(failed.has_value());
   EXPECT_FALSE(failed.error().empty());
 }

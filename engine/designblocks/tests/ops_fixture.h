@@ -8,11 +8,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/settings/global_scopes.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/core_module.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/settings/global_scopes.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/scopes.h"
 

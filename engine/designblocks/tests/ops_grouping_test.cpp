@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/grouping.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

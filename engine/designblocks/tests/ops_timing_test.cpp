@@ -4,19 +4,23 @@
 #include <limits>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/designblocks/model/timing.h"
+#include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/block_animations.h"
 #include "engine/model/designblocks/fill_props.h"
-#include "engine/resources/video_cache.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/resources/video_cache.h"
 
 namespace qor::designblocks {
 namespace {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/designblocks/actions/transform_capabilities.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/designblocks/actions/transform_capabilities.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/layout_components.h"

@@ -7,14 +7,16 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
+#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/registration/block_type_registration.h"
-#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

@@ -11,7 +11,8 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/referenced_resources.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/tests/resource_test_support.h"
@@ -31,19 +32,6 @@ Resource finishedReferenced(std::size_t size) {
   return resource;
 }
 
-// Scene passes that answer with what the blocks' types report, as the
-// engine's do.
-class BlockReferences final : public entities::ScenePasses {
- public:
-  void bringUpToDate(core::ServiceRegistry& /*services*/, bool /*force*/) override {}
-  void runOffscreenPass(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
-  void drawFrame(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
-  gfx::Canvas* offscreenCanvas() const override { return nullptr; }
-  std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override {
-    return designblocks::collectReferencedResources(services);
-  }
-};
-
 // A block type whose blocks use the one URI of their props.
 struct TestImageProps {
   std::string uri;
@@ -62,7 +50,10 @@ class BlockEvictionTest : public ::testing::Test {
   BlockEvictionTest() {
     env.services.add(std::make_unique<designblocks::DesignBlocksRegistry>())
         .add("test/image", std::make_unique<TestImageBlock>());
-    env.services.add<entities::ScenePasses>(std::make_unique<BlockReferences>());
+    // Scene passes that answer with what the blocks' types report, as the
+    // engine's do.
+    env.services.add<entities::ScenePasses>(
+        std::make_unique<testing::ReferencingScenePasses>(designblocks::collectReferencedResources));
     culling = &env.services.add(std::make_unique<viewport::ViewportCullingService>());
   }
   ecs::Entity block(const std::string& type, const std::string& uri, ecs::Entity page = ecs::nullEntity) {

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/designblocks/model/movement_constraint.h"
 #include "engine/designblocks/registration/designblocks_module.h"
 #include "engine/designblocks/registration/designblocks_reflection.h"
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"

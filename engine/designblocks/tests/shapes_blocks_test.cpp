@@ -1,21 +1,28 @@
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
 #include "engine/gfx/path.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -69,6 +76,41 @@ TEST_F(Shapes, NewShapeBlocksCarryTheirRenderBlockAndHandleComponents) {
   EXPECT_FALSE(reg().allOf<editor::CornerHandleBehavior>(e));
   EXPECT_EQ(reg().get<PolygonShape>(p), PolygonShape{});
   EXPECT_EQ(reg().get<StarShape>(s), StarShape{});
+}
+
+// What the engine asks of a shape type instead of naming it: the props its
+// outline comes from, and the radius of its corners.
+TEST_F(Shapes, ShapeTypesTellTheirOutlinePropsAndCornerRadius) {
+  EllipseShapeBlock ellipse;
+  LineShapeBlock line;
+  StarShapeBlock star;
+  PolygonShapeBlock polygon;
+  VectorPathBlock vector;
+  RectShapeBlock rect;
+  GraphicDesignBlock graphic;
+  const std::vector<std::pair<const IDesignBlock*, ecs::StorageBase*>> outlines = {
+      {&ellipse, &reg().storage<EllipseShape>()}, {&line, &reg().storage<LineShape>()},
+      {&star, &reg().storage<StarShape>()},       {&polygon, &reg().storage<PolygonShape>()},
+      {&vector, &reg().storage<VectorPath>()},    {&rect, &reg().storage<RectShape>()},
+      {&graphic, nullptr}};
+  for (const auto& [type, props] : outlines) EXPECT_EQ(type->outlineProps(reg()), props) << type->typeName;
+
+  const Entity s = make(star, StarShapeBlock::kTypeKey);
+  const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);
+  const Entity r = reg().create();
+  reg().emplace<RectShape>(r, RectShape{});
+  reg().patch<RectShape>(r, [](RectShape& shape) { shape.cornerRadiusTL = 3.0f; });
+  const Entity e = make(ellipse, EllipseShapeBlock::kTypeKey);
+  EXPECT_EQ(rect.uniformCornerRadius(reg(), r), std::nullopt) << "corners that differ";
+  rect.setUniformCornerRadius(reg(), r, 4.0f, false);
+  EXPECT_EQ(rect.uniformCornerRadius(reg(), r), 4.0f);
+  EXPECT_EQ(reg().get<RectShape>(r).cornerRadiusBR, 4.0f);
+  star.setUniformCornerRadius(reg(), s, 2.0f, true);
+  EXPECT_EQ(star.uniformCornerRadius(reg(), s), 2.0f);
+  polygon.setUniformCornerRadius(reg(), p, 5.0f, true);
+  EXPECT_EQ(reg().get<PolygonShape>(p).cornerRadius, 5.0f);
+  ellipse.setUniformCornerRadius(reg(), e, 5.0f, true);
+  EXPECT_EQ(ellipse.uniformCornerRadius(reg(), e), std::nullopt);
 }
 
 TEST_F(Shapes, UnchangedInputsReuseTheCachedOutline) {

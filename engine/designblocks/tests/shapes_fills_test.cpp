@@ -11,7 +11,10 @@
 #include <map>
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_state_components.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

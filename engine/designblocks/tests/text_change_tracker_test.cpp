@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
+#include "engine/designblocks/systems/text_change_tracker.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -10,8 +10,9 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/text_runs.h"
 
 namespace qor::designblocks {
 namespace {

@@ -12,8 +12,11 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"
 

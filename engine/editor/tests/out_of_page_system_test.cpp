@@ -9,9 +9,11 @@
 #include "engine/editor/out_of_page_system.h"
 #include "engine/editor/page_bounds.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 

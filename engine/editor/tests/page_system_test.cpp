@@ -8,8 +8,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/editor/page_tree_watch.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/viewport_culling_service.h"
 

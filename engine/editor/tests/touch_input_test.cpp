@@ -10,7 +10,6 @@
 #include "engine/editor/touch_event_processor.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"

@@ -7,6 +7,7 @@
 
 #include "engine/ecs/meta_factory.h"
 #include "engine/events/tests/events_fixture.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/reflection/component_registration.h"
 
 namespace qor::events {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/events/tests/events_fixture.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::events {
 namespace {

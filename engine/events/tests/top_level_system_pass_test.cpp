@@ -58,8 +58,8 @@ TEST(TopLevelSystemPass, RunsEverySystemByTheRunRuleInOrder) {
     made.push_back(system.get());
     systems.addSystem(std::move(system));
   }
-  systems.runSystems(services);
-  systems.runSystems(services);
+  ASSERT_TRUE(systems.runSystems(services).hasValue());
+  ASSERT_TRUE(systems.runSystems(services).hasValue());
   EXPECT_EQ(log, (std::vector<std::string>{"plain", "once", "plain"}));
   // A system whose condition does not hold keeps its flags.
   EXPECT_TRUE(made[2]->enabled);
@@ -83,7 +83,7 @@ TEST(TopLevelSystemPass, DeliversNothingUntilTheNextFrame) {
   group->addSystem(std::move(changer));
   systems.addSystem(std::move(group));
 
-  systems.runSystems(engine.services);
+  ASSERT_TRUE(systems.runSystems(engine.services).hasValue());
   EXPECT_EQ(ran, std::vector<std::string>{"changer"});
   EXPECT_TRUE(log.calls.empty());
   engine.deliver();

@@ -10,7 +10,7 @@
 #include "engine/export/audio_direct_extraction.h"
 #include "engine/export/audio_track_range.h"
 #include "engine/media/av_container.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::encode {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/surface.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::exports {

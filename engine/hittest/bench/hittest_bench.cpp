@@ -12,7 +12,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/hittest/hit_test_math_service.h"
 #include "engine/hittest/hit_test_system.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
 

@@ -11,13 +11,16 @@
 #include "engine/layout/align_distribute.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/global_scopes.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_registration.h"
-#include "engine/settings/global_scopes.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/appearance.h"
 
 namespace qor::layout::testing {

@@ -10,6 +10,8 @@
 #include "engine/layout/layout_change_tracker.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
 namespace qor::layout::testing {

@@ -13,7 +13,7 @@
 #include "engine/entities/system_service.h"
 #include "engine/layout/flexbox_layout_service.h"
 #include "engine/layout/layout_systems.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/frame_proposal.h"

@@ -7,7 +7,10 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/resources/viewport_culling_service.h"
 
 namespace qor::layout::testing {

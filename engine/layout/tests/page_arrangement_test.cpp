@@ -7,9 +7,9 @@
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/types/component_values.h"
 

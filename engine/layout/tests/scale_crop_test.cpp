@@ -2,17 +2,20 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/layout/tests/layout_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -40,6 +43,15 @@ class Scaling : public LayoutFixture {
     return e;
   }
   designblocks::DesignBlocksRegistry& blockTypes() { return *registry_; }
+  // Fills the parent as the operation does: the new sizes first, then the
+  // fills of the croppable blocks refit to them.
+  bool fill(Entity b, Entity parent) {
+    const auto fresh = entities::bringSceneUpToDate(services, true);
+    std::vector<Entity> croppable;
+    if (!fillParent(*fresh, scene(), b, parent, croppable)) return false;
+    for (const Entity resized : croppable) fitCropAfterFill(*fresh, services, scene(), resized);
+    return true;
+  }
   Entity page;
 
  private:
@@ -101,7 +113,7 @@ TEST_F(Scaling, FillParentTakesTheParentsSizeAndClearsTurns) {
   reg().emplace<scene::EulerRotation>(b, scene::EulerRotation{{0, 0, 1.0f}});
   reg().emplace<scene::Scale>(b, scene::Scale{{-1, 1, 1}});
   runAll();
-  EXPECT_TRUE(fillParent(services, scene(), b, page));
+  EXPECT_TRUE(fill(b, page));
   EXPECT_EQ(reg().get<Size>(b), Size(1080.0f, 1080.0f));
   EXPECT_EQ(reg().get<Position>(b), Position(0.0f, 0.0f));
   EXPECT_EQ(reg().get<scene::EulerRotation>(b).value, glm::vec3(0));
@@ -112,12 +124,12 @@ TEST_F(Scaling, FillParentTakesTheParentsSizeAndClearsTurns) {
   const Entity group = child(page);
   reg().emplace<designblocks::Group>(group);
   const Entity member = placed(group, 1, 1, 5, 5);
-  EXPECT_TRUE(fillParent(services, scene(), member, group));
+  EXPECT_TRUE(fill(member, group));
   EXPECT_EQ(reg().get<Size>(member), Size(1080.0f, 1080.0f));
   const Entity looseGroup = block();
   reg().emplace<designblocks::Group>(looseGroup);
   const Entity other = placed(looseGroup, 1, 1, 5, 5);
-  EXPECT_FALSE(fillParent(services, scene(), other, looseGroup));
+  EXPECT_FALSE(fill(other, looseGroup));
   EXPECT_EQ(reg().get<Size>(other), Size(5.0f, 5.0f));
 }
 
@@ -220,7 +232,7 @@ TEST_F(Cropping, FillParentFallsBackToCoverWhileTheImageLoads) {
   reg().emplace<designblocks::Fill>(b, designblocks::Fill{true, image});
   reg().emplace<types::Crop>(b, types::Crop{-2, 3, 0.4f, 0.2f, 0.2f});
   runAll();
-  EXPECT_TRUE(fillParent(services, scene(), b, page));
+  EXPECT_TRUE(fill(b, page));
   EXPECT_EQ(reg().get<types::ContentFillMode>(b), types::ContentFillMode::Cover);
   EXPECT_EQ(reg().get<types::Crop>(b), (types::Crop{-1, 1, 0.4f, 0, 0}));
 }

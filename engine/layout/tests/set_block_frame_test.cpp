@@ -8,7 +8,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/layout/set_block_frame.h"
 #include "engine/layout/tests/layout_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"

@@ -15,7 +15,6 @@
 #include "engine/mainmodule/qorin_module_commands.h"
 #include "engine/mainmodule/tests/qorin_module_test_support.h"
 #include "engine/model/commands/element_command_records.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/inputs/input_components.h"

@@ -1,23 +1,17 @@
 // Animation enumerations and the props components of the in, out, loop and
 // text animation blocks (the baseline, block swipe text, blur, crop zoom,
 // blur loop and breathing loop props live in
-// engine/model/designblocks/media_effect_animation_props.h). Angles are in
-// radians, durations in seconds.
+// engine/model/designblocks/media_effect_animation_props.h; the easings and
+// the text animation units in engine/model/animation/animation_kinds.h).
+// Angles are in radians, durations in seconds.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/ecs/storage.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/types/color.h"
-
-namespace qor::animation {
-
-// AnimationEasing and TextAnimationWritingStyle are declared with the block
-// components (engine/designblocks/components.h).
-
-}  // namespace qor::animation
 
 namespace qor::designblocks {
 

@@ -17,7 +17,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

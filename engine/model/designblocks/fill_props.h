@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 

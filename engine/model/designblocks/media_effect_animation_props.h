@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/types/color.h"
 #include "engine/types/value_types.h"

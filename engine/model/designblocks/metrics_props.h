@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks {
 

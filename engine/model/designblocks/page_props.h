@@ -8,7 +8,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

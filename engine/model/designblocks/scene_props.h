@@ -11,7 +11,7 @@
 
 #include "engine/ecs/storage.h"
 #include "engine/model/assets/image_asset.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

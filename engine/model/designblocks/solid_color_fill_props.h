@@ -6,7 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 

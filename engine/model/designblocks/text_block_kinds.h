@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"

@@ -10,7 +10,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::editor {

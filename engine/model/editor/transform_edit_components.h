@@ -9,7 +9,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/storage.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/editor/editor_components.h"
 
 namespace qor::editor {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/types/color.h"
 
 namespace qor::text {

@@ -8,10 +8,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/design_block.h"
-#include "engine/operations/crop_resize.h"
-#include "engine/layout/tests/layout_fixture.h"
 #include "engine/designblocks/model/movement_constraint.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/layout/tests/layout_fixture.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -20,6 +19,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/operations/crop_resize.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::layout::testing {

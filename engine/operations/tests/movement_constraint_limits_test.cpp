@@ -6,7 +6,8 @@
 
 #include "engine/designblocks/model/movement_constraint.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/movement_constraint_limits.h"

@@ -9,7 +9,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/render/scene_render_scratch.h"

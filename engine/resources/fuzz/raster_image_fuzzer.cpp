@@ -45,12 +45,12 @@
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/surface.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/resource.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/mime_detection.h"
 
 namespace {

@@ -12,12 +12,12 @@
 
 #include "engine/core/module_registry.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/image_cache.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_eviction.h"
 #include "engine/resources/resource_module.h"
-#include "engine/resources/image_cache.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/resources/tests/resource_test_support.h"
 
@@ -61,22 +61,13 @@ TEST(EvictionTest, UnreferencedSweepKeepsPersistentPendingAndUsedEntries) {
 
 // Scene passes that answer with a fixed set of referenced URIs (or none),
 // counting how often they are asked.
-class FixedReferences final : public entities::ScenePasses {
- public:
-  explicit FixedReferences(std::optional<std::unordered_set<std::string>> uris) : uris_(std::move(uris)) {}
-  void bringUpToDate(core::ServiceRegistry& /*services*/, bool /*force*/) override {}
-  void runOffscreenPass(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
-  void drawFrame(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
-  gfx::Canvas* offscreenCanvas() const override { return nullptr; }
-  std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& /*services*/) override {
-    ++asked;
-    return uris_;
-  }
-  int asked = 0;
-
- private:
-  std::optional<std::unordered_set<std::string>> uris_;
-};
+std::unique_ptr<entities::ScenePasses> fixedReferences(std::optional<std::unordered_set<std::string>> uris,
+                                                       int* asked = nullptr) {
+  return std::make_unique<testing::ReferencingScenePasses>([uris = std::move(uris), asked](core::ServiceRegistry&) {
+    if (asked != nullptr) ++*asked;
+    return uris;
+  });
+}
 
 // The sweep keeps what the scene passes name, keeps everything when they
 // cannot tell or are not there, and does not ask them while nothing could
@@ -84,22 +75,22 @@ class FixedReferences final : public entities::ScenePasses {
 TEST(EvictionTest, TheUnreferencedSweepAsksTheScenePasses) {
   {
     ResourceServices env;
-    auto& passes = static_cast<FixedReferences&>(env.services.add<entities::ScenePasses>(
-        std::make_unique<FixedReferences>(std::unordered_set<std::string>{"used"})));
+    int asked = 0;
+    env.services.add<entities::ScenePasses>(fixedReferences(std::unordered_set<std::string>{"used"}, &asked));
     env.registry->setResource("persistent", finished(ResourceLifetime::Persistent, 4));
     env.registry->evictUnreferencedResources(env.services);
-    EXPECT_EQ(passes.asked, 0) << "no Referenced entry: the scene is not walked";
+    EXPECT_EQ(asked, 0) << "no Referenced entry: the scene is not walked";
     env.registry->setResource("used", finished(ResourceLifetime::Referenced, 4));
     env.registry->setResource("unused", finished(ResourceLifetime::Referenced, 4));
     env.registry->evictUnreferencedResources(env.services);
-    EXPECT_EQ(passes.asked, 1);
+    EXPECT_EQ(asked, 1);
     EXPECT_NE(env.registry->findResource("used"), nullptr);
     EXPECT_NE(env.registry->findResource("persistent"), nullptr);
     EXPECT_EQ(env.registry->findResource("unused"), nullptr);
   }
   for (const bool withPasses : {true, false}) {
     ResourceServices env;
-    if (withPasses) env.services.add<entities::ScenePasses>(std::make_unique<FixedReferences>(std::nullopt));
+    if (withPasses) env.services.add<entities::ScenePasses>(fixedReferences(std::nullopt));
     env.registry->setResource("unused", finished(ResourceLifetime::Referenced, 4));
     env.registry->evictUnreferencedResources(env.services);
     EXPECT_NE(env.registry->findResource("unused"), nullptr) << "with passes " << withPasses;

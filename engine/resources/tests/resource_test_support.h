@@ -5,22 +5,51 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/fetch_async_service.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/uri_resolver_service.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::resource::testing {
+
+// Scene passes that run nothing and answer the resource watchdog's question
+// with `referenced`.
+class ReferencingScenePasses final : public entities::ScenePasses {
+ public:
+  using Referenced = std::function<std::optional<std::unordered_set<std::string>>(core::ServiceRegistry&)>;
+  explicit ReferencingScenePasses(Referenced referenced) : referenced_(std::move(referenced)) {}
+  Result<entities::UpToDate> bringUpToDate(core::ServiceRegistry& /*services*/, bool /*force*/) override {
+    return witness();
+  }
+  Result<entities::UpToDate> runEverySystem(core::ServiceRegistry& /*services*/) override { return witness(); }
+  Result<entities::UpToDate> runOffscreenPass(core::ServiceRegistry& /*services*/,
+                                              const entities::FrameRequest& /*request*/) override {
+    return witness();
+  }
+  void drawFrame(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
+  gfx::Canvas* offscreenCanvas() const override { return nullptr; }
+  std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override {
+    return referenced_(services);
+  }
+
+ private:
+  Referenced referenced_;
+};
 
 class QuietLogger : public logger::ILoggerService {
  public:

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/logger/logger_service.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::uriresolver {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/history/create_snapshot_command.h"
 #include "engine/history/history_buffers.h"
 #include "engine/history/undo_steps.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"

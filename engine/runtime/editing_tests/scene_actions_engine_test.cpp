@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -27,12 +27,12 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::testing {
 namespace {

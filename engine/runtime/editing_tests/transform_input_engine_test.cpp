@@ -17,8 +17,10 @@
 #include "engine/editor/transform_drag.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/undo_steps.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -26,11 +28,11 @@
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/operations/block_selection.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::testing {
 namespace {

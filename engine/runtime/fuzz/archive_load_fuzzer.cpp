@@ -25,6 +25,7 @@
 #include "engine/archives/archive_save.h"
 #include "engine/archives/tests/test_zip_builder.h"
 #include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
@@ -32,6 +33,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/design/camera_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
@@ -39,7 +41,6 @@
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene_serialization_actions.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/compute_systems.h"
 
 namespace {
 

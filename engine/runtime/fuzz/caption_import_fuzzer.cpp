@@ -15,18 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/caption_import.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource.h"
 #include "engine/runtime/engine.h"
 #include "engine/settings/settings_access.h"
-#include "engine/shells/compute_systems.h"
 
 namespace {
 

@@ -15,15 +15,17 @@
 #include <optional>
 #include <string>
 
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/design/camera_block.h"
+#include "engine/model/compute/blit_components.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene_serialization_actions.h"
-#include "engine/shells/compute_systems.h"
 
 namespace {
 

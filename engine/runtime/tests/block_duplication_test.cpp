@@ -6,14 +6,17 @@
 
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/block_duplication.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/model/types/component_values.h"
 
 namespace qor::testing {
 namespace {

@@ -11,9 +11,9 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/layout/content_aware_resize.h"
 #include "engine/layout/rotation_flip.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -21,6 +21,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/operations/content_aware_resize.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/settings/settings_access.h"
 
@@ -53,7 +54,8 @@ struct ResizeBench {
     layout::setHeight(h.scene(), e, height);
   }
   bool resize(const std::vector<Entity>& blocks, float w, float height) {
-    return layout::resizeContentAware(h.services(), h.scene(), blocks, w, height);
+    const auto resized = operations::resizeWithContent(h.services(), h.scene(), blocks, w, height);
+    return resized.hasValue() && resized.value();
   }
   ecs::Registry& reg() { return h.scene().registry; }
   glm::vec4 box(Entity e) {

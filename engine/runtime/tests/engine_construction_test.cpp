@@ -9,27 +9,26 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/audio/audio_context.h"
+#include "engine/audio/audio_service.h"
 #include "engine/compression/compression_service.h"
 #include "engine/core/engine_cleanup_service.h"
-#include "engine/serialize/scene_serializer.h"
+#include "engine/editor/page_tree_watch.h"
 #include "engine/entities/event_dispatcher_service.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/model/inputs/input_state.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/viewport_culling_service.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/sorting_order_change_tracker.h"
-#include "engine/editor/page_tree_watch.h"
-#include "engine/settings/qor_settings.h"
-#include "engine/audio/audio_context.h"
-#include "engine/audio/audio_service.h"
-#include "engine/model/inputs/input_state.h"
 #include "engine/selection/input_system.h"
+#include "engine/serialize/scene_serializer.h"
 
 namespace qor {
 namespace {

@@ -10,7 +10,9 @@
 #include "engine/events/event_subscription_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -18,9 +20,9 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/appearance.h"
 
 namespace qor {

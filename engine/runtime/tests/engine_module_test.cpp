@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/command_system.h"
 #include "engine/commands/execute.h"
@@ -14,25 +15,28 @@
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/ecs/meta_hash.h"
+#include "engine/editor/camera_clamping_systems.h"
+#include "engine/editor/zoom_to_block_command_system.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/runtime/engine_module.h"
-#include "engine/editor/camera_clamping_systems.h"
-#include "engine/editor/zoom_to_block_command_system.h"
-#include "engine/shells/scene_systems.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 
 namespace {
 

@@ -19,20 +19,21 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/entities/system_pass.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/resource_watchdog.h"
 #include "engine/runtime/engine_scene_passes.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::runtime {
 namespace {
@@ -73,7 +74,7 @@ class ScenePassesTest : public ::testing::Test {
     request.canvas = canvas;
     request.scene = target;
     request.scale = scale;
-    passes.runOffscreenPass(services, request);
+    ASSERT_TRUE(passes.runOffscreenPass(services, request).hasValue());
   }
   ecs::Registry& r() { return scene.registry; }
 
@@ -98,21 +99,21 @@ TEST_F(ScenePassesTest, BringingUpToDateIsSkippedDuringPlaybackUnlessForced) {
         tagged = r().allOf<scene::ImplicitSystemsUpdateTag>(target);
       },
       "Probe"));
-  passes.bringUpToDate(services, false);
+  ASSERT_TRUE(passes.bringUpToDate(services, false).hasValue());
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(tagged);
   EXPECT_FALSE(r().allOf<scene::ImplicitSystemsUpdateTag>(target));
 
   getSingletonComponent<editor::EditorState>(main.registry).editMode = "qor/editMode/playback";
   r().emplace<designblocks::IsPlayingTag>(page);
-  passes.bringUpToDate(services, false);
+  ASSERT_TRUE(passes.bringUpToDate(services, false).hasValue());
   EXPECT_EQ(runs, 1);
-  entities::bringSceneUpToDate(services, true);
+  ASSERT_TRUE(entities::bringSceneUpToDate(services, true).hasValue());
   EXPECT_EQ(runs, 2);
 
   r().remove<designblocks::IsPlayingTag>(page);
   getSingletonComponent<settings::QORSettings>(main.registry).features.implicitUpdatesEnabled = false;
-  passes.bringUpToDate(services, false);
+  ASSERT_TRUE(passes.bringUpToDate(services, false).hasValue());
   EXPECT_EQ(runs, 2);
 }
 
@@ -219,6 +220,50 @@ TEST_F(ScenePassesTest, EverySystemRunsOnceInOrderByTheRunRule) {
   EXPECT_EQ(log, (std::vector<std::string>{"first", "last"}));
 }
 
+// The passes over the systems never nest: a system that asks for a pass
+// while one of them runs ends the process in test builds. Each pass is
+// asked for inside another one once.
+TEST_F(ScenePassesTest, APassAskedForInsideAPassIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::pair<std::string, std::function<bool()>>> passesByName = {
+      {"bringing the scene up to date", [this] { return passes.bringUpToDate(services, true).hasValue(); }},
+      {"every system once", [this] { return passes.runEverySystem(services).hasValue(); }},
+      {"the offscreen pass", [this] {
+         entities::FrameRequest request;
+         request.canvas = &pixel;
+         request.scene = target;
+         return passes.runOffscreenPass(services, request).hasValue();
+       }}};
+  for (std::size_t i = 0; i < passesByName.size(); ++i) {
+    const auto& [outerName, outer] = passesByName[i];
+    const auto& [innerName, inner] = passesByName[(i + 1) % passesByName.size()];
+    systems.systems.clear();
+    addProbe([inner = inner](const PassProbeSystem&) { (void)inner(); });
+    EXPECT_DEATH((void)outer(), "A pass over the systems \\(" + innerName + "\\) was entered while another one runs")
+        << innerName << " inside " << outerName;
+  }
+}
+
+// Work at a door stands outside the running pass: the pass it asks for
+// runs, and the one outside runs on afterwards, still refusing.
+TEST_F(ScenePassesTest, APassAskedForAtADoorRuns) {
+  int ran = 0;
+  bool nested = false;
+  addProbe([&](const PassProbeSystem&) { ++ran; });
+  addProbe([&](const PassProbeSystem&) {
+    if (nested) return;
+    nested = true;
+    {
+      const entities::SystemPassDoor door(services);
+      EXPECT_TRUE(entities::runEverySystem(services).hasValue());
+    }
+    EXPECT_TRUE(systems.passGuard.running());
+  });
+  ASSERT_TRUE(entities::runEverySystem(services).hasValue());
+  EXPECT_EQ(ran, 2);
+  EXPECT_FALSE(systems.passGuard.running());
+}
+
 // A system that throws leaves no canvas behind for the frame systems, and
 // the target's tags as they were.
 TEST_F(ScenePassesTest, AThrowingSystemStillRestoresTheTargetAndTheCanvas) {
@@ -268,7 +313,7 @@ TEST(ScenePassesWithoutComputeTest, OnlyRunTheSystems) {
   entities::FrameRequest request;
   request.canvas = &pixel;
   request.scene = target;
-  passes.runOffscreenPass(services, request);
+  ASSERT_TRUE(passes.runOffscreenPass(services, request).hasValue());
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(scene.registry.allOf<scene::SkipCommitTag>(target));
 }

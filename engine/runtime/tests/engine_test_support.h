@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/compute_context.h"
+#include "engine/compute/skia_compute_service.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"
 #include "engine/entities/system_group.h"
 #include "engine/entities/system_service.h"
+#include "engine/model/compute/blit_components.h"
 #include "engine/runtime/engine.h"
-#include "engine/shells/compute_systems.h"
 #include "engine/utils/lifetime.h"
 
 namespace qor::testing {

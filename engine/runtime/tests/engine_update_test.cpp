@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archives/archival_system.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
@@ -16,19 +17,22 @@
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/functional_system.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/tests/engine_test_support.h"
-#include "engine/shells/scene_systems.h"
+#include "engine/scene/scene_properties_changed_system.h"
+#include "engine/scene/sorting_order_system.h"
 
 namespace qor {
 namespace {
@@ -318,6 +322,42 @@ TEST_F(UpdateTest, AFailingPassAnswersItsCommandsAndLeavesNothingRunning) {
   EXPECT_TRUE(harness.engine().update());
   EXPECT_EQ(laterAnswers, 1);
   EXPECT_EQ(failures.size(), 1u);
+}
+
+// The frame's pass is a pass over the systems too: a system of the
+// schedule that brings the scene up to date ends the process in test
+// builds. A deferred function works at a door of the pass and may; the
+// systems of the pass it starts may not in turn.
+TEST_F(UpdateTest, ThePassesOfAFrameDoNotNest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  bool askInPass = false;
+  int passes = 0;
+  runFirstInEveryPass([&] {
+    ++passes;
+    if (askInPass) (void)entities::bringSceneUpToDate(harness.services(), true);
+  });
+  bool broughtUpToDate = false;
+  queue().defer(commands::ExecuteFunction{[&] {
+                  broughtUpToDate = entities::bringSceneUpToDate(harness.services(), true).hasValue();
+                }},
+                main());
+  harness.engine().update();
+  harness.engine().update();
+  EXPECT_TRUE(broughtUpToDate);
+  EXPECT_EQ(passes, 3) << "the frame's pass, the deferred function's, the frame's pass";
+
+  askInPass = true;
+  queueCommand(ignoredAnswer());
+  const std::string refused =
+      "A pass over the systems \\(bringing the scene up to date\\) was entered while another one runs";
+  EXPECT_DEATH(harness.engine().update(), refused);
+  askInPass = false;
+  queue().defer(commands::ExecuteFunction{[&] {
+                  askInPass = true;
+                  (void)entities::bringSceneUpToDate(harness.services(), true);
+                }},
+                main());
+  EXPECT_DEATH(harness.engine().update(), refused);
 }
 
 }  // namespace

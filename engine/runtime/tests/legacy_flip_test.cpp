@@ -10,7 +10,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/layout/legacy_flip_command_system.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/runtime/tests/engine_test_support.h"

@@ -1,7 +1,6 @@
 // The string operations of the scene serialisation actions.
 #include "engine/assets/asset_registry.h"
-#include "engine/serialize/tests/serializer_fixture.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -10,6 +9,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_serialization_actions.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 
 namespace qor::editor::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/inputs/input_state.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 
 namespace qor::inputs {
 namespace {

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
+#include "engine/model/animation/block_animations.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/json_archives.h"
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -17,6 +17,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/serialize/serialize_components.h"
+#include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/serialize/text_envelope.h"
 
 namespace qor::editor::testing {

@@ -8,8 +8,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/core_module.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_module.h"
 

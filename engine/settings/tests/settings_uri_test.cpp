@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_uri.h"
 
 namespace qor::settings {

@@ -6,9 +6,9 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/model/snapping/snapping_components.h"
 #include "engine/model/snapping/snapping_data.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/snapping/pixel_snapping.h"
 #include "engine/snapping/rotation_snapping.h"
 

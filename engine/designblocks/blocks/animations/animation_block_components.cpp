@@ -1,7 +1,10 @@
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
 
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/types/component_values.h"
 
 namespace qor::designblocks::renderblocks {

@@ -4,7 +4,7 @@
 // curves extrapolate outside [0, 1], the Bezier curves saturate.
 #pragma once
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
 
 namespace qor::animation {
 

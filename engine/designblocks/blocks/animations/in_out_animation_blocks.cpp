@@ -11,6 +11,7 @@
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/geometry.h"

@@ -10,6 +10,7 @@
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/json_fields.h"
 

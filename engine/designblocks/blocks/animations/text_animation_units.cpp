@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/designblocks/blocks/animations/easing.h"
+#include "engine/model/designblocks/timing_components.h"
 
 namespace qor::animation {
 

@@ -3,6 +3,9 @@
 #include <limits>
 
 #include "engine/core/service_registry.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/json_fields.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks {
 

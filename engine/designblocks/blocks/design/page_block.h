@@ -17,6 +17,7 @@
 
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/designblocks/blocks/design/page_margins.h"
 #include "engine/designblocks/model/design_block_utils.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/page_components.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"

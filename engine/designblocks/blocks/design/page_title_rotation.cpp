@@ -11,7 +11,7 @@
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/scene/scene_components.h"
 
 namespace qor::designblocks {

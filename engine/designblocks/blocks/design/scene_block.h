@@ -10,7 +10,6 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/types/component_values.h"

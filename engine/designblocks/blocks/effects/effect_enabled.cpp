@@ -1,7 +1,7 @@
 #include "engine/designblocks/blocks/effects/effect_enabled.h"
 
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_flags.h"
 
 namespace qor::designblocks::renderblocks {
 

@@ -10,6 +10,8 @@
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/runtime_effect.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/render_blocks.h"
 
 namespace qor::designblocks {
 

@@ -11,6 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/types/value_types.h"
 
 namespace qor::designblocks {

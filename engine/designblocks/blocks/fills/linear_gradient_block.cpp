@@ -3,8 +3,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/designblocks/blocks/fills/gradient_document.h"
-#include "engine/types/json_fields.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/gradient.h"
+#include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

@@ -3,9 +3,10 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/types/json_fields.h"
-#include "engine/settings/qor_settings.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/types/color.h"
 

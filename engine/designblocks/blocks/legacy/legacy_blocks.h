@@ -11,10 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {

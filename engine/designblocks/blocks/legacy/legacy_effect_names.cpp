@@ -9,9 +9,11 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/effect_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/component_reflection.h"
-#include "engine/settings/qor_settings.h"
 
 namespace qor::designblocks {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/types/color.h"
 
 namespace qor::designblocks {

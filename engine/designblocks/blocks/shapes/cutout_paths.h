@@ -9,7 +9,7 @@
 
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/types/component_values.h"
 
 namespace qor::designblocks {

@@ -1,7 +1,8 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
-#include "engine/types/json_fields.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
 

@@ -76,4 +76,16 @@ void PolygonShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSO
   registry.emplaceOrReplace<PolygonShape>(entity, props);
 }
 
+std::optional<float> PolygonShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
+  const auto* polygon = registry.tryGet<PolygonShape>(entity);
+  return polygon != nullptr ? std::optional<float>(polygon->cornerRadius) : std::nullopt;
+}
+
+void PolygonShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius,
+                                               bool announce) const {
+  if (!registry.allOf<PolygonShape>(entity)) return;
+  const auto set = [radius](PolygonShape& s) { s.cornerRadius = radius; };
+  announce ? (void)registry.patch<PolygonShape>(entity, set) : set(registry.get<PolygonShape>(entity));
+}
+
 }  // namespace qor::designblocks

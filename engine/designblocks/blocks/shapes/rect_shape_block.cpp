@@ -11,10 +11,11 @@
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -133,6 +134,22 @@ void RectShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONIn
     props.cornerRadiusBL = readFloat(archive, "cornerRadiusBL");
   }
   reg.emplaceOrReplace<RectShape>(shape, props);
+}
+
+std::optional<float> RectShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity shape) const {
+  const auto* rect = registry.tryGet<RectShape>(shape);
+  if (rect == nullptr) return std::nullopt;
+  const bool same = rect->cornerRadiusTL == rect->cornerRadiusTR && rect->cornerRadiusTL == rect->cornerRadiusBR &&
+                    rect->cornerRadiusTL == rect->cornerRadiusBL;
+  return same ? std::optional<float>(rect->cornerRadiusTL) : std::nullopt;
+}
+
+void RectShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity shape, float radius, bool announce) const {
+  if (!registry.allOf<RectShape>(shape)) return;
+  const auto set = [radius](RectShape& s) {
+    s.cornerRadiusTL = s.cornerRadiusTR = s.cornerRadiusBR = s.cornerRadiusBL = radius;
+  };
+  announce ? (void)registry.patch<RectShape>(shape, set) : set(registry.get<RectShape>(shape));
 }
 
 }  // namespace qor::designblocks

@@ -7,8 +7,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_outline.h"
 
 namespace qor::designblocks {
 
@@ -16,6 +16,9 @@ inline constexpr const char* kRectOutlineKey = "rect";
 
 class RectShapeBlock final : public DesignBlock<RectShapeBlock, RectShape> {
  public:
+  // The four corners' radius when they agree; setting gives all four one.
+  std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity shape) const override;
+  void setUniformCornerRadius(ecs::Registry& registry, Entity shape, float radius, bool announce) const override;
   void addComponents(SceneEntitiesService& entities, Entity shape) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
                          float factor) const override;

@@ -38,6 +38,8 @@ class LineShapeBlock : public DesignBlock<LineShapeBlock, LineShape> {
 
 class PolygonShapeBlock : public DesignBlock<PolygonShapeBlock, PolygonShape> {
  public:
+  std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const override;
+  void setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const override;
   static constexpr const char* kTypeKey = "//velmar.qor/shape/polygon";
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
@@ -51,6 +53,8 @@ class PolygonShapeBlock : public DesignBlock<PolygonShapeBlock, PolygonShape> {
 
 class StarShapeBlock : public DesignBlock<StarShapeBlock, StarShape> {
  public:
+  std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const override;
+  void setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const override;
   static constexpr const char* kTypeKey = "//velmar.qor/shape/star";
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,

@@ -7,6 +7,7 @@
 
 #include "engine/gfx/path_corners.h"
 #include "engine/gfx/svg_path.h"
+#include "engine/model/designblocks/shape_outline.h"
 
 namespace qor::designblocks {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/gfx/path.h"
+#include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {

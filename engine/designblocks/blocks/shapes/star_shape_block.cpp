@@ -2,7 +2,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/model/designblocks/components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -67,6 +66,17 @@ void StarShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONIn
   props.points = clampShapeVertexCount(types::jsonfields::readInt64(archive, "points"));
   props.cornerRadius = version >= 2 ? types::jsonfields::readFloat(archive, "cornerRadius") : 0.0f;
   registry.emplaceOrReplace<StarShape>(entity, props);
+}
+
+std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
+  const auto* star = registry.tryGet<StarShape>(entity);
+  return star != nullptr ? std::optional<float>(star->cornerRadius) : std::nullopt;
+}
+
+void StarShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const {
+  if (!registry.allOf<StarShape>(entity)) return;
+  const auto set = [radius](StarShape& s) { s.cornerRadius = radius; };
+  announce ? (void)registry.patch<StarShape>(entity, set) : set(registry.get<StarShape>(entity));
 }
 
 }  // namespace qor::designblocks

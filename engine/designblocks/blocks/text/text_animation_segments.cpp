@@ -15,7 +15,10 @@
 #include "engine/designblocks/blocks/animations/text_animation_units.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/animation/animation_kinds.h"
+#include "engine/model/animation/block_animations.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/shaped_text_block.h"
 

@@ -6,6 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"
 

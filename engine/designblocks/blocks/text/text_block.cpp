@@ -7,15 +7,8 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/text/caption_fill_sync.h"
-#include "engine/designblocks/camera/camera_maths.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/default_stroke.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/synced_properties.h"
-#include "engine/designblocks/model/transform_math.h"
-#include "engine/designblocks/blocks/text/text_change_tracker.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
+#include "engine/designblocks/blocks/text/caption_fill_sync.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
@@ -23,10 +16,23 @@
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/blocks/text/text_page_clamp.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/designblocks/blocks/text/text_update_marks.h"
+#include "engine/designblocks/camera/camera_maths.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/model/transform_math.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
+#include "engine/model/designblocks/placeholders.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
@@ -290,7 +296,7 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   auto& reg = entities.registry;
   // Nothing the text reads changed since the last update (a whole walk of
   // the tree reaches every block).
-  auto* changes = services.getService<TextChangeTracker>();
+  auto* changes = services.getService<TextUpdateMarks>();
   if (changes != nullptr && changes->connectedTo(reg) && !changes->takeUpdateDue(block)) return;
   if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
     if (auto* assets = services.getService<assets::AssetRegistry>()) {

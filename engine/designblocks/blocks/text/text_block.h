@@ -48,7 +48,7 @@ class TextBlock final : public DesignBlock<TextBlock, Text> {
   // changed result asks for a new layout.
   void update(core::ServiceRegistry& services, Entity block, DesignBlockContext& context) const override;
   // The update runs after a change of the tree and when an input of the
-  // block's text changed (text_change_tracker.h), not in every frame.
+  // block's text changed (text_update_marks.h), not in every frame.
   bool updatesEveryFrame() const override { return false; }
   // The size of the laid-out text: an exact or bounded width wraps the
   // text at that width; an undefined width lays it out on unbroken lines

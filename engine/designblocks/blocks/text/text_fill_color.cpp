@@ -1,7 +1,7 @@
 #include "engine/designblocks/blocks/text/text_fill_color.h"
 
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
 
 namespace qor::designblocks {

@@ -10,7 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/settings/qor_settings.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/core_fwd.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_runs.h"
 
 namespace qor::settings {
 struct QORSettings;

@@ -8,7 +8,7 @@
 #include "engine/designblocks/blocks/text/text_block_layout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/text/drawn_text_lines.h"
 #include "engine/text/shaped_text_block.h"

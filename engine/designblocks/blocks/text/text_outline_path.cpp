@@ -6,7 +6,7 @@
 #include "engine/designblocks/blocks/text/text_hidden_lines.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/text/text_glyph_outlines.h"
 #include "engine/text/text_service.h"

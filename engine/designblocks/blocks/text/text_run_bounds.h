@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/text_runs.h"
 
 namespace qor::designblocks {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/model/designblocks/components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/designblocks/text_runs.h"
 #include "engine/text/text_variables.h"
 
 namespace qor::designblocks {

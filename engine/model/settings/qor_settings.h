@@ -15,7 +15,7 @@
 #include <unordered_set>
 
 #include "engine/ecs/storage.h"
-#include "engine/settings/global_scopes.h"
+#include "engine/model/settings/global_scopes.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"

@@ -1,4 +1,4 @@
-#include "engine/layout/content_aware_resize.h"
+#include "engine/operations/content_aware_resize.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -13,19 +13,20 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
 #include "engine/layout/page_arrangement.h"
 #include "engine/layout/scale_fill.h"
-#include "engine/model/designblocks/components.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -38,16 +39,34 @@
 #include "engine/settings/settings_access.h"
 #include "engine/types/enums.h"
 
-namespace qor::designblocks::DesignBlockUtils {
+namespace qor::operations {
 
 namespace {
 
+using ecs::Entity;
+using designblocks::PageTag;
+using designblocks::DesignBlockFrame;
+using designblocks::SceneProps;
+using designblocks::BoundingBox;
+using layout::LayoutUnit;
+using layout::Size;
+using layout::moveBy;
+using layout::scale;
+using layout::setHeight;
+using layout::setPositionX;
+using layout::setPositionY;
+using layout::setWidth;
+namespace DBU = designblocks::DesignBlockUtils;
+namespace DBA = designblocks::DesignBlockActions;
+
 bool near(float value, float target, float tolerance) { return std::fabs(value - target) < tolerance; }
 
-}  // namespace
-
-bool isAttachedToPageEdges(core::ServiceRegistry& services, ecs::Entity child, ecs::Entity page, ecs::Entity scene) {
-  const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
+// Whether the child touches all four edges of the page's box (or of the box
+// grown by the page's margins), edge by edge within a pixel or 0.1 % of the
+// page, and is turned by a multiple of a quarter turn only. Needs the child
+// placed and sized in design units and not a page; false otherwise, and
+// false when the page has no Size or the scene no SceneProps.
+bool isAttachedToPageEdges(const ecs::Registry& registry, ecs::Entity child, ecs::Entity page, ecs::Entity scene) {
   if (!registry.valid(child) || !registry.valid(page) || !registry.valid(scene)) return false;
   if (registry.allOf<PageTag>(child) || !registry.allOf<DesignBlockFrame, layout::Position>(child)) return false;
   const auto* size = registry.tryGet<layout::Size>(child);
@@ -68,8 +87,8 @@ bool isAttachedToPageEdges(core::ServiceRegistry& services, ecs::Entity child, e
   const auto* margin = registry.tryGet<layout::Margin>(page);
   const layout::Margin m = margin != nullptr ? *margin : layout::Margin{};
   const auto* local = registry.tryGet<scene::LocalToParent>(child);
-  const BoundingBox b = transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
-                                             registry.get<DesignBlockFrame>(child), glm::vec4(0.0f));
+  const BoundingBox b = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
+                                                  registry.get<DesignBlockFrame>(child), glm::vec4(0.0f));
   const bool attached = (near(b.min.x, 0.0f, t) || near(b.min.x, -m.left, t)) &&
                         (near(b.min.y, 0.0f, t) || near(b.min.y, -m.top, t)) &&
                         (near(b.max.x, w, t) || near(b.max.x, m.left + w + m.right, t)) &&
@@ -85,22 +104,16 @@ bool isAttachedToPageEdges(core::ServiceRegistry& services, ecs::Entity child, e
   return true;
 }
 
-}  // namespace qor::designblocks::DesignBlockUtils
-
-namespace qor::layout {
-
-namespace {
-
-using ecs::Entity;
-namespace DBU = designblocks::DesignBlockUtils;
-namespace DBA = designblocks::DesignBlockActions;
-
-// Every system of the service once, by the frame loop's run rule, without
-// command batches or service hooks.
-void runSystemsOnce(core::ServiceRegistry& services) {
-  // Copied: a system may add systems while it runs.
-  const auto systems = services.get<entities::SystemService>().systems;
-  for (const auto& system : systems) system->runIfDue(services);
+// The passes between the steps: each step reads what the one before it
+// wrote, laid out. Grouping asks for every system once, as grouping itself
+// does; the other steps for the implicit update.
+Result<void> everySystemAgain(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::runEverySystem(services));
+  return {};
+}
+Result<void> upToDateAgain(core::ServiceRegistry& services) {
+  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  return {};
 }
 
 template <typename T>
@@ -141,7 +154,7 @@ class RestoreGuard {
         main.patch<editor::EditorState>(state, [this](editor::EditorState& s) { s.editMode = editMode_; });
       }
       if (flag_) {
-        runSystemsOnce(services_);
+        (void)everySystemAgain(services_);
         setMoveChildrenWhenCroppingFill(main, true);
       }
     } catch (...) {
@@ -197,10 +210,10 @@ struct Pass {
   std::unordered_map<Entity, std::vector<Entity>> initialChildren;
 };
 
-void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, Entity root, Entity b,
-               float width, float height, Pass& pass) {
+Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, Entity root, Entity b,
+                       float width, float height, Pass& pass) {
   auto& registry = entities.registry;
-  if (!registry.valid(b) || !registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(b)) return;
+  if (!registry.valid(b) || !registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(b)) return {};
   const designblocks::DesignBlockFrame frame = registry.get<designblocks::DesignBlockFrame>(b);
   glm::vec2 boxMin(0.0f);
   glm::vec2 boxMax(frame.dimensions.x, frame.dimensions.y);
@@ -218,7 +231,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
   std::vector<Entity> content;
   for (const Entity d : descendants) {
     if (registry.anyOf<designblocks::Group, designblocks::Track>(d)) continue;
-    if (DBU::isAttachedToPageEdges(services, d, b, root)) {
+    if (isAttachedToPageEdges(registry, d, b, root)) {
       edges.push_back(d);
     } else {
       content.push_back(d);
@@ -241,7 +254,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
   Entity group = ecs::nullEntity;
   if (!content.empty()) {
     group = DBA::group(services, content);
-    runSystemsOnce(services);
+    QOR_TRY_VOID(everySystemAgain(services));
   }
   const bool hasGroup = group != ecs::nullEntity && registry.valid(group) &&
                         registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(group);
@@ -283,7 +296,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
     setWidth(entities, b, width);
     setHeight(entities, b, height);
     if (aspectChanges) {
-      entities::bringSceneUpToDate(services, true);
+      QOR_TRY_VOID(upToDateAgain(services));
       if (registry.allOf<types::Crop>(b)) {
         editor::applyContentFillMode(services, entities, b, fillModeOf(registry, b), true, true);
       }
@@ -310,7 +323,7 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
       registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
       registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
     }
-    entities::bringSceneUpToDate(services, true);
+    QOR_TRY_VOID(upToDateAgain(services));
     for (const Entity e : edges) {
       if (!registry.valid(e)) continue;
       if (aspectChanges && registry.allOf<types::Crop>(e)) {
@@ -333,39 +346,40 @@ void resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& 
   if (pass.apply) {
     for (const auto& [parent, recorded] : pass.initialChildren) restoreChildOrder(registry, parent, recorded);
   }
+  return {};
 }
 
 }  // namespace
 
-bool resizeContentAware(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
-                        const std::vector<ecs::Entity>& blocks, float width, float height) {
+Result<bool> resizeWithContent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                               const std::vector<ecs::Entity>& blocks, float width, float height) {
   if (!std::isfinite(width) || !std::isfinite(height) || !(width > FLT_EPSILON) || !(height > FLT_EPSILON)) {
     return false;
   }
   auto& main = services.get<entities::MainEntitiesService>();
   (void)services.get<entities::SystemService>();
   (void)services.get<designblocks::DesignBlocksRegistry>();
-  runSystemsOnce(services);
+  QOR_TRY_VOID(everySystemAgain(services));
   auto& registry = entities.registry;
   const Entity root = DBU::findRootScene(entities);
   const RestoreGuard guard(services, entities, main);
 
-  std::vector<InitialPageSize> initialSizes;
+  std::vector<layout::InitialPageSize> initialSizes;
   if (isFreeScene(registry, root) && registry.allOf<scene::Children>(root)) {
-    initialSizes = recordInitialPageSizes(entities, root);
+    initialSizes = layout::recordInitialPageSizes(entities, root);
   }
 
   Pass pass;
   for (const bool apply : {false, true}) {
     pass.apply = apply;
-    for (const Entity b : blocks) resizeOne(services, entities, root, b, width, height, pass);
+    for (const Entity b : blocks) QOR_TRY_VOID(resizeOne(services, entities, root, b, width, height, pass));
   }
 
   if (isFreeScene(registry, root)) {
-    entities::bringSceneUpToDate(services, true);
-    arrangePagesAfterResize(entities, root, blocks, initialSizes);
+    QOR_TRY_VOID(upToDateAgain(services));
+    layout::arrangePagesAfterResize(entities, root, blocks, initialSizes);
   }
   return true;
 }
 
-}  // namespace qor::layout
+}  // namespace qor::operations

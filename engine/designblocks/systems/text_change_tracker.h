@@ -30,9 +30,8 @@
 // the unchanged text blocks no resolution; a noted block is also requested
 // from the block walk, so that a pass over an unchanged tree reaches it.
 // A service, so that the service registry disconnects it (reset) before the
-// registries go. The text blocks read it, so it is declared here; it is
-// defined with the block walk and post-layout trackers it feeds
-// (systems/text_change_tracker.cpp).
+// registries go. The text blocks ask it through the interface they see
+// (blocks/text/text_update_marks.h), under which it is registered.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +39,7 @@
 #include <vector>
 
 #include "engine/core/core_fwd.h"
-#include "engine/core/service.h"
+#include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
 
@@ -56,7 +55,7 @@ namespace qor::designblocks {
 class DesignBlocksWalkTracker;
 class PostLayoutChangeTracker;
 
-class TextChangeTracker final : public core::Service<TextChangeTracker> {
+class TextChangeTracker final : public TextUpdateMarks {
  public:
   TextChangeTracker() = default;
   TextChangeTracker(const TextChangeTracker&) = delete;
@@ -70,16 +69,16 @@ class TextChangeTracker final : public core::Service<TextChangeTracker> {
   // until the scene registry changes; a new connection notes every text
   // block. Called at the start of every pass: connected already, it notes
   // the variables removed since (noteRemovedVariables).
-  void connect(core::ServiceRegistry& services);
+  void connect(core::ServiceRegistry& services) override;
   void disconnect();
-  bool connectedTo(const ecs::Registry& scene) const { return scene_ == &scene; }
+  bool connectedTo(const ecs::Registry& scene) const override { return scene_ == &scene; }
 
   // Whether the block's update is due; clears the mark. Always true while
   // the tracker is not connected.
-  bool takeUpdateDue(ecs::Entity block);
+  bool takeUpdateDue(ecs::Entity block) override;
 
   // Both passes redo the text work of the block (when it is a text block).
-  void noteBlock(ecs::Entity block);
+  void noteBlock(ecs::Entity block) override;
   // Both passes redo the text work of every text block.
   void noteAllTexts();
 

@@ -1,15 +1,9 @@
-// The options of an export: those the host passes with an image or
-// document export, and the state a running export carries from pass to
-// pass.
+// The options of an export that the host passes with an image or document
+// export, an audio export and a video export.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-namespace qor::gfx {
-class DocumentWriter;
-}
 
 namespace qor::exports {
 
@@ -49,17 +43,6 @@ struct ExportVideoOptions {
   float targetHeight = 0.0f;
   std::uint8_t videoCodec = 0;  // 0 H.264, 1 H.265 (refused by the encoder)
   bool allowTextOverhang = false;
-};
-
-// The options plus the state of a running export. A copy shares the PDF
-// document.
-struct ExportJob : ExportOptions {
-  bool withColorMask = false;
-  // Not null while the pages of one PDF export are drawn.
-  std::shared_ptr<gfx::DocumentWriter> pdfDocument;
-  // The document's export brought the scene up to date and started its
-  // loads for all its pages at once: a page's pass only checks them.
-  bool sceneReady = false;
 };
 
 }  // namespace qor::exports

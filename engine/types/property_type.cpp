@@ -1,4 +1,4 @@
-#include "engine/reflection/property_type.h"
+#include "engine/types/property_type.h"
 
 namespace qor::reflection {
 
