@@ -7,11 +7,10 @@
 #include <vector>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "engine/gfx/lottie_content_check.h"
 #include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_text.h"
 
 namespace qor::gfx {
 
@@ -88,10 +87,7 @@ std::optional<std::string> withLastOfRepeatedMembers(std::string_view json) {
       }
     }
     if (!changed) return std::nullopt;
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    if (!document.Accept(writer)) return std::nullopt;
-    return std::string(text.GetString(), text.GetSize());
+    return types::jsonText(document);
   } catch (const std::exception&) {
     return std::nullopt;
   }
