@@ -51,6 +51,13 @@ struct DecodeLimits {
   // of its precompositions make; about 50 bytes and 150 ns each in the
   // animation library.
   std::uint64_t maxLottiePoints = 1000000;
+  // The length in pixels of the outlines a Lottie animation rasterises in a
+  // frame (bounded from above: each outline's at the largest scale its
+  // transforms, its parents' and its precompositions' take, once for every
+  // fill and stroke that paints it, times its copies): the library's
+  // rasteriser walks every pixel row and column an outline spans, inside
+  // the frame or not, about 0.1 ns each.
+  std::uint64_t maxLottieOutlineLength = 100000000;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP and PNG to any size) decode to the smallest size whose larger side
   // is at least this (WebP and PNG to the size whose larger side is this,

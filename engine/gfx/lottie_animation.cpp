@@ -14,6 +14,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/lottie_content_check.h"
 #include "engine/gfx/lottie_image_assets.h"
+#include "engine/gfx/lottie_repeated_members.h"
 
 namespace qor::gfx {
 
@@ -65,6 +66,9 @@ std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::ma
   static std::once_flag noCache;
   std::call_once(noCache, [] { rlottie::configureModelCacheSize(0); });
   if (json.empty()) return std::unexpected("Failed to parse Lottie animation.");
+  // The checks and the library read the same members once each is given once.
+  const std::optional<std::string> single = withLastOfRepeatedMembers(json);
+  if (single) json = *single;
   if (auto refused = refusedLottieContent(json, limits)) return std::unexpected(std::move(*refused));
   const std::optional<std::string> text = withEmbeddedImagesOnly(json, limits);
   if (!text) return std::unexpected("Failed to parse Lottie animation.");

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -72,6 +74,13 @@ struct Range {
   double low = 0, high = 0;
   bool any = false;
   void add(double v) {
+    // A value that overflowed on the way (the easing of keyframes far
+    // apart) could be anything.
+    if (std::isnan(v)) {
+      add(-HUGE_VAL);
+      add(HUGE_VAL);
+      return;
+    }
     low = any ? std::min(low, v) : v;
     high = any ? std::max(high, v) : v;
     any = true;
@@ -116,37 +125,121 @@ double largest(const Json* property) {
   return range.any ? std::max(std::abs(range.low), std::abs(range.high)) : 0.0;
 }
 
-// Every number of a value and of the arrays and objects within it, to
-// `depth` levels.
-template <typename F>
-void eachNestedNumber(const Json& value, int depth, F&& f) {
-  if (value.IsNumber()) f(value.GetDouble());
-  if (depth == 0) return;
-  if (value.IsArray()) {
-    for (const Json& v : value.GetArray()) eachNestedNumber(v, depth - 1, f);
-  } else if (value.IsObject()) {
-    for (const auto& m : value.GetObject()) eachNestedNumber(m.value, depth - 1, f);
+// A product of lengths and magnifications, none of them negative: nothing
+// when either is nothing, however large the other (infinity included).
+double times(double a, double b) { return a == 0 || b == 0 ? 0 : a * b; }
+
+// The largest magnitude of the numbers within a value, to `depth` levels.
+double largestWithin(const Json& value, int depth) {
+  if (value.IsNumber()) return std::abs(value.GetDouble());
+  double most = 0;
+  if (depth > 0 && value.IsArray()) {
+    for (const Json& v : value.GetArray()) most = std::max(most, largestWithin(v, depth - 1));
+  } else if (depth > 0 && value.IsObject()) {
+    for (const auto& m : value.GetObject()) most = std::max(most, largestWithin(m.value, depth - 1));
   }
+  return most;
+}
+
+// The point of a list of points ("v", "i" or "o" of a path) at `index`, as
+// the library reads it: the first two numbers of an array, 0 for one it
+// lacks; (0, 0) where there is no point. Anything else counts at the
+// largest magnitude it holds, on both axes.
+std::pair<double, double> pointAt(const Json* points, rapidjson::SizeType index) {
+  if (!points || !points->IsArray() || index >= points->Size()) return {0, 0};
+  const Json& point = (*points)[index];
+  if (point.IsArray()) {
+    double xy[2] = {0, 0};
+    bool plain = true;
+    for (rapidjson::SizeType k = 0; k < point.Size() && k < 2; ++k) {
+      plain = plain && point[k].IsNumber();
+      if (point[k].IsNumber()) xy[k] = point[k].GetDouble();
+    }
+    if (plain) return {xy[0], xy[1]};
+  }
+  const double most = largestWithin(point, 8);
+  return {most, most};
+}
+
+// The length of a path value's control polygon, which no curve of it is
+// longer than: from each vertex to its out tangent's end, on to the next
+// vertex's in tangent's end and to that vertex, the last back to the first
+// when the path is closed.
+double controlPolygonLength(const Json& path) {
+  const Json* vertices = member(path, "v");
+  if (!vertices || !vertices->IsArray() || vertices->Size() == 0) return 0;
+  const Json* in = member(path, "i");
+  const Json* out = member(path, "o");
+  const Json* closed = member(path, "c");
+  const rapidjson::SizeType count = vertices->Size();
+  const rapidjson::SizeType segments = closed && closed->IsBool() && closed->GetBool() ? count : count - 1;
+  const auto distance = [](double x, double y) { return std::sqrt(x * x + y * y); };
+  double length = 0;
+  for (rapidjson::SizeType k = 0; k < segments; ++k) {
+    const auto [x0, y0] = pointAt(vertices, k);
+    const auto [x1, y1] = pointAt(vertices, (k + 1) % count);
+    const auto [ox, oy] = pointAt(out, k);
+    const auto [ix, iy] = pointAt(in, (k + 1) % count);
+    length += distance(ox, oy) + distance(x1 + ix - x0 - ox, y1 + iy - y0 - oy) + distance(ix, iy);
+  }
+  return length;
+}
+
+// The longest outline a path property takes: its still value or that of a
+// keyframe's start or end, times how far its easing runs past them (a path
+// between two others is no longer than the two together, weighted by how
+// far it lies from each).
+double pathLength(const Json* property) {
+  const Json* k = property ? member(*property, "k") : nullptr;
+  if (!k) return 0;
+  if (!k->IsArray()) return controlPolygonLength(*k);
+  double longest = 0;
+  for (const Json& keyframe : k->GetArray()) {
+    if (!keyframe.IsObject()) continue;
+    double low = 0, high = 1;
+    if (const Json* o = member(keyframe, "o")) addEasing(o, low, high);
+    if (const Json* in = member(keyframe, "i")) addEasing(in, low, high);
+    const double reach = std::max(std::abs(low) + std::abs(1 - low), std::abs(high) + std::abs(1 - high));
+    for (const char* end : {"s", "e"}) {
+      const Json* value = member(keyframe, end);
+      if (!value || !value->IsArray()) continue;
+      for (const Json& path : value->GetArray()) longest = std::max(longest, times(reach, controlPolygonLength(path)));
+    }
+  }
+  return longest;
 }
 
 // More than the length of a shape's outline at any time: rectangles and
 // ellipses by their largest size, stars by their points and radii, paths by
-// their vertices and tangents (a curve is no longer than its control
-// polygon; every coordinate is counted at the largest magnitude any takes).
+// their control polygons.
 double outlineLength(const Json& shape) {
   const Json* type = member(shape, "ty");
   if (isString(type, "rc") || isString(type, "el")) return 4 * largest(member(shape, "s"));
   if (isString(type, "sr")) {
     const double radius = largest(member(shape, "or")) + largest(member(shape, "ir"));
-    return 4 * std::max(1.0, largest(member(shape, "pt"))) * radius;
+    return times(4 * std::max(1.0, largest(member(shape, "pt"))), radius);
   }
-  if (!isString(type, "sh")) return 0;
-  const Json* path = member(shape, "ks");
-  const Json* k = path ? member(*path, "k") : nullptr;
-  if (!k) return 0;
-  double points = 0, reach = 0;
-  eachNestedNumber(*k, 8, [&](double v) { points += 1, reach = std::max(reach, std::abs(v)); });
-  return 2 * points * reach;
+  return isString(type, "sh") ? pathLength(member(shape, "ks")) : 0;
+}
+
+// At least how much a transform ("ks" of a layer, "tr" of a group) may
+// magnify what it holds: its largest scale (never counted below 1) and its
+// skew, which stretches by up to 1 + |tan| of its angle (without bound
+// where the angle runs through a right angle).
+double transformScale(const Json* transform) {
+  if (!transform) return 1;
+  double scale = std::max(1.0, largest(member(*transform, "s")) / 100);
+  const Range skew = propertyRange(member(*transform, "sk"));
+  if (skew.any) {
+    constexpr double kDegree = 3.14159265358979323846 / 180;
+    // The right angles where the tangent has no bound lie between the bands.
+    const double band = std::floor((skew.low - 90) / 180);
+    if (band != std::floor((skew.high - 90) / 180) || !std::isfinite(skew.low) || !std::isfinite(skew.high)) {
+      return HUGE_VAL;
+    }
+    scale *= 1 + std::max(std::abs(std::tan(skew.low * kDegree)), std::abs(std::tan(skew.high * kDegree)));
+  }
+  return scale;
 }
 
 // The longest list of vertices among a path property's still value and
@@ -194,15 +287,20 @@ bool isPaint(const Json* type) {
   return isString(type, "fl") || isString(type, "st") || isString(type, "gf") || isString(type, "gs");
 }
 
-// What a list of shapes or layers draws in a frame: its drawing items, and
-// the points of its outlines, once for the outline and once for every fill
-// and stroke that paints it.
+// What a list of shapes or layers draws in a frame: its drawing items, the
+// points of its outlines, once for the outline and once for every fill and
+// stroke that paints it, and the length of the outlines the library
+// rasterises (in the pixels of the list's own space): every outline once
+// for every fill and stroke that paints it, and the outlines of masks,
+// solid layers, pictures and precomposition layers' clips.
 struct Tally {
   double items = 0;
   double points = 0;
+  double length = 0;
   Tally& operator+=(const Tally& other) {
     items += other.items;
     points += other.points;
+    length += other.length;
     return *this;
   }
 };
@@ -212,12 +310,16 @@ class Walk {
   Walk(const Json& document, const DecodeLimits& limits)
       : maxItems_(double(limits.maxLottieItems)),
         maxDashes_(double(limits.maxLottieDashes)),
-        maxPoints_(double(limits.maxLottiePoints)) {
+        maxPoints_(double(limits.maxLottiePoints)),
+        // No limit is no limit, also for outlines of infinite length.
+        maxLength_(limits.maxLottieOutlineLength == UINT64_MAX ? HUGE_VAL : double(limits.maxLottieOutlineLength)) {
     if (const Json* assets = member(document, "assets"); assets && assets->IsArray()) {
       for (const Json& asset : assets->GetArray()) {
         const Json* id = member(asset, "id");
+        if (!id || !id->IsString()) continue;
         const Json* layers = member(asset, "layers");
-        if (id && id->IsString() && layers && layers->IsArray()) precomps_[id->GetString()] = layers;
+        if (layers && layers->IsArray()) precomps_[id->GetString()] = layers;
+        pictureOutlines_[id->GetString()] = rectangleOutline(asset);
       }
     }
   }
@@ -233,6 +335,9 @@ class Walk {
       } else if (!refusal_ && drawn.points > maxPoints_) {
         refusal_ = "Lottie animation draws more than " + std::to_string(std::uint64_t(maxPoints_)) +
                    " points of outlines in a frame (the setting imageDecoding/maxLottiePoints).";
+      } else if (!refusal_ && drawn.length > maxLength_) {
+        refusal_ = "Lottie animation rasterises more than " + std::to_string(std::uint64_t(maxLength_)) +
+                   " pixels of outlines in a frame (the setting imageDecoding/maxLottieOutlineLength).";
       }
     }
     return refusal_;
@@ -247,7 +352,86 @@ class Walk {
     return true;
   }
 
-  bool beyondLimits(const Tally& tally) const { return tally.items > maxItems_ || tally.points > maxPoints_; }
+  bool beyondLimits(const Tally& tally) const {
+    return tally.items > maxItems_ || tally.points > maxPoints_ || tally.length > maxLength_;
+  }
+
+  // The outline of a rectangle of the object's "w" and "h".
+  static double rectangleOutline(const Json& object) {
+    double sides = 0;
+    for (const char* side : {"w", "h"}) {
+      if (const Json* value = member(object, side); value && value->IsNumber()) sides += std::abs(value->GetDouble());
+    }
+    return 2 * sides;
+  }
+
+  // The outlines a layer rasterises besides its shapes: a solid's rectangle,
+  // a picture's, a precomposition layer's clip.
+  double layerOutline(const Json& layer) const {
+    const Json* type = member(layer, "ty");
+    if (!type || !type->IsNumber()) return 0;
+    if (type->GetDouble() == 1) {
+      double sides = 0;
+      for (const char* side : {"sw", "sh"}) {
+        if (const Json* value = member(layer, side); value && value->IsNumber()) sides += std::abs(value->GetDouble());
+      }
+      return 2 * sides;
+    }
+    if (type->GetDouble() == 0) return rectangleOutline(layer);
+    const Json* ref = member(layer, "refId");
+    if (type->GetDouble() != 2 || !ref || !ref->IsString()) return 0;
+    const auto picture = pictureOutlines_.find(ref->GetString());
+    return picture == pictureOutlines_.end() ? 0 : picture->second;
+  }
+
+  // How much each layer of a list is magnified into the list's space: its
+  // own transform times its parent's. A layer's parent is a layer of the
+  // list whose "ind" its "parent" names; where several have that "ind",
+  // the one that magnifies most counts, and a chain that comes back to
+  // itself ends there. Walked without recursion, each layer once.
+  static std::vector<double> layerScales(const Json& layers) {
+    const auto list = layers.GetArray();
+    const rapidjson::SizeType count = list.Size();
+    std::unordered_map<double, std::vector<rapidjson::SizeType>> byIndex;
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+      if (const Json* index = member(list[i], "ind"); index && index->IsNumber()) byIndex[index->GetDouble()].push_back(i);
+    }
+    static const std::vector<rapidjson::SizeType> kNone;
+    const auto parentsOf = [&](rapidjson::SizeType i) -> const std::vector<rapidjson::SizeType>& {
+      const Json* parent = member(list[i], "parent");
+      const auto found = parent && parent->IsNumber() ? byIndex.find(parent->GetDouble()) : byIndex.end();
+      return found == byIndex.end() ? kNone : found->second;
+    };
+    enum class State : std::uint8_t { New, Open, Done };
+    std::vector<State> state(count, State::New);
+    std::vector<double> scales(count, 1), above(count, 1);
+    std::vector<std::pair<rapidjson::SizeType, std::size_t>> open;
+    for (rapidjson::SizeType root = 0; root < count; ++root) {
+      if (state[root] != State::New) continue;
+      state[root] = State::Open;
+      open.emplace_back(root, 0);
+      while (!open.empty()) {
+        auto& [layer, next] = open.back();
+        const auto& parents = parentsOf(layer);
+        if (next < parents.size()) {
+          const rapidjson::SizeType parent = parents[next++];
+          if (state[parent] == State::Done) {
+            above[layer] = std::max(above[layer], scales[parent]);
+          } else if (state[parent] == State::New) {
+            state[parent] = State::Open;
+            open.emplace_back(parent, 0);
+          }
+          continue;
+        }
+        const rapidjson::SizeType done = layer;
+        scales[done] = times(transformScale(member(list[done], "ks")), above[done]);
+        state[done] = State::Done;
+        open.pop_back();
+        if (!open.empty()) above[open.back().first] = std::max(above[open.back().first], scales[done]);
+      }
+    }
+    return scales;
+  }
 
   // What a list of layers draws, each use of a precomposition counted
   // again (a precomposition that uses itself draws nothing); a layer's
@@ -255,38 +439,49 @@ class Walk {
   Tally layerItems(const Json& layers, int depth) {
     if (tooDeep(depth)) return {};
     Tally tally;
-    for (const Json& layer : layers.GetArray()) {
+    const std::vector<double> scales = layerScales(layers);
+    for (rapidjson::SizeType i = 0; i < layers.Size(); ++i) {
       if (refusal_ || beyondLimits(tally)) break;
-      if (!layer.IsObject()) continue;
-      tally.items += 1;
-      if (const Json* masks = member(layer, "masksProperties"); masks && masks->IsArray()) {
-        for (const Json& mask : masks->GetArray()) tally.points += pathVertices(member(mask, "pt"));
-      }
-      if (const Json* shapes = member(layer, "shapes"); shapes && shapes->IsArray()) {
-        tally += shapeItems(*shapes, 1, depth + 1);
-      }
-      const Json* ref = member(layer, "refId");
-      if (!ref || !ref->IsString()) continue;
-      const auto precomp = precomps_.find(ref->GetString());
-      if (precomp == precomps_.end() || std::ranges::find(open_, precomp->second) != open_.end()) continue;
-      const auto known = counted_.find(precomp->second);
-      if (known != counted_.end()) {
-        tally += known->second;
-        continue;
-      }
-      open_.push_back(precomp->second);
-      const Tally inner = layerItems(*precomp->second, depth + 1);
-      open_.pop_back();
-      counted_[precomp->second] = inner;
-      tally += inner;
+      const Tally drawn = layerItem(layers[i], depth);
+      tally.items += drawn.items;
+      tally.points += drawn.points;
+      tally.length += times(drawn.length, scales[i]);
     }
     return tally;
   }
 
-  // What a list of shapes draws, `copies` times over. A repeater copies the
-  // shapes before it in its list as many times as its count reaches; a
-  // fill or stroke paints the outlines before it.
-  Tally shapeItems(const Json& shapes, double copies, int depth) {
+  // What one layer draws, in its own space.
+  Tally layerItem(const Json& layer, int depth) {
+    if (!layer.IsObject()) return {};
+    Tally tally{.items = 1, .length = layerOutline(layer)};
+    if (const Json* masks = member(layer, "masksProperties"); masks && masks->IsArray()) {
+      for (const Json& mask : masks->GetArray()) {
+        tally.points += pathVertices(member(mask, "pt"));
+        tally.length += pathLength(member(mask, "pt"));
+      }
+    }
+    if (const Json* shapes = member(layer, "shapes"); shapes && shapes->IsArray()) {
+      tally += shapeItems(*shapes, 1, 1, depth + 1);
+    }
+    const Json* ref = member(layer, "refId");
+    if (!ref || !ref->IsString()) return tally;
+    const auto precomp = precomps_.find(ref->GetString());
+    if (precomp == precomps_.end() || std::ranges::find(open_, precomp->second) != open_.end()) return tally;
+    const auto known = counted_.find(precomp->second);
+    if (known != counted_.end()) return tally += known->second;
+    open_.push_back(precomp->second);
+    const Tally inner = layerItems(*precomp->second, depth + 1);
+    open_.pop_back();
+    counted_[precomp->second] = inner;
+    return tally += inner;
+  }
+
+  // What a list of shapes draws, `copies` times over, the length of its
+  // outlines `magnified` times over (all copies together, at the scale of
+  // the groups around). A repeater copies the shapes before it in its list
+  // as many times as its count reaches; a fill or stroke paints the
+  // outlines before it.
+  Tally shapeItems(const Json& shapes, double copies, double magnified, int depth) {
     if (tooDeep(depth)) return {};
     Tally tally;
     const auto list = shapes.GetArray();
@@ -303,22 +498,56 @@ class Walk {
       if (!type) continue;
       tally.items += copies;
       tally.points += copies * outlinePoints(shape);
+      const bool stroke = isString(type, "st") || isString(type, "gs");
+      if (stroke) {
+        const double dashes = checkDashes(member(shape, "d"), times(copies, before[i]));
+        const double dashesOfACopy = std::isfinite(copies) ? dashes / copies : dashes;
+        tally.length += times(magnified, strokeOutline(shape, before[i], pointsBefore[i], dashesOfACopy));
+      } else if (isPaint(type)) {
+        tally.length += times(magnified, before[i]);
+      }
       if (isPaint(type)) tally.points += copies * pointsBefore[i];
       if (isString(type, "rp")) {
         copies *= repeaterCopies(shape);
+        magnified = times(magnified, repeaterMagnification(shape));
       } else if (isString(type, "gr")) {
         if (const Json* group = member(shape, "it"); group && group->IsArray()) {
-          tally += shapeItems(*group, copies, depth + 1);
+          tally += shapeItems(*group, copies, times(magnified, groupScale(*group)), depth + 1);
         }
       }
-      if (isString(type, "st") || isString(type, "gs")) checkDashes(member(shape, "d"), copies * before[i]);
     }
     return tally;
+  }
+
+  // The outline that a stroke makes of outlines `length` long, of `points`
+  // vertices, cut into `dashes` dashes: both sides of them, and at every
+  // vertex and the ends of every dash and outline a join or cap within
+  // its width times its miter limit (4 at least).
+  static double strokeOutline(const Json& stroke, double length, double points, double dashes) {
+    const Json* miter = member(stroke, "ml");
+    const double limit = std::max(4.0, miter && miter->IsNumber() ? std::abs(miter->GetDouble()) : 0.0);
+    return 2 * length + times(2 * (points + 2 * dashes + 2), times(largest(member(stroke, "w")), limit));
   }
 
   static double repeaterCopies(const Json& repeater) {
     const Range count = propertyRange(member(repeater, "c"));
     return std::max(1.0, count.any ? count.high : 1.0);
+  }
+
+  // How much longer a repeater makes the outlines before it: its copies,
+  // each scaled by its transform once more than the one before.
+  static double repeaterMagnification(const Json& repeater) {
+    const double copies = repeaterCopies(repeater);
+    return times(copies, std::pow(transformScale(member(repeater, "tr")), std::min(copies, 1e4)));
+  }
+
+  // The largest scale of a group's transforms ("tr" items).
+  static double groupScale(const Json& items) {
+    double scale = 1;
+    for (const Json& item : items.GetArray()) {
+      if (isString(member(item, "ty"), "tr")) scale = std::max(scale, transformScale(&item));
+    }
+    return scale;
   }
 
   // The points of the outlines in a list of shapes, `points` before `item`
@@ -341,28 +570,21 @@ class Walk {
   // each scaled by its transform once more than the one before.
   double lengthAfter(double length, const Json& item, int depth) {
     const Json* type = member(item, "ty");
-    if (isString(type, "rp")) {
-      const double copies = repeaterCopies(item);
-      const Json* transform = member(item, "tr");
-      const double scale = std::max(1.0, transform ? largest(member(*transform, "s")) / 100 : 1.0);
-      return length * copies * std::pow(scale, std::min(copies, 1e4));
-    }
+    if (isString(type, "rp")) return times(length, repeaterMagnification(item));
     if (!isString(type, "gr")) return length + outlineLength(item);
     const Json* group = member(item, "it");
     if (!group || !group->IsArray() || depth > kLottieMaxDepth) return length;
-    double inner = 0, scale = 1;
-    for (const Json& shape : group->GetArray()) {
-      inner = lengthAfter(inner, shape, depth + 1);
-      if (isString(member(shape, "ty"), "tr")) scale = std::max(scale, largest(member(shape, "s")) / 100);
-    }
-    return length + inner * scale;
+    double inner = 0;
+    for (const Json& shape : group->GetArray()) inner = lengthAfter(inner, shape, depth + 1);
+    return length + times(inner, groupScale(*group));
   }
 
   // A dash pattern's dashes and gaps, drawn along `length` of outlines: a
   // negative dash never ends, and a pattern far finer than the outlines
   // cuts them into more dashes than memory holds.
-  void checkDashes(const Json* dashes, double length) {
-    if (!dashes || !dashes->IsArray()) return;
+  // The dashes it cuts `length` of outlines into (none without a pattern).
+  double checkDashes(const Json* dashes, double length) {
+    if (!dashes || !dashes->IsArray()) return 0;
     double period = 0;
     for (const Json& dash : dashes->GetArray()) {
       const Json* name = member(dash, "n");
@@ -371,7 +593,7 @@ class Walk {
       if (!value.any) continue;
       if (isString(name, "d") && value.low < 0) {
         refusal_ = "Lottie animation has a dash of negative length.";
-        return;
+        return 0;
       }
       period += std::max(0.0, value.low);
     }
@@ -379,11 +601,15 @@ class Walk {
       refusal_ = "Lottie animation has a dash pattern that cuts its outlines into more than " +
                  std::to_string(std::uint64_t(maxDashes_)) + " dashes (the setting imageDecoding/maxLottieDashes).";
     }
+    return period > 0 ? length / period : 0;
   }
 
   double maxItems_;
   double maxDashes_;
   double maxPoints_;
+  double maxLength_;
+  // The outline of each picture asset's rectangle, by the asset's id.
+  std::unordered_map<std::string, double> pictureOutlines_;
   std::unordered_map<std::string, const Json*> precomps_;
   std::unordered_map<const Json*, Tally> counted_;
   std::vector<const Json*> open_;

@@ -8,10 +8,12 @@
 // animation whose JSON nests deeper than kLottieMaxJsonDepth, whose groups
 // and precompositions nest deeper than kLottieMaxDepth, whose drawing items
 // number more than the limits' maxLottieItems, whose frame builds more
-// points of outlines than the limits' maxLottiePoints, that has a dash of
-// negative length (a keyframe's easing counted at its farthest) or a dash
-// pattern that would cut its outlines into more than the limits'
-// maxLottieDashes dashes is refused.
+// points of outlines than the limits' maxLottiePoints, whose frame
+// rasterises outlines longer than the limits' maxLottieOutlineLength (the
+// library's rasteriser walks every pixel an outline spans, inside the frame
+// or not), that has a dash of negative length (a keyframe's easing counted
+// at its farthest) or a dash pattern that would cut its outlines into more
+// than the limits' maxLottieDashes dashes is refused.
 #pragma once
 
 #include <optional>

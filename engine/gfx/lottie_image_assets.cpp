@@ -7,11 +7,10 @@
 #include <vector>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "engine/gfx/decode_budget.h"
 #include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_text.h"
 
 namespace qor::gfx {
 
@@ -113,10 +112,7 @@ std::optional<std::string> withEmbeddedImagesOnly(std::string_view json, const D
       }
     }
     if (!changed) return std::string(json);
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    if (!document.Accept(writer)) return std::nullopt;
-    return std::string(text.GetString(), text.GetSize());
+    return types::jsonText(document);
   } catch (const std::exception&) {
     return std::nullopt;
   }

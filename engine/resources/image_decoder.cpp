@@ -123,6 +123,8 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
                            .maxLottieItems = budget.maxLottieItems > 0 ? std::uint64_t(budget.maxLottieItems) : none,
                            .maxLottieDashes = budget.maxLottieDashes > 0 ? std::uint64_t(budget.maxLottieDashes) : none,
                            .maxLottiePoints = budget.maxLottiePoints > 0 ? std::uint64_t(budget.maxLottiePoints) : none,
+                           .maxLottieOutlineLength =
+                               budget.maxLottieOutlineLength > 0 ? std::uint64_t(budget.maxLottieOutlineLength) : none,
                            .maxSide = maxSide,
                            .downscale = kDownscaleFilter};
 }

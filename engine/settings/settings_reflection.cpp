@@ -277,7 +277,8 @@ void registerPageAndRemainingGroups() {
       .member<&ImageDecodingSettings::maxFrames>("maxFrames")
       .member<&ImageDecodingSettings::maxLottieItems>("maxLottieItems")
       .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes")
-      .member<&ImageDecodingSettings::maxLottiePoints>("maxLottiePoints");
+      .member<&ImageDecodingSettings::maxLottiePoints>("maxLottiePoints")
+      .member<&ImageDecodingSettings::maxLottieOutlineLength>("maxLottieOutlineLength");
   SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
       .member<&VideoExportSettings::minFramerate>("minFramerate")
       .member<&VideoExportSettings::maxFramerate>("maxFramerate");

@@ -186,6 +186,31 @@ test('a Lottie animation whose frame builds more points of outlines than imageDe
   }
 });
 
+test('a Lottie animation whose frame rasterises more pixels of outlines than imageDecoding/maxLottieOutlineLength is refused', async (t) => {
+  const engine = cpuEngine(t);
+  assert.equal(engine.getSettingInt('imageDecoding/maxLottieOutlineLength'), 100000000);
+  // [the setting, refused]: a circle of 10 pixels' radius, filled once,
+  // rasterises about 63 pixels of outline; 0 sets no limit.
+  const cases = [[10, true], [1000, false], [0, false]];
+  for (const [limit, refused] of cases) {
+    const name = `outline-${limit}.json`;
+    engine.setSettingInt('imageDecoding/maxLottieOutlineLength', limit);
+    const { page, fill } = videoPage(engine, fileURI(write(name, repeatedPath(100, 1))), [32, 32]);
+    if (!refused) {
+      await loaded(engine, fill);
+      const [r, g, b] = await pixelAt(engine, page, 0.5, [32, 32]);
+      assert.deepEqual([r, g, b].map((v) => Math.round(v / 32)), [8, 0, 0], name);
+      continue;
+    }
+    await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)), (error) => {
+      assert.match(error.message, /rasterises more than 10 pixels of outlines in a frame/, name);
+      assert.match(error.message, /the setting imageDecoding\/maxLottieOutlineLength/, name);
+      return true;
+    });
+    assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, name);
+  }
+});
+
 test('a Lottie frame is drawn on a thread of its own: no call of an export holds the JavaScript thread', async (t) => {
   const engine = cpuEngine(t);
   // 2048 x 2048: 30 copies of a half-transparent red disc over the frame.

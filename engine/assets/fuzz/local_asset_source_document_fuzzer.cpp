@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes as a local asset source definition document: the
 // document level, every entry (meta, labels, tags, payload colours,
 // typefaces, presets and source sets) and the wildcard matcher, once with
-// and once without it. Built only with clang and libFuzzer (see
-// scripts/fuzz.sh).
+// and once without it; then the source it filled answers queries (pages,
+// locales, words, tags, groups, sorting), its groups and a look-up of every
+// asset it found, each exactly once. Built only with clang and libFuzzer
+// (see scripts/fuzz.sh).
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes a few documents of its own into <dir> and exits.
@@ -18,6 +20,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/assets/local_asset_source_document.h"
+#include "engine/entities/entities_service.h"
 
 namespace {
 
@@ -39,12 +42,48 @@ void writeSeeds(const std::string& dir) {
   for (const char* document : documents) std::ofstream(dir + "/doc" + std::to_string(i++) + ".json") << document;
 }
 
+// Calls `ask` with a callback that counts its answers; stops the fuzzer
+// unless there was exactly one.
+template <typename Answer, typename Ask>
+void answeredOnce(Ask ask) {
+  int answers = 0;
+  ask([&answers](const Answer&) { ++answers; });
+  if (answers != 1) __builtin_trap();
+}
+
+void query(IAssetSource& source) {
+  const qor::entities::SceneEntitiesService scene;
+  std::vector<FindAssetsQuery> queries(5);
+  queries[0].perPage = 1000;
+  queries[1] = {.perPage = 2, .page = 1, .query = "a b", .locale = "de", .sortingOrder = AssetSortingOrder::Ascending};
+  queries[2] = {.perPage = 3, .tags = {"x"}, .groups = {"g"}, .locale = "en",
+                .sortingOrder = AssetSortingOrder::Descending, .sortKey = "w"};
+  queries[3] = {.perPage = 10, .excludeGroups = {"g", ""}, .sortActiveFirst = true};
+  queries[4] = {.perPage = -1, .page = 1 << 30};
+  std::vector<std::string> found;
+  for (const FindAssetsQuery& q : queries) {
+    source.findAssets(scene, q, [&](const qor::Result<FindAssetsResult>& result) {
+      if (!result.hasValue()) return;
+      for (const auto& asset : result.value().assets) found.push_back(asset.id);
+    });
+  }
+  answeredOnce<qor::Result<std::vector<std::string>>>([&](auto done) { source.getGroups(done); });
+  for (const std::string& id : found) {
+    for (const std::optional<std::string>& locale : {std::optional<std::string>{}, std::optional<std::string>("de")}) {
+      answeredOnce<qor::Result<std::optional<FindAssetResult>>>(
+          [&](auto done) { source.fetchAsset(scene, id, locale, done); });
+    }
+  }
+}
+
 void read(const std::string& text, const std::optional<std::vector<std::string>>& matcher) {
   AssetRegistry registry;
   auto create = [&](const std::string& id) {
     registry.add(id, std::make_unique<LocalAssetSource>(id, std::vector<std::string>{}, nullptr, nullptr));
   };
-  (void)addLocalAssetSourceFromDocument(registry, text, "base/", matcher, create);
+  const auto id = addLocalAssetSourceFromDocument(registry, text, "base/", matcher, create);
+  if (!id.hasValue()) return;
+  if (IAssetSource* source = registry.find(id.value())) query(*source);
 }
 
 }  // namespace

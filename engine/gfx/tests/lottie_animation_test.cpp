@@ -3,16 +3,20 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/lottie_animation.h"
+#include "engine/gfx/lottie_content_check.h"
+#include "engine/gfx/lottie_repeated_members.h"
 
 namespace qor::gfx {
 namespace {
@@ -274,6 +278,116 @@ TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
   }
 }
 
+// A group of the items under a transform of the given scale and skew.
+std::string transformedGroup(const std::string& items, const std::string& scale, const std::string& skew = "0") {
+  return R"({"ty": "gr", "it": [)" + items + R"(, {"ty": "tr", "p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]},
+    "s": {"a": 0, "k": )" + scale + R"(}, "r": {"a": 0, "k": 0}, "o": {"a": 0, "k": 100}, "sk": {"a": 0, "k": )" + skew +
+         R"(}, "sa": {"a": 0, "k": 0}}]})";
+}
+
+// A layer of `type` ("ty") with the given members, "ind" and transform.
+std::string layerOf(int type, int index, const std::string& scale, const std::string& members) {
+  return R"({"ty": )" + std::to_string(type) + R"(, "ind": )" + std::to_string(index) + R"(, "ip": 0, "op": 30, "st": 0,
+    "ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [16, 16, 0]}, "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": )" +
+         scale + R"(}, "r": {"a": 0, "k": 0}}, )" + members + "}";
+}
+
+// The library's rasteriser walks every pixel row and column that an
+// outline spans, inside the frame or not: outlines it would walk for
+// minutes are refused before it sees them.
+TEST(LottieAnimationTest, OutlinesLongerThanTheRasteriserWalksQuicklyAreRefused) {
+  const std::string ellipse = R"({"ty": "el", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [50, 50]}}, )" +
+                              std::string(kLottieFill);
+  const std::string rectangle = std::string(kLottieRect) + ", " + kLottieFill;
+  const std::string shapes = R"("shapes": [)" + lottieGroup(rectangle) + "]";
+  const std::string still = "[100, 100, 100]";
+  const auto wideStroke = [](const std::string& width) {
+    return R"({"ty": "st", "c": {"a": 0, "k": [0, 0, 1, 1]}, "o": {"a": 0, "k": 100}, "w": {"a": 0, "k": )" + width +
+           R"(}, "lc": 2, "lj": 1, "ml": 4})";
+  };
+  const std::string mask = R"("hasMask": true, "masksProperties": [{"mode": "a", "o": {"a": 0, "k": 100}, "pt": {"a": 0,
+    "k": {"v": [[0, 0], [1e9, 0], [1e9, 1e9]], "i": [[0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0]], "c": true}}}], )";
+  struct Case {
+    const char* what;
+    std::string json;
+    bool refused;
+  };
+  const Case cases[] = {
+      // The fuzzer's: an ellipse stretched to 10^12 pixels, minutes a frame.
+      {"an ellipse in a group stretched 10^10 times",
+       layersAnimation(lottieShapeLayer(transformedGroup(ellipse, "[100, 1888888888888.00]"))), true},
+      {"an ellipse in a group scaled 100 times", layersAnimation(lottieShapeLayer(transformedGroup(ellipse, "[10000, 10000]"))),
+       false},
+      {"a layer scaled 10^7 times", layersAnimation(layerOf(4, 1, "[1e9, 1e9, 100]", shapes)), true},
+      {"a layer whose parent scales it 10^4 times too",
+       layersAnimation(layerOf(4, 1, "[1e6, 1e6, 100]", R"("parent": 2, )" + shapes) + ", " +
+                       layerOf(3, 2, "[1e6, 1e6, 100]", R"("nm": "parent")")),
+       true},
+      {"a layer scaled 10^4 times under a parent that is not",
+       layersAnimation(layerOf(4, 1, "[1e6, 1e6, 100]", R"("parent": 2, )" + shapes) + ", " +
+                       layerOf(3, 2, still, R"("nm": "parent")")),
+       false},
+      {"a layer whose parent's index two layers have, one scaling 10^4 times",
+       layersAnimation(layerOf(4, 1, "[1e6, 1e6, 100]", R"("parent": 2, )" + shapes) + ", " +
+                       layerOf(3, 2, still, R"("nm": "parent")") + ", " + layerOf(3, 2, "[1e6, 1e6, 100]", R"("nm": "parent")")),
+       true},
+      {"layers parented in a circle", layersAnimation(layerOf(4, 1, still, R"("parent": 2, )" + shapes) + ", " +
+                                                      layerOf(4, 2, still, R"("parent": 1, )" + shapes)),
+       false},
+      {"a precomposition layer scaled 10^7 times",
+       layersAnimation(layerOf(0, 1, "[1e9, 1e9, 100]", R"("refId": "a0", "w": 32, "h": 32)"),
+                       R"({"id": "a0", "layers": [)" + lottieShapeLayer(lottieGroup(rectangle)) + "]}"),
+       true},
+      {"a group skewed a right angle", layersAnimation(lottieShapeLayer(transformedGroup(rectangle, "[100, 100]", "90"))), true},
+      {"a group skewed 45 degrees", layersAnimation(lottieShapeLayer(transformedGroup(rectangle, "[100, 100]", "45"))), false},
+      {"a repeater whose 30 copies each double",
+       layersAnimation(lottieShapeLayer(lottieGroup(rectangle + R"(, {"ty": "rp", "c": {"a": 0, "k": 30}, "o": {"a": 0, "k": 0},
+         "m": 1, "tr": {"p": {"a": 0, "k": [0, 0]}, "a": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [200, 200]},
+         "r": {"a": 0, "k": 0}, "so": {"a": 0, "k": 100}, "eo": {"a": 0, "k": 100}}})"))),
+       true},
+      // The fuzzer's: a vertex of one coordinate, 1.31 x 10^10 pixels out.
+      {"a path vertex of one coordinate far out",
+       layersAnimation(lottieShapeLayer(lottieGroup(R"({"ty": "sh", "ks": {"a": 0, "k": {"c": true,
+         "v": [[-10, -10], [10, -10], [10, 10], [-131e8]], "i": [[0, 0], [0, -5], [0, 0], [-5, 0]],
+         "o": [[5, 0], [0, 0], [0, 5], [0, 0]]}}}, )" + std::string(kLottieFill)))),
+       true},
+      {"a path vertex given as a number far out",
+       layersAnimation(lottieShapeLayer(lottieGroup(R"({"ty": "sh", "ks": {"a": 0, "k": {"c": true,
+         "v": [[-10, -10], [10, -10], -131e8], "i": [[0, 0], [0, 0], [0, 0]], "o": [[0, 0], [0, 0], [0, 0]]}}}, )" +
+                                                    std::string(kLottieFill)))),
+       true},
+      {"a stroke 10^9 pixels wide", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + wideStroke("1e9")))),
+       true},
+      {"a stroke 100 pixels wide", layersAnimation(lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + wideStroke("100")))),
+       false},
+      {"a solid of 2 x 10^9 pixels a side",
+       layersAnimation(layerOf(1, 1, still, R"("sc": "#ff0000", "sw": 2000000000, "sh": 2000000000)")), true},
+      {"a mask of 10^9 pixels a side", layersAnimation(layerOf(4, 1, still, mask + shapes)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto made = LottieAnimation::make(c.json);
+    if (!c.refused) {
+      ASSERT_TRUE(made.has_value()) << made.error();
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_TRUE((*made)->renderFrame(15, 32, 32));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+      continue;
+    }
+    ASSERT_FALSE(made.has_value());
+    EXPECT_NE(made.error().find("rasterises more than 100000000 pixels of outlines in a frame (the setting "
+                                "imageDecoding/maxLottieOutlineLength)"),
+              std::string::npos)
+        << made.error();
+  }
+  // A 20 x 20 rectangle and its fill count 80 pixels, the limit's.
+  const std::string filled = layersAnimation(lottieShapeLayer(lottieGroup(rectangle)));
+  EXPECT_TRUE(LottieAnimation::make(filled, DecodeLimits{.maxLottieOutlineLength = 80}).has_value());
+  auto over = LottieAnimation::make(filled, DecodeLimits{.maxLottieOutlineLength = 79});
+  ASSERT_FALSE(over.has_value());
+  EXPECT_NE(over.error().find("more than 79 pixels"), std::string::npos) << over.error();
+}
+
 // The path data of `vertices` points round a circle in the 32 x 32 frame.
 std::string pathData(int vertices) {
   std::string v, zeros;
@@ -366,6 +480,69 @@ TEST(LottieAnimationTest, ThePointsOfOutlinesThatAFrameBuildsKeepToTheBudget) {
         << made.error();
     EXPECT_NE(made.error().find("the setting imageDecoding/maxLottiePoints"), std::string::npos) << made.error();
   }
+}
+
+bool redAt(const std::shared_ptr<LottieAnimation>& animation, int x, int y) {
+  return animation->renderFrame(0, 32, 32)->bitmap()->pixmap().getPremulARGB(x, y) == 0xffff0000u;
+}
+
+// A member that an object gives twice counts once, with its last copy, as
+// JSON.parse reads it: the library would join two shape lists where the
+// checks read the first.
+TEST(LottieAnimationTest, AShapeListGivenTwiceCountsWithItsLastCopy) {
+  const std::string small = lottieGroup(std::string(kLottieRect) + ", " + kLottieFill);
+  const std::string heavy =
+      lottieGroup(stillPath(20000) + ", " + kLottieFill + ", " + lottieRepeater(R"({"a": 0, "k": 100})"));
+  const auto withShapes = [](std::string layer, const std::string& shapes) {
+    return layer.insert(layer.size() - 1, R"(, "shapes": [)" + shapes + "]");
+  };
+  auto heavyLast = LottieAnimation::make(layersAnimation(withShapes(lottieShapeLayer(small), heavy)));
+  ASSERT_FALSE(heavyLast.has_value());
+  EXPECT_NE(heavyLast.error().find("the setting imageDecoding/maxLottiePoints"), std::string::npos) << heavyLast.error();
+
+  auto smallLast = LottieAnimation::make(layersAnimation(withShapes(lottieShapeLayer(heavy), small)));
+  ASSERT_TRUE(smallLast.has_value()) << smallLast.error();
+  EXPECT_TRUE(redAt(*smallLast, 16, 16));
+  EXPECT_FALSE(redAt(*smallLast, 2, 2));
+}
+
+// The library copies a long name given twice twice and loses the first
+// copy; the leak checker of the tests tells if it does.
+TEST(LottieAnimationTest, ALayerNamedTwiceLoads) {
+  std::string named = lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + kLottieFill));
+  named.insert(1, R"("nm": "the layer's first long name", "nm": "the layer's second long name", )");
+  auto twiceNamed = LottieAnimation::make(layersAnimation(named));
+  ASSERT_TRUE(twiceNamed.has_value()) << twiceNamed.error();
+  EXPECT_TRUE(redAt(*twiceNamed, 16, 16));
+}
+
+TEST(LottieAnimationTest, OnlyTheLastCopyOfARepeatedMemberIsKept) {
+  struct Case {
+    const char* json;
+    std::optional<std::string> written;
+  };
+  const Case cases[] = {
+      {R"({"a": 1, "b": [{"c": 2, "d": 3}]})", std::nullopt},
+      {R"({"a": 1, "b": 2, "a": 3})", R"({"b":2,"a":3})"},
+      {R"({"l": [{"x": 1}, {"x": {"y": 1, "y": [2]}, "x": 4, "z": 5}]})", R"({"l":[{"x":1},{"x":4,"z":5}]})"},
+      {R"({"s": "\u00e9\u0000", "s": "\u00e9\u0000"})", "{\"s\":\"\xc3\xa9\\u0000\"}"},
+      {R"({"a": 1, "a": )", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(withLastOfRepeatedMembers(c.json), c.written);
+  }
+  // Twenty members, each given twice.
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += (i ? ", \"" : "\"") + std::to_string(i % 20) + "\": " + std::to_string(i);
+  auto kept = withLastOfRepeatedMembers(many + "}");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->find("\"0\":20,\"1\":21,"), 1u) << *kept;
+  EXPECT_EQ(std::count(kept->begin(), kept->end(), ':'), 20);
+  // Deeper than the checks allow: left for them to refuse.
+  const std::string deep = std::string(kLottieMaxJsonDepth, '[') + R"({"a": 1, "a": 2})" + std::string(kLottieMaxJsonDepth, ']');
+  EXPECT_EQ(withLastOfRepeatedMembers(deep), std::nullopt);
+  EXPECT_TRUE(withLastOfRepeatedMembers(deep.substr(1, deep.size() - 2)).has_value());
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {

@@ -257,11 +257,13 @@ struct ImageDecodingSettings {
   // layers of every use of a precomposition), the dashes its dash patterns
   // may cut its outlines into and the points of the outlines a frame builds
   // (once for the outline and once for every fill and stroke that paints
-  // it, times the copies that repeaters and precompositions make): an
-  // animation with more is refused before the animation library sees it.
+  // it, times the copies that repeaters and precompositions make), and the
+  // length in pixels of the outlines a frame rasterises: an animation with
+  // more is refused before the animation library sees it.
   int maxLottieItems = 100000;
   int maxLottieDashes = 1000000;
   int maxLottiePoints = 1000000;
+  int maxLottieOutlineLength = 100000000;
 
   bool operator==(const ImageDecodingSettings&) const = default;
 };

@@ -6,7 +6,8 @@
 // every read is answered at most once, and once the stream has finished or
 // failed every read has been answered and nothing more is asked for; one
 // range is asked for a bounded number of times; honest answers place the
-// file's own bytes. Built only with clang and libFuzzer (scripts/fuzz.sh).
+// file's own bytes; a stream that failed says why, and one that did not
+// tells of no failure. Built only with clang and libFuzzer (scripts/fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -293,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     provider->update();
     fakeNow += 100'000'000;
+    if (provider->hasFailed() == provider->failure().empty()) std::abort();
     const bool done = provider->isComplete() || provider->hasFailed();
     if (done && !finished) {
       finished = true;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the scene and block-set loaders of a running
-// engine. Built only with clang and libFuzzer (see scripts/fuzz.sh).
+// engine, which then updates; what loads is saved and the saved text must
+// load again. Built only with clang and libFuzzer (see scripts/fuzz.sh).
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes a few valid documents (a scene as plain JSON, in "QOR1" and "QOR2"
@@ -98,9 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& services = *engine().services;
   // Every input goes to both loaders: a scene document that loads is also a
   // malformed block set, and the other way round.
-  (void)SceneSerializationActions::loadSceneFromString(services, text, std::nullopt, true);
+  const auto scene = SceneSerializationActions::loadSceneFromString(services, text, std::nullopt, true);
   engine().engine->update();
-  (void)SceneSerializationActions::loadBlocksFromString(services, text, std::nullopt);
+  if (scene.hasValue()) {
+    // A scene that loaded saves, and what it saved loads.
+    const auto saved = SceneSerializationActions::saveSceneToString(services, scene.value(), {}, false);
+    if (!saved.hasValue()) __builtin_trap();
+    if (!SceneSerializationActions::loadSceneFromString(services, saved.value(), std::nullopt, true).hasValue()) {
+      __builtin_trap();
+    }
+    engine().engine->update();
+  }
+  const auto blocks = SceneSerializationActions::loadBlocksFromString(services, text, std::nullopt);
   engine().engine->update();
+  if (blocks.hasValue()) {
+    // The same for blocks; none of them stays for the next input.
+    const auto saved = SceneSerializationActions::saveBlocksToString(services, blocks.value());
+    if (!saved.hasValue()) __builtin_trap();
+    const auto again = SceneSerializationActions::loadBlocksFromString(services, saved.value(), std::nullopt);
+    if (!again.hasValue() || again.value().size() != blocks.value().size()) __builtin_trap();
+    for (const auto& made : {blocks.value(), again.value()}) {
+      for (const auto block : made) (void)qor::designblocks::DesignBlockActions::destroyBlock(services, block);
+    }
+    engine().engine->update();
+  }
   return 0;
 }

@@ -56,6 +56,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"imageDecoding/maxLottieItems", 100000},
       {"imageDecoding/maxLottieDashes", 1000000},
       {"imageDecoding/maxLottiePoints", 1000000},
+      {"imageDecoding/maxLottieOutlineLength", 100000000},
       {"videoExport/minFramerate", 1.0f},
       {"videoExport/maxFramerate", 240.0f},
       {"thumbnails/maxWaveformSamples", 4 << 20},
