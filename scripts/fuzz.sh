@@ -32,6 +32,8 @@ CC=clang-19 CXX=clang++-19 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_T
   -DQOR_SANITIZE=ON -DQOR_TESTS=OFF -DQOR_FUZZ=ON >/dev/null
 targets=()
 for source in "${sources[@]}"; do targets+=("qor_$(basename "$source" .cpp)"); done
+# The bundle (fonts, shaders) that what the fuzzers load and draw reads.
+targets+=(qor_bundle)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 workers=$(( jobs > 1 ? jobs - 1 : 1 ))
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes as scene and blocks archives to a running engine:
 // to the loaders of archives held whole in memory, and, as an archive that
 // arrives range by range, to the archival service, which reads and inflates
-// it entry by entry. Built only with clang and libFuzzer (see
-// scripts/fuzz.sh).
+// it entry by entry. A scene that loads is drawn: its first page is exported
+// as a small PNG, whose callback must run at most once. Built only with
+// clang and libFuzzer (see scripts/fuzz.sh).
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes archives of its own into <dir> as a starting corpus (a scene with
@@ -24,7 +25,7 @@
 #include "engine/archives/archive_memory_load.h"
 #include "engine/archives/archive_save.h"
 #include "engine/archives/tests/test_zip_builder.h"
-#include "engine/compute/compute_context.h"
+#include "engine/compute/offscreen_cpu_context.h"
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/module_registry.h"
 #include "engine/core/service_registry.h"
@@ -33,8 +34,11 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/design/camera_block.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/image_export.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/export/export_options.h"
+#include "engine/operations/block_lookup.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/resource_registry.h"
@@ -51,7 +55,7 @@ namespace db = designblocks;
 class FuzzEngine {
  public:
   FuzzEngine() {
-    engine_ = std::make_unique<QOREngine>(*services_, *modules_, std::make_shared<compute::DummyComputeContext>(),
+    engine_ = std::make_unique<QOREngine>(*services_, *modules_, std::make_shared<compute::OffscreenCPUContext>(64, 64),
                                           nullptr, takeEngineInstanceNumber());
     settings().archival.maxTotalSize = 64 << 20;
     settings().archival.maxEntrySize = 64 << 20;
@@ -176,6 +180,25 @@ void loadStreamed(FuzzEngine& fuzz, const std::string& bytes, bool asScene) {
   services.get<resource::ResourceRegistry>().removeResource(kUrl);
 }
 
+// Exports the root scene's first page as a 64 × 64 PNG, running frames
+// until the export answers (it may wait for what the archive's images
+// load). An export still waiting then answers when the next input's load
+// replaces the scene; a second answer to one export stops the run.
+void exportFirstPage(FuzzEngine& fuzz) {
+  auto& services = fuzz.services();
+  const auto pages = operations::getPages(services);
+  if (pages.empty()) return;
+  exports::ExportOptions options;
+  options.useTargetSize = true;
+  options.targetWidth = 64.0f;
+  options.targetHeight = 64.0f;
+  auto answers = std::make_shared<int>(0);
+  exports::exportBlock(services, pages.front(), "image/png", options, [answers](QORResult<types::Data>) {
+    if (++*answers > 1) __builtin_trap();
+  });
+  for (int frame = 0; frame < 64 && *answers == 0; ++frame) fuzz.update();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -192,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& services = fuzz.services();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const types::Data archive = scene::archival::testing::toData(bytes);
-  (void)scene::archival::detail::loadScene(services, archive, true);
+  if (scene::archival::detail::loadScene(services, archive, true).hasValue()) exportFirstPage(fuzz);
   fuzz.update();
   (void)scene::archival::detail::loadEntities(services, archive);
   fuzz.update();
