@@ -177,5 +177,24 @@ TEST_F(PointerAnswersTest, TheOutlineOfABlockSelectedAfterALoadFollowsItsHitShap
   EXPECT_NE(data->strokePath, nullptr);
 }
 
+// A page of another shape than a rectangle is outlined by its hit shape,
+// which is there for the outline right after the shape changes, with no
+// pointer question and nothing selected.
+TEST_F(PointerAnswersTest, TheOutlineOfAShapedPageFollowsItsHitShape) {
+  settings().page.allowShapeChange = true;
+  ASSERT_TRUE(qor().setShape(page, qor().createShape("ellipse").value()).hasValue());
+  qor().update();
+  editor::SelectionAndHoverVisualizationSystem().update(services());
+  bool outlined = false;
+  scene().registry.view<scene::PathOutlineGizmo, scene::GizmoParent>().each(
+      [&](ecs::Entity, scene::PathOutlineGizmo&, scene::GizmoParent& parent) {
+        outlined |= parent.entity == toEntity(page);
+      });
+  EXPECT_TRUE(outlined);
+  const auto* data = scene().registry.tryGet<hittest::HitTestData>(toEntity(page));
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(data->shapePath, nullptr);
+}
+
 }  // namespace
 }  // namespace qor::testing

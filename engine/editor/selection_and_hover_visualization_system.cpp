@@ -18,6 +18,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/hittest/hittest_components.h"
+#include "engine/model/scene/gizmo_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
 
@@ -151,8 +152,10 @@ void SelectionAndHoverVisualizationSystem::update(core::ServiceRegistry& registr
                                      db::DisableHighlightTag, db::ExcludedInCurrentPlaybackFrameTag>)
       .each([&pages](Entity e) { pages.push_back(e); });
   for (const Entity page : pages) outline(p, page, OutlineStyle{p.settings.pageHighlightColor, 1.0f, 0.5f, -1, false, false});
-  // The outlines of selected and hovered blocks follow their hit shapes.
-  if (!reg.storage<SelectedTag>().empty() || !reg.storage<HoveringTag>().empty()) {
+  // The outlines of selected and hovered blocks, and those of pages of
+  // other shapes than a rectangle (made above), follow their hit shapes.
+  if (!reg.storage<SelectedTag>().empty() || !reg.storage<HoveringTag>().empty() ||
+      !reg.storage<scene::PathOutlineGizmo>().empty()) {
     hittest::buildPendingHitTestData(registry);
   }
   std::vector<Entity> outlined;
