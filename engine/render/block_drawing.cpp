@@ -634,12 +634,19 @@ class TreeDrawer {
   // on a canvas with ink colours a spot colour (and with device CMYK a
   // CMYK colour) in the key colour of its ink, overprinting or not.
   gfx::Color4f paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint = false) const {
-    if (options_.maskedColor && color == *options_.maskedColor) return {1.0f, 1.0f, 1.0f, 1.0f};
-    if (gfx::DocumentColors* inks = canvas.documentColors()) {
+    if (gfx::DocumentColors* inks = canvas.documentColors(); inks != nullptr && !isMasked(color)) {
       if (const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint)) return inks->keyOf(*ink);
     }
+    return screenColor(color);
+  }
+
+  // A colour as the screen shows it: white in place of the masked colour,
+  // else its RGB look (for what carries no ink, such as shadows).
+  gfx::Color4f screenColor(const types::Color& color) const {
+    if (isMasked(color)) return {1.0f, 1.0f, 1.0f, 1.0f};
     return resolveColor(color, spots_);
   }
+  bool isMasked(const types::Color& color) const { return options_.maskedColor && color == *options_.maskedColor; }
 
   // The block's fill and stroke overprint flags.
   designblocks::OverprintProps overprintOf(ecs::Entity block) const {
@@ -661,7 +668,7 @@ class TreeDrawer {
     look.offset = gfx::worldDirectionInLocalUnits(world != nullptr ? world->value : glm::mat4(1.0f),
                                                   {shadow->xOffset, shadow->yOffset});
     look.blurRadii = {shadow->xBlurRadius, shadow->yBlurRadius};
-    look.color = resolveColor(shadow->color, spots_);
+    look.color = screenColor(shadow->color);
     look.rasterDensity = options_.rasterDensity;
     const int saved = canvas_.save();
     const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;

@@ -405,10 +405,13 @@ test('the cpu and gpu engines export the same pixels', async (t) => {
 
 test('a colour-mask export whites out the mask colour and paints it into the mask', async (t) => {
   const engine = cpuEngine(t);
-  const { page } = pageWith(engine, [
+  const { page, blocks } = pageWith(engine, [
     ['rect', 10, 10, 30, 20, [1, 0, 0, 1]],   // in the mask colour
     ['rect', 50, 10, 30, 20, [0, 0, 1, 1]],   // another colour
   ]);
+  // The other rectangle's shadow, 30 below it, is in the mask colour too.
+  setSharpDropShadow(engine, blocks[1], [1, 0, 0, 1], [0, 30]);
+  engine.update();
   const [imageBytes, maskBytes] = await engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, {});
   const image = decodePng(imageBytes);
   const mask = decodePng(maskBytes);
@@ -416,6 +419,7 @@ test('a colour-mask export whites out the mask colour and paints it into the mas
     // x, y, image, mask
     [20, 15, WHITE, [255, 0, 0, 255], 'mask-coloured rectangle'],
     [60, 15, [0, 0, 255, 255], WHITE, 'other rectangle'],
+    [60, 50, WHITE, [255, 0, 0, 255], 'mask-coloured shadow'],
     [5, 70, WHITE, WHITE, 'page'],
   ];
   for (const [x, y, inImage, inMask, label] of cases) {
