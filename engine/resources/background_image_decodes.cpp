@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
-#include "engine/model/designblocks/block_state_components.h"
+#include "engine/resources/waiting_blocks.h"
 
 namespace qor::compute {
 
@@ -58,18 +60,8 @@ void BackgroundImageDecodes::postUpdate() {
     it = jobs_.erase(it);
   }
   if (ended.empty()) return;
-  auto& registry = scene_.registry;
-  auto* waiting = registry.findStorage<designblocks::WaitingOnResource>();
-  if (waiting == nullptr || waiting->empty()) return;
-  std::vector<ecs::Entity> woken;
-  for (std::size_t pos = waiting->size(); pos > 0; --pos) {
-    const ecs::Entity block = waiting->at(pos - 1);
-    if (std::ranges::find(ended, waiting->get(block).uri) != ended.end()) woken.push_back(block);
-  }
-  for (const ecs::Entity block : woken) {
-    registry.remove<designblocks::WaitingOnResource>(block);
-    registry.getOrEmplace<designblocks::PendingDoneTag>(block);
-  }
+  resource::wakeWaitingBlocks(
+      scene_.registry, [&ended](const std::string& awaited) { return std::ranges::find(ended, awaited) != ended.end(); });
 }
 
 bool BackgroundImageDecodes::hasHookWork() const { return !jobs_.empty(); }

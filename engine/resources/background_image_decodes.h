@@ -51,7 +51,6 @@ class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
   struct Job {
     std::shared_ptr<gfx::Image> image;
     std::future<void> decoded;
-    bool ended = false;
   };
   void abandon(Job& job);
 

@@ -1,13 +1,14 @@
 #include "engine/resources/resource_progression_system.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system_pass.h"
-#include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/resources/waiting_blocks.h"
 
 namespace qor::resource {
 
@@ -20,25 +21,15 @@ void ResourceProgressionSystem::update(core::ServiceRegistry& services) const {
   }();
   auto* scene = services.getService<entities::SceneEntitiesService>();
   if (scene == nullptr || finished.empty()) return;
-  auto* waiting = scene->registry.findStorage<designblocks::WaitingOnResource>();
-  if (waiting == nullptr || waiting->empty()) return;
-
-  std::vector<ecs::Entity> woken;
-  for (const auto& uri : finished) {
-    // A block waits on a shader by its key: any finished shader source (the
-    // shader's own or one it includes) wakes it, and its next draw asks the
-    // shader library again.
-    const bool shaderSource = uri.starts_with("bundle://velmar.dravik/shaders/");
-    for (std::size_t pos = waiting->size(); pos > 0; --pos) {
-      const ecs::Entity block = waiting->at(pos - 1);
-      const std::string& awaited = waiting->get(block).uri;
-      if (awaited == uri || (shaderSource && awaited.starts_with("//velmar.dravik/shader/"))) woken.push_back(block);
-    }
-  }
-  for (const ecs::Entity block : woken) {
-    scene->registry.remove<designblocks::WaitingOnResource>(block);
-    scene->registry.getOrEmplace<designblocks::PendingDoneTag>(block);
-  }
+  // A block waits on a shader by its key: any finished shader source (the
+  // shader's own or one it includes) wakes it, and its next draw asks the
+  // shader library again.
+  const bool shaderSource = std::ranges::any_of(
+      finished, [](const std::string& uri) { return uri.starts_with("bundle://velmar.dravik/shaders/"); });
+  wakeWaitingBlocks(scene->registry, [&finished, shaderSource](const std::string& awaited) {
+    if (shaderSource && awaited.starts_with("//velmar.dravik/shader/")) return true;
+    return std::ranges::find(finished, awaited) != finished.end();
+  });
 }
 
 }  // namespace qor::resource
