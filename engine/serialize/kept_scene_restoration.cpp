@@ -13,6 +13,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/generator_links.h"
+#include "engine/ecs/entity_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -70,27 +71,6 @@ std::string withoutSiblingOrder(std::string_view text) {
   return element;
 }
 
-// A set of entities as a table by entity index: a document's blocks, which
-// run to hundreds of thousands.
-class EntitySet {
- public:
-  EntitySet() = default;
-  explicit EntitySet(const std::vector<Entity>& entities) {
-    for (const Entity e : entities) {
-      const std::uint32_t index = ecs::entityIndex(e);
-      if (slots_.size() <= index) slots_.resize(index + 1, ecs::nullEntity);
-      slots_[index] = e;
-    }
-  }
-  bool contains(Entity e) const {
-    const std::uint32_t index = ecs::entityIndex(e);
-    return e != ecs::nullEntity && index < slots_.size() && slots_[index] == e;
-  }
-
- private:
-  std::vector<Entity> slots_;
-};
-
 // The scene as the registry holds it while a side is read (the kept state
 // put in place, or the scene now): the blocks its document holds and their
 // records. A side answers only while the registry holds what it was made of.
@@ -99,12 +79,13 @@ class SceneSide {
   SceneSide(core::ServiceRegistry& services, Entity scene)
       : services_(services), entities_(services.get<entities::SceneEntitiesService>()) {
     written_ = blocksToWrite(entities_.registry, sceneToWrite(entities_.registry, scene));
-    writtenSet_ = EntitySet(written_);
+    writtenSet_.start();
+    for (const Entity e : written_) writtenSet_.mark(e);
   }
 
   const std::vector<Entity>& written() const { return written_; }
-  const EntitySet& writtenSet() const { return writtenSet_; }
-  bool writes(Entity e) const { return writtenSet_.contains(e); }
+  const ecs::EntityMarks& writtenSet() const { return writtenSet_; }
+  bool writes(Entity e) const { return writtenSet_.marked(e); }
 
   // Records each written block of `blocks` not recorded yet. Throws when a
   // block cannot be written.
@@ -150,7 +131,7 @@ class SceneSide {
   core::ServiceRegistry& services_;
   entities::SceneEntitiesService& entities_;
   std::vector<Entity> written_;
-  EntitySet writtenSet_;
+  ecs::EntityMarks writtenSet_;
   std::unordered_map<Entity, BlockRecord> records_;
   serialize::ChildPositions positions_;
 };
@@ -167,7 +148,7 @@ struct Plan {
   std::vector<std::unique_ptr<Json>> parsed;
   // Of the state's document: its blocks and their order, its root, its
   // selection and its typefaces.
-  EntitySet written;
+  ecs::EntityMarks written;
   std::vector<Entity> order;
   Entity root = ecs::nullEntity;
   std::vector<Entity> selection;
@@ -335,7 +316,7 @@ void restoreSelection(ecs::Registry& registry, const std::vector<Entity>& select
 // and the scene references are set.
 void placeReadBlocks(core::ServiceRegistry& services, const Plan& plan) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto mapped = [&](Entity e) { return plan.written.contains(e) ? e : ecs::nullEntity; };
+  const auto mapped = [&](Entity e) { return plan.written.marked(e) ? e : ecs::nullEntity; };
   for (const Entity e : plan.read) remapReferences(registry, e, mapped);
   runPostDeserialize(services, plan.read);
   const std::unordered_set<Entity> read(plan.read.begin(), plan.read.end());
