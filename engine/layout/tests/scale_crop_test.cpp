@@ -49,6 +49,7 @@ class Scaling : public LayoutFixture {
     const auto fresh = entities::bringSceneUpToDate(services, true);
     std::vector<Entity> croppable;
     if (!fillParent(*fresh, scene(), b, parent, croppable)) return false;
+    runAll();
     for (const Entity resized : croppable) fitCropAfterFill(*fresh, services, scene(), resized);
     return true;
   }
