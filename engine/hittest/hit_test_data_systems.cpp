@@ -20,12 +20,6 @@ namespace db = designblocks;
 
 namespace {
 
-// A block the rebuild of every block covers.
-bool isRebuilt(const ecs::Registry& reg, ecs::Entity block) {
-  return reg.valid(block) && reg.allOf<db::DesignBlockTag, db::DesignBlockFrame>(block) &&
-         !reg.anyOf<db::GeneratedDesignBlockTag, db::Camera>(block);
-}
-
 // Notes in `pending` the blocks whose fill or shape is one of `served`
 // (sorted).
 void addServedBlocks(ecs::Registry& reg, const std::vector<ecs::Entity>& served, PendingHitTestData& pending) {
@@ -45,7 +39,7 @@ void addChangedBlocks(ecs::Registry& reg, HitTestDataChanges& changes, PendingHi
   changes.take(changed);
   std::vector<ecs::Entity> served;
   for (const ecs::Entity e : changed) {
-    if (isRebuilt(reg, e)) {
+    if (carriesHitTestData(reg, e)) {
       pending.add(e);
     } else if (reg.valid(e) && reg.anyOf<db::FillBlockTag, db::ShapeBlockTag>(e)) {
       // Only fill and shape blocks serve other blocks.

@@ -15,15 +15,14 @@
 
 namespace qor::hittest {
 
-namespace {
-
 namespace db = designblocks;
 
-// A block that carries hit geometry: framed, neither generated nor a camera.
 bool carriesHitTestData(const ecs::Registry& reg, ecs::Entity block) {
   return reg.valid(block) && reg.allOf<db::DesignBlockTag, db::DesignBlockFrame>(block) &&
          !reg.anyOf<db::GeneratedDesignBlockTag, db::Camera>(block);
 }
+
+namespace {
 
 // Builds one block's data through its block type and notes the selection
 // state it was built in; a block without a registered type keeps its data.

@@ -21,6 +21,7 @@
 
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/ecs/fwd.h"
 #include "engine/utils/function_ref.h"
 
 namespace qor::core {
@@ -69,6 +70,9 @@ class PendingHitTestData final : public core::Service<PendingHitTestData> {
 // through its block type, and empties the record. A build that throws
 // leaves the record as it was, so the next reader builds it all again.
 void buildPendingHitTestData(core::ServiceRegistry& registry);
+
+// A block that carries hit geometry: framed, neither generated nor a camera.
+bool carriesHitTestData(const ecs::Registry& reg, ecs::Entity block);
 
 // Lets `note` add blocks to the engine's record and compacts it; in an
 // engine without one (a registry assembled for a test), builds what it

@@ -26,8 +26,7 @@ void collectTagged(const ecs::Registry& reg, std::vector<ecs::Entity>& out) {
 // A block the full rebuild covers whose data was built in another
 // selection state.
 bool isStale(const ecs::Registry& reg, ecs::Entity block) {
-  if (!reg.valid(block) || !reg.allOf<db::DesignBlockTag, db::DesignBlockFrame>(block)) return false;
-  if (reg.anyOf<db::GeneratedDesignBlockTag, db::Camera>(block)) return false;
+  if (!carriesHitTestData(reg, block)) return false;
   const auto* data = reg.tryGet<HitTestData>(block);
   return data != nullptr && data->builtSelected != reg.allOf<selection::SelectedTag>(block);
 }
