@@ -38,10 +38,13 @@ export type BlockStateErrorType = 'AudioDecoding' | 'ImageDecoding' | 'FileFetch
  */
 export type BlockId = number;
 
-declare global {
-  /** Node.js's Buffer, a Uint8Array (merges with the declaration of @types/node where that is loaded). */
-  interface Buffer extends Uint8Array {}
-}
+/**
+ * The Node.js Buffer that saveBlocksToArchive answers: the Buffer type of
+ * @types/node where that is loaded, else the Uint8Array it is. Nothing
+ * global is declared here, so the declarations check beside any version of
+ * @types/node.
+ */
+export type NodeBuffer = typeof globalThis extends { Buffer: { prototype: infer B } } ? B : Uint8Array;
 
 /** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
 export interface Color {
@@ -394,7 +397,7 @@ export declare class VantorEngine {
   /** Saves the blocks as a document string. */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
   /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer. */
-  saveBlocksToArchive(blocks: BlockId[]): Promise<Buffer>;
+  saveBlocksToArchive(blocks: BlockId[]): Promise<NodeBuffer>;
 
   // ---- Name, opacity and stacking flags ----
   /** The block's name. */

@@ -106,3 +106,9 @@ fi
 # (scripts/npm_sources.js).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 node "$root/scripts/npm_sources.js"
+
+# The TypeScript compilers that the tests check index.d.ts with, oldest to
+# newest, come from the npm registry too (scripts/typescript_compilers.js).
+if ((!build_only)) && [[ -f "$root/scripts/typescript_compilers.js" ]]; then
+  node "$root/scripts/typescript_compilers.js"
+fi
