@@ -13,7 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..', '..', '..');
-const listFile = path.join(root, 'build', 'typescript', 'compilers.json');
+const { ensureCompilers, listFile } = require(path.join(root, 'scripts', 'typescript_compilers.js'));
 
 function exportedTypes() {
   const declarations = fs.readFileSync(path.join(root, 'index.d.ts'), 'utf8');
@@ -68,7 +68,9 @@ function compile(compiler, folder, withNode) {
 }
 
 test('index.d.ts checks strictly under TypeScript from the oldest to the newest, with and without @types/node', async () => {
-  assert.ok(fs.existsSync(listFile), 'scripts/setup.sh installs the compilers (scripts/typescript_compilers.js)');
+  // scripts/setup.sh installs them; a checkout that skipped it fetches
+  // them here, once.
+  if (!fs.existsSync(listFile)) ensureCompilers(() => {});
   const { newest, compilers } = JSON.parse(fs.readFileSync(listFile, 'utf8'));
   const versions = compilers.map((c) => c.typescript);
   assert.ok(versions.some((v) => v.startsWith('4.8.')), `the oldest supported, 4.8, among ${versions}`);
