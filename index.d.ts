@@ -638,7 +638,7 @@ export declare class VantorEngine {
   setColorSpot(block: BlockId, key: string, name: string, tint: number): void;
   /** Not available from this module: throws, naming what to use. */
   getSpotColorRGBA(): never;
-  /** The names of the defined spot colours. */
+  /** The names of the defined spot colours; every engine defines "CutContour" and "PerfCutContour" (the colours that solid and dashed cut-outs are printed with), so they are listed also in a scene that never used them. */
   findAllSpotColors(): string[];
   /** The RGB approximation of a spot colour (magenta when unknown), alpha last. */
   getSpotColorRGB(name: string): [number, number, number, number];
