@@ -38,10 +38,13 @@ export type BlockStateErrorType = 'AudioDecoding' | 'ImageDecoding' | 'FileFetch
  */
 export type BlockId = number;
 
-declare global {
-  /** Node.js's Buffer, a Uint8Array (merges with the declaration of @types/node where that is loaded). */
-  interface Buffer extends Uint8Array {}
-}
+/**
+ * The Node.js Buffer that saveBlocksToArchive answers: the Buffer type of
+ * @types/node where that is loaded, else the Uint8Array it is. Nothing
+ * global is declared here, so the declarations check beside any version of
+ * @types/node.
+ */
+export type NodeBuffer = typeof globalThis extends { Buffer: { prototype: infer B } } ? B : Uint8Array;
 
 /** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
 export interface Color {
@@ -394,7 +397,7 @@ export declare class VantorEngine {
   /** Saves the blocks as a document string. */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
   /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer. */
-  saveBlocksToArchive(blocks: BlockId[]): Promise<Buffer>;
+  saveBlocksToArchive(blocks: BlockId[]): Promise<NodeBuffer>;
 
   // ---- Name, opacity and stacking flags ----
   /** The block's name. */
@@ -635,7 +638,7 @@ export declare class VantorEngine {
   setColorSpot(block: BlockId, key: string, name: string, tint: number): void;
   /** Not available from this module: throws, naming what to use. */
   getSpotColorRGBA(): never;
-  /** The names of the defined spot colours. */
+  /** The names of the defined spot colours; every engine defines "CutContour" and "PerfCutContour" (the colours that solid and dashed cut-outs are printed with), so they are listed also in a scene that never used them. */
   findAllSpotColors(): string[];
   /** The RGB approximation of a spot colour (magenta when unknown), alpha last. */
   getSpotColorRGB(name: string): [number, number, number, number];

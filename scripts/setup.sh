@@ -106,3 +106,13 @@ fi
 # (scripts/npm_sources.js).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 node "$root/scripts/npm_sources.js"
+
+# The TypeScript compilers that the tests check index.d.ts with, oldest to
+# newest, come from the npm registry too (scripts/typescript_compilers.js),
+# looked for again once a week for a newer release. Without the registry
+# the tests use what is there (or fetch them themselves).
+compilers="$root/build/typescript/compilers.json"
+if ((!build_only)) && [[ -f "$root/scripts/typescript_compilers.js" ]] &&
+   [[ ! -f $compilers || -n $(find "$compilers" -mtime +6 2>/dev/null) ]]; then
+  node "$root/scripts/typescript_compilers.js" || echo "setup: the TypeScript compilers are not updated" >&2
+fi

@@ -2,14 +2,18 @@
 // device: its frames and its playback go on, the start of the device
 // answers its error, and once there is a device (an ALSA file PCM that
 // captures what it plays) the next frame's attempt opens it and plays the
-// page's sound, until the host pauses.
+// page's sound, until the host pauses; a page's sound is heard from its
+// first frame on, with a beep at its time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,36 +30,56 @@ void runFrames(QOR& api, std::chrono::milliseconds length) {
   }
 }
 
-TEST(DeviceEngine, PlaysOnWithoutADeviceAndOpensOneWhenThereIs) {
-  AlsaTestConfig alsa;
-  alsa.use(AlsaTestConfig::missingDevice());
-  auto engine = std::make_unique<QOR>(std::make_shared<compute::DummyComputeContext>(),
-                                      std::make_shared<audio::AudioContext>(audio::AudioContextType::Device),
-                                      settings::QORSettings{});
-  QOR& api = *engine;
+std::unique_ptr<QOR> deviceEngine() {
+  return std::make_unique<QOR>(std::make_shared<compute::DummyComputeContext>(),
+                               std::make_shared<audio::AudioContext>(audio::AudioContextType::Device),
+                               settings::QORSettings{});
+}
+
+// A page of `seconds` with one audio block that plays `seconds` of
+// `signal` (raw float stereo frames of a buffer, the same on both sides).
+Block pageWithSound(QOR& api, double seconds, const std::function<double(double)>& signal) {
   const Block scene = api.createVideoScene().value();
   const Block page = api.create("page").value();
-  ASSERT_TRUE(api.appendChild(scene, page).hasValue());
-  ASSERT_TRUE(api.setDuration(page, 4.0).hasValue());
-  // Four seconds of 440 Hz at half scale, raw float stereo frames.
-  std::vector<float> samples(2 * 48000 * 4);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i / 2) / 48000.0));
-  }
+  EXPECT_TRUE(api.appendChild(scene, page).hasValue());
+  EXPECT_TRUE(api.setDuration(page, seconds).hasValue());
+  std::vector<float> samples(2 * std::size_t(48000 * seconds));
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(signal(double(i / 2) / 48000.0));
   auto bytes = std::make_unique<std::byte[]>(samples.size() * 4);
   std::memcpy(bytes.get(), samples.data(), samples.size() * 4);
   const std::string uri = api.createBuffer();
-  ASSERT_TRUE(api.setBufferData(uri, 0, types::Data(std::move(bytes), std::uint32_t(samples.size() * 4))).hasValue());
+  EXPECT_TRUE(api.setBufferData(uri, 0, types::Data(std::move(bytes), std::uint32_t(samples.size() * 4))).hasValue());
   const Block sound = api.create("audio").value();
-  ASSERT_TRUE(api.setString(sound, "audio/fileURI", uri).hasValue());
-  ASSERT_TRUE(api.appendChild(page, sound).hasValue());
+  EXPECT_TRUE(api.setString(sound, "audio/fileURI", uri).hasValue());
+  EXPECT_TRUE(api.appendChild(page, sound).hasValue());
+  return page;
+}
+
+TEST(DeviceEngine, PlaysOnWithoutADeviceAndOpensOneWhenThereIs) {
+  AlsaTestConfig alsa;
+  alsa.use(AlsaTestConfig::missingDevice());
+  auto engine = deviceEngine();
+  QOR& api = *engine;
+  // Four seconds of 440 Hz at half scale.
+  const Block page =
+      pageWithSound(api, 4.0, [](double t) { return 0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * t); });
   ASSERT_TRUE(api.setPlaying(page, true).hasValue());
 
+  // Every frame tries to open the device for the sound; the log names the
+  // failure once, with ALSA's reason, until the device opens.
+  ::testing::internal::CaptureStderr();
   runFrames(api, std::chrono::milliseconds(300));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
   EXPECT_GT(api.getPlaybackTime(page).value(), 0.1) << "the page plays on without a device";
+  const std::string prefix = "[ERROR] [ALSA: cannot open the \"default\" PCM: ";
+  const std::string line = "] Failed to resume the audio device.\n";
+  EXPECT_TRUE(logged.starts_with(prefix)) << logged;
+  EXPECT_TRUE(logged.ends_with(line)) << logged;
+  EXPECT_EQ(logged.find(prefix, 1), std::string::npos) << "logged once: " << logged;
   const auto started = api.startAudioOutputDevice();
   ASSERT_FALSE(started.hasValue());
-  EXPECT_EQ(errorText(started.error()), "Initializing audio device failed.");
+  EXPECT_EQ(errorText(started.error()),
+            "[" + logged.substr(9, logged.size() - 9 - line.size()) + "] Initializing audio device failed.");
 
   const auto file = alsa.path("played.raw");
   alsa.use(AlsaTestConfig::capture(file));
@@ -73,6 +97,36 @@ TEST(DeviceEngine, PlaysOnWithoutADeviceAndOpensOneWhenThereIs) {
   }
   EXPECT_NEAR(crossings, 176, 4);
   EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+TEST(DeviceEngine, APagesSoundIsHeardFromItsFirstFrameAndABeepAtItsTime) {
+  AlsaTestConfig alsa;
+  const auto file = alsa.path("page.raw");
+  alsa.use(AlsaTestConfig::capture(file));
+  auto engine = deviceEngine();
+  QOR& api = *engine;
+  // A ramp over the first 10 ms names each frame by its value; a beep of
+  // 1000 Hz comes at 1.000 s.
+  const Block page = pageWithSound(api, 1.5, [](double t) {
+    return (t < 0.01 ? 0.2 + 40.0 * t : 0.0) +
+           (t >= 1.0 && t < 1.05 ? 0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * (t - 1.0)) : 0.0);
+  });
+  runFrames(api, std::chrono::milliseconds(100));  // a host's frames go on before it plays
+  ASSERT_TRUE(api.setPlaying(page, true).hasValue());
+  for (const auto start = std::chrono::steady_clock::now();
+       api.getPlaybackTime(page).value() < 1.2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);) {
+    api.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  api.setAppIsPaused(true);
+  const auto played = AlsaTestConfig::captured(file);
+  ASSERT_GT(played.size(), std::size_t(2 * 48000));
+  for (std::size_t i = 0; i < 480; i += 47) {
+    EXPECT_NEAR(played[2 * i], 0.2 + 40.0 * double(i) / 48000.0, 1e-4) << "frame " << i;
+  }
+  std::size_t beep = 480;
+  while (beep < played.size() / 2 && std::abs(played[2 * beep]) < 0.05f) ++beep;
+  EXPECT_NEAR(double(beep), 48000.0, 96.0) << "the beep comes " << double(beep) / 48.0 << " ms into the capture";
 }
 
 }  // namespace

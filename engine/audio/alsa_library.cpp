@@ -2,39 +2,66 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include "engine/platform/platform_service.h"
 
 namespace qor::audio {
 
 namespace {
 
+constexpr const char* kLibraryName = "libasound.so.2";
+
+// The outcome of loading the library: it, or why there is none.
+struct Loaded {
+  AlsaLibrary* library = nullptr;
+  std::string reason;
+};
+
 template <typename Function>
-bool bind(const platform::DynamicLibrary& library, const char* name, Function& function) {
+bool bind(const platform::DynamicLibrary& library, const char* name, Function& function, std::string& missing) {
   function = reinterpret_cast<Function>(library.getSymbol(name));
+  if (function == nullptr && missing.empty()) missing = std::string(kLibraryName) + " has no " + name;
   return function != nullptr;
 }
 
-AlsaLibrary* load() {
-  static const platform::DynamicLibrary library(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL));
-  if (!library.isLoaded()) return nullptr;
+Loaded load() {
+  static const platform::DynamicLibrary library(dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL));
+  if (!library.isLoaded()) {
+    const char* why = dlerror();
+    return {nullptr, why != nullptr ? std::string(why) : std::string(kLibraryName) + " cannot be loaded"};
+  }
   static AlsaLibrary alsa;
+  std::string missing;
   const bool complete =
-      bind(library, "snd_pcm_open", alsa.open) && bind(library, "snd_pcm_set_params", alsa.setParams) &&
-      bind(library, "snd_pcm_get_params", alsa.getParams) && bind(library, "snd_pcm_writei", alsa.writeInterleaved) &&
-      bind(library, "snd_pcm_recover", alsa.recover) && bind(library, "snd_pcm_wait", alsa.wait) &&
-      bind(library, "snd_pcm_delay", alsa.delay) && bind(library, "snd_pcm_drop", alsa.drop) &&
-      bind(library, "snd_pcm_close", alsa.close);
-  bind(library, "snd_lib_error_set_local", alsa.setThreadErrorHandler);
-  return complete ? &alsa : nullptr;
+      bind(library, "snd_pcm_open", alsa.open, missing) && bind(library, "snd_pcm_set_params", alsa.setParams, missing) &&
+      bind(library, "snd_pcm_get_params", alsa.getParams, missing) &&
+      bind(library, "snd_pcm_writei", alsa.writeInterleaved, missing) &&
+      bind(library, "snd_pcm_recover", alsa.recover, missing) && bind(library, "snd_pcm_wait", alsa.wait, missing) &&
+      bind(library, "snd_pcm_delay", alsa.delay, missing) && bind(library, "snd_pcm_drop", alsa.drop, missing) &&
+      bind(library, "snd_pcm_close", alsa.close, missing) && bind(library, "snd_strerror", alsa.describe, missing);
+  std::string optional;
+  bind(library, "snd_lib_error_set_local", alsa.setThreadErrorHandler, optional);
+  if (!complete) return {nullptr, missing};
+  return {&alsa, {}};
+}
+
+const Loaded& loaded() {
+  static const Loaded outcome = load();
+  return outcome;
 }
 
 void ignoreMessage(const char*, int, const char*, int, const char*, va_list) {}
 
 }  // namespace
 
-const AlsaLibrary* AlsaLibrary::get() {
-  static const AlsaLibrary* const library = load();
-  return library;
+const AlsaLibrary* AlsaLibrary::get() { return loaded().library; }
+
+const std::string& AlsaLibrary::unavailableReason() { return loaded().reason; }
+
+std::string AlsaLibrary::reason(int error) const {
+  const char* words = describe(error);
+  return words != nullptr && *words != '\0' ? std::string(words) : "error " + std::to_string(error);
 }
 
 AlsaQuietThread::AlsaQuietThread(const AlsaLibrary& alsa) : alsa_(alsa) {

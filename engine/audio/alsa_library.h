@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 namespace qor::audio {
 
@@ -31,11 +32,17 @@ struct AlsaLibrary {
   int (*delay)(Pcm* pcm, Frames* frames) = nullptr;
   int (*drop)(Pcm* pcm) = nullptr;
   int (*close)(Pcm* pcm) = nullptr;
+  const char* (*describe)(int error) = nullptr;  // snd_strerror
   // Present since ALSA 1.1.6: the error handler of the calling thread.
   ErrorHandler (*setThreadErrorHandler)(ErrorHandler handler) = nullptr;
 
   // The library, or null when it cannot be loaded or lacks a function.
   static const AlsaLibrary* get();
+  // Why `get` answers null: the loader's words, or the missing function.
+  static const std::string& unavailableReason();
+
+  // ALSA's words for one of its negative error numbers.
+  std::string reason(int error) const;
 };
 
 // While it lives, ALSA's messages on the calling thread go nowhere: the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "engine/audio/audio_context_impl.h"
 #include "engine/media/codec_service.h"
@@ -112,18 +114,39 @@ void AudioContext::deviceDataCallback(void* user, float* out, std::uint32_t fram
   }
 }
 
+namespace {
+
+// A device error that names ALSA's reason in front of its message.
+Error deviceError(ErrorId id, const std::string& reason) {
+  Error error(id);
+  error.entries()[0].context = "ALSA: " + reason;
+  return error;
+}
+
+}  // namespace
+
+Result<void> AudioContext::Impl::openAudioOutputDevice() {
+  if (!hasOutputDevice || !deviceNeedsInit) return {};
+  auto opened = OutputDevice::open(sampleRate, channelCount, &AudioContext::deviceDataCallback, this);
+  if (!opened) {
+    ++failedStarts;
+    return deviceError(ErrorId::AUDIO_DEVICE_INIT_FAILED, opened.error());
+  }
+  device = std::move(*opened);
+  deviceNeedsInit = false;
+  return {};
+}
+
 Result<void> AudioContext::Impl::startAudioOutputDevice() {
   if (!hasOutputDevice) return {};
-  if (deviceNeedsInit) {
-    device = OutputDevice::open(sampleRate, channelCount, &AudioContext::deviceDataCallback, this);
-    if (!device) return Error(ErrorId::AUDIO_DEVICE_INIT_FAILED);
-  }
-  if (!device->isStarted() && !device->start()) {
+  QOR_TRY_VOID(openAudioOutputDevice());
+  if (auto started = device->start(); !started) {
     device.reset();
     deviceNeedsInit = true;
-    return Error(ErrorId::AUDIO_DEVICE_START_FAILED);
+    ++failedStarts;
+    return deviceError(ErrorId::AUDIO_DEVICE_START_FAILED, started.error());
   }
-  deviceNeedsInit = false;
+  failedStarts = 0;
   return {};
 }
 
@@ -143,6 +166,11 @@ Result<void> AudioContext::ensureInitialized() {
 
 void AudioContext::suspendAudioOutputDevice() {
   if (auto impl = getImpl(); impl.hasValue()) (void)impl.value()->suspendAudioOutputDevice();
+}
+
+std::uint32_t AudioContext::failedDeviceStarts() {
+  auto impl = getImpl();
+  return impl.hasValue() ? impl.value()->failedStarts : 0;
 }
 
 bool AudioContext::isOutputDeviceRunning() {

@@ -63,11 +63,14 @@ class AudioContext {
   // Builds the graph and opens and starts the output device of a Device
   // context: AUDIO.DEVICE_INIT_FAILED when the device cannot be opened (the
   // next call tries again), AUDIO.DEVICE_START_FAILED when its thread
-  // cannot be started.
+  // cannot be started; either names ALSA's reason in front of its message.
   Result<void> ensureInitialized();
   // Stops and closes the output device; errors are dropped.
   void suspendAudioOutputDevice();
   bool isOutputDeviceRunning();
+  // How many starts of the output device failed in a row since it last
+  // ran; 0 while it runs and before the first attempt.
+  std::uint32_t failedDeviceStarts();
   Result<bool> areDecoderSoundsReady(codec::CodecService& codec, std::uint64_t frameCount);
   Result<void> pollDecoderErrors(codec::CodecService& codec);
 
@@ -83,6 +86,9 @@ class AudioContext {
 
   Result<SoundNode*> getSound(SoundHandle handle);
   Result<void> destroySound(SoundHandle handle);
+  // Playing opens and starts a released output device first; when it
+  // cannot, AUDIO.DEVICE_RESUME_FAILED names the device's error (the first
+  // frame the device plays holds the sound's frame at its position).
   Result<void> setSoundPlaying(SoundHandle handle, bool playing);
   Result<bool> isSoundPlaying(SoundHandle handle);
   Result<void> setSoundLooping(SoundHandle handle, bool looping);

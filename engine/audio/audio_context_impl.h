@@ -31,10 +31,15 @@ struct AudioContext::Impl {
   // The output device while it is open (deviceNeedsInit false); its
   // thread reads the mix through deviceDataCallback.
   std::unique_ptr<OutputDevice> device;
+  // Failed starts since the device last ran.
+  std::uint32_t failedStarts = 0;
 
   ~Impl();
   // With graphMutex held: mixes frameCount frames into out.
   std::uint64_t mix(float* out, std::uint64_t frameCount);
+  // Opens a released device without starting its thread.
+  Result<void> openAudioOutputDevice();
+  // Opens a released device and starts its thread.
   Result<void> startAudioOutputDevice();
   Result<void> suspendAudioOutputDevice();
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -20,17 +21,22 @@ constexpr int kMaxAttempts = 100;
 
 }  // namespace
 
-std::unique_ptr<OutputDevice> OutputDevice::open(std::uint32_t sampleRate, std::uint32_t channelCount,
-                                                 DataCallback callback, void* user) {
+std::expected<std::unique_ptr<OutputDevice>, std::string> OutputDevice::open(std::uint32_t sampleRate,
+                                                                             std::uint32_t channelCount,
+                                                                             DataCallback callback, void* user) {
   const AlsaLibrary* alsa = AlsaLibrary::get();
-  if (alsa == nullptr) return nullptr;
+  if (alsa == nullptr) return std::unexpected(AlsaLibrary::unavailableReason());
   AlsaQuietThread quiet(*alsa);
   AlsaLibrary::Pcm* pcm = nullptr;
-  if (alsa->open(&pcm, "default", AlsaLibrary::kPlayback, AlsaLibrary::kNonBlocking) < 0) return nullptr;
-  if (alsa->setParams(pcm, AlsaLibrary::kFloat32LE, AlsaLibrary::kInterleaved, channelCount, sampleRate, 1,
-                      kLatencyMicroseconds) < 0) {
+  if (const int opened = alsa->open(&pcm, "default", AlsaLibrary::kPlayback, AlsaLibrary::kNonBlocking); opened < 0) {
+    return std::unexpected("cannot open the \"default\" PCM: " + alsa->reason(opened));
+  }
+  if (const int set = alsa->setParams(pcm, AlsaLibrary::kFloat32LE, AlsaLibrary::kInterleaved, channelCount,
+                                      sampleRate, 1, kLatencyMicroseconds);
+      set < 0) {
     alsa->close(pcm);
-    return nullptr;
+    return std::unexpected("the \"default\" PCM takes no " + std::to_string(channelCount) + " channels of float at " +
+                           std::to_string(sampleRate) + " Hz: " + alsa->reason(set));
   }
   std::unique_ptr<OutputDevice> device(new OutputDevice(*alsa, pcm, sampleRate, channelCount, callback, user));
   unsigned long buffer = 0;
@@ -55,14 +61,14 @@ OutputDevice::~OutputDevice() {
   alsa_.close(pcm_);
 }
 
-bool OutputDevice::start() {
-  if (thread_.joinable()) return true;
+std::expected<void, std::string> OutputDevice::start() {
+  if (thread_.joinable()) return {};
   try {
     thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    return false;
+  } catch (const std::system_error& failure) {
+    return std::unexpected(std::string("no thread for the device: ") + failure.what());
   }
-  return true;
+  return {};
 }
 
 bool OutputDevice::stopping() {

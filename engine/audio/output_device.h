@@ -16,8 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/audio/alsa_library.h"
@@ -31,16 +33,18 @@ class OutputDevice {
 
   static constexpr std::uint32_t kPeriodFrames = 480;
 
-  // Null when the audio library cannot be loaded or the default device
-  // cannot be opened for this format.
-  static std::unique_ptr<OutputDevice> open(std::uint32_t sampleRate, std::uint32_t channelCount, DataCallback callback,
-                                            void* user);
+  // The device, or ALSA's reason why there is none: the audio library
+  // cannot be loaded, or the default device cannot be opened for this
+  // format.
+  static std::expected<std::unique_ptr<OutputDevice>, std::string> open(std::uint32_t sampleRate,
+                                                                        std::uint32_t channelCount,
+                                                                        DataCallback callback, void* user);
   ~OutputDevice();
   OutputDevice(const OutputDevice&) = delete;
   OutputDevice& operator=(const OutputDevice&) = delete;
 
-  // Starts the thread; false when no thread can be started.
-  bool start();
+  // Starts the thread; the reason when no thread can be started.
+  std::expected<void, std::string> start();
   bool isStarted() const { return thread_.joinable(); }
 
  private:

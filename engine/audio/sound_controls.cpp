@@ -28,12 +28,32 @@ Result<void> AudioContext::destroySound(SoundHandle handle) {
   return {};
 }
 
+namespace {
+
+// The failed resume, with the device's reason and its error as the cause.
+Error resumeFailure(const Error& cause) {
+  Error error(ErrorId::AUDIO_DEVICE_RESUME_FAILED);
+  error.entries()[0].context = cause.entries()[0].context;
+  error.appendCause(cause);
+  return error;
+}
+
+}  // namespace
+
 Result<void> AudioContext::setSoundPlaying(SoundHandle handle, bool playing) {
   QOR_TRY(SoundNode * node, getSound(handle));
-  if (playing && impl_->deviceNeedsInit) {
-    if (!impl_->startAudioOutputDevice().hasValue()) return Error(ErrorId::AUDIO_DEVICE_RESUME_FAILED);
+  if (!playing || !impl_->deviceNeedsInit) {
+    node->started.store(playing);
+    return {};
   }
-  node->started.store(playing);
+  // The sound is started between the device's opening and the start of its
+  // thread, so the first period that the device plays begins with it.
+  if (auto opened = impl_->openAudioOutputDevice(); !opened.hasValue()) return resumeFailure(opened.error());
+  const bool was = node->started.exchange(true);
+  if (auto started = impl_->startAudioOutputDevice(); !started.hasValue()) {
+    node->started.store(was);
+    return resumeFailure(started.error());
+  }
   return {};
 }
 

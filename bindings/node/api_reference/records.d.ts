@@ -10,10 +10,13 @@
  */
 export type BlockId = number;
 
-declare global {
-  /** Node.js's Buffer, a Uint8Array (merges with the declaration of @types/node where that is loaded). */
-  interface Buffer extends Uint8Array {}
-}
+/**
+ * The Node.js Buffer that saveBlocksToArchive answers: the Buffer type of
+ * @types/node where that is loaded, else the Uint8Array it is. Nothing
+ * global is declared here, so the declarations check beside any version of
+ * @types/node.
+ */
+export type NodeBuffer = typeof globalThis extends { Buffer: { prototype: infer B } } ? B : Uint8Array;
 
 /** How a colour is stored: sRGB (0), CMYK (1) or a spot colour (2), in `components` x, y, z, w. */
 export interface Color {

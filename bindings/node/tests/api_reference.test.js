@@ -90,7 +90,7 @@ function hasType(value, type) {
     case 'null': return value === null;
     case 'never': return false;
     case 'Uint8Array': return value instanceof Uint8Array;
-    case 'Buffer': return Buffer.isBuffer(value);
+    case 'NodeBuffer': return Buffer.isBuffer(value);
   }
   if (types.aliases[type]) return hasType(value, types.aliases[type]);
   const fields = types.interfaces[type];

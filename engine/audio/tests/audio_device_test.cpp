@@ -147,6 +147,30 @@ TEST(AudioDevice, TheCapturedDeviceHearsTheBeepAtItsTimeAndGoesOnAfterAPause) {
   EXPECT_NEAR(measure(second, std::size_t(later), 2300).crossings, 2 * 880 * 0.048, 3);
 }
 
+TEST(AudioDevice, TheCaptureBeginsWithTheSoundsFirstFrameAndHearsABeepAtItsSecond) {
+  AlsaTestConfig alsa;
+  const auto file = alsa.path("from-the-start.raw");
+  alsa.use(AlsaTestConfig::capture(file));
+  // A ramp over the first 10 ms, which names each frame by its value, and
+  // a beep of 1000 Hz at 1.000 s.
+  const types::Data wav = floatWav(1.2, [](double t) { return (t < 0.01 ? 0.2 + 40.0 * t : 0.0) + tone(1000, t, 1.0, 0.05); });
+  // Three times: a device whose thread mixed its first period before the
+  // sound was started would begin the capture with silence now and then.
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    AudioContext context(AudioContextType::Device);
+    const SoundHandle sound = context.createSoundFromData(wav, "wav").value();
+    ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+    waitForProgress(context, sound, 1.1f);
+    context.suspendAudioOutputDevice();
+    const auto heard = left(AlsaTestConfig::captured(file));
+    ASSERT_GT(heard.size(), std::size_t(kRate));
+    for (std::size_t i = 0; i < 480; i += 47) EXPECT_NEAR(heard[i], 0.2 + 40.0 * double(i) / kRate, 1e-4) << "frame " << i;
+    const std::ptrdiff_t beep = onset(heard, 0.05f, std::size_t(kRate / 100));
+    EXPECT_NEAR(double(beep), double(kRate), 0.002 * kRate);
+  }
+}
+
 TEST(AudioDevice, ADeviceThatTakesFramesAtOnceIsHeldToTheClock) {
   AlsaTestConfig alsa;
   alsa.use(AlsaTestConfig::nullDevice());
@@ -178,10 +202,19 @@ TEST(AudioDevice, WithoutADeviceTheStartFailsAndALaterOneOpensIt) {
   const auto started = context.ensureInitialized();
   ASSERT_FALSE(started.hasValue());
   EXPECT_EQ(started.error().id(), "AUDIO.DEVICE_INIT_FAILED");
+  // The message names ALSA's reason in front of the catalogue's words.
+  const std::string message = started.error().getMessageText();
+  const std::string opening = "[ALSA: cannot open the \"default\" PCM: ";
+  EXPECT_TRUE(message.starts_with(opening)) << message;
+  EXPECT_TRUE(message.ends_with("] Initializing audio device failed.")) << message;
+  const std::string reason = message.substr(1, message.find(']') - 1);
+  EXPECT_GT(reason.size(), opening.size()) << message;
   const SoundHandle sound = context.createSoundFromData(beeps(), "wav").value();
   const auto played = context.setSoundPlaying(sound, true);
   ASSERT_FALSE(played.hasValue());
   EXPECT_EQ(played.error().id(), "AUDIO.DEVICE_RESUME_FAILED");
+  EXPECT_EQ(played.error().getMessageText(), "[" + reason + "] Failed to resume the audio device.");
+  EXPECT_TRUE(played.error().contains(ErrorId::AUDIO_DEVICE_INIT_FAILED));
   EXPECT_FALSE(context.isSoundPlaying(sound).value());
   EXPECT_FALSE(context.isOutputDeviceRunning());
   // The graph still mixes offline.

@@ -182,8 +182,8 @@ struct AudioPass {
       }
       muted = muted || (control.speed > 3.0f && registry.allOf<designblocks::VideoFill>(block));
     }
-    updateSoundPlayback(context, *current.sound, play && start >= 0.0f, muted, std::max(start, 0.0f), volume,
-                        control.speed, seekLead);
+    updateSoundPlayback(services, context, *current.sound, play && start >= 0.0f, muted, std::max(start, 0.0f),
+                        volume, control.speed, seekLead);
   }
 
   void playBuffer(ecs::Entity block, ecs::Entity page, bool play, const std::string& uri, std::uint32_t id) {
@@ -286,15 +286,29 @@ void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& con
   }
 }
 
-void updateSoundPlayback(audio::AudioContext& context, std::uint32_t sound, bool playing, bool muted, float time,
-                         float volume, float speed, float seekLead) {
+void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
+                         bool playing, bool muted, float time, float volume, float speed, float seekLead) {
   const auto playingNow = context.isSoundPlaying(sound);
   const auto progress = context.getSoundProgress(sound);
   const float at = progress.hasValue() ? progress.value() : 0.0f;
-  if (playing && ((playingNow.hasValue() && !playingNow.value()) || std::abs(time - at) > 0.1f)) {
+  if (playing && playingNow.hasValue() && !playingNow.value()) {
+    // A sound that starts is heard from the frame the block shows: the
+    // device's first period begins there.
+    (void)context.setSoundProgress(sound, time);
+  } else if (playing && std::abs(time - at) > 0.1f) {
     (void)context.setSoundProgress(sound, time + seekLead);
   }
-  if (playingNow.hasValue() && playingNow.value() != playing) (void)context.setSoundPlaying(sound, playing);
+  if (playingNow.hasValue() && playingNow.value() != playing) {
+    const auto changed = context.setSoundPlaying(sound, playing);
+    // Every frame tries the device again; the log names the first failure
+    // of each run of them.
+    if (!changed.hasValue() && changed.error().contains(ErrorId::AUDIO_DEVICE_RESUME_FAILED) &&
+        context.failedDeviceStarts() == 1) {
+      if (auto* logger = services.getService<logger::ILoggerService>()) {
+        logger->log(logger::LogLevel::Error, changed.error().getMessageText());
+      }
+    }
+  }
   const float target = muted ? 0.0f : volume;
   const auto current = context.getSoundVolume(sound);
   if (!current.hasValue() || current.value() != target) (void)context.setSoundVolume(sound, target);

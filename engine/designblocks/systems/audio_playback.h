@@ -32,7 +32,7 @@ namespace qor::editor {
 audio::AudioContext* activeAudioContext(core::ServiceRegistry& services);
 
 // One pass over every audio block; `seekLead` seconds are added to the time
-// a stopped sound is started at.
+// a playing sound that drifted from its block is sought to.
 void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& context, float seekLead);
 
 // The sound of a container's encoded audio track, fed by a codec decoder:
@@ -56,10 +56,12 @@ bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 // MP3, MP4, ...) that is played through its container.
 bool holdsRawSamples(const std::vector<std::uint8_t>& bytes);
 
-// Applies playing, mute, volume, speed and time to one sound; errors of the
-// context are dropped.
-void updateSoundPlayback(audio::AudioContext& context, std::uint32_t sound, bool playing, bool muted, float time,
-                         float volume, float speed, float seekLead);
+// Applies playing, mute, volume, speed and time to one sound: a sound that
+// starts begins at `time`. Errors of the context are dropped, except that a
+// start for which the output device does not open is logged, the first
+// time in a row.
+void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
+                         bool playing, bool muted, float time, float volume, float speed, float seekLead);
 
 }  // namespace qor::editor
 

@@ -110,7 +110,7 @@ struct Pass {
       }
     }
     const float start = record.time + record.audioStartTime;
-    updateSoundPlayback(*context, *record.sound, mediaShouldPlay(services, block) && start >= 0.0f, muted,
+    updateSoundPlayback(services, *context, *record.sound, mediaShouldPlay(services, block) && start >= 0.0f, muted,
                         std::max(start, 0.0f), volume, control.speed, seekLead);
   }
 
