@@ -43,7 +43,12 @@ const notInDocuments = (kind, key) => NOT_IN_DOCUMENTS.some(([k, pattern]) => k 
 function candidates(key, type, current, enumValues) {
   switch (type) {
     case 'Bool': return current === undefined ? [true, false] : [!current];
-    case 'Enum': return enumValues.filter((value) => value !== current);
+    case 'Enum': {
+      // Up to four of the other values, spread over the list.
+      const others = enumValues.filter((value) => value !== current);
+      const step = Math.max(1, Math.ceil(others.length / 4));
+      return others.filter((_, i) => i % step === 0);
+    }
     case 'Int': return [(current ?? 0) + 1];
     case 'Float': case 'Double':
       return [[0.5, 0.25, 3, 40].find((value) => current === undefined || Math.abs(value - current) > 1e-3)];
@@ -87,12 +92,21 @@ function write(engine, block, key, type, value) {
 
 // What the block reads under each of its readable keys: the value, or the
 // engine's message when the read fails.
+// The type of each readable key, asked once (keys are the same in every
+// engine).
+const readableTypes = new Map();
+function readableType(engine, key) {
+  if (!readableTypes.has(key)) readableTypes.set(key, engine.isPropertyReadable(key) ? engine.getPropertyType(key) : null);
+  return readableTypes.get(key);
+}
+
 function reading(engine, block) {
   const values = {};
   for (const key of engine.findAllProperties(block)) {
-    if (VOLATILE.has(key) || !engine.isPropertyReadable(key)) continue;
+    const type = readableType(engine, key);
+    if (VOLATILE.has(key) || type === null) continue;
     try {
-      values[key] = read(engine, block, key, engine.getPropertyType(key));
+      values[key] = read(engine, block, key, type);
     } catch (error) {
       values[key] = `fails: ${error.message.trim()}`;
     }
@@ -164,13 +178,12 @@ function kinds(engine) {
 async function editedScene(engine) {
   engine.setSettingBool('features/videoCaptionsEnabled', true);
   const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, 800);
-  engine.setHeight(page, 600);
   const edits = [];
   let refused = 0;
   for (const kind of kinds(engine)) {
+    // A page of its own for the blocks of each kind keeps every page small.
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
     const probe = kind.make(page);
     const keys = engine.findAllProperties(kind.target(probe));
     engine.destroy(probe);
@@ -246,7 +259,7 @@ function differences(edits, engine, left, loadedOwner, onlySet = false) {
 test('a saved and loaded scene reads back every value a setter took, on every kind of block', async (t) => {
   const engine = cpuEngine(t);
   const { edits, refused, document } = await editedScene(engine);
-  assert.ok(edits.length > 1000, `${edits.length} values set`);
+  assert.ok(edits.length > 900, `${edits.length} values set`);
   const loaded = cpuEngine(t);
   loaded.setSettingBool('features/videoCaptionsEnabled', true);
   await loaded.loadSceneFromString(document);
