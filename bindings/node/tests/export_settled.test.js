@@ -46,7 +46,11 @@ async function mediaDocument(t) {
 const exportPage = (engine, page) => media.settle(engine, engine.exportToBuffer(page, 'image/png'));
 
 test('ten engines that load one document export its page in the same bytes', async (t) => {
-  const { engine, scene } = await mediaDocument(t);
+  const { engine, scene, page } = await mediaDocument(t);
+  // The second clip, a little into its trimmed video.
+  const [, second] = engine.findByType('graphic');
+  engine.setTrimOffset(engine.getFill(second), 0.25);
+  engine.setPlaybackTime(page, 1.5);
   const document = await media.settle(engine, engine.saveSceneToString(scene));
   const pictures = new Set();
   for (let i = 0; i < 10; ++i) {
