@@ -414,7 +414,7 @@ export declare class VantorEngine {
   hasStroke(block: BlockId): boolean;
   /** Whether the stroke is drawn. */
   getStrokeEnabled(block: BlockId): boolean;
-  /** Turns the stroke on or off. */
+  /** Turns the stroke on or off; a line is drawn by its stroke and refuses turning it off. */
   setStrokeEnabled(block: BlockId, enabled: boolean): void;
   /** Keeps the block above its siblings. */
   setAlwaysOnTop(block: BlockId, enabled: boolean): void;
@@ -676,7 +676,7 @@ export declare class VantorEngine {
   setStrokeStyle(block: BlockId, style: StrokeStyle): void;
   /** Where the stroke lies on the outline. */
   getStrokePosition(block: BlockId): StrokePosition;
-  /** Sets where the stroke lies on the outline. */
+  /** Sets where the stroke lies on the outline; a line keeps its stroke on the centre and refuses another position. */
   setStrokePosition(block: BlockId, position: StrokePosition): void;
   /** The stroke's corner joins. */
   getStrokeCornerGeometry(block: BlockId): StrokeCornerGeometry;
@@ -808,7 +808,7 @@ export declare class VantorEngine {
   setBackgroundColorEnabled(block: BlockId, enabled: boolean): void;
   /** Whether the block is visible. */
   getVisible(block: BlockId): boolean;
-  /** Shows or hides the block. */
+  /** Shows or hides the block; an audio block stays hidden and refuses being shown. */
   setVisible(block: BlockId, visible: boolean): void;
   /** Whether the block is visible. */
   isVisible(block: BlockId): boolean;

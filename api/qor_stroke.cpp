@@ -15,6 +15,7 @@
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
+#include "engine/designblocks/actions/line_stroke_rule.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
@@ -58,6 +59,19 @@ QORResult<void> writeStroke(QOR& api, Block block, const char* key, Change chang
   return {};
 }
 
+// A write of the enabled flag or the position: refused on a line when the
+// line would lose its look (see lineStrokeRefusal).
+template <typename Change>
+QORResult<void> writeLineStroke(QOR& api, Block block, const char* key, Change change) {
+  auto& entities = sceneOf(api);
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(api, entities, block));
+  Stroke next = entities.registry.get<Stroke>(entity);
+  change(next);
+  if (auto error = designblocks::lineStrokeRefusal(entities.registry, entity, next)) return std::move(*error);
+  patchAndSync(entities, entity, key, std::move(change));
+  return {};
+}
+
 // A copy of one member of the block's stroke.
 template <typename Member>
 QORResult<Member> readStroke(QOR& api, Block block, Member Stroke::*member) {
@@ -94,7 +108,7 @@ QORResult<bool> QOR::hasStroke(Block block) { return hasStroke(sceneOf(*this), b
 QORResult<bool> QOR::getStrokeEnabled(Block block) { return readStroke(*this, block, &Stroke::enabled); }
 
 QORResult<void> QOR::setStrokeEnabled(Block block, bool enabled) {
-  return writeStroke(*this, block, "stroke/enabled", [enabled](Stroke& stroke) { stroke.enabled = enabled; });
+  return writeLineStroke(*this, block, "stroke/enabled", [enabled](Stroke& stroke) { stroke.enabled = enabled; });
 }
 
 QORResult<types::Color> QOR::getStrokeColor(Block block) { return readStroke(*this, block, &Stroke::color); }
@@ -168,7 +182,8 @@ QORResult<types::StrokePosition> QOR::getStrokePosition(Block block) {
 }
 
 QORResult<void> QOR::setStrokePosition(Block block, types::StrokePosition position) {
-  return writeStroke(*this, block, "stroke/position", [position](Stroke& stroke) { stroke.position = position; });
+  return writeLineStroke(*this, block, "stroke/position",
+                         [position](Stroke& stroke) { stroke.position = position; });
 }
 
 QORResult<types::StrokeCornerGeometry> QOR::getStrokeCornerGeometry(Block block) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/runtime/engine.h"
@@ -78,11 +80,14 @@ class FacadeTest : public ::testing::Test {
   }
 
  protected:
-  // Absolute width and height (size unit 0).
+  // Absolute width and height, in design units.
   void setSize(ecs::Entity block, float width, float height) {
-    editor::setSizeValue(scene().registry, block, editor::SizeMember::Width, 0, width);
-    editor::setSizeValue(scene().registry, block, editor::SizeMember::Height, 0, height);
+    editor::setSizeValue(scene().registry, block, editor::SizeMember::Width, kAbsolute, width);
+    editor::setSizeValue(scene().registry, block, editor::SizeMember::Height, kAbsolute, height);
   }
+
+  // The size unit of absolute lengths (design units), as setSizeValue takes it.
+  static constexpr auto kAbsolute = static_cast<std::uint32_t>(layout::LayoutUnit::DesignUnit);
 
  protected:
   std::unique_ptr<QOR> api;

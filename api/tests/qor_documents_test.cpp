@@ -578,8 +578,8 @@ TEST_F(DocumentsTest, ATemplateKeepsTheScenePropertiesAndPageSize) {
     auto& templateScene = templateServices.get<entities::SceneEntitiesService>();
     const ecs::Entity templatePage = designblocks::DesignBlockActions::createBlock(templateServices, "//velmar.qor/page");
     scene::SceneActions::addPageToScene(templateScene, toEntity(created.value()), templatePage);
-    editor::setSizeValue(templateScene.registry, templatePage, editor::SizeMember::Width, 0, 1080.0f);
-    editor::setSizeValue(templateScene.registry, templatePage, editor::SizeMember::Height, 0, 1080.0f);
+    editor::setSizeValue(templateScene.registry, templatePage, editor::SizeMember::Width, kAbsolute, 1080.0f);
+    editor::setSizeValue(templateScene.registry, templatePage, editor::SizeMember::Height, kAbsolute, 1080.0f);
     templateApi->update();
     SaveToStringOptions options;
     options.allowedResourceSchemes = {"buffer", "bundle", "https"};

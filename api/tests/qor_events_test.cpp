@@ -60,7 +60,7 @@ TEST_F(FacadeTest, SubscribersHearTheChangesOfTheirBlocks) {
   qor().update();
   EXPECT_TRUE(all.has(graphic, BlockEventType::Destroyed));
 
-  editor::setSizeValue(scene().registry, toEntity(page), editor::SizeMember::Width, 0, 123.0f);
+  editor::setSizeValue(scene().registry, toEntity(page), editor::SizeMember::Width, kAbsolute, 123.0f);
   qor().update();
   EXPECT_TRUE(pageOnly.has(page, BlockEventType::Updated));
   for (const auto& event : pageOnly.events) EXPECT_EQ(event.block, page);

@@ -1,6 +1,6 @@
 // A line whose fill is a gradient paints its stroke with the gradient and
-// has no fill area; solid fills, other stroke positions and other shapes
-// keep their fill and colour stroke.
+// has no fill area; solid fills and other shapes keep their fill and colour
+// stroke. A line refuses a stroke off its centre, so it keeps that look.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,14 +22,16 @@ TEST_F(RenderLineFillTest, ALineWithAGradientFillStrokesWithTheGradient) {
     const char* shape;
     const char* fill;
     types::StrokePosition position;
+    bool positionTaken;
     bool strokeTakesShader;
     int fills;  // paths drawn filled (solid colours skip a line, which has no area)
   };
   const std::vector<Case> cases = {
-      {"gradient line", "line", "gradient/linear", types::StrokePosition::Center, true, 0},
-      {"solid line", "line", "color", types::StrokePosition::Center, false, 0},
-      {"gradient line, inner stroke", "line", "gradient/linear", types::StrokePosition::Inner, false, 1},
-      {"gradient rectangle", "rect", "gradient/linear", types::StrokePosition::Center, false, 1},
+      {"gradient line", "line", "gradient/linear", types::StrokePosition::Center, true, true, 0},
+      {"solid line", "line", "color", types::StrokePosition::Center, true, false, 0},
+      {"gradient line, inner stroke", "line", "gradient/linear", types::StrokePosition::Inner, false, true, 0},
+      {"gradient rectangle", "rect", "gradient/linear", types::StrokePosition::Center, true, false, 1},
+      {"gradient rectangle, inner stroke", "rect", "gradient/linear", types::StrokePosition::Inner, true, false, 1},
   };
   for (const Case& c : cases) {
     const auto [sceneBlock, page] = createSceneWithPage(100.0f, 80.0f);
@@ -42,7 +44,7 @@ TEST_F(RenderLineFillTest, ALineWithAGradientFillStrokesWithTheGradient) {
     ASSERT_TRUE(qor().setHeight(block, 20.0f).hasValue());
     ASSERT_TRUE(qor().setStrokeEnabled(block, true).hasValue());
     ASSERT_TRUE(qor().setStrokeWidth(block, 4.0f).hasValue());
-    ASSERT_TRUE(qor().setStrokePosition(block, c.position).hasValue());
+    ASSERT_EQ(qor().setStrokePosition(block, c.position).hasValue(), c.positionTaken) << c.name;
     ASSERT_TRUE(qor().appendChild(page, block).hasValue());
     qor().update();
     FrameSpyCanvas canvas(100, 80);

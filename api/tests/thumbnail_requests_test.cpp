@@ -21,6 +21,8 @@ TEST_F(ThumbnailRequestsTest, CompletionsAreLetGoWhenTheirRequestsEnd) {
   // A block of no size fails at its turn; a cancelled one is dropped at
   // its turn; a graphic has no sound and is refused at once.
   const Block empty = graphic();
+  setSize(toEntity(empty), 0.0f, 0.0f);
+  qor().update();
   const ThumbnailRequest failing = qor().generateVideoThumbnailSequence(empty, 10, 0, 1, 2, note);
   const ThumbnailRequest cancelled = qor().generateVideoThumbnailSequence(page, 10, 0, 1, 2, note);
   qor().cancelThumbnailSequence(cancelled);

@@ -52,6 +52,13 @@ Result<void> setScopedMarker(core::ServiceRegistry& services, ecs::Entity block,
   return {};
 }
 
+// Audio blocks are hidden by their type: a load gives them the tag back
+// whatever the document says, so they cannot be shown.
+std::optional<Error> refuseShowingHiddenType(const ecs::Registry& registry, ecs::Entity block, bool visible) {
+  if (!visible || typeKeyOf(registry, block) != "//velmar.qor/audio") return std::nullopt;
+  return Error(ErrorId::BLOCK_TYPE_NO_VISIBILITY_STATE, {{"type", typeKeyOf(registry, block)}});
+}
+
 Result<bool> negated(Result<bool> value) {
   if (!value) return std::move(value).error();
   return !*value;
@@ -60,8 +67,15 @@ Result<bool> negated(Result<bool> value) {
 }  // namespace
 
 Result<void> setVisible(core::ServiceRegistry& services, ecs::Entity block, bool visible) {
-  return setScopedMarker<designblocks::HiddenTag>(services, block, "layer/visibility",
-                                                  ErrorId::BLOCK_TYPE_NO_VISIBILITY_STATE, !visible);
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (auto error = checkScope(services, block, "layer/visibility")) return std::move(*error);
+  if (auto error = refuseRenderBlock(entities.registry, block, ErrorId::BLOCK_TYPE_NO_VISIBILITY_STATE)) {
+    return std::move(*error);
+  }
+  if (auto error = refuseShowingHiddenType(entities.registry, block, visible)) return std::move(*error);
+  setMarker<designblocks::HiddenTag>(entities.registry, block, !visible);
+  return {};
 }
 
 Result<bool> isVisible(core::ServiceRegistry& services, ecs::Entity block) {

@@ -212,6 +212,10 @@ std::shared_ptr<SystemGroup> videoGroup(ScheduleContext& context) {
   group->addUpdateDependency<designblocks::TimeOffset>(scene);
   group->addUpdateDependency<designblocks::Duration>(scene);
   group->addUpdateDependency<designblocks::SoloPlaybackTag>(scene);
+  // An export's set-up runs the video system again: it is what holds the
+  // export back until every frame the export draws is decoded at its time.
+  group->addUpdateDependency<scene::ExportSceneTag>(scene);
+  group->addUpdateDependency<designblocks::InExportHierarchyTag>(scene);
   group->addSystem(playbackFrameSystem(context));
   group->addSystem(std::make_unique<editor::VideoPlaybackSystem>());
   auto thumbnails = std::make_unique<media::ThumbnailGeneratorSystem>();
