@@ -94,7 +94,11 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
       [&services, &entities, block, uri = *uri,
        completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> container) {
         if (container) return completion(Result<void>());
-        if (entities.registry.valid(block)) markLoadFailed(services, entities, block, uri);
+        // A block given another URI meanwhile loads that one: this failure
+        // is not its own.
+        if (entities.registry.valid(block) && mediumURI(entities, block) == uri) {
+          markLoadFailed(services, entities, block, uri);
+        }
         // A file that did not decode says why (a GIF beyond the frame limit).
         if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
           const std::string reason = failure->entries().front().info.message;

@@ -212,6 +212,10 @@ std::shared_ptr<SystemGroup> videoGroup(ScheduleContext& context) {
   group->addUpdateDependency<designblocks::TimeOffset>(scene);
   group->addUpdateDependency<designblocks::Duration>(scene);
   group->addUpdateDependency<designblocks::SoloPlaybackTag>(scene);
+  // A fill or audio block given another file sheds the failure of the last
+  // one before anything waits for it.
+  group->addUpdateDependency<designblocks::VideoFillSource>(scene);
+  group->addUpdateDependency<designblocks::Audio>(scene);
   group->addSystem(playbackFrameSystem(context));
   group->addSystem(std::make_unique<editor::VideoPlaybackSystem>());
   auto thumbnails = std::make_unique<media::ThumbnailGeneratorSystem>();
