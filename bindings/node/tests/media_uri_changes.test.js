@@ -158,7 +158,7 @@ test('a load of the old URI still running when the URI changes writes nothing on
       // The forced loads end with the old URI's failure; the block, looked
       // at before any further update, keeps to the new one.
       await outcomeOf(engine, Promise.all([forced, resources]), 20000);
-      assert.match(await forced, new RegExp(`^Failed to load resource '?${bad.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`), name);
+      assert.match(await forced, new RegExp(`^(\\[[^\\]]*\\] )?Failed to load resource '?${bad.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`), name);
       assert.notEqual(engine.getState(block).type, 'Error', name);
       const pixel = await centreOf(engine, page);
       assert.ok(near(pixel, [...lottieKind.colour, 255], 6), `${name}: ${pixel}`);
