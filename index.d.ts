@@ -322,7 +322,7 @@ export declare class VantorEngine {
   // ---- Events ----
   /** Calls back once per update with the created, updated and destroyed blocks (all blocks when the list is empty); returns the subscription id. */
   subscribe(blocks: BlockId[], callback: (events: BlockEvent[]) => void): number;
-  /** Ends a subscription; an unknown id is no error. */
+  /** Ends a subscription; an unknown id is no error. Events reach the callback on a later turn of the event loop, so unsubscribing right after an update() drops the events that update reported: the callback is not called for them. */
   unsubscribe(subscription: number): void;
   /** Calls back once per update with the blocks whose state changed. */
   subscribeToBlockState(blocks: BlockId[], callback: (blocks: BlockId[]) => void): number;

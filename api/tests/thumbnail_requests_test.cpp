@@ -45,7 +45,8 @@ TEST_F(ThumbnailRequestsTest, AnAtlasOfAVideoThatDoesNotLoadCompletesOnce) {
   });
   for (int i = 0; i < 50 && results.empty(); ++i) qor().update();
   for (int i = 0; i < 5; ++i) qor().update();
-  EXPECT_EQ(results, (std::vector<std::string>{"Failed to fetch video.\n"}));
+  EXPECT_EQ(results, (std::vector<std::string>{
+                         "[No such file or directory (file:///no/such/video.mp4)] Failed to fetch video.\n"}));
 }
 
 }  // namespace

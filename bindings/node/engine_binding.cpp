@@ -137,7 +137,6 @@ void EngineWrapper::releaseEngine() {
   assetSourceCallbacks.clear();
   if (uriResolverAsync) uriResolverAsync->release();
   uriResolverAsync.reset();
-  uriResolver.reset();
 }
 
 Napi::Value EngineWrapper::Update(const Napi::CallbackInfo& info) {

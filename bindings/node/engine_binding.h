@@ -709,9 +709,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   std::shared_ptr<bool> engineAlive = std::make_shared<bool>(true);
   // The functions of each host asset source, by source id.
   std::map<std::string, std::shared_ptr<AssetSourceCallbacks>> assetSourceCallbacks;
-  // The host's URI resolvers: the synchronous one is called directly, the
-  // asynchronous one through its thread-safe function.
-  std::shared_ptr<Napi::FunctionReference> uriResolver;
+  // The host's asynchronous URI resolver, called through its thread-safe
+  // function (the engine holds the synchronous one).
   std::shared_ptr<JsChannel> uriResolverAsync;
   // One entry per active subscription, keyed by the id the engine returned.
   std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;

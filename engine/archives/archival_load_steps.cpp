@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/result/error_cause.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::scene::archival {
@@ -72,7 +73,7 @@ void ArchivalService::handleArchiveResourceReady(core::ServiceRegistry& services
   }
   if (!request.dataProvider) request.dataProvider = std::make_unique<DefaultArchiveDataProvider>();
   auto size = request.dataProvider->getResourceSize(archive);
-  if (!size.hasValue()) return request.fail(size.error().getFullMessage());
+  if (!size.hasValue()) return request.fail(errorChainText(size.error()));
   if (*size == 0) return;
   request.archiveSize = *size;
   request.dataProvider->setCurrentResource(archive, request.chunkSize);

@@ -17,6 +17,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/resources/buffer_writer.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/result/error_cause.h"
 #include "engine/scene/scene_serialization_actions.h"
 
 namespace qor::scene::archival {
@@ -60,7 +61,7 @@ std::optional<std::string> archivePathFor(core::ServiceRegistry& services, Archi
 // The document text, or the failure text.
 std::expected<std::string, std::string> serialise(core::ServiceRegistry& services, const ArchivalRequest& request) {
   auto text = [](Result<std::string> saved) -> std::expected<std::string, std::string> {
-    if (!saved.hasValue()) return std::unexpected(saved.error().getFullMessage());
+    if (!saved.hasValue()) return std::unexpected(errorChainText(saved.error()));
     return std::move(saved).value();
   };
   if (request.mainEntryName == "blocks.blocks") {
@@ -146,7 +147,7 @@ void ArchivalService::handleInitializingWriter(core::ServiceRegistry& /*services
     request.writer = std::make_unique<ArchiveBufferWriter>(std::make_unique<resource::MemoryBufferWriter>());
     request.dataProvider = std::make_unique<DefaultArchiveDataProvider>();
     if (auto initialized = request.writer->initialize(); !initialized.hasValue()) {
-      return request.fail(initialized.error().getFullMessage());
+      return request.fail(errorChainText(initialized.error()));
     }
     request.chunkSize = kChunkSize;
   }
@@ -156,7 +157,7 @@ void ArchivalService::handleInitializingWriter(core::ServiceRegistry& /*services
 void ArchivalService::handleWritingDocument(core::ServiceRegistry& /*services*/, ArchivalRequest& request) {
   if (auto added = request.writer->addSerializedData(request.mainEntryName, request.serializedDocument);
       !added.hasValue()) {
-    return request.fail(added.error().getFullMessage());
+    return request.fail(errorChainText(added.error()));
   }
   request.resourceItems.clear();
   for (const auto& [path, uri] : request.archivePathToUri) {
@@ -189,13 +190,13 @@ void ArchivalService::handleBeginningResource(core::ServiceRegistry& services, A
       const std::string directory = rest.substr(0, slash + 1);
       if (!request.addedDirectories.contains(directory)) {
         if (auto added = request.writer->addDirectoryEntry(directory); !added.hasValue()) {
-          return request.fail("Failed to add directory entry: " + added.error().getFullMessage());
+          return request.fail("Failed to add directory entry: " + errorChainText(added.error()));
         }
         request.addedDirectories.insert(directory);
       }
     }
     if (auto begun = request.writer->beginResource(item.archivePath, *size); !begun.hasValue()) {
-      return request.fail(begun.error().getFullMessage());
+      return request.fail(errorChainText(begun.error()));
     }
     request.dataProvider->setCurrentResource(resource, request.chunkSize);
     item.bytesWritten = 0;
@@ -231,7 +232,7 @@ void ArchivalService::handleStreamingResourceData(core::ServiceRegistry& service
   const bool complete = resource.data && resource.data->isComplete();
   auto finishEntry = [&] {
     if (auto finished = request.writer->finishResource(); !finished.hasValue()) {
-      return request.fail(finished.error().getFullMessage());
+      return request.fail(errorChainText(finished.error()));
     }
     ++request.currentResourceIndex;
     request.state = ArchivalRequestState::BeginningResource;
@@ -246,7 +247,7 @@ void ArchivalService::handleStreamingResourceData(core::ServiceRegistry& service
       const std::uint64_t piece = std::min<std::uint64_t>(bytes->size - item.bytesWritten, request.chunkSize);
       if (auto chunk = request.writer->writeResourceChunk(start + item.bytesWritten, std::uint32_t(piece));
           !chunk.hasValue()) {
-        return request.fail(chunk.error().getFullMessage());
+        return request.fail(errorChainText(chunk.error()));
       }
       item.bytesWritten += piece;
       written += piece;
@@ -267,7 +268,7 @@ void ArchivalService::handleStreamingResourceData(core::ServiceRegistry& service
         request.dataProvider->requestRange(item.bytesWritten + piece, std::min(left - piece, kStepBudget));
       }
       auto streamed = request.dataProvider->streamChunkToArchive(item.bytesWritten, piece, sink);
-      if (!streamed.hasValue()) return request.fail(streamed.error().getFullMessage());
+      if (!streamed.hasValue()) return request.fail(errorChainText(streamed.error()));
       item.bytesWritten += *streamed;
       written += *streamed;
       if (*streamed == 0) break;
@@ -280,7 +281,7 @@ void ArchivalService::handleStreamingResourceData(core::ServiceRegistry& service
 
 void ArchivalService::handleFinalizingArchive(core::ServiceRegistry& /*services*/, ArchivalRequest& request) {
   auto archive = request.writer->finalize();
-  if (!archive.hasValue()) return request.fail(archive.error().getFullMessage());
+  if (!archive.hasValue()) return request.fail(errorChainText(archive.error()));
   if (request.onSaved) request.onSaved(std::move(archive).value());
   request.state = ArchivalRequestState::Completed;
 }

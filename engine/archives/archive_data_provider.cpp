@@ -1,4 +1,5 @@
 #include "engine/archives/archive_data_provider.h"
+#include "engine/result/error_cause.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,7 +94,7 @@ Result<std::uint64_t> DefaultArchiveDataProvider::streamChunkToArchive(std::uint
   return withChunk(offset, size, [&write](const std::uint8_t* bytes, std::uint64_t count) -> Result<void> {
     auto written = write(bytes, count);
     if (!written.hasValue()) {
-      return makeError(ErrorId::SCENE_ARCHIVE_STREAMED_WRITE_FAILED, {{"reason", written.error().getFullMessage()}});
+      return makeError(ErrorId::SCENE_ARCHIVE_STREAMED_WRITE_FAILED, {{"reason", errorChainText(written.error())}});
     }
     return {};
   });

@@ -11,6 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
+#include "engine/result/error_cause.h"
 
 namespace qor::scene::archival {
 
@@ -26,7 +27,7 @@ Result<std::string> documentText(core::ServiceRegistry& services, const ArchiveE
   auto decompressed =
       compression->decompress(bytes, static_cast<compression::CompressionFormat>(context.documentCompression), 0);
   if (!decompressed.hasValue()) {
-    return makeError(ErrorId::SCENE_DECOMPRESS_FAILED, {{"reason", decompressed.error().getFullMessage()}});
+    return makeError(ErrorId::SCENE_DECOMPRESS_FAILED, {{"reason", errorChainText(decompressed.error())}});
   }
   return std::string(decompressed->begin(), decompressed->end());
 }
@@ -120,7 +121,7 @@ bool finalizeArchiveExtraction(core::ServiceRegistry& services, ArchivalRequest&
     return false;
   }
   if (failure) {
-    request.fail(failure->getFullMessage());
+    request.fail(errorChainText(*failure));
     return false;
   }
   request.extractionContext.reset();

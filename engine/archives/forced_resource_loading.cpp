@@ -91,6 +91,19 @@ void collectTextFonts(core::ServiceRegistry& services, const std::vector<ecs::En
   }
 }
 
+// Whether the entity still holds `uri`: one given another URI while the
+// load ran loads that one, and this failure is not its own.
+bool stillHolds(core::ServiceRegistry& services, ecs::Entity entity, const std::string& uri) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const auto* type = entities.registry.valid(entity) ? entities.registry.tryGet<designblocks::DesignBlockType>(entity)
+                                                     : nullptr;
+  if (type == nullptr) return false;
+  bool held = false;
+  services.get<designblocks::DesignBlocksRegistry>().get(type->key).iterateResources(
+      entities, entity, [&](const std::string& candidate) { held = held || candidate == uri; }, {});
+  return held;
+}
+
 struct ForcedLoadProgress {
   int pending = 0;
   bool failed = false;
@@ -103,7 +116,8 @@ void forceLoadResources(core::ServiceRegistry& services, const std::vector<ecs::
                         std::function<void(Result<void>)> done) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const std::vector<ecs::Entity> list = visitList(entities, blocks);
-  UrisByEntity uris = collectBlockUris(services, list);
+  const UrisByEntity owned = collectBlockUris(services, list);
+  UrisByEntity uris = owned;
   collectTextFonts(services, list, uris);
   auto progress = std::make_shared<ForcedLoadProgress>();
   for (const auto& [entity, set] : uris) {
@@ -117,14 +131,21 @@ void forceLoadResources(core::ServiceRegistry& services, const std::vector<ecs::
   auto& resources = services.get<resource::ResourceRegistry>();
   for (const auto& [entity, set] : uris) {
     if (entities.registry.allOf<designblocks::ErrorState>(entity)) entities.registry.remove<designblocks::ErrorState>(entity);
+    const auto own = owned.find(entity);
     for (const std::string& uri : set) {
+      // A URI of the entity's own fields fails it only while it still holds
+      // it; the fonts of a text's typefaces are no field of the text.
+      const bool named = own != owned.end() && own->second.contains(uri);
       resources.requestResource(
           uri, resource::ResourceLifetime::Referenced,
-          [entities = &entities, progress, entity = entity, uri](const resource::Resource& loaded) {
+          [services = &services, progress, entity = entity, uri, named](const resource::Resource& loaded) {
             if (loaded.state != resource::ResourceState::Ready) {
               progress->failed = true;
-              designblocks::BlockStateOps::applyResourceState(*entities, entity, loaded, uri,
-                                                             designblocks::BlockErrorType::FILE_FETCH_FAILED);
+              if (!named || stillHolds(*services, entity, uri)) {
+                designblocks::BlockStateOps::applyResourceState(services->get<entities::SceneEntitiesService>(),
+                                                               entity, loaded, uri,
+                                                               designblocks::BlockErrorType::FILE_FETCH_FAILED);
+              }
             }
             if (--progress->pending > 0) return;
             progress->done(progress->failed ? Result<void>(makeError(ErrorId::ENCODE_NOT_ALL_RESOURCES_LOADED))

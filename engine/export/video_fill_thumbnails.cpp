@@ -20,6 +20,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/surface.h"
 #include "engine/media/av_container.h"
+#include "engine/media/load_failure_text.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/settings/settings_access.h"
@@ -122,7 +123,8 @@ class FillImageJob final : public ThumbnailJob {
           compute::getVideoContainer(services, source->currentURI, resource::ResourceLifetime::Referenced);
       if (!loaded.value) {
         if (loaded.status.state == resource::ResourceState::Failed) {
-          return report(Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED));
+          return report(compute::withContext(Error(ErrorId::MEDIA_VIDEO_FETCH_FAILED),
+                                             compute::loadFailureText(services, source->currentURI)));
         }
         return false;
       }

@@ -1,5 +1,7 @@
 #include "engine/media/video_frame_reader.h"
 
+#include "engine/media/load_failure_text.h"
+
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -30,7 +32,9 @@ VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services
   const compute::VideoLoadResult loaded =
       compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
   if (!loaded.value) {
-    if (loaded.status.state == resource::ResourceState::Failed) return Opened(Error(ErrorId::EDITOR_VIDEO_FETCH_FAILED));
+    if (loaded.status.state == resource::ResourceState::Failed) {
+      return Opened(compute::withContext(Error(ErrorId::EDITOR_VIDEO_FETCH_FAILED), compute::loadFailureText(services, uri)));
+    }
     return Loading{};
   }
   const compute::IAVContainer& container = *loaded.value;
@@ -41,7 +45,7 @@ VideoFrameReader::Opening VideoFrameReader::open(core::ServiceRegistry& services
   auto& codec = services.get<CodecService>();
   auto handle = codec.createVideoDecoder(services, loaded.value);
   if (!handle.hasValue()) {
-    return Opened(errorCausedBy(ErrorId::EDITOR_VIDEO_DECODER_CREATE_FAILED, handle.error()));
+    return Opened(compute::withContext(errorCausedBy(ErrorId::EDITOR_VIDEO_DECODER_CREATE_FAILED, handle.error()), uri));
   }
   return Opened(std::unique_ptr<VideoFrameReader>(new VideoFrameReader(
       &codec, handle.value(), nullptr, uri, container.getVideoTransform(), container.getDuration())));

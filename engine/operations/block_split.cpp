@@ -19,6 +19,7 @@
 #include "engine/operations/block_metadata.h"
 #include "engine/operations/block_selection.h"
 #include "engine/operations/block_timing.h"
+#include "engine/result/error_cause.h"
 #include "engine/scene/block_checks.h"
 
 namespace qor::operations {
@@ -34,7 +35,7 @@ struct SplitFailure {
 template <typename T>
 std::optional<SplitFailure> failedStep(const Result<T>& result) {
   if (result.hasValue()) return std::nullopt;
-  return SplitFailure{result.error().getFullMessage()};
+  return SplitFailure{errorChainText(result.error())};
 }
 
 // The part of the medium of `first` that now ends at `time` is where the

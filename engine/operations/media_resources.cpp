@@ -10,6 +10,7 @@
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/av_container.h"
+#include "engine/media/load_failure_text.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -66,6 +67,10 @@ void markLoadFailed(core::ServiceRegistry& services, entities::SceneEntitiesServ
       kind = designblocks::BlockErrorType::UNKNOWN;
     }
   }
+  // The reason the fetch gave, when the load state kept none.
+  if (kind == designblocks::BlockErrorType::FILE_FETCH_FAILED && failed.failure.empty()) {
+    failed.failure = compute::loadFailureReason(services, uri);
+  }
   designblocks::BlockStateOps::applyResourceState(entities, block, failed, uri, kind);
 }
 
@@ -94,14 +99,21 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
       [&services, &entities, block, uri = *uri,
        completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> container) {
         if (container) return completion(Result<void>());
-        if (entities.registry.valid(block)) markLoadFailed(services, entities, block, uri);
+        // A block given another URI meanwhile loads that one: this failure
+        // is not its own.
+        if (entities.registry.valid(block) && mediumURI(entities, block) == uri) {
+          markLoadFailed(services, entities, block, uri);
+        }
         // A file that did not decode says why (a GIF beyond the frame limit).
         if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
           const std::string reason = failure->entries().front().info.message;
           return completion(Result<void>(Error(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,
                                                {{"uri", uri}, {"reason", reason}})));
         }
-        completion(Result<void>(Error(ErrorId::EDITOR_RESOURCE_LOAD_FAILED, {{"uri", uri}})));
+        // The message names the URI; the reason goes before it, as in the
+        // block's error that exports report.
+        completion(Result<void>(compute::withContext(Error(ErrorId::EDITOR_RESOURCE_LOAD_FAILED, {{"uri", uri}}),
+                                                     compute::loadFailureReason(services, uri))));
       },
       true);
 }

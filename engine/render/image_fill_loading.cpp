@@ -42,6 +42,7 @@ void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx
     const std::string uri =
         image->sourceSet.empty() ? image->imageFileURI
                                  : wantedImageFillUri(*image, outputFillWidth(registry, block, worldToOutput));
+    designblocks::BlockStateOps::dropFailureOfOtherResource(entities, fill->value, uri);
     if (compute::isBlankUri(uri)) return;
     const compute::ImageLoadResult loaded =
         compute::getDecodedImage(services, uri, resource::ResourceLifetime::Referenced);

@@ -86,7 +86,7 @@ void HTTPDataProvider::startWholeDownload() {
   rangeReads_ = false;
   state_ = State::WholeDownload;
   auto address = types::URI::fromString(url_);
-  if (!address.hasValue()) return fail(address.error().getFullMessage());
+  if (!address.hasValue()) return fail(address.error().getMessageText());
   fetch::FetchRequest request;
   request.uri = std::move(address).value();
   request.maxBodyBytes = maxBytes_;
@@ -122,7 +122,7 @@ void HTTPDataProvider::fetchRange(std::uint64_t start, std::uint64_t end, std::i
     return;
   }
   auto address = types::URI::fromString(url_);
-  if (!address.hasValue()) return fail(address.error().getFullMessage());
+  if (!address.hasValue()) return fail(address.error().getMessageText());
   fetch::FetchRequest request;
   request.uri = std::move(address).value();
   request.range = fetch::FetchByteRange{start, end};

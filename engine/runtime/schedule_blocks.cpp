@@ -216,6 +216,10 @@ std::shared_ptr<SystemGroup> videoGroup(ScheduleContext& context) {
   // export back until every frame the export draws is decoded at its time.
   group->addUpdateDependency<scene::ExportSceneTag>(scene);
   group->addUpdateDependency<designblocks::InExportHierarchyTag>(scene);
+  // A fill or audio block given another file sheds the failure of the last
+  // one before anything waits for it.
+  group->addUpdateDependency<designblocks::VideoFillSource>(scene);
+  group->addUpdateDependency<designblocks::Audio>(scene);
   group->addSystem(playbackFrameSystem(context));
   group->addSystem(std::make_unique<editor::VideoPlaybackSystem>());
   auto thumbnails = std::make_unique<media::ThumbnailGeneratorSystem>();

@@ -64,11 +64,12 @@ Napi::Value EngineWrapper::SetURIResolver(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Function}, "Resolver function expected");
   auto reference = std::make_shared<Napi::FunctionReference>(Napi::Persistent(info[0].As<Napi::Function>()));
   // The engine calls it on the JavaScript thread during update(); a throw
-  // or an answer that is no string resolves to the empty string.
-  std::weak_ptr<Napi::FunctionReference> weak = reference;
-  unwrapOrThrow(info.Env(), api.setURIResolver([weak](const std::string& uri) -> std::string {
-    auto resolver = weak.lock();
-    if (!resolver) return {};
+  // or an answer that is no string resolves to the empty string. The
+  // engine's adapter and every resolution queued for it hold the function:
+  // a resolution handed to it before a later resolver replaced it is still
+  // answered by it, and the function goes once the last of them has run
+  // (or with the engine).
+  unwrapOrThrow(info.Env(), api.setURIResolver([resolver = std::move(reference)](const std::string& uri) -> std::string {
     Napi::Env env = resolver->Env();
     Napi::HandleScope scope(env);
     try {
@@ -79,7 +80,6 @@ Napi::Value EngineWrapper::SetURIResolver(const Napi::CallbackInfo& info) {
       return {};
     }
   }));
-  uriResolver = std::move(reference);
   return info.Env().Undefined();
 }
 

@@ -122,6 +122,45 @@ test('URIs resolve against the base path or through the host resolver', async (t
   await nextTurn();
 });
 
+test('a resolution handed to a synchronous resolver survives its replacement', async (t) => {
+  const engine = cpuEngine(t);
+  const calls = [];
+  const resolver = (name) => (uri) => { calls.push(`${name}:${uri}`); return `https://${name}.test/${uri}`; };
+  engine.setURIResolver(resolver('a'));
+  const first = engine.getAbsoluteURI('one');
+  const second = engine.getAbsoluteURI('two');
+  engine.setURIResolver(resolver('b'));
+  const third = engine.getAbsoluteURI('three');
+  assert.deepEqual(await pump(engine, Promise.all([first, second, third])),
+    ['https://a.test/one', 'https://a.test/two', 'https://b.test/three']);
+  assert.deepEqual(calls, ['a:one', 'a:two', 'b:three']);
+  // Replaced again, and again before an update: each resolution keeps the
+  // resolver it was handed to.
+  engine.setURIResolver(resolver('c'));
+  const fourth = engine.getAbsoluteURI('four');
+  engine.setURIResolver(resolver('d'));
+  engine.setURIResolverAsync((uri, done) => done(`https://e.test/${uri}`));
+  const fifth = engine.getAbsoluteURI('five');
+  assert.deepEqual(await pump(engine, Promise.all([fourth, fifth])), ['https://c.test/four', 'https://e.test/five']);
+  assert.deepEqual(calls.slice(3), ['c:four']);
+});
+
+test('a resolution pending under a replaced synchronous resolver is answered once at dispose, without it', async () => {
+  const { mod } = require('./support.js');
+  const engine = mod.createEngine('', 'cpu');
+  const calls = [];
+  engine.setURIResolver((uri) => { calls.push(uri); return uri; });
+  const pending = engine.getAbsoluteURI('late');
+  engine.setURIResolver((uri) => uri);
+  let settled = 0;
+  const outcome = pending.then(() => { settled += 1; return 'resolved'; }, (error) => { settled += 1; return error.message; });
+  engine.dispose();
+  assert.equal(await outcome, 'Engine has been disposed');
+  await nextTurn();
+  assert.equal(settled, 1);
+  assert.deepEqual(calls, []);
+});
+
 test('MIME types of loaded content', async (t) => {
   const engine = cpuEngine(t);
   assert.equal(await pump(engine, engine.getMimeType(bufferWith(engine, PNG))), 'image/png');

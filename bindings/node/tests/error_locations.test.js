@@ -1,5 +1,5 @@
-// Messages that carry the source location of an error name the source file
-// relative to the repository, never where the module was built.
+// Messages the host reads name the file that failed, never where in the
+// engine's sources the error was raised nor where the module was built.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -9,11 +9,12 @@ const { dir, profileChangingVideo } = require('./media_files.js');
 
 const repository = path.resolve(__dirname, '../../..');
 
-test('a video decoding failure names its source file relative to the repository', async (t) => {
+test('a video decoding failure names the video and none of the engine\'s sources', async (t) => {
   const engine = mod.createEngine(dir, 'cpu');
   t.after(() => engine.dispose());
   const fill = engine.createFill('video');
-  engine.setString(fill, 'fill/video/fileURI', `file://${profileChangingVideo()}`);
+  const uri = `file://${profileChangingVideo()}`;
+  engine.setString(fill, 'fill/video/fileURI', uri);
   const errors = [];
   engine.generateVideoThumbnailSequence(fill, 16, 0, 29 / 30, 2, (error) => { if (error) errors.push(error.message); });
   for (const start = Date.now(); errors.length === 0 && Date.now() - start < 30000;) {
@@ -22,11 +23,8 @@ test('a video decoding failure names its source file relative to the repository'
   }
   assert.equal(errors.length, 1);
   const [message] = errors;
-  assert.match(message, /^Fatal video decoding error: /);
-  const files = [...message.matchAll(/\nFile: (\S+) Line: \d+/g)].map((match) => match[1]);
-  assert.ok(files.length > 0, message);
-  for (const file of files) {
-    assert.match(file, /^(engine|api|bindings)\/[\w/.-]+\.(cpp|h)$/, message);
+  assert.ok(message.startsWith(`[${uri}] Fatal video decoding error: `), message);
+  for (const inside of ['Function:', 'File:', 'Line:', 'qor::', '.cpp', repository]) {
+    assert.ok(!message.includes(inside), message);
   }
-  assert.ok(!message.includes(repository), message);
 });

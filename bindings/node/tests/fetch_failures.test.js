@@ -144,7 +144,7 @@ test('an HTTP audio file whose first answer fails is asked for four times as wel
 test('a forced load asks a failed HTTP video again, four times', { timeout: 60000 }, async (t) => {
   const { engine, block, log, uri } = await failsAfterFourTries(t, firstAnswers[0]);
   const forced = await outcomeOf(engine, engine.forceLoadAVResource(block), 20000);
-  assert.equal(forced, `Failed to load resource ${uri}.\n`);
+  assert.equal(forced, `[HTTP status 404] Failed to load resource ${uri}.\n`);
   assert.equal(log.length, 8);
   await idle(engine, 600);
   assert.equal(log.length, 8, 'no requests after the second failure');

@@ -298,8 +298,8 @@ test('a fill whose video cannot be decoded fails with the whole decoder error an
   // is on no block, so only its thumbnail request decodes it.
   const fill = engine.createFill('video');
   engine.setString(fill, 'fill/video/fileURI', fileURI(stepWav()));
-  const decoderError = (error) =>
-    /^Could not create video decoder: Couldn't find video track in AVContainer\. \nFunction: /.test(error.message);
+  const decoderError = (error) => error.message ===
+    `[${fileURI(stepWav())}] Could not create video decoder: Couldn't find video track in AVContainer.\n`;
   await assert.rejects(settle(engine, engine.getVideoFillThumbnail(fill, 16)), decoderError);
   assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' });
   await assert.rejects(settle(engine, engine.getVideoFillThumbnailAtlas(fill, 2, 1, 16)), decoderError);
@@ -326,8 +326,9 @@ test('a request whose fill goes away or changes its video still ends, with an er
   const { fill } = videoPage(engine, fileURI(greyVideo()));
   await settle(engine, engine.forceLoadAVResource(fill));
   const changed = engine.getVideoFillThumbnailAtlas(fill, 4, 4, 8);
-  engine.setString(fill, 'fill/video/fileURI', fileURI(path.join(dir, 'other.mp4')));
-  await assert.rejects(settle(engine, changed), { message: 'Failed to fetch video.\n' });
+  const other = fileURI(path.join(dir, 'other.mp4'));
+  engine.setString(fill, 'fill/video/fileURI', other);
+  await assert.rejects(settle(engine, changed), { message: `[No such file or directory (${other})] Failed to fetch video.\n` });
   const second = videoPage(engine, fileURI(greyVideo()));
   await settle(engine, engine.forceLoadAVResource(second.fill));
   const { calls, callback } = collector();

@@ -128,6 +128,15 @@ void BlockStateOps::applyShaderCompilation(entities::SceneEntitiesService& entit
   }
 }
 
+void BlockStateOps::dropFailureOfOtherResource(entities::SceneEntitiesService& entities, ecs::Entity block,
+                                               const std::string& uri) {
+  ecs::Registry& registry = entities.registry;
+  const auto* error = registry.tryGet<ErrorState>(block);
+  if (error == nullptr || error->type == BlockErrorType::SHADER_COMPILATION_FAILED) return;
+  if (error->uri.empty() || error->uri == uri) return;
+  registry.remove<ErrorState>(block);
+}
+
 std::string collectBlockErrorReasons(const entities::SceneEntitiesService& entities, const ecs::Entity& block) {
   const ecs::Registry& registry = entities.registry;
   if (const auto* external = registry.tryGet<ExternalErrorState>(block)) {

@@ -46,6 +46,13 @@ struct BlockStateOps {
   }
   static void applyShaderCompilation(entities::SceneEntitiesService& entities, ecs::Entity block,
                                      const std::string& shaderKey, ShaderCompilation state);
+
+  // A failure belongs to the resource it was for: removes the block's
+  // ErrorState when it names a resource other than `uri` (the one the block
+  // shows now), so that the block loads that one. A shader's error and one
+  // naming no resource stay.
+  static void dropFailureOfOtherResource(entities::SceneEntitiesService& entities, ecs::Entity block,
+                                         const std::string& uri);
 };
 
 // The reason text of one block's error: the kind's name, with " (<uri>)"

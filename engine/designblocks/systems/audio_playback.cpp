@@ -197,9 +197,11 @@ struct AudioPass {
   }
 
   void playFile(ecs::Entity block, ecs::Entity page, bool play, const std::string& uri) {
+    auto& entities = services.get<entities::SceneEntitiesService>();
+    designblocks::BlockStateOps::dropFailureOfOtherResource(entities, block, uri);
     const compute::VideoLoadResult loaded =
         compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-    designblocks::BlockStateOps::applyResourceState(services.get<entities::SceneEntitiesService>(), block,
+    designblocks::BlockStateOps::applyResourceState(entities, block,
                                                     loaded.status.asResource(), uri,
                                                     BlockErrorType::FILE_FETCH_FAILED);
     if (!loaded.value || !loaded.value->hasAudio()) return;

@@ -18,7 +18,7 @@ void failVideoDecoding(core::ServiceRegistry& services, ecs::Registry& registry,
   registry.emplaceOrReplace<ErrorState>(
       fill, ErrorState{fetch ? designblocks::BlockErrorType::FILE_FETCH_FAILED
                              : designblocks::BlockErrorType::VIDEO_DECODING_UNSUPPORTED,
-                       {}, {}, reason});
+                       uri, {}, reason});
   if (entry != nullptr) {
     entry->state = resource::ResourceState::Failed;
     entry->error = fetch ? resource::ResourceError::FetchFailed : resource::ResourceError::VideoDecodingFailed;

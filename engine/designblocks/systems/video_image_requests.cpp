@@ -8,6 +8,7 @@
 #include "engine/designblocks/systems/video_decoding_failure.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
+#include "engine/media/load_failure_text.h"
 #include "engine/media/video_frame_reader.h"
 #include "engine/model/compute/video_fill_image_request.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -32,7 +33,8 @@ void failFrameRequest(ecs::Registry& registry, ecs::Entity fill, Error error) {
 void failDecoding(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill, const std::string& uri,
                   Error error) {
   failVideoDecoding(services, registry, fill, uri);
-  failFrameRequest(registry, fill, std::move(error));
+  // The decoder tells what it missed; the file's failure, why.
+  failFrameRequest(registry, fill, compute::withContext(std::move(error), compute::loadFailureText(services, uri)));
 }
 
 // True once the request has its decoder; false while the video loads or

@@ -80,7 +80,7 @@ struct Pass {
   // resource.
   void failAudio(ecs::Entity block, const std::string& uri, const Error& error) {
     logError(services, error);
-    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, {}, {}});
+    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, uri, {}});
     if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
       entry->state = resource::ResourceState::Failed;
       entry->error = resource::ResourceError::AudioDecodingFailed;
@@ -121,6 +121,8 @@ struct Pass {
       return record;
     }
     VideoPlayback record{uri, nullptr, 0.0f, fill};
+    // The sound of another video failed, not this one's.
+    designblocks::BlockStateOps::dropFailureOfOtherResource(services.get<entities::SceneEntitiesService>(), block, uri);
     // A video whose decoding failed here stays failed until it loads again
     // (or the fill shows another one): no new decoder every frame.
     if (registry.allOf<ErrorState>(fill)) {
@@ -185,6 +187,7 @@ struct Pass {
     const compute::VideoLoadResult loaded =
         compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
     auto& entities = services.get<entities::SceneEntitiesService>();
+    designblocks::BlockStateOps::dropFailureOfOtherResource(entities, fill, uri);
     if (!loaded.value) {
       if (utils::isWhitespace(uri)) return;
       designblocks::BlockStateOps::applyResourceState(entities, fill, loaded.status.asResource(), uri,

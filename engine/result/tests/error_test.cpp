@@ -88,11 +88,16 @@ TEST(Error, ChainTexts) {
   EXPECT_EQ(outer.getMessage(), "[ctx] The block with ID 1 is not valid. It may have been deleted, e.g., when a new scene was loaded.\n");
 }
 
-TEST(Error, CausedByCarriesTheWholeChainOfItsCause) {
-  Error cause(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{7}}}, std::source_location{});
-  cause.appendCause(Error(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", std::string("q")}}, std::source_location{}));
-  const Error caused = errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, cause, std::source_location{});
-  EXPECT_EQ(caused.getMessage(), "Fatal video decoding error: " + cause.getFullMessage() + "\n");
+TEST(Error, CausedByCarriesTheWholeChainOfItsCauseWithoutWhereItWasRaised) {
+  Error cause(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{7}}});
+  cause.entries()[0].context = "ctx";
+  cause.appendCause(Error(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", std::string("q")}}));
+  const Error caused = errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, cause);
+  EXPECT_EQ(caused.getMessage(),
+            "Fatal video decoding error: [ctx] The block with ID 7 is not valid. It may have been deleted, e.g., when "
+            "a new scene was loaded.: Failed to parse URI: q\n");
+  // The entries keep where they were raised, for the logs.
+  EXPECT_NE(caused.getFullMessage().find("\nFile: engine/result/tests/error_test.cpp"), std::string::npos);
   EXPECT_EQ(caused.id(), "EDITOR.VIDEO_DECODE_FAILED");
   EXPECT_EQ(caused.entries().size(), 3u);
   EXPECT_TRUE(caused.contains(ErrorId::UTILS_URI_PARSE_FAILED));

@@ -284,7 +284,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"DesignBlocks System Group", props + 35},
       {"qor::scene::ScenePropertiesChangedSystem", 1},
       {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", command},
-      {"Video", 9},
+      {"Video", 11},
       {"qor::editor::PlaybackSystem", 15},
       {"qor::editor::ZoomAutoFitSystem", 5},
       {"qor::hittest::SelectionToHitpointSystem", 1},
