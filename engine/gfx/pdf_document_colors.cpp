@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <optional>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -299,6 +301,57 @@ std::shared_ptr<Buffer> filtered(Pl_Buffer& out) {
   return data ? data : std::make_shared<Buffer>();
 }
 
+bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// Whether `c` goes on a token of regular characters (a number, operator or
+// name goes on up to a space or a delimiter).
+bool isRegularChar(char c) { return !isPdfSpace(c) && std::string_view("()<>[]{}/%").find(c) == std::string_view::npos; }
+
+// The number that ends just before `end` (after spaces), moving `end` to
+// its start; nothing when the token there is no number.
+std::optional<double> numberBefore(std::string_view data, std::size_t& end) {
+  std::size_t at = end;
+  while (at > 0 && isPdfSpace(data[at - 1])) --at;
+  const std::size_t last = at;
+  while (at > 0 && std::string_view("0123456789.+-").find(data[at - 1]) != std::string_view::npos) --at;
+  if (at == last || (at > 0 && isRegularChar(data[at - 1]))) return std::nullopt;
+  end = at;
+  return std::strtod(std::string(data.substr(at, last - at)).c_str(), nullptr);
+}
+
+// Whether a content stream may set a key colour: an "rg" or "RG" operator
+// after three numbers that name one. A look at the bytes without their
+// tokens: such bytes inside a string make it answer true too, which costs
+// only the full pass; the colour operators of the streams Cairo writes (no
+// comments among operands) are never missed.
+bool mayNameKeyColor(std::string_view data, const DocumentColors& colors) {
+  for (const std::string_view op : {std::string_view("rg"), std::string_view("RG")}) {
+    for (std::size_t at = data.find(op); at != std::string_view::npos; at = data.find(op, at + 1)) {
+      if (at == 0 || isRegularChar(data[at - 1]) || (at + 2 < data.size() && isRegularChar(data[at + 2]))) continue;
+      std::size_t end = at;
+      const auto b = numberBefore(data, end);
+      const auto g = b ? numberBefore(data, end) : std::nullopt;
+      const auto r = g ? numberBefore(data, end) : std::nullopt;
+      if (r && colors.find(*r, *g, *b) != nullptr) return true;
+    }
+  }
+  return false;
+}
+
+bool mayNameKeyColor(const std::shared_ptr<Buffer>& data, const DocumentColors& colors) {
+  return data && mayNameKeyColor(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+                                 colors);
+}
+
+// A page without key colours over an underprint: a stream of its own in
+// front of its contents starts it in the underprint's state.
+void startUnderprint(QPDF& pdf, QPDFPageObjectHelper& page, Inks& inks) {
+  const std::string state = inks.underprintState(false);
+  page.addPageContents(QPDFObjectHandle::newStream(&pdf, state + " gs\n"), true);
+  subDictionary(subDictionary(page.getObjectHandle(), "/Resources"), "/ExtGState")
+      .replaceKey(state, inks.stateObject(state));
+}
+
 bool isContentStream(QPDFObjectHandle object) {
   if (!object.isStream()) return false;
   QPDFObjectHandle dict = object.getDict();
@@ -322,7 +375,16 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const 
     for (QPDFObjectHandle& object : pdf.getAllObjects()) {
       if (isContentStream(object)) forms.push_back(object);
     }
+    // Only the streams that set key colours are rewritten (and, while
+    // overprint states are in play, every form: it draws in the state of
+    // its caller).
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+      Pl_Buffer contents("page contents");
+      page.pipeContents(&contents);
+      if (!mayNameKeyColor(filtered(contents), colors)) {
+        if (underprint) startUnderprint(pdf, page, inks);
+        continue;
+      }
       InkFilter filter(colors, inks, false);
       Pl_Buffer out("page contents");
       page.filterContents(&filter, &out);
@@ -332,6 +394,7 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const 
       addResources(object, filter, inks);
     }
     for (QPDFObjectHandle& form : forms) {
+      if (!inks.anyOverprint() && !mayNameKeyColor(form.getStreamData(), colors)) continue;
       InkFilter filter(colors, inks, true);
       Pl_Buffer out("form contents");
       form.filterAsContents(&filter, &out);
