@@ -634,11 +634,11 @@ export declare class VantorEngine {
   getColorSpotName(block: BlockId, key: string): string;
   /** The spot colour tint of a colour property. */
   getColorSpotTint(block: BlockId, key: string): number;
-  /** Sets a colour property to a spot colour. */
+  /** Sets a colour property to a spot colour; a PDF prints it as the separation of that name, where "All" means every plate and "None" no plate, as in PDF. */
   setColorSpot(block: BlockId, key: string, name: string, tint: number): void;
   /** Not available from this module: throws, naming what to use. */
   getSpotColorRGBA(): never;
-  /** The names of the defined spot colours; every engine defines "CutContour" and "PerfCutContour" (the colours that solid and dashed cut-outs are printed with), so they are listed also in a scene that never used them. */
+  /** The names of the defined spot colours ("All" and "None" take PDF's meanings in PDF exports: every plate, no plate); every engine defines "CutContour" and "PerfCutContour" (the colours that solid and dashed cut-outs are printed with), so they are listed also in a scene that never used them. */
   findAllSpotColors(): string[];
   /** The RGB approximation of a spot colour (magenta when unknown), alpha last. */
   getSpotColorRGB(name: string): [number, number, number, number];

@@ -16,6 +16,9 @@
 //                 fills) and 20 text blocks each, as one PDF with
 //                 exportPdfWithHighCompatibility: false (time and bytes)
 //   pdf-compat    the same with high compatibility on (the default)
+//   pdf-inks      the pdf-fast document with its solid fills in CMYK and
+//                 exportPdfWithDeviceCMYK (the inks' rewrite of the
+//                 finished PDF) against the same in RGB (ours against ours)
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own (ours against ours)
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
@@ -169,12 +172,20 @@ const typeface = (face) => ({
 const textColor = ([r, g, b]) => ({ colorSpace: 0, components: { x: r, y: g, z: b, w: 1 }, spotColorName: '', tint: 1,
   externalReference: '' });
 
-function addGraphics(engine, page, shapes, pictureUri) {
+// The CMYK colour that converts to `rgb`.
+function cmykOf([r, g, b]) {
+  const k = 1 - Math.max(r, g, b);
+  const ink = (v) => (k < 1 ? (1 - v - k) / (1 - k) : 0);
+  return { colorSpace: 1, components: { x: ink(r), y: ink(g), z: ink(b), w: k }, tint: 1 };
+}
+
+function addGraphics(engine, page, shapes, pictureUri, cmyk = false) {
   for (const s of shapes) {
     const graphic = engine.create('graphic');
     engine.setShape(graphic, engine.createShape(s.shape));
     const fill = engine.createFill({ color: 'color', gradient: 'gradient/linear', image: 'image' }[s.fill]);
-    if (s.fill === 'color') engine.setColorRGBA(fill, 'fill/color/value', ...s.color, 1);
+    if (s.fill === 'color' && cmyk) engine.setColor(fill, 'fill/color/value', cmykOf(s.color));
+    if (s.fill === 'color' && !cmyk) engine.setColorRGBA(fill, 'fill/color/value', ...s.color, 1);
     if (s.fill === 'image') engine.setString(fill, 'fill/image/imageFileURI', pictureUri);
     engine.setFill(graphic, fill);
     engine.setPositionX(graphic, s.x);
@@ -566,7 +577,7 @@ async function main() {
     await raster('webp-shapes', shapes, shapesPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
     await raster('webp-text', text, textPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
 
-    if (wanted('pdf-fast') || wanted('pdf-compat')) {
+    if (wanted('pdf-fast') || wanted('pdf-compat') || wanted('pdf-inks')) {
       const documentPages = Array.from({ length: 20 }, (_, i) => ({
         shapes: shapesOfPage(50, 777 + i, DOCUMENT_FILLS), texts: textsOfPage(20, 99 + i),
       }));
@@ -585,6 +596,18 @@ async function main() {
           if (peer.pdf) contestants.push({ name: peer.name, ext: 'pdf', run: async () => peer.pdf(documentPages, pictures[i], points) });
         });
         await race(row, contestants);
+      }
+      if (wanted('pdf-inks')) {
+        const inked = made(engineWithPages(dir, 20, (e, p, i) => {
+          addGraphics(e, p, documentPages[i].shapes, pictureUri, true);
+          addTexts(e, p, documentPages[i].texts);
+        }));
+        const fast = { exportPdfWithHighCompatibility: false };
+        await race('pdf-inks', [
+          { name: 'CMYK inks', ext: 'pdf', run: () => exportWhenReady(inked.engine, inked.scene, 'application/pdf',
+            { ...fast, exportPdfWithDeviceCMYK: true }) },
+          { name: 'RGB', ext: 'pdf', run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', fast) },
+        ]);
       }
     }
 

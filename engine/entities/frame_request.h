@@ -47,6 +47,10 @@ struct FrameRequest {
   // A PDF page prints CMYK colours as device CMYK (and spot colours with
   // CMYK components over a CMYK alternate).
   bool deviceCMYK = false;
+  // Pictures are drawn from their full decode, never from a reduced copy
+  // chosen for the size the canvas shows them at: a PDF page holds them at
+  // their own pixels, whatever its points come to.
+  bool fullResolutionPictures = false;
 };
 
 }  // namespace qor::entities

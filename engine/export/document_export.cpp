@@ -33,6 +33,9 @@ Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity 
   drawing.pdfRasterizesFills = job.exportPdfWithHighCompatibility;
   drawing.pdfPage = true;
   drawing.pdfDeviceCMYK = job.exportPdfWithDeviceCMYK;
+  // Printed and zoomed at any size: the page's size in points says nothing
+  // of the pixels its pictures need.
+  drawing.fullResolutionPictures = true;
   drawExportedBlock(services, *canvas, block, area, drawing);
   job.pdfDocument->endPage();
   return ExportedFile{types::Data{}, std::nullopt, area.exact};

@@ -19,6 +19,7 @@ void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs
   request.rasterizeFills = drawing.pdfRasterizesFills;
   request.pdfPage = drawing.pdfPage;
   request.deviceCMYK = drawing.pdfDeviceCMYK;
+  request.fullResolutionPictures = drawing.fullResolutionPictures;
   services.get<entities::ScenePasses>().drawFrame(services, request);
 }
 

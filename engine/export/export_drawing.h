@@ -26,6 +26,8 @@ struct ExportDrawing {
   bool pdfPage = false;
   // PDF pages print CMYK colours in device CMYK.
   bool pdfDeviceCMYK = false;
+  // Pictures go in from their full decode (PDF pages).
+  bool fullResolutionPictures = false;
 };
 
 void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,

@@ -882,14 +882,14 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   // Raster text comes from the glyph masks where it can.
   if (!document && solid && drawGlyphMasks(run, paint, *solid)) return;
   // A run that gives only the outlines of its single glyphs is not written
-  // when none of them has ink (as the text of blank glyphs would be).
-  const Path outlines = run.outlinePath();
-  if (run.outlines == nullptr && outlines.isEmpty()) return;
+  // when none of them has ink (as the text of blank glyphs would be). The
+  // union of the outlines is made only where it is drawn.
+  if (run.outlines == nullptr && !run.hasInk()) return;
   const auto op = operatorFor(paint.blender().get());
   const bool plain = document && run.font != nullptr && solid && op && paint.style() == Paint::Style::Fill &&
                      !paint.pathEffect() && !paint.imageFilter() && m.isFinite() && m.invert() && !m.hasPerspective();
   if (!plain) {
-    onDrawPath(outlines, paint);
+    onDrawPath(run.outlinePath(), paint);
     return;
   }
   cairo_save(cr);
@@ -899,7 +899,7 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   impl_->setMatrix(m);
   const bool shown = impl_->documentResources().fonts.show(cr, run);
   cairo_restore(cr);
-  if (!shown) onDrawPath(outlines, paint);
+  if (!shown) onDrawPath(run.outlinePath(), paint);
 }
 
 }  // namespace qor::gfx

@@ -78,6 +78,7 @@ struct DocumentWriter::Impl {
   bool oom = false;
   int pages = 0;
   bool closed = false;
+  bool underprint = false;
   std::string title;
   std::string creator;
   std::vector<std::string> unembeddedFonts;
@@ -140,6 +141,8 @@ void DocumentWriter::setInfo(std::string title, std::string creator) {
   impl_->creator = std::move(creator);
 }
 
+void DocumentWriter::setUnderprint(bool underprint) { impl_->underprint = underprint; }
+
 void DocumentWriter::endPage() {
   Impl& d = *impl_;
   if (!d.page) return;
@@ -168,7 +171,7 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
     blankVolatileInfo(d.bytes);
     blankRepeatedResourceNames(d.bytes);
     if (!d.resources->colors->empty()) {
-      auto completed = writeDocumentColors(d.bytes, *d.resources->colors);
+      auto completed = writeDocumentColors(d.bytes, *d.resources->colors, d.underprint);
       if (!completed) return std::unexpected(completed.error());
       d.bytes = std::move(*completed);
     }

@@ -37,4 +37,13 @@ Path GlyphRun::outlinePath() const {
   return path;
 }
 
+bool GlyphRun::hasInk() const {
+  if (outlines != nullptr) return !outlines->isEmpty();
+  if (glyphOutlines == nullptr) return false;
+  for (std::size_t i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+    if (!glyphOutlines->outline(glyphs[i]).isEmpty()) return true;
+  }
+  return false;
+}
+
 }  // namespace qor::gfx

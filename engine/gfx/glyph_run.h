@@ -58,6 +58,10 @@ struct GlyphRun {
   // `outlines`, or the union made from `glyphOutlines` (empty without
   // either).
   Path outlinePath() const;
+  // Whether the run puts down ink: `outlines` is not empty, or one of the
+  // single glyphs' outlines is not (asked glyph by glyph up to the first
+  // with ink, without making their union).
+  bool hasInk() const;
 };
 
 }  // namespace qor::gfx

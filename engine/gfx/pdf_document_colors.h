@@ -11,6 +11,11 @@
 //   - Overprint: an extended graphics state with /OP (strokes), /op
 //     (fills) and /OPM 1 for the draws of a colour that overprints, and
 //     one that turns it off again for the other draws.
+//   - Over an underprint (a spot colour every page draws first, behind all
+//     else): every draw overprints, so that none takes the underprint's
+//     ink away; a page starts in /OP and /op true with /OPM 0, in which a
+//     process colour still paints all four process inks, and the draws of
+//     a process colour that overprints switch to /OPM 1 and back.
 // Pictures keep what they show.
 #pragma once
 
@@ -23,9 +28,11 @@ namespace qor::gfx {
 
 class DocumentColors;
 
-// The rewritten document; its bytes depend only on `bytes` and `colors`.
-// Fails with a message when the document cannot be read or written.
+// The rewritten document; its bytes depend only on the arguments.
+// `underprint` tells that the pages draw an underprint first. Fails with a
+// message when the document cannot be read or written.
 std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
-                                                                          const DocumentColors& colors);
+                                                                          const DocumentColors& colors,
+                                                                          bool underprint = false);
 
 }  // namespace qor::gfx

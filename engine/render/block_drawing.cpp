@@ -540,7 +540,10 @@ class TreeDrawer {
 
   // The fill inside the outline, under the canvas's current matrix.
   void drawFill(gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size) {
-    if (drawImageFill(services_, canvas, block, fill, path, size)) return;
+    // Pictures drawn into a raster of their own (effects, blur) are reduced
+    // to that raster's pixels as any drawing is.
+    const bool fullResolution = options_.fullResolutionPictures && &canvas == &canvas_;
+    if (drawImageFill(services_, canvas, block, fill, path, size, fullResolution)) return;
     if (drawVideoFill(services_, canvas, block, fill, path, size)) return;
     if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
       const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);

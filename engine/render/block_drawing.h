@@ -58,6 +58,9 @@ struct BlockDrawOptions {
   // colours in device CMYK, and spot colours with CMYK components over a
   // CMYK alternate.
   bool deviceCMYK = false;
+  // Image fills draw their pictures from the full decode, not from a
+  // reduced copy for the size the canvas shows them at (a PDF page).
+  bool fullResolutionPictures = false;
   // False draws the root alone, without its children, as the frame does
   // for each block of its render list: its fill, stroke and effects inside
   // a layer for its own opacity and blend mode (a group has no content of

@@ -35,4 +35,9 @@ gfx::SamplingOptions fillImageSampling(core::ServiceRegistry& services, ecs::Ent
   return gfx::SamplingOptions::linearMipmapped();
 }
 
+gfx::SamplingOptions fullResolutionSampling(gfx::SamplingOptions sampling) {
+  sampling.mipmap = gfx::MipmapMode::None;
+  return sampling;
+}
+
 }  // namespace qor::render

@@ -12,4 +12,8 @@ namespace qor::render {
 
 gfx::SamplingOptions fillImageSampling(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity fill);
 
+// The sampling of a picture drawn from its full decode: `sampling` without
+// mipmaps, so that no reduced level stands in for the picture's pixels.
+gfx::SamplingOptions fullResolutionSampling(gfx::SamplingOptions sampling);
+
 }  // namespace qor::render

@@ -209,6 +209,7 @@ void drawBlockFrame(core::ServiceRegistry& services, const entities::FrameReques
   options.rasterizeFills = request.rasterizeFills;
   options.pdfPage = request.pdfPage;
   options.deviceCMYK = request.deviceCMYK;
+  options.fullResolutionPictures = request.fullResolutionPictures;
   drawBlockTree(services, *request.canvas, request.block, options);
 }
 

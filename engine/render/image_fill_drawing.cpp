@@ -107,7 +107,7 @@ void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame) {
 }
 
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
-                   const gfx::Path& outline, glm::vec2 frame) {
+                   const gfx::Path& outline, glm::vec2 frame, bool fullResolution) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const auto* props = registry.tryGet<designblocks::ImageFill>(fill);
   if (props == nullptr) return false;
@@ -141,8 +141,9 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   const compute::RasterImage* raster = loaded.image->getType() == compute::ImageType::Raster
                                            ? static_cast<const compute::RasterImage*>(loaded.image.get())
                                            : nullptr;
-  const gfx::SamplingOptions sampling = raster != nullptr ? fillImageSampling(services, block, fill)
-                                                          : gfx::SamplingOptions{};
+  gfx::SamplingOptions sampling = raster != nullptr ? fillImageSampling(services, block, fill)
+                                                    : gfx::SamplingOptions{};
+  if (fullResolution) sampling = fullResolutionSampling(sampling);
   if (raster != nullptr && raster->image() &&
       drawCoveringPicture(canvas, raster->image(), {width, height}, outline, frame, crop, sampling)) {
     return true;

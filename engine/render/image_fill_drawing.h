@@ -27,9 +27,10 @@ void concatCrop(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame);
 // Whether `fill` is an image fill; such a fill is drawn here: its picture,
 // or the placeholder shading over its outline while it has none (no URI,
 // loading or failed). The canvas's matrix maps the block's frame; its save
-// count is kept.
+// count is kept. With `fullResolution` the picture is drawn from its full
+// decode (fullResolutionSampling) whatever size the canvas shows it at.
 bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block, ecs::Entity fill,
-                   const gfx::Path& outline, glm::vec2 frame);
+                   const gfx::Path& outline, glm::vec2 frame, bool fullResolution = false);
 
 // Whether `fill` is an image fill whose raster picture is ready: a page for
 // simple viewers shows it as that picture itself (held once per document),

@@ -14,7 +14,7 @@ const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
-const { decodePng, assertPixel } = require('./image_files.js');
+const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
@@ -234,3 +234,119 @@ test('the underlayer prints in its spot colour', async (t) => {
   near(plates.White(40, 15), 255, 2, 'the underlayer above the circle');
   near(plates.White(40, 8), 0, 2, 'no underlayer beyond the offset');
 });
+
+// The underlayer's plate under each kind of artwork: full under it and
+// across the offset, empty beyond; every draw above it overprints the
+// underlayer's ink, so the process plates are those of the same export
+// without the underlayer, and on screen the artwork looks as there.
+const PICTURE = encodePng(16, 16, (x, y) => (x < 8 ? [200, 30, 30, 255] : [30, 30, 200, 255]));
+const UNDER_ARTWORK = [
+  { name: 'an RGB ellipse', shape: 'ellipse', fill: (engine) => {
+    const fill = engine.createFill('color');
+    engine.setColorRGBA(fill, 'fill/color/value', 1, 0, 0, 1);
+    return fill;
+  } },
+  { name: 'a CMYK rectangle', deviceCMYK: true, fill: (engine) => solid(engine, cmyk(0.6, 0.1, 0, 0.2)) },
+  { name: 'a CMYK rectangle that overprints', deviceCMYK: true, overprint: true,
+    fill: (engine) => solid(engine, cmyk(0.6, 0.1, 0, 0.2)) },
+  { name: 'a gradient', fill: (engine) => engine.createFill('gradient/linear') },
+  { name: 'a picture', fill: (engine) => {
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, new Uint8Array(PICTURE));
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    return fill;
+  } },
+];
+
+for (const artwork of UNDER_ARTWORK) {
+  test(`the underlayer prints in its spot colour under ${artwork.name}`, async (t) => {
+    if (!TOOLS.every(hasTool)) {
+      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+      return;
+    }
+    const engine = cpuEngine(t);
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 100);
+    engine.setHeight(page, 80);
+    const block = addGraphic(engine, page, artwork.shape ?? 'rect', [20, 20, 40, 40], artwork.fill(engine));
+    if (artwork.overprint) engine.setBool(block, 'fill/overprint', true);
+    engine.update();
+    const dir = tempDir(t);
+    const exported = async (options, stem) => {
+      const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+      const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+      assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
+      const file = path.join(dir, `${stem}.pdf`);
+      fs.writeFileSync(file, bytes);
+      execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+      execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, `${stem}-screen`)]);
+      const screen = decodePng(fs.readFileSync(path.join(dir, `${stem}-screen.png`)));
+      const plateDir = path.join(dir, stem);
+      fs.mkdirSync(plateDir);
+      return { plates: platesOf(plateDir, file), screen };
+    };
+    const plain = { exportPdfWithDeviceCMYK: artwork.deviceCMYK ?? false };
+    const without = await exported(plain, 'without');
+    const under = await exported({ ...plain, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White',
+      underlayerOffset: 16 }, 'under');
+    assert.ok(under.plates.White, `a White plate among ${Object.keys(under.plates)}`);
+    for (const [x, y] of [[40, 40], [25, 40], [55, 40], [40, 25], [40, 55], [40, 15]]) {
+      assert.ok(under.plates.White(x, y) >= 230, `the underlayer at ${x}, ${y}: ${under.plates.White(x, y)}`);
+    }
+    near(under.plates.White(40, 8), 0, 2, 'no underlayer beyond the offset');
+    for (const ink of ['Cyan', 'Magenta', 'Yellow', 'Black']) {
+      for (const [x, y] of [[40, 40], [25, 25], [55, 55], [30, 50], [21, 21]]) {
+        near(under.plates[ink](x, y), without.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
+      }
+    }
+    for (const [x, y] of [[40, 40], [30, 50], [50, 30]]) {
+      assertPixel(under.screen.at(x, y), without.screen.at(x, y), 2, `on screen at ${x}, ${y}`);
+    }
+  });
+}
+
+// Spot colour names in PDF name syntax: every byte outside the regular
+// characters (and the escape # itself) as #xx; a NUL, which no PDF name can
+// hold, left out. The same for a fill's spot colour and the underlayer's.
+const NAMES = [
+  { name: '#FF00 #', written: '/#23FF00#20#23' },
+  { name: 'a\0b', written: '/ab' },
+  { name: 'Weiß', written: '/Wei#C3#9F' },
+  { name: '(Foil) [1]/2%', written: '/#28Foil#29#20#5B1#5D#2F2#25' },
+  { name: 'Gold_2-a.b', written: '/Gold_2-a.b' },
+];
+
+for (const { name, written } of NAMES) {
+  test(`the spot colour ${JSON.stringify(name)} is written ${written}`, async (t) => {
+    if (!hasTool('qpdf')) {
+      t.skip('qpdf is not installed (scripts/setup.sh installs it)');
+      return;
+    }
+    const engine = cpuEngine(t);
+    engine.setSpotColorCMYK(name, 0, 0.2, 0.8, 0);
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 100);
+    engine.setHeight(page, 80);
+    addGraphic(engine, page, 'rect', [20, 20, 40, 40], solid(engine, spot(name)));
+    engine.update();
+    const dir = tempDir(t);
+    for (const options of [{ exportPdfWithDeviceCMYK: true },
+      { exportPdfWithUnderlayer: true, underlayerSpotColorName: name, underlayerOffset: 4 }]) {
+      const pdf = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+      const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+      assert.ok(pdf.equals(again), 'the same page gives the same bytes');
+      const file = path.join(dir, 'names.pdf');
+      fs.writeFileSync(file, pdf);
+      execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+      const text = pdf.toString('latin1');
+      const separations = [...text.matchAll(/\/Separation\s*(\/[^\s/[\]<>()]*)/g)].map((m) => m[1]);
+      assert.ok(separations.length > 0 && separations.every((s) => s === written),
+        `${JSON.stringify(options)}: ${separations} for ${written}`);
+    }
+  });
+}

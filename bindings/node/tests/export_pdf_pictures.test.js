@@ -103,3 +103,68 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
     }
   }
 });
+
+// Pictures go into the PDF at their own pixels, whatever size the page
+// shows them at (the scene's 300 DPI make a design pixel a point of 1/300
+// inch): a 600 x 600 and a 1200 x 1200 picture, each placed 600 and 300
+// pixels wide, with and without high compatibility. The PNG export draws
+// them as the PDF shows them.
+test('a PDF holds each picture at its own pixels', async (t) => {
+  if (!hasTool('pdfimages') || !hasTool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-pixels-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // Quarters of red, green, blue and white, with a one-pixel grey grid every
+  // 4 pixels that any reduction blurs.
+  const picture = (side) => encodePng(side, side, (x, y) => {
+    if (x % 4 === 0 || y % 4 === 0) return [128, 128, 128, 255];
+    const right = x >= side / 2;
+    const bottom = y >= side / 2;
+    return bottom ? (right ? [255, 255, 255, 255] : [0, 0, 255, 255]) : (right ? [0, 255, 0, 255] : [255, 0, 0, 255]);
+  });
+  const cases = [
+    { side: 600, placed: 600 }, { side: 600, placed: 300 },
+    { side: 1200, placed: 600 }, { side: 1200, placed: 300 },
+  ];
+  for (const { side, placed } of cases) {
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 700);
+    engine.setHeight(page, 700);
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, new Uint8Array(picture(side)));
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    addGraphic(engine, page, 'rect', [50, 50, placed, placed], fill);
+    engine.update();
+    for (const compatible of [false, true]) {
+      const label = `${side} x ${side} placed at ${placed}, high compatibility ${compatible ? 'on' : 'off'}`;
+      const file = path.join(dir, `picture-${side}-${placed}-${compatible}.pdf`);
+      const options = { exportPdfWithHighCompatibility: compatible };
+      const pdf = await exportWhenReady(engine, page, 'application/pdf', options);
+      assert.ok(Buffer.from(pdf).equals(Buffer.from(await exportWhenReady(engine, page, 'application/pdf', options))),
+        `${label}: the same bytes again`);
+      fs.writeFileSync(file, pdf);
+      if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+      const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+      const sizes = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/))
+        .filter((row) => row[2] === 'image').map((row) => `${row[3]}x${row[4]}`);
+      assert.deepEqual(sizes, [`${side}x${side}`], `${label}:\n${listing}`);
+      if (compatible) continue;
+      // The page drawn at 300 DPI is the page in design pixels.
+      execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+      const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
+      const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
+      assert.deepEqual([png.width, png.height], [700, 700], label);
+      const q = placed / 4;
+      for (const [x, y] of [[50 + q, 50 + q], [50 + 3 * q, 50 + q], [50 + q, 50 + 3 * q], [50 + 3 * q, 50 + 3 * q],
+        [25, 25]]) {
+        assertPixel(rendered.at(x + 1, y + 1), png.at(x + 1, y + 1), 40, `${label}: at ${x}, ${y} as in the PNG`);
+      }
+    }
+  }
+});

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,86 @@ TEST(DocumentColorsTest, WrittenPagesPrintTheirInks) {
                                               "0.1 0.2 0.3 0.4 k");
   }
   EXPECT_TRUE(processColour);
+}
+
+
+// Every content stream's text, uncompressed: the pages' and the forms'.
+std::vector<std::string> contentStreams(QPDF& pdf) {
+  std::vector<std::string> out;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream()) continue;
+    auto dict = object.getDict();
+    if (dict.getKey("/Subtype").isNameAndEquals("/Image") || dict.getKey("/Length1").isInteger()) continue;
+    auto data = object.getStreamData();
+    out.emplace_back(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  }
+  return out;
+}
+
+// Pages with and without key colours, some of them inside translucent
+// layers (groups of their own), over an underprint or not: no colour
+// operator of a key colour is left anywhere (the streams that carry none
+// are passed over), each page over an underprint starts in its state, and
+// the same drawing gives the same bytes.
+TEST(DocumentColorsTest, SeededDocumentsLeaveNoKeyColourBehind) {
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    const auto write = [seed](bool underprint, std::vector<Color4f>& keys) {
+      std::mt19937 random(seed);
+      auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+      doc->setUnderprint(underprint);
+      const int pages = 1 + int(random() % 4);
+      for (int p = 0; p < pages; ++p) {
+        Canvas* page = doc->beginPage(100, 100);
+        DocumentColors* colors = page->documentColors();
+        // Pages of strokes only and of fills only.
+        const bool strokes = random() % 2;
+        const int draws = int(random() % 6);
+        for (int d = 0; d < draws; ++d) {
+          const float v = float(random() % 1000) / 1000.0f;
+          const bool layer = random() % 3 == 0;
+          if (layer) page->saveLayerAlpha(nullptr, 128);
+          Color4f color{v, 1.0f - v, 0.5f, 1.0f};
+          switch (random() % 3) {
+            case 0: color = colors->keyOf(spot("Ink " + std::to_string(random() % 3), color, 1.0f, random() % 2));
+                    keys.push_back(color); break;
+            case 1: color = colors->keyOf(process({v, 0.1f, 0.2f, 0.3f}, random() % 2)); keys.push_back(color); break;
+            default: color = colors->plain(color); break;
+          }
+          Paint paint(color);
+          if (strokes) {
+            paint.setStyle(Paint::Style::Stroke);
+            paint.setStrokeWidth(2);
+          }
+          page->drawRect({float(d * 10), 10, float(d * 10 + 8), 90}, paint);
+          if (layer) page->restore();
+        }
+        doc->endPage();
+      }
+      auto bytes = doc->close();
+      EXPECT_TRUE(bytes.has_value());
+      return bytes.value_or(std::vector<std::uint8_t>{});
+    };
+    for (const bool underprint : {false, true}) {
+      std::vector<Color4f> keys;
+      const auto bytes = write(underprint, keys);
+      std::vector<Color4f> again;
+      EXPECT_EQ(write(underprint, again), bytes) << "seed " << seed;
+      QPDF pdf;
+      const std::vector<std::string> pages = pageContents(bytes, pdf);
+      for (const std::string& stream : contentStreams(pdf)) {
+        for (const Color4f& key : keys) {
+          for (const char* op : {"rg", "RG"}) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%g %g %g %s", printed(key.r), printed(key.g), printed(key.b), op);
+            EXPECT_FALSE(contains(stream, text)) << "seed " << seed << ": " << text << " in " << stream;
+          }
+        }
+      }
+      // A document without inks is not rewritten: it has no underprint.
+      if (!underprint || keys.empty()) continue;
+      for (const std::string& page : pages) EXPECT_EQ(page.rfind("/Up0 gs", 0), 0u) << "seed " << seed << ": " << page;
+    }
+  }
 }
 
 }  // namespace
