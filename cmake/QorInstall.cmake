@@ -186,6 +186,8 @@ if(QOR_SANITIZE)
   list(PREPEND qor_package_link_options -fsanitize=address,undefined)
 endif()
 set(qor_package_include_directories "\${_vantor_prefix}/${QOR_INSTALL_INCLUDE_DIR}" ${qor_link_INCLUDE_DIRECTORIES})
+# The prefix seen from the package's folder.
+file(RELATIVE_PATH qor_package_to_prefix /prefix/${QOR_INSTALL_PACKAGE_DIR} /prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vantorConfig.cmake.in
   ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake DESTINATION ${QOR_INSTALL_PACKAGE_DIR})
