@@ -11,7 +11,8 @@
 // its own #include lines since the base: only such an edit can take away a
 // declaration that an unchanged file had through it. The base is the merge
 // base of HEAD with the main branch (main, else origin/main), else HEAD's
-// parent; VANTOR_INCLUDE_BASE names another. `--all` checks every file.
+// parent (without either, nothing is checked); VANTOR_INCLUDE_BASE names
+// another. `--all` checks every file.
 //
 // The compile settings are those of the build whose compile_commands.json
 // is given (build/test by default): the union of its include folders and
@@ -78,7 +79,9 @@ function headersWithChangedIncludes(base, changed) {
 function filesToCheck(all, files) {
   if (all) return { files, reason: 'every file' };
   const base = findBase();
-  if (!base) return { files, reason: 'every file (no base to compare with)' };
+  // A clone without history: checking every file would take about half an
+  // hour of a core, more than the whole test run.
+  if (!base) return { files: [], reason: 'no base to compare with; --all checks every file' };
   const known = new Set(files);
   const changed = (git(['diff', '--name-only', base, '--', 'engine', 'api', 'bindings']) || '')
     .split('\n').filter((file) => known.has(file));
