@@ -7,8 +7,8 @@
 # settings must stay alike (a unit whose settings differ falls back to the
 # headers themselves, with a warning).
 # Besides the RapidJSON settings, only headers of installed packages go in,
-# so editing the engine's own headers never rebuilds them. The optimised build takes none: compiled one
-# unit per source, it still finds a source that lacks an include.
+# so editing the engine's own headers never rebuilds them. The optimised build takes none. Batches and
+# precompiled headers hide a source that lacks an include; scripts/check_includes.js finds it.
 option(QOR_PRECOMPILED_HEADERS "Precompile the common third-party headers" OFF)
 # Units that use GLib or GStreamer are compiled with -pthread, which defines
 # _REENTRANT; a precompiled header only serves units with the same defines,

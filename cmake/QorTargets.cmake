@@ -65,9 +65,11 @@ endif()
 # cost them about a sixth of their compile time; collecting first at 2 GB
 # skips them in most batches for a fifth more peak memory in the largest.
 # (Units of one source rarely pass 128 MB, so one-by-one builds keep the
-# default.)
+# default; so does the optimised build, whose smaller batches at -O3 would
+# otherwise hold gigabytes each on the machine that installs the package.)
 if(QOR_UNITY_LIBRARIES OR QOR_UNITY_TESTS)
-  target_compile_options(qor_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=2097152>)
+  target_compile_options(qor_options INTERFACE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Release>>>:--param=ggc-min-heapsize=2097152>)
 endif()
 # The static libraries only serve the links of this build, so they are thin
 # archives: they name their objects instead of holding copies, which spares

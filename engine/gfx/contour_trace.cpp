@@ -154,7 +154,8 @@ std::expected<Path, std::string> traceRasterContour(const Pixmap& pixmap, float 
         const int c[4] = {klass(cx - 1, cy - 1), klass(cx, cy - 1), klass(cx, cy), klass(cx - 1, cy)};
         std::uint8_t v[2] = {0, 0};
         for (int k = 0; k < 4; ++k) {
-          if (c[k] >= 0) v[c[k]] |= std::uint8_t(1 << k);
+          if (c[k] == 0) v[0] |= std::uint8_t(1 << k);
+          if (c[k] == 1) v[1] |= std::uint8_t(1 << k);
         }
         grids[0][std::size_t(cy) * W + cx] = v[0];
         grids[1][std::size_t(cy) * W + cx] = v[1];

@@ -401,7 +401,7 @@ class PromiseCall {
   }
 
  private:
-  static void settleWith(detail::PendingCall& pending, qor::QORResult<T> result) {
+  static void settleWith(detail::PendingCall& pending, qor::QORResult<T>&& result) {
     if constexpr (std::is_void_v<T>) {
       settleWith(pending, std::move(result), nullptr);
     } else {
@@ -410,7 +410,7 @@ class PromiseCall {
     }
   }
   template <typename ToValue>
-  static void settleWith(detail::PendingCall& pending, qor::QORResult<T> result, ToValue toValue) {
+  static void settleWith(detail::PendingCall& pending, qor::QORResult<T>&& result, ToValue toValue) {
     auto shared = std::make_shared<qor::QORResult<T>>(std::move(result));
     pending.complete([shared, toValue](Napi::Env env, Napi::Promise::Deferred& deferred) {
       if (shared->hasValue()) {

@@ -1,0 +1,194 @@
+# What `cmake --install <build> --prefix <P>` gives a C++ host:
+#   <P>/include/vantor/   the facade's public headers (the list that
+#                         scripts/check_layers.sh keeps) and the engine
+#                         headers they include, by their paths in the checkout
+#   <P>/lib/              the engine's static libraries as this build made
+#                         them (full archives, not the build's thin ones)
+#   <P>/lib/cmake/vantor/ the package: find_package(vantor CONFIG) gives the
+#                         one target vantor::engine
+#   <P>/share/vantor/bundle/ the engine's bundle (fonts, icons, shaders)
+# vantor::engine carries the include folders (the installed headers and
+# those of the libraries they name), C++23, the compile definitions and
+# options of the libraries the engine links, and every library in link
+# order: the engine's archives first, then the system's libraries by the
+# paths and flags this build found. An instrumented build's package also
+# compiles and links its hosts with the sanitizers, which its archives call.
+# Included at the end of the top-level CMakeLists.txt, when every target is
+# defined.
+include(GNUInstallDirs)
+
+set(QOR_PACKAGE_NAME vantor)
+set(QOR_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/${QOR_PACKAGE_NAME})
+set(QOR_INSTALL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${QOR_PACKAGE_NAME})
+
+# qor_header_closure(<result variable> <header>...)
+# The headers given and every header of the checkout they include by a quoted
+# path, directly or through others, as paths relative to the checkout.
+function(qor_header_closure result)
+  set(pending ${ARGN})
+  set(found)
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST found)
+      continue()
+    endif()
+    list(APPEND found ${header})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    get_filename_component(folder ${header} DIRECTORY)
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" name "${line}")
+      if(EXISTS ${PROJECT_SOURCE_DIR}/${name})
+        list(APPEND pending ${name})
+      elseif(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/${name})
+        cmake_path(SET beside NORMALIZE ${folder}/${name})
+        list(APPEND pending ${beside})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# qor_link_closure(<target>)
+# Walks the link interface of <target> depth first. The checkout's static
+# libraries go to QOR_LINK_STATIC in post order (reversed, every library
+# comes before the libraries it needs); what else the engine links goes to
+# QOR_LINK_ITEMS in the order it is met: the library files of imported
+# targets this folder sees, whose compile and link settings go to
+# QOR_LINK_<setting>, "PkgConfig::<name>" for the pkg-config modules of
+# another folder's pkg_check_modules (their list is in the cache), and
+# "<package>::<name>" for another folder's find_package targets.
+function(qor_link_closure target)
+  get_property(visited GLOBAL PROPERTY QOR_LINK_VISITED)
+  if(target IN_LIST visited)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QOR_LINK_VISITED ${target})
+  get_target_property(type ${target} TYPE)
+  get_target_property(imported ${target} IMPORTED)
+  get_target_property(items ${target} INTERFACE_LINK_LIBRARIES)
+  if(NOT items)
+    set(items)
+  endif()
+  foreach(item IN LISTS items)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(TARGET ${item})
+      qor_link_closure(${item})
+    elseif(NOT item STREQUAL "")
+      set_property(GLOBAL APPEND PROPERTY QOR_LINK_ITEMS ${item})
+    endif()
+  endforeach()
+  if(imported)
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_OPTIONS LINK_DIRECTORIES)
+      get_target_property(values ${target} INTERFACE_${property})
+      if(values)
+        set_property(GLOBAL APPEND PROPERTY QOR_LINK_${property} ${values})
+      endif()
+    endforeach()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      set(location)
+      get_target_property(configs ${target} IMPORTED_CONFIGURATIONS)
+      if(NOT configs)
+        set(configs)
+      endif()
+      foreach(config IN LISTS configs ITEMS NOCONFIG)
+        string(TOUPPER ${config} config)
+        get_target_property(location ${target} IMPORTED_LOCATION_${config})
+        if(location)
+          break()
+        endif()
+      endforeach()
+      if(NOT location)
+        get_target_property(location ${target} IMPORTED_LOCATION)
+      endif()
+      if(location)
+        set_property(GLOBAL APPEND PROPERTY QOR_LINK_ITEMS ${location})
+      endif()
+    endif()
+  elseif(type STREQUAL "STATIC_LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY QOR_LINK_STATIC ${target})
+  endif()
+endfunction()
+
+# The facade's public headers are the ones the layering check lets the
+# binding include.
+file(READ ${PROJECT_SOURCE_DIR}/scripts/check_layers.sh qor_layers_script)
+if(NOT qor_layers_script MATCHES "api_public_headers=\"([^\"]+)\"")
+  message(FATAL_ERROR "scripts/check_layers.sh names no api_public_headers")
+endif()
+string(REGEX REPLACE "[ \t\r\n]+" ";" qor_public_headers "${CMAKE_MATCH_1}")
+list(FILTER qor_public_headers EXCLUDE REGEX "^$")
+qor_header_closure(qor_installed_headers ${qor_public_headers})
+foreach(header IN LISTS qor_installed_headers)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${QOR_INSTALL_INCLUDE_DIR}/${folder})
+endforeach()
+
+set_property(GLOBAL PROPERTY QOR_LINK_VISITED)
+qor_link_closure(qor_api)
+get_property(qor_static GLOBAL PROPERTY QOR_LINK_STATIC)
+list(REVERSE qor_static)
+foreach(property ITEMS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_OPTIONS LINK_DIRECTORIES)
+  get_property(qor_link_${property} GLOBAL PROPERTY QOR_LINK_${property})
+  list(REMOVE_DUPLICATES qor_link_${property})
+endforeach()
+list(REMOVE_ITEM qor_link_INCLUDE_DIRECTORIES ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+# A system library named twice keeps its last place (after everything that
+# needs it).
+list(REVERSE qor_link_ITEMS)
+list(REMOVE_DUPLICATES qor_link_ITEMS)
+list(REVERSE qor_link_ITEMS)
+
+# The archives: made afresh from each library's objects at install time.
+string(CONCAT qor_archive_script "set(prefix \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}\")\n"
+  "file(MAKE_DIRECTORY \${prefix})\n")
+set(qor_package_libraries)
+foreach(library IN LISTS qor_static)
+  set(archive lib${library}.a)
+  list(APPEND qor_package_libraries "\${_vantor_prefix}/${CMAKE_INSTALL_LIBDIR}/${archive}")
+  string(APPEND qor_archive_script
+    "message(STATUS \"Installing: \${prefix}/${archive}\")\n"
+    "file(REMOVE \${prefix}/${archive})\n"
+    "execute_process(COMMAND \"${CMAKE_AR}\" qcs \${prefix}/${archive} \"$<JOIN:$<TARGET_OBJECTS:${library}>,\" \">\"\n"
+    "  COMMAND_ERROR_IS_FATAL ANY)\n")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/qor_install_archives.cmake CONTENT "${qor_archive_script}")
+install(SCRIPT ${CMAKE_BINARY_DIR}/qor_install_archives.cmake)
+
+# The system's libraries that another folder found: pkg-config modules again
+# through pkg_check_modules (the list its call was given is in the cache),
+# CMake packages through find_dependency.
+set(qor_package_dependencies)
+foreach(item IN LISTS qor_link_ITEMS)
+  if(item MATCHES "^PkgConfig::(.+)$")
+    set(name ${CMAKE_MATCH_1})
+    set(modules ${__pkg_config_arguments_${name}})
+    list(REMOVE_ITEM modules REQUIRED QUIET IMPORTED_TARGET GLOBAL NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH)
+    if(NOT modules)
+      message(FATAL_ERROR "The install names ${item}, whose pkg-config modules are not in the cache")
+    endif()
+    list(JOIN modules " " modules)
+    string(APPEND qor_package_dependencies
+      "pkg_check_modules(_vantor_${name} REQUIRED IMPORTED_TARGET ${modules})\n")
+    list(APPEND qor_package_libraries PkgConfig::_vantor_${name})
+  elseif(item MATCHES "^([A-Za-z0-9_]+)::")
+    string(APPEND qor_package_dependencies "find_dependency(${CMAKE_MATCH_1})\n")
+    list(APPEND qor_package_libraries ${item})
+  else()
+    list(APPEND qor_package_libraries ${item})
+  endif()
+endforeach()
+
+# Hosts compile and link with the sanitizers of an instrumented build.
+set(qor_package_compile_options ${qor_link_COMPILE_OPTIONS})
+set(qor_package_link_options ${qor_link_LINK_OPTIONS})
+if(QOR_SANITIZE)
+  list(PREPEND qor_package_compile_options -fsanitize=address,undefined)
+  list(PREPEND qor_package_link_options -fsanitize=address,undefined)
+endif()
+set(qor_package_include_directories "\${_vantor_prefix}/${QOR_INSTALL_INCLUDE_DIR}" ${qor_link_INCLUDE_DIRECTORIES})
+# The prefix seen from the package's folder.
+file(RELATIVE_PATH qor_package_to_prefix /prefix/${QOR_INSTALL_PACKAGE_DIR} /prefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vantorConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake DESTINATION ${QOR_INSTALL_PACKAGE_DIR})
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bundle/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${QOR_PACKAGE_NAME}/bundle)

@@ -1,0 +1,120 @@
+// A C++ host of the engine, built against the installed CMake package
+// (README.md, "Use it from C++"):
+//   vantor_host <scene file> <out.png>
+// It creates an engine with the Device audio context, loads the scene from
+// the file, exports its first page as a PNG, then gives the page a second of
+// a 440 Hz tone and plays it through the system's default sound output for
+// half a second. It ends with status 1, naming the error, when a step fails.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "api/qor.h"
+#include "api/settings_types.h"
+
+namespace {
+
+// The offscreen compute context that draws on the processor (the Node.js
+// module's 'cpu'), which takes the size of its surface.
+constexpr auto kOffscreenCpuContext = static_cast<qor::compute::ContextType>(7);
+
+template <typename T>
+T valueOf(qor::QORResult<T> result, const char* step) {
+  if (!result.hasValue()) throw std::runtime_error(std::string(step) + ": " + result.error().getMessageText());
+  if constexpr (!std::is_void_v<T>) return std::move(result).value();
+}
+
+// Runs frames until a callback has set `answer`: methods that finish
+// through a callback may answer in a later update.
+template <typename T>
+T await(qor::QOR& engine, std::optional<T>& answer) {
+  while (!answer) {
+    engine.update();
+    if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return std::move(*answer);
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One second of a 440 Hz tone at half scale, as raw 32-bit float stereo
+// frames at 48000 Hz, in a buffer of the engine.
+std::string toneBuffer(qor::QOR& engine) {
+  std::vector<float> samples(2 * 48000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i / 2) / 48000.0));
+  }
+  const auto size = std::uint32_t(samples.size() * sizeof(float));
+  auto bytes = std::make_unique<std::byte[]>(size);
+  std::memcpy(bytes.get(), samples.data(), size);
+  const std::string uri = engine.createBuffer();
+  valueOf(engine.setBufferData(uri, 0, qor::types::Data(std::move(bytes), size)), "setBufferData");
+  return uri;
+}
+
+void run(const char* sceneFile, const char* pngFile) {
+  auto engine = valueOf(qor::QOR::createEngine(kOffscreenCpuContext, std::tuple<std::uint32_t, std::uint32_t>(1, 1),
+                                               qor::audio::AudioContextType::Device, qor::settings::QORSettings{}),
+                        "createEngine");
+
+  std::optional<qor::QORResult<unsigned int>> loaded;
+  engine->loadSceneFromString(readFile(sceneFile), [&](qor::QORResult<unsigned int> scene) { loaded = std::move(scene); });
+  valueOf(await(*engine, loaded), "loadSceneFromString");
+  const auto pages = valueOf(engine->findByType("page"), "findByType");
+  if (pages.empty()) throw std::runtime_error("the scene has no page");
+  const auto page = pages.front();
+
+  std::optional<qor::QORResult<qor::types::Data>> exported;
+  engine->exportToBuffer(page, "image/png", [&](qor::QORResult<qor::types::Data> png) { exported = std::move(png); },
+                         qor::ExportOptions{});
+  const auto png = valueOf(await(*engine, exported), "exportToBuffer");
+  std::ofstream(pngFile, std::ios::binary).write(reinterpret_cast<const char*>(png.bytes.get()), png.size);
+  std::cout << "vantor_host: wrote " << pngFile << " (" << png.size << " bytes)\n";
+
+  const auto sound = valueOf(engine->create("audio"), "create");
+  valueOf(engine->setString(sound, "audio/fileURI", toneBuffer(*engine)), "setString");
+  valueOf(engine->appendChild(page, sound), "appendChild");
+  valueOf(engine->startAudioOutputDevice(), "startAudioOutputDevice");
+  valueOf(engine->setPlaying(page, true), "setPlaying");
+  for (const auto start = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500);) {
+    engine->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double played = valueOf(engine->getPlaybackTime(page), "getPlaybackTime");
+  engine->setAppIsPaused(true);
+  if (played < 0.1) throw std::runtime_error("the page did not play (at " + std::to_string(played) + " s)");
+  std::cout << "vantor_host: played the page's sound to " << played << " s\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: vantor_host <scene file> <out.png>\n";
+    return 2;
+  }
+  try {
+    run(argv[1], argv[2]);
+  } catch (const std::exception& error) {
+    std::cerr << "vantor_host: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,171 @@
+#!/usr/bin/env node
+// Checks that sources and headers include what they use. Both builds compile
+// sources in batches, where a file that lacks an include still compiles when
+// an earlier file of its batch (or a precompiled header) brings the
+// declaration; here each file is compiled on its own (-fsyntax-only, a
+// header as the only include of an empty unit).
+//
+// Checked are the files of engine/, api/ and bindings/ (benchmarks and
+// fuzzers aside) that changed against the base, and every file that
+// includes, directly or through others, a header that lost or changed one of
+// its own #include lines since the base: only such an edit can take away a
+// declaration that an unchanged file had through it. The base is the merge
+// base of HEAD with the main branch (main, else origin/main), else HEAD's
+// parent (without either, nothing is checked); VANTOR_INCLUDE_BASE names
+// another. `--all` checks every file.
+//
+// The compile settings are those of the build whose compile_commands.json
+// is given (build/test by default): the union of its include folders and
+// definitions. JOBS sets the parallel compiles.
+//
+// usage: node scripts/check_includes.js [--all] [--build <folder>]
+'use strict';
+const { execFileSync, spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..');
+
+function git(args) {
+  try {
+    return execFileSync('git', args, { cwd: root, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch {
+    return null;
+  }
+}
+
+function findBase() {
+  if (process.env.VANTOR_INCLUDE_BASE) return process.env.VANTOR_INCLUDE_BASE;
+  for (const branch of ['main', 'origin/main']) {
+    const base = git(['merge-base', 'HEAD', branch]);
+    if (base) return base;
+  }
+  return git(['rev-parse', '--verify', '--quiet', 'HEAD^']);
+}
+
+// The project's own files that a build compiles or includes.
+function projectFiles() {
+  const listed = git(['ls-files', '--cached', '--others', '--exclude-standard', '--', 'engine', 'api', 'bindings']);
+  if (listed === null) throw new Error('check_includes: not a git checkout (use it in a clone of the project)');
+  return listed.split('\n').filter((file) => /\.(h|cpp)$/.test(file) && !/\/(fuzz|bench)\//.test(file) &&
+    fs.existsSync(path.join(root, file)));
+}
+
+// The project files a file includes by a quoted path (from the checkout, or
+// beside the file).
+function quotedIncludes(file, known) {
+  const text = fs.readFileSync(path.join(root, file), 'utf8');
+  const found = [];
+  for (const match of text.matchAll(/^[ \t]*#[ \t]*include[ \t]*"([^"]+)"/gm)) {
+    const beside = path.posix.normalize(path.posix.join(path.posix.dirname(file), match[1]));
+    if (known.has(match[1])) found.push(match[1]);
+    else if (known.has(beside)) found.push(beside);
+  }
+  return found;
+}
+
+// The headers whose #include lines differ from the base's.
+function headersWithChangedIncludes(base, changed) {
+  const headers = [];
+  for (const file of changed) {
+    if (!file.endsWith('.h')) continue;
+    const diff = git(['diff', '--unified=0', base, '--', file]) || '';
+    if (/^-[ \t]*#[ \t]*include/m.test(diff)) headers.push(file);
+  }
+  return headers;
+}
+
+function filesToCheck(all, files) {
+  if (all) return { files, reason: 'every file' };
+  const base = findBase();
+  // A clone without history: checking every file would take about half an
+  // hour of a core, more than the whole test run.
+  if (!base) return { files: [], reason: 'no base to compare with; --all checks every file' };
+  const known = new Set(files);
+  const changed = (git(['diff', '--name-only', base, '--', 'engine', 'api', 'bindings']) || '')
+    .split('\n').filter((file) => known.has(file));
+  const untracked = (git(['ls-files', '--others', '--exclude-standard', '--', 'engine', 'api', 'bindings']) || '')
+    .split('\n').filter((file) => known.has(file));
+  const selected = new Set([...changed, ...untracked]);
+  // Everything that reaches a header whose includes changed.
+  const includers = new Map();
+  for (const file of files) {
+    for (const header of quotedIncludes(file, known)) {
+      if (!includers.has(header)) includers.set(header, []);
+      includers.get(header).push(file);
+    }
+  }
+  const pending = headersWithChangedIncludes(base, changed);
+  const reached = new Set(pending);
+  while (pending.length) {
+    for (const file of includers.get(pending.pop()) || []) {
+      if (!reached.has(file)) {
+        reached.add(file);
+        pending.push(file);
+      }
+    }
+  }
+  for (const file of reached) selected.add(file);
+  return { files: files.filter((file) => selected.has(file)), reason: `changes since ${base.slice(0, 12)}` };
+}
+
+// The union of the build's include folders and definitions, with the forced
+// include that every unit without precompiled headers takes.
+function compileOptions(build) {
+  const commands = JSON.parse(fs.readFileSync(path.join(build, 'compile_commands.json'), 'utf8'));
+  const options = new Set();
+  for (const { command } of commands) {
+    const words = command.split(/\s+/);
+    for (let i = 0; i < words.length; ++i) {
+      const word = words[i];
+      if (word === '-isystem' && i + 1 < words.length) options.add(`-isystem${words[++i]}`);
+      else if (/^-(I|isystem|D)/.test(word) && !word.includes('"')) options.add(word);
+      else if (/^-DQOR_SOURCE_REVISION=/.test(word)) options.add('-DQOR_SOURCE_REVISION=""');
+    }
+  }
+  return ['-std=c++23', '-pthread', ...options, '-include', path.join(root, 'engine/utils/rapidjson_config.h')];
+}
+
+function compile(file, options) {
+  const args = file.endsWith('.h')
+    ? [...options, '-fsyntax-only', '-x', 'c++', '-']
+    : [...options, '-fsyntax-only', path.join(root, file)];
+  return new Promise((resolve) => {
+    const child = spawn('g++', args, { cwd: root, stdio: ['pipe', 'ignore', 'pipe'] });
+    let errors = '';
+    child.stderr.on('data', (chunk) => { errors += chunk; });
+    child.on('close', (status) => resolve({ file, ok: status === 0, errors }));
+    child.stdin.end(file.endsWith('.h') ? `#include "${file}"\n` : '');
+  });
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const all = args.includes('--all');
+  const at = args.indexOf('--build');
+  const build = at >= 0 ? path.resolve(args[at + 1]) : path.join(root, 'build', 'test');
+  const { files, reason } = filesToCheck(all, projectFiles());
+  const options = compileOptions(build);
+  const jobs = Math.max(1, Number(process.env.JOBS) || os.availableParallelism());
+  const started = Date.now();
+  const failed = [];
+  let next = 0;
+  await Promise.all(Array.from({ length: Math.min(jobs, files.length) }, async () => {
+    while (next < files.length) {
+      const result = await compile(files[next++], options);
+      if (!result.ok) failed.push(result);
+    }
+  }));
+  for (const { file, errors } of failed) {
+    console.error(`check_includes: ${file} does not compile on its own:\n${errors}`);
+  }
+  console.log(`check_includes: ${files.length} files on their own (${reason}), ` +
+    `${failed.length} failed, ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  process.exitCode = failed.length ? 1 : 0;
+}
+
+main().catch((error) => {
+  console.error(error.message);
+  process.exitCode = 1;
+});
