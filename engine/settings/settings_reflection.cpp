@@ -128,6 +128,7 @@ void registerRecord() {
       .member<&QORSettings::thumbnails>("thumbnails")
       .member<&QORSettings::captions>("captions")
       .member<&QORSettings::text>("text")
+      .member<&QORSettings::documents>("documents")
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
@@ -288,6 +289,8 @@ void registerPageAndRemainingGroups() {
       .member<&ThumbnailSettings::maxFrames>("maxFrames");
   SettingsRecord<CaptionSettings>("qor/core/CaptionSettings").member<&CaptionSettings::maxCues>("maxCues");
   SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings").member<&TextLimitSettings::maxLength>("maxLength");
+  SettingsRecord<DocumentLimitSettings>("qor/core/DocumentLimitSettings")
+      .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");

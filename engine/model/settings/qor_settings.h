@@ -309,6 +309,19 @@ struct TextLimitSettings {
   bool operator==(const TextLimitSettings&) const = default;
 };
 
+// What the JSON text of a document from outside may hold
+// ("documents/<name>"), checked as the text is read: scene documents (also
+// an archive's), block sets and asset source definitions. 0 or less sets no
+// limit; scene documents never carry these.
+struct DocumentLimitSettings {
+  // The levels its arrays and objects may nest (types/json_nesting.h).
+  // Documents the engine writes nest under a dozen; this stops a text of
+  // nothing but "[" before each level it opens costs memory.
+  int maxNestingDepth = 1024;
+
+  bool operator==(const DocumentLimitSettings&) const = default;
+};
+
 // The largest byte buffer the host may make ("buffers/maxSize", in bytes);
 // 0 or less leaves only the 32-bit length limit.
 struct BufferSettings {
@@ -395,6 +408,7 @@ struct QORSettings {
   ThumbnailSettings thumbnails;
   CaptionSettings captions;
   TextLimitSettings text;
+  DocumentLimitSettings documents;
   BufferSettings buffers;
   AudioExportSettings audioExport;
   bool useSystemFontFallback = true;
