@@ -131,6 +131,7 @@ void registerRecord() {
       .member<&QORSettings::documents>("documents")
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
+      .member<&QORSettings::audioDecoding>("audioDecoding")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
 }
 
@@ -294,6 +295,8 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
+  SettingsRecord<AudioDecodingSettings>("qor/core/AudioDecodingSettings")
+      .member<&AudioDecodingSettings::maxChannels>("maxChannels");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")

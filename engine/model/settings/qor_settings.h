@@ -330,6 +330,19 @@ struct BufferSettings {
   bool operator==(const BufferSettings&) const = default;
 };
 
+// What a sound file the engine plays and mixes may hold
+// ("audioDecoding/<name>"), checked when its decoder opens, before any
+// sample is read; 0 or less sets no limit. Scene documents never carry
+// these.
+struct AudioDecodingSettings {
+  // The channels of a WAV file. The mixer plays the first channels up to
+  // the output's (stereo) and drops the rest; 64 keeps surround and
+  // multitrack recordings, and refuses headers that claim up to 65,535.
+  int maxChannels = 64;
+
+  bool operator==(const AudioDecodingSettings&) const = default;
+};
+
 // The largest sound an audio export mixes ("audioExport/maxOutputMiB"): the
 // 32-bit float stereo samples of its duration, which is the size of the WAV
 // file (an M4A file is encoded from the same samples); 0 or less sets no
@@ -411,6 +424,7 @@ struct QORSettings {
   DocumentLimitSettings documents;
   BufferSettings buffers;
   AudioExportSettings audioExport;
+  AudioDecodingSettings audioDecoding;
   bool useSystemFontFallback = true;
   std::string fallbackFontUri;
   bool forceSystemEmojis = true;
