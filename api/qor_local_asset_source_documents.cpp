@@ -23,8 +23,10 @@ QORResult<std::string> QOR::addLocalAssetSourceFromJSONString(const std::string&
                                      .basePath;
   // A new source applies its assets the engine's default way.
   auto create = [this](const std::string& id) { (void)addLocalAssetSource(id, {}, {}, {}); };
+  const std::size_t maxDepth =
+      settings::jsonNestingLimit(settings::getSettings(impl_->services.get<entities::MainEntitiesService>().registry));
   return toFacadeResult(assets::addLocalAssetSourceFromDocument(impl_->services.get<assets::AssetRegistry>(), json,
-                                                                base, matcher, create));
+                                                                base, matcher, create, maxDepth));
 }
 
 void QOR::addLocalAssetSourceFromJSONURI(const std::string& uri, std::optional<std::vector<std::string>> matcher,

@@ -226,7 +226,8 @@ void QOR::applyTemplateFromString(const std::string& content, std::function<void
   core::ServiceRegistry* services = &impl_->services;
   applyTemplate(
       *this,
-      [services, content](std::function<void(Result<ecs::Entity>)> continuation) {
+      // Called before applyTemplate returns: the text is read where it is.
+      [services, &content](std::function<void(Result<ecs::Entity>)> continuation) {
         continuation(scene::SceneSerializationActions::loadSceneFromString(*services, content, std::nullopt, false));
       },
       std::move(callback));

@@ -4,6 +4,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/types/json_nesting.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::assets {
@@ -55,7 +56,11 @@ Result<void> addEntry(AssetRegistry& registry, const std::string& sourceId, cons
 Result<std::string> addLocalAssetSourceFromDocument(AssetRegistry& registry, const std::string& json,
                                                     const std::string& basePath,
                                                     const std::optional<std::vector<std::string>>& matcher,
-                                                    const std::function<void(const std::string&)>& createSource) {
+                                                    const std::function<void(const std::string&)>& createSource,
+                                                    std::size_t maxDepth) {
+  if (types::jsonNestsDeeperThan(json, maxDepth)) {
+    return types::jsonNestingRefusal(ErrorId::ASSET_JSON_MALFORMED_LOCAL, maxDepth);
+  }
   const Json document = Json::parse(json, nullptr, false, false);
   if (!document.is_object() || !document.contains("id") || !document.contains("assets") ||
       !document.at("id").is_string()) {

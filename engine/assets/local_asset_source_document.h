@@ -2,6 +2,7 @@
 // whose "id" names the source and whose "assets" lists its entries.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,10 +23,13 @@ class AssetRegistry;
 // a matcher only objects whose string "id" matches one of its wildcard
 // patterns are read. The first entry that does not read ends the call with
 // its error (the entries before it stay); an entry the source refuses is
-// dropped. Every entry added is announced as a change of the source.
+// dropped. Every entry added is announced as a change of the source. A text
+// whose arrays and objects nest deeper than `maxDepth` gives the same error
+// naming the limit (types::jsonNestingRefusal), found before it is parsed.
 Result<std::string> addLocalAssetSourceFromDocument(AssetRegistry& registry, const std::string& json,
                                                     const std::string& basePath,
                                                     const std::optional<std::vector<std::string>>& matcher,
-                                                    const std::function<void(const std::string&)>& createSource);
+                                                    const std::function<void(const std::string&)>& createSource,
+                                                    std::size_t maxDepth);
 
 }  // namespace qor::assets

@@ -76,8 +76,11 @@ class AudioContext {
 
   // Sounds are created stopped. The seed drives the stretcher's phase
   // offsets below half speed, so that the same sound gives the same frames.
-  // codec: "mp3" or "wav"; the sound keeps a share of the bytes.
-  Result<SoundHandle> createSoundFromData(types::Data data, std::string_view codec, std::uint64_t seed = 1);
+  // codec: "mp3" or "wav"; the sound keeps a share of the bytes. A file of
+  // more channels than `maxFileChannels` ("audioDecoding/maxChannels"; 0 or
+  // less: any) is refused (PcmFileDecoder::open).
+  Result<SoundHandle> createSoundFromData(types::Data data, std::string_view codec, std::uint64_t seed = 1,
+                                          int maxFileChannels = 0);
   Result<SoundHandle> createSoundFromBuffer(resource::BufferRegistry& registry, std::uint32_t bufferId,
                                             std::uint64_t seed = 1);
   Result<SoundHandle> createSoundFromDecoder(std::uint32_t decoder, std::uint32_t sampleRate,

@@ -25,8 +25,9 @@ class EncodedAudioSource final : public SoundSource {
 }  // namespace
 
 Result<std::unique_ptr<SoundSource>> makeEncodedAudioSource(types::Data data, std::string_view codec,
-                                                            std::uint32_t sampleRate, std::uint32_t channels) {
-  QOR_TRY(auto decoder, PcmFileDecoder::open(std::move(data), codec, sampleRate, channels));
+                                                            std::uint32_t sampleRate, std::uint32_t channels,
+                                                            int maxFileChannels) {
+  QOR_TRY(auto decoder, PcmFileDecoder::open(std::move(data), codec, sampleRate, channels, maxFileChannels));
   return std::unique_ptr<SoundSource>(std::make_unique<EncodedAudioSource>(std::move(decoder)));
 }
 

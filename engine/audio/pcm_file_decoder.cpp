@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/settings/setting_limits.h"
+
 namespace qor::audio {
 
 PcmFileDecoder::PcmFileDecoder(std::unique_ptr<NativePcmReader> reader, std::uint32_t sampleRate,
@@ -14,7 +16,8 @@ PcmFileDecoder::PcmFileDecoder(std::unique_ptr<NativePcmReader> reader, std::uin
 }
 
 Result<std::unique_ptr<PcmFileDecoder>> PcmFileDecoder::open(types::Data data, std::string_view codec,
-                                                             std::uint32_t sampleRate, std::uint32_t channels) {
+                                                             std::uint32_t sampleRate, std::uint32_t channels,
+                                                             int maxChannels) {
   Result<std::unique_ptr<NativePcmReader>> reader = Error(ErrorId::AUDIO_UNSUPPORTED_CODEC);
   if (codec == "wav") {
     reader = openWavReader(std::move(data));
@@ -24,6 +27,10 @@ Result<std::unique_ptr<PcmFileDecoder>> PcmFileDecoder::open(types::Data data, s
     return Error(ErrorId::AUDIO_UNSUPPORTED_CODEC);
   }
   if (!reader.hasValue()) return std::move(reader).error();
+  if (auto refused = settings::checkSettingLimit(maxChannels, "audioDecoding/maxChannels", "The number of channels",
+                                                 std::int64_t(reader.value()->channels()))) {
+    return std::move(*refused);
+  }
   return std::unique_ptr<PcmFileDecoder>(new PcmFileDecoder(std::move(reader).value(), sampleRate, channels));
 }
 
@@ -44,17 +51,24 @@ bool PcmFileDecoder::seek(std::uint64_t frame) {
 }
 
 // Native frames with the output's channel count: a mono file goes to every
-// channel, more channels than the output's are dropped beyond it.
+// channel, more channels than the output's are dropped beyond it. The file
+// is read a slice at a time, so that its channel count sizes no buffer
+// beyond a slice.
 std::size_t PcmFileDecoder::readConverted(float* out, std::size_t frames) {
-  const std::uint32_t from = reader_->channels();
-  native_.resize(frames * from);
-  const std::size_t got = reader_->read(native_.data(), frames);
-  for (std::size_t f = 0; f < got; ++f) {
-    for (std::uint32_t c = 0; c < channels_; ++c) {
-      out[f * channels_ + c] = native_[f * from + std::min(c, from - 1)];
+  const std::size_t from = std::max<std::size_t>(reader_->channels(), 1);
+  const std::size_t slice = std::max<std::size_t>(kSliceBytes / (from * sizeof(float)), 1);
+  native_.resize(std::min(frames, slice) * from);
+  std::size_t done = 0;
+  while (done < frames) {
+    const std::size_t got = reader_->read(native_.data(), std::min(frames - done, slice));
+    if (got == 0) break;
+    for (std::size_t f = 0; f < got; ++f) {
+      float* frame = out + (done + f) * channels_;
+      for (std::size_t c = 0; c < channels_; ++c) frame[c] = native_[f * from + std::min(c, from - 1)];
     }
+    done += got;
   }
-  return got;
+  return done;
 }
 
 std::size_t PcmFileDecoder::read(float* out, std::size_t frames) {

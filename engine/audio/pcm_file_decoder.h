@@ -2,7 +2,9 @@
 // interleaved 32-bit float frames at a given rate and channel count: WAV
 // samples are read in place, MP3 through libmpg123; other channel counts
 // are mixed or copied to the output's, other rates go through the linear
-// resampler. The decoder keeps a share of the bytes it reads.
+// resampler. The decoder keeps a share of the bytes it reads, and reads
+// the file in slices of at most kSliceBytes of samples (one frame when a
+// frame is larger), whatever the frames asked for and the file's channels.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +32,17 @@ class NativePcmReader {
 
 class PcmFileDecoder {
  public:
-  // codec: "wav" or "mp3". Errors: "AUDIO.UNSUPPORTED_CODEC",
-  // "AUDIO.DECODER_INIT_FAILED" (with the reader's result code).
+  // The most samples' bytes one read of the file takes at a time.
+  static constexpr std::size_t kSliceBytes = 256 * 1024;
+
+  // codec: "wav" or "mp3". A file of more channels than `maxChannels` (the
+  // setting "audioDecoding/maxChannels"; 0 or less: any) is refused before
+  // anything is read. Errors: "AUDIO.UNSUPPORTED_CODEC",
+  // "AUDIO.DECODER_INIT_FAILED" (with the reader's result code),
+  // "UTILS.SETTING_LIMIT_EXCEEDED".
   static Result<std::unique_ptr<PcmFileDecoder>> open(types::Data data, std::string_view codec,
-                                                      std::uint32_t sampleRate, std::uint32_t channels);
+                                                      std::uint32_t sampleRate, std::uint32_t channels,
+                                                      int maxChannels);
 
   // Frames at the output rate.
   std::size_t read(float* out, std::size_t frames);

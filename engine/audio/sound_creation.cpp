@@ -35,10 +35,11 @@ Result<SoundHandle> AudioContext::addSound(std::unique_ptr<SoundSource> source, 
   return handle;
 }
 
-Result<SoundHandle> AudioContext::createSoundFromData(types::Data data, std::string_view codec, std::uint64_t seed) {
+Result<SoundHandle> AudioContext::createSoundFromData(types::Data data, std::string_view codec, std::uint64_t seed,
+                                                      int maxFileChannels) {
   QOR_TRY_VOID(getImpl());
   if (codec != "mp3" && codec != "wav") return Error(ErrorId::AUDIO_UNSUPPORTED_CODEC);
-  QOR_TRY(auto source, makeEncodedAudioSource(std::move(data), codec, sampleRate_, channelCount_));
+  QOR_TRY(auto source, makeEncodedAudioSource(std::move(data), codec, sampleRate_, channelCount_, maxFileChannels));
   return addSound(std::move(source), seed, 0);
 }
 

@@ -18,9 +18,11 @@ class CodecService;
 
 namespace qor::audio {
 
-// A WAV or MP3 file in memory; the source keeps a share of the bytes.
+// A WAV or MP3 file in memory of at most `maxFileChannels` channels (0 or
+// less: any); the source keeps a share of the bytes.
 Result<std::unique_ptr<SoundSource>> makeEncodedAudioSource(types::Data data, std::string_view codec,
-                                                            std::uint32_t sampleRate, std::uint32_t channels);
+                                                            std::uint32_t sampleRate, std::uint32_t channels,
+                                                            int maxFileChannels);
 // Raw interleaved floats of a buffer at `sampleRate` with `channels`; the
 // buffer need not exist yet and may grow. The registry must outlive it.
 std::unique_ptr<SoundSource> makeBufferAudioSource(resource::BufferRegistry& registry, std::uint32_t bufferId,

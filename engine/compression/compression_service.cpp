@@ -96,7 +96,7 @@ Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const
   if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
   switch (format) {
     case CompressionFormat::Zstd:
-      return decompressZstd<std::vector<std::uint8_t>>(data, expectedSize);
+      return decompressZstd<std::vector<std::uint8_t>>(data, expectedSize, {});
     case CompressionFormat::None:
       return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
   }
@@ -105,11 +105,12 @@ Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const
 }
 
 Result<std::string> CompressionService::decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
-                                                       std::size_t expectedSize) const {
+                                                       std::size_t expectedSize,
+                                                       const std::function<bool(std::string_view)>& inspect) const {
   if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
   switch (format) {
     case CompressionFormat::Zstd:
-      return decompressZstd<std::string>(data, expectedSize);
+      return decompressZstd<std::string>(data, expectedSize, inspect);
     case CompressionFormat::None:
       return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
   }
@@ -140,7 +141,8 @@ Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<con
 // declaring a large size costs what it holds. Frames that do not declare
 // their size may expand freely up to the limit.
 template <typename Buffer>
-Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize) const {
+Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize,
+                                                  const std::function<bool(std::string_view)>& inspect) const {
   const std::size_t limit = maxDecompressedSize_;
   unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
   if (declared == ZSTD_CONTENTSIZE_ERROR) return makeError(ErrorId::UTILS_COMPRESSION_ZSTD_INVALID_FRAME);
@@ -175,6 +177,10 @@ Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> 
     std::size_t status = ZSTD_decompressStream(context.get(), &out, &input);
     if (ZSTD_isError(status)) return decompressFailed(ZSTD_getErrorName(status));
     produced = out.pos;
+    if (inspect && !inspect(std::string_view(reinterpret_cast<const char*>(output.data()) + producedBefore,
+                                             produced - producedBefore))) {
+      return decompressFailed("the reader of the text stopped it");
+    }
     if (status == 0 && input.pos == input.size) break;  // every frame decoded and flushed
 
     const bool progressed = input.pos != inputBefore || produced != producedBefore;

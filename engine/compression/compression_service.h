@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/service.h"
@@ -39,8 +41,16 @@ class ICompressionService : public core::Service<ICompressionService> {
                                                        std::size_t expectedSize) const = 0;
   // The same bytes as decompress, as text: a document's reader parses it in
   // place without copying it first.
+  Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
+                                     std::size_t expectedSize) const {
+    return decompressText(data, format, expectedSize, [](std::string_view) { return true; });
+  }
+  // The same, showing each piece of the text to `inspect` as it comes out:
+  // once it answers false the decompression stops and fails
+  // ("UTILS.ZSTD_DECOMPRESS_FAILED"), before the rest of the text takes memory.
   virtual Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
-                                             std::size_t expectedSize) const = 0;
+                                             std::size_t expectedSize,
+                                             const std::function<bool(std::string_view)>& inspect) const = 0;
   virtual CompressionFormat detectFormat(std::span<const std::uint8_t> data) const = 0;
   // A stream that packs what is written to it as `compress` packs a buffer
   // of the same bytes (in one frame that does not declare its size); null
@@ -61,8 +71,10 @@ class CompressionService : public ICompressionService {
                                                std::size_t expectedSize) const override;
   Result<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t> data, CompressionFormat format,
                                                std::size_t expectedSize) const override;
+  using ICompressionService::decompressText;
   Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
-                                     std::size_t expectedSize) const override;
+                                     std::size_t expectedSize,
+                                     const std::function<bool(std::string_view)>& inspect) const override;
   CompressionFormat detectFormat(std::span<const std::uint8_t> data) const override;
   std::unique_ptr<CompressingStream> openStream(const CompressionConfig& config) const override;
 
@@ -72,7 +84,8 @@ class CompressionService : public ICompressionService {
   Result<std::vector<std::uint8_t>> compressZstd(std::span<const std::uint8_t> data,
                                                  const CompressionConfig& config) const;
   template <typename Buffer>
-  Result<Buffer> decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize) const;
+  Result<Buffer> decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize,
+                                const std::function<bool(std::string_view)>& inspect) const;
 
   std::size_t maxDecompressedSize_;
 };

@@ -38,10 +38,10 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/serializer.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/types/json_in_place_parse.h"
 
 namespace qor::commands {
 
@@ -65,15 +65,20 @@ bool isBlank(std::string_view text) {
   return true;
 }
 
-// Whether the text (plain or in the "QOR1" envelope) is one JSON object
-// whose "format" is the block-set format.
-bool isBlockSetDocument(const std::string& text) {
+// Nothing when the text (plain or in the "QOR1" envelope) is one JSON
+// object whose "format" is the block-set format, else the error of a text
+// that is none (one that nests deeper than `maxDepth` names the limit).
+std::optional<Error> refusedAsBlockSet(const std::string& text, std::size_t maxDepth) {
   std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), document) || !document.IsObject()) return false;
-  const auto format = document.FindMember("format");
-  if (format == document.MemberEnd() || !format->value.IsString()) return false;
-  return std::string_view(format->value.GetString(), format->value.GetStringLength()) == editor::kBlockSetFormat;
+  Result<void> parsed = serialize::parseDocumentText(decoded, document, maxDepth, ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  if (!parsed) return parsed.error();
+  const auto format = document.IsObject() ? document.FindMember("format") : document.MemberEnd();
+  if (!document.IsObject() || format == document.MemberEnd() || !format->value.IsString() ||
+      std::string_view(format->value.GetString(), format->value.GetStringLength()) != editor::kBlockSetFormat) {
+    return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  }
+  return std::nullopt;
 }
 
 // The nearest whole number of a finite value, within what a render target
@@ -132,7 +137,9 @@ std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity enti
 
   const Entity root = scene::findRootScene(sceneEntities);
   if (scene::isNullId(root) || !reg.valid(root)) return fail(main, entity, ErrorId::SCENE_NOT_VALID);
-  if (!isBlockSetDocument(command.elementsContent)) return fail(main, entity, ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  if (auto refused = refusedAsBlockSet(command.elementsContent, serialize::documentNestingLimit(services))) {
+    return failWith(main, entity, *refused);
+  }
 
   Result<std::vector<serialize::DeserializedElement>> loaded = std::vector<serialize::DeserializedElement>{};
   try {

@@ -6,6 +6,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/json_nesting.h"
 #include "engine/types/uri.h"
 
 namespace qor::resource {
@@ -18,6 +21,11 @@ Result<std::string> documentText(core::ServiceRegistry& services, const Resource
   Result<types::Data> data = Resource::getData(services, key);
   if (!data.hasValue()) return makeError(ErrorId::FETCH_RESOURCE_DATA_EMPTY, {{"uri", uri}});
   std::string text(reinterpret_cast<const char*>(data->bytes.get()), data->size);
+  const std::size_t maxDepth = settings::jsonNestingLimit(
+      settings::getSettings(services.get<entities::MainEntitiesService>().registry));
+  if (types::jsonNestsDeeperThan(text, maxDepth)) {
+    return types::jsonNestingRefusal(ErrorId::ASSET_JSON_INVALID_IN_URI, maxDepth, {{"uri", uri}});
+  }
   const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false, false);
   if (parsed.is_discarded() || parsed.is_null()) return makeError(ErrorId::ASSET_JSON_INVALID_IN_URI, {{"uri", uri}});
   return text;

@@ -22,8 +22,9 @@
 #include "engine/resources/data_provider.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_replacement.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_nesting.h"
 
 namespace qor::scene {
 
@@ -31,7 +32,7 @@ namespace {
 
 using ecs::Entity;
 
-bool isBlank(const std::string& text) {
+bool isBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   });
@@ -48,10 +49,15 @@ Entity findRootScene(ecs::Registry& registry) {
   return roots && !roots->empty() ? roots->at(roots->size() - 1) : ecs::nullEntity;
 }
 
+// The bytes of a ready resource.
+Result<types::Data> bytesOf(const resource::Resource& resource) {
+  if (!resource.data) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", std::string("no data")}});
+  return resource.data->getData();
+}
+
 // The bytes of a ready resource as text.
 Result<std::string> textOf(const resource::Resource& resource) {
-  if (!resource.data) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", std::string("no data")}});
-  auto data = resource.data->getData();
+  auto data = bytesOf(resource);
   if (!data) return data.error();
   const auto* bytes = reinterpret_cast<const char*>(data->bytes.get());
   return std::string(bytes, bytes + data->size);
@@ -59,7 +65,7 @@ Result<std::string> textOf(const resource::Resource& resource) {
 
 }  // namespace
 
-Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegistry& services, const std::string& text,
+Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                                               const std::optional<types::URI>& source,
                                                               bool applyDocumentState) {
   if (isBlank(text)) return emptyContent("scene");
@@ -104,12 +110,15 @@ void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services
           return;
         }
         if (resource.state != resource::ResourceState::Ready) return;
-        auto text = textOf(resource);
-        if (!text) {
+        // Read where the resource holds it (a copy would double a large
+        // document's memory); the copy of its bytes keeps them.
+        auto data = bytesOf(resource);
+        if (!data) {
           callback(loadFromUriFailed("scene", key));
           return;
         }
-        callback(loadSceneFromString(services, *text, uri, applyDocumentState));
+        const std::string_view text(reinterpret_cast<const char*>(data->bytes.get()), data->size);
+        callback(loadSceneFromString(services, text, uri, applyDocumentState));
       },
       false);
 }
@@ -135,11 +144,16 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
                                                                             const std::string& text,
                                                                             const std::optional<types::URI>& source) {
   if (isBlank(text)) return emptyContent("blocks");
+  // A text nesting too deep is refused before it is copied (the Base64 of
+  // the "QOR1" envelope holds no brackets: its text is checked as it is
+  // parsed).
+  const std::size_t maxDepth = serialize::documentNestingLimit(services);
+  if (!text.starts_with("QOR1") && types::jsonNestsDeeperThan(text, maxDepth)) {
+    return types::jsonNestingRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, maxDepth);
+  }
   std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  if (!types::parseJsonInPlace(decoded.data(), decoded.size(), document)) {
-    return Error(ErrorId::SCENE_BLOCKS_INPUT_INVALID);
-  }
+  QOR_TRY_VOID(serialize::parseDocumentText(decoded, document, maxDepth, ErrorId::SCENE_BLOCKS_INPUT_INVALID));
   auto elements = services.get<serialize::ISerializer>().loadElements(services, text, source);
   if (!elements) return elements.error();
   std::vector<Entity> blocks;

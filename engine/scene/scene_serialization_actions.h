@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/core_fwd.h"
@@ -21,7 +22,7 @@ class SceneSerializationActions {
  public:
   // "SCENE.CONTENT_EMPTY" for blank text; the serializer's errors unchanged.
   // Returns the root scene.
-  static Result<ecs::Entity> loadSceneFromString(core::ServiceRegistry& services, const std::string& text,
+  static Result<ecs::Entity> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                                  const std::optional<types::URI>& source, bool applyDocumentState);
   static void loadSceneFromURL(core::ServiceRegistry& services, const types::URI& uri,
                                std::function<void(Result<ecs::Entity>)> callback, bool applyDocumentState);

@@ -24,6 +24,7 @@
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/legacy_records.h"
@@ -31,6 +32,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_nesting.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::editor {
@@ -313,7 +315,16 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   // 1.-3. envelope, syntax and format: anything else is no block set.
   std::string text = serialize::decodeQOR1String(input);
   Json document;
-  if (!types::parseJsonInPlace(text.data(), text.size(), document) || !document.IsObject()) return Elements{};
+  const std::size_t maxDepth = serialize::documentNestingLimit(services);
+  switch (types::parseJsonInPlace(text.data(), text.size(), document, maxDepth)) {
+    case types::JsonParseOutcome::Parsed:
+      break;
+    case types::JsonParseOutcome::TooDeep:
+      return types::jsonNestingRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, maxDepth);
+    case types::JsonParseOutcome::NotJson:
+      return Elements{};
+  }
+  if (!document.IsObject()) return Elements{};
   const JsonValue* format = member(document, "format");
   if (!format || !format->IsString() ||
       std::string_view(format->GetString(), format->GetStringLength()) != kBlockSetFormat) {

@@ -29,6 +29,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/types/json_fields.h"
@@ -38,8 +39,9 @@ namespace qor::editor::sceneio {
 
 using namespace types::jsonfields;
 
-Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source) {
-  if (!types::parseJsonInPlace(text.data(), text.size(), document)) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
+                                    std::size_t maxDepth) {
+  QOR_TRY_VOID(serialize::parseDocumentText(text, document, maxDepth, ErrorId::EDITOR_SCENE_INPUT_INVALID));
   for (const char* key : {"format", "version"}) {
     if (!document.IsObject() || !member(document, key)) {
       return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string(key)}});

@@ -20,10 +20,13 @@
 
 namespace qor::editor::sceneio {
 
-// Parses the text (in place: `document` points into `text`) and checks the
-// keys every scene document has: the format, the version and, from 1.5.0,
-// whether the document is part of an archive, which needs its location.
-Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source);
+// Parses the text (in place: `document` points into `text`), refusing one
+// that nests deeper than `maxDepth` (serialize::parseDocumentText), and
+// checks the keys every scene document has: the format, the version and,
+// from 1.5.0, whether the document is part of an archive, which needs its
+// location.
+Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
+                                    std::size_t maxDepth);
 
 // The structure of a scene document: its elements, its hierarchy (a forest
 // of known blocks, rooted in one of them) and its selection.

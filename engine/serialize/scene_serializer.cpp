@@ -24,6 +24,7 @@
 #include "engine/serialize/aside_reading.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/document_state.h"
 #include "engine/serialize/kept_scene_restoration.h"
@@ -34,6 +35,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_nesting.h"
 
 namespace qor::editor {
 
@@ -223,7 +225,12 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
   }
   if (auto* compressor = services.getService<compression::ICompressionService>();
       compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
-    auto decompressed = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0);
+    // A text nesting too deep stops as it comes out.
+    const std::size_t maxDepth = serialize::documentNestingLimit(services);
+    types::JsonNestingScan scan(maxDepth);
+    auto decompressed = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0,
+                                                   [&](std::string_view piece) { return scan.read(piece); });
+    if (scan.tooDeep()) return types::jsonNestingRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, maxDepth);
     if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
     // The envelope goes as soon as its text is out (a third of the memory of
     // a large load).
@@ -240,6 +247,13 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
 Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
+  // A text nesting too deep is refused before it is copied (the Base64 of
+  // the "QOR1" envelope holds no brackets: its text is checked as it is
+  // parsed).
+  const std::size_t maxDepth = serialize::documentNestingLimit(services);
+  if (!input.starts_with("QOR1") && types::jsonNestsDeeperThan(input, maxDepth)) {
+    return types::jsonNestingRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, maxDepth);
+  }
   std::string text = serialize::decodeQOR1String(input);
   return loadSceneText(services, text, source, applyDocumentState);
 }
@@ -248,7 +262,7 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
                                             const std::optional<types::URI>& source, bool applyDocumentState) {
   // The one parse: the checks and both readings of the records walk it.
   Json document;
-  Result<SceneHeader> header = readSceneHeader(text, document, source);
+  Result<SceneHeader> header = readSceneHeader(text, document, source, serialize::documentNestingLimit(services));
   if (!header) return header.error();
   Result<SceneStructure> structure = checkSceneStructure(document, *header);
   if (!structure) return structure.error();

@@ -9,6 +9,7 @@
 #include "engine/result/result.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
+#include "engine/types/spot_color_name.h"
 
 namespace qor::scene {
 
@@ -154,9 +155,8 @@ void load(In& archive, SpotColorRegistry& registry) {
   std::unordered_map<std::string, SpotColorApproximation> colors;
   readVersion(archive);
   readArray(archive, "colors", [&] {
-    std::string name;
+    std::string name = types::readSpotColorName(archive, "key");
     SpotColorApproximation approximation;
-    readValue(archive, "key", name);
     readValue(archive, "value", approximation);
     colors.try_emplace(std::move(name), std::move(approximation));
   });
@@ -181,8 +181,7 @@ void load(In& archive, CutoutSpotColorRegistry& registry) {
   readVersion(archive);
   readArray(archive, "spotColorPerType", [&] {
     const types::CutoutType type = readCutoutType(archive, "key");
-    std::string name;
-    readValue(archive, "value", name);
+    std::string name = types::readSpotColorName(archive, "value");
     spotColorPerType.try_emplace(type, std::move(name));
   });
   registry.spotColorPerType = std::move(spotColorPerType);

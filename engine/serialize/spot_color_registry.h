@@ -4,7 +4,7 @@
 // "cutoutSpotColors"); their JSON forms follow the conventions of
 // engine/types/json_forms.h: failures are exceptions (run the archive inside
 // catchJsonFormErrors or readJsonObject), and a read that fails leaves its
-// target as it was.
+// target as it was. Names are read as types::readSpotColorName reads them.
 #pragma once
 
 #include <map>

@@ -106,6 +106,11 @@ std::optional<Error> checkUriLength(const QORSettings& settings, std::string_vie
   return types::URI::tooLong(uri, limit);
 }
 
+std::size_t jsonNestingLimit(const QORSettings& settings) {
+  const int limit = settings.documents.maxNestingDepth;
+  return limit > 0 ? std::size_t(limit) : std::numeric_limits<std::size_t>::max();
+}
+
 std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings) {
   if (settings.web.maxResponseBodySize <= 0) return std::nullopt;
   return std::uint64_t(settings.web.maxResponseBodySize);

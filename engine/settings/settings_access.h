@@ -67,6 +67,11 @@ std::size_t uriLengthLimit(const QORSettings& settings);
 // that is too long (types::URI::tooLong).
 std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri);
 
+// The deepest nesting of arrays and objects a document from outside may
+// have: "documents/maxNestingDepth", or no limit (the largest size) when it
+// is 0 or less.
+std::size_t jsonNestingLimit(const QORSettings& settings);
+
 // The largest HTTP(S) response body to keep: "web/maxResponseBodySize", or
 // nothing (the fetch service's own cap) when it is 0 or less.
 std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings);

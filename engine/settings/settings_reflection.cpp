@@ -128,8 +128,10 @@ void registerRecord() {
       .member<&QORSettings::thumbnails>("thumbnails")
       .member<&QORSettings::captions>("captions")
       .member<&QORSettings::text>("text")
+      .member<&QORSettings::documents>("documents")
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
+      .member<&QORSettings::audioDecoding>("audioDecoding")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
 }
 
@@ -288,9 +290,13 @@ void registerPageAndRemainingGroups() {
       .member<&ThumbnailSettings::maxFrames>("maxFrames");
   SettingsRecord<CaptionSettings>("qor/core/CaptionSettings").member<&CaptionSettings::maxCues>("maxCues");
   SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings").member<&TextLimitSettings::maxLength>("maxLength");
+  SettingsRecord<DocumentLimitSettings>("qor/core/DocumentLimitSettings")
+      .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
+  SettingsRecord<AudioDecodingSettings>("qor/core/AudioDecodingSettings")
+      .member<&AudioDecodingSettings::maxChannels>("maxChannels");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")

@@ -22,6 +22,7 @@
 #include "engine/types/json_fields.h"
 #include "engine/types/json_member_seek.h"
 #include "engine/types/scopes.h"
+#include "engine/types/spot_color_name.h"
 
 namespace qor::types {
 
@@ -238,12 +239,12 @@ void load(In& archive, Color& value) {
     readFloat(archive, "tint", next.tint);
     readString(archive, "externalReference", next.externalReference);
     if (spot) {
-      readString(archive, "spotColorName", next.spotColorName);
+      next.spotColorName = readSpotColorName(archive, "spotColorName");
     } else {
       readObject(archive, "components", next.components);
     }
   } else if (spot) {
-    readString(archive, "spotColorName", next.spotColorName);
+    next.spotColorName = readSpotColorName(archive, "spotColorName");
     readFloat(archive, version <= 3 ? "a" : "tint", next.tint);
   } else if (version <= 2) {
     readNode(archive, "components", [&] {

@@ -188,7 +188,11 @@ long long decimalOrder(const char* digits, const char* last) {
 // fault.
 class Parser {
  public:
-  Parser(char* text, std::size_t size, Document& document) : text_(text), end_(text + size), document_(document) {}
+  Parser(char* text, std::size_t size, Document& document, std::size_t maxDepth)
+      : text_(text), end_(text + size), document_(document), maxDepth_(maxDepth) {}
+
+  // Whether the parse stopped at an array or object beyond the depth limit.
+  bool tooDeep() const { return tooDeep_; }
 
   bool parse() {
     char* at = skipSpace(text_);
@@ -240,6 +244,11 @@ class Parser {
   // Starts an object or array; an empty one is closed at once, any other
   // is opened and the place of its first value given.
   char* open(char* at, bool object, bool& opened) {
+    // Its level is one more than those it is in.
+    if (open_.size() >= maxDepth_) {
+      tooDeep_ = true;
+      return nullptr;
+    }
     if (object) {
       document_.StartObject();
     } else {
@@ -406,27 +415,38 @@ class Parser {
   char* const text_;
   const char* const end_;
   Document& document_;
+  const std::size_t maxDepth_;
+  bool tooDeep_ = false;
   std::vector<Open> open_;
   rapidjson::Reader numbers_;
 };
 
 }  // namespace
 
-bool parseJsonInPlace(char* text, std::size_t size, Document& document) {
-  Parser parser(text, size, document);
+JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, Document& document, std::size_t maxDepth) {
+  Parser parser(text, size, document, maxDepth);
   bool parsed = false;
   auto generate = [&](Document&) { return parsed = parser.parse(); };
   document.Populate(generate);
-  return parsed;
+  if (parsed) return JsonParseOutcome::Parsed;
+  return parser.tooDeep() ? JsonParseOutcome::TooDeep : JsonParseOutcome::NotJson;
 }
 
-bool parseJson(std::string_view text, Document& document) {
+JsonParseOutcome parseJson(std::string_view text, Document& document, std::size_t maxDepth) {
   // The copy is held by the document's own memory, which its strings then
   // point into, as they would into copies of their own.
   auto* copy = static_cast<char*>(document.GetAllocator().Malloc(text.size() + 1));
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
-  return parseJsonInPlace(copy, text.size(), document);
+  return parseJsonInPlace(copy, text.size(), document, maxDepth);
+}
+
+bool parseJsonInPlace(char* text, std::size_t size, Document& document) {
+  return parseJsonInPlace(text, size, document, std::numeric_limits<std::size_t>::max()) == JsonParseOutcome::Parsed;
+}
+
+bool parseJson(std::string_view text, Document& document) {
+  return parseJson(text, document, std::numeric_limits<std::size_t>::max()) == JsonParseOutcome::Parsed;
 }
 
 }  // namespace qor::types

@@ -8,7 +8,8 @@
 // 32 bits, 64 bits or neither) and every bit of every double RapidJSON
 // converts right. The objects and arrays the parse is in are kept on the
 // heap, so that any nesting is parsed without taking more of the call
-// stack. In place, the document's strings stay in the text, which is
+// stack; a parse given a depth limit refuses the first array or object
+// beyond it as it meets it, before anything of that level is kept. In place, the document's strings stay in the text, which is
 // changed where they stand (their escapes resolved, a NUL after each) and
 // must outlive the document.
 //
@@ -47,5 +48,15 @@ bool parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& documen
 // The same on a copy of `text` that the document's own memory holds, so
 // that its strings live as long as it does.
 bool parseJson(std::string_view text, rapidjson::Document& document);
+
+// What a parse with a depth limit found.
+enum class JsonParseOutcome { Parsed, NotJson, TooDeep };
+
+// The same two parses, refusing a text whose arrays and objects nest deeper
+// than `maxDepth` levels (one at the top is level 1; see json_nesting.h) as
+// TooDeep, the document as it was; a fault met before that depth is
+// reached makes the text NotJson.
+JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document, std::size_t maxDepth);
+JsonParseOutcome parseJson(std::string_view text, rapidjson::Document& document, std::size_t maxDepth);
 
 }  // namespace qor::types

@@ -161,6 +161,14 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::
   });
 }
 
+bool readWholeStringInPlace(cereal::JSONInputArchive& archive, MemberName name, std::string& value) {
+  return readInPlace(archive, name, [&](const rapidjson::Value& json) {
+    if (!json.IsString()) return false;
+    value.assign(json.GetString(), json.GetStringLength());
+    return true;
+  });
+}
+
 bool readBoolRunInPlace(cereal::JSONInputArchive& archive, std::span<const BoolInPlace> run) noexcept {
   auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
   if (walk.empty()) return false;

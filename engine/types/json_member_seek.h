@@ -64,6 +64,9 @@ bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, bool&
 bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::int64_t& value) noexcept;
 bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, double& value) noexcept;
 bool readMemberInPlace(cereal::JSONInputArchive& archive, MemberName name, std::string& value);
+// The same for a string read whole: past a NUL it holds (where the
+// archive's own read ends it).
+bool readWholeStringInPlace(cereal::JSONInputArchive& archive, MemberName name, std::string& value);
 
 // One boolean member of a run: its name and where its value goes.
 struct BoolInPlace {

@@ -250,3 +250,56 @@ test('a mixed export larger than "audioExport/maxOutputMiB", or longer than a da
     assert.ok(Date.now() - started < 5000, what);
   }
 });
+
+// A 16-bit WAV of `frames` frames with a header that says `channels` and
+// `rate`: 65,535 channels at 768 kHz and 10 frames is 1.3 MB.
+function channelsWav(file, channels, rate, frames) {
+  const frameBytes = channels * 2;
+  const b = Buffer.alloc(44 + frames * frameBytes);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * frameBytes, 4); b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(channels, 22); b.writeUInt32LE(rate, 24);
+  // The byte rate does not fit 32 bits for such headers; readers ignore it.
+  b.writeUInt32LE((rate * frameBytes) % 2 ** 32, 28); b.writeUInt16LE(frameBytes & 0xffff, 32); b.writeUInt16LE(16, 34);
+  b.write('data', 36); b.writeUInt32LE(frames * frameBytes, 40);
+  fs.writeFileSync(file, b);
+  return file;
+}
+
+function peakMemoryMB() {
+  return Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]) / 1024;
+}
+
+// The channel count of a WAV header sized the decoder's buffers: 65,535
+// channels at 768 kHz took 2 GB to mix one second. A file beyond
+// "audioDecoding/maxChannels" is refused; within it, read in slices.
+test('a WAV file of more channels than "audioDecoding/maxChannels" is refused before its buffers are sized', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setDuration(page, 1);
+  const file = channelsWav(path.join(dir, 'channels65535.wav'), 65535, 768000, 10);
+  const audio = engine.create('audio');
+  engine.appendChild(page, audio);
+  engine.setDuration(audio, 1);
+  engine.setString(audio, 'audio/fileURI', `file://${file}`);
+  // The refusal ("The number of channels 65535 is above the limit of 64 set
+  // by "audioDecoding/maxChannels".) goes to the log.
+  const cases = [
+    [64, { type: 'Error', errorType: 'AudioDecoding' }],
+    // No limit: the ten frames decode, in slices.
+    [0, { type: 'Ready' }],
+  ];
+  for (const [limit, state] of cases) {
+    engine.setSettingInt('audioDecoding/maxChannels', limit);
+    engine.update();
+    fs.writeFileSync('/proc/self/clear_refs', '5');
+    const before = peakMemoryMB();
+    const { error } = await exportAudio(engine, page, 'audio/wav');
+    const grown = peakMemoryMB() - before;
+    assert.ok(grown < 100, `limit ${limit}: the process grew by ${grown.toFixed(0)} MB`);
+    // The export goes on without a sound the block cannot make.
+    assert.equal(error, null, `limit ${limit}`);
+    assert.deepEqual(engine.getState(audio), state, `limit ${limit}`);
+  }
+});

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const { cpuEngine, track, waitFor } = require('./support.js');
+const { cpuEngine, mod, track, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const { textBlockOn } = require('./text_support.js');
 
@@ -137,3 +137,102 @@ test('HTTP bodies above the body size limit fail: a declared length at once, a s
     assert.ok(server.sent.closed, 'the client left');
     assert.ok(server.sent.streamed < 64 * 1024 ** 2, `${server.sent.streamed} bytes sent`);
   });
+
+// Documents that nest deeper than "documents/maxNestingDepth" are refused
+// where the reading meets the first level beyond it, at every door, before
+// the levels take memory (each took about 25 bytes, 1.5 GB for 50 MiB of
+// "[", and a compressed string grew into four times as much).
+const nestingLimit = 1024;
+const tooDeep = (reader) => `[JSON text nests arrays and objects deeper than the limit of ${nestingLimit} levels set by ` +
+  `"documents/maxNestingDepth"] ${reader}\n`;
+const sceneReader = 'Received scene input is not a valid serialization.';
+const blocksReader = 'Received blocks input is not a valid serialization.';
+
+// A zstd frame in the "QOR2" envelope whose content is `size` copies of
+// `byte`, in blocks of one repeated byte each.
+function zstdRepeated(byte, size) {
+  const parts = [Buffer.from([0x28, 0xb5, 0x2f, 0xfd, 0x00, 0x38])];
+  for (let left = size; left > 0;) {
+    const length = Math.min(128 * 1024, left);
+    left -= length;
+    const header = (length << 3) | (1 << 1) | (left === 0 ? 1 : 0);
+    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16, byte]));
+  }
+  return `QOR2${Buffer.concat(parts).toString('base64')}`;
+}
+
+// `doc` with a member of nested arrays that makes it nest `depth` levels.
+function nestedTo(doc, depth) {
+  const inner = depth - 1;
+  const text = JSON.stringify(doc);
+  return `${text.slice(0, -1)},"deepMember":${'['.repeat(inner)}${']'.repeat(inner)}}`;
+}
+
+test('a document that nests deeper than the limit is refused at every door, plain and compressed, at once',
+  async (t) => {
+    const dir = fs.mkdtempSync('/tmp/vantor-nesting-');
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    const size = 50 * 1024 * 1024;
+    // A flat string, as one read from a file is.
+    const plain = Buffer.alloc(size, '[').toString('latin1');
+    fs.writeFileSync(`${dir}/deep.scene`, plain);
+    fs.writeFileSync(`${dir}/deep-zstd.scene`, Buffer.from(zstdRepeated(0x5b, size).slice(4), 'base64'));
+    const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+    t.after(() => engine.dispose());
+    sceneWithPage(engine);
+    const compressed = zstdRepeated(0x5b, size);
+    const fromUrl = (file) => {
+      const loaded = track(engine.loadSceneFromURL(`file://${dir}/${file}`));
+      return waitFor(() => (engine.update(), loaded.settled), 10000).then(() => {
+        if (loaded.error) throw loaded.error;
+      });
+    };
+    const cases = [
+      ['loadSceneFromString', () => engine.loadSceneFromString(plain), tooDeep(sceneReader)],
+      ['loadSceneFromString, compressed', () => engine.loadSceneFromString(compressed), tooDeep(sceneReader)],
+      ['loadBlocksFromString', () => engine.loadBlocksFromString(plain), tooDeep(blocksReader)],
+      // Block sets have no compressed form.
+      ['loadBlocksFromString, compressed', () => engine.loadBlocksFromString(compressed), `${blocksReader}\n`],
+      ['applyTemplateFromString', () => engine.applyTemplateFromString(plain), tooDeep(sceneReader)],
+      ['applyTemplateFromString, compressed', () => engine.applyTemplateFromString(compressed), tooDeep(sceneReader)],
+      ['loadSceneFromURL', () => fromUrl('deep.scene'), tooDeep(sceneReader)],
+      ['loadSceneFromURL, compressed', () => fromUrl('deep-zstd.scene'), tooDeep(sceneReader)],
+    ];
+    for (const [door, load, message] of cases) {
+      engine.update();
+      const before = (resetPeakMemory(), peakMemoryMB());
+      await assert.rejects(load(), { message }, door);
+      const grown = peakMemoryMB() - before;
+      assert.ok(grown < 100, `${door}: the process grew by ${grown.toFixed(0)} MB`);
+    }
+    assert.ok(engine.findByType('page').length > 0, 'the scene stayed');
+  });
+
+test('a document at the nesting limit loads, one level more is refused, and the limit is a setting', async (t) => {
+  const engine = cpuEngine(t);
+  sceneWithPage(engine, 1);
+  // The saved texts come in the "QOR1" envelope: Base64 after the prefix.
+  const unwrapped = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const scene = unwrapped(await engine.saveSceneToString(engine.findByType('scene')[0]));
+  const blocks = unwrapped(await engine.saveBlocksToString(engine.findByType('graphic')));
+  const source = { id: 'deep', assets: [] };
+  const sourceRefusal = `[JSON text nests arrays and objects deeper than the limit of ${nestingLimit} levels set by ` +
+    '"documents/maxNestingDepth"] Invalid JSON content for local asset source. Expected \'id\' and \'assets\' fields.';
+  const cases = [
+    ['scene', (text) => engine.loadSceneFromString(text), scene, tooDeep(sceneReader)],
+    ['template', (text) => engine.applyTemplateFromString(text), scene, tooDeep(sceneReader)],
+    ['blocks', (text) => engine.loadBlocksFromString(text), blocks, tooDeep(blocksReader)],
+  ];
+  for (const [kind, load, doc, message] of cases) {
+    await load(nestedTo(doc, nestingLimit));
+    await assert.rejects(load(nestedTo(doc, nestingLimit + 1)), { message }, kind);
+  }
+  assert.equal(engine.addLocalAssetSourceFromJSONString(nestedTo(source, nestingLimit)), 'deep');
+  throwsEngineError(() => engine.addLocalAssetSourceFromJSONString(nestedTo(source, nestingLimit + 1)), sourceRefusal);
+  // 0 sets no limit; a lower one refuses what the default takes.
+  engine.setSettingInt('documents/maxNestingDepth', 0);
+  await engine.loadSceneFromString(nestedTo(scene, 5000));
+  engine.setSettingInt('documents/maxNestingDepth', 100);
+  await assert.rejects(engine.loadSceneFromString(nestedTo(scene, nestingLimit)),
+    { message: tooDeep(sceneReader).replace(`${nestingLimit} levels`, '100 levels') });
+});

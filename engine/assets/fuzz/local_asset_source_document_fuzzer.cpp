@@ -76,12 +76,15 @@ void query(IAssetSource& source) {
   }
 }
 
+// The nesting limit the engine's settings hold by default.
+constexpr std::size_t kMaxDepth = 1024;
+
 void read(const std::string& text, const std::optional<std::vector<std::string>>& matcher) {
   AssetRegistry registry;
   auto create = [&](const std::string& id) {
     registry.add(id, std::make_unique<LocalAssetSource>(id, std::vector<std::string>{}, nullptr, nullptr));
   };
-  const auto id = addLocalAssetSourceFromDocument(registry, text, "base/", matcher, create);
+  const auto id = addLocalAssetSourceFromDocument(registry, text, "base/", matcher, create, kMaxDepth);
   if (!id.hasValue()) return;
   if (IAssetSource* source = registry.find(id.value())) query(*source);
 }

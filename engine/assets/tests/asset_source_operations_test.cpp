@@ -85,6 +85,15 @@ TEST(AssetSourceOperations, HostRegistrationChecks) {
   EXPECT_EQ(unknown, "ASSET.SOURCE_NOT_EXISTS");
 }
 
+// The nesting limit the engine's settings hold by default.
+constexpr std::size_t kMaxDepth = 1024;
+
+// A source document with an extra member of `arrays` nested arrays: the
+// document nests one level deeper.
+std::string nestedDocument(std::size_t arrays) {
+  return R"({"id":"src","assets":[],"extra":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+}
+
 struct DocumentCase {
   const char* name;
   std::string json;
@@ -103,7 +112,7 @@ TEST_P(LocalSourceDocument, Reads) {
     created.push_back(id);
     registry.add(id, localSource(id));
   };
-  Result<std::string> result = addLocalAssetSourceFromDocument(registry, c.json, "base/", c.matcher, create);
+  Result<std::string> result = addLocalAssetSourceFromDocument(registry, c.json, "base/", c.matcher, create, kMaxDepth);
   if (!c.error.empty()) {
     ASSERT_FALSE(result.hasValue());
     EXPECT_EQ(result.error().id(), c.error);
@@ -136,7 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                      Ids{"a*", "b"}, "", {"ab", "b", "a.c"}},
         DocumentCase{"DotIsLiteral", R"({"id":"src","assets":[{"id":"abc"},{"id":"a.c"}]})", Ids{"a.c"}, "",
                      {"a.c"}},
-        DocumentCase{"EmptyMatcher", R"({"id":"src","assets":[{"id":"a"}]})", Ids{}, "", {}}),
+        DocumentCase{"EmptyMatcher", R"({"id":"src","assets":[{"id":"a"}]})", Ids{}, "", {}},
+        DocumentCase{"AtTheDepthLimit", nestedDocument(kMaxDepth - 1), std::nullopt, "", {}},
+        DocumentCase{"BeyondTheDepthLimit", nestedDocument(kMaxDepth), std::nullopt, "ASSET.JSON_MALFORMED_LOCAL", {}},
+        DocumentCase{"BracketsInStringsAreNoDepth",
+                     R"({"id":"src","assets":[{"id":")" + std::string(2 * kMaxDepth, '[') + R"("}]})", std::nullopt,
+                     "", {std::string(2 * kMaxDepth, '[')}}),
     [](const ::testing::TestParamInfo<DocumentCase>& param) { return param.param.name; });
 
 TEST(LocalSourceDocument, BasePathReplacesThePlaceholder) {
@@ -144,7 +158,7 @@ TEST(LocalSourceDocument, BasePathReplacesThePlaceholder) {
   auto create = [&](const std::string& id) { registry.add(id, localSource(id)); };
   ASSERT_TRUE(addLocalAssetSourceFromDocument(
                   registry, R"({"id":"src","assets":[{"id":"a","meta":{"uri":"{{base_url}}/x.png"}}]})", "a/b/",
-                  std::nullopt, create)
+                  std::nullopt, create, kMaxDepth)
                   .hasValue());
   auto* source = dynamic_cast<LocalAssetSource*>(registry.find("src"));
   ASSERT_NE(source, nullptr);

@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* codec = (data[0] & 1) != 0 ? "mp3" : "wav";
   auto bytes = std::make_unique<std::byte[]>(size - 1);
   std::memcpy(bytes.get(), data + 1, size - 1);
+  // Within the default channel limit of the settings.
   auto decoder = qor::audio::PcmFileDecoder::open(qor::types::Data(std::move(bytes), std::uint32_t(size - 1)), codec,
-                                                  48000, 2);
+                                                  48000, 2, 64);
   if (!decoder.hasValue()) return 0;
   std::vector<float> frames(4800 * 2);
   // At most a minute of output, whatever the header claims.

@@ -332,5 +332,32 @@ TEST(CompressionService, TextHoldsTheBytesOfTheByteForm) {
   EXPECT_EQ(service.decompressText(*framed, CompressionFormat::None, 0).hasValue(), false);
 }
 
+// The pieces shown as the text comes out are the whole text in order; an
+// answer of false stops the decompression there.
+TEST(CompressionService, TextIsShownPieceByPieceAndStopsWhenTheReaderSaysSo) {
+  CompressionService service;
+  const std::vector<std::uint8_t> data = sampleData(20'000'000);
+  for (const auto& frame : {*service.compress(data, CompressionConfig{CompressionFormat::Zstd, 0}),
+                            compressWithoutSize(data)}) {
+    std::string seen;
+    std::size_t pieces = 0;
+    auto text = service.decompressText(frame, CompressionFormat::Zstd, 0, [&](std::string_view piece) {
+      seen.append(piece);
+      return ++pieces > 0;
+    });
+    ASSERT_TRUE(text.hasValue());
+    EXPECT_EQ(seen, *text);
+    EXPECT_GT(pieces, 1u);
+    std::size_t shown = 0;
+    auto stopped = service.decompressText(frame, CompressionFormat::Zstd, 0, [&](std::string_view piece) {
+      shown += piece.size();
+      return false;
+    });
+    ASSERT_FALSE(stopped.hasValue());
+    EXPECT_EQ(stopped.error().id(), "UTILS.ZSTD_DECOMPRESS_FAILED");
+    EXPECT_LT(shown, data.size());
+  }
+}
+
 }  // namespace
 }  // namespace qor::compression

@@ -32,6 +32,7 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/settings/settings_access.h"
 #include "engine/types/mime_detection.h"
 
 namespace qor::editor {
@@ -135,7 +136,9 @@ struct AudioPass {
       return true;
     }
     // The sound keeps a share of the container's bytes for as long as it lives.
-    auto sound = context.createSoundFromData(media->getData(), media->getAudioCodec(), seedOf(uri));
+    const int maxChannels =
+        settings::getSettings(services.get<entities::MainEntitiesService>().registry).audioDecoding.maxChannels;
+    auto sound = context.createSoundFromData(media->getData(), media->getAudioCodec(), seedOf(uri), maxChannels);
     if (!sound.hasValue()) return fail(block, uri, &sound.error()), false;
     record(block, uri, ownSound(context, sound.value(), nullptr, 0), 0, 0.0f);
     return true;

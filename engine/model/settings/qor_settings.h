@@ -309,12 +309,38 @@ struct TextLimitSettings {
   bool operator==(const TextLimitSettings&) const = default;
 };
 
+// What the JSON text of a document from outside may hold
+// ("documents/<name>"), checked as the text is read: scene documents (also
+// an archive's), block sets and asset source definitions. 0 or less sets no
+// limit; scene documents never carry these.
+struct DocumentLimitSettings {
+  // The levels its arrays and objects may nest (types/json_nesting.h).
+  // Documents the engine writes nest under a dozen; this stops a text of
+  // nothing but "[" before each level it opens costs memory.
+  int maxNestingDepth = 1024;
+
+  bool operator==(const DocumentLimitSettings&) const = default;
+};
+
 // The largest byte buffer the host may make ("buffers/maxSize", in bytes);
 // 0 or less leaves only the 32-bit length limit.
 struct BufferSettings {
   int maxSize = 1 << 30;
 
   bool operator==(const BufferSettings&) const = default;
+};
+
+// What a sound file the engine plays and mixes may hold
+// ("audioDecoding/<name>"), checked when its decoder opens, before any
+// sample is read; 0 or less sets no limit. Scene documents never carry
+// these.
+struct AudioDecodingSettings {
+  // The channels of a WAV file. The mixer plays the first channels up to
+  // the output's (stereo) and drops the rest; 64 keeps surround and
+  // multitrack recordings, and refuses headers that claim up to 65,535.
+  int maxChannels = 64;
+
+  bool operator==(const AudioDecodingSettings&) const = default;
 };
 
 // The largest sound an audio export mixes ("audioExport/maxOutputMiB"): the
@@ -395,8 +421,10 @@ struct QORSettings {
   ThumbnailSettings thumbnails;
   CaptionSettings captions;
   TextLimitSettings text;
+  DocumentLimitSettings documents;
   BufferSettings buffers;
   AudioExportSettings audioExport;
+  AudioDecodingSettings audioDecoding;
   bool useSystemFontFallback = true;
   std::string fallbackFontUri;
   bool forceSystemEmojis = true;

@@ -18,6 +18,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/tests/serializer_fixture.h"
+#include "engine/settings/settings_access.h"
 #include "engine/serialize/text_envelope.h"
 
 namespace qor::editor::testing {
@@ -416,8 +417,9 @@ TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
       {serialize::encodeQOR1String(std::string("{\"format\": \"//velmar.qor/scene\"}\0", 33)),
        ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {std::string("{\"format\":\0 \"//velmar.qor/scene\"}", 33), ErrorId::EDITOR_SCENE_INPUT_INVALID},
-      // Deep but well-formed: parsed without recursion, then refused.
-      {std::string(100000, '[') + std::string(100000, ']'), ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY},
+      // Deep but well-formed: refused for nesting beyond the limit.
+      {std::string(100000, '[') + std::string(100000, ']'), ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      {std::string(1000, '[') + std::string(1000, ']'), ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY},
       {"{\"format\": \"//velmar.qor/scene\"}", ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY},
   };
   const auto before = reg().alive();
@@ -430,11 +432,14 @@ TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
 }
 
 // A member the reader does not know may nest arrays deeper than a parse on
-// the call stack goes; the document is then parsed a second time, from its
-// text as it was: escaped strings before the deep member (which the first
-// parse rewrote in place) read back as they are written, in every form.
+// the call stack goes (with no nesting limit set); the document is then
+// parsed a second time, from its text as it was: escaped strings before the
+// deep member (which the first parse rewrote in place) read back as they
+// are written, in every form. With the default limit, each form is refused.
 TEST_F(SceneDocumentTest, DeeplyNestedMembersLoadLikeShallowOnes) {
   buildScene();
+  settings::QORSettings& limits = settings::getSettings(main->registry);
+  limits.documents.maxNestingDepth = 0;
   json document = documentOf(saveText());
   const std::string name = "quote \" backslash \\ line \n \u00e9 \u2713 tab \t";
   for (auto& element : document["designElements"]) element["block_common"]["name"] = name;
@@ -465,6 +470,15 @@ TEST_F(SceneDocumentTest, DeeplyNestedMembersLoadLikeShallowOnes) {
     ASSERT_TRUE(loaded) << form << ": " << loaded.error().getFullMessage();
     EXPECT_EQ(canonical(saveText()), expected) << form;
   }
+  limits.documents.maxNestingDepth = settings::defaultSettings.documents.maxNestingDepth;
+  for (const auto& [form, text] : forms) {
+    const Result<void> loaded = loadText(text);
+    ASSERT_FALSE(loaded) << form;
+    EXPECT_TRUE(loaded.error().getMessage().starts_with(
+        "[JSON text nests arrays and objects deeper than the limit of 1024 levels set by"))
+        << form << ": " << loaded.error().getMessage();
+  }
+  limits.documents.maxNestingDepth = 0;
   // Too deep and broken: refused as any broken text is.
   const std::string broken = deepText.substr(0, deepText.size() - 1);
   for (const std::string& text : {broken, serialize::encodeQOR1String(broken), zstdOf(broken)}) {

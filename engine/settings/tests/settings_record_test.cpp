@@ -64,8 +64,10 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"thumbnails/maxFrames", 10000},
       {"captions/maxCues", 10000},
       {"text/maxLength", 1 << 20},
+      {"documents/maxNestingDepth", 1024},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
+      {"audioDecoding/maxChannels", 64},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
       {"rotationSnappingThreshold", 0.15f},
@@ -132,7 +134,7 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "renderTextCursorAndSelectionInEngine", "softwareKeyboardSuspended", "touch", "mouse", "camera",
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
       "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
-      "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "buffers", "audioExport",
+      "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "documents", "buffers", "audioExport", "audioDecoding",
       "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());
