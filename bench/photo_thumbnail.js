@@ -79,7 +79,8 @@ function withOrientation(jpeg, orientation) {
 }
 
 // The engine's side: requests share one engine and one scene; update()
-// runs while any of them waits.
+// runs on a 1-ms timer while any of them waits, as a server drives it (a
+// loop of setImmediate would take the core from the decoding thread).
 function engineThumbnails(folder) {
   const engine = createEngine(folder, 'cpu');
   const scene = engine.createScene();
@@ -87,7 +88,7 @@ function engineThumbnails(folder) {
   const pump = () => {
     if (waiting === 0) return;
     engine.update();
-    setImmediate(pump);
+    setTimeout(pump, 1);
   };
   const thumbnail = async (bytes) => {
     const uri = engine.createBuffer();
@@ -106,7 +107,7 @@ function engineThumbnails(folder) {
     engine.appendChild(page, graphic);
     engine.setContentFillMode(graphic, 'Cover');
     waiting += 1;
-    if (waiting === 1) setImmediate(pump);
+    if (waiting === 1) setTimeout(pump, 1);
     try {
       return await engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.8 });
     } finally {
