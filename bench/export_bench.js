@@ -6,6 +6,13 @@
 //   png-text      the same page with 20 text blocks over it (sans and serif,
 //                 regular and bold, 1 to 3 lines, the first word of each in
 //                 another colour and size) to PNG
+//   png-sharp     the PNG encoders alone on the same pixels: our PNG export
+//                 of the shapes page, our raw export of it, and that raw
+//                 export with sharp (libvips) encoding its pixels as PNG with
+//                 its default settings; the encoders' times are each
+//                 contestant's median less the raw export's
+//   png-levels    our PNG export of the shapes page at compression levels 0,
+//                 1, 5 (the default) and 9: time and bytes
 //   raw-shapes    the shapes page as raw RGBA (the peers: their pixels as
 //                 they store them, canvas.data() and toBuffer('raw'))
 //   raw-text      the text page as raw RGBA
@@ -20,7 +27,7 @@
 //                 exportPdfWithDeviceCMYK (the inks' rewrite of the
 //                 finished PDF) against the same in RGB (ours against ours)
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
-//                 a scene of its own (ours against ours)
+//                 a scene of its own, and the peers drawing that page
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
 //   template      a render server's request: load a saved template (the
 //                 shapes page with 5 text blocks), set its 5 texts, export
@@ -34,12 +41,12 @@
 // The peers are not dependencies; install them outside the checkout and
 // point at them (node-canvas builds against Cairo and Pango: Debian's
 // libpango1.0-dev and libgif-dev):
-//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save @napi-rs/canvas canvas)
+//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save @napi-rs/canvas canvas sharp)
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/export_bench.js \
 //     [--runs 15] [--rows png-text,pdf-fast] [--save /tmp/pictures]
 // --save writes each contestant's output of each row there, for checking by
 // eye that all draw the same picture. A peer's rows run only when it is
-// installed.
+// installed; sharp runs with one thread of its own (sharp.concurrency(1)).
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -429,6 +436,37 @@ function loadPeers() {
   return peers;
 }
 
+function loadSharp() {
+  const root = process.env.VANTOR_BENCH_PEERS;
+  try {
+    const sharp = require(root ? path.join(root, 'sharp') : 'sharp');
+    sharp.concurrency(1);
+    return sharp;
+  } catch (error) {
+    console.log(`sharp not found (${error.message.split('\n')[0]}); see the comment at the top of ` +
+      `${path.basename(__filename)}`);
+    return null;
+  }
+}
+
+// Our PNG export, our raw export and the raw export encoded by sharp: the
+// encoders' times are the medians less the raw export's.
+async function pngSharpRow(built, sharp) {
+  const raw = () => exportWhenReady(built.engine, built.pages[0], 'application/octet-stream');
+  const sharpPng = async () => sharp(await raw().then((b) => Buffer.from(b.buffer, b.byteOffset, b.length)), { raw: { width: SIZE, height: SIZE, channels: 4 } })
+    .png().toBuffer();
+  const result = await race('png-sharp', [
+    { name: 'ours', ext: 'png', run: () => exportWhenReady(built.engine, built.pages[0], 'image/png') },
+    { name: 'raw', ext: 'rgba', run: raw },
+    { name: 'raw + sharp', ext: 'png', run: sharpPng },
+  ]);
+  const ours = result.medians[0] - result.medians[1];
+  const theirs = result.medians[2] - result.medians[1];
+  console.log(`${''.padEnd(12)} encoding alone: ours ${ours.toFixed(2)} ms ${(result.bytes[0] / 1024).toFixed(1)} KB  |  ` +
+    `sharp ${theirs.toFixed(2)} ms ${(result.bytes[2] / 1024).toFixed(1)} KB  ${(ours / theirs).toFixed(2)}x time, ` +
+    `${(result.bytes[0] / result.bytes[2]).toFixed(2)}x bytes`);
+}
+
 // ---- Measuring ----
 
 // The template request: the saved shapes page with 5 texts loaded into a
@@ -534,6 +572,7 @@ async function race(row, contestants) {
     return `${c.name} ${ms.toFixed(2)} ms ${(bytes[i] / 1024).toFixed(1)} KB${ratio}`;
   });
   console.log(`${row.padEnd(12)} ${cells.join('  |  ')}`);
+  return { medians: times.map(median), bytes };
 }
 
 async function main() {
@@ -571,6 +610,12 @@ async function main() {
     const raw = 'application/octet-stream';
     await raster('png-shapes', shapes, shapesPage, 'image/png', {}, 'png', 1, 'png');
     await raster('png-text', text, textPage, 'image/png', {}, 'png', 1, 'png');
+    const sharp = wanted('png-sharp') ? loadSharp() : null;
+    if (sharp) await pngSharpRow(shapes, sharp);
+    if (wanted('png-levels')) {
+      await race('png-levels', [0, 1, 5, 9].map((level) => ({ name: `level ${level}`, ext: 'png',
+        run: () => exportWhenReady(shapes.engine, shapes.pages[0], 'image/png', { pngCompressionLevel: level }) })));
+    }
     await raster('raw-shapes', shapes, shapesPage, raw, {}, 'raw', 1, 'rgba');
     await raster('raw-text', text, textPage, raw, {}, 'raw', 1, 'rgba');
     await raster('raw-4320', text, textPage, raw, { targetWidth: 4320, targetHeight: 4320, useTargetSize: true }, 'raw', 4, 'rgba');
@@ -626,10 +671,12 @@ async function main() {
       };
       const many = made(engineWithPages(dir, 50, fill));
       const alone = made(engineWithPages(dir, 1, fill));
-      await race(row, [
+      const contestants = [
         { name: 'page 1 of 50', ext: 'png', run: () => exportWhenReady(many.engine, many.pages[0], 'image/png') },
         { name: 'alone', ext: 'png', run: () => exportWhenReady(alone.engine, alone.pages[0], 'image/png') },
-      ]);
+      ];
+      peers.forEach((peer, i) => contestants.push({ name: peer.name, ext: 'png', run: async () => peer.png(pageOf(0), pictures[i]) }));
+      await race(row, contestants);
     }
   } finally {
     for (const engine of engines) engine.dispose();

@@ -12,8 +12,9 @@ build_packages=(
   # ZIP archives held whole in memory (scene and block archives).
   libzip-dev
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
-  # codecs.
+  # codecs (libdeflate compresses the PNG files the engine writes).
   libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev
+  libdeflate-dev
   # Media: GStreamer (1.22 or later) with the plug-ins of the decoder
   # pipelines and its development files; giflib for GIF frames.
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -79,8 +79,12 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   auto& entities = services.get<entities::SceneEntitiesService>();
   ExportMarks marks(entities, block, scene);
   ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
+  // Raster files decode their pictures for the size they draw them at; a
+  // PDF page or an SVG file holds the pictures' own pixels.
+  const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   if (!job.sceneReady) {
-    if (auto prepared = prepareHierarchy(services, block, scene); !prepared.hasValue()) {
+    const auto pictures = rasterFile ? render::FillPictures::LoadOnly : render::FillPictures::FullDecode;
+    if (auto prepared = prepareHierarchy(services, block, scene, pictures); !prepared.hasValue()) {
       return Result<ExportedFile>(prepared.error());
     }
   }
@@ -97,7 +101,8 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   auto area = measureExportArea(services, block, scene, mimeType, job, sideLimit(services, mimeType));
   if (!area.hasValue()) return Result<ExportedFile>(area.error());
   // The source of a source set that fits the size the fill is exported at.
-  render::loadImageFills(services, block, area.value().worldToOutput);
+  render::loadImageFills(services, block, area.value().worldToOutput,
+                         rasterFile ? render::FillPictures::DecodeForOutput : render::FillPictures::FullDecode);
   if (isHierarchyLoading(entities, block)) return Pending{};
   if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
   if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());

@@ -13,11 +13,12 @@
 
 namespace qor::exports {
 
-Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene) {
+Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                              render::FillPictures pictures) {
   entities::FrameRequest request;
   request.scene = scene;
   QOR_TRY_VOID(services.get<entities::ScenePasses>().runOffscreenPass(services, request));
-  render::loadImageFills(services, block);
+  render::loadImageFills(services, block, {}, pictures);
   render::loadEffectResources(services, block);
   return {};
 }

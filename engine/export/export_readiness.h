@@ -10,6 +10,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/render/image_fill_loading.h"
 #include "engine/result/result.h"
 
 namespace qor::exports {
@@ -18,8 +19,12 @@ namespace qor::exports {
 // drawing it (the export draws it next, at its own resolution), then the
 // loads of the image fills and effect resources of `block` and its
 // descendants started.
-// The error of a pass refused inside another one.
-Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene);
+// The error of a pass refused inside another one. `pictures` says what the
+// image fills ask of their pictures (render::loadImageFills): a raster
+// export only loads them here and decodes them once it knows the size it
+// draws them at.
+Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                              render::FillPictures pictures);
 
 // Whether a block of the hierarchy that the export draws is still loading:
 // blocks that are not exportable and blocks outside the current playback

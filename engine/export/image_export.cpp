@@ -87,7 +87,8 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   auto& entities = services.get<SceneEntitiesService>();
   {
     ExportMarks marks(entities, block, scene);
-    if (auto prepared = prepareHierarchy(services, block, scene); !prepared.hasValue()) {
+    if (auto prepared = prepareHierarchy(services, block, scene, render::FillPictures::FullDecode);
+        !prepared.hasValue()) {
       return completion(prepared.error());
     }
     if (isHierarchyLoading(entities, block)) return deferExport(services, block, mimeText, std::move(completion), job);

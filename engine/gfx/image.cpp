@@ -54,7 +54,7 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
   auto plan = planDecode(bytes, limits);
   if (!plan) return std::unexpected(plan.error());
   ScaledSize size{plan->width, plan->height};
-  if (limits.maxSide > 0) {
+  if (limits.maxSide > 0 && !(limits.keepJpegScale && plan->format == EncodedFormat::JPEG)) {
     // A decoder that reduces by steps (JPEG) gives at least this size.
     auto header = readEncodedInfo(bytes);
     if (!header) return std::unexpected(header.error());
@@ -65,8 +65,19 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
   image->owner_ = std::move(owner);
   image->encoded_ = bytes;
   image->limits_ = limits;
+  image->format_ = plan->format;
   image->work_ = plan->workPixels;
   return image;
+}
+
+std::shared_ptr<Image> Image::makeReduced(int maxSide) const {
+  if (!owner_ || maxSide < 1 || maxSide >= std::max(width(), height())) return nullptr;
+  DecodeLimits limits = limits_;
+  limits.maxSide = maxSide;
+  limits.keepJpegScale = true;
+  auto reduced = makeFromEncoded(owner_, encoded_, limits);
+  if (!reduced || (*reduced)->width() >= width() || (*reduced)->height() >= height()) return nullptr;
+  return std::move(*reduced);
 }
 
 const Bitmap* Image::bitmap() const {

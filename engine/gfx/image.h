@@ -40,11 +40,19 @@ class Image {
   static std::expected<std::shared_ptr<Image>, std::string> makeFromEncoded(
       std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
+  // A lazy image over the same bytes and budget that decodes reduced to
+  // `maxSide` (a JPEG at the DCT scale that gives it, DecodeLimits::
+  // keepJpegScale); nothing for an image made from pixels, or when `maxSide`
+  // would not make it smaller.
+  std::shared_ptr<Image> makeReduced(int maxSide) const;
+
   int width() const { return info_.width; }
   int height() const { return info_.height; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return owner_ != nullptr; }
+  // The format of a lazy image's bytes; Unknown for one made from pixels.
+  EncodedFormat encodedFormat() const { return format_; }
   // Whether the pixels are there; whether decoding has run, well or not.
   bool isDecoded() const;
   bool hasDecodeEnded() const { return decodeEnded_; }
@@ -81,6 +89,7 @@ class Image {
   std::shared_ptr<const void> owner_;
   std::span<const std::uint8_t> encoded_;
   DecodeLimits limits_;
+  EncodedFormat format_ = EncodedFormat::Unknown;
   mutable std::once_flag decodeOnce_;
   mutable Bitmap pixels_;
   mutable std::string error_;

@@ -68,6 +68,10 @@ struct DecodeLimits {
   // decoded and never held at full size (but a lossless WebP's own picture,
   // and an interlaced PNG, which count at full size).
   int maxSide = 0;
+  // With maxSide: a gfx::Image of a JPEG takes the size of the DCT scale it
+  // decodes at (at least maxSide on its longer side), where it would
+  // otherwise be resampled to the size that fits maxSide exactly.
+  bool keepJpegScale = false;
   // The filter a PNG is reduced with.
   CubicResampler downscale{};
 };

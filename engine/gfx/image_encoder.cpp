@@ -5,11 +5,11 @@
 #include <new>
 
 #include <jpeglib.h>
-#include <png.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/png_writing.h"
 
 namespace qor::gfx {
 
@@ -29,6 +29,14 @@ void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
   const bool fourBytes = ct == ColorType::RGBA8888 || ct == ColorType::BGRA8888;
   if (fourBytes && at == AlphaType::Premul && !rgb) {
     unpremultiplyRowToRGBA(s, out, p.width(), ct == ColorType::BGRA8888);
+    return;
+  }
+  if (fourBytes && at == AlphaType::Unpremul && !rgb) {
+    // Already the file's form: only the channel order may change.
+    const int red = ct == ColorType::BGRA8888 ? 2 : 0;
+    for (int x = 0; x < p.width(); ++x, s += 4, out += 4) {
+      out[0] = s[red], out[1] = s[1], out[2] = s[2 - red], out[3] = s[3];
+    }
     return;
   }
   if (fourBytes && at != AlphaType::Unpremul) {
@@ -62,55 +70,15 @@ void rowToRGBA(const Pixmap& p, int y, std::uint8_t* out, bool rgb) {
 
 // --- PNG ---
 
-struct PngSink {
-  EncodedBytes* out;
-  bool oom = false;
-};
-
-void pngWrite(png_structp png, png_bytep data, png_size_t size) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  try {
-    sink->out->insert(sink->out->end(), data, data + size);
-  } catch (const std::bad_alloc&) {
-    sink->oom = true;
-    png_error(png, "out of memory");
-  }
-}
-void pngFlush(png_structp) {}
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWarning(png_structp, png_const_charp) {}
-
-// Writes the file; false on any library error. Objects with destructors
-// live in the caller, so the jump back skips none.
-bool writePng(const Pixmap& p, int level, std::span<const std::uint8_t> icc, PngSink& sink, std::uint8_t* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  const bool opaque = p.info().alphaType == AlphaType::Opaque || p.info().colorType == ColorType::RGB888x;
-  png_set_write_fn(png, &sink, pngWrite, pngFlush);
-  png_set_IHDR(png, info, png_uint_32(p.width()), png_uint_32(p.height()), 8,
-               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_compression_level(png, level);
-  if (!icc.empty()) {
-    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
-  }
-  png_write_info(png, info);
+// Whether every pixel of a four-byte pixmap is opaque, so that its file
+// needs no alpha channel.
+bool everyPixelOpaque(const Pixmap& p) {
   for (int y = 0; y < p.height(); ++y) {
-    rowToRGBA(p, y, row, opaque);
-    png_write_row(png, row);
+    const std::uint8_t* s = p.row(y) + 3;
+    std::uint8_t all = 255;
+    for (int x = 0; x < p.width(); ++x) all &= s[std::size_t(x) * 4];
+    if (all != 255) return false;
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
   return true;
 }
 
@@ -246,17 +214,20 @@ QORResult<EncodedBytes> withWebpProfile(const EncodedBytes& file, std::span<cons
 
 QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel, std::span<const std::uint8_t> icc) {
   if (!usable(pixmap)) return makeError(ErrorId::ENCODE_IMAGE_PNG_FAILED);
-  try {
-    EncodedBytes out;
-    std::vector<std::uint8_t> row(std::size_t(pixmap.width()) * 4);
-    PngSink sink{&out};
-    if (!writePng(pixmap, std::clamp(compressionLevel, 0, 9), icc, sink, row.data())) {
-      return makeError(sink.oom ? ErrorId::ENCODE_IMAGE_PNG_OOM : ErrorId::ENCODE_IMAGE_PNG_FAILED);
-    }
-    return out;
-  } catch (const std::bad_alloc&) {
-    return makeError(ErrorId::ENCODE_IMAGE_PNG_OOM);
+  const ImageInfo& info = pixmap.info();
+  const bool fourBytes = info.colorType == ColorType::RGBA8888 || info.colorType == ColorType::BGRA8888;
+  bool opaque = info.alphaType == AlphaType::Opaque || info.colorType == ColorType::RGB888x;
+  // A pixmap that could hold translucent pixels but holds none is written
+  // as RGB: the same pixels in three quarters of the bytes.
+  Pixmap source = pixmap;
+  if (!opaque && fourBytes && everyPixelOpaque(pixmap)) {
+    opaque = true;
+    source = Pixmap(ImageInfo::make(info.width, info.height, info.colorType, AlphaType::Opaque), pixmap.addr(),
+                    pixmap.rowBytes());
   }
+  const PngRows rows{source.width(), source.height(), opaque ? 3 : 4,
+                     [&](int y, std::uint8_t* out) { rowToRGBA(source, y, out, opaque); }};
+  return writePng(rows, pngEffort(compressionLevel), icc);
 }
 
 QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc) {

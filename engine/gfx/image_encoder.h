@@ -17,9 +17,9 @@ using EncodedBytes = std::vector<std::uint8_t>;
 // PNG, JPEG and WebP embed `icc` as the colour profile of the pixels when
 // it is not empty (icc_profile.h).
 //
-// PNG with all row filters and zlib level `compressionLevel` (0 to 9,
-// clamped). Opaque pixmaps are written as RGB, others as unpremultiplied
-// RGBA.
+// PNG of compression level `compressionLevel` (0: stored, to 9: smallest;
+// clamped; png_writing.h). Opaque pixmaps, and pixmaps whose pixels are all
+// opaque, are written as RGB, others as unpremultiplied RGBA.
 QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel,
                                   std::span<const std::uint8_t> icc = {});
 // JPEG of quality 0 to 100 (clamped) with 4:2:0 chroma subsampling; alpha

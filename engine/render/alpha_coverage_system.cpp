@@ -59,9 +59,10 @@ bool alphaChangedByEffects(entities::SceneEntitiesService& entities, db::DesignB
 // the image cache as they are. Null while the resource loads, while a large
 // picture's pixels decode on a thread of their own (under the URI for the
 // drawn one, the URI and "#coverage" for the system's own), or when it does
-// not decode.
+// not decode. Unless `pixelsNeeded`, a JPEG comes back as it is, decoded or
+// not: its mask is full without its pixels.
 std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const std::string& uri,
-                                          AlphaCoverageUpdateSystem::PictureLookups& lookups) {
+                                          AlphaCoverageUpdateSystem::PictureLookups& lookups, bool pixelsNeeded) {
   if (uri.empty()) return nullptr;
   std::shared_ptr<compute::IImage> image;
   std::string decodeKey = uri;
@@ -91,6 +92,9 @@ std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const
     const auto& picture = static_cast<const compute::RasterImage&>(*image).image();
     auto* background = services.getService<compute::BackgroundImageDecodes>();
     const bool own = decodeKey != uri;
+    // A JPEG has no alpha: its plain mask needs none of its pixels
+    // (makeAlphaCoverageMask), and a drawing decodes it for its own size.
+    if (!pixelsNeeded && picture && picture->encodedFormat() == gfx::EncodedFormat::JPEG) return picture;
     if (background != nullptr && picture && !background->pixelsReady(decodeKey, picture)) {
       if (own) lookups.decoding[uri] = picture;
       return nullptr;
@@ -131,7 +135,7 @@ void updateEffectedCoverage(core::ServiceRegistry& services, ecs::Registry& reg,
     }
     return;
   }
-  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, lookups);
+  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, lookups, true);
   if (!picture) return;  // still loading: what the block has stays until it loads
   AlphaCoverageMask built = effectedCoverageMask(services, block, picture);
   if (built.empty() || allTransparent(built)) {
@@ -194,7 +198,7 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
     std::shared_ptr<const AlphaCoverageMask> mask;
     if (auto it = maskCache_.find(uri); it != maskCache_.end()) mask = it->second.lock();
     if (!mask) {
-      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, lookups_);
+      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, lookups_, false);
       if (!picture) continue;  // still loading: a later run, after the load, builds it
       AlphaCoverageMask built = makeAlphaCoverageMask(*picture);
       if (built.empty()) continue;

@@ -118,13 +118,22 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
     drawPlaceholder(canvas, outline, frame);
     return true;
   }
+  // An animation that moves the content (Ken Burns, crop zoom) leaves its
+  // crop for the frame in Animated<Crop>; the block's own crop stays.
+  types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
+  if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
+  // A PDF page takes the picture's own pixels; a raster draw decodes what it
+  // shows.
+  const compute::DrawnSize drawn = fullResolution ? compute::DrawnSize{} : drawnPictureSize(canvas, crop, frame);
   compute::ImageLoadResult loaded =
-      compute::getDecodedImage(services, wanted, resource::ResourceLifetime::Referenced);
+      compute::getDecodedImage(services, wanted, resource::ResourceLifetime::Referenced, drawn);
   if (loaded.status.state != resource::ResourceState::Ready && !props->sourceSet.empty()) {
     // A source of the set that has loaded stands in while the wanted one
     // loads.
     const std::string standIn = loadedImageFillUri(services, *props, shownWidth);
-    if (!standIn.empty()) loaded = compute::getDecodedImage(services, standIn, resource::ResourceLifetime::Referenced);
+    if (!standIn.empty()) {
+      loaded = compute::getDecodedImage(services, standIn, resource::ResourceLifetime::Referenced, drawn);
+    }
   }
   if (loaded.status.state != resource::ResourceState::Ready || !loaded.image) {
     drawPlaceholder(canvas, outline, frame);
@@ -133,10 +142,6 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   const float width = loaded.image->getWidth();
   const float height = loaded.image->getHeight();
   if (!(width > 0.0f) || !(height > 0.0f)) return true;
-  // An animation that moves the content (Ken Burns, crop zoom) leaves its
-  // crop for the frame in Animated<Crop>; the block's own crop stays.
-  types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
-  if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
   if (!isFinite(crop)) return true;
   const compute::RasterImage* raster = loaded.image->getType() == compute::ImageType::Raster
                                            ? static_cast<const compute::RasterImage*>(loaded.image.get())

@@ -1,6 +1,9 @@
 #include "engine/render/image_fill_loading.h"
 
+#include <optional>
+
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
@@ -8,29 +11,50 @@
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/layout/animated_components.h"
 #include "engine/render/drawn_world_matrix.h"
 #include "engine/render/image_fill_source.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/resource.h"
+#include "engine/types/value_types.h"
 
 namespace qor::render {
 
 namespace {
 
+// The block's frame to the output; nothing without a frame.
+std::optional<gfx::Matrix> frameToOutput(const ecs::Registry& registry, ecs::Entity block,
+                                         const gfx::Matrix& worldToOutput) {
+  const glm::mat4* world = editor::drawnWorldMatrix(registry, block);
+  if (world == nullptr || !registry.allOf<designblocks::DesignBlockFrame>(block)) return std::nullopt;
+  const glm::mat4& m = *world;
+  return worldToOutput * gfx::Matrix::makeAll(m[0][0], m[1][0], m[3][0], m[0][1], m[1][1], m[3][1]);
+}
+
 // The width at which the block's fill is drawn onto the output.
 float outputFillWidth(const ecs::Registry& registry, ecs::Entity block, const gfx::Matrix& worldToOutput) {
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
-  const glm::mat4* world = editor::drawnWorldMatrix(registry, block);
-  if (frame == nullptr || world == nullptr) return 0.0f;
-  const glm::mat4& m = *world;
-  const gfx::Matrix toOutput =
-      worldToOutput * gfx::Matrix::makeAll(m[0][0], m[1][0], m[3][0], m[0][1], m[1][1], m[3][1]);
-  return shownFillWidth(registry, block, frame->dimensions.x, toOutput);
+  const auto toOutput = frameToOutput(registry, block, worldToOutput);
+  if (!toOutput) return 0.0f;
+  return shownFillWidth(registry, block, registry.get<designblocks::DesignBlockFrame>(block).dimensions.x, *toOutput);
+}
+
+// The device pixels over which the output shows the fill's whole picture,
+// with the crop the drawing uses (an animated one when there is one).
+compute::DrawnSize outputPictureSize(const ecs::Registry& registry, ecs::Entity block,
+                                     const gfx::Matrix& worldToOutput) {
+  const auto toOutput = frameToOutput(registry, block, worldToOutput);
+  if (!toOutput) return {};
+  types::Crop crop = registry.allOf<types::Crop>(block) ? registry.get<types::Crop>(block) : types::Crop{};
+  if (const auto* animated = registry.tryGet<animation::Animated<types::Crop>>(block)) crop = *animated;
+  const glm::vec2 frame = registry.get<designblocks::DesignBlockFrame>(block).dimensions;
+  const glm::vec2 size = designblocks::displayedFillSize(frame, toOutput->toGlm(), &crop);
+  return {size.x, size.y};
 }
 
 }  // namespace
 
-void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx::Matrix& worldToOutput) {
+void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx::Matrix& worldToOutput,
+                    FillPictures pictures) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(root)) return;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
@@ -44,8 +68,12 @@ void loadImageFills(core::ServiceRegistry& services, ecs::Entity root, const gfx
                                  : wantedImageFillUri(*image, outputFillWidth(registry, block, worldToOutput));
     designblocks::BlockStateOps::dropFailureOfOtherResource(entities, fill->value, uri);
     if (compute::isBlankUri(uri)) return;
+    constexpr auto lifetime = resource::ResourceLifetime::Referenced;
     const compute::ImageLoadResult loaded =
-        compute::getDecodedImage(services, uri, resource::ResourceLifetime::Referenced);
+        pictures == FillPictures::LoadOnly ? compute::getImage(services, uri, lifetime)
+        : pictures == FillPictures::DecodeForOutput
+            ? compute::getDecodedImage(services, uri, lifetime, outputPictureSize(registry, block, worldToOutput))
+            : compute::getDecodedImage(services, uri, lifetime);
     designblocks::BlockStateOps::applyResourceState(entities, fill->value, loaded.status.asResource(), uri,
                                                     designblocks::BlockErrorType::UNKNOWN);
   });

@@ -11,9 +11,16 @@
 #include "engine/ecs/fwd.h"
 #include "engine/core/core_fwd.h"
 #include "engine/gfx/matrix.h"
+#include "engine/resources/reduced_pictures.h"
 
 namespace qor::designblocks {
 struct ImageFill;
+}
+namespace qor::gfx {
+class Canvas;
+}
+namespace qor::types {
+struct Crop;
 }
 
 namespace qor::render {
@@ -22,6 +29,12 @@ namespace qor::render {
 // frame's width scaled by `toDevice` (the block's frame to the device) and
 // by the block's crop.
 float shownFillWidth(const ecs::Registry& registry, ecs::Entity block, float frameWidth, const gfx::Matrix& toDevice);
+
+// The device pixels over which the canvas shows the whole picture of a
+// fill of `frame` with `crop` (the frame at the canvas's scale, times the
+// crop's scale), the size its decode is chosen for; none on a PDF page,
+// which holds the picture's own pixels.
+compute::DrawnSize drawnPictureSize(gfx::Canvas& canvas, const types::Crop& crop, glm::vec2 frame);
 
 // The URI of the picture the fill wants at that width.
 std::string wantedImageFillUri(const designblocks::ImageFill& fill, float shownWidth);

@@ -56,21 +56,6 @@ bool isRasterType(types::MimeType type) {
   }
 }
 
-// Debug levels show their level by colour; high-quality levels are
-// resampled with the decoder's cubic filter (decoding a lazy image now);
-// otherwise the image builds box-filtered levels when a drawing first
-// needs them.
-std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const settings::QORSettings& settings) {
-  if (settings.debug.useDebugMipmaps) {
-    image->attachMipmaps(gfx::Mipmaps::buildDebug(image->width(), image->height()));
-  } else if (settings.features.highQualityMipmaps) {
-    if (const gfx::Bitmap* pixels = image->bitmap()) {
-      image->attachMipmaps(gfx::Mipmaps::buildCubic(pixels->pixmap(), kDownscaleFilter));
-    }
-  }
-  return image;
-}
-
 // Lazy: the image shares the resource's bytes and decodes on first use. An
 // image larger than the size limit has the limit's size and decodes
 // straight into it where its format can (gfx::Image::makeFromEncoded), so
@@ -113,6 +98,17 @@ std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resourc
 }
 
 }  // namespace
+
+std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const settings::QORSettings& settings) {
+  if (settings.debug.useDebugMipmaps) {
+    image->attachMipmaps(gfx::Mipmaps::buildDebug(image->width(), image->height()));
+  } else if (settings.features.highQualityMipmaps) {
+    if (const gfx::Bitmap* pixels = image->bitmap()) {
+      image->attachMipmaps(gfx::Mipmaps::buildCubic(pixels->pixmap(), kDownscaleFilter));
+    }
+  }
+  return image;
+}
 
 gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSide) {
   constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();

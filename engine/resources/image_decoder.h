@@ -15,6 +15,10 @@ namespace qor::resource {
 struct Resource;
 }
 
+namespace qor::gfx {
+class Image;
+}
+
 namespace qor::compute {
 
 class IImage;
@@ -31,6 +35,12 @@ class IImage;
 // available.", "Failed to parse SVG.".
 std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
                                     const settings::QORSettings& settings, int maxSize);
+
+// `image` with the mipmaps the settings ask for: debug levels, which show
+// their level by colour; high-quality levels, resampled with the decoder's
+// cubic filter (decoding a lazy image now); otherwise none, and the image
+// builds box-filtered levels when a drawing first needs them.
+std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const settings::QORSettings& settings);
 
 // The decode budget of the settings ("imageDecoding/..."); a side above 0
 // lets formats that can decode reduced do so. Media containers that decode

@@ -83,9 +83,11 @@ ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri
 }
 
 ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::string& uri,
-                                resource::ResourceLifetime lifetime) {
+                                resource::ResourceLifetime lifetime, DrawnSize drawn) {
   ImageLoadResult result = getImage(services, uri, lifetime);
   if (!result.image || result.image->getType() != ImageType::Raster) return result;
+  result.image = pictureForDrawnSize(std::static_pointer_cast<RasterImage>(result.image), drawn,
+                                     engineSettings(services));
   const auto& picture = static_cast<const RasterImage&>(*result.image).image();
   if (!picture) return result;
   auto* background = services.getService<BackgroundImageDecodes>();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/core_fwd.h"
+#include "engine/resources/reduced_pictures.h"
 #include "engine/resources/resource.h"
 #include "engine/resources/resource_status.h"
 
@@ -42,9 +43,12 @@ ImageLoadResult getImage(core::ServiceRegistry& services, const std::string& uri
 // result pending until a later call finds its pixels there; and when its
 // pixels do not decode (a file cut short, damaged data) it fails as bytes
 // that do not decode at all: the result and the registry's entry fail with
-// ImageDecodingFailed and the image leaves the cache.
+// ImageDecodingFailed and the image leaves the cache. With a `drawn` size
+// the image is the picture for that size (pictureForDrawnSize: a decode at
+// a reduced scale when that keeps enough pixels); a drawing that must hold
+// the picture's own pixels (a PDF page) asks for none.
 ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::string& uri,
-                                resource::ResourceLifetime lifetime);
+                                resource::ResourceLifetime lifetime, DrawnSize drawn = {});
 
 // As getImage (at the engine's size limit), except that bytes which do not
 // decode leave the resource as it is, for the drawing to report: for

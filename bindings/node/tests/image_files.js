@@ -1,7 +1,7 @@
 // Reading the image files an export writes, for the module's tests: PNG
 // (8-bit RGB or RGBA, not interlaced) decoded to pixels, TGA and raw pixels
-// read as they lie, the sizes that JPEG and WebP headers state; and small
-// RGBA PNG files made for the tests.
+// read as they lie, the sizes that JPEG and WebP headers state; small RGBA
+// PNG files made for the tests, and files given an EXIF orientation.
 'use strict';
 const zlib = require('node:zlib');
 const assert = require('node:assert/strict');
@@ -184,4 +184,53 @@ function largePhotoPng(width = 8000, height = 6000) {
     pngChunk('IDAT', zlib.deflateSync(raw)), pngChunk('IEND', Buffer.alloc(0))]);
 }
 
-module.exports = { decodePng, encodePng, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, pixelView, assertPixel };
+// TIFF data (big-endian, or little-endian) of one directory holding the
+// orientation.
+function exifTiff(orientation, little = false) {
+  const t = Buffer.alloc(26);
+  const u16 = (v, at) => (little ? t.writeUInt16LE(v, at) : t.writeUInt16BE(v, at));
+  const u32 = (v, at) => (little ? t.writeUInt32LE(v, at) : t.writeUInt32BE(v, at));
+  t.write(little ? 'II' : 'MM', 0, 'latin1');
+  u16(42, 2);
+  u32(8, 4);
+  u16(1, 8);
+  u16(0x0112, 10);
+  u16(3, 12);
+  u32(1, 14);
+  u16(orientation, 18);
+  u32(0, 22);
+  return t;
+}
+
+// The file with EXIF data of `orientation` where each format keeps it: a
+// JPEG's APP1 segment after its start, a PNG's eXIf chunk after its
+// header, a WebP's EXIF chunk in the extended layout.
+function withOrientation(bytes, orientation) {
+  const file = Buffer.from(bytes);
+  const tiff = exifTiff(orientation, orientation % 2 === 0);
+  if (file[0] === 0xff) {
+    const head = Buffer.from([0xff, 0xe1, 0, 0]);
+    head.writeUInt16BE(tiff.length + 8, 2);
+    return Buffer.concat([file.subarray(0, 2), head, Buffer.from('Exif\0\0', 'latin1'), tiff, file.subarray(2)]);
+  }
+  if (file[0] === 0x89) return Buffer.concat([file.subarray(0, 33), pngChunk('eXIf', tiff), file.subarray(33)]);
+  const { width, height } = webpSize(file);
+  const vp8x = Buffer.alloc(18);
+  vp8x.write('VP8X', 0, 'latin1');
+  vp8x.writeUInt32LE(10, 4);
+  vp8x[8] = 0x08;
+  vp8x.writeUIntLE(width - 1, 12, 3);
+  vp8x.writeUIntLE(height - 1, 15, 3);
+  const exif = Buffer.alloc(8);
+  exif.write('EXIF', 0, 'latin1');
+  exif.writeUInt32LE(tiff.length, 4);
+  const body = Buffer.concat([Buffer.from('WEBP', 'latin1'), vp8x, file.subarray(12), exif, tiff]);
+  const riff = Buffer.alloc(8);
+  riff.write('RIFF', 0, 'latin1');
+  riff.writeUInt32LE(body.length, 4);
+  return Buffer.concat([riff, body]);
+}
+
+module.exports = {
+  decodePng, encodePng, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, withOrientation, pixelView, assertPixel,
+};

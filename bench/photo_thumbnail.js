@@ -1,0 +1,211 @@
+// A photo-upload server's thumbnail: a 4032 x 3024 JPEG with EXIF
+// orientation 6 (a phone's portrait photo) handed over as bytes, turned
+// upright, covered into 400 x 400 and written as JPEG of quality 0.8. The
+// engine (one engine kept for every request: the bytes into a buffer, a
+// 400 x 400 page with a graphic whose image fill covers it, the page
+// exported, the page and the buffer destroyed) against sharp
+// (rotate().resize(400, 400, { fit: 'cover' }).jpeg({ quality: 80 })). Rows:
+//   one-core    one request at a time, each contestant in turn: medians and
+//               ratio (ours / sharp); sharp with one thread of its own
+//   concurrent  4 requests in flight at a time for --seconds each: requests
+//               a second, and how late a 10-ms interval timer fires while
+//               they run (p99 and max of its lateness); sharp with as many
+//               threads as the process has cores
+// sharp is not a dependency; install it outside the checkout and point at it:
+//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save sharp)
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows one-core
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
+// [--runs 9] [--seconds 10] [--save /tmp/thumbnails]
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { createEngine } = require('..');
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const runs = Number(option('--runs', '9'));
+const seconds = Number(option('--seconds', '10'));
+const rowsWanted = option('--rows', 'one-core,concurrent').split(',');
+const saveDir = option('--save', '');
+
+const WIDTH = 4032;
+const HEIGHT = 3024;
+const THUMB = 400;
+const IN_FLIGHT = 4;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+};
+
+// A photo's worth of detail: smooth light over the frame, a texture of
+// fine ripples and some noise, as stored (landscape; the tag turns it).
+function photoPixels() {
+  const rgb = Buffer.alloc(WIDTH * HEIGHT * 3);
+  let s = 12345;
+  for (let y = 0; y < HEIGHT; y++) {
+    for (let x = 0; x < WIDTH; x++) {
+      s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+      const noise = (s >>> 24) / 32 - 4;
+      const ripple = 24 * Math.sin(x / 7 + Math.sin(y / 23) * 3) * Math.cos(y / 11);
+      const at = (y * WIDTH + x) * 3;
+      rgb[at] = Math.max(0, Math.min(255, 60 + (150 * x) / WIDTH + ripple + noise));
+      rgb[at + 1] = Math.max(0, Math.min(255, 90 + (100 * y) / HEIGHT + ripple / 2 + noise));
+      rgb[at + 2] = Math.max(0, Math.min(255, 170 - (120 * y) / HEIGHT - ripple / 3 + noise));
+    }
+  }
+  return rgb;
+}
+
+// An APP1 segment of EXIF data whose one directory holds the orientation,
+// right after the JPEG's start.
+function withOrientation(jpeg, orientation) {
+  const tiff = Buffer.alloc(26);
+  tiff.write('MM', 0, 'latin1');
+  tiff.writeUInt16BE(42, 2);
+  tiff.writeUInt32BE(8, 4);
+  tiff.writeUInt16BE(1, 8);
+  tiff.writeUInt16BE(0x0112, 10);
+  tiff.writeUInt16BE(3, 12);
+  tiff.writeUInt32BE(1, 14);
+  tiff.writeUInt16BE(orientation, 18);
+  const head = Buffer.from([0xff, 0xe1, 0, 0]);
+  head.writeUInt16BE(tiff.length + 8, 2);
+  return Buffer.concat([jpeg.subarray(0, 2), head, Buffer.from('Exif\0\0', 'latin1'), tiff, jpeg.subarray(2)]);
+}
+
+// The engine's side: requests share one engine and one scene; update()
+// runs on a 1-ms timer while any of them waits, as a server drives it (a
+// loop of setImmediate would take the core from the decoding thread).
+function engineThumbnails(folder) {
+  const engine = createEngine(folder, 'cpu');
+  const scene = engine.createScene();
+  let waiting = 0;
+  const pump = () => {
+    if (waiting === 0) return;
+    engine.update();
+    setTimeout(pump, 1);
+  };
+  const thumbnail = async (bytes) => {
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, bytes);
+    const page = engine.create('page');
+    engine.setWidth(page, THUMB);
+    engine.setHeight(page, THUMB);
+    engine.appendChild(scene, page);
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape('rect'));
+    engine.setFill(graphic, fill);
+    engine.setWidth(graphic, THUMB);
+    engine.setHeight(graphic, THUMB);
+    engine.appendChild(page, graphic);
+    engine.setContentFillMode(graphic, 'Cover');
+    waiting += 1;
+    if (waiting === 1) setTimeout(pump, 1);
+    try {
+      return await engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.8 });
+    } finally {
+      waiting -= 1;
+      engine.destroy(page);
+      engine.destroyBuffer(uri);
+    }
+  };
+  return { thumbnail, dispose: () => engine.dispose() };
+}
+
+function sharpThumbnails(sharp) {
+  return {
+    thumbnail: (bytes) => sharp(bytes).rotate().resize(THUMB, THUMB, { fit: 'cover' }).jpeg({ quality: 80 }).toBuffer(),
+  };
+}
+
+async function oneCore(photo, ours, theirs, sharp) {
+  sharp.concurrency(1);
+  const contestants = [['ours', ours], ['sharp', theirs]];
+  const times = contestants.map(() => []);
+  for (const [name, c] of contestants) {
+    const out = await c.thumbnail(photo);
+    if (saveDir) fs.writeFileSync(path.join(saveDir, `thumbnail.${name}.jpg`), out);
+  }
+  for (let r = 0; r < runs; r++) {
+    for (let k = 0; k < contestants.length; k++) {
+      const i = (r + k) % contestants.length;
+      const started = process.hrtime.bigint();
+      await contestants[i][1].thumbnail(photo);
+      times[i].push(Number(process.hrtime.bigint() - started) / 1e6);
+    }
+  }
+  const [a, b] = times.map(median);
+  console.log(`${'one-core'.padEnd(11)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+}
+
+// IN_FLIGHT requests at a time for `seconds`; the lateness of a 10-ms
+// interval timer meanwhile.
+async function underLoad(photo, contestant) {
+  const late = [];
+  let last = performance.now();
+  const timer = setInterval(() => {
+    const now = performance.now();
+    late.push(Math.max(0, now - last - 10));
+    last = now;
+  }, 10);
+  const end = performance.now() + seconds * 1000;
+  let done = 0;
+  const worker = async () => {
+    while (performance.now() < end) {
+      await contestant.thumbnail(photo);
+      done += 1;
+    }
+  };
+  const started = performance.now();
+  await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+  const elapsed = (performance.now() - started) / 1000;
+  clearInterval(timer);
+  return { rate: done / elapsed, p99: percentile(late, 0.99), max: Math.max(...late) };
+}
+
+async function concurrent(photo, ours, theirs, sharp) {
+  sharp.concurrency(os.availableParallelism());
+  await ours.thumbnail(photo);
+  await theirs.thumbnail(photo);
+  const cells = [];
+  for (const [name, c] of [['ours', ours], ['sharp', theirs]]) {
+    const r = await underLoad(photo, c);
+    cells.push({ name, ...r });
+  }
+  const text = cells.map((c) => `${c.name} ${c.rate.toFixed(1)}/s, timer late p99 ${c.p99.toFixed(1)} ms max ` +
+    `${c.max.toFixed(1)} ms`);
+  console.log(`${'concurrent'.padEnd(11)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
+    `cores; throughput ${(cells[0].rate / cells[1].rate).toFixed(2)}x)`);
+}
+
+async function main() {
+  const root = process.env.VANTOR_BENCH_PEERS;
+  const sharp = require(root ? path.join(root, 'sharp') : 'sharp');
+  if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
+  const stored = await sharp(photoPixels(), { raw: { width: WIDTH, height: HEIGHT, channels: 3 } })
+    .jpeg({ quality: 90 }).toBuffer();
+  const photo = withOrientation(stored, 6);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'photo-thumbnail-bench-'));
+  const ours = engineThumbnails(folder);
+  const theirs = sharpThumbnails(sharp);
+  try {
+    if (rowsWanted.includes('one-core')) await oneCore(photo, ours, theirs, sharp);
+    if (rowsWanted.includes('concurrent')) await concurrent(photo, ours, theirs, sharp);
+  } finally {
+    ours.dispose();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  console.log(`(a ${WIDTH} x ${HEIGHT} JPEG of ${(photo.length / 1024).toFixed(0)} KB, orientation 6)`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

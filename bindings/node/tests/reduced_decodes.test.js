@@ -1,0 +1,85 @@
+// Photos drawn small decode at a reduced scale: a thumbnail of a large
+// turned JPEG draws within a level a pixel, on average, of the same
+// thumbnail drawn from the full decode, and a larger export afterwards
+// decodes again and draws what the full decode draws.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { encodePng, withOrientation } = require('./image_files.js');
+const { dir } = require('./media_files.js');
+const { cpuEngine, settle } = require('./media_engine.js');
+
+const WIDTH = 1024;
+const HEIGHT = 768;
+
+// Light over the frame and ripples of a few pixels, with lines one pixel
+// wide: what a decode of half the pixels cannot draw at full size.
+const photo = () => encodePng(WIDTH, HEIGHT, (x, y) => {
+  const ripple = 30 * Math.sin(x / 3 + Math.sin(y / 17) * 2) * Math.cos(y / 5);
+  const line = (x + y) % 2 === 0 ? 25 : -25;
+  const clamp = (v) => Math.max(0, Math.min(255, Math.round(v)));
+  return [clamp(70 + (140 * x) / WIDTH + ripple + line), clamp(100 + (90 * y) / HEIGHT - ripple), clamp(150 + line), 255];
+});
+
+// The photo as a JPEG the engine writes, tagged to be turned (upright it is
+// 768 x 1024).
+async function turnedJpeg(engine) {
+  const png = path.join(dir, 'reduced-photo.png');
+  fs.writeFileSync(png, photo());
+  const scene = await settle(engine, engine.createSceneFromImage(`file://${png}`, 72));
+  const [page] = engine.findByType('page');
+  const jpeg = await settle(engine, engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.95 }));
+  engine.destroy(scene);
+  const file = path.join(dir, 'reduced-photo.jpg');
+  fs.writeFileSync(file, withOrientation(jpeg, 6));
+  return `file://${file}`;
+}
+
+// A 100 x 100 page the photo covers; exports of it as raw pixels.
+function thumbnailPage(engine, uri) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 100);
+  engine.appendChild(scene, page);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, fill);
+  engine.setWidth(graphic, 100);
+  engine.setHeight(graphic, 100);
+  engine.appendChild(page, graphic);
+  engine.setContentFillMode(graphic, 'Cover');
+  const raw = (side) => settle(engine, engine.exportToBuffer(page, 'application/octet-stream',
+    side ? { targetWidth: side, targetHeight: side, useTargetSize: true } : {}));
+  return { small: () => raw(0), large: () => raw(900) };
+}
+
+const meanDifference = (a, b) => {
+  assert.equal(a.length, b.length);
+  let sum = 0;
+  for (let i = 0; i < a.length; i++) sum += Math.abs(a[i] - b[i]);
+  return sum / a.length;
+};
+
+test('a thumbnail drawn from a reduced decode stays within 1/255 of the full decode, and zooming in decodes again', async (t) => {
+  const uri = await turnedJpeg(cpuEngine(t));
+  // The full decode first: an export that needs all its pixels, then the
+  // thumbnail, which draws from the pixels already there.
+  const full = thumbnailPage(cpuEngine(t), uri);
+  const fullLarge = await full.large();
+  const fullSmall = await full.small();
+  // A fresh engine draws the thumbnail first: from a decode of half the
+  // sides (100 x 133 drawn needs 200 x 267 of the 768 x 1024).
+  const reduced = thumbnailPage(cpuEngine(t), uri);
+  const reducedSmall = await reduced.small();
+  const small = meanDifference(reducedSmall, fullSmall);
+  assert.ok(small <= 1, `thumbnail: mean difference ${small.toFixed(3)} of 255`);
+  // 900 x 1200 drawn needs all the pixels: decoded again in full, the same
+  // picture as the full decode's.
+  const large = meanDifference(await reduced.large(), fullLarge);
+  assert.ok(large <= 0.05, `zoomed in: mean difference ${large.toFixed(3)} of 255`);
+});

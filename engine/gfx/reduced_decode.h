@@ -1,0 +1,17 @@
+// How small a picture may decode for a drawing that shows it at a known
+// size in device pixels: the smallest of the steps 1/2, 1/4 and 1/8 of its
+// sides that keeps at least twice the drawn size in each direction, so that
+// mipmapped or filtered sampling still has a pixel to spare each way.
+#pragma once
+
+#include "engine/gfx/image_codec.h"
+
+namespace qor::gfx {
+
+// The DecodeLimits::maxSide of that step for a picture of `width` x
+// `height` (upright, its full decode) in `format` drawn at `drawnWidth` x
+// `drawnHeight`; 0 when no step keeps enough (the full decode) or the
+// format is not JPEG (decoded at the DCT scale of the step).
+int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWidth, float drawnHeight);
+
+}  // namespace qor::gfx

@@ -1,0 +1,73 @@
+// Reduced decodes for drawn sizes: the step chosen for a drawn size, and a
+// reduced JPEG taking the size of its DCT scale, not resampled.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gfx/image.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/reduced_decode.h"
+
+namespace qor::gfx {
+namespace {
+
+TEST(ReducedDecodeTest, TheSmallestStepThatKeepsTwiceTheDrawnSize) {
+  struct Case {
+    EncodedFormat format;
+    int width, height;
+    float drawnWidth, drawnHeight;
+    int side;
+  };
+  for (const Case& c : {
+           // A phone's portrait photo covered into 400 x 400: drawn 400 x
+           // 533, so 1/2 (1512 x 2016); 1/4 would give 756 wide.
+           Case{EncodedFormat::JPEG, 3024, 4032, 400.0f, 533.3f, 2016},
+           Case{EncodedFormat::JPEG, 3024, 4032, 150.0f, 200.0f, 504},
+           // Each direction counts: the narrow side needs 1/2 here.
+           Case{EncodedFormat::JPEG, 4000, 1000, 100.0f, 240.0f, 2000},
+           // A pixel to spare below each step's exact size: 800 / 4 = 200
+           // keeps 199, too few for 2 x 100.
+           Case{EncodedFormat::JPEG, 800, 800, 100.0f, 100.0f, 400},
+           Case{EncodedFormat::JPEG, 800, 800, 99.0f, 99.0f, 200},
+           // More than half the picture's pixels: the full decode.
+           Case{EncodedFormat::JPEG, 3024, 4032, 800.0f, 1000.0f, 0},
+           // Formats that decode only in full, and sizes that ask for none.
+           Case{EncodedFormat::PNG, 3024, 4032, 10.0f, 10.0f, 0},
+           Case{EncodedFormat::WebP, 3024, 4032, 10.0f, 10.0f, 0},
+           Case{EncodedFormat::GIF, 3024, 4032, 10.0f, 10.0f, 0},
+           Case{EncodedFormat::BMP, 3024, 4032, 10.0f, 10.0f, 0},
+           Case{EncodedFormat::JPEG, 3024, 4032, 0.0f, 0.0f, 0},
+           Case{EncodedFormat::JPEG, 3024, 4032, 10.0f, -1.0f, 0},
+       }) {
+    EXPECT_EQ(reducedDecodeSide(c.format, c.width, c.height, c.drawnWidth, c.drawnHeight), c.side)
+        << int(c.format) << " " << c.width << " x " << c.height << " drawn " << c.drawnWidth << " x " << c.drawnHeight;
+  }
+}
+
+TEST(ReducedDecodeTest, AReducedJpegKeepsItsScaleAndTheFullImageStays) {
+  // 257 x 131: a quarter is 64.25 x 32.75, which libjpeg rounds up.
+  std::vector<std::uint8_t> px(257 * 131 * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i % 4 == 3 ? 255 : (i * 13) % 256);
+  const Pixmap p(ImageInfo::make(257, 131, ColorType::RGBA8888, AlphaType::Opaque), px.data(), 257 * 4);
+  auto jpeg = encodeJpeg(p, 90);
+  ASSERT_TRUE(jpeg.hasValue());
+  auto full = Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(*jpeg));
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ((*full)->encodedFormat(), EncodedFormat::JPEG);
+  const auto reduced = (*full)->makeReduced(257 / 4);
+  ASSERT_TRUE(reduced);
+  EXPECT_EQ(reduced->width(), 65);
+  EXPECT_EQ(reduced->height(), 33);
+  const Bitmap* pixels = reduced->bitmap();
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->width(), 65);
+  EXPECT_EQ(pixels->height(), 33);
+  EXPECT_FALSE((*full)->isDecoded());
+  // Nothing smaller to be had: at or beyond the full size, from pixels.
+  EXPECT_FALSE((*full)->makeReduced(257));
+  EXPECT_FALSE((*full)->makeReduced(0));
+  EXPECT_FALSE(Image::makeRasterCopy(p)->makeReduced(64));
+}
+
+}  // namespace
+}  // namespace qor::gfx

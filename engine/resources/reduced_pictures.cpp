@@ -1,0 +1,31 @@
+#include "engine/resources/reduced_pictures.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/gfx/image.h"
+#include "engine/gfx/reduced_decode.h"
+#include "engine/resources/image_decoder.h"
+#include "engine/resources/raster_image.h"
+
+namespace qor::compute {
+
+std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterImage>& full, DrawnSize drawn,
+                                                 const settings::QORSettings& settings) {
+  const std::shared_ptr<gfx::Image>& picture = full ? full->image() : nullptr;
+  if (!picture || !picture->isLazy() || picture->isDecoded()) return full;
+  const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->width(), picture->height(), drawn.width,
+                                          drawn.height);
+  if (side == 0) return full;
+  if (const std::shared_ptr<RasterImage>& kept = full->reduced(); kept && kept->image()) {
+    const gfx::Image& pixels = *kept->image();
+    if (std::max(pixels.width(), pixels.height()) >= side) return kept;
+  }
+  auto reduced = picture->makeReduced(side);
+  if (!reduced) return full;
+  auto made = std::make_shared<RasterImage>(withMipmaps(std::move(reduced), settings));
+  full->keepReduced(made);
+  return made;
+}
+
+}  // namespace qor::compute

@@ -1,0 +1,37 @@
+// Pictures decoded for the size they are drawn at: a drawing that knows the
+// device size at which it shows a whole JPEG picture (an export, a
+// thumbnail, a frame) gets a decode at the smallest reduced scale that keeps
+// twice that size (gfx::reducedDecodeSide), turned upright and with its
+// mipmaps built from it, instead of the full decode; a later drawing that
+// needs more pixels (a zoom, a larger export) decodes again at a larger
+// scale, up to the full decode.
+#pragma once
+
+#include <memory>
+
+namespace qor::settings {
+struct QORSettings;
+}
+
+namespace qor::compute {
+
+class RasterImage;
+
+// The device pixels over which a drawing shows a whole picture (its width
+// and height at the drawing's scale, crop included); 0 x 0 when no size is
+// asked for, and the full decode is drawn.
+struct DrawnSize {
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+// The picture to draw for `full`, a URI's raster image as the image cache
+// holds it, at `drawn`: `full` itself when no size is asked for, when its
+// pixels are there already, or when no reduced scale keeps enough pixels
+// or its format cannot decode reduced; else the reduced decode that `full`
+// keeps, while that has enough pixels; else a new reduced decode (lazy, with
+// the settings' mipmaps), which `full` keeps from then on instead.
+std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterImage>& full, DrawnSize drawn,
+                                                 const settings::QORSettings& settings);
+
+}  // namespace qor::compute

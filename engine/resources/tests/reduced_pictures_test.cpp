@@ -1,0 +1,83 @@
+// Pictures decoded for the size they are drawn at: a reduced decode kept
+// for smaller drawings, a larger one (or the full decode) for a drawing that
+// needs more pixels, the full decode without a size or once it is there.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gfx/image.h"
+#include "engine/gfx/image_encoder.h"
+#include "engine/resources/image_loading.h"
+#include "engine/resources/raster_image.h"
+#include "engine/resources/tests/media_test_support.h"
+
+namespace qor::compute {
+namespace {
+
+using resource::ResourceLifetime;
+using testing::MediaServices;
+
+// An 800 x 600 JPEG of a horizontal ramp.
+std::vector<std::uint8_t> jpegPhoto() {
+  std::vector<std::uint8_t> px(800 * 600 * 4);
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    const auto x = std::uint8_t((i / 4) % 800 * 255 / 799);
+    px[i] = x, px[i + 1] = std::uint8_t(255 - x), px[i + 2] = 90, px[i + 3] = 255;
+  }
+  const gfx::Pixmap p(gfx::ImageInfo::make(800, 600, gfx::ColorType::RGBA8888, gfx::AlphaType::Opaque), px.data(),
+                      800 * 4);
+  return *gfx::encodeJpeg(p, 90);
+}
+
+struct Drawn {
+  std::shared_ptr<gfx::Image> picture;
+  int width() const { return picture ? picture->width() : 0; }
+};
+
+Drawn drawAt(MediaServices& env, DrawnSize size) {
+  const ImageLoadResult loaded = getDecodedImage(env.services, "mem://photo.jpg", ResourceLifetime::Referenced, size);
+  EXPECT_EQ(loaded.status.state, resource::ResourceState::Ready);
+  if (!loaded.image) return {};
+  return {static_cast<const RasterImage&>(*loaded.image).image()};
+}
+
+TEST(ReducedPicturesTest, ADrawingGetsThePixelsItsSizeNeeds) {
+  MediaServices env;
+  env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
+  // 100 x 75 drawn needs 200 x 150: a quarter (200) keeps a pixel too few,
+  // so a half.
+  const Drawn small = drawAt(env, {100.0f, 75.0f});
+  ASSERT_TRUE(small.picture);
+  EXPECT_EQ(small.width(), 400);
+  EXPECT_EQ(small.picture->height(), 300);
+  ASSERT_NE(small.picture->bitmap(), nullptr);
+  // A smaller drawing, or one as large, keeps that decode.
+  EXPECT_EQ(drawAt(env, {50.0f, 37.0f}).picture, small.picture);
+  EXPECT_EQ(drawAt(env, {199.0f, 149.0f}).picture, small.picture);
+  // Zoomed in, the half has too few pixels: the full decode.
+  const Drawn zoomed = drawAt(env, {300.0f, 225.0f});
+  EXPECT_EQ(zoomed.width(), 800);
+  ASSERT_NE(zoomed.picture->bitmap(), nullptr);
+  // Now that the full pixels are there, every drawing takes them.
+  EXPECT_EQ(drawAt(env, {50.0f, 37.0f}).picture, zoomed.picture);
+  // Without a size (a PDF page), the full picture.
+  EXPECT_EQ(drawAt(env, {}).picture, zoomed.picture);
+}
+
+TEST(ReducedPicturesTest, ALargerDrawingDecodesAgainAtALargerScale) {
+  MediaServices env;
+  env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
+  const Drawn eighth = drawAt(env, {40.0f, 30.0f});
+  EXPECT_EQ(eighth.width(), 100);
+  const Drawn quarter = drawAt(env, {90.0f, 60.0f});
+  EXPECT_EQ(quarter.width(), 200);
+  EXPECT_NE(quarter.picture, eighth.picture);
+  // The full image itself is never decoded for them.
+  const auto full = getImage(env.services, "mem://photo.jpg", ResourceLifetime::Referenced);
+  ASSERT_TRUE(full.image);
+  EXPECT_FALSE(static_cast<const RasterImage&>(*full.image).image()->isDecoded());
+  EXPECT_EQ(full.image->getWidth(), 800.0f);
+}
+
+}  // namespace
+}  // namespace qor::compute
