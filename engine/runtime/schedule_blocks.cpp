@@ -214,8 +214,14 @@ std::shared_ptr<SystemGroup> videoGroup(ScheduleContext& context) {
   group->addUpdateDependency<designblocks::SoloPlaybackTag>(scene);
   // An export's set-up runs the video system again: it is what holds the
   // export back until every frame the export draws is decoded at its time.
-  group->addUpdateDependency<scene::ExportSceneTag>(scene);
-  group->addUpdateDependency<designblocks::InExportHierarchyTag>(scene);
+  // Only the marks' coming wakes it: their going at the end of an attempt
+  // that waits must not run the interactive frame before the next attempt
+  // (it would clamp the page's time to the page's length and ask the
+  // decoders for that frame instead). The next update runs it anyway.
+  group->addSignalUpdateDependency(
+      scene.getComponentChangeSignal<scene::ExportSceneTag>(entities::ComponentChange::Added));
+  group->addSignalUpdateDependency(
+      scene.getComponentChangeSignal<designblocks::InExportHierarchyTag>(entities::ComponentChange::Added));
   // A fill or audio block given another file sheds the failure of the last
   // one before anything waits for it.
   group->addUpdateDependency<designblocks::VideoFillSource>(scene);

@@ -27,6 +27,7 @@
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/playback_components.h"
@@ -284,7 +285,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"DesignBlocks System Group", props + 35},
       {"qor::scene::ScenePropertiesChangedSystem", 1},
       {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", command},
-      {"Video", 11},
+      {"Video", 9},
       {"qor::editor::PlaybackSystem", 15},
       {"qor::editor::ZoomAutoFitSystem", 5},
       {"qor::hittest::SelectionToHitpointSystem", 1},
@@ -307,18 +308,45 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"qor::resource::ResourceWatchdogSystem", props},
       {"qor::selection::AutoSelectPageSystem", 5},
   };
+  // Component types of which only the additions are watched: one
+  // connection each.
+  const std::map<std::string, std::size_t> added = {{"Video", 2}};
   std::size_t seen = 0;
   testing::forEachScheduled(harness.systems(), [&](entities::ISystem& system, int) {
     SCOPED_TRACE(system.name);
     const auto it = watched.find(system.name);
     const std::size_t types = it == watched.end() ? 0 : it->second;
     if (it != watched.end()) ++seen;
-    EXPECT_EQ(system.lifeTime.disposables.size(), 3 * types);
+    const auto addedOnly = added.find(system.name);
+    EXPECT_EQ(system.lifeTime.disposables.size(), 3 * types + (addedOnly == added.end() ? 0 : addedOnly->second));
     // Service-signal dependencies live in the engine's lifetime; the two
     // groups that have them also watch components.
     EXPECT_EQ(system.runOnce, types > 0);
   });
   EXPECT_EQ(seen, watched.size());
+}
+
+// An export's marks wake the video group when they come, so that the
+// export's set-up decodes its frames; their going wakes nothing, so that an
+// attempt that waits is not followed by an interactive frame before the next
+// attempt.
+TEST(EngineScheduleTest, TheVideoGroupWakesWhenExportMarksComeNotWhenTheyGo) {
+  EngineHarness harness;
+  harness.engine().update();
+  entities::ISystem* video = testing::findScheduled(harness.systems(), "Video");
+  ASSERT_NE(video, nullptr);
+  auto& registry = harness.scene().registry;
+  const entities::Entity block = registry.create();
+  const auto check = [&](const char* what, auto change, bool wakes) {
+    SCOPED_TRACE(what);
+    video->enabled = false;
+    change();
+    EXPECT_EQ(video->enabled, wakes);
+  };
+  check("the export mark comes", [&] { registry.emplace<scene::ExportSceneTag>(block); }, true);
+  check("the hierarchy mark comes", [&] { registry.emplace<designblocks::InExportHierarchyTag>(block); }, true);
+  check("the hierarchy mark goes", [&] { registry.clear<designblocks::InExportHierarchyTag>(); }, false);
+  check("the export mark goes", [&] { registry.remove<scene::ExportSceneTag>(block); }, false);
 }
 
 TEST(EngineScheduleTest, FirstPassRunsEveryObjectWhoseConditionHolds) {
