@@ -38,11 +38,11 @@ struct AnimationSetup {
   TextSplit textSplit = nullptr;
 };
 
-// The setup record of the animation type TBlock, as `static constexpr
-// AnimationSetup<Props> value`: specialised in the type's source, beside the
-// functions it names and the explicit instantiation of AnimationBlock.
+// The setup record of the animation type TBlock: specialised in the type's
+// source, beside the functions it names and the explicit instantiation of
+// AnimationBlock for the type.
 template <typename TBlock>
-struct AnimationSetupOf;
+extern const AnimationSetup<typename TBlock::Props> kAnimationSetup;
 
 // The members are defined in animation_block_members.h, which only the
 // sources of the animation types include.

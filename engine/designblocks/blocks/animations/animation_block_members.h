@@ -1,7 +1,8 @@
 // The members of AnimationBlock<TBlock, TProps>, for the sources of the
-// animation types: each specialises AnimationSetupOf<TBlock> and then
-// instantiates the template for its type (`template class
-// AnimationBlock<XAnimationBlock, XAnimation>;`).
+// animation types. Each type's source defines its setup record and then
+// instantiates the template for the type:
+//   template <> constexpr auto kAnimationSetup<XAnimationBlock> = ...;
+//   template class AnimationBlock<XAnimationBlock, XAnimation>;
 #pragma once
 
 #include <type_traits>
@@ -16,7 +17,7 @@ namespace qor::designblocks {
 
 template <typename TBlock, typename TProps>
 void AnimationBlock<TBlock, TProps>::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  constexpr const AnimationSetup<TProps>& setup = AnimationSetupOf<TBlock>::value;
+  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
   renderblocks::addAnimationComponents(entities, entity, setup.components);
   if (setup.easing) entities.registry.emplaceOrReplace<animation::AnimationEasing>(entity, *setup.easing);
 }
@@ -24,7 +25,7 @@ void AnimationBlock<TBlock, TProps>::addComponents(SceneEntitiesService& entitie
 template <typename TBlock, typename TProps>
 bool AnimationBlock<TBlock, TProps>::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
                                                            animation::TextAnimationOverride& description) const {
-  constexpr const AnimationSetup<TProps>& setup = AnimationSetupOf<TBlock>::value;
+  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
   if (setup.textSplit != nullptr) return setup.textSplit(entity, entities, description);
   return IDesignBlock::getTextAnimationProps(entity, entities, description);
 }
@@ -32,7 +33,7 @@ bool AnimationBlock<TBlock, TProps>::getTextAnimationProps(Entity entity, SceneE
 template <typename TBlock, typename TProps>
 void AnimationBlock<TBlock, TProps>::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
                                                     const AnimationEvaluation& evaluation) const {
-  constexpr const AnimationSetup<TProps>& setup = AnimationSetupOf<TBlock>::value;
+  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
   if (setup.apply != nullptr) {
     setup.apply(animation, target, entities, evaluation);
   } else {
@@ -45,7 +46,7 @@ void AnimationBlock<TBlock, TProps>::evaluateAnimation(Entity animation, SceneEn
                                                        const AnimationEvaluation& evaluation,
                                                        animation::AnimationOverrides& overrides, glm::vec2 position,
                                                        glm::vec2 size, AnimationTarget target) const {
-  constexpr const AnimationSetup<TProps>& setup = AnimationSetupOf<TBlock>::value;
+  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
   if (setup.evaluate != nullptr) {
     setup.evaluate(animation, entities, evaluation, overrides, position, size, target);
   } else {
@@ -58,7 +59,7 @@ void AnimationBlock<TBlock, TProps>::evaluateAnimation(Entity animation, SceneEn
 template <typename TBlock, typename TProps>
 void AnimationBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                                Entity entity) const {
-  constexpr const AnimationSetup<TProps>& setup = AnimationSetupOf<TBlock>::value;
+  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
   if constexpr (std::is_empty_v<TProps>) {
     setup.write(archive, TProps{});
   } else {
@@ -70,7 +71,7 @@ void AnimationBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, 
 template <typename TBlock, typename TProps>
 void AnimationBlock<TBlock, TProps>::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                                  Entity entity) const {
-  constexpr const AnimationSetup<TProps>& setup = AnimationSetupOf<TBlock>::value;
+  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
   if constexpr (std::is_empty_v<TProps>) {
     TProps props;
     setup.read(archive, props);

@@ -14,11 +14,9 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
-void evaluateBaseline(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                      animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                      AnimationTarget target) {
+static void evaluateBaseline(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                             animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                             AnimationTarget target) {
   const BaselineAnimation* props = entities.registry.tryGet<BaselineAnimation>(animation);
   if (props == nullptr) return;
   const scene::LocalToParent* transform = entities.registry.tryGet<scene::LocalToParent>(target.entity);
@@ -29,14 +27,9 @@ void evaluateBaseline(Entity animation, SceneEntitiesService& entities, const An
                              position, size, overrides);
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<BaselineAnimationBlock> {
-  static constexpr AnimationSetup<BaselineAnimation> value{
-      .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
-      .write = writeBaselineAnimation, .read = readBaselineAnimation, .evaluate = evaluateBaseline};
-};
+template <> constexpr AnimationSetup<BaselineAnimation> kAnimationSetup<BaselineAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
+    .write = writeBaselineAnimation, .read = readBaselineAnimation, .evaluate = evaluateBaseline};
 template class AnimationBlock<BaselineAnimationBlock, BaselineAnimation>;
 
 void writeBaselineAnimation(Out& archive, const BaselineAnimation& props) {

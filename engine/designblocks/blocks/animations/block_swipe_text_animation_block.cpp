@@ -12,24 +12,17 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
-void evaluateBlockSwipeText(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                            animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
-                            AnimationTarget /*target*/) {
+static void evaluateBlockSwipeText(Entity animation, SceneEntitiesService& entities,
+                                   const AnimationEvaluation& evaluation, animation::AnimationOverrides& overrides,
+                                   glm::vec2 /*position*/, glm::vec2 /*size*/, AnimationTarget /*target*/) {
   const BlockSwipeTextAnimation* props = entities.registry.tryGet<BlockSwipeTextAnimation>(animation);
   if (props == nullptr) return;
   animmath::evaluateBlockSwipe(*props, evaluation, overrides);
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<BlockSwipeTextAnimationBlock> {
-  static constexpr AnimationSetup<BlockSwipeTextAnimation> value{
-      .components = {.loop = false, .text = true, .easing = false, .duration = 1.2f, .textProps = true},
-      .write = writeBlockSwipeTextAnimation, .read = readBlockSwipeTextAnimation, .evaluate = evaluateBlockSwipeText};
-};
+template <> constexpr AnimationSetup<BlockSwipeTextAnimation> kAnimationSetup<BlockSwipeTextAnimationBlock>{
+    .components = {.loop = false, .text = true, .easing = false, .duration = 1.2f, .textProps = true},
+    .write = writeBlockSwipeTextAnimation, .read = readBlockSwipeTextAnimation, .evaluate = evaluateBlockSwipeText};
 template class AnimationBlock<BlockSwipeTextAnimationBlock, BlockSwipeTextAnimation>;
 
 void writeBlockSwipeTextAnimation(Out& archive, const BlockSwipeTextAnimation& props) {

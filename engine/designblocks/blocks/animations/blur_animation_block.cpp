@@ -11,24 +11,17 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
-void evaluateBlur(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                  animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
-                  AnimationTarget target) {
+static void evaluateBlur(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
+                         AnimationTarget target) {
   const BlurAnimation* props = entities.registry.tryGet<BlurAnimation>(animation);
   if (props == nullptr) return;
   animmath::evaluateBlur(*props, evaluation, renderblocks::targetOpacity(entities, target.entity), overrides);
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<BlurAnimationBlock> {
-  static constexpr AnimationSetup<BlurAnimation> value{
-      .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
-      .write = writeBlurAnimation, .read = readBlurAnimation, .evaluate = evaluateBlur};
-};
+template <> constexpr AnimationSetup<BlurAnimation> kAnimationSetup<BlurAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
+    .write = writeBlurAnimation, .read = readBlurAnimation, .evaluate = evaluateBlur};
 template class AnimationBlock<BlurAnimationBlock, BlurAnimation>;
 
 void writeBlurAnimation(Out& archive, const BlurAnimation& props) {

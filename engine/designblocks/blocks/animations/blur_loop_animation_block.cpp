@@ -11,10 +11,8 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
-void applyBlurLoop(Entity animation, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applyBlurLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const BlurLoopAnimation* props = registry.tryGet<BlurLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -24,14 +22,9 @@ void applyBlurLoop(Entity animation, Entity target, SceneEntitiesService& entiti
                                                 [&](animation::AnimationOverrides& overrides) { overrides.blur = blur; });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<BlurLoopAnimationBlock> {
-  static constexpr AnimationSetup<BlurLoopAnimation> value{
-      .components = {.loop = true, .text = false, .easing = false, .duration = 1.2f, .textProps = false},
-      .write = writeBlurLoopAnimation, .read = readBlurLoopAnimation, .apply = applyBlurLoop};
-};
+template <> constexpr AnimationSetup<BlurLoopAnimation> kAnimationSetup<BlurLoopAnimationBlock>{
+    .components = {.loop = true, .text = false, .easing = false, .duration = 1.2f, .textProps = false},
+    .write = writeBlurLoopAnimation, .read = readBlurLoopAnimation, .apply = applyBlurLoop};
 template class AnimationBlock<BlurLoopAnimationBlock, BlurLoopAnimation>;
 
 void writeBlurLoopAnimation(Out& archive, const BlurLoopAnimation& props) {

@@ -12,10 +12,8 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
-void applyBreathingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
-                        const AnimationEvaluation& evaluation) {
+static void applyBreathingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                               const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const BreathingLoopAnimation* props = registry.tryGet<BreathingLoopAnimation>(animation);
   const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
@@ -34,14 +32,9 @@ void applyBreathingLoop(Entity animation, Entity target, SceneEntitiesService& e
   });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<BreathingLoopAnimationBlock> {
-  static constexpr AnimationSetup<BreathingLoopAnimation> value{
-      .components = {.loop = true, .text = false, .easing = false, .duration = 1.2f, .textProps = false},
-      .write = writeBreathingLoopAnimation, .read = readBreathingLoopAnimation, .apply = applyBreathingLoop};
-};
+template <> constexpr AnimationSetup<BreathingLoopAnimation> kAnimationSetup<BreathingLoopAnimationBlock>{
+    .components = {.loop = true, .text = false, .easing = false, .duration = 1.2f, .textProps = false},
+    .write = writeBreathingLoopAnimation, .read = readBreathingLoopAnimation, .apply = applyBreathingLoop};
 template class AnimationBlock<BreathingLoopAnimationBlock, BreathingLoopAnimation>;
 
 void writeBreathingLoopAnimation(Out& archive, const BreathingLoopAnimation& props) {

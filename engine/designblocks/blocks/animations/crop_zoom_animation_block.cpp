@@ -13,10 +13,8 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
-void applyCropZoom(Entity animation, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applyCropZoom(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const CropZoomAnimation* props = registry.tryGet<CropZoomAnimation>(animation);
   const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
@@ -35,14 +33,9 @@ void applyCropZoom(Entity animation, Entity target, SceneEntitiesService& entiti
       target, [&](animation::AnimationOverrides& overrides) { overrides.opacity = *opacity; });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<CropZoomAnimationBlock> {
-  static constexpr AnimationSetup<CropZoomAnimation> value{
-      .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = false},
-      .write = writeCropZoomAnimation, .read = readCropZoomAnimation, .apply = applyCropZoom};
-};
+template <> constexpr AnimationSetup<CropZoomAnimation> kAnimationSetup<CropZoomAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = false},
+    .write = writeCropZoomAnimation, .read = readCropZoomAnimation, .apply = applyCropZoom};
 template class AnimationBlock<CropZoomAnimationBlock, CropZoomAnimation>;
 
 void writeCropZoomAnimation(Out& archive, const CropZoomAnimation& props) {

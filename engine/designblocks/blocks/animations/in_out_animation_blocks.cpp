@@ -31,6 +31,17 @@ bool inOutIsIn(const AnimationEvaluation& evaluation) { return evaluation.kind =
 constexpr renderblocks::AnimationDefaults kInOutComponents{.loop = false, .text = false, .easing = true,
                                                           .duration = 0.6f, .textProps = true};
 
+template <typename P>
+constexpr AnimationSetup<P> inOutSetup(void (*write)(Out&, const P&), void (*read)(In&, P&),
+                                       typename AnimationSetup<P>::Evaluate evaluate) {
+  return {.components = kInOutComponents, .write = write, .read = read, .evaluate = evaluate};
+}
+
+template <typename P>
+constexpr AnimationSetup<P> fieldlessInOutSetup(typename AnimationSetup<P>::Evaluate evaluate) {
+  return inOutSetup<P>(writeVersionOnlyForm<P>, readVersionOnlyForm<P>, evaluate);
+}
+
 template <typename Props>
 const Props* propsOf(SceneEntitiesService& entities, Entity animation) {
   return entities.registry.tryGet<Props>(animation);
@@ -97,27 +108,16 @@ void scaleAbout(const glm::mat4& localToParent, glm::vec2 position, glm::vec2 si
 
 // --- fade ------------------------------------------------------------------
 
-namespace {
-
-void evaluateFade(Entity /*animation*/, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                  animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
-                  AnimationTarget target) {
+static void evaluateFade(Entity /*animation*/, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
+                         AnimationTarget target) {
   inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<FadeAnimationBlock> {
-  static constexpr AnimationSetup<FadeAnimation> value{
-      .components = kInOutComponents, .write = writeVersionOnlyForm<FadeAnimation>,
-      .read = readVersionOnlyForm<FadeAnimation>, .evaluate = evaluateFade};
-};
+template <> constexpr auto kAnimationSetup<FadeAnimationBlock> = fieldlessInOutSetup<FadeAnimation>(evaluateFade);
 template class AnimationBlock<FadeAnimationBlock, FadeAnimation>;
 
 // --- slide -----------------------------------------------------------------
-
-namespace {
 
 // The block's centre C is moved between its place and the point E at which
 // the block just leaves the visible area [0, W] x [0, H] of the reference
@@ -125,9 +125,9 @@ namespace {
 //   E = C + s (cos th, sin th), s the exit distance of the ray from C in R,
 //   th = direction (out) or direction + pi (in);
 //   in: offset (1 - t)(E - C); out: offset t (E - C).
-void evaluateSlide(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                   animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                   AnimationTarget target) {
+static void evaluateSlide(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                          animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                          AnimationTarget target) {
   const auto* props = propsOf<SlideAnimation>(entities, animation);
   if (props == nullptr) return;
   auto& registry = entities.registry;
@@ -157,36 +157,28 @@ void evaluateSlide(Entity animation, SceneEntitiesService& entities, const Anima
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void writeSlide(Out& archive, const SlideAnimation& props) {
+static void writeSlide(Out& archive, const SlideAnimation& props) {
   writeVersion(archive, 2);
   writeFloat(archive, "direction", props.direction);
   writeBool(archive, "fade", props.fade);
 }
 
-void readSlide(In& archive, SlideAnimation& props) {
+static void readSlide(In& archive, SlideAnimation& props) {
   const std::int16_t version = readVersion(archive);
   props.direction = readFloat(archive, "direction");
   props.fade = version >= 2 ? readBool(archive, "fade") : false;
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<SlideAnimationBlock> {
-  static constexpr AnimationSetup<SlideAnimation> value{
-      .components = kInOutComponents, .write = writeSlide, .read = readSlide, .evaluate = evaluateSlide};
-};
+template <> constexpr auto kAnimationSetup<SlideAnimationBlock> = inOutSetup(writeSlide, readSlide, evaluateSlide);
 template class AnimationBlock<SlideAnimationBlock, SlideAnimation>;
 
 // --- pan -------------------------------------------------------------------
 
-namespace {
-
 // u = distance * max(W, H) * (cos direction, sin direction) for the page
 // W x H; in: from p - u to p; out: from p to p + u; x = to t + from (1 - t).
-void evaluatePan(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                 animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
-                 AnimationTarget target) {
+static void evaluatePan(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                        animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
+                        AnimationTarget target) {
   const auto* props = propsOf<PanAnimation>(entities, animation);
   if (props == nullptr) return;
   auto& registry = entities.registry;
@@ -202,38 +194,30 @@ void evaluatePan(Entity animation, SceneEntitiesService& entities, const Animati
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void writePan(Out& archive, const PanAnimation& props) {
+static void writePan(Out& archive, const PanAnimation& props) {
   writeVersion(archive, 1);
   writeFloat(archive, "direction", props.direction);
   writeFloat(archive, "distance", props.distance);
   writeBool(archive, "fade", props.fade);
 }
 
-void readPan(In& archive, PanAnimation& props) {
+static void readPan(In& archive, PanAnimation& props) {
   readVersion(archive);
   props.direction = readFloat(archive, "direction");
   props.distance = readFloat(archive, "distance");
   props.fade = readBool(archive, "fade");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<PanAnimationBlock> {
-  static constexpr AnimationSetup<PanAnimation> value{
-      .components = kInOutComponents, .write = writePan, .read = readPan, .evaluate = evaluatePan};
-};
+template <> constexpr auto kAnimationSetup<PanAnimationBlock> = inOutSetup(writePan, readPan, evaluatePan);
 template class AnimationBlock<PanAnimationBlock, PanAnimation>;
 
 // --- wipe ------------------------------------------------------------------
 
-namespace {
-
 // The visible part along the direction is t (in) or 1 - t (out), anchored
 // where the edge starts (in) or where it moves to (out).
-void evaluateWipe(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                  animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
-                  AnimationTarget /*target*/) {
+static void evaluateWipe(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
+                         AnimationTarget /*target*/) {
   const auto* props = propsOf<WipeAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
@@ -261,33 +245,25 @@ void evaluateWipe(Entity animation, SceneEntitiesService& entities, const Animat
   overrides.clipRect = clip;
 }
 
-void writeWipe(Out& archive, const WipeAnimation& props) {
+static void writeWipe(Out& archive, const WipeAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void readWipe(In& archive, WipeAnimation& props) {
+static void readWipe(In& archive, WipeAnimation& props) {
   readVersion(archive);
   props.direction = inOutReadLowByte<WipeAnimationDirection>(archive, "direction");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<WipeAnimationBlock> {
-  static constexpr AnimationSetup<WipeAnimation> value{
-      .components = kInOutComponents, .write = writeWipe, .read = readWipe, .evaluate = evaluateWipe};
-};
+template <> constexpr auto kAnimationSetup<WipeAnimationBlock> = inOutSetup(writeWipe, readWipe, evaluateWipe);
 template class AnimationBlock<WipeAnimationBlock, WipeAnimation>;
 
 // --- zoom ------------------------------------------------------------------
 
-namespace {
-
 // s = 2.5 (1 - t) + t (in) or (1 - t) + 2.5 t (out), about the centre.
-void evaluateZoom(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                  animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                  AnimationTarget target) {
+static void evaluateZoom(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                         AnimationTarget target) {
   const auto* props = propsOf<ZoomAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
@@ -297,34 +273,26 @@ void evaluateZoom(Entity animation, SceneEntitiesService& entities, const Animat
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void writeZoom(Out& archive, const ZoomAnimation& props) {
+static void writeZoom(Out& archive, const ZoomAnimation& props) {
   writeVersion(archive, 1);
   writeBool(archive, "fade", props.fade);
 }
 
-void readZoom(In& archive, ZoomAnimation& props) {
+static void readZoom(In& archive, ZoomAnimation& props) {
   readVersion(archive);
   props.fade = readBool(archive, "fade");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<ZoomAnimationBlock> {
-  static constexpr AnimationSetup<ZoomAnimation> value{
-      .components = kInOutComponents, .write = writeZoom, .read = readZoom, .evaluate = evaluateZoom};
-};
+template <> constexpr auto kAnimationSetup<ZoomAnimationBlock> = inOutSetup(writeZoom, readZoom, evaluateZoom);
 template class AnimationBlock<ZoomAnimationBlock, ZoomAnimation>;
 
 // --- grow ------------------------------------------------------------------
 
-namespace {
-
 // v = scaleFactor (1 - t) + t (in) or scaleFactor t + (1 - t) (out), on
 // both axes or one, about the centre or a corner.
-void evaluateGrow(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                  animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                  AnimationTarget target) {
+static void evaluateGrow(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                         AnimationTarget target) {
   const auto* props = propsOf<GrowAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
@@ -344,25 +312,19 @@ void evaluateGrow(Entity animation, SceneEntitiesService& entities, const Animat
   inout::scaleAbout(inOutLocalToParent(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
 }
 
-void writeGrow(Out& archive, const GrowAnimation& props) {
+static void writeGrow(Out& archive, const GrowAnimation& props) {
   writeVersion(archive, 2);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "scaleFactor", props.scaleFactor);
 }
 
-void readGrow(In& archive, GrowAnimation& props) {
+static void readGrow(In& archive, GrowAnimation& props) {
   const std::int16_t version = readVersion(archive);
   props.direction = inOutReadLowByte<GrowAnimationDirection>(archive, "direction");
   if (version >= 2) props.scaleFactor = readFloat(archive, "scaleFactor");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<GrowAnimationBlock> {
-  static constexpr AnimationSetup<GrowAnimation> value{
-      .components = kInOutComponents, .write = writeGrow, .read = readGrow, .evaluate = evaluateGrow};
-};
+template <> constexpr auto kAnimationSetup<GrowAnimationBlock> = inOutSetup(writeGrow, readGrow, evaluateGrow);
 template class AnimationBlock<GrowAnimationBlock, GrowAnimation>;
 
 }  // namespace qor::designblocks

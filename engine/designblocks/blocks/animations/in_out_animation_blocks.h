@@ -17,13 +17,6 @@ inline constexpr const char* kWipeAnimationBlockKey = "//velmar.qor/animation/wi
 inline constexpr const char* kZoomAnimationBlockKey = "//velmar.qor/animation/zoom";
 inline constexpr const char* kGrowAnimationBlockKey = "//velmar.qor/animation/grow";
 
-// A field-less props record for the fade.
-struct FadeAnimation : BaseDesignBlockProps {
-  bool operator==(const FadeAnimation&) const = default;
-};
-
-// Fades from (in) or to (out) the target's opacity.
-class FadeAnimationBlock final : public AnimationBlock<FadeAnimationBlock, FadeAnimation> {};
 // Comes in from just outside the visible area of the first ancestor that
 // is neither a group nor a track, or leaves to it, along `direction`.
 class SlideAnimationBlock final : public AnimationBlock<SlideAnimationBlock, SlideAnimation> {};
@@ -35,6 +28,14 @@ class WipeAnimationBlock final : public AnimationBlock<WipeAnimationBlock, WipeA
 class ZoomAnimationBlock final : public AnimationBlock<ZoomAnimationBlock, ZoomAnimation> {};
 // Scales between `scaleFactor` and 1 about the centre or a corner.
 class GrowAnimationBlock final : public AnimationBlock<GrowAnimationBlock, GrowAnimation> {};
+
+// A field-less props record for the fade.
+struct FadeAnimation : BaseDesignBlockProps {
+  bool operator==(const FadeAnimation&) const = default;
+};
+
+// Fades from (in) or to (out) the target's opacity.
+class FadeAnimationBlock final : public AnimationBlock<FadeAnimationBlock, FadeAnimation> {};
 
 namespace inout {
 

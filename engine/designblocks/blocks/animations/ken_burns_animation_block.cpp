@@ -115,9 +115,8 @@ types::Crop animatedCrop(const KenBurnsAnimation& props, bool in, float e, const
 
 }  // namespace kenburns
 
-namespace {
-void applyKenBurns(Entity animation, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applyKenBurns(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* found = registry.tryGet<KenBurnsAnimation>(animation);
   const auto* frame = registry.tryGet<DesignBlockFrame>(target);
@@ -141,7 +140,7 @@ void applyKenBurns(Entity animation, Entity target, SceneEntitiesService& entiti
   });
 }
 
-void writeKenBurns(Out& archive, const KenBurnsAnimation& props) {
+static void writeKenBurns(Out& archive, const KenBurnsAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "travelDistanceRatio", props.travelDistanceRatio);
@@ -150,7 +149,7 @@ void writeKenBurns(Out& archive, const KenBurnsAnimation& props) {
   writeBool(archive, "cropScaleSet", props.cropScaleSet);
 }
 
-void readKenBurns(In& archive, KenBurnsAnimation& props) {
+static void readKenBurns(In& archive, KenBurnsAnimation& props) {
   readVersion(archive);
   props.direction = static_cast<KenBurnsAnimationDirection>(static_cast<std::uint8_t>(readUint(archive, "direction")));
   props.travelDistanceRatio = readFloat(archive, "travelDistanceRatio");
@@ -159,15 +158,10 @@ void readKenBurns(In& archive, KenBurnsAnimation& props) {
   props.cropScaleSet = readBool(archive, "cropScaleSet");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<KenBurnsAnimationBlock> {
-  static constexpr AnimationSetup<KenBurnsAnimation> value{
-      .components = {.loop = false, .text = false, .easing = false, .duration = 2.4f, .textProps = false},
-      .easing = animation::AnimationEasing::EaseOutQuint, .write = writeKenBurns, .read = readKenBurns,
-      .apply = applyKenBurns};
-};
+template <> constexpr AnimationSetup<KenBurnsAnimation> kAnimationSetup<KenBurnsAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = false, .duration = 2.4f, .textProps = false},
+    .easing = animation::AnimationEasing::EaseOutQuint, .write = writeKenBurns,
+    .read = readKenBurns, .apply = applyKenBurns};
 template class AnimationBlock<KenBurnsAnimationBlock, KenBurnsAnimation>;
 
 }  // namespace qor::designblocks

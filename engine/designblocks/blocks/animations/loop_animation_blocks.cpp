@@ -58,6 +58,22 @@ void readLoopIntensityForm(In& archive, Props& props) {
   props.intensity = readFloat(archive, "intensity");
 }
 
+template <typename P>
+constexpr AnimationSetup<P> loopSetup(float cycle, void (*write)(Out&, const P&), void (*read)(In&, P&),
+                                      typename AnimationSetup<P>::Apply apply) {
+  return {.components = loopComponents(cycle), .write = write, .read = read, .apply = apply};
+}
+
+template <typename P>
+constexpr AnimationSetup<P> intensityLoopSetup(float cycle, typename AnimationSetup<P>::Apply apply) {
+  return loopSetup<P>(cycle, writeLoopIntensityForm<P>, readLoopIntensityForm<P>, apply);
+}
+
+template <typename P>
+constexpr AnimationSetup<P> fieldlessLoopSetup(float cycle, typename AnimationSetup<P>::Apply apply) {
+  return loopSetup<P>(cycle, writeVersionOnlyForm<P>, readVersionOnlyForm<P>, apply);
+}
+
 }  // namespace
 
 namespace loops {
@@ -71,11 +87,9 @@ float halfCycle(float t) {
 
 // --- fade loop ---------------------------------------------------------------
 
-namespace {
-
 // First half c e, second half c (1 - e), c the block's opacity.
-void applyFadeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applyFadeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   const float t = evaluation.progress;
   const float e = loops::halfCycle(t);
   const float c = renderblocks::targetOpacity(entities, target);
@@ -85,26 +99,18 @@ void applyFadeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& en
   });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<FadeLoopAnimationBlock> {
-  static constexpr AnimationSetup<FadeLoopAnimation> value{
-      .components = loopComponents(1.2f), .write = writeVersionOnlyForm<FadeLoopAnimation>,
-      .read = readVersionOnlyForm<FadeLoopAnimation>, .apply = applyFadeLoop};
-};
+template <> constexpr auto kAnimationSetup<FadeLoopAnimationBlock> =
+    fieldlessLoopSetup<FadeLoopAnimation>(1.2f, applyFadeLoop);
 template class AnimationBlock<FadeLoopAnimationBlock, FadeLoopAnimation>;
 
 // --- jump loop ---------------------------------------------------------------
-
-namespace {
 
 // A = clamp(intensity) times the frame's height (up, down) or width (right,
 // left); L runs 0 -> 2A -> 0 over the halves; the offset A - L (up) swings
 // from A below the base position to A above it and back. The base is the
 // x and y written so far, else the block's translation.
-void applyJumpLoop(Entity animation, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applyJumpLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<JumpLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -142,35 +148,28 @@ void applyJumpLoop(Entity animation, Entity target, SceneEntitiesService& entiti
   });
 }
 
-void writeJumpLoop(Out& archive, const JumpLoopAnimation& props) {
+static void writeJumpLoop(Out& archive, const JumpLoopAnimation& props) {
   writeVersion(archive, 1);
   writeFloat(archive, "intensity", props.intensity);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void readJumpLoop(In& archive, JumpLoopAnimation& props) {
+static void readJumpLoop(In& archive, JumpLoopAnimation& props) {
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   props.direction = loopReadLowByte<JumpLoopAnimationDirection>(archive, "direction");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<JumpLoopAnimationBlock> {
-  static constexpr AnimationSetup<JumpLoopAnimation> value{
-      .components = loopComponents(1.2f), .write = writeJumpLoop, .read = readJumpLoop, .apply = applyJumpLoop};
-};
+template <> constexpr auto kAnimationSetup<JumpLoopAnimationBlock> =
+    loopSetup(1.2f, writeJumpLoop, readJumpLoop, applyJumpLoop);
 template class AnimationBlock<JumpLoopAnimationBlock, JumpLoopAnimation>;
 
 // --- pulsating loop ----------------------------------------------------------
 
-namespace {
-
 // Peak S = 1.25 (1 - f) + 2.5 f; grows from 1 to S with EaseOut over the
 // first third of the cycle and shrinks back over the rest.
-void applyPulsatingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
-                        const AnimationEvaluation& evaluation) {
+static void applyPulsatingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                               const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<PulsatingLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -192,23 +191,15 @@ void applyPulsatingLoop(Entity animation, Entity target, SceneEntitiesService& e
   });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<PulsatingLoopAnimationBlock> {
-  static constexpr AnimationSetup<PulsatingLoopAnimation> value{
-      .components = loopComponents(0.6f), .write = writeLoopIntensityForm<PulsatingLoopAnimation>,
-      .read = readLoopIntensityForm<PulsatingLoopAnimation>, .apply = applyPulsatingLoop};
-};
+template <> constexpr auto kAnimationSetup<PulsatingLoopAnimationBlock> =
+    intensityLoopSetup<PulsatingLoopAnimation>(0.6f, applyPulsatingLoop);
 template class AnimationBlock<PulsatingLoopAnimationBlock, PulsatingLoopAnimation>;
 
 // --- sway loop ---------------------------------------------------------------
 
-namespace {
-
 // phi = pi/12 (1 - f) + pi/4 f; the tilt runs -phi -> +phi -> -phi.
-void applySwayLoop(Entity animation, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applySwayLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SwayLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -223,23 +214,15 @@ void applySwayLoop(Entity animation, Entity target, SceneEntitiesService& entiti
   });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<SwayLoopAnimationBlock> {
-  static constexpr AnimationSetup<SwayLoopAnimation> value{
-      .components = loopComponents(1.2f), .write = writeLoopIntensityForm<SwayLoopAnimation>,
-      .read = readLoopIntensityForm<SwayLoopAnimation>, .apply = applySwayLoop};
-};
+template <> constexpr auto kAnimationSetup<SwayLoopAnimationBlock> =
+    intensityLoopSetup<SwayLoopAnimation>(1.2f, applySwayLoop);
 template class AnimationBlock<SwayLoopAnimationBlock, SwayLoopAnimation>;
 
 // --- spin loop ---------------------------------------------------------------
 
-namespace {
-
 // d = u 2 pi for clockwise, -u 2 pi otherwise, u the eased progress.
-void applySpinLoop(Entity animation, Entity target, SceneEntitiesService& entities,
-                   const AnimationEvaluation& evaluation) {
+static void applySpinLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SpinLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -251,32 +234,25 @@ void applySpinLoop(Entity animation, Entity target, SceneEntitiesService& entiti
   });
 }
 
-void writeSpinLoop(Out& archive, const SpinLoopAnimation& props) {
+static void writeSpinLoop(Out& archive, const SpinLoopAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void readSpinLoop(In& archive, SpinLoopAnimation& props) {
+static void readSpinLoop(In& archive, SpinLoopAnimation& props) {
   readVersion(archive);
   props.direction = loopReadLowByte<SpinAnimationDirection>(archive, "direction");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<SpinLoopAnimationBlock> {
-  static constexpr AnimationSetup<SpinLoopAnimation> value{
-      .components = loopComponents(1.2f), .write = writeSpinLoop, .read = readSpinLoop, .apply = applySpinLoop};
-};
+template <> constexpr auto kAnimationSetup<SpinLoopAnimationBlock> =
+    loopSetup(1.2f, writeSpinLoop, readSpinLoop, applySpinLoop);
 template class AnimationBlock<SpinLoopAnimationBlock, SpinLoopAnimation>;
 
 // --- squeeze loop ------------------------------------------------------------
 
-namespace {
-
 // (sx, sy) runs (1, 0.7) -> (0.7, 1) -> (1, 0.7) about the centre.
-void applySqueezeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
-                      const AnimationEvaluation& evaluation) {
+static void applySqueezeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
+                             const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   constexpr float kSqueeze = 0.7f;
   const float t = evaluation.progress;
@@ -289,14 +265,8 @@ void applySqueezeLoop(Entity /*animation*/, Entity target, SceneEntitiesService&
   });
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<SqueezeLoopAnimationBlock> {
-  static constexpr AnimationSetup<SqueezeLoopAnimation> value{
-      .components = loopComponents(1.2f), .write = writeVersionOnlyForm<SqueezeLoopAnimation>,
-      .read = readVersionOnlyForm<SqueezeLoopAnimation>, .apply = applySqueezeLoop};
-};
+template <> constexpr auto kAnimationSetup<SqueezeLoopAnimationBlock> =
+    fieldlessLoopSetup<SqueezeLoopAnimation>(1.2f, applySqueezeLoop);
 template class AnimationBlock<SqueezeLoopAnimationBlock, SqueezeLoopAnimation>;
 
 }  // namespace qor::designblocks

@@ -13,15 +13,13 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-namespace {
-
 // Scale u = EaseOutSpring(p) (in) or 1 - EaseInSpring(p) (otherwise) on the
 // raw progress p, about the frame's centre. Opacity: in reaches the base at
 // half time (min(1, 2p)); out keeps it for the first half, then falls
 // linearly; a loop fades by the eased progress.
-void evaluatePop(Entity /*animation*/, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                 animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                 AnimationTarget target) {
+static void evaluatePop(Entity /*animation*/, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                        animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                        AnimationTarget target) {
   using animation::AnimationEasing;
   using animation::AnimationKind;
   const float p = evaluation.progress;
@@ -40,14 +38,9 @@ void evaluatePop(Entity /*animation*/, SceneEntitiesService& entities, const Ani
   if (std::isfinite(opacity)) overrides.opacity = opacity;
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<PopAnimationBlock> {
-  static constexpr AnimationSetup<PopAnimation> value{
-      .components = {.loop = false, .text = false, .easing = false, .duration = 0.6f, .textProps = true},
-      .write = writeVersionOnlyForm<PopAnimation>, .read = readVersionOnlyForm<PopAnimation>, .evaluate = evaluatePop};
-};
+template <> constexpr AnimationSetup<PopAnimation> kAnimationSetup<PopAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = false, .duration = 0.6f, .textProps = true},
+    .write = writeVersionOnlyForm<PopAnimation>, .read = readVersionOnlyForm<PopAnimation>, .evaluate = evaluatePop};
 template class AnimationBlock<PopAnimationBlock, PopAnimation>;
 
 }  // namespace qor::designblocks

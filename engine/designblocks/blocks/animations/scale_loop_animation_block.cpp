@@ -43,13 +43,11 @@ float scaleLoopFactor(const ScaleLoopAnimation& props, animation::AnimationEasin
 
 }  // namespace loops
 
-namespace {
-
 // Scales by the timeline's factor on both axes or one, about the centre or
 // a corner of the frame: p = M (P + (u - P) s), u = M^-1 (x, y).
-void evaluateScaleLoop(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                       animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                       AnimationTarget target) {
+static void evaluateScaleLoop(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                              animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                              AnimationTarget target) {
   const auto& registry = entities.registry;
   const auto* props = registry.tryGet<ScaleLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -82,7 +80,7 @@ void evaluateScaleLoop(Entity animation, SceneEntitiesService& entities, const A
   overrides.scaleY = sy;
 }
 
-void writeScaleLoop(Out& archive, const ScaleLoopAnimation& props) {
+static void writeScaleLoop(Out& archive, const ScaleLoopAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "startScale", props.startScale);
@@ -92,7 +90,7 @@ void writeScaleLoop(Out& archive, const ScaleLoopAnimation& props) {
   writeDouble(archive, "easingDuration", props.easingDuration);
 }
 
-void readScaleLoop(In& archive, ScaleLoopAnimation& props) {
+static void readScaleLoop(In& archive, ScaleLoopAnimation& props) {
   readVersion(archive);
   props.direction = static_cast<GrowAnimationDirection>(static_cast<std::uint8_t>(readUint(archive, "direction")));
   props.startScale = readFloat(archive, "startScale");
@@ -102,15 +100,10 @@ void readScaleLoop(In& archive, ScaleLoopAnimation& props) {
   props.easingDuration = readDouble(archive, "easingDuration");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<ScaleLoopAnimationBlock> {
-  static constexpr AnimationSetup<ScaleLoopAnimation> value{
-      .components = {.loop = true, .text = false, .easing = false, .duration = 1000000.0f, .textProps = false},
-      .easing = animation::AnimationEasing::EaseOutQuint, .write = writeScaleLoop, .read = readScaleLoop,
-      .evaluate = evaluateScaleLoop};
-};
+template <> constexpr AnimationSetup<ScaleLoopAnimation> kAnimationSetup<ScaleLoopAnimationBlock>{
+    .components = {.loop = true, .text = false, .easing = false, .duration = 1000000.0f, .textProps = false},
+    .easing = animation::AnimationEasing::EaseOutQuint, .write = writeScaleLoop,
+    .read = readScaleLoop, .evaluate = evaluateScaleLoop};
 template class AnimationBlock<ScaleLoopAnimationBlock, ScaleLoopAnimation>;
 
 }  // namespace qor::designblocks

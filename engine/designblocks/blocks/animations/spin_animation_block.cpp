@@ -30,14 +30,13 @@ E readSpinLowByte(In& archive, const char* name) {
 
 }  // namespace
 
-namespace {
 // full = clamp(intensity, 0, 1) * 2 pi, negative for a clockwise in and a
 // counter-clockwise out; angle = full (1 - t) (in) or full t (out), so a
 // clockwise spin always turns clockwise. The block turns about its frame's
 // centre: p = M T(P) Rz(angle) T(-P) M^-1 (x, y).
-void evaluateSpin(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                  animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                  AnimationTarget target) {
+static void evaluateSpin(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                         AnimationTarget target) {
   const auto& registry = entities.registry;
   const auto* props = registry.tryGet<SpinAnimation>(animation);
   if (props == nullptr) return;
@@ -66,28 +65,23 @@ void evaluateSpin(Entity animation, SceneEntitiesService& entities, const Animat
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void writeSpin(Out& archive, const SpinAnimation& props) {
+static void writeSpin(Out& archive, const SpinAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "intensity", props.intensity);
   writeBool(archive, "fade", props.fade);
 }
 
-void readSpin(In& archive, SpinAnimation& props) {
+static void readSpin(In& archive, SpinAnimation& props) {
   readVersion(archive);
   props.direction = readSpinLowByte<SpinAnimationDirection>(archive, "direction");
   props.intensity = readFloat(archive, "intensity");
   props.fade = readBool(archive, "fade");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<SpinAnimationBlock> {
-  static constexpr AnimationSetup<SpinAnimation> value{
-      .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
-      .write = writeSpin, .read = readSpin, .evaluate = evaluateSpin};
-};
+template <> constexpr AnimationSetup<SpinAnimation> kAnimationSetup<SpinAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
+    .write = writeSpin, .read = readSpin, .evaluate = evaluateSpin};
 template class AnimationBlock<SpinAnimationBlock, SpinAnimation>;
 
 }  // namespace qor::designblocks

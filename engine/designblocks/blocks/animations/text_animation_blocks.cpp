@@ -32,6 +32,13 @@ constexpr renderblocks::AnimationDefaults kSpreadTextComponents{.loop = false, .
 constexpr renderblocks::AnimationDefaults kTypewriterTextComponents{.loop = false, .text = false, .easing = false,
                                                                    .duration = 0.6f, .textProps = false};
 
+template <typename P>
+constexpr AnimationSetup<P> textSetup(renderblocks::AnimationDefaults components, void (*write)(Out&, const P&),
+                                      void (*read)(In&, P&), typename AnimationSetup<P>::Evaluate evaluate,
+                                      typename AnimationSetup<P>::TextSplit textSplit) {
+  return {.components = components, .write = write, .read = read, .evaluate = evaluate, .textSplit = textSplit};
+}
+
 glm::mat4 textLocalToParent(const ecs::Registry& registry, Entity block) {
   const auto* m = registry.tryGet<scene::LocalToParent>(block);
   return m != nullptr ? m->value : glm::mat4(1.0f);
@@ -47,9 +54,8 @@ void textWritePosition(animation::AnimationOverrides& overrides, float x, float 
 
 // --- merge text ----------------------------------------------------------------
 
-namespace {
-
-bool textSplitMerge(Entity entity, SceneEntitiesService& entities, animation::TextAnimationOverride& description) {
+static bool textSplitMerge(Entity entity, SceneEntitiesService& entities,
+                           animation::TextAnimationOverride& description) {
   const auto* props = entities.registry.tryGet<MergeTextAnimation>(entity);
   description.props.writingStyle = TextAnimationWritingStyle::Word;
   description.props.overlap = 0.4f;
@@ -63,9 +69,9 @@ bool textSplitMerge(Entity entity, SceneEntitiesService& entities, animation::Te
 // block's x axis, the side alternating with the line's parity (a whole
 // block counts as an odd line); it fades over the first half of its time
 // (in) or the second (out).
-void evaluateMerge(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                   animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
-                   AnimationTarget target) {
+static void evaluateMerge(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                          animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
+                          AnimationTarget target) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<MergeTextAnimation>(animation);
   const auto* page = registry.tryGet<PageRef>(target.entity);
@@ -94,13 +100,13 @@ void evaluateMerge(Entity animation, SceneEntitiesService& entities, const Anima
 
 // Written with "direction" from version 2 on; a version 1 document keeps
 // the direction the props had.
-void writeMerge(Out& archive, const MergeTextAnimation& props) {
+static void writeMerge(Out& archive, const MergeTextAnimation& props) {
   writeVersion(archive, 2);
   writeFloat(archive, "intensity", props.intensity);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void readMerge(In& archive, MergeTextAnimation& props) {
+static void readMerge(In& archive, MergeTextAnimation& props) {
   const std::int16_t version = readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   if (version >= 2) {
@@ -109,22 +115,14 @@ void readMerge(In& archive, MergeTextAnimation& props) {
   }
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<MergeTextAnimationBlock> {
-  static constexpr AnimationSetup<MergeTextAnimation> value{
-      .components = kMergeTextComponents, .write = writeMerge, .read = readMerge, .evaluate = evaluateMerge,
-      .textSplit = textSplitMerge};
-};
+template <> constexpr auto kAnimationSetup<MergeTextAnimationBlock> =
+    textSetup(kMergeTextComponents, writeMerge, readMerge, evaluateMerge, textSplitMerge);
 template class AnimationBlock<MergeTextAnimationBlock, MergeTextAnimation>;
 
 // --- spread text ---------------------------------------------------------------
 
-namespace {
-
-bool textSplitSpread(Entity /*entity*/, SceneEntitiesService& /*entities*/,
-                     animation::TextAnimationOverride& description) {
+static bool textSplitSpread(Entity /*entity*/, SceneEntitiesService& /*entities*/,
+                            animation::TextAnimationOverride& description) {
   description.props.writingStyle = TextAnimationWritingStyle::Character;
   description.props.overlap = 1.0f;
   return true;
@@ -133,9 +131,9 @@ bool textSplitSpread(Entity /*entity*/, SceneEntitiesService& /*entities*/,
 // rel = (unit centre - block centre) / (W / 2) in the block's own x; the
 // unit stands off by W rel amount, amount = intensity (1 - e) for in and
 // intensity e for out. A block of zero width does not move.
-void evaluateSpread(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                    animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                    AnimationTarget target) {
+static void evaluateSpread(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                           animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                           AnimationTarget target) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SpreadTextAnimation>(animation);
   const auto* frame = registry.tryGet<DesignBlockFrame>(target.entity);
@@ -159,34 +157,26 @@ void evaluateSpread(Entity animation, SceneEntitiesService& entities, const Anim
   }
 }
 
-void writeSpread(Out& archive, const SpreadTextAnimation& props) {
+static void writeSpread(Out& archive, const SpreadTextAnimation& props) {
   writeVersion(archive, 1);
   writeFloat(archive, "intensity", props.intensity);
   writeBool(archive, "fade", props.fade);
 }
 
-void readSpread(In& archive, SpreadTextAnimation& props) {
+static void readSpread(In& archive, SpreadTextAnimation& props) {
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   props.fade = readBool(archive, "fade");
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<SpreadTextAnimationBlock> {
-  static constexpr AnimationSetup<SpreadTextAnimation> value{
-      .components = kSpreadTextComponents, .write = writeSpread, .read = readSpread, .evaluate = evaluateSpread,
-      .textSplit = textSplitSpread};
-};
+template <> constexpr auto kAnimationSetup<SpreadTextAnimationBlock> =
+    textSetup(kSpreadTextComponents, writeSpread, readSpread, evaluateSpread, textSplitSpread);
 template class AnimationBlock<SpreadTextAnimationBlock, SpreadTextAnimation>;
 
 // --- typewriter text -----------------------------------------------------------
 
-namespace {
-
-bool textSplitTypewriter(Entity entity, SceneEntitiesService& entities,
-                         animation::TextAnimationOverride& description) {
+static bool textSplitTypewriter(Entity entity, SceneEntitiesService& entities,
+                                animation::TextAnimationOverride& description) {
   const auto* props = entities.registry.tryGet<TypewriterTextAnimation>(entity);
   const bool word = props != nullptr && props->writingStyle == TypewriterTextAnimationWritingStyle::Word;
   description.props.writingStyle = word ? TextAnimationWritingStyle::Word : TextAnimationWritingStyle::Character;
@@ -195,31 +185,25 @@ bool textSplitTypewriter(Entity entity, SceneEntitiesService& entities,
 
 // Until its progress reaches 1 a unit is invisible (in) or fully visible
 // (out).
-void evaluateTypewriter(Entity /*animation*/, SceneEntitiesService& /*entities*/,
-                        const AnimationEvaluation& evaluation, animation::AnimationOverrides& overrides,
-                        glm::vec2 /*position*/, glm::vec2 /*size*/, AnimationTarget /*target*/) {
+static void evaluateTypewriter(Entity /*animation*/, SceneEntitiesService& /*entities*/,
+                               const AnimationEvaluation& evaluation, animation::AnimationOverrides& overrides,
+                               glm::vec2 /*position*/, glm::vec2 /*size*/, AnimationTarget /*target*/) {
   if (evaluation.easedProgress < 1.0f) overrides.opacity = textIsIn(evaluation) ? 0.0f : 1.0f;
 }
 
-void writeTypewriter(Out& archive, const TypewriterTextAnimation& props) {
+static void writeTypewriter(Out& archive, const TypewriterTextAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "writingStyle", static_cast<std::uint32_t>(props.writingStyle));
 }
 
-void readTypewriter(In& archive, TypewriterTextAnimation& props) {
+static void readTypewriter(In& archive, TypewriterTextAnimation& props) {
   readVersion(archive);
   props.writingStyle = static_cast<TypewriterTextAnimationWritingStyle>(
       static_cast<std::uint8_t>(readUint(archive, "writingStyle") & 0xffu));
 }
 
-}  // namespace
-
-template <>
-struct AnimationSetupOf<TypewriterTextAnimationBlock> {
-  static constexpr AnimationSetup<TypewriterTextAnimation> value{
-      .components = kTypewriterTextComponents, .write = writeTypewriter, .read = readTypewriter,
-      .evaluate = evaluateTypewriter, .textSplit = textSplitTypewriter};
-};
+template <> constexpr auto kAnimationSetup<TypewriterTextAnimationBlock> =
+    textSetup(kTypewriterTextComponents, writeTypewriter, readTypewriter, evaluateTypewriter, textSplitTypewriter);
 template class AnimationBlock<TypewriterTextAnimationBlock, TypewriterTextAnimation>;
 
 // The read starts from the default props, as an update of the props the
