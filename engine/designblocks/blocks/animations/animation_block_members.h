@@ -10,6 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block.h"
+#include "engine/designblocks/model/props_form.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/json_fields.h"
 
@@ -54,33 +55,19 @@ void AnimationBlock<TBlock, TProps>::evaluateAnimation(Entity animation, SceneEn
   }
 }
 
-// A block without its props writes the default ones; a field-less props
-// type is never looked up.
 template <typename TBlock, typename TProps>
 void AnimationBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                                Entity entity) const {
-  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
-  if constexpr (std::is_empty_v<TProps>) {
-    setup.write(archive, TProps{});
-  } else {
-    const TProps* props = services.get<SceneEntitiesService>().registry.tryGet<TProps>(entity);
-    setup.write(archive, props != nullptr ? *props : TProps{});
-  }
+  writePropsForm(services.get<SceneEntitiesService>(), entity, archive, kAnimationSetup<TBlock>.write);
 }
 
+// The props read replace the block's without an event.
 template <typename TBlock, typename TProps>
 void AnimationBlock<TBlock, TProps>::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                                  Entity entity) const {
-  constexpr const AnimationSetup<TProps>& setup = kAnimationSetup<TBlock>;
-  if constexpr (std::is_empty_v<TProps>) {
-    TProps props;
-    setup.read(archive, props);
-  } else {
-    auto& entities = services.get<SceneEntitiesService>();
-    TProps read = renderblocks::propsForReading<TProps>(entities, entity);
-    setup.read(archive, read);
-    renderblocks::propsForReading<TProps>(entities, entity) = std::move(read);
-  }
+  auto& entities = services.get<SceneEntitiesService>();
+  TProps props = readPropsForm(entities, entity, archive, kAnimationSetup<TBlock>.read);
+  if constexpr (!std::is_empty_v<TProps>) renderblocks::propsForReading<TProps>(entities, entity) = std::move(props);
 }
 
 // The document form of a type whose props store nothing: its version, 1.
