@@ -8,7 +8,7 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/render_blocks.h"

@@ -21,7 +21,7 @@
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/timing_components.h"

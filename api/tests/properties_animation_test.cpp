@@ -12,7 +12,7 @@
 #include "api/qor_animation_properties.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 
 namespace qor::testing::appearance {
 namespace {

@@ -13,7 +13,7 @@
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/systems/animation_system.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/timing_components.h"

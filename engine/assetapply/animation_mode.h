@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/ecs/entity.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/result/result.h"
 
 namespace qor::assetapply {

@@ -14,7 +14,7 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/entities/entities_service.h"
 #include "engine/events/event_subscription_service.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timing_components.h"

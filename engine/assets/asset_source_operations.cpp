@@ -7,7 +7,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_components.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 
 namespace qor::assets {
 

@@ -9,7 +9,7 @@
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/types/component_values.h"
 
 namespace qor::editor {

@@ -2,7 +2,7 @@
 // "extern template" in the headers below.
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/block_flags.h"

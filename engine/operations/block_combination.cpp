@@ -24,7 +24,7 @@
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/layout/layout_components.h"

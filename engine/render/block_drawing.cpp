@@ -33,7 +33,7 @@
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/shader.h"
 #include "engine/gfx/surface.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -11,7 +11,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/ecs/entity.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/layout/animated_components.h"
 #include "engine/model/types/component_values.h"

@@ -4,7 +4,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -12,7 +12,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/playback_components.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

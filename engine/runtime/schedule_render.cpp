@@ -26,7 +26,7 @@
 #include "engine/entities/system_update_dependencies.h"
 #include "engine/layout/layout_systems.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/compute/blit_components.h"

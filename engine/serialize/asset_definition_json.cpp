@@ -3,7 +3,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::serialize {

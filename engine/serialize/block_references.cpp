@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

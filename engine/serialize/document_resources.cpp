@@ -12,7 +12,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/text/template_rendering.h"

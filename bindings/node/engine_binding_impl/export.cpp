@@ -62,43 +62,51 @@ void readString(const Napi::Object& options, const char* key, std::string& field
   field = presentOption(options, key, napi_string, "A string was expected").As<Napi::String>().Utf8Value();
 }
 
-qor::ExportOptions readExportOptions(const Napi::CallbackInfo& info) {
+// A reader of one option into its field of the export options.
+template <auto Field, auto Read>
+void readField(const Napi::Object& object, const char* key, qor::ExportOptions& options) {
+  Read(object, key, options.*Field);
+}
+
+// The keys of the image and document exports, in the order they are read
+// (the first bad value is the one reported). The colour-mask export reads
+// the same keys but the device CMYK flag and the underlayer's render ratio
+// and maximal error.
+struct ExportOptionKey {
+  const char* key;
+  void (*read)(const Napi::Object&, const char*, qor::ExportOptions&);
+  bool readByColorMask;
+};
+
+using Options = qor::ExportOptions;
+constexpr ExportOptionKey kExportOptionKeys[] = {
+    {"targetWidth", readField<&Options::targetWidth, readUnsigned>, true},
+    {"targetHeight", readField<&Options::targetHeight, readUnsigned>, true},
+    {"useTargetSize", readField<&Options::useTargetSize, readBool>, true},
+    {"jpegQuality", readField<&Options::jpegQuality, readFloat>, true},
+    {"webpQuality", readField<&Options::webpQuality, readFloat>, true},
+    {"pngCompressionLevel", readField<&Options::pngCompressionLevel, readInt>, true},
+    {"exportPdfWithHighCompatibility", readField<&Options::exportPdfWithHighCompatibility, readBool>, true},
+    {"exportPdfWithDeviceCMYK", readField<&Options::exportPdfWithDeviceCMYK, readBool>, false},
+    {"exportPdfWithUnderlayer", readField<&Options::exportPdfWithUnderlayer, readBool>, true},
+    {"underlayerSpotColorName", readField<&Options::underlayerSpotColorName, readString>, true},
+    {"underlayerOffset", readField<&Options::underlayerOffset, readFloat>, true},
+    {"underlayerRenderRatio", readField<&Options::underlayerRenderRatio, readFloat>, false},
+    {"underlayerMaxError", readField<&Options::underlayerMaxError, readFloat>, false},
+    {"allowTextOverhang", readField<&Options::allowTextOverhang, readBool>, true},
+};
+
+qor::ExportOptions readOptionKeys(const Napi::Object& object, bool colorMask) {
   qor::ExportOptions options;
-  if (info.Length() < 3 || !(info[2].IsObject() || info[2].IsFunction())) return options;
-  const auto object = info[2].As<Napi::Object>();
-  readUnsigned(object, "targetWidth", options.targetWidth);
-  readUnsigned(object, "targetHeight", options.targetHeight);
-  readBool(object, "useTargetSize", options.useTargetSize);
-  readFloat(object, "jpegQuality", options.jpegQuality);
-  readFloat(object, "webpQuality", options.webpQuality);
-  readInt(object, "pngCompressionLevel", options.pngCompressionLevel);
-  readBool(object, "exportPdfWithHighCompatibility", options.exportPdfWithHighCompatibility);
-  readBool(object, "exportPdfWithDeviceCMYK", options.exportPdfWithDeviceCMYK);
-  readBool(object, "exportPdfWithUnderlayer", options.exportPdfWithUnderlayer);
-  readString(object, "underlayerSpotColorName", options.underlayerSpotColorName);
-  readFloat(object, "underlayerOffset", options.underlayerOffset);
-  readFloat(object, "underlayerRenderRatio", options.underlayerRenderRatio);
-  readFloat(object, "underlayerMaxError", options.underlayerMaxError);
-  readBool(object, "allowTextOverhang", options.allowTextOverhang);
+  for (const ExportOptionKey& key : kExportOptionKeys) {
+    if (!colorMask || key.readByColorMask) key.read(object, key.key, options);
+  }
   return options;
 }
 
-// The options of the colour-mask export: the same keys but the device CMYK
-// flag and the underlayer's render ratio and maximal error.
-qor::ExportOptions readColorMaskExportOptions(const Napi::Object& object) {
-  qor::ExportOptions options;
-  readUnsigned(object, "targetWidth", options.targetWidth);
-  readUnsigned(object, "targetHeight", options.targetHeight);
-  readBool(object, "useTargetSize", options.useTargetSize);
-  readFloat(object, "jpegQuality", options.jpegQuality);
-  readFloat(object, "webpQuality", options.webpQuality);
-  readInt(object, "pngCompressionLevel", options.pngCompressionLevel);
-  readBool(object, "exportPdfWithHighCompatibility", options.exportPdfWithHighCompatibility);
-  readBool(object, "exportPdfWithUnderlayer", options.exportPdfWithUnderlayer);
-  readString(object, "underlayerSpotColorName", options.underlayerSpotColorName);
-  readFloat(object, "underlayerOffset", options.underlayerOffset);
-  readBool(object, "allowTextOverhang", options.allowTextOverhang);
-  return options;
+qor::ExportOptions readExportOptions(const Napi::CallbackInfo& info) {
+  if (info.Length() < 3 || !(info[2].IsObject() || info[2].IsFunction())) return {};
+  return readOptionKeys(info[2].As<Napi::Object>(), false);
 }
 
 using DataPair = std::pair<qor::types::Data, qor::types::Data>;
@@ -138,7 +146,7 @@ Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo&
   const float r = static_cast<float>(toDouble(info[2]));
   const float g = static_cast<float>(toDouble(info[3]));
   const float b = static_cast<float>(toDouble(info[4]));
-  const qor::ExportOptions options = readColorMaskExportOptions(info[5].As<Napi::Object>());
+  const qor::ExportOptions options = readOptionKeys(info[5].As<Napi::Object>(), true);
   PromiseCall<DataPair> call(info.Env(), "ExportWithColorMaskToBuffer");
   auto settle = call.completionWith(dataPairToArray);
   api.exportWithColorMaskToBuffer(

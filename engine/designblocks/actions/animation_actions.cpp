@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/designblocks/model/render_block_connections.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timing_components.h"
 

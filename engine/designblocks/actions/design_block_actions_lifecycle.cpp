@@ -8,7 +8,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/model/render_block_connections.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/render_blocks.h"

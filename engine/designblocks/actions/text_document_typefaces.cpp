@@ -12,7 +12,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 
 namespace qor::designblocks {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/generated_blocks.h"

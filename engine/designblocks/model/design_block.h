@@ -31,7 +31,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/gfx_fwd.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/shape_outline.h"

@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/generator_links.h"
 #include "engine/ecs/entity_marks.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_flags.h"

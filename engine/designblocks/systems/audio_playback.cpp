@@ -16,7 +16,7 @@
 #include "engine/logger/logger_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/designblocks/audio_playback.h"
+#include "engine/model/designblocks/audio_playback_record.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/export_hierarchy.h"

@@ -10,7 +10,7 @@
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 #include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_membership.h"

@@ -24,7 +24,7 @@
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/tests/animation_block_fixture.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -5,7 +5,7 @@
 
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/timing_components.h"
 
 namespace qor::designblocks {

@@ -13,7 +13,7 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/scene/scene_components.h"
 

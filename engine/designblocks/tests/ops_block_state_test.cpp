@@ -8,7 +8,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/generated_blocks.h"

@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/timing.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/media/video_load_service.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_components.h"

@@ -21,7 +21,7 @@
 #include "engine/gfx/surface.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/scene_props.h"

@@ -33,7 +33,7 @@
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/legacy_flip_components.h"

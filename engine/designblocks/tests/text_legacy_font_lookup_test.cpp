@@ -17,7 +17,7 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 

@@ -15,7 +15,7 @@
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"

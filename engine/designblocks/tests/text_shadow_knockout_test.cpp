@@ -30,7 +30,7 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/harfbuzz_text_service.h"

@@ -16,7 +16,7 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/ecs/registry.h"
 #include "engine/editor/text_editing_style.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"
 

@@ -11,7 +11,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/editor/typeface_fonts.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 
 namespace qor::editor {
 namespace {

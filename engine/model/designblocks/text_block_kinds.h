@@ -10,7 +10,7 @@
 
 #include "engine/ecs/storage.h"
 #include "engine/model/designblocks/block_identity.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/types/color.h"
 
 namespace qor::text {

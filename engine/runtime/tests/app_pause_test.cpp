@@ -9,7 +9,7 @@
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/model/designblocks/audio_playback.h"
+#include "engine/model/designblocks/audio_playback_record.h"
 #include "engine/model/designblocks/video_playback.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/runtime/tests/engine_test_support.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/json_archives.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/types/component_values.h"

@@ -2,6 +2,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/render_block_components.h"
@@ -13,15 +14,9 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-void BaselineAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
-                                                        .duration = 0.6f, .textProps = true});
-}
-
-void BaselineAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                               const AnimationEvaluation& evaluation,
-                                               animation::AnimationOverrides& overrides, glm::vec2 position,
-                                               glm::vec2 size, AnimationTarget target) const {
+static void evaluateBaseline(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                             animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                             AnimationTarget target) {
   const BaselineAnimation* props = entities.registry.tryGet<BaselineAnimation>(animation);
   if (props == nullptr) return;
   const scene::LocalToParent* transform = entities.registry.tryGet<scene::LocalToParent>(target.entity);
@@ -32,19 +27,10 @@ void BaselineAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesSe
                              position, size, overrides);
 }
 
-void BaselineAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                       Entity entity) const {
-  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BaselineAnimation>(entity);
-  writeBaselineAnimation(archive, props != nullptr ? *props : BaselineAnimation{});
-}
-
-void BaselineAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                         Entity entity) const {
-  auto& entities = services.get<SceneEntitiesService>();
-  BaselineAnimation read = renderblocks::propsForReading<BaselineAnimation>(entities, entity);
-  readBaselineAnimation(archive, read);
-  renderblocks::propsForReading<BaselineAnimation>(entities, entity) = read;
-}
+template <> constexpr AnimationSetup<BaselineAnimation> kAnimationSetup<BaselineAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
+    .write = writeBaselineAnimation, .read = readBaselineAnimation, .evaluate = evaluateBaseline};
+template class AnimationBlock<BaselineAnimationBlock, BaselineAnimation>;
 
 void writeBaselineAnimation(Out& archive, const BaselineAnimation& props) {
   writeVersion(archive, kBaselineVersion);

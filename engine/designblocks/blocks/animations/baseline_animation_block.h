@@ -2,7 +2,7 @@
 // baseline, and its document form.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/utils/archive_fwd.h"
 
@@ -10,15 +10,7 @@ namespace qor::designblocks {
 
 inline constexpr const char* kBaselineAnimationBlockKey = "//velmar.qor/animation/baseline";
 
-class BaselineAnimationBlock final : public DesignBlock<BaselineAnimationBlock, BaselineAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                         AnimationTarget target) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class BaselineAnimationBlock final : public AnimationBlock<BaselineAnimationBlock, BaselineAnimation> {};
 
 // "version", "direction".
 // A read that fails throws as the value forms do (types/json_forms.h) and

@@ -6,7 +6,7 @@
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/playback_components.h"

@@ -2,6 +2,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/types/json_fields.h"
@@ -11,34 +12,18 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-void BlockSwipeTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = true, .easing = false,
-                                                        .duration = 1.2f, .textProps = true});
-}
-
-void BlockSwipeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                                     const AnimationEvaluation& evaluation,
-                                                     animation::AnimationOverrides& overrides,
-                                                     glm::vec2 /*position*/, glm::vec2 /*size*/,
-                                                     AnimationTarget /*target*/) const {
+static void evaluateBlockSwipeText(Entity animation, SceneEntitiesService& entities,
+                                   const AnimationEvaluation& evaluation, animation::AnimationOverrides& overrides,
+                                   glm::vec2 /*position*/, glm::vec2 /*size*/, AnimationTarget /*target*/) {
   const BlockSwipeTextAnimation* props = entities.registry.tryGet<BlockSwipeTextAnimation>(animation);
   if (props == nullptr) return;
   animmath::evaluateBlockSwipe(*props, evaluation, overrides);
 }
 
-void BlockSwipeTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                             Entity entity) const {
-  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BlockSwipeTextAnimation>(entity);
-  writeBlockSwipeTextAnimation(archive, props != nullptr ? *props : BlockSwipeTextAnimation{});
-}
-
-void BlockSwipeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                               Entity entity) const {
-  auto& entities = services.get<SceneEntitiesService>();
-  BlockSwipeTextAnimation read = renderblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity);
-  readBlockSwipeTextAnimation(archive, read);
-  renderblocks::propsForReading<BlockSwipeTextAnimation>(entities, entity) = std::move(read);
-}
+template <> constexpr AnimationSetup<BlockSwipeTextAnimation> kAnimationSetup<BlockSwipeTextAnimationBlock>{
+    .components = {.loop = false, .text = true, .easing = false, .duration = 1.2f, .textProps = true},
+    .write = writeBlockSwipeTextAnimation, .read = readBlockSwipeTextAnimation, .evaluate = evaluateBlockSwipeText};
+template class AnimationBlock<BlockSwipeTextAnimationBlock, BlockSwipeTextAnimation>;
 
 void writeBlockSwipeTextAnimation(Out& archive, const BlockSwipeTextAnimation& props) {
   writeVersion(archive, kBlockSwipeTextVersion);

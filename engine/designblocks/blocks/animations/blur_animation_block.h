@@ -1,7 +1,7 @@
 // The blur in and out animation and its document form.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/utils/archive_fwd.h"
 
@@ -9,15 +9,7 @@ namespace qor::designblocks {
 
 inline constexpr const char* kBlurAnimationBlockKey = "//velmar.qor/animation/blur";
 
-class BlurAnimationBlock final : public DesignBlock<BlurAnimationBlock, BlurAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                         AnimationTarget target) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class BlurAnimationBlock final : public AnimationBlock<BlurAnimationBlock, BlurAnimation> {};
 
 // "version", "intensity", "fade"; version 1 has no "fade": it reads as
 // false. A read that fails throws as the value forms do

@@ -2,6 +2,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -11,13 +12,8 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-void BreathingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
-                                                        .duration = 1.2f, .textProps = false});
-}
-
-void BreathingLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                                 const AnimationEvaluation& evaluation) const {
+static void applyBreathingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                               const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const BreathingLoopAnimation* props = registry.tryGet<BreathingLoopAnimation>(animation);
   const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
@@ -36,19 +32,10 @@ void BreathingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
   });
 }
 
-void BreathingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                            Entity entity) const {
-  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<BreathingLoopAnimation>(entity);
-  writeBreathingLoopAnimation(archive, props != nullptr ? *props : BreathingLoopAnimation{});
-}
-
-void BreathingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                              Entity entity) const {
-  auto& entities = services.get<SceneEntitiesService>();
-  BreathingLoopAnimation read = renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity);
-  readBreathingLoopAnimation(archive, read);
-  renderblocks::propsForReading<BreathingLoopAnimation>(entities, entity) = read;
-}
+template <> constexpr AnimationSetup<BreathingLoopAnimation> kAnimationSetup<BreathingLoopAnimationBlock>{
+    .components = {.loop = true, .text = false, .easing = false, .duration = 1.2f, .textProps = false},
+    .write = writeBreathingLoopAnimation, .read = readBreathingLoopAnimation, .apply = applyBreathingLoop};
+template class AnimationBlock<BreathingLoopAnimationBlock, BreathingLoopAnimation>;
 
 void writeBreathingLoopAnimation(Out& archive, const BreathingLoopAnimation& props) {
   writeVersion(archive, kBreathingLoopVersion);

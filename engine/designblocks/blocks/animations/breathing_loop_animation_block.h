@@ -1,7 +1,7 @@
 // The breathing loop animation and its document form.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/utils/archive_fwd.h"
 
@@ -9,14 +9,7 @@ namespace qor::designblocks {
 
 inline constexpr const char* kBreathingLoopAnimationBlockKey = "//velmar.qor/animation/breathing_loop";
 
-class BreathingLoopAnimationBlock final : public DesignBlock<BreathingLoopAnimationBlock, BreathingLoopAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                      const AnimationEvaluation& evaluation) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class BreathingLoopAnimationBlock final : public AnimationBlock<BreathingLoopAnimationBlock, BreathingLoopAnimation> {};
 
 // "version", "intensity". A read that fails throws as the value forms do
 // (types/json_forms.h) and leaves the props as they were.

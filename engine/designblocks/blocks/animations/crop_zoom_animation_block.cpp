@@ -2,6 +2,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/layout/animated_components.h"
@@ -12,13 +13,8 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-void CropZoomAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
-                                                        .duration = 0.6f, .textProps = false});
-}
-
-void CropZoomAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation) const {
+static void applyCropZoom(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const CropZoomAnimation* props = registry.tryGet<CropZoomAnimation>(animation);
   const DesignBlockFrame* frame = registry.tryGet<DesignBlockFrame>(target);
@@ -37,19 +33,10 @@ void CropZoomAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
       target, [&](animation::AnimationOverrides& overrides) { overrides.opacity = *opacity; });
 }
 
-void CropZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                       Entity entity) const {
-  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<CropZoomAnimation>(entity);
-  writeCropZoomAnimation(archive, props != nullptr ? *props : CropZoomAnimation{});
-}
-
-void CropZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                         Entity entity) const {
-  auto& entities = services.get<SceneEntitiesService>();
-  CropZoomAnimation read = renderblocks::propsForReading<CropZoomAnimation>(entities, entity);
-  readCropZoomAnimation(archive, read);
-  renderblocks::propsForReading<CropZoomAnimation>(entities, entity) = read;
-}
+template <> constexpr AnimationSetup<CropZoomAnimation> kAnimationSetup<CropZoomAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = false},
+    .write = writeCropZoomAnimation, .read = readCropZoomAnimation, .apply = applyCropZoom};
+template class AnimationBlock<CropZoomAnimationBlock, CropZoomAnimation>;
 
 void writeCropZoomAnimation(Out& archive, const CropZoomAnimation& props) {
   writeVersion(archive, kCropZoomVersion);

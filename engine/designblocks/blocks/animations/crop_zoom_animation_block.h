@@ -2,7 +2,7 @@
 // its crop, and its document form.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/utils/archive_fwd.h"
 
@@ -10,14 +10,7 @@ namespace qor::designblocks {
 
 inline constexpr const char* kCropZoomAnimationBlockKey = "//velmar.qor/animation/crop_zoom";
 
-class CropZoomAnimationBlock final : public DesignBlock<CropZoomAnimationBlock, CropZoomAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                      const AnimationEvaluation& evaluation) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class CropZoomAnimationBlock final : public AnimationBlock<CropZoomAnimationBlock, CropZoomAnimation> {};
 
 // "version", "scale", "fade"; version 1 has no "fade": it reads as false.
 // A read that fails throws as the value forms do (types/json_forms.h) and

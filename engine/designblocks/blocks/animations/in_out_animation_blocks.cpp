@@ -7,6 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
@@ -27,19 +28,23 @@ constexpr float kPi = 3.1415927f;
 
 bool inOutIsIn(const AnimationEvaluation& evaluation) { return evaluation.kind == animation::AnimationKind::In; }
 
-void addInOutComponents(SceneEntitiesService& entities, Entity entity) {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
-                                                        .duration = 0.6f, .textProps = true});
+constexpr renderblocks::AnimationDefaults kInOutComponents{.loop = false, .text = false, .easing = true,
+                                                          .duration = 0.6f, .textProps = true};
+
+template <typename P>
+constexpr AnimationSetup<P> inOutSetup(void (*write)(Out&, const P&), void (*read)(In&, P&),
+                                       typename AnimationSetup<P>::Evaluate evaluate) {
+  return {.components = kInOutComponents, .write = write, .read = read, .evaluate = evaluate};
+}
+
+template <typename P>
+constexpr AnimationSetup<P> fieldlessInOutSetup(typename AnimationSetup<P>::Evaluate evaluate) {
+  return inOutSetup<P>(writeVersionOnlyForm<P>, readVersionOnlyForm<P>, evaluate);
 }
 
 template <typename Props>
 const Props* propsOf(SceneEntitiesService& entities, Entity animation) {
   return entities.registry.tryGet<Props>(animation);
-}
-
-template <typename Props>
-Props& inOutPropsFor(core::ServiceRegistry& services, Entity entity) {
-  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
 }
 
 // Reads an enumeration number from an unsigned JSON integer, keeping its
@@ -103,32 +108,16 @@ void scaleAbout(const glm::mat4& localToParent, glm::vec2 position, glm::vec2 si
 
 // --- fade ------------------------------------------------------------------
 
-void FadeAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addInOutComponents(entities, entity);
-}
-
-void FadeAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& entities,
-                                           const AnimationEvaluation& evaluation,
-                                           animation::AnimationOverrides& overrides, glm::vec2 /*position*/,
-                                           glm::vec2 /*size*/, AnimationTarget target) const {
+static void evaluateFade(Entity /*animation*/, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
+                         AnimationTarget target) {
   inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void FadeAnimationBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
-                                   Entity /*entity*/) const {
-  writeVersion(archive, 1);
-}
-
-void FadeAnimationBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
-                                     Entity /*entity*/) const {
-  readVersion(archive);
-}
+template <> constexpr auto kAnimationSetup<FadeAnimationBlock> = fieldlessInOutSetup<FadeAnimation>(evaluateFade);
+template class AnimationBlock<FadeAnimationBlock, FadeAnimation>;
 
 // --- slide -----------------------------------------------------------------
-
-void SlideAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addInOutComponents(entities, entity);
-}
 
 // The block's centre C is moved between its place and the point E at which
 // the block just leaves the visible area [0, W] x [0, H] of the reference
@@ -136,10 +125,9 @@ void SlideAnimationBlock::addComponents(SceneEntitiesService& entities, Entity e
 //   E = C + s (cos th, sin th), s the exit distance of the ray from C in R,
 //   th = direction (out) or direction + pi (in);
 //   in: offset (1 - t)(E - C); out: offset t (E - C).
-void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation,
-                                            animation::AnimationOverrides& overrides, glm::vec2 position,
-                                            glm::vec2 size, AnimationTarget target) const {
+static void evaluateSlide(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                          animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                          AnimationTarget target) {
   const auto* props = propsOf<SlideAnimation>(entities, animation);
   if (props == nullptr) return;
   auto& registry = entities.registry;
@@ -169,34 +157,28 @@ void SlideAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServi
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void SlideAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                    Entity entity) const {
-  const SlideAnimation& props = inOutPropsFor<SlideAnimation>(services, entity);
+static void writeSlide(Out& archive, const SlideAnimation& props) {
   writeVersion(archive, 2);
   writeFloat(archive, "direction", props.direction);
   writeBool(archive, "fade", props.fade);
 }
 
-void SlideAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                      Entity entity) const {
-  SlideAnimation& props = inOutPropsFor<SlideAnimation>(services, entity);
+static void readSlide(In& archive, SlideAnimation& props) {
   const std::int16_t version = readVersion(archive);
   props.direction = readFloat(archive, "direction");
   props.fade = version >= 2 ? readBool(archive, "fade") : false;
 }
 
-// --- pan -------------------------------------------------------------------
+template <> constexpr auto kAnimationSetup<SlideAnimationBlock> = inOutSetup(writeSlide, readSlide, evaluateSlide);
+template class AnimationBlock<SlideAnimationBlock, SlideAnimation>;
 
-void PanAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addInOutComponents(entities, entity);
-}
+// --- pan -------------------------------------------------------------------
 
 // u = distance * max(W, H) * (cos direction, sin direction) for the page
 // W x H; in: from p - u to p; out: from p to p + u; x = to t + from (1 - t).
-void PanAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                          const AnimationEvaluation& evaluation,
-                                          animation::AnimationOverrides& overrides, glm::vec2 position,
-                                          glm::vec2 /*size*/, AnimationTarget target) const {
+static void evaluatePan(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                        animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
+                        AnimationTarget target) {
   const auto* props = propsOf<PanAnimation>(entities, animation);
   if (props == nullptr) return;
   auto& registry = entities.registry;
@@ -212,36 +194,30 @@ void PanAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void PanAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                  Entity entity) const {
-  const PanAnimation& props = inOutPropsFor<PanAnimation>(services, entity);
+static void writePan(Out& archive, const PanAnimation& props) {
   writeVersion(archive, 1);
   writeFloat(archive, "direction", props.direction);
   writeFloat(archive, "distance", props.distance);
   writeBool(archive, "fade", props.fade);
 }
 
-void PanAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                    Entity entity) const {
-  PanAnimation& props = inOutPropsFor<PanAnimation>(services, entity);
+static void readPan(In& archive, PanAnimation& props) {
   readVersion(archive);
   props.direction = readFloat(archive, "direction");
   props.distance = readFloat(archive, "distance");
   props.fade = readBool(archive, "fade");
 }
 
-// --- wipe ------------------------------------------------------------------
+template <> constexpr auto kAnimationSetup<PanAnimationBlock> = inOutSetup(writePan, readPan, evaluatePan);
+template class AnimationBlock<PanAnimationBlock, PanAnimation>;
 
-void WipeAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addInOutComponents(entities, entity);
-}
+// --- wipe ------------------------------------------------------------------
 
 // The visible part along the direction is t (in) or 1 - t (out), anchored
 // where the edge starts (in) or where it moves to (out).
-void WipeAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                           const AnimationEvaluation& evaluation,
-                                           animation::AnimationOverrides& overrides, glm::vec2 /*position*/,
-                                           glm::vec2 /*size*/, AnimationTarget /*target*/) const {
+static void evaluateWipe(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 /*position*/, glm::vec2 /*size*/,
+                         AnimationTarget /*target*/) {
   const auto* props = propsOf<WipeAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
@@ -269,31 +245,25 @@ void WipeAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   overrides.clipRect = clip;
 }
 
-void WipeAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                   Entity entity) const {
-  const WipeAnimation& props = inOutPropsFor<WipeAnimation>(services, entity);
+static void writeWipe(Out& archive, const WipeAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void WipeAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                     Entity entity) const {
-  WipeAnimation& props = inOutPropsFor<WipeAnimation>(services, entity);
+static void readWipe(In& archive, WipeAnimation& props) {
   readVersion(archive);
   props.direction = inOutReadLowByte<WipeAnimationDirection>(archive, "direction");
 }
 
+template <> constexpr auto kAnimationSetup<WipeAnimationBlock> = inOutSetup(writeWipe, readWipe, evaluateWipe);
+template class AnimationBlock<WipeAnimationBlock, WipeAnimation>;
+
 // --- zoom ------------------------------------------------------------------
 
-void ZoomAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addInOutComponents(entities, entity);
-}
-
 // s = 2.5 (1 - t) + t (in) or (1 - t) + 2.5 t (out), about the centre.
-void ZoomAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                           const AnimationEvaluation& evaluation,
-                                           animation::AnimationOverrides& overrides, glm::vec2 position,
-                                           glm::vec2 size, AnimationTarget target) const {
+static void evaluateZoom(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                         AnimationTarget target) {
   const auto* props = propsOf<ZoomAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
@@ -303,31 +273,26 @@ void ZoomAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void ZoomAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                   Entity entity) const {
+static void writeZoom(Out& archive, const ZoomAnimation& props) {
   writeVersion(archive, 1);
-  writeBool(archive, "fade", inOutPropsFor<ZoomAnimation>(services, entity).fade);
+  writeBool(archive, "fade", props.fade);
 }
 
-void ZoomAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                     Entity entity) const {
-  ZoomAnimation& props = inOutPropsFor<ZoomAnimation>(services, entity);
+static void readZoom(In& archive, ZoomAnimation& props) {
   readVersion(archive);
   props.fade = readBool(archive, "fade");
 }
 
-// --- grow ------------------------------------------------------------------
+template <> constexpr auto kAnimationSetup<ZoomAnimationBlock> = inOutSetup(writeZoom, readZoom, evaluateZoom);
+template class AnimationBlock<ZoomAnimationBlock, ZoomAnimation>;
 
-void GrowAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addInOutComponents(entities, entity);
-}
+// --- grow ------------------------------------------------------------------
 
 // v = scaleFactor (1 - t) + t (in) or scaleFactor t + (1 - t) (out), on
 // both axes or one, about the centre or a corner.
-void GrowAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                           const AnimationEvaluation& evaluation,
-                                           animation::AnimationOverrides& overrides, glm::vec2 position,
-                                           glm::vec2 size, AnimationTarget target) const {
+static void evaluateGrow(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                         AnimationTarget target) {
   const auto* props = propsOf<GrowAnimation>(entities, animation);
   if (props == nullptr) return;
   const float t = evaluation.easedProgress;
@@ -347,20 +312,19 @@ void GrowAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   inout::scaleAbout(inOutLocalToParent(entities.registry, target.entity), position, size, anchor, sx, sy, overrides);
 }
 
-void GrowAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                   Entity entity) const {
-  const GrowAnimation& props = inOutPropsFor<GrowAnimation>(services, entity);
+static void writeGrow(Out& archive, const GrowAnimation& props) {
   writeVersion(archive, 2);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "scaleFactor", props.scaleFactor);
 }
 
-void GrowAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                     Entity entity) const {
-  GrowAnimation& props = inOutPropsFor<GrowAnimation>(services, entity);
+static void readGrow(In& archive, GrowAnimation& props) {
   const std::int16_t version = readVersion(archive);
   props.direction = inOutReadLowByte<GrowAnimationDirection>(archive, "direction");
   if (version >= 2) props.scaleFactor = readFloat(archive, "scaleFactor");
 }
+
+template <> constexpr auto kAnimationSetup<GrowAnimationBlock> = inOutSetup(writeGrow, readGrow, evaluateGrow);
+template class AnimationBlock<GrowAnimationBlock, GrowAnimation>;
 
 }  // namespace qor::designblocks

@@ -5,7 +5,7 @@
 // every other kind away from it.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/animation/animation_components.h"
 
 namespace qor::designblocks {
@@ -17,39 +17,25 @@ inline constexpr const char* kWipeAnimationBlockKey = "//velmar.qor/animation/wi
 inline constexpr const char* kZoomAnimationBlockKey = "//velmar.qor/animation/zoom";
 inline constexpr const char* kGrowAnimationBlockKey = "//velmar.qor/animation/grow";
 
+// Comes in from just outside the visible area of the first ancestor that
+// is neither a group nor a track, or leaves to it, along `direction`.
+class SlideAnimationBlock final : public AnimationBlock<SlideAnimationBlock, SlideAnimation> {};
+// Moves by `distance` times the larger side of the block's page.
+class PanAnimationBlock final : public AnimationBlock<PanAnimationBlock, PanAnimation> {};
+// Reveals or hides the block behind a moving straight edge (clipRect).
+class WipeAnimationBlock final : public AnimationBlock<WipeAnimationBlock, WipeAnimation> {};
+// Scales between 2.5 and 1 about the frame's centre.
+class ZoomAnimationBlock final : public AnimationBlock<ZoomAnimationBlock, ZoomAnimation> {};
+// Scales between `scaleFactor` and 1 about the centre or a corner.
+class GrowAnimationBlock final : public AnimationBlock<GrowAnimationBlock, GrowAnimation> {};
+
 // A field-less props record for the fade.
 struct FadeAnimation : BaseDesignBlockProps {
   bool operator==(const FadeAnimation&) const = default;
 };
 
-#define QOR_IN_OUT_ANIMATION_BLOCK(Name)                                                                        \
-  class Name##AnimationBlock final : public DesignBlock<Name##AnimationBlock, Name##Animation> {                \
-   public:                                                                                                       \
-    void addComponents(SceneEntitiesService& entities, Entity entity) const override;                           \
-    void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation, \
-                           animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,        \
-                           AnimationTarget target) const override;                                               \
-    void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,                         \
-                   Entity entity) const override;                                                                \
-    void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,                        \
-                     Entity entity) const override;                                                              \
-  }
-
 // Fades from (in) or to (out) the target's opacity.
-QOR_IN_OUT_ANIMATION_BLOCK(Fade);
-// Comes in from just outside the visible area of the first ancestor that
-// is neither a group nor a track, or leaves to it, along `direction`.
-QOR_IN_OUT_ANIMATION_BLOCK(Slide);
-// Moves by `distance` times the larger side of the block's page.
-QOR_IN_OUT_ANIMATION_BLOCK(Pan);
-// Reveals or hides the block behind a moving straight edge (clipRect).
-QOR_IN_OUT_ANIMATION_BLOCK(Wipe);
-// Scales between 2.5 and 1 about the frame's centre.
-QOR_IN_OUT_ANIMATION_BLOCK(Zoom);
-// Scales between `scaleFactor` and 1 about the centre or a corner.
-QOR_IN_OUT_ANIMATION_BLOCK(Grow);
-
-#undef QOR_IN_OUT_ANIMATION_BLOCK
+class FadeAnimationBlock final : public AnimationBlock<FadeAnimationBlock, FadeAnimation> {};
 
 namespace inout {
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
 #include "engine/designblocks/model/render_block_components.h"
@@ -114,14 +115,8 @@ types::Crop animatedCrop(const KenBurnsAnimation& props, bool in, float e, const
 
 }  // namespace kenburns
 
-void KenBurnsAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = false,
-                                                        .duration = 2.4f, .textProps = false});
-  entities.registry.emplaceOrReplace<animation::AnimationEasing>(entity, animation::AnimationEasing::EaseOutQuint);
-}
-
-void KenBurnsAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation) const {
+static void applyKenBurns(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* found = registry.tryGet<KenBurnsAnimation>(animation);
   const auto* frame = registry.tryGet<DesignBlockFrame>(target);
@@ -145,9 +140,7 @@ void KenBurnsAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   });
 }
 
-void KenBurnsAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                       Entity entity) const {
-  const auto& props = renderblocks::propsForReading<KenBurnsAnimation>(services.get<SceneEntitiesService>(), entity);
+static void writeKenBurns(Out& archive, const KenBurnsAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "travelDistanceRatio", props.travelDistanceRatio);
@@ -156,9 +149,7 @@ void KenBurnsAnimationBlock::serialize(core::ServiceRegistry& services, cereal::
   writeBool(archive, "cropScaleSet", props.cropScaleSet);
 }
 
-void KenBurnsAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                         Entity entity) const {
-  auto& props = renderblocks::propsForReading<KenBurnsAnimation>(services.get<SceneEntitiesService>(), entity);
+static void readKenBurns(In& archive, KenBurnsAnimation& props) {
   readVersion(archive);
   props.direction = static_cast<KenBurnsAnimationDirection>(static_cast<std::uint8_t>(readUint(archive, "direction")));
   props.travelDistanceRatio = readFloat(archive, "travelDistanceRatio");
@@ -166,5 +157,11 @@ void KenBurnsAnimationBlock::deserialize(core::ServiceRegistry& services, cereal
   props.fade = readBool(archive, "fade");
   props.cropScaleSet = readBool(archive, "cropScaleSet");
 }
+
+template <> constexpr AnimationSetup<KenBurnsAnimation> kAnimationSetup<KenBurnsAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = false, .duration = 2.4f, .textProps = false},
+    .easing = animation::AnimationEasing::EaseOutQuint, .write = writeKenBurns,
+    .read = readKenBurns, .apply = applyKenBurns};
+template class AnimationBlock<KenBurnsAnimationBlock, KenBurnsAnimation>;
 
 }  // namespace qor::designblocks

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/loop_placement.h"
 #include "engine/designblocks/model/render_block_components.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-void addLoopComponents(SceneEntitiesService& entities, Entity entity, float cycle) {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
-                                                        .duration = cycle, .textProps = false});
+// The components of a new loop block whose cycle lasts `cycle` seconds.
+constexpr renderblocks::AnimationDefaults loopComponents(float cycle) {
+  return {.loop = true, .text = false, .easing = false, .duration = cycle, .textProps = false};
 }
 
 float loopClamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
@@ -44,23 +45,33 @@ E loopReadLowByte(In& archive, const char* name) {
   return static_cast<E>(static_cast<std::uint8_t>(readUint(archive, name) & 0xffu));
 }
 
-template <typename Props>
-Props& loopPropsFor(core::ServiceRegistry& services, Entity entity) {
-  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
-}
-
 // The document form of a loop whose only setting is its intensity.
 template <typename Props>
-void writeLoopIntensityForm(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) {
+void writeLoopIntensityForm(Out& archive, const Props& props) {
   writeVersion(archive, 1);
-  writeFloat(archive, "intensity", loopPropsFor<Props>(services, entity).intensity);
+  writeFloat(archive, "intensity", props.intensity);
 }
 
 template <typename Props>
-void readLoopIntensityForm(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) {
-  auto& props = loopPropsFor<Props>(services, entity);
+void readLoopIntensityForm(In& archive, Props& props) {
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
+}
+
+template <typename P>
+constexpr AnimationSetup<P> loopSetup(float cycle, void (*write)(Out&, const P&), void (*read)(In&, P&),
+                                      typename AnimationSetup<P>::Apply apply) {
+  return {.components = loopComponents(cycle), .write = write, .read = read, .apply = apply};
+}
+
+template <typename P>
+constexpr AnimationSetup<P> intensityLoopSetup(float cycle, typename AnimationSetup<P>::Apply apply) {
+  return loopSetup<P>(cycle, writeLoopIntensityForm<P>, readLoopIntensityForm<P>, apply);
+}
+
+template <typename P>
+constexpr AnimationSetup<P> fieldlessLoopSetup(float cycle, typename AnimationSetup<P>::Apply apply) {
+  return loopSetup<P>(cycle, writeVersionOnlyForm<P>, readVersionOnlyForm<P>, apply);
 }
 
 }  // namespace
@@ -76,13 +87,9 @@ float halfCycle(float t) {
 
 // --- fade loop ---------------------------------------------------------------
 
-void FadeLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addLoopComponents(entities, entity, 1.2f);
-}
-
 // First half c e, second half c (1 - e), c the block's opacity.
-void FadeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation) const {
+static void applyFadeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   const float t = evaluation.progress;
   const float e = loops::halfCycle(t);
   const float c = renderblocks::targetOpacity(entities, target);
@@ -92,26 +99,18 @@ void FadeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity target,
   });
 }
 
-void FadeLoopAnimationBlock::serialize(core::ServiceRegistry&, cereal::JSONOutputArchive& archive, Entity) const {
-  writeVersion(archive, 1);
-}
-
-void FadeLoopAnimationBlock::deserialize(core::ServiceRegistry&, cereal::JSONInputArchive& archive, Entity) const {
-  readVersion(archive);
-}
+template <> constexpr auto kAnimationSetup<FadeLoopAnimationBlock> =
+    fieldlessLoopSetup<FadeLoopAnimation>(1.2f, applyFadeLoop);
+template class AnimationBlock<FadeLoopAnimationBlock, FadeLoopAnimation>;
 
 // --- jump loop ---------------------------------------------------------------
-
-void JumpLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addLoopComponents(entities, entity, 1.2f);
-}
 
 // A = clamp(intensity) times the frame's height (up, down) or width (right,
 // left); L runs 0 -> 2A -> 0 over the halves; the offset A - L (up) swings
 // from A below the base position to A above it and back. The base is the
 // x and y written so far, else the block's translation.
-void JumpLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation) const {
+static void applyJumpLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<JumpLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -149,32 +148,28 @@ void JumpLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   });
 }
 
-void JumpLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                       Entity entity) const {
-  const auto& props = loopPropsFor<JumpLoopAnimation>(services, entity);
+static void writeJumpLoop(Out& archive, const JumpLoopAnimation& props) {
   writeVersion(archive, 1);
   writeFloat(archive, "intensity", props.intensity);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void JumpLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                         Entity entity) const {
-  auto& props = loopPropsFor<JumpLoopAnimation>(services, entity);
+static void readJumpLoop(In& archive, JumpLoopAnimation& props) {
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   props.direction = loopReadLowByte<JumpLoopAnimationDirection>(archive, "direction");
 }
 
-// --- pulsating loop ----------------------------------------------------------
+template <> constexpr auto kAnimationSetup<JumpLoopAnimationBlock> =
+    loopSetup(1.2f, writeJumpLoop, readJumpLoop, applyJumpLoop);
+template class AnimationBlock<JumpLoopAnimationBlock, JumpLoopAnimation>;
 
-void PulsatingLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addLoopComponents(entities, entity, 0.6f);
-}
+// --- pulsating loop ----------------------------------------------------------
 
 // Peak S = 1.25 (1 - f) + 2.5 f; grows from 1 to S with EaseOut over the
 // first third of the cycle and shrinks back over the rest.
-void PulsatingLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                                 const AnimationEvaluation& evaluation) const {
+static void applyPulsatingLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                               const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<PulsatingLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -196,25 +191,15 @@ void PulsatingLoopAnimationBlock::applyAnimation(Entity animation, Entity target
   });
 }
 
-void PulsatingLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                            Entity entity) const {
-  writeLoopIntensityForm<PulsatingLoopAnimation>(services, archive, entity);
-}
-
-void PulsatingLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                              Entity entity) const {
-  readLoopIntensityForm<PulsatingLoopAnimation>(services, archive, entity);
-}
+template <> constexpr auto kAnimationSetup<PulsatingLoopAnimationBlock> =
+    intensityLoopSetup<PulsatingLoopAnimation>(0.6f, applyPulsatingLoop);
+template class AnimationBlock<PulsatingLoopAnimationBlock, PulsatingLoopAnimation>;
 
 // --- sway loop ---------------------------------------------------------------
 
-void SwayLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addLoopComponents(entities, entity, 1.2f);
-}
-
 // phi = pi/12 (1 - f) + pi/4 f; the tilt runs -phi -> +phi -> -phi.
-void SwayLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation) const {
+static void applySwayLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SwayLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -229,25 +214,15 @@ void SwayLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   });
 }
 
-void SwayLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                       Entity entity) const {
-  writeLoopIntensityForm<SwayLoopAnimation>(services, archive, entity);
-}
-
-void SwayLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                         Entity entity) const {
-  readLoopIntensityForm<SwayLoopAnimation>(services, archive, entity);
-}
+template <> constexpr auto kAnimationSetup<SwayLoopAnimationBlock> =
+    intensityLoopSetup<SwayLoopAnimation>(1.2f, applySwayLoop);
+template class AnimationBlock<SwayLoopAnimationBlock, SwayLoopAnimation>;
 
 // --- spin loop ---------------------------------------------------------------
 
-void SpinLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addLoopComponents(entities, entity, 1.2f);
-}
-
 // d = u 2 pi for clockwise, -u 2 pi otherwise, u the eased progress.
-void SpinLoopAnimationBlock::applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                                            const AnimationEvaluation& evaluation) const {
+static void applySpinLoop(Entity animation, Entity target, SceneEntitiesService& entities,
+                          const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SpinLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -259,28 +234,25 @@ void SpinLoopAnimationBlock::applyAnimation(Entity animation, Entity target, Sce
   });
 }
 
-void SpinLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                       Entity entity) const {
+static void writeSpinLoop(Out& archive, const SpinLoopAnimation& props) {
   writeVersion(archive, 1);
-  writeUint(archive, "direction", static_cast<std::uint32_t>(loopPropsFor<SpinLoopAnimation>(services, entity).direction));
+  writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void SpinLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                         Entity entity) const {
-  auto& props = loopPropsFor<SpinLoopAnimation>(services, entity);
+static void readSpinLoop(In& archive, SpinLoopAnimation& props) {
   readVersion(archive);
   props.direction = loopReadLowByte<SpinAnimationDirection>(archive, "direction");
 }
 
+template <> constexpr auto kAnimationSetup<SpinLoopAnimationBlock> =
+    loopSetup(1.2f, writeSpinLoop, readSpinLoop, applySpinLoop);
+template class AnimationBlock<SpinLoopAnimationBlock, SpinLoopAnimation>;
+
 // --- squeeze loop ------------------------------------------------------------
 
-void SqueezeLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addLoopComponents(entities, entity, 1.2f);
-}
-
 // (sx, sy) runs (1, 0.7) -> (0.7, 1) -> (1, 0.7) about the centre.
-void SqueezeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
-                                               const AnimationEvaluation& evaluation) const {
+static void applySqueezeLoop(Entity /*animation*/, Entity target, SceneEntitiesService& entities,
+                             const AnimationEvaluation& evaluation) {
   auto& registry = entities.registry;
   constexpr float kSqueeze = 0.7f;
   const float t = evaluation.progress;
@@ -293,12 +265,8 @@ void SqueezeLoopAnimationBlock::applyAnimation(Entity /*animation*/, Entity targ
   });
 }
 
-void SqueezeLoopAnimationBlock::serialize(core::ServiceRegistry&, cereal::JSONOutputArchive& archive, Entity) const {
-  writeVersion(archive, 1);
-}
-
-void SqueezeLoopAnimationBlock::deserialize(core::ServiceRegistry&, cereal::JSONInputArchive& archive, Entity) const {
-  readVersion(archive);
-}
+template <> constexpr auto kAnimationSetup<SqueezeLoopAnimationBlock> =
+    fieldlessLoopSetup<SqueezeLoopAnimation>(1.2f, applySqueezeLoop);
+template class AnimationBlock<SqueezeLoopAnimationBlock, SqueezeLoopAnimation>;
 
 }  // namespace qor::designblocks

@@ -6,7 +6,7 @@
 // what those wrote.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/animation/animation_components.h"
 
 namespace qor::designblocks {
@@ -19,45 +19,23 @@ inline constexpr const char* kSpinLoopAnimationBlockKey = "//velmar.qor/animatio
 inline constexpr const char* kSqueezeLoopAnimationBlockKey = "//velmar.qor/animation/squeeze_loop";
 inline constexpr const char* kScaleLoopAnimationBlockKey = "//velmar.qor/animation/scale_loop";
 
-#define QOR_LOOP_ANIMATION_BLOCK(Name)                                                                          \
-  class Name##LoopAnimationBlock final : public DesignBlock<Name##LoopAnimationBlock, Name##LoopAnimation> {    \
-   public:                                                                                                       \
-    void addComponents(SceneEntitiesService& entities, Entity entity) const override;                           \
-    void applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,                        \
-                        const AnimationEvaluation& evaluation) const override;                                  \
-    void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,                         \
-                   Entity entity) const override;                                                                \
-    void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,                        \
-                     Entity entity) const override;                                                              \
-  }
-
 // Opacity from 0 to the block's own and back, over each half of the cycle.
-QOR_LOOP_ANIMATION_BLOCK(Fade);
+class FadeLoopAnimationBlock final : public AnimationBlock<FadeLoopAnimationBlock, FadeLoopAnimation> {};
 // Swings by the intensity times the frame's height (up, down) or width
 // (left, right) around the position written so far.
-QOR_LOOP_ANIMATION_BLOCK(Jump);
+class JumpLoopAnimationBlock final : public AnimationBlock<JumpLoopAnimationBlock, JumpLoopAnimation> {};
 // Grows to 1.25 .. 2.5 in the first third of the cycle and back.
-QOR_LOOP_ANIMATION_BLOCK(Pulsating);
+class PulsatingLoopAnimationBlock final : public AnimationBlock<PulsatingLoopAnimationBlock, PulsatingLoopAnimation> {};
 // Tilts between -phi and +phi (pi/12 .. pi/4) about the centre.
-QOR_LOOP_ANIMATION_BLOCK(Sway);
+class SwayLoopAnimationBlock final : public AnimationBlock<SwayLoopAnimationBlock, SwayLoopAnimation> {};
 // One full turn per cycle about the centre.
-QOR_LOOP_ANIMATION_BLOCK(Spin);
+class SpinLoopAnimationBlock final : public AnimationBlock<SpinLoopAnimationBlock, SpinLoopAnimation> {};
 // Squeezed vertically at the cycle's ends, horizontally half way.
-QOR_LOOP_ANIMATION_BLOCK(Squeeze);
-
-#undef QOR_LOOP_ANIMATION_BLOCK
+class SqueezeLoopAnimationBlock final : public AnimationBlock<SqueezeLoopAnimationBlock, SqueezeLoopAnimation> {};
 
 // Waits startDelay, eases from startScale to endScale over easingDuration,
 // holds, eases back and stays; on the block's local time, not the cycle.
-class ScaleLoopAnimationBlock final : public DesignBlock<ScaleLoopAnimationBlock, ScaleLoopAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                         AnimationTarget target) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class ScaleLoopAnimationBlock final : public AnimationBlock<ScaleLoopAnimationBlock, ScaleLoopAnimation> {};
 
 namespace loops {
 

@@ -4,7 +4,7 @@
 // (it writes the block's animated crop, never its own Crop).
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/types/value_types.h"
 
@@ -15,34 +15,11 @@ inline constexpr const char* kSpinAnimationBlockKey = "//velmar.qor/animation/sp
 inline constexpr const char* kKenBurnsAnimationBlockKey = "//velmar.qor/animation/ken_burns";
 
 // No easing component: the spring curves are fixed.
-class PopAnimationBlock final : public DesignBlock<PopAnimationBlock, PopAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                         AnimationTarget target) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class PopAnimationBlock final : public AnimationBlock<PopAnimationBlock, PopAnimation> {};
 
-class SpinAnimationBlock final : public DesignBlock<SpinAnimationBlock, SpinAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
-                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
-                         AnimationTarget target) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class SpinAnimationBlock final : public AnimationBlock<SpinAnimationBlock, SpinAnimation> {};
 
-class KenBurnsAnimationBlock final : public DesignBlock<KenBurnsAnimationBlock, KenBurnsAnimation> {
- public:
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  void applyAnimation(Entity animation, Entity target, SceneEntitiesService& entities,
-                      const AnimationEvaluation& evaluation) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
-};
+class KenBurnsAnimationBlock final : public AnimationBlock<KenBurnsAnimationBlock, KenBurnsAnimation> {};
 
 namespace kenburns {
 

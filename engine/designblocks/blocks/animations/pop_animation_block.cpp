@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
@@ -12,19 +13,13 @@ namespace qor::designblocks {
 
 using namespace types::jsonfields;
 
-void PopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = false,
-                                                        .duration = 0.6f, .textProps = true});
-}
-
 // Scale u = EaseOutSpring(p) (in) or 1 - EaseInSpring(p) (otherwise) on the
 // raw progress p, about the frame's centre. Opacity: in reaches the base at
 // half time (min(1, 2p)); out keeps it for the first half, then falls
 // linearly; a loop fades by the eased progress.
-void PopAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& entities,
-                                          const AnimationEvaluation& evaluation,
-                                          animation::AnimationOverrides& overrides, glm::vec2 position,
-                                          glm::vec2 size, AnimationTarget target) const {
+static void evaluatePop(Entity /*animation*/, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                        animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                        AnimationTarget target) {
   using animation::AnimationEasing;
   using animation::AnimationKind;
   const float p = evaluation.progress;
@@ -43,14 +38,9 @@ void PopAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesSer
   if (std::isfinite(opacity)) overrides.opacity = opacity;
 }
 
-void PopAnimationBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
-                                  Entity /*entity*/) const {
-  writeVersion(archive, 1);
-}
-
-void PopAnimationBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
-                                    Entity /*entity*/) const {
-  readVersion(archive);
-}
+template <> constexpr AnimationSetup<PopAnimation> kAnimationSetup<PopAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = false, .duration = 0.6f, .textProps = true},
+    .write = writeVersionOnlyForm<PopAnimation>, .read = readVersionOnlyForm<PopAnimation>, .evaluate = evaluatePop};
+template class AnimationBlock<PopAnimationBlock, PopAnimation>;
 
 }  // namespace qor::designblocks

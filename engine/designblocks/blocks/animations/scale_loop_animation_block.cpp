@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/loop_animation_blocks.h"
 #include "engine/designblocks/model/render_block_components.h"
@@ -42,18 +43,11 @@ float scaleLoopFactor(const ScaleLoopAnimation& props, animation::AnimationEasin
 
 }  // namespace loops
 
-void ScaleLoopAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = true, .text = false, .easing = false,
-                                                        .duration = 1000000.0f, .textProps = false});
-  entities.registry.emplaceOrReplace<animation::AnimationEasing>(entity, animation::AnimationEasing::EaseOutQuint);
-}
-
 // Scales by the timeline's factor on both axes or one, about the centre or
 // a corner of the frame: p = M (P + (u - P) s), u = M^-1 (x, y).
-void ScaleLoopAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                                const AnimationEvaluation& evaluation,
-                                                animation::AnimationOverrides& overrides, glm::vec2 position,
-                                                glm::vec2 size, AnimationTarget target) const {
+static void evaluateScaleLoop(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                              animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                              AnimationTarget target) {
   const auto& registry = entities.registry;
   const auto* props = registry.tryGet<ScaleLoopAnimation>(animation);
   if (props == nullptr) return;
@@ -86,9 +80,7 @@ void ScaleLoopAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesS
   overrides.scaleY = sy;
 }
 
-void ScaleLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                        Entity entity) const {
-  const auto& props = renderblocks::propsForReading<ScaleLoopAnimation>(services.get<SceneEntitiesService>(), entity);
+static void writeScaleLoop(Out& archive, const ScaleLoopAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "startScale", props.startScale);
@@ -98,9 +90,7 @@ void ScaleLoopAnimationBlock::serialize(core::ServiceRegistry& services, cereal:
   writeDouble(archive, "easingDuration", props.easingDuration);
 }
 
-void ScaleLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                          Entity entity) const {
-  auto& props = renderblocks::propsForReading<ScaleLoopAnimation>(services.get<SceneEntitiesService>(), entity);
+static void readScaleLoop(In& archive, ScaleLoopAnimation& props) {
   readVersion(archive);
   props.direction = static_cast<GrowAnimationDirection>(static_cast<std::uint8_t>(readUint(archive, "direction")));
   props.startScale = readFloat(archive, "startScale");
@@ -109,5 +99,11 @@ void ScaleLoopAnimationBlock::deserialize(core::ServiceRegistry& services, cerea
   props.holdDuration = readDouble(archive, "holdDuration");
   props.easingDuration = readDouble(archive, "easingDuration");
 }
+
+template <> constexpr AnimationSetup<ScaleLoopAnimation> kAnimationSetup<ScaleLoopAnimationBlock>{
+    .components = {.loop = true, .text = false, .easing = false, .duration = 1000000.0f, .textProps = false},
+    .easing = animation::AnimationEasing::EaseOutQuint, .write = writeScaleLoop,
+    .read = readScaleLoop, .evaluate = evaluateScaleLoop};
+template class AnimationBlock<ScaleLoopAnimationBlock, ScaleLoopAnimation>;
 
 }  // namespace qor::designblocks

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
 #include "engine/designblocks/model/render_block_components.h"
@@ -29,19 +30,13 @@ E readSpinLowByte(In& archive, const char* name) {
 
 }  // namespace
 
-void SpinAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = false, .easing = true,
-                                                        .duration = 0.6f, .textProps = true});
-}
-
 // full = clamp(intensity, 0, 1) * 2 pi, negative for a clockwise in and a
 // counter-clockwise out; angle = full (1 - t) (in) or full t (out), so a
 // clockwise spin always turns clockwise. The block turns about its frame's
 // centre: p = M T(P) Rz(angle) T(-P) M^-1 (x, y).
-void SpinAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                           const AnimationEvaluation& evaluation,
-                                           animation::AnimationOverrides& overrides, glm::vec2 position,
-                                           glm::vec2 size, AnimationTarget target) const {
+static void evaluateSpin(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                         animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                         AnimationTarget target) {
   const auto& registry = entities.registry;
   const auto* props = registry.tryGet<SpinAnimation>(animation);
   if (props == nullptr) return;
@@ -70,22 +65,23 @@ void SpinAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesServic
   if (props->fade) inout::applyOpacityFade(entities, target.entity, evaluation, overrides);
 }
 
-void SpinAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                   Entity entity) const {
-  const SpinAnimation& props = renderblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
+static void writeSpin(Out& archive, const SpinAnimation& props) {
   writeVersion(archive, 1);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
   writeFloat(archive, "intensity", props.intensity);
   writeBool(archive, "fade", props.fade);
 }
 
-void SpinAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                     Entity entity) const {
-  SpinAnimation& props = renderblocks::propsForReading<SpinAnimation>(services.get<SceneEntitiesService>(), entity);
+static void readSpin(In& archive, SpinAnimation& props) {
   readVersion(archive);
   props.direction = readSpinLowByte<SpinAnimationDirection>(archive, "direction");
   props.intensity = readFloat(archive, "intensity");
   props.fade = readBool(archive, "fade");
 }
+
+template <> constexpr AnimationSetup<SpinAnimation> kAnimationSetup<SpinAnimationBlock>{
+    .components = {.loop = false, .text = false, .easing = true, .duration = 0.6f, .textProps = true},
+    .write = writeSpin, .read = readSpin, .evaluate = evaluateSpin};
+template class AnimationBlock<SpinAnimationBlock, SpinAnimation>;
 
 }  // namespace qor::designblocks

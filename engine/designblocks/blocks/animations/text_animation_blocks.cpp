@@ -7,6 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
+#include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/designblocks/model/transform_math.h"
@@ -24,15 +25,18 @@ namespace {
 
 bool textIsIn(const AnimationEvaluation& evaluation) { return evaluation.kind == AnimationKind::In; }
 
-void addTextAnimationComponents(SceneEntitiesService& entities, Entity entity, bool text, bool easing,
-                                float duration) {
-  renderblocks::addAnimationComponents(entities, entity, {.loop = false, .text = text, .easing = easing,
-                                                        .duration = duration, .textProps = false});
-}
+constexpr renderblocks::AnimationDefaults kMergeTextComponents{.loop = false, .text = true, .easing = true,
+                                                              .duration = 1.2f, .textProps = false};
+constexpr renderblocks::AnimationDefaults kSpreadTextComponents{.loop = false, .text = true, .easing = true,
+                                                               .duration = 0.6f, .textProps = false};
+constexpr renderblocks::AnimationDefaults kTypewriterTextComponents{.loop = false, .text = false, .easing = false,
+                                                                   .duration = 0.6f, .textProps = false};
 
-template <typename Props>
-Props& textAnimationPropsFor(core::ServiceRegistry& services, Entity entity) {
-  return renderblocks::propsForReading<Props>(services.get<SceneEntitiesService>(), entity);
+template <typename P>
+constexpr AnimationSetup<P> textSetup(renderblocks::AnimationDefaults components, void (*write)(Out&, const P&),
+                                      void (*read)(In&, P&), typename AnimationSetup<P>::Evaluate evaluate,
+                                      typename AnimationSetup<P>::TextSplit textSplit) {
+  return {.components = components, .write = write, .read = read, .evaluate = evaluate, .textSplit = textSplit};
 }
 
 glm::mat4 textLocalToParent(const ecs::Registry& registry, Entity block) {
@@ -50,12 +54,8 @@ void textWritePosition(animation::AnimationOverrides& overrides, float x, float 
 
 // --- merge text ----------------------------------------------------------------
 
-void MergeTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addTextAnimationComponents(entities, entity, true, true, 1.2f);
-}
-
-bool MergeTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
-                                                    animation::TextAnimationOverride& description) const {
+static bool textSplitMerge(Entity entity, SceneEntitiesService& entities,
+                           animation::TextAnimationOverride& description) {
   const auto* props = entities.registry.tryGet<MergeTextAnimation>(entity);
   description.props.writingStyle = TextAnimationWritingStyle::Word;
   description.props.overlap = 0.4f;
@@ -69,10 +69,9 @@ bool MergeTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEntities
 // block's x axis, the side alternating with the line's parity (a whole
 // block counts as an odd line); it fades over the first half of its time
 // (in) or the second (out).
-void MergeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                                const AnimationEvaluation& evaluation,
-                                                animation::AnimationOverrides& overrides, glm::vec2 position,
-                                                glm::vec2 /*size*/, AnimationTarget target) const {
+static void evaluateMerge(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                          animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 /*size*/,
+                          AnimationTarget target) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<MergeTextAnimation>(animation);
   const auto* page = registry.tryGet<PageRef>(target.entity);
@@ -101,17 +100,13 @@ void MergeTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesS
 
 // Written with "direction" from version 2 on; a version 1 document keeps
 // the direction the props had.
-void MergeTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                        Entity entity) const {
-  const auto& props = textAnimationPropsFor<MergeTextAnimation>(services, entity);
+static void writeMerge(Out& archive, const MergeTextAnimation& props) {
   writeVersion(archive, 2);
   writeFloat(archive, "intensity", props.intensity);
   writeUint(archive, "direction", static_cast<std::uint32_t>(props.direction));
 }
 
-void MergeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                          Entity entity) const {
-  auto& props = textAnimationPropsFor<MergeTextAnimation>(services, entity);
+static void readMerge(In& archive, MergeTextAnimation& props) {
   const std::int16_t version = readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   if (version >= 2) {
@@ -120,14 +115,14 @@ void MergeTextAnimationBlock::deserialize(core::ServiceRegistry& services, cerea
   }
 }
 
+template <> constexpr auto kAnimationSetup<MergeTextAnimationBlock> =
+    textSetup(kMergeTextComponents, writeMerge, readMerge, evaluateMerge, textSplitMerge);
+template class AnimationBlock<MergeTextAnimationBlock, MergeTextAnimation>;
+
 // --- spread text ---------------------------------------------------------------
 
-void SpreadTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addTextAnimationComponents(entities, entity, true, true, 0.6f);
-}
-
-bool SpreadTextAnimationBlock::getTextAnimationProps(Entity /*entity*/, SceneEntitiesService& /*entities*/,
-                                                     animation::TextAnimationOverride& description) const {
+static bool textSplitSpread(Entity /*entity*/, SceneEntitiesService& /*entities*/,
+                            animation::TextAnimationOverride& description) {
   description.props.writingStyle = TextAnimationWritingStyle::Character;
   description.props.overlap = 1.0f;
   return true;
@@ -136,10 +131,9 @@ bool SpreadTextAnimationBlock::getTextAnimationProps(Entity /*entity*/, SceneEnt
 // rel = (unit centre - block centre) / (W / 2) in the block's own x; the
 // unit stands off by W rel amount, amount = intensity (1 - e) for in and
 // intensity e for out. A block of zero width does not move.
-void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntitiesService& entities,
-                                                 const AnimationEvaluation& evaluation,
-                                                 animation::AnimationOverrides& overrides, glm::vec2 position,
-                                                 glm::vec2 size, AnimationTarget target) const {
+static void evaluateSpread(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation,
+                           animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,
+                           AnimationTarget target) {
   auto& registry = entities.registry;
   const auto* props = registry.tryGet<SpreadTextAnimation>(animation);
   const auto* frame = registry.tryGet<DesignBlockFrame>(target.entity);
@@ -163,30 +157,26 @@ void SpreadTextAnimationBlock::evaluateAnimation(Entity animation, SceneEntities
   }
 }
 
-void SpreadTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                         Entity entity) const {
-  const auto& props = textAnimationPropsFor<SpreadTextAnimation>(services, entity);
+static void writeSpread(Out& archive, const SpreadTextAnimation& props) {
   writeVersion(archive, 1);
   writeFloat(archive, "intensity", props.intensity);
   writeBool(archive, "fade", props.fade);
 }
 
-void SpreadTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                           Entity entity) const {
-  auto& props = textAnimationPropsFor<SpreadTextAnimation>(services, entity);
+static void readSpread(In& archive, SpreadTextAnimation& props) {
   readVersion(archive);
   props.intensity = readFloat(archive, "intensity");
   props.fade = readBool(archive, "fade");
 }
 
+template <> constexpr auto kAnimationSetup<SpreadTextAnimationBlock> =
+    textSetup(kSpreadTextComponents, writeSpread, readSpread, evaluateSpread, textSplitSpread);
+template class AnimationBlock<SpreadTextAnimationBlock, SpreadTextAnimation>;
+
 // --- typewriter text -----------------------------------------------------------
 
-void TypewriterTextAnimationBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addTextAnimationComponents(entities, entity, false, false, 0.6f);
-}
-
-bool TypewriterTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEntitiesService& entities,
-                                                         animation::TextAnimationOverride& description) const {
+static bool textSplitTypewriter(Entity entity, SceneEntitiesService& entities,
+                                animation::TextAnimationOverride& description) {
   const auto* props = entities.registry.tryGet<TypewriterTextAnimation>(entity);
   const bool word = props != nullptr && props->writingStyle == TypewriterTextAnimationWritingStyle::Word;
   description.props.writingStyle = word ? TextAnimationWritingStyle::Word : TextAnimationWritingStyle::Character;
@@ -195,21 +185,29 @@ bool TypewriterTextAnimationBlock::getTextAnimationProps(Entity entity, SceneEnt
 
 // Until its progress reaches 1 a unit is invisible (in) or fully visible
 // (out).
-void TypewriterTextAnimationBlock::evaluateAnimation(Entity /*animation*/, SceneEntitiesService& /*entities*/,
-                                                     const AnimationEvaluation& evaluation,
-                                                     animation::AnimationOverrides& overrides,
-                                                     glm::vec2 /*position*/, glm::vec2 /*size*/,
-                                                     AnimationTarget /*target*/) const {
+static void evaluateTypewriter(Entity /*animation*/, SceneEntitiesService& /*entities*/,
+                               const AnimationEvaluation& evaluation, animation::AnimationOverrides& overrides,
+                               glm::vec2 /*position*/, glm::vec2 /*size*/, AnimationTarget /*target*/) {
   if (evaluation.easedProgress < 1.0f) overrides.opacity = textIsIn(evaluation) ? 0.0f : 1.0f;
 }
 
-void TypewriterTextAnimationBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                             Entity entity) const {
+static void writeTypewriter(Out& archive, const TypewriterTextAnimation& props) {
   writeVersion(archive, 1);
-  writeUint(archive, "writingStyle",
-            static_cast<std::uint32_t>(textAnimationPropsFor<TypewriterTextAnimation>(services, entity).writingStyle));
+  writeUint(archive, "writingStyle", static_cast<std::uint32_t>(props.writingStyle));
 }
 
+static void readTypewriter(In& archive, TypewriterTextAnimation& props) {
+  readVersion(archive);
+  props.writingStyle = static_cast<TypewriterTextAnimationWritingStyle>(
+      static_cast<std::uint8_t>(readUint(archive, "writingStyle") & 0xffu));
+}
+
+template <> constexpr auto kAnimationSetup<TypewriterTextAnimationBlock> =
+    textSetup(kTypewriterTextComponents, writeTypewriter, readTypewriter, evaluateTypewriter, textSplitTypewriter);
+template class AnimationBlock<TypewriterTextAnimationBlock, TypewriterTextAnimation>;
+
+// The read starts from the default props, as an update of the props the
+// block has.
 void TypewriterTextAnimationBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
                                                Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
@@ -218,9 +216,7 @@ void TypewriterTextAnimationBlock::deserialize(core::ServiceRegistry& services, 
   } else {
     registry.emplace<TypewriterTextAnimation>(entity);
   }
-  readVersion(archive);
-  registry.get<TypewriterTextAnimation>(entity).writingStyle = static_cast<TypewriterTextAnimationWritingStyle>(
-      static_cast<std::uint8_t>(readUint(archive, "writingStyle") & 0xffu));
+  readTypewriter(archive, registry.get<TypewriterTextAnimation>(entity));
 }
 
 }  // namespace qor::designblocks

@@ -6,7 +6,7 @@
 // the whole block.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/animations/animation_block.h"
 #include "engine/model/animation/animation_components.h"
 
 namespace qor::designblocks {
@@ -15,28 +15,16 @@ inline constexpr const char* kMergeTextAnimationBlockKey = "//velmar.qor/animati
 inline constexpr const char* kSpreadTextAnimationBlockKey = "//velmar.qor/animation/spread_text";
 inline constexpr const char* kTypewriterTextAnimationBlockKey = "//velmar.qor/animation/typewriter_text";
 
-#define QOR_TEXT_ANIMATION_BLOCK(Name)                                                                          \
-  class Name##TextAnimationBlock final : public DesignBlock<Name##TextAnimationBlock, Name##TextAnimation> {    \
-   public:                                                                                                       \
-    void addComponents(SceneEntitiesService& entities, Entity entity) const override;                           \
-    bool getTextAnimationProps(Entity entity, SceneEntitiesService& entities,                                   \
-                               animation::TextAnimationOverride& description) const override;                   \
-    void evaluateAnimation(Entity animation, SceneEntitiesService& entities, const AnimationEvaluation& evaluation, \
-                           animation::AnimationOverrides& overrides, glm::vec2 position, glm::vec2 size,        \
-                           AnimationTarget target) const override;                                               \
-    void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,                         \
-                   Entity entity) const override;                                                                \
-    void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,                        \
-                     Entity entity) const override;                                                              \
-  }
-
 // Per word, overlap 0.4, every other line in reverse word order.
-QOR_TEXT_ANIMATION_BLOCK(Merge);
+class MergeTextAnimationBlock final : public AnimationBlock<MergeTextAnimationBlock, MergeTextAnimation> {};
 // Per character, all together (overlap 1).
-QOR_TEXT_ANIMATION_BLOCK(Spread);
-// Per character or word, one after another (overlap 0).
-QOR_TEXT_ANIMATION_BLOCK(Typewriter);
-
-#undef QOR_TEXT_ANIMATION_BLOCK
+class SpreadTextAnimationBlock final : public AnimationBlock<SpreadTextAnimationBlock, SpreadTextAnimation> {};
+// Per character or word, one after another (overlap 0). A document read
+// starts from the default props.
+class TypewriterTextAnimationBlock final
+    : public AnimationBlock<TypewriterTextAnimationBlock, TypewriterTextAnimation> {
+ public:
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+};
 
 }  // namespace qor::designblocks

@@ -77,7 +77,8 @@ enum class LegacyPropsPolicy { DefaultWhenMissing, CopyValues };
 
 // The members that the five legacy shape types differ in only by type: the
 // block class (for its type name), its props component, its tag and its
-// props policy. Defined and instantiated once, in legacy_shape_blocks.cpp.
+// props policy (and, through the class, its document format). Defined and
+// instantiated once, in legacy_shape_blocks.cpp.
 template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
 class LegacyShapeBlock : public LegacyShapeBlockBase {
  public:
@@ -87,8 +88,15 @@ class LegacyShapeBlock : public LegacyShapeBlockBase {
   reflection::MetaType getPropsMetaType() const override;
 
  protected:
+  // The type's kLegacyShapeFormat.
+  LegacyShapeFormat format() const override;
   void addTag(ecs::Registry& registry, Entity entity) const override;
 };
+
+// The document format of the legacy shape type TBlock, defined with the
+// template's members.
+template <typename TBlock>
+extern const LegacyShapeFormat kLegacyShapeFormat;
 
 class LegacyRectShapeBlock;
 class LegacyEllipseShapeBlock;
@@ -111,9 +119,6 @@ class LegacyRectShapeBlock final : public LegacyShapeBlock<LegacyRectShapeBlock,
                                                            LegacyPropsPolicy::CopyValues> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/rect";
-
- protected:
-  LegacyShapeFormat format() const override;
 };
 
 class LegacyEllipseShapeBlock final
@@ -121,27 +126,18 @@ class LegacyEllipseShapeBlock final
                               LegacyPropsPolicy::DefaultWhenMissing> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/ellipse";
-
- protected:
-  LegacyShapeFormat format() const override;
 };
 
 class LegacyLineShapeBlock final : public LegacyShapeBlock<LegacyLineShapeBlock, LineShape, LegacyLineShapeBlockTag,
                                                            LegacyPropsPolicy::DefaultWhenMissing> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/line";
-
- protected:
-  LegacyShapeFormat format() const override;
 };
 
 class LegacyStarShapeBlock final : public LegacyShapeBlock<LegacyStarShapeBlock, StarShape, LegacyStarShapeBlockTag,
                                                            LegacyPropsPolicy::CopyValues> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/star";
-
- protected:
-  LegacyShapeFormat format() const override;
 };
 
 class LegacyPolygonShapeBlock final
@@ -149,9 +145,6 @@ class LegacyPolygonShapeBlock final
                               LegacyPropsPolicy::CopyValues> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shapes/polygon";
-
- protected:
-  LegacyShapeFormat format() const override;
 };
 
 class LegacyVectorPathBlock final : public DesignBlock<LegacyVectorPathBlock, VectorPath> {

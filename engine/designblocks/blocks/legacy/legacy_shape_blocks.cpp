@@ -49,6 +49,26 @@ void LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::addTag(ecs::Registry& regi
   registry.getOrEmplace<TTag>(entity);
 }
 
+template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
+LegacyShapeFormat LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::format() const {
+  return kLegacyShapeFormat<TBlock>;
+}
+
+// The defaults of the format are those of the rectangle.
+template <> constexpr LegacyShapeFormat kLegacyShapeFormat<LegacyRectShapeBlock>{};
+template <> constexpr LegacyShapeFormat kLegacyShapeFormat<LegacyEllipseShapeBlock>{};
+template <> constexpr LegacyShapeFormat kLegacyShapeFormat<LegacyLineShapeBlock>{
+    .hasStroke = false, .noFillMin = 7, .fillObjectVersion = 6, .colorMax = 5, .colorEnabledMin = 5,
+    .colorEnabledMax = 5};
+template <> constexpr LegacyShapeFormat kLegacyShapeFormat<LegacyStarShapeBlock>{
+    .exportableMax = 4, .alwaysOnTopMax = 4, .strokeObjectMin = 7, .outlineKeysMax = 6, .outlineEnabledMin = 5,
+    .outlineEnabledMax = 6, .strokeEnabledDefaultMax = 4, .noFillMin = 9, .fillObjectVersion = 8, .colorMax = 7,
+    .colorEnabledMin = 5, .colorEnabledMax = 7, .readsInnerDiameter = true, .countKey = "points"};
+template <> constexpr LegacyShapeFormat kLegacyShapeFormat<LegacyPolygonShapeBlock>{
+    .exportableMax = 4, .alwaysOnTopMax = 4, .strokeObjectMin = 8, .outlineKeysMax = 7, .outlineEnabledMin = 6,
+    .outlineEnabledMax = 7, .strokeEnabledDefaultMax = 5, .noFillMin = 10, .fillObjectVersion = 9, .colorMax = 8,
+    .colorEnabledMin = 7, .colorEnabledMax = 8, .countKey = "sides"};
+
 template class LegacyShapeBlock<LegacyRectShapeBlock, RectShape, LegacyRectShapeBlockTag,
                                 LegacyPropsPolicy::CopyValues>;
 template class LegacyShapeBlock<LegacyEllipseShapeBlock, EllipseShape, LegacyEllipseShapeBlockTag,
@@ -59,63 +79,5 @@ template class LegacyShapeBlock<LegacyStarShapeBlock, StarShape, LegacyStarShape
                                 LegacyPropsPolicy::CopyValues>;
 template class LegacyShapeBlock<LegacyPolygonShapeBlock, PolygonShape, LegacyPolygonShapeBlockTag,
                                 LegacyPropsPolicy::CopyValues>;
-
-LegacyShapeFormat LegacyRectShapeBlock::format() const {
-  // The defaults of the format are those of the rectangle.
-  return LegacyShapeFormat{};
-}
-
-LegacyShapeFormat LegacyEllipseShapeBlock::format() const {
-  // The defaults of the format are those of the rectangle.
-  return LegacyShapeFormat{};
-}
-
-LegacyShapeFormat LegacyLineShapeBlock::format() const {
-  LegacyShapeFormat f;
-  f.hasStroke = false;
-  f.noFillMin = 7;
-  f.fillObjectVersion = 6;
-  f.colorMax = 5;
-  f.colorEnabledMin = 5;
-  f.colorEnabledMax = 5;
-  return f;
-}
-
-LegacyShapeFormat LegacyStarShapeBlock::format() const {
-  LegacyShapeFormat f;
-  f.exportableMax = 4;
-  f.alwaysOnTopMax = 4;
-  f.strokeObjectMin = 7;
-  f.outlineKeysMax = 6;
-  f.outlineEnabledMin = 5;
-  f.outlineEnabledMax = 6;
-  f.strokeEnabledDefaultMax = 4;
-  f.noFillMin = 9;
-  f.fillObjectVersion = 8;
-  f.colorMax = 7;
-  f.colorEnabledMin = 5;
-  f.colorEnabledMax = 7;
-  f.readsInnerDiameter = true;
-  f.countKey = "points";
-  return f;
-}
-
-LegacyShapeFormat LegacyPolygonShapeBlock::format() const {
-  LegacyShapeFormat f;
-  f.exportableMax = 4;
-  f.alwaysOnTopMax = 4;
-  f.strokeObjectMin = 8;
-  f.outlineKeysMax = 7;
-  f.outlineEnabledMin = 6;
-  f.outlineEnabledMax = 7;
-  f.strokeEnabledDefaultMax = 5;
-  f.noFillMin = 10;
-  f.fillObjectVersion = 9;
-  f.colorMax = 8;
-  f.colorEnabledMin = 7;
-  f.colorEnabledMax = 8;
-  f.countKey = "sides";
-  return f;
-}
 
 }  // namespace qor::designblocks

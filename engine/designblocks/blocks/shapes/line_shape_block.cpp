@@ -1,6 +1,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
+#include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -23,9 +24,8 @@
 
 namespace qor::designblocks {
 
-void LineShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addShapeRenderBlockComponents(entities, entity);
-  auto& registry = entities.registry;
+// A line is resized along its length and turns while it is resized.
+static void addLineComponents(ecs::Registry& registry, Entity entity) {
   registry.emplaceOrReplace<editor::EdgeHandleBehavior>(entity, editor::EdgeHandleBehavior{4, 3, false});
   registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{0});
   registry.getOrEmplace<editor::RotateWhileResizingTag>(entity);
@@ -41,15 +41,10 @@ void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity
   storeShapeCache(request.cache, "line-open", w, h, 0, parameters, makeLineOutline(w, h));
 }
 
-void LineShapeBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& archive,
-                               Entity /*entity*/) const {
-  types::jsonfields::writeVersion(archive, 2);
-}
-
-void LineShapeBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& archive,
-                                 Entity /*entity*/) const {
-  types::jsonfields::readVersion(archive);
-}
+template <> constexpr ShapeSetup<LineShape> kShapeSetup<LineShapeBlock>{
+    .addComponents = addLineComponents, .write = writeShapeVersion<LineShape, 2>,
+    .read = readShapeVersion<LineShape>};
+template class ShapeBlock<LineShapeBlock, LineShape>;
 
 Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {
   auto& registry = entities.registry;

@@ -1,13 +1,10 @@
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/types/json_fields.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 
 namespace qor::designblocks {
-
-void PolygonShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addShapeRenderBlockComponents(entities, entity);
-}
 
 void PolygonShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities,
                                           Entity entity, float factor) const {
@@ -49,19 +46,14 @@ void PolygonShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity 
   storeShapeCache(request.cache, "polygon", w, h, props.sides, parameters, buildPolygonOutline(props, legacy, w, h));
 }
 
-void PolygonShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                  Entity entity) const {
-  const auto& props = services.get<SceneEntitiesService>().registry.get<PolygonShape>(entity);
+static void writePolygonShape(cereal::JSONOutputArchive& archive, const PolygonShape& props) {
   types::jsonfields::writeVersion(archive, 3);
   types::jsonfields::writeInt(archive, "sides", props.sides);
   types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
   types::jsonfields::writeBool(archive, "useLegacyRounding", props.useLegacyRounding);
 }
 
-void PolygonShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                    Entity entity) const {
-  auto& registry = services.get<SceneEntitiesService>().registry;
-  PolygonShape props = registry.allOf<PolygonShape>(entity) ? registry.get<PolygonShape>(entity) : PolygonShape{};
+static void readPolygonShape(cereal::JSONInputArchive& archive, PolygonShape& props) {
   const std::int16_t version = types::jsonfields::readVersion(archive);
   props.sides = clampShapeVertexCount(types::jsonfields::readInt64(archive, "sides"));
   if (version >= 3) {
@@ -73,8 +65,11 @@ void PolygonShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSO
   } else {
     props.cornerRadius = 0.0f;
   }
-  registry.emplaceOrReplace<PolygonShape>(entity, props);
 }
+
+template <> constexpr ShapeSetup<PolygonShape> kShapeSetup<PolygonShapeBlock>{
+    .write = writePolygonShape, .read = readPolygonShape};
+template class ShapeBlock<PolygonShapeBlock, PolygonShape>;
 
 std::optional<float> PolygonShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
   const auto* polygon = registry.tryGet<PolygonShape>(entity);

@@ -6,6 +6,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/gfx/path.h"
 #include "engine/model/assets/image_asset.h"
@@ -75,12 +76,9 @@ bool updateRectOutline(const RectShape& props, glm::vec2 frameSize, CachedShapeP
   return rounded;
 }
 
-void RectShapeBlock::addComponents(SceneEntitiesService& entities, Entity shape) const {
-  auto& reg = entities.registry;
-  reg.getOrEmplace<RenderBlockTag>(shape);
-  reg.getOrEmplace<ShapeBlockTag>(shape);
-  reg.emplaceOrReplace<RenderBlockConnections>(shape);
-  reg.getOrEmplace<DontShowShapeOutlineHighlight>(shape);
+// A new rectangle shows no outline highlight until it is rounded.
+static void addRectComponents(ecs::Registry& registry, Entity shape) {
+  registry.getOrEmplace<DontShowShapeOutlineHighlight>(shape);
 }
 
 void RectShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
@@ -110,10 +108,7 @@ void RectShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity sha
   }
 }
 
-void RectShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                               Entity shape) const {
-  const auto& reg = services.get<SceneEntitiesService>().registry;
-  const RectShape props = reg.allOf<RectShape>(shape) ? reg.get<RectShape>(shape) : RectShape{};
+static void writeRectShape(Out& archive, const RectShape& props) {
   writeVersion(archive, 2);
   writeFloat(archive, "cornerRadiusTL", props.cornerRadiusTL);
   writeFloat(archive, "cornerRadiusTR", props.cornerRadiusTR);
@@ -121,10 +116,7 @@ void RectShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutp
   writeFloat(archive, "cornerRadiusBL", props.cornerRadiusBL);
 }
 
-void RectShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                 Entity shape) const {
-  auto& reg = services.get<SceneEntitiesService>().registry;
-  RectShape props = reg.allOf<RectShape>(shape) ? reg.get<RectShape>(shape) : RectShape{};
+static void readRectShape(In& archive, RectShape& props) {
   if (readVersion(archive) < 2) {
     props.cornerRadiusTL = props.cornerRadiusTR = props.cornerRadiusBR = props.cornerRadiusBL = 0.0f;
   } else {
@@ -133,8 +125,11 @@ void RectShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONIn
     props.cornerRadiusBR = readFloat(archive, "cornerRadiusBR");
     props.cornerRadiusBL = readFloat(archive, "cornerRadiusBL");
   }
-  reg.emplaceOrReplace<RectShape>(shape, props);
 }
+
+template <> constexpr ShapeSetup<RectShape> kShapeSetup<RectShapeBlock>{
+    .addComponents = addRectComponents, .write = writeRectShape, .read = readRectShape};
+template class ShapeBlock<RectShapeBlock, RectShape>;
 
 std::optional<float> RectShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity shape) const {
   const auto* rect = registry.tryGet<RectShape>(shape);

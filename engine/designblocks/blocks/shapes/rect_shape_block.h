@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/shapes/shape_block.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_outline.h"
 
@@ -14,19 +14,16 @@ namespace qor::designblocks {
 
 inline constexpr const char* kRectOutlineKey = "rect";
 
-class RectShapeBlock final : public DesignBlock<RectShapeBlock, RectShape> {
+class RectShapeBlock final : public ShapeBlock<RectShapeBlock, RectShape> {
  public:
   // The four corners' radius when they agree; setting gives all four one.
   std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity shape) const override;
   void setUniformCornerRadius(ecs::Registry& registry, Entity shape, float radius, bool announce) const override;
-  void addComponents(SceneEntitiesService& entities, Entity shape) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
                          float factor) const override;
   void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity shape,
                   float factor) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity shape, ShapePathRequest request) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity shape) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity shape) const override;
 };
 
 // A frame extent that is not a positive finite number counts as 0.

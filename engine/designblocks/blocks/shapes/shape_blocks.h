@@ -3,31 +3,21 @@
 // DesignBlockShape) into the owner's CachedShapePath at the owner's size.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/shapes/shape_block.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
 
-// Adds RenderBlockTag and ShapeBlockTag (when absent) and an empty
-// RenderBlockConnections (replacing one) to a new shape block.
-void addShapeRenderBlockComponents(SceneEntitiesService& entities, Entity entity);
-
-class EllipseShapeBlock : public DesignBlock<EllipseShapeBlock, EllipseShape> {
+class EllipseShapeBlock : public ShapeBlock<EllipseShapeBlock, EllipseShape> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shape/ellipse";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
 };
 
-class LineShapeBlock : public DesignBlock<LineShapeBlock, LineShape> {
+class LineShapeBlock : public ShapeBlock<LineShapeBlock, LineShape> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shape/line";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
   // Gives the block using this line its line look, keeping its size.
   void postDeserialize(core::ServiceRegistry& services, Entity entity) const override;
   // The design block using the line: the first live entry of its
@@ -36,47 +26,38 @@ class LineShapeBlock : public DesignBlock<LineShapeBlock, LineShape> {
   static Entity findOwner(SceneEntitiesService& entities, Entity line);
 };
 
-class PolygonShapeBlock : public DesignBlock<PolygonShapeBlock, PolygonShape> {
+class PolygonShapeBlock : public ShapeBlock<PolygonShapeBlock, PolygonShape> {
  public:
   std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const override;
   void setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const override;
   static constexpr const char* kTypeKey = "//velmar.qor/shape/polygon";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                          float factor) const override;
   void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                   float factor) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
 };
 
-class StarShapeBlock : public DesignBlock<StarShapeBlock, StarShape> {
+class StarShapeBlock : public ShapeBlock<StarShapeBlock, StarShape> {
  public:
   std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const override;
   void setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const override;
   static constexpr const char* kTypeKey = "//velmar.qor/shape/star";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                          float factor) const override;
   void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                   float factor) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
 };
 
-class VectorPathBlock : public DesignBlock<VectorPathBlock, VectorPath> {
+class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shape/vector_path";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                          float factor) const override;
   void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                   float factor) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
   // Resolves a legacy asset reference in `path` through the local asset
   // sources while the block carries NeedsLegacyVectorPathAssetLookupTag.
   static void performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity);

@@ -1,5 +1,6 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -13,9 +14,9 @@
 
 namespace qor::designblocks {
 
-void StarShapeBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addShapeRenderBlockComponents(entities, entity);
-  entities.registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
+// A star's corner handles keep its aspect ratio.
+static void addStarComponents(ecs::Registry& registry, Entity entity) {
+  registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
 }
 
 void StarShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
@@ -48,25 +49,23 @@ void StarShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity ent
   storeShapeCache(request.cache, "star", w, h, props.points, parameters, buildStarOutline(props, w, h));
 }
 
-void StarShapeBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                               Entity entity) const {
-  const auto& props = services.get<SceneEntitiesService>().registry.get<StarShape>(entity);
+static void writeStarShape(cereal::JSONOutputArchive& archive, const StarShape& props) {
   types::jsonfields::writeVersion(archive, 2);
   types::jsonfields::writeFloat(archive, "innerDiameter", props.innerDiameter);
   types::jsonfields::writeInt(archive, "points", props.points);
   types::jsonfields::writeFloat(archive, "cornerRadius", props.cornerRadius);
 }
 
-void StarShapeBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                 Entity entity) const {
-  auto& registry = services.get<SceneEntitiesService>().registry;
-  StarShape props = registry.allOf<StarShape>(entity) ? registry.get<StarShape>(entity) : StarShape{};
+static void readStarShape(cereal::JSONInputArchive& archive, StarShape& props) {
   const std::int16_t version = types::jsonfields::readVersion(archive);
   props.innerDiameter = types::jsonfields::readFloat(archive, "innerDiameter");
   props.points = clampShapeVertexCount(types::jsonfields::readInt64(archive, "points"));
   props.cornerRadius = version >= 2 ? types::jsonfields::readFloat(archive, "cornerRadius") : 0.0f;
-  registry.emplaceOrReplace<StarShape>(entity, props);
 }
+
+template <> constexpr ShapeSetup<StarShape> kShapeSetup<StarShapeBlock>{
+    .addComponents = addStarComponents, .write = writeStarShape, .read = readStarShape};
+template class ShapeBlock<StarShapeBlock, StarShape>;
 
 std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
   const auto* star = registry.tryGet<StarShape>(entity);

@@ -3,6 +3,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
+#include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/model/assets/image_asset.h"
@@ -32,9 +33,9 @@ std::optional<float> parseInteger(const std::string& text) {
 
 }  // namespace
 
-void VectorPathBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
-  addShapeRenderBlockComponents(entities, entity);
-  entities.registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
+// A vector path's corner handles keep its aspect ratio.
+static void addVectorPathComponents(ecs::Registry& registry, Entity entity) {
+  registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
 }
 
 void VectorPathBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
@@ -132,17 +133,8 @@ void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props) {
   props = std::move(next);
 }
 
-void VectorPathBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
-                                Entity entity) const {
-  writeVectorPathProps(archive, services.get<SceneEntitiesService>().registry.get<VectorPath>(entity));
-}
-
-void VectorPathBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
-                                  Entity entity) const {
-  auto& registry = services.get<SceneEntitiesService>().registry;
-  VectorPath props = registry.allOf<VectorPath>(entity) ? registry.get<VectorPath>(entity) : VectorPath{};
-  readVectorPathProps(archive, props);
-  registry.emplaceOrReplace<VectorPath>(entity, std::move(props));
-}
+template <> constexpr ShapeSetup<VectorPath> kShapeSetup<VectorPathBlock>{
+    .addComponents = addVectorPathComponents, .write = writeVectorPathProps, .read = readVectorPathProps};
+template class ShapeBlock<VectorPathBlock, VectorPath>;
 
 }  // namespace qor::designblocks

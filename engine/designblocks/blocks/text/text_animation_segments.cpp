@@ -16,7 +16,7 @@
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_kinds.h"
-#include "engine/model/animation/block_animations.h"
+#include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -31,7 +31,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/render_blocks.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/layout/frame_proposal.h"

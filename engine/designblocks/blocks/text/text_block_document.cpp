@@ -21,7 +21,7 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/render_blocks.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/text/text_enums.h"

@@ -21,7 +21,7 @@
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"

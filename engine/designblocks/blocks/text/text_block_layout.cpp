@@ -14,7 +14,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/core_fwd.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 
 namespace qor::settings {
 struct QORSettings;

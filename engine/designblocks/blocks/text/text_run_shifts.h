@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/designblocks/text_runs.h"
+#include "engine/model/designblocks/text_run_props.h"
 #include "engine/text/text_variables.h"
 
 namespace qor::designblocks {

@@ -1,0 +1,39 @@
+// The class template of the shape block types (render blocks that write the
+// outline of their owner): a shape type is a class of its own name deriving
+// from ShapeBlock<XShapeBlock, XShape>, and its source holds a setup record
+// with the components a new shape of the type gets beside the shared ones
+// and the document form of its props (a write and a read). The members are
+// defined in shape_block_members.h, which only the sources of the shape
+// types include.
+#pragma once
+
+#include "engine/designblocks/model/design_block.h"
+#include "engine/utils/archive_fwd.h"
+
+namespace qor::designblocks {
+
+template <typename TProps>
+struct ShapeSetup {
+  // Adds what a new shape of the type has beside RenderBlockTag,
+  // ShapeBlockTag and RenderBlockConnections; null for nothing.
+  void (*addComponents)(ecs::Registry& registry, Entity entity) = nullptr;
+  // The props' document form; a read works on a copy of the props (the
+  // default ones when the block has none), which then replaces them.
+  void (*write)(cereal::JSONOutputArchive& archive, const TProps& props) = nullptr;
+  void (*read)(cereal::JSONInputArchive& archive, TProps& props) = nullptr;
+};
+
+template <typename TBlock, typename TProps>
+class ShapeBlock : public DesignBlock<TBlock, TProps> {
+ public:
+  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
+  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+};
+
+// The setup record of the shape type TBlock, specialised in the type's
+// source before the explicit instantiation of ShapeBlock for the type.
+template <typename TBlock>
+extern const ShapeSetup<typename TBlock::Props> kShapeSetup;
+
+}  // namespace qor::designblocks

@@ -1,0 +1,47 @@
+// The members of ShapeBlock<TBlock, TProps>, for the sources of the shape
+// types. Each type's source defines its setup record and then instantiates
+// the template for the type:
+//   template <> constexpr ShapeSetup<XShape> kShapeSetup<XShapeBlock>{...};
+//   template class ShapeBlock<XShapeBlock, XShape>;
+#pragma once
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/shape_block.h"
+#include "engine/designblocks/model/props_form.h"
+#include "engine/designblocks/model/render_block_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/types/json_fields.h"
+
+namespace qor::designblocks {
+
+// The props read replace the block's as an update (or are added).
+template <typename TBlock, typename TProps>
+void ShapeBlock<TBlock, TProps>::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive,
+                                             Entity entity) const {
+  readPropsFormAsUpdate(services.get<SceneEntitiesService>(), entity, archive, kShapeSetup<TBlock>.read);
+}
+
+template <typename TBlock, typename TProps>
+void ShapeBlock<TBlock, TProps>::addComponents(SceneEntitiesService& entities, Entity entity) const {
+  renderblocks::addRenderBlockComponents<ShapeBlockTag>(entities, entity);
+  if (kShapeSetup<TBlock>.addComponents != nullptr) kShapeSetup<TBlock>.addComponents(entities.registry, entity);
+}
+
+template <typename TBlock, typename TProps>
+void ShapeBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
+                                           Entity entity) const {
+  writePropsForm(services.get<SceneEntitiesService>(), entity, archive, kShapeSetup<TBlock>.write);
+}
+
+// The document form of a shape whose props store nothing: its version.
+template <typename TProps, int kVersion>
+void writeShapeVersion(cereal::JSONOutputArchive& archive, const TProps& /*props*/) {
+  types::jsonfields::writeVersion(archive, kVersion);
+}
+
+template <typename TProps>
+void readShapeVersion(cereal::JSONInputArchive& archive, TProps& /*props*/) {
+  types::jsonfields::readVersion(archive);
+}
+
+}  // namespace qor::designblocks
