@@ -407,6 +407,21 @@ const frameCases = [
       return [[text, Math.fround(271.7), null]];
     },
   },
+  {
+    name: 'a spot colour reads back as a load of the step gives it',
+    async run(engine, steps, page) {
+      const graphic = rectOn(engine, page, 10, 50, 50);
+      const fill = engine.createFill('color');
+      engine.setFill(graphic, fill);
+      engine.setSpotColorRGB('Gold', 0.9, 0.8, 0.1);
+      engine.setColorSpot(fill, 'fill/color/value', 'Gold', 0.4);
+      await steps.step();
+      await steps.step();
+      steps.undo();
+      assert.deepEqual(engine.getColor(fill, 'fill/color/value').components, { x: 0, y: 0, z: 0, w: 0 });
+      return [];
+    },
+  },
 ];
 
 for (const { name, run } of frameCases) {
