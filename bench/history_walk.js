@@ -28,6 +28,10 @@ async function main() {
   for (let seed = first; seed < first + seeds; seed++) {
     const result = await walk(mod, seed, steps, { pixelsEvery });
     checks += result.checks;
+    if (!process.argv.includes('--json')) {
+      console.log(`seed ${seed}: ${result.checks} checks, ${result.failure ? 'a difference' : 'no difference'} ` +
+        `(${checks} checks in all)`);
+    }
     if (result.failure) {
       differences.push(result.failure);
       console.log(`seed ${seed}, op ${result.failure.at}: ${result.failure.shrunk}\n${result.failure.calls}\n`);
