@@ -61,6 +61,8 @@ class LayoutChangeTracker {
   // Hands the recorded changes over (into `out`, which is cleared first)
   // and starts a new record.
   void take(std::vector<Change>& out) { changes_.take(out); }
+  // Whether the next pass has anything to lay out.
+  bool pending() const { return everything || measuredContent || !changes_.empty(); }
 
   // True when the next pass must lay out every tree from scratch (first
   // pass, a pass left by an exception, no registry).

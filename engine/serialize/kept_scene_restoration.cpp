@@ -387,6 +387,12 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   SceneDocumentState spots;
   spots.spotColors.emplace(records.spotColors);
   mergeSpotColors(services, spots, false);
+  // Read again over changes the layout has not seen yet, or where a block's
+  // frame depends on others, the blocks are laid out from scratch.
+  auto* flexbox = services.getService<layout::FlexboxLayoutService>();
+  const auto framed = [&](Entity e) { return framedByOthers(registry, e); };
+  const bool fromScratch = flexbox != nullptr && !plan.read.empty() &&
+                           (flexbox->changes().pending() || std::any_of(plan.removed.begin(), plan.removed.end(), framed));
   auto& destroyed = sceneEntities.getEntityDestroyedSignal();
   for (const Entity e : plan.removed) destroyed.publish(entities::EntityDestroyedEvent{e});
   registry.destroyBatch(plan.removed);
@@ -403,12 +409,10 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   for (const Entity e : plan.read) registry.getOrEmplace<layout::NeedsLayoutTag>(e);
   // A node taken over that way keeps what it measured and where it stood
   // among its host's items, which a block whose frame depends on others (a
-  // group or track and their members, a text measuring its content) does
-  // not lay out again from: the next pass lays the scene out from scratch,
-  // as after a load.
-  auto* flexbox = services.getService<layout::FlexboxLayoutService>();
-  if (flexbox != nullptr && std::any_of(plan.read.begin(), plan.read.end(),
-                                        [&](Entity e) { return framedByOthers(registry, e); })) {
+  // group or track and their members, a text measuring its content), or one
+  // changed since the last pass, does not lay out again from: the next pass
+  // lays the scene out from scratch, as after a load.
+  if (fromScratch || (flexbox != nullptr && std::any_of(plan.read.begin(), plan.read.end(), framed))) {
     flexbox->changes().everything = true;
   }
 #ifndef NDEBUG

@@ -9,15 +9,16 @@ const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
 const { walk } = require('./history_walk.js');
 
-// Seeds whose walks once found differences (the camera's place among the
-// scene's children, a spot colour's components, frames of another step).
-const seeds = [1, 2, 3, 6, 9];
+// Walks that once found differences (the camera's place among the scene's
+// children, a spot colour's components, frames of another step, a redo over
+// edits not laid out yet), with the number of their ops.
+const walks = [[1, 200], [2, 200], [3, 200], [6, 200], [9, 200], [2323, 310], [2326, 90]];
 
-for (const seed of seeds) {
+for (const [seed, steps] of walks) {
   test(`history walk of seed ${seed}: every restored step is what a load of its document gives`, async () => {
-    const { checks, failure } = await walk(mod, seed, 200, { pixelsEvery: 6 });
+    const { checks, failure } = await walk(mod, seed, steps, { pixelsEvery: 6 });
     assert.equal(failure, null,
       failure && `seed ${seed}, op ${failure.at}: ${failure.shrunk}\nthe calls:\n${failure.calls}`);
-    assert.ok(checks >= 20, `only ${checks} states were compared`);
+    assert.ok(checks >= 10, `only ${checks} states were compared`);
   });
 }
