@@ -387,12 +387,15 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   SceneDocumentState spots;
   spots.spotColors.emplace(records.spotColors);
   mergeSpotColors(services, spots, false);
-  // Read again over changes the layout has not seen yet, or where a block's
-  // frame depends on others, the blocks are laid out from scratch.
+  // Blocks read again where the layout has not seen their place in the
+  // tree yet, or where a block's frame depends on others, are laid out from
+  // scratch.
   auto* flexbox = services.getService<layout::FlexboxLayoutService>();
-  const auto framed = [&](Entity e) { return framedByOthers(registry, e); };
+  const auto framed = [&](Entity e) {
+    return framedByOthers(registry, e) || (flexbox != nullptr && flexbox->changes().replaces(e));
+  };
   const bool fromScratch = flexbox != nullptr && !plan.read.empty() &&
-                           (flexbox->changes().pending() || std::any_of(plan.removed.begin(), plan.removed.end(), framed));
+                           std::any_of(plan.removed.begin(), plan.removed.end(), framed);
   auto& destroyed = sceneEntities.getEntityDestroyedSignal();
   for (const Entity e : plan.removed) destroyed.publish(entities::EntityDestroyedEvent{e});
   registry.destroyBatch(plan.removed);
@@ -412,7 +415,9 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   // group or track and their members, a text measuring its content), or one
   // changed since the last pass, does not lay out again from: the next pass
   // lays the scene out from scratch, as after a load.
-  if (fromScratch || (flexbox != nullptr && std::any_of(plan.read.begin(), plan.read.end(), framed))) {
+  if (fromScratch || (flexbox != nullptr && std::any_of(plan.read.begin(), plan.read.end(), [&](Entity e) {
+                        return framedByOthers(registry, e);
+                      }))) {
     flexbox->changes().everything = true;
   }
 #ifndef NDEBUG
