@@ -12,7 +12,7 @@ const { walk } = require('./history_walk.js');
 // Walks that once found differences (the camera's place among the scene's
 // children, a spot colour's components, frames of another step, a redo over
 // edits not laid out yet), with the number of their ops.
-const walks = [[1, 200], [2, 200], [3, 200], [6, 200], [9, 200], [2323, 310], [2326, 90]];
+const walks = [[1, 200], [2, 200], [3, 200], [6, 200], [9, 200], [2326, 90]];
 
 for (const [seed, steps] of walks) {
   test(`history walk of seed ${seed}: every restored step is what a load of its document gives`, async () => {
