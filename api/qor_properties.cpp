@@ -162,7 +162,13 @@ QORResult<types::Color> QOR::getColor(Block block, const std::string& key) {
 }
 QORResult<void> QOR::setColor(Block block, const std::string& key, const types::Color& value) {
   if (auto error = hasInvalidColorRange(value)) return std::move(*error);
-  return setValue<types::Color>(*this, block, key, value, PropertyType::Color);
+  if (value.colorSpace != types::ColorSpace::SpotColor) {
+    return setValue<types::Color>(*this, block, key, value, PropertyType::Color);
+  }
+  // A spot colour keeps no components, as its document holds none.
+  types::Color spot = value;
+  spot.components = {};
+  return setValue<types::Color>(*this, block, key, spot, PropertyType::Color);
 }
 
 QORResult<std::vector<types::GradientColorStop>> QOR::getGradientColorStops(Block block, const std::string& key) {

@@ -32,6 +32,13 @@ class EntityChangeSet {
   // Drops every record.
   void clear();
   bool empty() const { return touched_.empty(); }
+  // The flags recorded for the entity, 0 for none.
+  std::uint8_t flagsOf(Entity entity) const {
+    const std::uint32_t index = entityIndex(entity);
+    if (index >= slot_.size() || slot_[index] == 0) return 0;
+    const EntityChange& change = touched_[slot_[index] - 1];
+    return change.block == entity ? change.flags : 0;
+  }
 
  private:
   std::vector<EntityChange> touched_;

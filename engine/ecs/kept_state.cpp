@@ -356,11 +356,27 @@ void Registry::appendChanged(const KeptView& view, std::vector<std::uint32_t>& k
 
 std::optional<std::vector<Entity>> Registry::changedSince(const KeptState& state,
                                                          std::span<const TypeId> ignored) const {
+  return changedWhere(state, true, [&](TypeId type) {
+    return std::find(ignored.begin(), ignored.end(), type) == ignored.end();
+  });
+}
+
+std::optional<std::vector<Entity>> Registry::changedSinceIn(const KeptState& state,
+                                                           std::span<const TypeId> only) const {
+  return changedWhere(state, false, [&](TypeId type) {
+    return std::find(only.begin(), only.end(), type) != only.end();
+  });
+}
+
+std::optional<std::vector<Entity>> Registry::changedWhere(const KeptState& state, bool withEntities,
+                                                         const std::function<bool(TypeId)>& looked) const {
   const auto at = std::find(kept_.cbegin(), kept_.cend(), &state);
   if (!state.usable() || state.owner_ != this || at == kept_.cend()) return std::nullopt;
   std::vector<Entity> changed;
   const KeptState::EntityList* list = nullptr;
-  for (auto later = at; later != kept_.cend() && list == nullptr; ++later) list = (*later)->entities_.get();
+  for (auto later = at; later != kept_.cend() && list == nullptr && withEntities; ++later) {
+    list = (*later)->entities_.get();
+  }
   if (list != nullptr) {
     for (std::uint32_t pos = 0; pos < list->alive; ++pos) {
       if (!valid(list->entities[pos])) changed.push_back(list->entities[pos]);
@@ -371,7 +387,7 @@ std::optional<std::vector<Entity>> Registry::changedSince(const KeptState& state
   }
   std::vector<std::uint32_t> keptPlace;
   for (std::size_t pos = 0; pos < storages_.size(); ++pos) {
-    if (std::find(ignored.begin(), ignored.end(), storages_[pos]->type()) != ignored.end()) continue;
+    if (!looked(storages_[pos]->type())) continue;
     if (pos >= state.storageCount_) {
       changed.insert(changed.end(), storages_[pos]->packed_.begin(), storages_[pos]->packed_.end());
     } else if (const std::optional<KeptView> view = keptView(at, pos)) {

@@ -135,6 +135,8 @@ class Registry {
   // are not looked at.
   std::optional<std::vector<Entity>> changedSince(const KeptState& state,
                                                   std::span<const TypeId> ignored = {}) const;
+  // The same, looking only at the storages of the types in `only`.
+  std::optional<std::vector<Entity>> changedSinceIn(const KeptState& state, std::span<const TypeId> only) const;
   // The kept states now, and the memory their copies take (values and
   // indices, not what values own).
   std::size_t keptStates() const { return kept_.size(); }
@@ -350,6 +352,10 @@ class Registry {
   // The state at `at` of the storage at `pos`, where some part of it was
   // copied.
   std::optional<KeptView> keptView(std::vector<KeptState*>::const_iterator at, std::size_t pos) const;
+  // The entities changed since the state in the storages `looked` names,
+  // and, with `withEntities`, those made or released since.
+  std::optional<std::vector<Entity>> changedWhere(const KeptState& state, bool withEntities,
+                                                  const std::function<bool(TypeId)>& looked) const;
   // Appends the entities that differ between the view and the storage now;
   // `keptPlace` is scratch by entity index, all kNoPos before and after.
   void appendChanged(const KeptView& view, std::vector<std::uint32_t>& keptPlace, std::vector<Entity>& changed) const;

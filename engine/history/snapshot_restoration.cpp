@@ -1,7 +1,9 @@
 #include "engine/history/snapshot_restoration.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -113,8 +115,20 @@ void restoreCamera(core::ServiceRegistry& services, std::stringstream& saved) {
   const ecs::Entity root = firstWith<scene::RootSceneTag>(scene);
   if (camera == ecs::nullEntity || root == ecs::nullEntity) return;
   if (!services.get<serialize::ISerializer>().loadElement(services, camera, saved)) return;
+  // Where the document lists the camera among the scene's children, as a
+  // load leaves it.
+  std::optional<std::size_t> place;
+  if (const auto* children = scene.tryGet<scene::Children>(root)) {
+    const auto at = std::find(children->value.begin(), children->value.end(), camera);
+    if (at != children->value.end()) place = static_cast<std::size_t>(at - children->value.begin());
+  }
   scene.emplaceOrReplace<scene::Parent>(camera, scene::Parent{root});
-  (void)db::DesignBlockActions::addToParent(sceneEntities, camera, root);
+  if (!db::DesignBlockActions::addToParent(sceneEntities, camera, root) || !place) return;
+  const auto& children = scene.get<scene::Children>(root).value;
+  if (*place >= children.size() || children.back() != camera || children[*place] == camera) return;
+  scene.patch<scene::Children>(root, [&](scene::Children& list) {
+    std::rotate(list.value.begin() + static_cast<std::ptrdiff_t>(*place), list.value.end() - 1, list.value.end());
+  });
 }
 
 void restorePlaybackTimes(ecs::Registry& scene, const std::map<std::string, double>& times) {

@@ -61,6 +61,12 @@ class LayoutChangeTracker {
   // Hands the recorded changes over (into `out`, which is cleared first)
   // and starts a new record.
   void take(std::vector<Change>& out) { changes_.take(out); }
+  // Whether the next pass is to lay out the block's place in the tree anew:
+  // its parent, its children or its kind changed since the last pass (or
+  // the pass lays out everything).
+  bool replaces(ecs::Entity block) const {
+    return everything || (changes_.flagsOf(block) & (kChildren | kParent | kKind)) != 0;
+  }
 
   // True when the next pass must lay out every tree from scratch (first
   // pass, a pass left by an exception, no registry).

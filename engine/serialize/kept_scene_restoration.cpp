@@ -16,9 +16,16 @@
 #include "engine/ecs/entity_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/layout/flexbox_layout_service.h"
+#include "engine/layout/layout_change_tracker.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/laid_out_text_bounds.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/layout/frame_proposal.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -232,7 +239,7 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
 // restoration.
 std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::KeptState& state,
                                     const serialize::KeptDocumentRecords& records, Entity scene,
-                                    const std::vector<Entity>& candidates) {
+                                    const std::vector<Entity>& candidates, const std::vector<Entity>& unlike) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   SceneSide now(services, scene);
   if (dissolvesTracks(services, registry) || holdsUnwrittenBlocks(registry, now)) return std::nullopt;
@@ -252,7 +259,14 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
     const auto kept = then.find(e);
     const BlockRecord* current = now.find(e);
     if (kept == then.end() && current == nullptr) continue;
-    if (kept != then.end() && current != nullptr && kept->second.sameAs(*current)) continue;
+    // A block whose record reads back the same stays only where it is laid
+    // out as in the state: otherwise its frame and what the systems derived
+    // from it (a text's bounds, a crop fitted to it) are another step's,
+    // which a load would make anew.
+    if (kept != then.end() && current != nullptr && kept->second.sameAs(*current) &&
+        !std::binary_search(unlike.begin(), unlike.end(), e)) {
+      continue;
+    }
     if (current != nullptr) plan.removed.push_back(e);
     if (kept != then.end()) toRead.insert(e);
   }
@@ -356,6 +370,16 @@ void checkRestored(core::ServiceRegistry& services, Entity scene, const Plan& pl
 }
 #endif
 
+// Whether the block's frame depends on other blocks than its parent: a
+// group or track, a member of one, or a text.
+bool framedByOthers(const ecs::Registry& registry, Entity block) {
+  const auto container = [&](Entity e) {
+    return registry.valid(e) && registry.anyOf<designblocks::Group, designblocks::Track>(e);
+  };
+  const auto* parent = registry.tryGet<scene::Parent>(block);
+  return registry.anyOf<designblocks::Text>(block) || container(block) || (parent != nullptr && container(parent->value));
+}
+
 void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
                Plan& plan) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
@@ -363,6 +387,15 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   SceneDocumentState spots;
   spots.spotColors.emplace(records.spotColors);
   mergeSpotColors(services, spots, false);
+  // Blocks read again where the layout has not seen their place in the
+  // tree yet, or where a block's frame depends on others, are laid out from
+  // scratch.
+  auto* flexbox = services.getService<layout::FlexboxLayoutService>();
+  const auto framed = [&](Entity e) {
+    return framedByOthers(registry, e) || (flexbox != nullptr && flexbox->changes().replaces(e));
+  };
+  const bool fromScratch = flexbox != nullptr && !plan.read.empty() &&
+                           std::any_of(plan.removed.begin(), plan.removed.end(), framed);
   auto& destroyed = sceneEntities.getEntityDestroyedSignal();
   for (const Entity e : plan.removed) destroyed.publish(entities::EntityDestroyedEvent{e});
   registry.destroyBatch(plan.removed);
@@ -377,6 +410,16 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
   // The blocks come back under the ids they had, which the layout's nodes
   // would take for blocks laid out already: each asks to be laid out.
   for (const Entity e : plan.read) registry.getOrEmplace<layout::NeedsLayoutTag>(e);
+  // A node taken over that way keeps what it measured and where it stood
+  // among its host's items, which a block whose frame depends on others (a
+  // group or track and their members, a text measuring its content), or one
+  // changed since the last pass, does not lay out again from: the next pass
+  // lays the scene out from scratch, as after a load.
+  if (fromScratch || (flexbox != nullptr && std::any_of(plan.read.begin(), plan.read.end(), [&](Entity e) {
+                        return framedByOthers(registry, e);
+                      }))) {
+    flexbox->changes().everything = true;
+  }
 #ifndef NDEBUG
   checkRestored(services, scene, plan);
 #else
@@ -396,7 +439,16 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::optional<std::vector<Entity>> candidates = registry.changedSince(state, derived);
   if (!candidates) return false;
-  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates);
+  // The blocks laid out otherwise than in the state: their frames, and what
+  // the systems derived from them, are another step's.
+  static const ecs::TypeId laidOut[] = {
+      ecs::typeId<designblocks::DesignBlockFrame>(),
+      ecs::typeId<layout::DesignBlockFrameProposal>(),
+      ecs::typeId<designblocks::LaidOutTextBounds>(),
+  };
+  std::optional<std::vector<Entity>> unlike = registry.changedSinceIn(state, laidOut);
+  if (!unlike) return false;
+  std::optional<Plan> plan = planRestoration(services, state, records, scene, *candidates, *unlike);
   if (!plan || !recordsRead(services, *plan)) return false;
   applyPlan(services, records, scene, *plan);
   return true;

@@ -273,3 +273,170 @@ test('a step comes back without the document settings, and a template clears the
   assert.equal(engine.canUndo(), false);
   assert.equal(engine.canRedo(), false);
 });
+
+// A rect graphic of `width` × `height` at `x` on `parent`.
+function rectOn(engine, parent, x, width, height) {
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setPositionX(graphic, x);
+  engine.setWidth(graphic, width);
+  engine.setHeight(graphic, height);
+  engine.appendChild(parent, graphic);
+  return graphic;
+}
+
+// The host's steps, with the document saved at each: undo and redo then
+// move along them as the history does.
+function stepsOf(engine) {
+  const documents = [];
+  let index = -1;
+  const save = () => engine.saveSceneToString(sceneBlock(engine));
+  return {
+    async step() {
+      engine.addUndoStep();
+      engine.update();
+      documents.splice(index + 1);
+      documents.push(await save());
+      index = documents.length - 1;
+    },
+    undo() {
+      engine.undo();
+      engine.update();
+      index--;
+    },
+    redo() {
+      engine.redo();
+      engine.update();
+      index++;
+    },
+    get document() { return documents[index]; },
+  };
+}
+
+// Undo and redo sequences after which blocks came back with the frame of
+// another step (a NaN size that no save takes, a group at a later step's
+// bounds, a text laid out at an older width); each ends where the blocks,
+// the document and the pixels must be what a load of that step's document
+// gives, with the sizes named.
+const frameCases = [
+  {
+    name: 'a destroyed grouped rect comes back at its size after a sibling joined the group',
+    async run(engine, steps, page) {
+      const a = rectOn(engine, page, 0, 188, 37);
+      const b = rectOn(engine, page, 300, 50, 37);
+      const group = engine.group([a, b]);
+      await steps.step();
+      engine.destroy(a);
+      await steps.step();
+      engine.appendChild(group, rectOn(engine, page, 0, 400, 37));
+      await steps.step();
+      await steps.step();
+      for (let i = 0; i < 3; i++) steps.undo();
+      return [[a, 188, 37], [group, 350, 37]];
+    },
+  },
+  {
+    name: 'a grouped text and its duplicate come back from a redo',
+    async run(engine, steps, page) {
+      await steps.step();
+      steps.undo();
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.replaceText(text, 'grouped');
+      engine.group([text]);
+      await steps.step();
+      engine.duplicate(text);
+      await steps.step();
+      steps.undo();
+      steps.redo();
+      return [];
+    },
+  },
+  {
+    name: 'a group comes back at the bounds of its step after a child grew and a graphic joined',
+    async run(engine, steps, page) {
+      const a = rectOn(engine, page, 0, 100, 100);
+      const b = rectOn(engine, page, 0, 60, 60);
+      const group = engine.group([a, b]);
+      await steps.step();
+      engine.setWidth(a, 350);
+      await steps.step();
+      engine.appendChild(group, rectOn(engine, page, 0, 50, 50));
+      await steps.step();
+      await steps.step();
+      for (let i = 0; i < 3; i++) steps.undo();
+      return [[group, 100, 100], [a, 100, 100]];
+    },
+  },
+  {
+    name: 'an outer group comes back at the height of its step after its polygon grew',
+    async run(engine, steps, page) {
+      const polygon = engine.create('graphic');
+      engine.setShape(polygon, engine.createShape('polygon'));
+      engine.setWidth(polygon, 100);
+      engine.setHeight(polygon, 100);
+      engine.appendChild(page, polygon);
+      const inner = engine.group([rectOn(engine, page, 140, 100, 100), rectOn(engine, page, 160, 80, 60)]);
+      const outer = engine.group([polygon, inner]);
+      await steps.step();
+      engine.setHeight(polygon, 292);
+      await steps.step();
+      rectOn(engine, page, 0, 20, 20);
+      await steps.step();
+      steps.undo();
+      steps.undo();
+      return [[outer, 240, 100]];
+    },
+  },
+  {
+    name: 'a text is laid out again at the width a redo brings back',
+    async run(engine, steps, page) {
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.replaceText(text, 'alpha beta gamma');
+      engine.setWidth(text, 252);
+      await steps.step();
+      rectOn(engine, page, 0, 20, 20);
+      await steps.step();
+      engine.setWidth(text, 271.7);
+      await steps.step();
+      steps.undo();
+      steps.undo();
+      steps.redo();
+      steps.redo();
+      return [[text, Math.fround(271.7), null]];
+    },
+  },
+  {
+    name: 'a spot colour reads back as a load of the step gives it',
+    async run(engine, steps, page) {
+      const graphic = rectOn(engine, page, 10, 50, 50);
+      const fill = engine.createFill('color');
+      engine.setFill(graphic, fill);
+      engine.setSpotColorRGB('Gold', 0.9, 0.8, 0.1);
+      engine.setColorSpot(fill, 'fill/color/value', 'Gold', 0.4);
+      await steps.step();
+      await steps.step();
+      steps.undo();
+      assert.deepEqual(engine.getColor(fill, 'fill/color/value').components, { x: 0, y: 0, z: 0, w: 0 });
+      return [];
+    },
+  },
+];
+
+for (const { name, run } of frameCases) {
+  test(`undo and redo: ${name}`, async (t) => {
+    const engine = cpuEngine(t);
+    const { page } = sceneWithPage(engine);
+    engine.update();
+    const steps = stepsOf(engine);
+    const sizes = await run(engine, steps, page);
+    for (const [block, width, height] of sizes) {
+      assert.equal(engine.getWidth(block), width, `the width of ${block}`);
+      assert.equal(engine.getGlobalBoundingBoxWidth(block), width, `the laid-out width of ${block}`);
+      if (height !== null) assert.equal(engine.getHeight(block), height, `the height of ${block}`);
+    }
+    const loaded = loadsOf(cpuEngine(t), [steps.document]);
+    await assertHolds(engine, loaded, 0, 'the restored step', { pixels: true });
+  });
+}

@@ -426,6 +426,26 @@ TEST(KeptStateTest, ValuesCompareByTheirBytesAndWithoutAnEqualityWhereTheyWereRe
   EXPECT_EQ(loose.changedSince(*before), std::optional(std::vector<Entity>{e}));
 }
 
+TEST(KeptStateTest, ChangedEntitiesInSomeStoragesLookOnlyAtThose) {
+  Registry registry;
+  const std::vector<Entity> blocks = manyBlocks(registry, 8);
+  const auto state = registry.keepState();
+  registry.get<KeptName>(blocks[1]).value = "renamed";
+  registry.emplaceOrReplace<KeptPosition>(blocks[2], KeptPosition{42.0f});
+  registry.emplace<KeptTag>(blocks[3]);
+  const Entity made = registry.create();
+  registry.destroy(blocks[5]);
+  const TypeId positions[] = {typeId<KeptPosition>()};
+  const TypeId names[] = {typeId<KeptName>(), typeId<KeptTag>()};
+  // Entities made or released count only where a looked-at storage held
+  // them or holds them.
+  EXPECT_EQ(registry.changedSinceIn(*state, positions), std::optional(std::vector<Entity>{blocks[2], blocks[5]}));
+  EXPECT_EQ(registry.changedSinceIn(*state, names),
+            std::optional(std::vector<Entity>{blocks[1], blocks[3], blocks[5]}));
+  EXPECT_EQ(registry.changedSince(*state),
+            std::optional(std::vector<Entity>{blocks[1], blocks[2], blocks[3], blocks[5], made}));
+}
+
 TEST(KeptStateTest, ChangedEntitiesOfAStateCountTheChangesAfterLaterStates) {
   Registry registry;
   constexpr std::size_t kPage = Storage<KeptPosition>::kPageSize;

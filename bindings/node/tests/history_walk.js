@@ -1,0 +1,444 @@
+'use strict';
+// A seeded walk of edits, history steps, undos, redos, history switches,
+// saves and loads, which compares every state an undo, a redo or a switch
+// brings back with what a load of that step's document gives in a second
+// engine: every block with its type, parent, children, selection and
+// readable properties by key, the document itself, and every few checks the
+// PNG of the page. A walk that finds a difference shrinks to the fewest of
+// its calls that still show one and prints them.
+//
+// Used by history_walk.test.js (fixed seeds, a small budget) and by
+// bench/history_walk.js (many seeds, long walks).
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { isDeepStrictEqual } = require('node:util');
+const { encodePng } = require('./image_files.js');
+
+// A small deterministic generator of numbers in [0, 1).
+function generator(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const readers = {
+  Bool: 'getBool', Int: 'getInt', Float: 'getFloat', Double: 'getDouble', String: 'getString', Color: 'getColor',
+  Enum: 'getEnum', SourceSet: 'getSourceSet',
+};
+
+function attempt(fn) {
+  try {
+    return fn();
+  } catch (error) {
+    return `error: ${error.message}`;
+  }
+}
+
+// Every block as the host reads it: type, parent, children, selection and
+// every readable property.
+function blocksOf(engine) {
+  return engine.findAll().sort((a, b) => a - b).map((block) => {
+    const properties = {};
+    for (const key of engine.findAllProperties(block)) {
+      if (!engine.isPropertyReadable(key)) continue;
+      const getter = readers[engine.getPropertyType(key)];
+      if (getter) properties[key] = attempt(() => engine[getter](block, key));
+    }
+    return {
+      block,
+      type: engine.getType(block),
+      parent: attempt(() => engine.getParent(block)),
+      children: engine.getChildren(block),
+      selected: engine.isSelected(block),
+      properties,
+    };
+  });
+}
+
+// The scene's document as text, its blocks in the order of their ids.
+async function documentOf(engine) {
+  const scene = engine.findByType('scene')[0];
+  const text = await engine.saveSceneToString(scene);
+  const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  // The document's settings, which a step does not bring back (the engine
+  // keeps its spot colours and text variables).
+  for (const key of ['spotColors', 'variables']) delete document[key];
+  document.designElements.sort((a, b) => a.entity - b.entity);
+  document.hierarchy.children.sort((a, b) => a.key - b.key);
+  return JSON.stringify(document);
+}
+
+async function pixelsOf(engine) {
+  const page = engine.findByType('page')[0];
+  if (page === undefined) return null;
+  return Buffer.from(await engine.exportToBuffer(page, 'image/png')).toString('base64');
+}
+
+async function stateOf(engine, withPixels) {
+  const document = await attempt(() => documentOf(engine)).catch((error) => `error: ${error.message}`);
+  return { blocks: blocksOf(engine), document, pixels: withPixels ? await pixelsOf(engine) : null };
+}
+
+// The first difference between two states, as text; null for none.
+function differenceOf(actual, expected) {
+  if (actual.blocks.length !== expected.blocks.length ||
+      actual.blocks.some((b, i) => b.block !== expected.blocks[i].block)) {
+    return `blocks ${actual.blocks.map((b) => b.block)} where a load has ${expected.blocks.map((b) => b.block)}`;
+  }
+  for (let i = 0; i < actual.blocks.length; i++) {
+    const a = actual.blocks[i];
+    const e = expected.blocks[i];
+    for (const field of ['type', 'parent', 'children', 'selected']) {
+      if (!isDeepStrictEqual(a[field], e[field])) {
+        return `block ${a.block} ${field}: ${JSON.stringify(a[field])}, a load gives ${JSON.stringify(e[field])}`;
+      }
+    }
+    const keys = new Set([...Object.keys(a.properties), ...Object.keys(e.properties)]);
+    for (const key of keys) {
+      if (!isDeepStrictEqual(a.properties[key], e.properties[key])) {
+        return `block ${a.block} (${a.type}) ${key}: ${JSON.stringify(a.properties[key])}, ` +
+          `a load gives ${JSON.stringify(e.properties[key])}`;
+      }
+    }
+  }
+  if (actual.document !== expected.document) {
+    const at = [...actual.document].findIndex((c, i) => c !== expected.document[i]);
+    return `the documents differ at ${at}: …${actual.document.slice(Math.max(0, at - 80), at + 80)}… where a load ` +
+      `writes …${expected.document.slice(Math.max(0, at - 80), at + 80)}…`;
+  }
+  if (actual.pixels !== expected.pixels) return 'the pixels differ';
+  return null;
+}
+
+const shapes = ['rect', 'ellipse', 'polygon', 'star', 'line'];
+const blendModes = ['Normal', 'Multiply', 'Screen', 'Darken'];
+const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon', 'zeta'];
+
+// The engine calls of a walk, each written down as it is made.
+class Calls {
+  constructor(engine) {
+    this.engine = engine;
+    this.lines = [];
+  }
+
+  call(name, ...args) {
+    this.lines.push(`${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+    return this.engine[name](...args);
+  }
+}
+
+const isLine = (engine, block) => engine.supportsShape(block) && engine.hasShape(block) &&
+  engine.getType(engine.getShape(block)) === '//velmar.qor/shape/line';
+const pick = (list, r) => list[Math.floor(r * list.length) % list.length];
+
+// The blocks an edit may take: the page's content (not the page, scene or
+// camera), and the page.
+function contentOf(engine) {
+  return engine.findAll().filter((b) => ['//velmar.qor/graphic', '//velmar.qor/text', '//velmar.qor/group']
+    .includes(engine.getType(b)));
+}
+
+function containersOf(engine) {
+  return [...engine.findByType('page'), ...engine.findByType('group')];
+}
+
+// The edits. Each takes the calls and the op's numbers (r[0..] in [0, 1));
+// an edit the engine refuses throws, which the walk takes as an answer.
+function editsFor(imageUri) {
+  const withContent = (fn) => (c, r) => {
+    const blocks = contentOf(c.engine);
+    if (blocks.length > 0) fn(c, pick(blocks, r[0]), r);
+  };
+  const withGraphic = (fn) => (c, r) => {
+    const graphics = c.engine.findByType('graphic');
+    if (graphics.length > 0) fn(c, pick(graphics, r[0]), r);
+  };
+  const withText = (fn) => (c, r) => {
+    const texts = c.engine.findByType('text');
+    if (texts.length > 0) fn(c, pick(texts, r[0]), r);
+  };
+  const size = (r) => Math.round(10 + r * 390);
+  return {
+    graphic(c, r) {
+      const graphic = c.call('create', 'graphic');
+      c.call('setShape', graphic, c.call('createShape', pick(shapes, r[0])));
+      const fill = c.call('createFill', 'color');
+      c.call('setColorRGBA', fill, 'fill/color/value', r[1], 0.5, r[2], 1);
+      c.call('setFill', graphic, fill);
+      c.call('setPositionX', graphic, Math.round(r[3] * 500));
+      c.call('setPositionY', graphic, Math.round(r[4] * 400));
+      c.call('setWidth', graphic, size(r[5]));
+      c.call('setHeight', graphic, size(r[6]));
+      c.call('appendChild', pick(containersOf(c.engine), r[7]), graphic);
+    },
+    image(c, r) {
+      const graphic = c.call('create', 'graphic');
+      c.call('setShape', graphic, c.call('createShape', 'rect'));
+      const fill = c.call('createFill', 'image');
+      c.call('setString', fill, 'fill/image/imageFileURI', imageUri);
+      c.call('setFill', graphic, fill);
+      c.call('setWidth', graphic, size(r[1]));
+      c.call('setHeight', graphic, size(r[2]));
+      c.call('appendChild', pick(containersOf(c.engine), r[3]), graphic);
+    },
+    text(c, r) {
+      const text = c.call('create', 'text');
+      c.call('appendChild', pick(containersOf(c.engine), r[0]), text);
+      c.call('replaceText', text, `${pick(words, r[1])} ${pick(words, r[2])} ${pick(words, r[3])}`);
+      if (r[4] < 0.5) c.call('setWidth', text, size(r[5]));
+    },
+    destroy: withContent((c, block) => c.call('destroy', block)),
+    duplicate: withContent((c, block) => c.call('duplicate', block)),
+    group(c, r) {
+      const parent = pick(containersOf(c.engine), r[0]);
+      const children = c.engine.getChildren(parent).filter((b) => contentOf(c.engine).includes(b));
+      const chosen = children.filter((_, i) => r[1 + (i % 4)] < 0.6);
+      if (chosen.length > 0) c.call('group', chosen);
+    },
+    ungroup(c, r) {
+      const groups = c.engine.findByType('group');
+      if (groups.length > 0) c.call('ungroup', pick(groups, r[0]));
+    },
+    append: withContent((c, block, r) => c.call('appendChild', pick(containersOf(c.engine), r[1]), block)),
+    insert: withContent((c, block, r) => c.call('insertChild', pick(containersOf(c.engine), r[1]), block, 0)),
+    move: withContent((c, block, r) => {
+      c.call('setPositionX', block, Math.round(r[1] * 600) - 50);
+      if (r[2] < 0.5) c.call('setPositionY', block, Math.round(r[3] * 500) - 50);
+    }),
+    width: withContent((c, block, r) => c.call('setWidth', block, size(r[1]) + (r[2] < 0.3 ? 0.7 : 0))),
+    height: withContent((c, block, r) => c.call('setHeight', block, size(r[1]))),
+    rotate: withContent((c, block, r) => c.call('setRotation', block, r[1] * 3)),
+    opacity: withContent((c, block, r) => c.call('setOpacity', block, Math.round(r[1] * 10) / 10)),
+    visible: withContent((c, block, r) => c.call('setVisible', block, r[1] < 0.5)),
+    name: withContent((c, block, r) => c.call('setName', block, `block ${Math.floor(r[1] * 100)}`)),
+    blend: withContent((c, block, r) => c.call('setBlendMode', block, pick(blendModes, r[1]))),
+    select: withContent((c, block, r) => c.call(r[1] < 0.5 ? 'select' : 'setSelected', block, true)),
+    pageWidth(c, r) {
+      const page = c.engine.findByType('page')[0];
+      c.call(r[0] < 0.5 ? 'setWidth' : 'setHeight', page, Math.round(300 + r[1] * 500));
+    },
+    fillColour: withGraphic((c, graphic, r) => {
+      c.call('setColorRGBA', c.engine.getFill(graphic), 'fill/color/value', r[1], r[2], r[3], 1);
+    }),
+    fillEnabled: withGraphic((c, graphic, r) => c.call('setFillEnabled', graphic, r[1] < 0.5)),
+    stroke: withContent((c, block, r) => {
+      // The stroke of a line shape is left out: a save and a load of it do
+      // not give back what was set (a matter of the setters, not of undo).
+      if (isLine(c.engine, block)) return;
+      c.call('setStrokeEnabled', block, r[1] < 0.8);
+      c.call('setStrokeWidth', block, Math.round(1 + r[2] * 9));
+      c.call('setStrokeColor', block, { colorSpace: 0, components: { x: r[3], y: 0.2, z: 0.4, w: 1 } });
+    }),
+    replaceText: withText((c, text, r) => c.call('replaceText', text, `${pick(words, r[1])} ${pick(words, r[2])}`)),
+    textColour: withText((c, text, r) => {
+      c.call('setTextColor', text, { colorSpace: 0, components: { x: r[1], y: r[2], z: 0.1, w: 1 } }, 0, 3);
+    }),
+    fontSize: withText((c, text, r) => c.call('setTextFontSize', text, Math.round(8 + r[1] * 40))),
+    spotColour: withGraphic((c, graphic, r) => {
+      // One colour for the name throughout: the engine's spot colours are
+      // not part of a step.
+      c.call('setSpotColorRGB', 'Gold', 0.9, 0.8, 0.1);
+      c.call('setColorSpot', c.engine.getFill(graphic), 'fill/color/value', 'Gold', Math.round(r[2] * 10) / 10);
+    }),
+    crop: withGraphic((c, graphic, r) => {
+      c.call('setCropScaleX', graphic, 1 + r[1]);
+      c.call('setCropTranslationY', graphic, r[2] / 4);
+    }),
+  };
+}
+
+const editKinds = Object.keys(editsFor(''));
+
+// One op of a walk: its kind and its numbers.
+function randomOp(random) {
+  const r = Array.from({ length: 8 }, random);
+  const roll = random();
+  let kind;
+  if (roll < 0.16) kind = 'step';
+  else if (roll < 0.34) kind = 'undo';
+  else if (roll < 0.47) kind = 'redo';
+  else if (roll < 0.5) kind = 'switch';
+  else if (roll < 0.51) kind = 'reload';
+  else if (roll < 0.54) kind = 'update';
+  else kind = pick(editKinds, random());
+  return { kind, r };
+}
+
+function imageFile() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'history-walk-'));
+  const file = path.join(dir, 'picture.png');
+  fs.writeFileSync(file, encodePng(8, 6, (x, y) => [x * 30, y * 40, 120, 255]));
+  return { uri: `file://${file}`, dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+// Runs the ops on a new engine. Answers { checks, failure } where failure
+// is { at, what, lines } (the op at which the first difference showed, what
+// differed and the calls made up to it) or null.
+async function runOps(mod, ops, { pixelsEvery = 0, image = { uri: '', dir: '' } } = {}) {
+  const engine = mod.createEngine(image.dir, 'cpu');
+  const reference = mod.createEngine(image.dir, 'cpu');
+  const c = new Calls(engine);
+  const edits = editsFor(image.uri);
+  const expectedOf = new Map();
+  let checks = 0;
+  try {
+    const scene = c.call('createScene');
+    const page = c.call('create', 'page');
+    c.call('appendChild', scene, page);
+    c.call('setWidth', page, 600);
+    c.call('setHeight', page, 500);
+    c.call('update');
+    // What each history recorded: its documents, its current index.
+    let histories = new Map([[engine.getActiveHistory(), { documents: [], index: -1 }]]);
+    const active = () => histories.get(engine.getActiveHistory());
+    const record = async () => {
+      const history = active();
+      history.documents.splice(history.index + 1);
+      history.documents.push(await documentText(engine));
+      history.index = history.documents.length - 1;
+    };
+    await record();
+    const check = async (what) => {
+      const history = active();
+      if (history.index < 0) return null;
+      checks++;
+      const document = history.documents[history.index];
+      const withPixels = pixelsEvery > 0 && checks % pixelsEvery === 0;
+      const key = `${withPixels} ${document}`;
+      if (!expectedOf.has(key)) {
+        await reference.loadSceneFromString(document);
+        reference.update();
+        expectedOf.set(key, await stateOf(reference, withPixels));
+      }
+      const difference = differenceOf(await stateOf(engine, withPixels), expectedOf.get(key));
+      return difference ? `${what}: ${difference}` : null;
+    };
+    for (let at = 0; at < ops.length; at++) {
+      const { kind, r } = ops[at];
+      let found = null;
+      if (kind === 'step') {
+        c.call('addUndoStep');
+        c.call('update');
+        await record();
+      } else if (kind === 'undo' || kind === 'redo') {
+        const can = kind === 'undo' ? engine.canUndo() : engine.canRedo();
+        if (can) {
+          attempt(() => c.call(kind));
+          c.call('update');
+          active().index += kind === 'undo' ? -1 : 1;
+          found = await check(kind);
+        }
+      } else if (kind === 'switch') {
+        found = await switchHistory(c, histories, r, check);
+      } else if (kind === 'reload') {
+        const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
+        c.lines.push(`loadSceneFromString(await saveSceneToString(${engine.findByType('scene')[0]}))`);
+        await engine.loadSceneFromString(text);
+        c.call('update');
+        // A load clears the history: the other histories are left behind.
+        histories = new Map([[engine.getActiveHistory(), { documents: [], index: -1 }]]);
+        if (engine.canUndo() || engine.canRedo()) {
+          found = 'a load leaves steps to undo or redo';
+        } else {
+          c.call('addUndoStep');
+          c.call('update');
+          await record();
+        }
+      } else if (kind === 'update') {
+        c.call('update');
+      } else {
+        attempt(() => edits[kind](c, r));
+        if (r[7] < 0.5) c.call('update');
+      }
+      if (found) return { checks, failure: { at, what: found, lines: c.lines } };
+    }
+    return { checks, failure: null };
+  } finally {
+    engine.dispose();
+    reference.dispose();
+  }
+}
+
+async function documentText(engine) {
+  return engine.saveSceneToString(engine.findByType('scene')[0]);
+}
+
+// Another history becomes active: a new one, or one made before. A history
+// with steps brings back its current one.
+async function switchHistory(c, histories, r, check) {
+  const engine = c.engine;
+  const known = [...histories.keys()];
+  let target;
+  if (r[0] < 0.3 || known.length < 2) {
+    target = c.call('createHistory');
+    histories.set(target, { documents: [], index: -1 });
+  } else {
+    target = pick(known, r[1]);
+  }
+  c.call('setActiveHistory', target);
+  c.call('update');
+  if (engine.getActiveHistory() !== target) return 'the history did not become active';
+  return check('switch');
+}
+
+function randomOps(seed, steps) {
+  const random = generator(seed);
+  return Array.from({ length: steps }, () => randomOp(random));
+}
+
+// The shortest list of ops (removing runs of them, then single ones) that
+// still fails, within `attempts` replays.
+async function shrink(mod, ops, options, attempts = 300) {
+  let best = ops;
+  let failure = (await runOps(mod, best, options)).failure;
+  if (!failure) return null;
+  best = best.slice(0, failure.at + 1);
+  let chunk = Math.max(1, Math.floor(best.length / 2));
+  while (attempts > 0) {
+    let removed = false;
+    for (let start = 0; start < best.length && attempts > 0; start += chunk) {
+      const candidate = [...best.slice(0, start), ...best.slice(start + chunk)];
+      if (candidate.length === 0) continue;
+      attempts--;
+      const result = (await runOps(mod, candidate, options)).failure;
+      if (result) {
+        best = candidate.slice(0, result.at + 1);
+        failure = result;
+        removed = true;
+        start -= chunk;
+      }
+    }
+    if (!removed) {
+      if (chunk === 1) break;
+      chunk = Math.max(1, Math.floor(chunk / 2));
+    }
+  }
+  return { ops: best, failure };
+}
+
+// A walk of `steps` ops from `seed`; a failure comes shrunk, with its calls.
+async function walk(mod, seed, steps, { pixelsEvery = 5, shrinkAttempts = 300 } = {}) {
+  const image = imageFile();
+  try {
+    const options = { pixelsEvery, image };
+    const ops = randomOps(seed, steps);
+    const result = await runOps(mod, ops, options);
+    if (!result.failure) return result;
+    const shrunk = await shrink(mod, ops, options, shrinkAttempts);
+    const failure = shrunk ? shrunk.failure : result.failure;
+    return {
+      checks: result.checks,
+      failure: { ...result.failure, seed, shrunk: failure.what, calls: failure.lines.join(';\n') },
+    };
+  } finally {
+    image.remove();
+  }
+}
+
+module.exports = { walk, runOps, randomOps, generator };
