@@ -8,8 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const { mod } = require('./support.js');
-const { addGraphic } = require('./blocks_support.js');
-const { outcomeOf, timedPage, videoPage } = require('./media_engine.js');
+const { mediaPage, outcomeOf, videoPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { secondsVideo, streamServer } = require('./media_stream_files.js');
 
@@ -53,21 +52,6 @@ async function failingServer(t) {
     server.close();
   });
   return (route) => `http://127.0.0.1:${server.address().port}${route}`;
-}
-
-// A page with a video fill or an audio block showing `uri`.
-function mediaPage(engine, uri, kind) {
-  const page = timedPage(engine, [32, 32], 1);
-  if (kind === 'audio') {
-    const audio = engine.create('audio');
-    engine.setString(audio, 'audio/fileURI', uri);
-    engine.appendChild(page, audio);
-    return { page, block: audio };
-  }
-  const fill = engine.createFill('video');
-  engine.setString(fill, 'fill/video/fileURI', uri);
-  addGraphic(engine, page, 'rect', [0, 0, 32, 32], fill);
-  return { page, block: fill };
 }
 
 // The messages of every way the host meets a failed file: [what, message].

@@ -16,7 +16,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { mod } = require('./support.js');
 const { addGraphic, pageOfSize } = require('./blocks_support.js');
-const { outcomeOf, runMediaExport, timedPage } = require('./media_engine.js');
+const { mediaPage, outcomeOf, runMediaExport } = require('./media_engine.js');
 
 function engineFor(t, basePath = '') {
   const engine = mod.createEngine(basePath, 'cpu');
@@ -82,22 +82,6 @@ const firstAnswers = [
     drip();
   }, 1, 'timed out: under 1024 bytes a second for 1 s'],
 ];
-
-// A page of a video scene with a graphic whose video fill shows `uri`, or
-// with an audio block playing it.
-function mediaPage(engine, uri, kind) {
-  const page = timedPage(engine, [32, 32], 1);
-  if (kind === 'audio') {
-    const audio = engine.create('audio');
-    engine.setString(audio, 'audio/fileURI', uri);
-    engine.appendChild(page, audio);
-    return { page, block: audio };
-  }
-  const fill = engine.createFill('video');
-  engine.setString(fill, 'fill/video/fileURI', uri);
-  addGraphic(engine, page, 'rect', [0, 0, 32, 32], fill);
-  return { page, block: fill };
-}
 
 async function idle(engine, ms) {
   await outcomeOf(engine, new Promise(() => {}), ms);

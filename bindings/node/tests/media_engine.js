@@ -56,6 +56,22 @@ function timedPage(engine, [width, height], duration) {
   return page;
 }
 
+// A page of a video scene with a graphic whose video fill shows `uri`, or
+// with an audio block playing it.
+function mediaPage(engine, uri, kind) {
+  const page = timedPage(engine, [32, 32], 1);
+  if (kind === 'audio') {
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', uri);
+    engine.appendChild(page, audio);
+    return { page, block: audio };
+  }
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', uri);
+  addGraphic(engine, page, 'rect', [0, 0, 32, 32], fill);
+  return { page, block: fill };
+}
+
 // A page of `size` filled by a graphic whose video fill shows `uri`.
 function videoPage(engine, uri, size = [64, 64]) {
   const { scene, page } = pageOfSize(engine, size);
@@ -102,4 +118,4 @@ async function loadTiming(engine, start) {
   return { outcome, value, longest, updates, total: Date.now() - begin };
 }
 
-module.exports = { cpuEngine, fileURI, loadTiming, outcomeOf, runMediaExport, settle, timedPage, videoPage };
+module.exports = { cpuEngine, fileURI, loadTiming, mediaPage, outcomeOf, runMediaExport, settle, timedPage, videoPage };
