@@ -4,9 +4,11 @@
 // export, thumbnail and video export of its page rejects with the block's
 // error. And every failed fetch says why it failed.
 'use strict';
-// The fetch time-outs of this process are a fifteenth of the engine's, so
-// that a stalled answer fails after 1 s (the engine's 15 s).
-process.env.QOR_TEST_FETCH_TIME_DIVISOR = '15';
+// The fetch time-outs of this process are a fifth of the engine's, so that a
+// stalled answer fails after 3 s (the engine's 15 s). A shorter one let a
+// try of a loaded two-core run time out while this process was busy, which
+// made that try one request short.
+process.env.QOR_TEST_FETCH_TIME_DIVISOR = '5';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -71,7 +73,7 @@ const firstAnswers = [
     setImmediate(() => response.socket.destroy());
   }, 1, 'the answer broke off after 10 of its 64 bytes'],
   ['a stall after the headers', (request, response) => rangeHead(response), 1,
-    'timed out: under 1024 bytes a second for 1 s'],
+    'timed out: under 1024 bytes a second for 3 s'],
   ['a byte a second', (request, response, server) => {
     rangeHead(response);
     const drip = () => {
@@ -80,7 +82,7 @@ const firstAnswers = [
       server.later(1000, drip);
     };
     drip();
-  }, 1, 'timed out: under 1024 bytes a second for 1 s'],
+  }, 1, 'timed out: under 1024 bytes a second for 3 s'],
 ];
 
 async function idle(engine, ms) {
@@ -95,7 +97,7 @@ async function failsAfterFourTries(t, [name, answer, perTry, reason], kind = 'vi
   const uri = url(`/${kind}.mp4`);
   const { page, block } = mediaPage(engine, uri, kind);
   const blockError = new RegExp(`having an error: FILE_FETCH_FAILED: ${escape(reason)} \\(${escape(uri)}\\)\\n$`);
-  const first = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'), 20000);
+  const first = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'), 40000);
   assert.match(first, blockError, name);
   assert.deepEqual(engine.getState(block), { type: 'Error', errorType: 'FileFetch' }, name);
   assert.equal(log.length, 4 * perTry, `${name}: four tries`);
@@ -155,7 +157,7 @@ test('a failed fetch says why: the HTTP status, the time-out and its length, a r
     const cases = [
       [url('/missing.png'), 'HTTP status 404'],
       [url('/gone.png'), 'HTTP status 410'],
-      [url('/silent.png'), 'timed out: under 1024 bytes a second for 1 s'],
+      [url('/silent.png'), 'timed out: under 1024 bytes a second for 3 s'],
       [`http://127.0.0.1:${closed}/refused.png`, 'the connection was refused'],
       [`file://${dir}/missing.png`, 'No such file or directory'],
       ['file:///etc/hostname', 'outside the folders the engine may read ("basePath" and "web/localFileDirectories")'],
