@@ -3,7 +3,8 @@
 // answers its error, and once there is a device (an ALSA file PCM that
 // captures what it plays) the next frame's attempt opens it and plays the
 // page's sound, until the host pauses; a page's sound is heard from its
-// first frame on, with a beep at its time.
+// first frame on, with a beep at its time, and the page's time is the time
+// since the device's first frame was heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,9 +31,9 @@ void runFrames(QOR& api, std::chrono::milliseconds length) {
   }
 }
 
-std::unique_ptr<QOR> deviceEngine() {
-  return std::make_unique<QOR>(std::make_shared<compute::DummyComputeContext>(),
-                               std::make_shared<audio::AudioContext>(audio::AudioContextType::Device),
+std::unique_ptr<QOR> deviceEngine(
+    std::shared_ptr<audio::AudioContext> context = std::make_shared<audio::AudioContext>(audio::AudioContextType::Device)) {
+  return std::make_unique<QOR>(std::make_shared<compute::DummyComputeContext>(), std::move(context),
                                settings::QORSettings{});
 }
 
@@ -103,7 +104,8 @@ TEST(DeviceEngine, APagesSoundIsHeardFromItsFirstFrameAndABeepAtItsTime) {
   AlsaTestConfig alsa;
   const auto file = alsa.path("page.raw");
   alsa.use(AlsaTestConfig::capture(file));
-  auto engine = deviceEngine();
+  const auto context = std::make_shared<audio::AudioContext>(audio::AudioContextType::Device);
+  auto engine = deviceEngine(context);
   QOR& api = *engine;
   // A ramp over the first 10 ms names each frame by its value; a beep of
   // 1000 Hz comes at 1.000 s.
@@ -113,11 +115,30 @@ TEST(DeviceEngine, APagesSoundIsHeardFromItsFirstFrameAndABeepAtItsTime) {
   });
   runFrames(api, std::chrono::milliseconds(100));  // a host's frames go on before it plays
   ASSERT_TRUE(api.setPlaying(page, true).hasValue());
-  for (const auto start = std::chrono::steady_clock::now();
-       api.getPlaybackTime(page).value() < 1.2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);) {
+  // Capture frame k is heard k / 48000 s after the device's first frame, so
+  // the page's time of each frame is the time since then (the clock's
+  // reading of the frame lies between the two readings around it).
+  using Clock = std::chrono::steady_clock;
+  int checked = 0;
+  for (const auto start = Clock::now();
+       api.getPlaybackTime(page).value() < 1.2 && Clock::now() - start < std::chrono::seconds(10);) {
+    const auto before = Clock::now();
     api.update();
+    const auto after = Clock::now();
+    const double time = api.getPlaybackTime(page).value();
+    const auto first = context->outputDeviceFirstFrameTime();
+    if (first && *first < before) {
+      const double early = std::chrono::duration<double>(before - *first).count();
+      const double late = std::chrono::duration<double>(after - *first).count();
+      EXPECT_GE(time, early - 0.002) << "the page's time " << time << " s lags its sound, heard for " << early << " s";
+      EXPECT_LE(time, late + 0.002) << "the page's time " << time << " s leads its sound, heard for " << late << " s";
+      ++checked;
+    } else {
+      EXPECT_EQ(time, 0.0) << "the page waits for its sound to be heard";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  EXPECT_GT(checked, 50);
   api.setAppIsPaused(true);
   const auto played = AlsaTestConfig::captured(file);
   ASSERT_GT(played.size(), std::size_t(2 * 48000));

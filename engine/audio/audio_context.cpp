@@ -173,6 +173,13 @@ std::uint32_t AudioContext::failedDeviceStarts() {
   return impl.hasValue() ? impl.value()->failedStarts : 0;
 }
 
+std::optional<std::chrono::steady_clock::time_point> AudioContext::outputDeviceFirstFrameTime() {
+  // Asks without building the graph of a context that has none yet.
+  if (impl_ == nullptr || impl_->device == nullptr || !impl_->device->isStarted()) return std::nullopt;
+  if (auto heard = impl_->device->firstFrameHeardAt()) return heard;
+  return std::chrono::steady_clock::time_point::max();
+}
+
 bool AudioContext::isOutputDeviceRunning() {
   auto impl = getImpl();
   return impl.hasValue() && impl.value()->hasOutputDevice && !impl.value()->deviceNeedsInit;

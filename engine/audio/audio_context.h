@@ -10,8 +10,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <string_view>
 
@@ -68,6 +70,11 @@ class AudioContext {
   // Stops and closes the output device; errors are dropped.
   void suspendAudioOutputDevice();
   bool isOutputDeviceRunning();
+  // When the running output device's first frame is heard: nothing while
+  // no device runs (an Offline context, a released device, a failed
+  // start), the farthest time point while the device's thread has not
+  // written its first period yet.
+  std::optional<std::chrono::steady_clock::time_point> outputDeviceFirstFrameTime();
   // How many starts of the output device failed in a row since it last
   // ran; 0 while it runs and before the first attempt.
   std::uint32_t failedDeviceStarts();

@@ -1,5 +1,6 @@
 #include "engine/audio/output_device.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -81,13 +82,29 @@ void OutputDevice::run() {
   std::vector<float> period(std::size_t(kPeriodFrames) * channelCount_);
   reference_ = Clock::now();
   sinceReference_ = 0;
-  while (!stopping()) {
+  for (bool first = true; !stopping(); first = false) {
     callback_(user_, period.data(), kPeriodFrames);
     const bool written = write(period.data());
     AlsaLibrary::Frames held = 0;
     const bool played = written && alsa_.delay(pcm_, &held) == 0 && held > 0;
+    if (first) noteFirstFrame(played, held);
     pace(played, held);
   }
+}
+
+void OutputDevice::noteFirstFrame(bool played, std::int64_t queued) {
+  Clock::time_point heard = reference_;
+  if (played) {
+    const double ahead = double(std::max<std::int64_t>(queued - kPeriodFrames, 0)) / double(sampleRate_);
+    heard = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ahead));
+  }
+  firstHeard_.store(heard.time_since_epoch().count(), std::memory_order_relaxed);
+  firstHeardKnown_.store(true, std::memory_order_release);
+}
+
+std::optional<Clock::time_point> OutputDevice::firstFrameHeardAt() const {
+  if (!firstHeardKnown_.load(std::memory_order_acquire)) return std::nullopt;
+  return Clock::time_point(Clock::duration(firstHeard_.load(std::memory_order_relaxed)));
 }
 
 bool OutputDevice::write(const float* frames) {

@@ -13,12 +13,14 @@
 // their pace whatever the device does with the frames.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -46,6 +48,11 @@ class OutputDevice {
   // Starts the thread; the reason when no thread can be started.
   std::expected<void, std::string> start();
   bool isStarted() const { return thread_.joinable(); }
+  // When the device's first frame is heard: the start of its thread plus
+  // the frames the device reported holding before that frame once the first
+  // period was written (a device that reports none plays it at once);
+  // nothing until the first period has been written.
+  std::optional<std::chrono::steady_clock::time_point> firstFrameHeardAt() const;
 
  private:
   OutputDevice(const AlsaLibrary& alsa, AlsaLibrary::Pcm* pcm, std::uint32_t sampleRate, std::uint32_t channelCount,
@@ -57,6 +64,7 @@ class OutputDevice {
   // clock; `played` says whether the device reported what it still holds.
   void pace(bool played, std::int64_t queued);
   bool stopping();
+  void noteFirstFrame(bool played, std::int64_t queued);
 
   const AlsaLibrary& alsa_;
   AlsaLibrary::Pcm* pcm_;
@@ -69,6 +77,9 @@ class OutputDevice {
   // had been written that the device had not played.
   std::chrono::steady_clock::time_point reference_;
   std::int64_t sinceReference_ = 0;
+  // firstFrameHeardAt's steady-clock ticks, written once by the thread.
+  std::atomic<std::chrono::steady_clock::rep> firstHeard_{0};
+  std::atomic<bool> firstHeardKnown_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable wake_;

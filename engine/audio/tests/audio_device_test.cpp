@@ -197,6 +197,7 @@ TEST(AudioDevice, WithoutADeviceTheStartFailsAndALaterOneOpensIt) {
   alsa.use(AlsaTestConfig::missingDevice());
   AudioContext offline;
   EXPECT_TRUE(offline.ensureInitialized().hasValue()) << "an offline context opens no device";
+  EXPECT_FALSE(offline.outputDeviceFirstFrameTime());
 
   AudioContext context(AudioContextType::Device);
   const auto started = context.ensureInitialized();
@@ -217,15 +218,25 @@ TEST(AudioDevice, WithoutADeviceTheStartFailsAndALaterOneOpensIt) {
   EXPECT_TRUE(played.error().contains(ErrorId::AUDIO_DEVICE_INIT_FAILED));
   EXPECT_FALSE(context.isSoundPlaying(sound).value());
   EXPECT_FALSE(context.isOutputDeviceRunning());
+  EXPECT_FALSE(context.outputDeviceFirstFrameTime()) << "no device, no first frame to wait for";
   // The graph still mixes offline.
   std::vector<float> frames(2 * 480, 1.0f);
   EXPECT_EQ(context.readPCMFrames(frames.data(), 480).value(), 480u);
 
   alsa.use(AlsaTestConfig::nullDevice());
+  const auto opened = Clock::now();
   ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue()) << "the next attempt opens the device";
   EXPECT_TRUE(context.isOutputDeviceRunning());
   EXPECT_TRUE(context.isSoundPlaying(sound).value());
   waitForProgress(context, sound, 0.05f);
+  // The null device holds nothing: its first frame is heard as its thread
+  // starts.
+  const auto first = context.outputDeviceFirstFrameTime();
+  ASSERT_TRUE(first);
+  EXPECT_GE(*first, opened);
+  EXPECT_LE(*first, Clock::now());
+  context.suspendAudioOutputDevice();
+  EXPECT_FALSE(context.outputDeviceFirstFrameTime());
 }
 
 }  // namespace

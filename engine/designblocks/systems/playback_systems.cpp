@@ -1,10 +1,15 @@
 #include "engine/designblocks/systems/playback_systems.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "engine/audio/audio_context.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/systems/audio_playback.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -102,9 +107,26 @@ void advancePlayback(designblocks::SceneEntitiesService& entities, double deltaT
   }
 }
 
-void PlaybackProgressionSystem::update(core::ServiceRegistry& services) const {
+namespace {
+
+// The seconds this update's progression moves: the update clock's delta,
+// of which only the part after the output device's first frame is heard
+// while the device starts (none before it).
+double heardDeltaTime(core::ServiceRegistry& services) {
   const auto* clock = services.getService<transitions::UpdateTimeService>();
-  advancePlayback(services.get<designblocks::SceneEntitiesService>(), clock != nullptr ? clock->deltaTime : 0.0);
+  if (clock == nullptr) return 0.0;
+  audio::AudioContext* context = activeAudioContext(services);
+  const auto first = context != nullptr ? context->outputDeviceFirstFrameTime() : std::nullopt;
+  if (!first) return clock->deltaTime;
+  const std::chrono::steady_clock::time_point now{std::chrono::nanoseconds(clock->lastUpdateTime)};
+  if (*first >= now) return 0.0;
+  return std::min(clock->deltaTime, std::chrono::duration<double>(now - *first).count());
+}
+
+}  // namespace
+
+void PlaybackProgressionSystem::update(core::ServiceRegistry& services) const {
+  advancePlayback(services.get<designblocks::SceneEntitiesService>(), heardDeltaTime(services));
 }
 
 void PlaybackSystem::update(core::ServiceRegistry& services) const {

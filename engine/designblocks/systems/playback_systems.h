@@ -2,7 +2,9 @@
 //
 // PlaybackProgressionSystem makes time pass: every playing block's
 // PlaybackTime grows by the real time since the previous update (nothing
-// in the first frame after playback began). A block plays within its page:
+// in the first frame after playback began). While the output device of a
+// Device audio context starts, time passes only from the moment its first
+// frame is heard, so that the picture keeps with the sound it started. A block plays within its page:
 // at the page's end it wraps when the page loops, else the page stops. A
 // solo block always loops over its own length (a render block: over that of
 // the design block it is connected to).
