@@ -41,6 +41,17 @@ Entity commonAncestor(const ecs::Registry& reg, const std::vector<Entity>& block
 
 }  // namespace
 
+bool multiSelectionOutOfStep(const ecs::Registry& reg) {
+  const auto* selected = reg.findStorage<selection::SelectedTag>();
+  const auto* multi = reg.findStorage<selection::MultiSelection>();
+  const std::size_t count = selected == nullptr ? 0 : selected->size();
+  const bool held = multi != nullptr && !multi->empty();
+  if (count <= 1 || !held) return (count > 1) != held;
+  const auto& blocks = reg.get<selection::MultiSelection>(multi->at(multi->size() - 1)).blocks;
+  return blocks.size() != count ||
+         std::any_of(selected->packed().begin(), selected->packed().end(), [&](Entity e) { return !blocks.contains(e); });
+}
+
 void MultiSelectionSystem::update(core::ServiceRegistry& registry) const {
   auto& entities = registry.get<entities::SceneEntitiesService>();
   auto& reg = entities.registry;

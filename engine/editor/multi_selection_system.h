@@ -7,7 +7,16 @@
 
 #include "engine/entities/system.h"
 
+namespace qor::ecs {
+class Registry;
+}
+
 namespace qor::editor {
+
+// Whether the multi-selection entity is out of step with the selection:
+// missing for two or more selected blocks, left over for at most one, or
+// listing other blocks than those selected.
+bool multiSelectionOutOfStep(const ecs::Registry& reg);
 
 class MultiSelectionSystem final : public entities::System<MultiSelectionSystem> {
  public:

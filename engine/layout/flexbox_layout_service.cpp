@@ -194,6 +194,8 @@ struct FlexboxLayoutService::Impl {
   struct Before {
     std::uint64_t serial = 0;
     ecs::Entity entity = ecs::nullEntity;
+    // Whether the child was dirty when its list was unlinked.
+    bool dirty = false;
   };
   std::vector<Before> before;
   std::uint64_t serials = 0;
@@ -526,7 +528,7 @@ void FlexboxLayoutService::beginRelink(ecs::Entity block, std::vector<ecs::Entit
     YGNodeRef child = node->getChild(i);
     child->setParent(nullptr);
     const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
-    impl_->before.push_back({record->serial, record->entity});
+    impl_->before.push_back({record->serial, record->entity, child->isDirty()});
     unlinked.push_back(record->entity);
   }
   impl_->beforeOf.emplace(node, std::make_pair(start, impl_->before.size() - start));
@@ -547,31 +549,37 @@ void FlexboxLayoutService::endRelink(ecs::Entity block) {
   const auto found = impl_->beforeOf.find(node);
   if (found == impl_->beforeOf.end()) return;
   const auto [start, count] = found->second;
+  // A child that turned dirty while it was off the list (restyled, or its
+  // own list relinked) could not mark this node then: it is marked now.
+  bool dirtiedOff = false;
+  const auto kept = [&](YGNodeRef child, std::size_t at) {
+    const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
+    const Impl::Before& was = impl_->before[start + at];
+    if (record->serial != was.serial) return false;
+    if (child->isDirty() && !was.dirty) dirtiedOff = true;
+    return true;
+  };
   bool same = node->getChildrenCount() == count;
-  for (std::size_t i = 0; same && i < count; ++i) {
-    const auto* record = static_cast<const FlexboxLayoutRecord*>(node->getChild(static_cast<std::uint32_t>(i))->getContext());
-    same = record->serial == impl_->before[start + i].serial;
-  }
+  for (std::size_t i = 0; same && i < count; ++i) same = kept(node->getChild(static_cast<std::uint32_t>(i)), i);
   // New nodes that stand alone, put into the otherwise unchanged list of a
   // clean owner (a block added to a page), are placed on their own: the
   // owner's layout stays as it is. They stay dirty so that a layout of
   // their owner computes them again.
   const std::size_t placedBefore = impl_->placed.size();
   bool insertedAlone = !same && !node->isDirty();
-  std::size_t kept = 0;
+  std::size_t keptCount = 0;
   for (std::uint32_t i = 0, n = node->getChildrenCount(); insertedAlone && i < n; ++i) {
     YGNodeRef child = node->getChild(i);
-    const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
-    if (kept < count && record->serial == impl_->before[start + kept].serial) {
-      ++kept;
+    if (keptCount < count && kept(child, keptCount)) {
+      ++keptCount;
     } else if ((insertedAlone = standsAlone(child))) {
-      impl_->placed.push_back(record->entity);
+      impl_->placed.push_back(static_cast<const FlexboxLayoutRecord*>(child->getContext())->entity);
     }
   }
-  insertedAlone = insertedAlone && kept == count;
+  insertedAlone = insertedAlone && keptCount == count && !dirtiedOff;
   impl_->beforeOf.erase(found);
   if (impl_->beforeOf.empty()) impl_->before.clear();
-  if (same) return;
+  if (same && !dirtiedOff) return;
   if (!insertedAlone) {
     impl_->placed.resize(placedBefore);
     markDirtyUp(node);

@@ -226,6 +226,14 @@ std::shared_ptr<SystemGroup> editorGroup(ScheduleContext& context) {
   group->addSystem(editor::makeUndoSystem(main));
   group->addSystem(editor::makeRedoSystem(main));
   group->addSystem(editor::makeApplyCurrentSnapshotSystem(main));
+  // A step loaded from its document brings its selection back after the
+  // multi-selection system has run: it runs again where the selection and
+  // the multi-selection entity disagree, so that the blocks' frame encloses
+  // the selection in this pass.
+  auto multiSelection = std::make_unique<editor::MultiSelectionSystem>();
+  multiSelection->name = "Multi-Selection After History Steps System";
+  multiSelection->condition = [scene = &scene] { return editor::multiSelectionOutOfStep(scene->registry); };
+  group->addSystem(std::move(multiSelection));
   group->addSystem(std::make_unique<editor::SnappedGuideVisualizationSystem>());
   group->addSystem(std::make_unique<editor::GridVisualizationSystem>());
 

@@ -8,6 +8,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { sceneDocumentOf, addColouredGraphic } = require('./history_support.js');
@@ -440,3 +441,60 @@ for (const { name, run } of frameCases) {
     await assertHolds(engine, loaded, 0, 'the restored step', { pixels: true });
   });
 }
+
+test('a redo that lays the page out again writes nothing to standard error', () => {
+  // Run in a child process to see its standard error. The redo relinks the
+  // scene's children and the page's in one pass: the page title, measured
+  // anew, once read a frame the layout never computed (NaN), and the
+  // engine logged that it could not alter its proposed size.
+  const script = `
+    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
+    (async () => {
+      const engine = mod.createEngine('', 'cpu');
+      const scene = engine.createScene();
+      const page = engine.create('page');
+      engine.appendChild(scene, page);
+      engine.setWidth(page, 600);
+      engine.setHeight(page, 500);
+      engine.update();
+      const star = engine.create('graphic');
+      engine.setShape(star, engine.createShape('star'));
+      engine.setFill(star, engine.createFill('color'));
+      engine.setPositionX(star, 191);
+      engine.setPositionY(star, 100);
+      engine.setWidth(star, 201);
+      engine.setHeight(star, 342);
+      engine.appendChild(page, star);
+      engine.update();
+      await engine.loadSceneFromString(await engine.saveSceneToString(scene));
+      engine.update();
+      engine.addUndoStep();
+      engine.update();
+      engine.undo();
+      engine.update();
+      const first = engine.getActiveHistory();
+      engine.setActiveHistory(engine.createHistory());
+      engine.update();
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.replaceText(text, 'gamma epsilon zeta');
+      engine.setWidth(text, 190);
+      engine.setActiveHistory(first);
+      engine.update();
+      engine.setVisible(star, false);
+      process.stderr.write('<redo>');
+      engine.redo();
+      engine.update();
+      process.stderr.write('</redo>');
+      const saved = await engine.saveSceneToString(scene);
+      process.stdout.write(JSON.stringify({ saved: saved.length > 0, visible: engine.isVisible(star) }));
+      engine.dispose();
+    })().catch((error) => { console.error(error); process.exitCode = 1; });
+  `;
+  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000 });
+  assert.equal(result.status, 0, result.stderr);
+  const logged = /<redo>([\s\S]*?)<\/redo>/.exec(result.stderr);
+  assert.ok(logged, result.stderr);
+  assert.equal(logged[1], '');
+  assert.deepEqual(JSON.parse(result.stdout), { saved: true, visible: true });
+});

@@ -33,6 +33,7 @@
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/legacy_flip_components.h"
 #include "engine/model/inputs/input_state.h"
@@ -103,6 +104,7 @@ const std::vector<std::string> kSchedule = {
     "  qor::commands::ICommandSystem<qor::editor::UndoCommand>",
     "  qor::commands::ICommandSystem<qor::editor::RedoCommand>",
     "  qor::commands::ICommandSystem<qor::editor::ApplyCurrentSnapshotCommand>",
+    "  Multi-Selection After History Steps System",
     "  qor::editor::SnappedGuideVisualizationSystem",
     "  qor::editor::GridVisualizationSystem",
     "  qor::editor::PlaybackProgressionSystem",
@@ -199,12 +201,12 @@ TEST(EngineScheduleTest, KindsOfTheScheduledObjects) {
       ++classBased;
     }
   });
-  EXPECT_EQ(groups + functional + commandSystems + classBased, 115);
+  EXPECT_EQ(groups + functional + commandSystems + classBased, 116);
   EXPECT_EQ(groups, 14);
   EXPECT_EQ(topLevelGroups, 13);
   EXPECT_EQ(functional, 12);
   EXPECT_EQ(commandSystems, 13);
-  EXPECT_EQ(classBased, 76);
+  EXPECT_EQ(classBased, 77);
 }
 
 TEST(EngineScheduleTest, SixGroupsCarryDependenciesAndOnlyTheDesignBlockGroupHasASuppressor) {
@@ -355,9 +357,10 @@ TEST(EngineScheduleTest, FirstPassRunsEveryObjectWhoseConditionHolds) {
   harness.engine().update();
   // Conditions that do not hold in a fresh engine: no mouse input, no
   // rubber-band selection, nothing playing, no thumbnail work, no render
-  // request.
+  // request, no selection.
   std::vector<std::string> expected;
   const std::set<std::string> skipped{"qor::inputs::InputSystem", "qor::editor::DragSelectionSystem",
+                                      "Multi-Selection After History Steps System",
                                       "qor::editor::PlaybackProgressionSystem",
                                       "qor::media::ThumbnailGeneratorSystem", "Render System Group"};
   bool inRenderGroup = false;
