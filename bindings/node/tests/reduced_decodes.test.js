@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { encodePng, withOrientation } = require('./image_files.js');
 const { dir } = require('./media_files.js');
+const { addGraphic } = require('./blocks_support.js');
 const { cpuEngine, settle } = require('./media_engine.js');
 
 const WIDTH = 1024;
@@ -46,12 +47,7 @@ function thumbnailPage(engine, uri) {
   engine.appendChild(scene, page);
   const fill = engine.createFill('image');
   engine.setString(fill, 'fill/image/imageFileURI', uri);
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  engine.setFill(graphic, fill);
-  engine.setWidth(graphic, 100);
-  engine.setHeight(graphic, 100);
-  engine.appendChild(page, graphic);
+  const graphic = addGraphic(engine, page, 'rect', [0, 0, 100, 100], fill);
   engine.setContentFillMode(graphic, 'Cover');
   const raw = (side) => settle(engine, engine.exportToBuffer(page, 'application/octet-stream',
     side ? { targetWidth: side, targetHeight: side, useTargetSize: true } : {}));
