@@ -450,5 +450,5 @@ struct RoleChangedEvent {
 }  // namespace qor::settings
 
 // The storages of these components are compiled once, in
-// engine/settings/qor_settings_storage.cpp; the units that use them call that code.
+// engine/model/component_storages.cpp; the units that use them call that code.
 extern template class qor::ecs::Storage<qor::settings::QORSettings>;
