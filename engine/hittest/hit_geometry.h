@@ -2,7 +2,8 @@
 // be built until something reads it (pending_hit_test_data.h); asking here
 // builds what is pending first, so no reader depends on another having
 // asked before it. Null for a block that carries none (not framed,
-// generated, a camera, or of a type that builds none).
+// generated, a camera, or of a type that builds none). The answer stands
+// until the scene registry next changes.
 //
 // The geometry follows the frames, the laid-out texts and the notes of the
 // hit-test data systems, so it is asked with the proof that those ran: the
