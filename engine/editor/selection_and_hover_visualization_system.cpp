@@ -19,6 +19,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
 
