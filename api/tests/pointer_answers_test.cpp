@@ -18,6 +18,7 @@
 #include "engine/hittest/hit_geometry.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 
 namespace qor::testing {
