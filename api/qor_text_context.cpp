@@ -4,6 +4,7 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
+#include "engine/editor/text_call_start.h"
 #include "engine/editor/text_editing_style.h"
 #include "engine/entities/entities_service.h"
 
@@ -11,7 +12,7 @@ namespace qor {
 
 QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from,
                                                                  std::int32_t to, const std::string& scope) {
-  return editor::prepareTextRange(servicesOf(api), toEntity(block), from, to, scope);
+  return editor::startTextCall(servicesOf(api), toEntity(block), from, to, scope);
 }
 
 void commitText(QOR& api, const editor::TextRangeContext& context) { editor::commitText(servicesOf(api), context); }

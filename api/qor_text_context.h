@@ -15,7 +15,7 @@
 
 namespace qor {
 
-// See editor::prepareTextRange.
+// See editor::startTextCall.
 QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from,
                                                                  std::int32_t to, const std::string& scope);
 

@@ -261,6 +261,33 @@ if [[ -n "$runs" ]]; then
 fi
 echo "check_layers: only operations and the areas above them run the whole scene"
 
+# The hit data (a block's hit geometry, HitTestData, and the alpha coverage
+# of its image fill, HitTestAlphaCoverage) is read from the registry only by
+# what writes it and by the one reader of the geometry: the hit-test systems
+# (with the record of pending geometry and the index of a parent's children
+# they search), the block types' geometry builders in designblocks, the
+# system that computes the coverage, and engine/hittest/hit_geometry.cpp,
+# through which everything else asks (it builds what is pending first).
+# Tests, benchmarks and fuzzers of an area may read it.
+hit_data_names='HitTestData|HitTestAlphaCoverage'
+hit_data_reads='tryGet|get|getOrEmplace|allOf|anyOf|noneOf|view|storage|findStorage|patch|replace|contains'
+hit_data_owners='^engine/hittest/(hit_test_system|hit_test_data_systems|selection_hit_test_data_system|pending_hit_test_data|child_hit_index|hit_geometry)\.cpp$'
+hit_data_owners="$hit_data_owners|^engine/designblocks/.*hit_test_data[a-z_]*\.cpp\$|^engine/render/alpha_coverage_system\.cpp\$"
+hit_reads=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
+  "\b($hit_data_reads)[[:space:]]*<[^>;]*\b($hit_data_names)\b" engine api bindings |
+  grep -vE '^[^:]*/(tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
+hit_bad=0
+while IFS= read -r hit; do
+  [[ -z "$hit" ]] && continue
+  file=${hit%%:*}
+  [[ "$file" =~ $hit_data_owners ]] && continue
+  rest=${hit#*:}
+  echo "$file:${rest%%:*}: reads hit data from the registry (ask engine/hittest/hit_geometry.h for a block's geometry)"
+  hit_bad=1
+done <<< "$hit_reads"
+(( hit_bad == 0 )) || { echo "check_layers: hit data read outside the systems that write it (see README, Layout)" >&2; exit 1; }
+echo "check_layers: hit data is read only by the systems that write it and its reader"
+
 over=0
 for source in api/*.cpp api/*.h; do
   count=$(grep -cE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$source" || true)

@@ -15,6 +15,7 @@
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/typeface.h"
+#include "engine/hittest/pending_hit_test_data.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
@@ -162,6 +163,8 @@ TEST_F(GizmoRenderingTest, ARoundedOutlineOfRelativeRadiusOneHalfIsACapsule) {
 TEST_F(GizmoRenderingTest, APathOutlineStrokesTheParentsHitTestOutlineOnly) {
   const ecs::Entity block = graphic(page, "rect", 20, 10, 40, 30, types::makeSRGBColor(1, 0, 0, 1));
   api->update();
+  // Built now, so that each case's data is what the frame finds.
+  hittest::buildPendingHitTestData(services());
   auto outline = std::make_shared<gfx::Path>();
   outline->addOval(gfx::Rect{0.0f, 0.0f, 40.0f, 30.0f});
   const struct {
@@ -191,6 +194,23 @@ TEST_F(GizmoRenderingTest, APathOutlineStrokesTheParentsHitTestOutlineOnly) {
     EXPECT_FLOAT_EQ(draws[1].paint.stroke().width, 2.0f) << "one logical pixel at pixel ratio 2";
     expectFrameRect(draws[1].device, 20, 10, 60, 40, "the oval in the block's place");
   }
+}
+
+// The frame draws the outline from the geometry it asks for: built then if
+// nothing built it since the block changed.
+TEST_F(GizmoRenderingTest, APathOutlineOfAParentWhoseHitGeometryIsPendingStrokesItsBuiltOutline) {
+  const ecs::Entity block = graphic(page, "ellipse", 20, 10, 40, 30, types::makeSRGBColor(1, 0, 0, 1));
+  api->update();
+  ASSERT_FALSE(scene().registry.allOf<hittest::HitTestData>(block)) << "nothing pointed at the scene yet";
+  scene::PathOutlineGizmo path;
+  path.width = 1.0f;
+  path.color = types::makeSRGBColor(0, 0, 1, 1);
+  gizmo(path, block);
+  spy().display.reset();
+  const auto draws = overlayDraws();
+  ASSERT_EQ(draws.size(), 2u) << "the block, then its outline";
+  EXPECT_EQ(draws[1].paint.style(), gfx::Paint::Style::Stroke);
+  expectFrameRect(draws[1].device, 20, 10, 60, 40, "the ellipse in the block's place");
 }
 
 TEST_F(GizmoRenderingTest, SnappingGuidesLieAboveHandlesAndOrdinaryLinesBelowEverything) {

@@ -14,8 +14,11 @@
 #include "api/tests/pointer_scene_fixture.h"
 #include "engine/ecs/signal.h"
 #include "engine/editor/selection_and_hover_visualization_system.h"
+#include "engine/entities/scene_passes.h"
+#include "engine/hittest/hit_geometry.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 
 namespace qor::testing {
@@ -156,6 +159,24 @@ TEST_F(PointerAnswersTest, HitGeometryIsBuiltWhenTheFirstQuestionComes) {
   click(296, 300);
   EXPECT_GT(built, 0);
   EXPECT_EQ(names(qor().findAllSelected()), std::vector<std::string>{"A"});
+}
+
+// Asked for with the witness of the pass that brought the scene up to date,
+// a block's geometry is there although nothing built it since the load: the
+// circle with its stroke, the rectangle without.
+TEST_F(PointerAnswersTest, TheGeometryAskedWithTheWitnessIsBuiltOnTheQuestion) {
+  reload();
+  auto fresh = entities::bringSceneUpToDate(services(), true);
+  ASSERT_TRUE(fresh.hasValue());
+  ASSERT_FALSE(scene().registry.allOf<hittest::HitTestData>(toEntity(byName("A"))));
+  const hittest::HitTestData* a = hittest::hitGeometry(fresh.value(), services(), toEntity(byName("A")));
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a->shapePath, nullptr);
+  EXPECT_NE(a->strokePath, nullptr);
+  const hittest::HitTestData* b = hittest::hitGeometry(fresh.value(), services(), toEntity(byName("B")));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->strokePath, nullptr);
+  EXPECT_EQ(hittest::hitGeometry(fresh.value(), services(), ecs::nullEntity), nullptr);
 }
 
 // Selected through the API, with no pointer question since the load: the

@@ -12,6 +12,9 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/pointer_scene_fixture.h"
 #include "engine/designblocks/model/movement_constraint.h"
+#include "engine/editor/followed_frame.h"
+#include "engine/editor/main_handle_input_area.h"
+#include "engine/hittest/pending_hit_test_data.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -19,6 +22,7 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
+#include "engine/model/hittest/hittest_components.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/types/component_values.h"
@@ -299,6 +303,32 @@ TEST_F(TransformEditingTest, AnOverflowingTextIsGrabbedOverItsWholeHitArea) {
       EXPECT_EQ(onMainHandle<editor::HandleScreenDimensions>(), glm::vec2(200, 100));
     }
   }
+}
+
+// The input area is placed from the text's hit geometry as it asks for it,
+// built then when nothing built it since the text changed.
+TEST_F(TransformEditingTest, AnOverflowingTextsInputAreaIsPlacedFromItsPendingHitGeometry) {
+  const Block text = qor().create("text").value();
+  ASSERT_TRUE(qor().setString(text, "text/text", "Hello").hasValue());
+  ASSERT_TRUE(qor().setWidth(text, 200).hasValue());
+  ASSERT_TRUE(qor().setHeight(text, 100).hasValue());
+  ASSERT_TRUE(qor().appendChild(page, text).hasValue());
+  ASSERT_TRUE(qor().setBackgroundColorRGBA(text, 1, 0, 0, 1).hasValue());
+  ASSERT_TRUE(qor().setBackgroundColorEnabled(text, true).hasValue());
+  for (const char* side : {"Left", "Top", "Right", "Bottom"}) {
+    ASSERT_TRUE(qor().setFloat(text, std::string("backgroundColor/padding") + side, 10.0f).hasValue());
+  }
+  select(text);
+  qor().update();
+  qor().update();
+  ASSERT_NE(mainHandle(), ecs::nullEntity);
+  auto& reg = scene().registry;
+  reg.remove<hittest::HitTestData>(toEntity(text));
+  services().get<hittest::PendingHitTestData>().add(toEntity(text));
+  reg.remove<editor::HandleInputAreaScreenDimensions>(mainHandle());
+  const editor::FollowedFrame frame = editor::followFrame(reg, toEntity(text), glm::mat4(1.0f), 1.0f);
+  editor::placeMainHandleInputArea(services(), settings(), mainHandle(), toEntity(text), frame, {});
+  EXPECT_EQ(onMainHandle<editor::HandleInputAreaScreenDimensions>(), glm::vec2(220, 120));
 }
 
 // In direct selection a child whose scopes forbid a transform gets the

@@ -4,15 +4,16 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/service_registry.h"
 #include "engine/editor/followed_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
+#include "engine/hittest/hit_geometry.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/transform_edit_components.h"
-#include "engine/model/hittest/hittest_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/scene/scene_queries.h"
 
@@ -81,8 +82,10 @@ void hitGeometryBounds(const hittest::HitTestData& data, glm::vec2& lo, glm::vec
   }
 }
 
-void placeTextInputArea(ecs::Registry& reg, ecs::Entity mainHandle, ecs::Entity target, const FollowedFrame& f) {
-  const auto* data = reg.allOf<db::Text>(target) ? reg.tryGet<hittest::HitTestData>(target) : nullptr;
+void placeTextInputArea(core::ServiceRegistry& services, ecs::Entity mainHandle, ecs::Entity target,
+                        const FollowedFrame& f) {
+  auto& reg = services.get<entities::SceneEntitiesService>().registry;
+  const auto* data = reg.allOf<db::Text>(target) ? hittest::hitGeometryInPass(services, target) : nullptr;
   if (data != nullptr) {
     glm::vec2 min;
     glm::vec2 max;
@@ -104,15 +107,16 @@ void placeTextInputArea(ecs::Registry& reg, ecs::Entity mainHandle, ecs::Entity 
 
 }  // namespace
 
-void placeMainHandleInputArea(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
+void placeMainHandleInputArea(core::ServiceRegistry& services, const settings::QORSettings& settings,
                               ecs::Entity mainHandle, ecs::Entity target, const FollowedFrame& frame,
                               const MainHandleInput& input) {
-  if (entities.registry.allOf<db::PageTag>(target)) {
-    placePageInputArea(entities, settings, mainHandle, frame, input);
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  if (scene.registry.allOf<db::PageTag>(target)) {
+    placePageInputArea(scene, settings, mainHandle, frame, input);
   } else {
-    entities.registry.remove<HandleInputAreaScreenPosition>(mainHandle);
+    scene.registry.remove<HandleInputAreaScreenPosition>(mainHandle);
   }
-  placeTextInputArea(entities.registry, mainHandle, target, frame);
+  placeTextInputArea(services, mainHandle, target, frame);
 }
 
 }  // namespace qor::editor

@@ -4,8 +4,8 @@
 // text whose hit geometry reaches outside its frame answers over all of it.
 #pragma once
 
+#include "engine/core/core_fwd.h"
 #include "engine/ecs/fwd.h"
-#include "engine/entities/entities_fwd.h"
 
 namespace qor::settings {
 struct QORSettings;
@@ -23,8 +23,9 @@ struct MainHandleInput {
 // Writes or removes the main handle's input-area position and dimensions
 // for `target`, whose own frame is `frame`; for a page it may also change
 // the handle's screen dimensions, which the pointer reads without an
-// input-area size.
-void placeMainHandleInputArea(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
+// input-area size. Run in a pass, after the hit-test data systems: a text's
+// input area reads its hit geometry.
+void placeMainHandleInputArea(core::ServiceRegistry& services, const settings::QORSettings& settings,
                               ecs::Entity mainHandle, ecs::Entity target, const FollowedFrame& frame,
                               const MainHandleInput& input);
 

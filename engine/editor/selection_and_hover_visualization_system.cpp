@@ -8,7 +8,7 @@
 #include "engine/editor/selection_outlines.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/hittest/pending_hit_test_data.h"
+#include "engine/hittest/hit_geometry.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -19,6 +19,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/gizmo_components.h"
+#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
 
@@ -33,6 +34,7 @@ using selection::HoveringTag;
 using selection::SelectedTag;
 
 struct Pass {
+  core::ServiceRegistry& services;
   entities::SceneEntitiesService& scene;
   ecs::Registry& reg;
   const settings::QORSettings& settings;
@@ -41,8 +43,8 @@ struct Pass {
 
 Entity targetOf(const ecs::Registry& reg, Entity e) { return reg.get<db::RootElement>(e).value; }
 
-bool showsShape(const ecs::Registry& reg, Entity target) {
-  const auto* data = reg.tryGet<hittest::HitTestData>(target);
+bool showsShape(core::ServiceRegistry& services, Entity target) {
+  const auto* data = hittest::hitGeometryInPass(services, target);
   return data != nullptr && data->showShapeOutline;
 }
 
@@ -72,7 +74,7 @@ void selectedOutlines(Pass& p, bool cropMode, std::vector<Entity>& outlined) {
       }
     }
     outline(p, t, OutlineStyle{color, 0.55f, 2.0f, 0, false, false});
-    if (showsShape(p.reg, t)) createHitShapeOutlineGizmo(p.scene, p.settings, t, 0.55f, 2.0f);
+    if (showsShape(p.services, t)) createHitShapeOutlineGizmo(p.scene, p.settings, t, 0.55f, 2.0f);
     if (cropMode) outline(p, t, OutlineStyle{color, 1.0f, 1.0f, -1, false, true});
     outlined.push_back(t);
   }
@@ -110,7 +112,7 @@ void hoverOutlines(Pass& p) {
       }
     }
     outline(p, t, OutlineStyle{targetColor(p.reg, p.settings, t), 1.0f, 2.0f, 0, false, false});
-    if (showsShape(p.reg, t)) createHitShapeOutlineGizmo(p.scene, p.settings, t, 1.0f, 2.0f);
+    if (showsShape(p.services, t)) createHitShapeOutlineGizmo(p.scene, p.settings, t, 1.0f, 2.0f);
   }
 }
 
@@ -127,6 +129,14 @@ void placeholderOutlines(Pass& p) {
   }
 }
 
+// The outlines that follow hit shapes find them built when the frame draws.
+void pathOutlineGeometry(Pass& p) {
+  std::vector<Entity> parents;
+  p.reg.view<scene::PathOutlineGizmo, scene::GizmoParent>().each(
+      [&parents](Entity, scene::PathOutlineGizmo&, scene::GizmoParent& parent) { parents.push_back(parent.entity); });
+  for (const Entity parent : parents) (void)hittest::hitGeometryInPass(p.services, parent);
+}
+
 bool selectionBeingMoved(const ecs::Registry& reg) {
   bool moving = false;
   const_cast<ecs::Registry&>(reg).view<ElementMoveHandleTag, DragState>().each(
@@ -141,7 +151,7 @@ void SelectionAndHoverVisualizationSystem::update(core::ServiceRegistry& registr
   auto& main = registry.get<entities::MainEntitiesService>().registry;
   auto& reg = scene.registry;
   if (!reg.storage<db::IsPlayingTag>().empty()) return;
-  Pass p{scene, reg, getSingletonComponent<settings::QORSettings>(main)};
+  Pass p{registry, scene, reg, getSingletonComponent<settings::QORSettings>(main)};
   std::vector<Entity> dropTargets;
   reg.view<db::DropTargetTag, db::PageTag>().each([&dropTargets](Entity e) { dropTargets.push_back(e); });
   for (const Entity page : dropTargets) outline(p, page, OutlineStyle{p.settings.highlightColor, 1.0f, 2.0f, 0, false, false});
@@ -152,12 +162,6 @@ void SelectionAndHoverVisualizationSystem::update(core::ServiceRegistry& registr
                                      db::DisableHighlightTag, db::ExcludedInCurrentPlaybackFrameTag>)
       .each([&pages](Entity e) { pages.push_back(e); });
   for (const Entity page : pages) outline(p, page, OutlineStyle{p.settings.pageHighlightColor, 1.0f, 0.5f, -1, false, false});
-  // The outlines of selected and hovered blocks, and those of pages of
-  // other shapes than a rectangle (made above), follow their hit shapes.
-  if (!reg.storage<SelectedTag>().empty() || !reg.storage<HoveringTag>().empty() ||
-      !reg.storage<scene::PathOutlineGizmo>().empty()) {
-    hittest::buildPendingHitTestData(registry);
-  }
   std::vector<Entity> outlined;
   selectedOutlines(p, getSingletonComponent<EditorState>(main).editMode == "qor/editMode/crop", outlined);
   if (!outlined.empty() &&
@@ -166,6 +170,7 @@ void SelectionAndHoverVisualizationSystem::update(core::ServiceRegistry& registr
   }
   hoverOutlines(p);
   placeholderOutlines(p);
+  pathOutlineGeometry(p);
 }
 
 }  // namespace qor::editor

@@ -11,6 +11,7 @@
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/editor/text_call_range.h"
 #include "engine/editor/text_edit_system.h"
+#include "engine/editor/text_call_start.h"
 #include "engine/editor/text_range_context.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -33,6 +34,63 @@ ecs::Entity textCursorEditedBlock(core::ServiceRegistry& services) {
   const auto* states = registry.findStorage<text::TextEditingState>();
   if (states == nullptr || states->empty()) return ecs::nullEntity;
   return *states->begin();
+}
+
+// The ink boxes over the text as the pass that `fresh` witnesses laid it out.
+Result<std::vector<types::CharacterInkBox>> laidOutInkBoxes(const entities::UpToDate& /*fresh*/,
+                                                            core::ServiceRegistry& services,
+                                                            const TextRangeContext& context, std::int32_t from,
+                                                            std::int32_t to) {
+  const ecs::Entity block = context.block;
+  const auto shaped = textEditShapedText(services, block);
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const auto* world = registry.tryGet<scene::LocalToWorld>(block);
+  if (!shaped || world == nullptr) {
+    return Error(ErrorId::BLOCK_ENTITY_NOT_LAID_OUT, {{"block", static_cast<std::int64_t>(block)}});
+  }
+  // Open bounds come from the selection while the block is edited, else
+  // from the whole text.
+  const TextCallRange range = resolveTextCallRange(context, from, to);
+  const std::int32_t start = range.start();
+  const std::int32_t end = range.end();
+  // A range whose end lies before its start has no characters.
+  if (end <= start) return std::vector<types::CharacterInkBox>{};
+  const std::vector<std::int32_t> offsets =
+      shaped->text == context.text.text ? context.graphemeBoundaries : textGraphemeBoundaries(services, shaped->text);
+  const glm::mat4& m = world->value;
+  std::vector<types::CharacterInkBox> boxes;
+  // Text on a path: the glyphs' ink where the path layout places them,
+  // mapped to global coordinates as they are turned.
+  const auto* onPath = registry.tryGet<designblocks::TextOnPathContours>(block);
+  const designblocks::Text& props = context.text;
+  if (onPath != nullptr && props.baselinePath) {
+    for (const text::LocalCharacterInkBox& box : text::characterInkBoxesOnPath(
+             *shaped, onPath->measured, designblocks::textOnPathAlignmentOf(props), offsets, start, end, m)) {
+      boxes.push_back(box.hasInk
+                          ? types::CharacterInkBox{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0, box.baselineY}
+                          : types::CharacterInkBox{});
+    }
+    return boxes;
+  }
+  const std::vector<text::LocalCharacterInkBox> local = text::characterInkBoxes(*shaped, offsets, start, end);
+  boxes.reserve(local.size());
+  for (const text::LocalCharacterInkBox& box : local) {
+    if (!box.hasInk) {
+      boxes.emplace_back();
+      continue;
+    }
+    glm::vec2 low(std::numeric_limits<float>::infinity());
+    glm::vec2 high(-std::numeric_limits<float>::infinity());
+    for (const glm::vec2 corner :
+         {glm::vec2(box.x0, box.y0), glm::vec2(box.x1, box.y0), glm::vec2(box.x1, box.y1), glm::vec2(box.x0, box.y1)}) {
+      const glm::vec4 mapped = m * glm::vec4(corner, 0.0f, 1.0f);
+      low = glm::min(low, glm::vec2(mapped));
+      high = glm::max(high, glm::vec2(mapped));
+    }
+    const glm::vec4 baseline = m * glm::vec4(0.0f, box.baselineY, 0.0f, 1.0f);
+    boxes.push_back({low.x, low.y, high.x - low.x, high.y - low.y, baseline.y});
+  }
+  return boxes;
 }
 
 }  // namespace
@@ -85,57 +143,8 @@ glm::vec2 textCursorScreenPosition(core::ServiceRegistry& services) {
 
 Result<std::vector<types::CharacterInkBox>> textCharacterInkBoxes(core::ServiceRegistry& services, ecs::Entity block,
                                                                   std::int32_t from, std::int32_t to) {
-  auto context = prepareTextRange(services, block, from, to, "");
-  if (!context) return std::move(context).error();
-  const auto shaped = textEditShapedText(services, block);
-  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const auto* world = registry.tryGet<scene::LocalToWorld>(block);
-  if (!shaped || world == nullptr) {
-    return Error(ErrorId::BLOCK_ENTITY_NOT_LAID_OUT, {{"block", static_cast<std::int64_t>(block)}});
-  }
-  // Open bounds come from the selection while the block is edited, else
-  // from the whole text.
-  const TextCallRange range = resolveTextCallRange(*context, from, to);
-  const std::int32_t start = range.start();
-  const std::int32_t end = range.end();
-  // A range whose end lies before its start has no characters.
-  if (end <= start) return std::vector<types::CharacterInkBox>{};
-  const std::vector<std::int32_t> offsets =
-      shaped->text == context->text.text ? context->graphemeBoundaries : textGraphemeBoundaries(services, shaped->text);
-  const glm::mat4& m = world->value;
-  std::vector<types::CharacterInkBox> boxes;
-  // Text on a path: the glyphs' ink where the path layout places them,
-  // mapped to global coordinates as they are turned.
-  const auto* onPath = registry.tryGet<designblocks::TextOnPathContours>(block);
-  const designblocks::Text& props = context->text;
-  if (onPath != nullptr && props.baselinePath) {
-    for (const text::LocalCharacterInkBox& box : text::characterInkBoxesOnPath(
-             *shaped, onPath->measured, designblocks::textOnPathAlignmentOf(props), offsets, start, end, m)) {
-      boxes.push_back(box.hasInk
-                          ? types::CharacterInkBox{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0, box.baselineY}
-                          : types::CharacterInkBox{});
-    }
-    return boxes;
-  }
-  const std::vector<text::LocalCharacterInkBox> local = text::characterInkBoxes(*shaped, offsets, start, end);
-  boxes.reserve(local.size());
-  for (const text::LocalCharacterInkBox& box : local) {
-    if (!box.hasInk) {
-      boxes.emplace_back();
-      continue;
-    }
-    glm::vec2 low(std::numeric_limits<float>::infinity());
-    glm::vec2 high(-std::numeric_limits<float>::infinity());
-    for (const glm::vec2 corner :
-         {glm::vec2(box.x0, box.y0), glm::vec2(box.x1, box.y0), glm::vec2(box.x1, box.y1), glm::vec2(box.x0, box.y1)}) {
-      const glm::vec4 mapped = m * glm::vec4(corner, 0.0f, 1.0f);
-      low = glm::min(low, glm::vec2(mapped));
-      high = glm::max(high, glm::vec2(mapped));
-    }
-    const glm::vec4 baseline = m * glm::vec4(0.0f, box.baselineY, 0.0f, 1.0f);
-    boxes.push_back({low.x, low.y, high.x - low.x, high.y - low.y, baseline.y});
-  }
-  return boxes;
+  QOR_TRY(const LaidOutTextCall call, startLaidOutTextCall(services, block, from, to, ""));
+  return laidOutInkBoxes(call.fresh, services, call.context, from, to);
 }
 
 }  // namespace qor::editor

@@ -32,8 +32,10 @@ glm::vec2 textCursorScreenPosition(core::ServiceRegistry& services);
 // The ink boxes of the characters of [from, to) (open ends from the edit's
 // selection, else the whole text) in global coordinates: x, y, width,
 // height and baseline, all zero for a character without ink. Text on a path
-// gives the glyphs' ink where the path places them. The checks of
-// prepareTextRange; "BLOCK.ENTITY_NOT_LAID_OUT" before the text was shaped.
+// gives the glyphs' ink where the path places them. The checks and the one
+// pass of a text call (startLaidOutTextCall), whose witness the read of the
+// laid-out text takes; "BLOCK.ENTITY_NOT_LAID_OUT" before the text was
+// shaped.
 Result<std::vector<types::CharacterInkBox>> textCharacterInkBoxes(core::ServiceRegistry& services, ecs::Entity block,
                                                                   std::int32_t from, std::int32_t to);
 

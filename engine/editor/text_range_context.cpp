@@ -8,7 +8,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -49,32 +48,9 @@ void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::str
   }
 }
 
-// Runs the engine's systems once, so that shaping, layout and everything
-// else derived from earlier changes is current before the text is read. A
-// synchronised change that the property synchronisation replays on this
-// block runs inside such a pass already; the pass does not nest.
-Result<void> bringTextUpToDate(core::ServiceRegistry& services, const ecs::Registry& scene) {
-  const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
-  if (replay != nullptr && replay->active) return {};
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  return {};
-}
-
-// The block checks of a text call: unknown, then the scope when not empty,
-// then not a text block.
-std::optional<Error> textBlockError(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = scene::unknownBlockError(entities, block)) return error;
-  if (!scope.empty()) {
-    if (auto error = operations::checkScope(services, block, scope)) return error;
-  }
-  if (!entities.registry.allOf<designblocks::Text>(block)) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  return std::nullopt;
-}
-
 // The context of the block's text as it is now, with the range checked.
-Result<TextRangeContext> readTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
-                                       std::int32_t to) {
+Result<TextRangeContext> readRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                   std::int32_t to) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(block);
@@ -102,18 +78,25 @@ std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services
   return boundaries;
 }
 
-Result<TextRangeContext> prepareTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
-                                          std::int32_t to, const std::string& scope) {
-  if (auto error = textBlockError(services, block, scope)) return std::move(*error);
-  QOR_TRY_VOID(bringTextUpToDate(services, services.get<entities::SceneEntitiesService>().registry));
-  // Read after the pass: a system may have changed the text, or ended the block.
-  return readTextRange(services, block, from, to);
+std::optional<Error> checkTextBlock(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return error;
+  if (!scope.empty()) {
+    if (auto error = operations::checkScope(services, block, scope)) return error;
+  }
+  if (!entities.registry.allOf<designblocks::Text>(block)) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
+  return std::nullopt;
+}
+
+Result<TextRangeContext> readTextRange(const entities::UpToDate& /*fresh*/, core::ServiceRegistry& services,
+                                       ecs::Entity block, std::int32_t from, std::int32_t to) {
+  return readRange(services, block, from, to);
 }
 
 Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                                 std::int32_t to, const std::string& scope) {
-  if (auto error = textBlockError(services, block, scope)) return std::move(*error);
-  return readTextRange(services, block, from, to);
+  if (auto error = checkTextBlock(services, block, scope)) return std::move(*error);
+  return readRange(services, block, from, to);
 }
 
 void commitText(core::ServiceRegistry& services, const TextRangeContext& context) {

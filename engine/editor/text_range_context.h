@@ -18,6 +18,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/entities/up_to_date.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/result/result.h"
@@ -38,16 +39,21 @@ struct TextRangeContext {
 // has one, else code point boundaries.
 std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text);
 
-// Checks the block (unknown, then the scope when not empty, then not a text
-// block), brings the systems up to date (unless a synced change is being
-// replayed), reads the text and checks the range: a `from` ≥ 0 above the
-// last index, or a `to` ≥ 0 below `from` or above the last index, is refused
-// before anything is sliced.
-Result<TextRangeContext> prepareTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
-                                          std::int32_t to, const std::string& scope);
-// The same checks over the text as it is stored, without the systems pass:
-// for an edit that reads nothing the systems derive, such as new text put
-// in place of a range.
+// The block checks of a text call: unknown, then the scope when not empty,
+// then not a text block.
+std::optional<Error> checkTextBlock(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope);
+
+// Reads the block's text after the pass that `fresh` witnesses (a system may
+// have changed the text, its edit state or ended the block) and checks the
+// range: a `from` ≥ 0 above the last index, or a `to` ≥ 0 below `from` or
+// above the last index, is refused before anything is sliced. Where a text
+// call asks for that pass: text_call_start.h.
+Result<TextRangeContext> readTextRange(const entities::UpToDate& fresh, core::ServiceRegistry& services,
+                                       ecs::Entity block, std::int32_t from, std::int32_t to);
+// The block checks and the range checks over the text as it is stored, with
+// no pass: for an edit that reads nothing the systems derive, such as new
+// text put in place of a range, and for a change that the property
+// synchronisation replays inside its own pass.
 Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                                 std::int32_t to, const std::string& scope);
 

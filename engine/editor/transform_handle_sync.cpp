@@ -15,7 +15,6 @@
 #include "engine/editor/transform_edit_context.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/hittest/pending_hit_test_data.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -195,9 +194,7 @@ void TransformHandleSyncSystem::update(core::ServiceRegistry& registry) const {
   write<HandleScreenPosition>(reg, mainHandle, own.centre);
   write<HandleScreenDimensions>(reg, mainHandle, own.size);
   if (!reg.allOf<HandleInvisibleTag>(mainHandle)) reg.emplace<HandleInvisibleTag>(mainHandle);
-  // A text block's input area follows its hit geometry.
-  hittest::buildPendingHitTestData(registry);
-  placeMainHandleInputArea(entities, settings, mainHandle, target, own,
+  placeMainHandleInputArea(registry, settings, mainHandle, target, own,
                            MainHandleInput{inputs::newestEntry(input).commandIsHeld, p});
   // The input areas stay the target's; everything else follows the group.
   const std::optional<FollowedFrame> group = enclosingGroupFrame(entities, settings, target, cameraMatrix, p);

@@ -19,6 +19,7 @@
 #include "engine/gfx/path.h"
 #include "engine/gfx/rrect.h"
 #include "engine/gfx/typeface.h"
+#include "engine/hittest/hit_geometry.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -86,9 +87,13 @@ std::u32string decodeUtf8(const std::string& text) {
 // One call's matrices and shared state.
 class GizmoPass {
  public:
-  GizmoPass(entities::SceneEntitiesService& scene, const designblocks::Camera& camera, const glm::mat4& view,
+  GizmoPass(core::ServiceRegistry& services, const designblocks::Camera& camera, const glm::mat4& view,
             gfx::Canvas& canvas, const GizmoRenderParams& params)
-      : scene_(scene), camera_(camera), canvas_(canvas), params_(params) {
+      : services_(services),
+        scene_(services.get<entities::SceneEntitiesService>()),
+        camera_(camera),
+        canvas_(canvas),
+        params_(params) {
     const float w = camera.resolution.width;
     const float h = camera.resolution.height;
     const float z = camera.zoomLevel;
@@ -235,7 +240,7 @@ class GizmoPass {
   void pathOutline(ecs::Entity e, const PathOutlineGizmo& g) {
     const glm::mat4* parent = parentMatrix(e);
     if (parent == nullptr) return;
-    const auto* hit = scene_.registry.tryGet<hittest::HitTestData>(scene_.registry.get<GizmoParent>(e).entity);
+    const auto* hit = hittest::hitGeometryInPass(services_, scene_.registry.get<GizmoParent>(e).entity);
     if (hit == nullptr || hit->shapePath == nullptr) return;
     const gfx::Paint paint = stroke(g.color, g.width * params_.pixelRatio / screenScale(*parent));
     beginWorld(*parent);
@@ -296,6 +301,7 @@ class GizmoPass {
   const gfx::Matrix& screenCanvasMatrix() const { return screenCanvas_; }
 
  private:
+  core::ServiceRegistry& services_;
   entities::SceneEntitiesService& scene_;
   const designblocks::Camera& camera_;
   gfx::Canvas& canvas_;
@@ -340,7 +346,7 @@ void GizmoRenderer::render(core::ServiceRegistry& services, ecs::Entity camera, 
                              ? types::invertTransform(registry.get<LocalToWorld>(camera).value)
                              : glm::mat4(1.0f);
   const int saveCount = canvas.getSaveCount();
-  GizmoPass pass(scene, cameraProps, view, canvas, params);
+  GizmoPass pass(services, cameraProps, view, canvas, params);
 
   eachGizmo<LineGizmo, SnappingGizmoSource>(registry, [&](ecs::Entity e, const auto& g) { pass.line(e, g); });
   eachGizmo<CrossMarkerGizmo, SnappingGizmoSource>(registry, [&](ecs::Entity e, const auto& g) { pass.cross(e, g); });

@@ -1,0 +1,37 @@
+#include "engine/editor/text_call_start.h"
+
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
+
+namespace qor::editor {
+
+namespace {
+
+bool replayingSynchronisedChange(core::ServiceRegistry& services) {
+  const auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  const auto* replay = scene.ctx().find<designblocks::SyncReplayInProgress>();
+  return replay != nullptr && replay->active;
+}
+
+}  // namespace
+
+Result<TextRangeContext> startTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                       std::int32_t to, const std::string& scope) {
+  if (replayingSynchronisedChange(services)) return prepareStoredTextRange(services, block, from, to, scope);
+  QOR_TRY(LaidOutTextCall call, startLaidOutTextCall(services, block, from, to, scope));
+  return std::move(call.context);
+}
+
+Result<LaidOutTextCall> startLaidOutTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                             std::int32_t to, const std::string& scope) {
+  if (auto error = checkTextBlock(services, block, scope)) return std::move(*error);
+  QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
+  QOR_TRY(TextRangeContext context, readTextRange(fresh, services, block, from, to));
+  return LaidOutTextCall{std::move(fresh), std::move(context)};
+}
+
+}  // namespace qor::editor
