@@ -9,7 +9,6 @@
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
@@ -77,18 +76,6 @@ Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block,
   return buffer;
 }
 
-// Sets the engine's mask pass flag as a change settings observers see.
-// Blocks resolve their masked colours in their update (text blocks mask
-// their fill and background there), so each change of the pass flag is
-// followed by a pass of the systems.
-Result<void> setSecondPass(core::ServiceRegistry& services, bool value) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  settings::getSettings(main).colorMaskingSettings.secondPass = value;
-  settings::notifySettingsChanged(main);
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  return {};
-}
-
 // The mask from the two passes: white where both passes agree, the mask
 // colour where the second pass painted the masked colour white; the first
 // pass's alpha stays. Both buffers are unpremultiplied, so the mask is too.
@@ -142,9 +129,8 @@ Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity
                                     std::span<const std::uint8_t> profile, PixelBuffer& first) {
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
-  QOR_TRY_VOID(setSecondPass(services, true));
+  // The masking pass: its drawing request names the colour it masks.
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
-  QOR_TRY_VOID(setSecondPass(services, false));
   if (!second.hasValue()) return second.error();
   deriveMask(first.pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));

@@ -45,7 +45,6 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -136,7 +135,6 @@ std::shared_ptr<SystemGroup> renderGroup(ScheduleContext& context) {
   context.dependOnTemplateVariables(*group);
   group->addUpdateDependency<settings::QORSettings>(main);
   group->addUpdateDependency<EngineState>(main);
-  group->addUpdateDependency<RunningExportFormat>(main);
   group->addUpdateDependency<designblocks::DisabledTag>(scene);
   group->addUpdateDependency<designblocks::IsPlaceholderTag>(scene);
   group->addUpdateDependency<designblocks::PlaceholderControls>(scene);

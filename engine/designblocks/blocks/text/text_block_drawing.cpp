@@ -8,6 +8,7 @@
 #include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_color_mask.h"
 #include "engine/designblocks/blocks/text/text_drop_shadow.h"
 #include "engine/designblocks/blocks/text/text_hidden_lines.h"
 #include "engine/designblocks/blocks/text/text_knockout.h"
@@ -108,7 +109,8 @@ void drawTextPathOutline(gfx::Canvas& canvas, const std::string& pathData, float
 }  // namespace
 
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor, bool pdfPage, bool exporting) {
+                   const TextColorResolver& resolveColor, bool pdfPage, bool exporting,
+                   const std::optional<types::Color>& maskedColor) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   auto* textService = services.getService<text::ITextService>();
   if (!reg.valid(block) || !reg.allOf<Text>(block) || textService == nullptr) return;
@@ -118,7 +120,9 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
   const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
   const auto* resolved = reg.tryGet<ResolvedTextData>(block);
-  const bool antiAlias = resolved == nullptr || resolved->outsideColorMask;
+  const std::optional<MaskedTextLook> masked =
+      resolved != nullptr ? std::optional(maskTextColors(*resolved, maskedColor)) : std::nullopt;
+  const bool antiAlias = !masked || masked->antiAlias;
   const bool showHiddenLines = textShowsHiddenLines(services, block);
 
   const int saved = canvas.save();
@@ -129,14 +133,14 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   // replace the box's pixels. PDF pages cut the glyphs out of the box
   // instead and draw them source-over, which keeps them text; so does text
   // on a path everywhere.
-  const bool knockout = resolved != nullptr && textKnocksOutBackground(*resolved);
+  const bool knockout = resolved != nullptr && textKnocksOutBackground(*resolved, masked->backgroundColor);
   if (knockout) canvas.saveLayer(nullptr, nullptr);
   const auto* onPath = props.baselinePath ? reg.tryGet<TextOnPathContours>(block) : nullptr;
   // The background box, with its paddings around the frame.
   const auto* background = reg.tryGet<types::BackgroundColor>(block);
   if (background != nullptr && background->enabled && types::isVisibleColor(background->color) &&
-      (resolved == nullptr || types::isVisibleColor(resolved->backgroundColor))) {
-    gfx::Paint paint(resolve(resolved != nullptr ? resolved->backgroundColor : background->color));
+      (!masked || types::isVisibleColor(masked->backgroundColor))) {
+    gfx::Paint paint(resolve(masked ? masked->backgroundColor : background->color));
     paint.setAntiAlias(antiAlias);
     const gfx::Rect box{-background->paddingLeft, -background->paddingTop, width + background->paddingRight,
                         height + background->paddingBottom};
