@@ -118,7 +118,7 @@ Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity 
   }
   auto encoded = mimeType == types::MimeType::OctetStream
                      ? takeRawSurfacePixels(*surface)
-                     : encodeExportPixels(surface->peekPixels(), mimeType, mimeText, job, profile);
+                     : encodeExportPixels(services, surface->peekPixels(), mimeType, mimeText, job, profile);
   if (!encoded.hasValue()) return encoded.error();
   return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
 }
@@ -134,11 +134,11 @@ Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity
   if (!second.hasValue()) return second.error();
   deriveMask(first.pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
-  auto image = encodeExportPixels(second.value().pixmap, mimeType, mimeText, job, profile);
+  auto image = encodeExportPixels(services, second.value().pixmap, mimeType, mimeText, job, profile);
   if (!image.hasValue()) return image.error();
   ExportedFile result{std::move(image).value(), std::nullopt, area.exact};
   // A mask that does not encode is left out; the caller reports it.
-  if (auto mask = encodeExportPixels(first.pixmap, mimeType, mimeText, job, profile); mask.hasValue()) {
+  if (auto mask = encodeExportPixels(services, first.pixmap, mimeType, mimeText, job, profile); mask.hasValue()) {
     result.mask = std::move(mask).value();
   }
   return result;
@@ -166,7 +166,7 @@ Result<ExportedFile> exportRaster(core::ServiceRegistry& services, ecs::Entity b
                         job.withColorMask ? 3 : 2);
   if (!first.hasValue()) return first.error();
   if (!job.withColorMask) {
-    auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, job, profile);
+    auto encoded = encodeExportPixels(services, first.value().pixmap, mimeType, mimeText, job, profile);
     if (!encoded.hasValue()) return encoded.error();
     return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
   }
