@@ -121,17 +121,16 @@ TEST_F(SceneRenderFrameTest, AnExportedGroupKeepsItsLayerOutsideItsPage) {
   frame();
   auto& registry = scene().registry;
   for (const ecs::Entity e : {toEntity(*group), a, b}) registry.emplace<designblocks::InExportHierarchyTag>(e);
-  registry.emplace<scene::ExportSceneTag>(sceneBlock);
   auto& main = services().get<entities::MainEntitiesService>().registry;
   getSingletonComponent<EngineState>(main).mode = 1;
   FrameSpyCanvas external(100, 80);
   {
-    const runtime::OffscreenCanvasScope offscreen(services(), &external);
+    const runtime::OffscreenCanvasScope offscreen(
+        services(), entities::FrameRequest{.canvas = &external, .exportContext = {.exporting = true}});
     editor::SceneRenderSystem().update(services());
   }
   getSingletonComponent<EngineState>(main).mode = 0;
   registry.clear<designblocks::InExportHierarchyTag>();
-  registry.remove<scene::ExportSceneTag>(sceneBlock);
   (void)outside;
 
   ASSERT_EQ(external.draws.size(), 2u) << "the two grouped blocks; neither the page nor the other block";

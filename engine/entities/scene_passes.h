@@ -42,8 +42,8 @@ class ScenePasses : public core::Service<ScenePasses> {
   // `request.canvas` (scaled by `request.scale`) in place of the display:
   // what the systems and the drawing start loading is under way afterwards,
   // and nothing reaches the screen. Without a canvas the frame does not
-  // draw and the systems alone run. The systems read the request (what
-  // export it is for) through offscreenRequest() while they run. The scene
+  // draw and the systems alone run. The systems read the request, marked
+  // as an export, through offscreenRequest() while they run. The scene
   // keeps a SkipCommitTag added here (the next drawn frame removes it),
   // keeps ExportSceneTag only if it had it and gets BlitToScreenTag back if
   // it had it; no request is left for the frame systems afterwards, on

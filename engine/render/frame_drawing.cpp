@@ -156,7 +156,7 @@ void drawSceneContent(core::ServiceRegistry& services, gfx::Canvas& canvas, cons
   if (mode == 0 && cullingActive && editor::drawCulledPagePlaceholders(pass, scratch)) {
     editor::queueTriggerRender(services);
   }
-  editor::drawExportFallback(pass, root, scratch);
+  if (request.exportContext.exporting) editor::drawExportFallback(pass, scratch);
   if (mode != 0) {
     // Exports and thumbnails show no editor overlay: gizmos go undrawn.
     if (const auto* gizmos = services.getService<scene::GizmoRenderer>()) gizmos->clearGizmos(scene);

@@ -111,8 +111,11 @@ Result<entities::UpToDate> EngineScenePasses::runOffscreenPass(core::ServiceRegi
   const OffscreenPassRestore restore(services.get<entities::SceneEntitiesService>(), request);
   // Gone before the restore, also when a system throws. Without a canvas
   // (no memory for one pixel, or an export, which draws next at its own
-  // resolution) the export mark keeps the frame from drawing at all.
-  const OffscreenCanvasScope scope(*this, request);
+  // resolution) the export mark keeps the frame from drawing at all. The
+  // pass marks the scene for export, and its frame draws for one.
+  entities::FrameRequest running = request;
+  running.exportContext.exporting = true;
+  const OffscreenCanvasScope scope(*this, running);
   return runEverySystem(services);
 }
 

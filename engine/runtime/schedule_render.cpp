@@ -75,7 +75,9 @@ using entities::SceneEntitiesService;
 using entities::SystemGroup;
 
 // A render is requested: the frame is to be presented, a scene is set up for
-// export, or a pending block finished loading.
+// export, or a pending block finished loading. The export's mark on the
+// scene says so, not a request: the condition is asked before any system
+// of the pass runs, and in the ordinary passes an export spans too.
 bool renderNeeded(core::ServiceRegistry& services) {
   auto& scene = services.get<SceneEntitiesService>();
   return registryHas<compute::BlitToScreenTag>(scene) || registryHas<scene::ExportSceneTag>(scene) ||
