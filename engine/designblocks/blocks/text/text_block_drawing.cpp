@@ -106,6 +106,26 @@ void drawTextPathOutline(gfx::Canvas& canvas, const std::string& pathData, float
   canvas.drawPath(path, paint);
 }
 
+// The background box, with rounded corners when it has a radius.
+void drawBox(gfx::Canvas& canvas, const gfx::Rect& box, float cornerRadius, const gfx::Paint& paint) {
+  if (cornerRadius > 0.0f) {
+    canvas.drawRRect(gfx::RRect::makeRectXY(box, cornerRadius, cornerRadius), paint);
+  } else {
+    canvas.drawRect(box, paint);
+  }
+}
+
+// The fonts of the list markers: bullets in the fallback font (else the
+// default one), emoji markers in the emoji font.
+text::ListMarkerFonts listMarkerFontsOf(const settings::QORSettings& settings, const Text& props) {
+  text::ListMarkerFonts fonts;
+  fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
+  fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
+  fonts.blockFont = props.fontFileUri;
+  fonts.defaultFont = settings.defaultFontFileUri;
+  return fonts;
+}
+
 }  // namespace
 
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
@@ -151,11 +171,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     } else if (knockout && pdfPage && !props.baselinePath) {
       canvas.clipPath(text::drawnGlyphOutlines(*result.shaped, showHiddenLines), gfx::ClipOp::Difference, true);
     }
-    if (background->cornerRadius > 0.0f) {
-      canvas.drawRRect(gfx::RRect::makeRectXY(box, background->cornerRadius, background->cornerRadius), paint);
-    } else {
-      canvas.drawRect(box, paint);
-    }
+    drawBox(canvas, box, background->cornerRadius, paint);
     canvas.restoreToCount(beforeBox);
   }
 
@@ -186,15 +202,9 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     text::drawShapedText(canvas, *result.shaped, gfx::Matrix(), options);
 
     if (auto* main = services.getService<entities::MainEntitiesService>()) {
-      const settings::QORSettings& settings = settings::getSettings(main->registry);
-      text::ListMarkerFonts fonts;
-      fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
-      fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
-      fonts.blockFont = props.fontFileUri;
-      fonts.defaultFont = settings.defaultFontFileUri;
       text::drawListMarkers(
-          canvas, *result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
-          antiAlias);
+          canvas, *result.shaped, listMarkerFontsOf(settings::getSettings(main->registry), props),
+          [&](const std::string& uri) { return textService->getFont(services, uri); }, antiAlias);
     }
   };
 
