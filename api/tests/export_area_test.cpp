@@ -1,7 +1,7 @@
 // The area and output size of an export: design units, DPI, target sizes,
 // strokes and margins, rounding, rotation, device limits, the refusal of
-// areas that cannot be exported, and the format the engine state names
-// while a pass runs.
+// areas that cannot be exported, and the format the request of the
+// export's offscreen pass names.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "api/tests/api_test_support.h"
+#include "engine/entities/functional_system.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/entities/system_service.h"
 #include "engine/export/export_area.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/model/layout/layout_components.h"
 
 namespace qor::testing {
@@ -243,23 +245,34 @@ TEST_F(ExportAreaTest, APdfPageIsLimitedAsItRasterisesAtTheScenesDpi) {
   EXPECT_FALSE(measure(block, types::MimeType::Pdf, {}, 200).hasValue());
 }
 
-// Listens to the running export format's updates and keeps each change of
-// the format they name.
-struct ExportMimeRecorder {
-  std::vector<types::MimeType> seen;
-  void onUpdate(ecs::Registry& registry, ecs::Entity entity) {
-    const types::MimeType mime = registry.get<RunningExportFormat>(entity).mimeType;
-    if (seen.empty() || seen.back() != mime) seen.push_back(mime);
+// A system at the end of every pass that keeps each format the request of
+// a running offscreen pass names (Unknown for a pass without one).
+class ExportFormatRecorder {
+ public:
+  explicit ExportFormatRecorder(core::ServiceRegistry& services) : systems_(services.get<entities::SystemService>()) {
+    systems_.addSystem(std::make_unique<entities::FunctionalSystem>(
+        [this](core::ServiceRegistry& running) {
+          const auto* request = running.get<entities::ScenePasses>().offscreenRequest();
+          const types::MimeType mime = request != nullptr ? request->exportContext.format : types::MimeType::Unknown;
+          if (seen.empty() || seen.back() != mime) seen.push_back(mime);
+        },
+        "ExportFormatRecorder"));
   }
+  ~ExportFormatRecorder() { systems_.systems.pop_back(); }
+  ExportFormatRecorder(const ExportFormatRecorder&) = delete;
+  ExportFormatRecorder& operator=(const ExportFormatRecorder&) = delete;
+
+  std::vector<types::MimeType> seen;
+
+ private:
+  entities::SystemService& systems_;
 };
 
 TEST_F(ExportAreaTest, APassNamesItsFormatAndUnknownAfterwards) {
-  getSingletonComponent<RunningExportFormat>(main().registry);
   // The documents: this facade's context makes no raster surfaces.
   for (const auto& [text, mime] : {std::pair{"image/svg+xml", types::MimeType::ImageSvg},
                                    std::pair{"application/pdf", types::MimeType::Pdf}}) {
-    ExportMimeRecorder recorder;
-    main().registry.onUpdate<RunningExportFormat>().connect<&ExportMimeRecorder::onUpdate>(recorder);
+    ExportFormatRecorder recorder(services());
     bool done = false;
     qor().exportToBuffer(
         block, text,
@@ -269,12 +282,11 @@ TEST_F(ExportAreaTest, APassNamesItsFormatAndUnknownAfterwards) {
         },
         {});
     qor().update();
-    main().registry.onUpdate<RunningExportFormat>().disconnect<&ExportMimeRecorder::onUpdate>(recorder);
     EXPECT_TRUE(done) << text;
     EXPECT_EQ(recorder.seen, (std::vector{mime, types::MimeType::Unknown})) << text;
-    EXPECT_EQ(getSingletonComponent<RunningExportFormat>(main().registry).mimeType, types::MimeType::Unknown);
+    EXPECT_EQ(services().get<entities::ScenePasses>().offscreenRequest(), nullptr);
   }
-  // A pass that fails puts the format back too.
+  // A pass that fails leaves no request behind either.
   ASSERT_TRUE(qor().setWidth(block, 0.0f).hasValue());
   std::string error;
   qor().exportToBuffer(
@@ -284,7 +296,7 @@ TEST_F(ExportAreaTest, APassNamesItsFormatAndUnknownAfterwards) {
       },
       {});
   EXPECT_EQ(error, "ENCODE.BLOCK_SIZE_ZERO");
-  EXPECT_EQ(getSingletonComponent<RunningExportFormat>(main().registry).mimeType, types::MimeType::Unknown);
+  EXPECT_EQ(services().get<entities::ScenePasses>().offscreenRequest(), nullptr);
 }
 
 }  // namespace

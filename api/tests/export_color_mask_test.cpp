@@ -42,7 +42,6 @@ class ExportColorMaskTest : public CpuExportTest {
 TEST_F(ExportColorMaskTest, TheMaskColourSettingIsRestoredOnEveryPath) {
   const types::Color before = types::makeSRGBColor(0.0f, 0.5f, 0.0f, 1.0f);
   settings().colorMaskingSettings.maskColor = before;
-  settings().colorMaskingSettings.secondPass = true;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     Block block;
@@ -65,10 +64,6 @@ TEST_F(ExportColorMaskTest, TheMaskColourSettingIsRestoredOnEveryPath) {
     EXPECT_EQ(outcome.imageError, c.error) << c.mime << " " << c.r;
     EXPECT_EQ(outcome.maskError, c.error) << c.mime << " " << c.r;
     EXPECT_EQ(settings().colorMaskingSettings.maskColor, before) << c.mime << " " << c.r;
-    if (c.error != "ENCODE.MASK_COLOR_OUT_OF_RANGE") {
-      EXPECT_FALSE(settings().colorMaskingSettings.secondPass) << c.mime;
-    }
-    settings().colorMaskingSettings.secondPass = true;
   }
 }
 

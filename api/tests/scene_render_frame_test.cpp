@@ -34,7 +34,6 @@
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/render/blit_to_screen_system.h"
 #include "engine/render/scene_render_system.h"
@@ -122,17 +121,16 @@ TEST_F(SceneRenderFrameTest, AnExportedGroupKeepsItsLayerOutsideItsPage) {
   frame();
   auto& registry = scene().registry;
   for (const ecs::Entity e : {toEntity(*group), a, b}) registry.emplace<designblocks::InExportHierarchyTag>(e);
-  registry.emplace<scene::ExportSceneTag>(sceneBlock);
   auto& main = services().get<entities::MainEntitiesService>().registry;
   getSingletonComponent<EngineState>(main).mode = 1;
   FrameSpyCanvas external(100, 80);
   {
-    const runtime::OffscreenCanvasScope offscreen(services(), &external);
+    const runtime::OffscreenCanvasScope offscreen(
+        services(), entities::FrameRequest{.canvas = &external, .exportContext = {.exporting = true}});
     editor::SceneRenderSystem().update(services());
   }
   getSingletonComponent<EngineState>(main).mode = 0;
   registry.clear<designblocks::InExportHierarchyTag>();
-  registry.remove<scene::ExportSceneTag>(sceneBlock);
   (void)outside;
 
   ASSERT_EQ(external.draws.size(), 2u) << "the two grouped blocks; neither the page nor the other block";
@@ -190,14 +188,13 @@ TEST_F(SceneRenderFrameTest, AnSvgExportFrameDrawsWithoutTheIsolationLayer) {
                        Case{2, types::MimeType::ImageSvg, true}}) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", MIME " << int(c.mime));
     getSingletonComponent<EngineState>(main).mode = c.mode;
-    getSingletonComponent<RunningExportFormat>(main).mimeType = c.mime;
     FrameSpyCanvas external(100, 80);
     {
-      const runtime::OffscreenCanvasScope offscreen(services(), &external);
+      const runtime::OffscreenCanvasScope offscreen(
+          services(), entities::FrameRequest{.canvas = &external, .exportContext = {.format = c.mime}});
       frame();
     }
     getSingletonComponent<EngineState>(main).mode = 0;
-    getSingletonComponent<RunningExportFormat>(main).mimeType = types::MimeType::Unknown;
     ASSERT_EQ(external.draws.size(), 2u) << "the page and its block";
     EXPECT_EQ(external.layerAlphas.size(), c.layer ? 1u : 0u);
     for (const auto& draw : external.draws) EXPECT_EQ(draw.layerDepth, c.layer ? 1 : 0);

@@ -1,7 +1,10 @@
 #include "engine/compute/image_encode_service.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <new>
 
 #include "engine/gfx/image_encoder.h"
@@ -12,20 +15,27 @@ namespace qor::encode {
 
 namespace {
 
-// The encoded file copied into a buffer of its own; `oom` when that buffer
-// cannot be had.
-QORResult<types::Data> toData(QORResult<gfx::EncodedBytes> encoded, ErrorId oom) {
-  if (!encoded) return std::move(encoded).error();
-  const gfx::EncodedBytes& bytes = *encoded;
-  if (bytes.size() > UINT32_MAX) return makeError(oom);
-  std::unique_ptr<std::byte[]> copy(new (std::nothrow) std::byte[bytes.size()]);
-  if (!copy) return makeError(oom);
-  std::memcpy(copy.get(), bytes.data(), bytes.size());
-  return types::Data(std::move(copy), std::uint32_t(bytes.size()));
+// The encoder's bytes handed over as they are, without a copy.
+QORResult<types::Data> toData(QORResult<gfx::EncodedBytes>&& encoded) {
+  if (!encoded.hasValue()) return std::move(encoded).error();
+  auto bytes = std::move(encoded).value();
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return makeError(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  try {
+    auto owner = std::make_shared<gfx::EncodedBytes>(std::move(bytes));
+    types::Data data;
+    data.size = std::uint32_t(owner->size());
+    data.bytes = std::shared_ptr<std::byte[]>(owner, reinterpret_cast<std::byte*>(owner->data()));
+    return data;
+  } catch (const std::bad_alloc&) {
+    return makeError(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  }
 }
 
-// Quality values are computed in single precision and truncated.
-int percent(float fraction) { return int(std::trunc(fraction * 100.0f)); }
+// A quality in 0..1 as the encoders' percentage, truncated.
+int percentage(float quality) {
+  if (!std::isfinite(quality)) return 100;
+  return int(std::clamp(quality, 0.0f, 1.0f) * 100.0f);
+}
 
 }  // namespace
 
@@ -42,23 +52,47 @@ QORResult<types::Data> ImageEncodeService::encode(const types::Data& pixels, con
   return encodePixmap(gfx::Pixmap(info, pixels.bytes.get(), rowBytes), options);
 }
 
+QORResult<types::Data> ImageEncodeService::encode(const gfx::Pixmap& pixels, const ImageEncodeOptions& options) const {
+  if (options.mimeType == types::MimeType::OctetStream) return rawRgbaPixels(pixels);
+  return encodePixmap(pixels, options);
+}
+
 QORResult<types::Data> encodePixmap(const gfx::Pixmap& pixmap, const ImageEncodeOptions& options) {
+  const std::span<const std::uint8_t> profile = options.colorProfile;
   switch (options.mimeType) {
+    case types::MimeType::ImagePng:
+      return toData(gfx::encodePng(pixmap, std::clamp(options.pngCompressionLevel, 0, 9), profile));
     case types::MimeType::ImageJpeg:
-      return toData(gfx::encodeJpeg(pixmap, percent(options.jpegQuality)), ErrorId::ENCODE_IMAGE_JPEG_OOM);
-    case types::MimeType::ImagePng: {
-      const int q = int(std::trunc(float(9 - options.pngCompressionLevel) / 9.0f * 100.0f));
-      return toData(gfx::encodePng(pixmap, (900 - 9 * q) / 100), ErrorId::ENCODE_IMAGE_PNG_OOM);
-    }
+      return toData(gfx::encodeJpeg(pixmap, percentage(options.jpegQuality), profile));
     case types::MimeType::ImageWebp:
-      return toData(gfx::encodeWebp(pixmap, percent(options.webpQuality)), ErrorId::ENCODE_IMAGE_WEBP_OOM);
+      return toData(gfx::encodeWebp(pixmap, percentage(options.webpQuality), profile));
     case types::MimeType::ImageTga:
-      return toData(gfx::encodeTga(pixmap, pixmap.width(), pixmap.height()), ErrorId::ENCODE_IMAGE_TGA_OOM);
+      return toData(gfx::encodeTga(pixmap, pixmap.width(), pixmap.height()));
     case types::MimeType::OctetStream:
       utils::abortWithMessage("encode(Data) should be called instead to avoid copying the pixel data.");
     default:
-      return makeError(ErrorId::ENCODE_IMAGE_UNKNOWN_MIME, {{"mimeType", types::mimeTypeToString(options.mimeType)}});
+      break;
   }
+  const std::string name =
+      options.mimeName.empty() ? std::string(types::mimeTypeToString(options.mimeType)) : std::string(options.mimeName);
+  return makeError(ErrorId::ENCODE_IMAGE_UNKNOWN_MIME, {{"mimeType", name}});
+}
+
+QORResult<types::Data> rawRgbaPixels(const gfx::Pixmap& pixels) {
+  const gfx::ImageInfo info =
+      gfx::ImageInfo::make(pixels.width(), pixels.height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
+  const std::size_t size = info.computeByteSize(info.minRowBytes());
+  std::unique_ptr<std::byte[]> bytes(size == SIZE_MAX || size > std::numeric_limits<std::uint32_t>::max()
+                                         ? nullptr
+                                         : new (std::nothrow) std::byte[size == 0 ? 1 : size]);
+  if (!bytes) {
+    return makeError(ErrorId::ENCODE_OUTPUT_SIZE_INSUFFICIENT_RESOURCES,
+                     {{"width", std::int64_t(info.width)}, {"height", std::int64_t(info.height)}});
+  }
+  if (!pixels.readPixels(gfx::Pixmap(info, bytes.get(), info.minRowBytes()))) {
+    return makeError(ErrorId::ENCODE_RESULT_BUFFER_FAILED);
+  }
+  return types::Data(std::move(bytes), std::uint32_t(size));
 }
 
 }  // namespace qor::encode

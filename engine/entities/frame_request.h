@@ -4,12 +4,10 @@
 // pass), what is drawn into it, and how.
 #pragma once
 
-#include <optional>
-
 #include "engine/ecs/entity.h"
+#include "engine/entities/export_context.h"
 #include "engine/gfx/gfx_fwd.h"
 #include "engine/gfx/matrix.h"
-#include "engine/types/color.h"
 
 namespace qor::entities {
 
@@ -30,12 +28,8 @@ struct FrameRequest {
   // A block: world coordinates to the canvas's device units.
   gfx::Matrix worldToDevice;
 
-  // How a block of an export is drawn: blocks whose `exportable` flag is
-  // off are left out and every page clips its content.
-  bool exporting = false;
-  // The second pass of a colour-mask export: solid fill and stroke colours
-  // equal to this colour are painted white.
-  std::optional<types::Color> maskedColor;
+  // What the export that asks for the drawing is, if any.
+  ExportContext exportContext;
   // Pixels per device unit of the pictures the drawing makes (a PDF page
   // draws them at its resolution).
   float rasterDensity = 1.0f;

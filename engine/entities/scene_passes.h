@@ -42,20 +42,30 @@ class ScenePasses : public core::Service<ScenePasses> {
   // `request.canvas` (scaled by `request.scale`) in place of the display:
   // what the systems and the drawing start loading is under way afterwards,
   // and nothing reaches the screen. Without a canvas the frame does not
-  // draw and the systems alone run. The scene keeps a SkipCommitTag added
-  // here (the next drawn frame removes it), keeps ExportSceneTag only if it
-  // had it and gets BlitToScreenTag back if it had it; no canvas is left
-  // for the frame systems afterwards, on every way out. An engine without a
-  // compute context only runs its systems.
+  // draw and the systems alone run. The systems read the request, marked
+  // as an export, through offscreenRequest() while they run. The scene
+  // keeps a SkipCommitTag added here (the next drawn frame removes it),
+  // keeps ExportSceneTag only if it had it and gets BlitToScreenTag back if
+  // it had it; no request is left for the frame systems afterwards, on
+  // every way out. An engine without a compute context only runs its
+  // systems.
   virtual Result<UpToDate> runOffscreenPass(core::ServiceRegistry& services, const FrameRequest& request) = 0;
 
   // Draws the request into its canvas: a block's hierarchy, or the scene's
   // frame through its camera.
   virtual void drawFrame(core::ServiceRegistry& services, const FrameRequest& request) = 0;
 
+  // The request of the offscreen pass that runs, which the systems of the
+  // pass read what it draws for from (its canvas, what export it is); null
+  // outside offscreen passes.
+  virtual const FrameRequest* offscreenRequest() const = 0;
+
   // The canvas the frame systems draw into in place of the display while an
   // offscreen pass with a canvas runs; null otherwise.
-  virtual gfx::Canvas* offscreenCanvas() const = 0;
+  gfx::Canvas* offscreenCanvas() const {
+    const FrameRequest* request = offscreenRequest();
+    return request != nullptr ? request->canvas : nullptr;
+  }
 
   // The non-blank resource URIs the scene's counted blocks use. Nothing
   // when that cannot be told (a block of an unknown type may use anything).

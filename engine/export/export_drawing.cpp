@@ -13,8 +13,8 @@ void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs
   request.canvas = &canvas;
   request.block = block;
   request.worldToDevice = area.worldToOutput;
-  request.exporting = true;
-  request.maskedColor = drawing.maskedColor;
+  request.exportContext.exporting = true;
+  request.exportContext.maskedColor = drawing.maskedColor;
   request.rasterDensity = drawing.pdfPixelsPerPoint;
   request.rasterizeFills = drawing.pdfRasterizesFills;
   request.pdfPage = drawing.pdfPage;

@@ -1,11 +1,13 @@
 // Encoding the pixels of a raster export. Every export encodes through this
-// one function, so that it can move to the image encode service as a whole.
+// one function, which hands the pixels to the image encode service (the one
+// place that chooses the encoder by format).
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "engine/core/core_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/types/mime_type.h"
@@ -26,9 +28,9 @@ struct ExportOptions;
 // The options give the quality settings; PNG, JPEG and WebP carry
 // `colorProfile` when it is not empty. Errors: the encoder's, or
 // "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.
-Result<types::Data> encodeExportPixels(const gfx::Pixmap& pixels, types::MimeType mimeType,
-                                       const std::string& mimeText, const ExportOptions& options,
-                                       std::span<const std::uint8_t> colorProfile = {});
+Result<types::Data> encodeExportPixels(core::ServiceRegistry& services, const gfx::Pixmap& pixels,
+                                       types::MimeType mimeType, const std::string& mimeText,
+                                       const ExportOptions& options, std::span<const std::uint8_t> colorProfile = {});
 
 // The octet stream of a drawn surface: its pixels converted in place to
 // unpremultiplied RGBA 8888 and taken out of the surface as the result,

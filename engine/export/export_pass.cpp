@@ -7,7 +7,6 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/entities/singleton_component.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_area.h"
 #include "engine/export/export_job.h"
@@ -15,30 +14,11 @@
 #include "engine/export/export_readiness.h"
 #include "engine/export/raster_export.h"
 #include "engine/export/underlayer.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/render/image_fill_loading.h"
 
 namespace qor::exports {
 
 namespace {
-
-// Names the format of the running export for the time of one pass, and
-// Unknown again afterwards; update listeners see both changes.
-class ExportMimeScope {
- public:
-  ExportMimeScope(ecs::Registry& main, types::MimeType mimeType) : main_(main) { set(mimeType); }
-  ~ExportMimeScope() { set(types::MimeType::Unknown); }
-  ExportMimeScope(const ExportMimeScope&) = delete;
-  ExportMimeScope& operator=(const ExportMimeScope&) = delete;
-
- private:
-  void set(types::MimeType value) {
-    patchSingletonComponent<RunningExportFormat>(main_,
-                                                 [value](RunningExportFormat& format) { format.mimeType = value; });
-  }
-
-  ecs::Registry& main_;
-};
 
 // The underlayer of a page for the time of one PDF page: destroyed when the
 // pass ends, however it ends.
@@ -78,13 +58,12 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
                        const std::string& mimeText, const ExportJob& job) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   ExportMarks marks(entities, block, scene);
-  ExportMimeScope exportMime(services.get<entities::MainEntitiesService>().registry, mimeType);
   // Raster files decode their pictures for the size they draw them at; a
   // PDF page or an SVG file holds the pictures' own pixels.
   const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   if (!job.sceneReady) {
     const auto pictures = rasterFile ? render::FillPictures::LoadOnly : render::FillPictures::FullDecode;
-    if (auto prepared = prepareHierarchy(services, block, scene, pictures); !prepared.hasValue()) {
+    if (auto prepared = prepareHierarchy(services, block, scene, mimeType, pictures); !prepared.hasValue()) {
       return Result<ExportedFile>(prepared.error());
     }
   }

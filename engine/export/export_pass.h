@@ -1,7 +1,7 @@
 // One pass of an image or document export over one block: the block
-// unhidden and its hierarchy marked, the format named in the engine state,
-// the scene brought up to date and its loads started (a page of a PDF
-// finds that done by the document's export), then, when nothing is loading
+// unhidden and its hierarchy marked, the scene brought up to date for an
+// export of the format and its loads started (a page of a PDF finds that
+// done by the document's export), then, when nothing is loading
 // and nothing failed, the area measured and the block drawn into a raster
 // surface, an SVG document or a page of the job's PDF document (with the
 // page's underlayer when asked for). Everything the pass changes is put

@@ -14,9 +14,11 @@
 namespace qor::exports {
 
 Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                              render::FillPictures pictures) {
+                              types::MimeType format, render::FillPictures pictures) {
   entities::FrameRequest request;
   request.scene = scene;
+  request.exportContext.exporting = true;
+  request.exportContext.format = format;
   QOR_TRY_VOID(services.get<entities::ScenePasses>().runOffscreenPass(services, request));
   render::loadImageFills(services, block, {}, pictures);
   render::loadEffectResources(services, block);

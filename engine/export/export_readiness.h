@@ -12,6 +12,7 @@
 #include "engine/entities/entities_fwd.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/result/result.h"
+#include "engine/types/mime_type.h"
 
 namespace qor::exports {
 
@@ -22,9 +23,9 @@ namespace qor::exports {
 // The error of a pass refused inside another one. `pictures` says what the
 // image fills ask of their pictures (render::loadImageFills): a raster
 // export only loads them here and decodes them once it knows the size it
-// draws them at.
+// draws them at. The pass's request names the export's `format`.
 Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                              render::FillPictures pictures);
+                              types::MimeType format, render::FillPictures pictures);
 
 // Whether a block of the hierarchy that the export draws is still loading:
 // blocks that are not exportable and blocks outside the current playback

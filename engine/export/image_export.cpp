@@ -87,7 +87,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   auto& entities = services.get<SceneEntitiesService>();
   {
     ExportMarks marks(entities, block, scene);
-    if (auto prepared = prepareHierarchy(services, block, scene, render::FillPictures::FullDecode);
+    if (auto prepared = prepareHierarchy(services, block, scene, types::MimeType::Pdf, render::FillPictures::FullDecode);
         !prepared.hasValue()) {
       return completion(prepared.error());
     }
@@ -157,7 +157,6 @@ void writeMaskColor(core::ServiceRegistry& services, const types::Color& color) 
   auto& main = services.get<entities::MainEntitiesService>().registry;
   auto& masking = settings::getSettings(main).colorMaskingSettings;
   masking.maskColor = color;
-  masking.secondPass = false;
   settings::notifySettingsChanged(main);
 }
 

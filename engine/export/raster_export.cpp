@@ -9,7 +9,6 @@
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/entities/scene_passes.h"
 #include "engine/export/export_area.h"
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
@@ -77,18 +76,6 @@ Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block,
   return buffer;
 }
 
-// Sets the engine's mask pass flag as a change settings observers see.
-// Blocks resolve their masked colours in their update (text blocks mask
-// their fill and background there), so each change of the pass flag is
-// followed by a pass of the systems.
-Result<void> setSecondPass(core::ServiceRegistry& services, bool value) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  settings::getSettings(main).colorMaskingSettings.secondPass = value;
-  settings::notifySettingsChanged(main);
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  return {};
-}
-
 // The mask from the two passes: white where both passes agree, the mask
 // colour where the second pass painted the masked colour white; the first
 // pass's alpha stays. Both buffers are unpremultiplied, so the mask is too.
@@ -131,7 +118,7 @@ Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity 
   }
   auto encoded = mimeType == types::MimeType::OctetStream
                      ? takeRawSurfacePixels(*surface)
-                     : encodeExportPixels(surface->peekPixels(), mimeType, mimeText, job, profile);
+                     : encodeExportPixels(services, surface->peekPixels(), mimeType, mimeText, job, profile);
   if (!encoded.hasValue()) return encoded.error();
   return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
 }
@@ -142,17 +129,16 @@ Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity
                                     std::span<const std::uint8_t> profile, PixelBuffer& first) {
   auto& main = services.get<entities::MainEntitiesService>().registry;
   const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
-  QOR_TRY_VOID(setSecondPass(services, true));
+  // The masking pass: its drawing request names the colour it masks.
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
-  QOR_TRY_VOID(setSecondPass(services, false));
   if (!second.hasValue()) return second.error();
   deriveMask(first.pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
-  auto image = encodeExportPixels(second.value().pixmap, mimeType, mimeText, job, profile);
+  auto image = encodeExportPixels(services, second.value().pixmap, mimeType, mimeText, job, profile);
   if (!image.hasValue()) return image.error();
   ExportedFile result{std::move(image).value(), std::nullopt, area.exact};
   // A mask that does not encode is left out; the caller reports it.
-  if (auto mask = encodeExportPixels(first.pixmap, mimeType, mimeText, job, profile); mask.hasValue()) {
+  if (auto mask = encodeExportPixels(services, first.pixmap, mimeType, mimeText, job, profile); mask.hasValue()) {
     result.mask = std::move(mask).value();
   }
   return result;
@@ -180,7 +166,7 @@ Result<ExportedFile> exportRaster(core::ServiceRegistry& services, ecs::Entity b
                         job.withColorMask ? 3 : 2);
   if (!first.hasValue()) return first.error();
   if (!job.withColorMask) {
-    auto encoded = encodeExportPixels(first.value().pixmap, mimeType, mimeText, job, profile);
+    auto encoded = encodeExportPixels(services, first.value().pixmap, mimeType, mimeText, job, profile);
     if (!encoded.hasValue()) return encoded.error();
     return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
   }

@@ -129,7 +129,7 @@ Result<types::Data> scaleRgbaPixels(const types::Data& pixels, std::int32_t widt
   return readThumbnailPixels(*target);
 }
 
-Result<types::Data> encodeThumbnailJpeg(gfx::Surface& surface) {
+Result<types::Data> encodeThumbnailJpeg(core::ServiceRegistry& services, gfx::Surface& surface) {
   const auto size = thumbnailByteSize(surface.width(), surface.height());
   if (!size) return Error(ErrorId::MEDIA_IMAGE_ENCODE_FAILED);
   std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[*size]());
@@ -139,7 +139,7 @@ Result<types::Data> encodeThumbnailJpeg(gfx::Surface& surface) {
   if (!surface.readPixels(pixmap)) return Error(ErrorId::MEDIA_IMAGE_ENCODE_FAILED);
   ExportOptions options;
   options.jpegQuality = 0.9f;
-  auto encoded = encodeExportPixels(pixmap, types::MimeType::ImageJpeg, "image/jpeg", options);
+  auto encoded = encodeExportPixels(services, pixmap, types::MimeType::ImageJpeg, "image/jpeg", options);
   if (!encoded.hasValue() || encoded.value().size == 0) return Error(ErrorId::MEDIA_IMAGE_ENCODE_FAILED);
   return encoded;
 }
@@ -149,7 +149,7 @@ Result<types::Data> deliverThumbnailJpeg(core::ServiceRegistry& services, const 
   clampThumbnailSize(services, width, height);
   auto scaled = upscaleSurfaceIfNeeded(surface, width, height);
   if (!scaled.hasValue()) return scaled.error();
-  return encodeThumbnailJpeg(*scaled.value());
+  return encodeThumbnailJpeg(services, *scaled.value());
 }
 
 }  // namespace qor::exports

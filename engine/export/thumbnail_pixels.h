@@ -87,7 +87,7 @@ Result<types::Data> scaleRgbaPixels(const types::Data& pixels, std::int32_t widt
 
 // The surface as a JPEG file at quality 0.9: "MEDIA.IMAGE_ENCODE_FAILED"
 // when it cannot be read back or encoded.
-Result<types::Data> encodeThumbnailJpeg(gfx::Surface& surface);
+Result<types::Data> encodeThumbnailJpeg(core::ServiceRegistry& services, gfx::Surface& surface);
 
 // `surface` stretched to width × height, clamped as clampThumbnailSize
 // does, and encoded as a JPEG file. Errors: those of

@@ -41,7 +41,6 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/editor/legacy_flip_components.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/editor/vector_edit_components.h"
 #include "engine/model/hittest/hittest_components.h"
@@ -216,7 +215,6 @@ template class qor::ecs::Storage<qor::scene::HandleStyle>;
 template class qor::ecs::Storage<qor::editor::HandleSortingOrder>;
 template class qor::ecs::Storage<qor::editor::NeedsLegacyFlip>;
 template class qor::ecs::Storage<qor::editor::LegacyFlipCommand>;
-template class qor::ecs::Storage<qor::RunningExportFormat>;
 template class qor::ecs::Storage<qor::editor::HandleCursorType>;
 template class qor::ecs::Storage<qor::editor::HandleCursorRotation>;
 template class qor::ecs::Storage<qor::editor::VectorAnchorHandleTag>;

@@ -472,7 +472,7 @@ class TreeDrawer {
       case OwnContent::Text:
         canvas_.setMatrix(local);
         designblocks::drawTextBlock(services_, block, canvas_, gfx::Matrix(), colour, options_.pdfPage,
-                                    options_.exporting);
+                                    options_.exporting, options_.maskedColor);
         return;
       case OwnContent::PageBorder:
         canvas_.setMatrix(local);

@@ -13,7 +13,6 @@
 #include "engine/gfx/canvas.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/editor/editor_state_components.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/render/block_draw_pass.h"
@@ -107,8 +106,10 @@ bool zoomChangedSinceLastFrame(ecs::Registry& registry, ecs::Entity camera, floa
 
 // The scene's blocks through the camera already on the canvas, with the
 // overlays of the frame's mode.
-void drawSceneContent(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity root,
-                      const FrameCamera& camera, float renderScale) {
+void drawSceneContent(core::ServiceRegistry& services, gfx::Canvas& canvas, const entities::FrameRequest& request,
+                      const FrameCamera& camera) {
+  const ecs::Entity root = request.scene;
+  const float renderScale = request.scale;
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& main = services.get<entities::MainEntitiesService>();
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
@@ -131,8 +132,7 @@ void drawSceneContent(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs:
   // The scene is composed in a transparent layer over the cleared
   // background; an SVG export draws straight into its document, which a
   // layer would turn into an embedded picture.
-  const bool isolationLayer = !(exportFlag && getSingletonComponent<RunningExportFormat>(main.registry)
-                                                      .mimeType == types::MimeType::ImageSvg);
+  const bool isolationLayer = !(exportFlag && request.exportContext.format == types::MimeType::ImageSvg);
   if (isolationLayer) canvas.saveLayer(nullptr, nullptr);
   editor::collectCropPages(scene, scratch);
   if (zoomChanged) editor::queueTriggerRender(services);
@@ -156,7 +156,7 @@ void drawSceneContent(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs:
   if (mode == 0 && cullingActive && editor::drawCulledPagePlaceholders(pass, scratch)) {
     editor::queueTriggerRender(services);
   }
-  editor::drawExportFallback(pass, root, scratch);
+  if (request.exportContext.exporting) editor::drawExportFallback(pass, scratch);
   if (mode != 0) {
     // Exports and thumbnails show no editor overlay: gizmos go undrawn.
     if (const auto* gizmos = services.getService<scene::GizmoRenderer>()) gizmos->clearGizmos(scene);
@@ -187,7 +187,7 @@ void drawSceneFrame(core::ServiceRegistry& services, const entities::FrameReques
   }
   canvas.save();
   const FrameCamera frameCamera = putCameraOn(canvas, scene, camera, settings, mode);
-  drawSceneContent(services, canvas, request.scene, frameCamera, request.scale);
+  drawSceneContent(services, canvas, request, frameCamera);
   // The camera save.
   canvas.restore();
   if (mode == 0) {
@@ -203,8 +203,8 @@ void drawSceneFrame(core::ServiceRegistry& services, const entities::FrameReques
 void drawBlockFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) {
   BlockDrawOptions options;
   options.worldToDevice = request.worldToDevice;
-  options.exporting = request.exporting;
-  options.maskedColor = request.maskedColor;
+  options.exporting = request.exportContext.exporting;
+  options.maskedColor = request.exportContext.maskedColor;
   options.rasterDensity = request.rasterDensity;
   options.rasterizeFills = request.rasterizeFills;
   options.pdfPage = request.pdfPage;

@@ -24,7 +24,6 @@
 #include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/scene/scene_components.h"
-#include "engine/model/scene/scene_render_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/render/block_blend.h"
 #include "engine/render/block_draw_pass.h"
@@ -337,9 +336,8 @@ void drawTopLevel(const BlockDrawPass& pass, SceneRenderScratch& scratch) {
   }
 }
 
-void drawExportFallback(const BlockDrawPass& pass, ecs::Entity root, const SceneRenderScratch& scratch) {
-  const auto& registry = pass.sceneEntities->registry;
-  if (!registry.valid(root) || !registry.allOf<scene::ExportSceneTag>(root) || !scratch.topLevel.empty()) return;
+void drawExportFallback(const BlockDrawPass& pass, const SceneRenderScratch& scratch) {
+  if (!scratch.topLevel.empty()) return;
   // Groups keep their opacity and blend mode as they do on pages.
   drawWithGroupLayers(pass, scratch.renderList, false);
 }

@@ -35,9 +35,9 @@ void collectCropPages(entities::SceneEntitiesService& scene, SceneRenderScratch&
 // groups composited in layers.
 void drawTopLevel(const BlockDrawPass& pass, SceneRenderScratch& scratch);
 
-// Step 8: with the root scene marked for export and no top-level entry
-// left, every block of the render list directly, outside page regions but
-// with the group layers of step 7.
-void drawExportFallback(const BlockDrawPass& pass, ecs::Entity root, const SceneRenderScratch& scratch);
+// Step 8: in a frame drawn for an export (its request says so) with no
+// top-level entry left, every block of the render list directly, outside
+// page regions but with the group layers of step 7.
+void drawExportFallback(const BlockDrawPass& pass, const SceneRenderScratch& scratch);
 
 }  // namespace qor::editor

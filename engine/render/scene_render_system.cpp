@@ -90,7 +90,8 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   // Engines without a compute context draw into a null canvas.
   auto* compute = services.getService<compute::SkiaComputeService>();
   const auto* passes = services.getService<entities::ScenePasses>();
-  gfx::Canvas* passCanvas = passes != nullptr ? passes->offscreenCanvas() : nullptr;
+  const entities::FrameRequest* passRequest = passes != nullptr ? passes->offscreenRequest() : nullptr;
+  gfx::Canvas* passCanvas = passRequest != nullptr ? passRequest->canvas : nullptr;
   auto& main = services.get<MainEntitiesService>();
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
   const EngineState engineState = getSingletonComponent<EngineState>(main.registry);
@@ -105,8 +106,10 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
     return;
   }
   const ecs::Entity root = roots->at(roots->size() - 1);
-  // An export pass draws its own picture; priming the scene for it with no
-  // canvas to draw into has nothing to show.
+  // An export draws its own picture; priming the scene for it with no
+  // canvas to draw into has nothing to show. The export's mark on the scene
+  // says so, not a request: an export holds the scene across passes that
+  // carry none (the video export's frames, the underlayer's layout).
   if (registry.allOf<scene::ExportSceneTag>(root) && passCanvas == nullptr) {
     registry.clear<scene::SkipCommitTag>();
     return;
@@ -128,6 +131,8 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
   request.canvas = target.canvas;
   request.scene = root;
   request.scale = target.renderScale;
+  // The frame is drawn for the export the offscreen pass prepares, if any.
+  if (passRequest != nullptr) request.exportContext = passRequest->exportContext;
   render::drawFrame(services, request);
 
   bool outputFromContext = target.contextCanvas;
@@ -143,6 +148,9 @@ void SceneRenderSystem::update(core::ServiceRegistry& services) const {
     }
   }
 
+  // The mark outlives the pass that set it: a frame that only primes the
+  // scene leaves the next drawn frame uncommitted too, which no request of
+  // that frame could tell.
   if (!registry.allOf<scene::SkipCommitTag>(root)) {
     if (outputFromContext && compute != nullptr && compute->context()) compute->context()->flushCanvas();
     registry.getOrEmplace<scene::SceneRenderMetrics>(root);

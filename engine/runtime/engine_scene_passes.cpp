@@ -75,8 +75,8 @@ bool implicitUpdateHeldBack(core::ServiceRegistry& services) {
 
 }  // namespace
 
-OffscreenCanvasScope::OffscreenCanvasScope(core::ServiceRegistry& services, gfx::Canvas* canvas)
-    : OffscreenCanvasScope(dynamic_cast<EngineScenePasses&>(services.get<entities::ScenePasses>()), canvas) {}
+OffscreenCanvasScope::OffscreenCanvasScope(core::ServiceRegistry& services, const entities::FrameRequest& request)
+    : OffscreenCanvasScope(dynamic_cast<EngineScenePasses&>(services.get<entities::ScenePasses>()), request) {}
 
 Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistry& services, bool force) {
   auto& systemService = services.get<entities::SystemService>();
@@ -111,8 +111,11 @@ Result<entities::UpToDate> EngineScenePasses::runOffscreenPass(core::ServiceRegi
   const OffscreenPassRestore restore(services.get<entities::SceneEntitiesService>(), request);
   // Gone before the restore, also when a system throws. Without a canvas
   // (no memory for one pixel, or an export, which draws next at its own
-  // resolution) the export mark keeps the frame from drawing at all.
-  const OffscreenCanvasScope canvas(*this, request.canvas);
+  // resolution) the export mark keeps the frame from drawing at all. The
+  // pass marks the scene for export, and its frame draws for one.
+  entities::FrameRequest running = request;
+  running.exportContext.exporting = true;
+  const OffscreenCanvasScope scope(*this, running);
   return runEverySystem(services);
 }
 

@@ -22,26 +22,33 @@ class EngineScenePasses final : public entities::ScenePasses {
   Result<entities::UpToDate> runOffscreenPass(core::ServiceRegistry& services,
                                               const entities::FrameRequest& request) override;
   void drawFrame(core::ServiceRegistry& services, const entities::FrameRequest& request) override;
-  gfx::Canvas* offscreenCanvas() const override { return offscreenCanvas_; }
+  const entities::FrameRequest* offscreenRequest() const override {
+    return offscreenRequest_ ? &*offscreenRequest_ : nullptr;
+  }
   std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override;
 
  private:
   friend class OffscreenCanvasScope;
-  gfx::Canvas* offscreenCanvas_ = nullptr;
+  std::optional<entities::FrameRequest> offscreenRequest_;
 };
 
-// Makes `canvas` the one the frame systems draw into in place of the
-// display for the life of the scope, as an offscreen pass does while its
-// systems run; afterwards there is none (a canvas set before is not put
-// back).
+// Makes `request` the one the frame systems draw for, into its canvas in
+// place of the display, for the life of the scope, as an offscreen pass
+// does while its systems run; afterwards there is none (a request set
+// before is not put back).
 class OffscreenCanvasScope {
  public:
-  OffscreenCanvasScope(EngineScenePasses& passes, gfx::Canvas* canvas) : passes_(passes) {
-    passes_.offscreenCanvas_ = canvas;
+  OffscreenCanvasScope(EngineScenePasses& passes, const entities::FrameRequest& request) : passes_(passes) {
+    passes_.offscreenRequest_ = request;
   }
+  // A request of `canvas` alone.
+  OffscreenCanvasScope(EngineScenePasses& passes, gfx::Canvas* canvas)
+      : OffscreenCanvasScope(passes, entities::FrameRequest{.canvas = canvas}) {}
   // The engine's scene passes, found in `services`.
-  OffscreenCanvasScope(core::ServiceRegistry& services, gfx::Canvas* canvas);
-  ~OffscreenCanvasScope() { passes_.offscreenCanvas_ = nullptr; }
+  OffscreenCanvasScope(core::ServiceRegistry& services, const entities::FrameRequest& request);
+  OffscreenCanvasScope(core::ServiceRegistry& services, gfx::Canvas* canvas)
+      : OffscreenCanvasScope(services, entities::FrameRequest{.canvas = canvas}) {}
+  ~OffscreenCanvasScope() { passes_.offscreenRequest_.reset(); }
   OffscreenCanvasScope(const OffscreenCanvasScope&) = delete;
   OffscreenCanvasScope& operator=(const OffscreenCanvasScope&) = delete;
 

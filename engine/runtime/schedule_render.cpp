@@ -45,7 +45,6 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
-#include "engine/model/editor/running_export_format.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
@@ -76,7 +75,9 @@ using entities::SceneEntitiesService;
 using entities::SystemGroup;
 
 // A render is requested: the frame is to be presented, a scene is set up for
-// export, or a pending block finished loading.
+// export, or a pending block finished loading. The export's mark on the
+// scene says so, not a request: the condition is asked before any system
+// of the pass runs, and in the ordinary passes an export spans too.
 bool renderNeeded(core::ServiceRegistry& services) {
   auto& scene = services.get<SceneEntitiesService>();
   return registryHas<compute::BlitToScreenTag>(scene) || registryHas<scene::ExportSceneTag>(scene) ||
@@ -136,7 +137,6 @@ std::shared_ptr<SystemGroup> renderGroup(ScheduleContext& context) {
   context.dependOnTemplateVariables(*group);
   group->addUpdateDependency<settings::QORSettings>(main);
   group->addUpdateDependency<EngineState>(main);
-  group->addUpdateDependency<RunningExportFormat>(main);
   group->addUpdateDependency<designblocks::DisabledTag>(scene);
   group->addUpdateDependency<designblocks::IsPlaceholderTag>(scene);
   group->addUpdateDependency<designblocks::PlaceholderControls>(scene);

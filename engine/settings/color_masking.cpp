@@ -1,11 +1,9 @@
 #include "engine/settings/color_masking.h"
 
-#include "engine/model/settings/qor_settings.h"
-
 namespace qor::utils {
 
-ColorMaskResult applyColorMask(const settings::ColorMaskingSettings& masking, const types::Color& color) {
-  if (masking.secondPass && color == masking.maskColor) return {true, types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)};
+ColorMaskResult applyColorMask(const std::optional<types::Color>& maskedColor, const types::Color& color) {
+  if (maskedColor && color == *maskedColor) return {true, types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)};
   return {false, color};
 }
 

@@ -104,6 +104,12 @@ MetaAny toMetaAny(DocumentValue value) {
   return std::visit([](auto&& held) { return MetaAny(std::move(held)); }, std::move(value));
 }
 
+// The value a document carries for a retired key.
+std::optional<DocumentValue> retiredSettingValue(std::string_view keyPath) {
+  if (keyPath == "colorMaskingSettings/secondPass") return DocumentValue(false);
+  return std::nullopt;
+}
+
 // Whether a value read from a document may be applied to the record.
 bool documentMayApply(const QORSettings& settings, std::string_view keyPath, const DocumentValue& value) {
   if (settings.settingsExcludedFromSerialization.contains(keyPath)) return false;
@@ -119,6 +125,10 @@ void readInto(In& archive, const QORSettings& original, QORSettings& scratch) {
   const std::int16_t version = readVersion(archive);
   for (const SerializedSettingKey& row : serializedSettingKeys) {
     if (row.sinceVersion > version) continue;
+    if (const auto retired = retiredSettingValue(row.keyPath)) {
+      (void)readValue(archive, std::string(row.keyPath), *retired);
+      continue;
+    }
     auto current = readSetting(scratch, row.keyPath);
     if (!current.hasValue()) continue;
     const std::optional<DocumentValue> kind = toDocumentValue(current.value());
@@ -152,6 +162,8 @@ bool isHostOnlySetting(std::string_view keyPath) {
   return keyPath == "basePath" || keyPath == "web" || keyPath.starts_with("web/");
 }
 
+bool isRetiredSetting(std::string_view keyPath) { return retiredSettingValue(keyPath).has_value(); }
+
 bool isFontUriSetting(std::string_view keyPath) {
   return keyPath == "defaultFontFileUri" || keyPath == "defaultEmojiFontFileUri" || keyPath == "fallbackFontUri" ||
          keyPath == "page/title/fontFileUri";
@@ -184,6 +196,10 @@ Result<void> save(cereal::JSONOutputArchive& archive, const QORSettings& setting
   std::vector<std::pair<std::string, DocumentValue>> rows;
   rows.reserve(serializedSettingKeys.size());
   for (const SerializedSettingKey& row : serializedSettingKeys) {
+    if (auto retired = retiredSettingValue(row.keyPath)) {
+      rows.emplace_back(std::string(row.keyPath), std::move(*retired));
+      continue;
+    }
     const bool excluded = settings.settingsExcludedFromSerialization.contains(row.keyPath);
     auto value = readSetting(excluded ? defaultSettings : settings, row.keyPath);
     if (!value.hasValue()) continue;

@@ -95,6 +95,12 @@ inline constexpr std::array<SerializedSettingKey, 60> serializedSettingKeys{{
 // document never sets "basePath" or anything of the "web" group.
 bool isHostOnlySetting(std::string_view keyPath);
 
+// Keys every document carries that no setting holds any more: written with
+// a fixed value ("colorMaskingSettings/secondPass" as false: the masking
+// pass of an export is named by its drawing request), read as that value's
+// kind and let go.
+bool isRetiredSetting(std::string_view keyPath);
+
 // Keys holding the URI of a font file.
 bool isFontUriSetting(std::string_view keyPath);
 

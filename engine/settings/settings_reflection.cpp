@@ -252,8 +252,7 @@ void registerPageAndRemainingGroups() {
       .member<&P::flipDimensionsOn90DegreeCropRotation>("flipDimensionsOn90DegreeCropRotation");
 
   SettingsRecord<ColorMaskingSettings>("qor/core/DRAVIKColorMaskingSettings")
-      .member<&ColorMaskingSettings::maskColor>("maskColor")
-      .member<&ColorMaskingSettings::secondPass>("secondPass", Flag::Internal);
+      .member<&ColorMaskingSettings::maskColor>("maskColor");
   SettingsRecord<PlaceholderControlsSettings>("qor/core/PlaceholderControlsSettings")
       .member<&PlaceholderControlsSettings::showButton>("showButton")
       .member<&PlaceholderControlsSettings::showOverlay>("showOverlay");

@@ -1,12 +1,18 @@
-// Encoding pixel buffers through the service: every format round trips,
-// raw pixels are shared, and bad requests come back as errors.
+// Encoding pixels through the service: every format round trips, raw
+// pixels are shared, a buffer and a pixmap of the same pixels give the same
+// file, settings out of range are taken as the nearer end, and bad requests
+// come back as errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <span>
 #include <vector>
 
 #include "engine/compute/image_encode_service.h"
+#include "engine/gfx/icc_profile.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/pixmap.h"
 
@@ -128,6 +134,106 @@ TEST(ImageEncodeServiceTest, BadRequestsAreErrors) {
             "ENCODE.PIXEL_BUFFER_UNEXPECTED_SIZE");
   EXPECT_EQ(service.encode(pixels, kInfo, {.width = 4, .mimeType = MimeType::ImagePng}).error().id(),
             "ENCODE.PIXEL_BUFFER_UNEXPECTED_SIZE");
+}
+
+std::vector<std::uint8_t> bytesOf(const types::Data& data) {
+  const auto span = spanOf(data);
+  return {span.begin(), span.end()};
+}
+
+// The buffer form reads the rows the options lay out; the pixmap form takes
+// the pixmap's own. Raw pixels: the buffer as it is, or the pixmap's pixels
+// as unpremultiplied RGBA, which these are already.
+TEST(ImageEncodeServiceTest, ABufferAndAPixmapOfTheSamePixelsGiveTheSameFile) {
+  const MimeType types[] = {MimeType::ImagePng, MimeType::ImageJpeg, MimeType::ImageWebp, MimeType::ImageTga,
+                            MimeType::OctetStream};
+  std::mt19937 random(20261229);
+  const ImageEncodeService service;
+  for (int round = 0; round < 60; ++round) {
+    const int width = int(random() % 17) + 1;
+    const int height = int(random() % 9) + 1;
+    const int strideFactor = int(random() % 2) + 1;
+    std::vector<std::uint8_t> bytes(std::size_t(width * strideFactor * height * 4));
+    for (auto& byte : bytes) byte = std::uint8_t(random());
+    const gfx::ImageInfo info = gfx::ImageInfo::make(width, height, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
+    std::uniform_real_distribution<float> quality(-0.5f, 1.5f);
+    ImageEncodeOptions options{.width = width,
+                               .height = height,
+                               .strideFactor = strideFactor,
+                               .mimeType = types[random() % std::size(types)],
+                               .jpegQuality = quality(random),
+                               .webpQuality = quality(random),
+                               .pngCompressionLevel = int(random() % 16) - 3};
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << width << " x " << height << " x "
+                                      << strideFactor << " " << types::mimeTypeToString(options.mimeType));
+    const auto fromBuffer = service.encode(dataOf(bytes), info, options);
+    const gfx::Pixmap pixmap(info, bytes.data(), std::size_t(width * strideFactor * 4));
+    if (options.mimeType == MimeType::OctetStream) {
+      // The pixmap form drops the gaps between rows.
+      options.strideFactor = 1;
+    }
+    const auto fromPixmap = service.encode(pixmap, options);
+    ASSERT_TRUE(fromBuffer.hasValue()) << fromBuffer.error().id();
+    ASSERT_TRUE(fromPixmap.hasValue()) << fromPixmap.error().id();
+    if (options.mimeType == MimeType::OctetStream) {
+      std::vector<std::uint8_t> rows;
+      for (int y = 0; y < height; ++y) {
+        const auto* row = bytes.data() + std::size_t(y * width * strideFactor * 4);
+        rows.insert(rows.end(), row, row + width * 4);
+      }
+      EXPECT_EQ(bytesOf(*fromPixmap), rows);
+      EXPECT_EQ(bytesOf(*fromBuffer), bytes);
+    } else {
+      EXPECT_EQ(bytesOf(*fromPixmap), bytesOf(*fromBuffer));
+    }
+  }
+}
+
+TEST(ImageEncodeServiceTest, SettingsOutsideTheirRangeAreTakenAsTheNearerEnd) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    MimeType type;
+    ImageEncodeOptions given;
+    ImageEncodeOptions same;
+  };
+  const Case cases[] = {
+      {MimeType::ImageJpeg, {.jpegQuality = 1.7f}, {.jpegQuality = 1.0f}},
+      {MimeType::ImageJpeg, {.jpegQuality = -1.0f}, {.jpegQuality = 0.0f}},
+      {MimeType::ImageJpeg, {.jpegQuality = nan}, {.jpegQuality = 1.0f}},
+      {MimeType::ImageWebp, {.webpQuality = 3.0f}, {.webpQuality = 1.0f}},
+      {MimeType::ImageWebp, {.webpQuality = -0.2f}, {.webpQuality = 0.0f}},
+      {MimeType::ImagePng, {.pngCompressionLevel = 12}, {.pngCompressionLevel = 9}},
+      {MimeType::ImagePng, {.pngCompressionLevel = -4}, {.pngCompressionLevel = 0}},
+  };
+  std::vector<std::uint8_t> px = halves();
+  const gfx::Pixmap pixmap(kInfo, px.data(), 32);
+  const ImageEncodeService service;
+  for (Case c : cases) {
+    SCOPED_TRACE(::testing::Message() << types::mimeTypeToString(c.type) << " " << c.given.jpegQuality << " "
+                                      << c.given.webpQuality << " " << c.given.pngCompressionLevel);
+    c.given.mimeType = c.same.mimeType = c.type;
+    const auto given = service.encode(pixmap, c.given);
+    const auto same = service.encode(pixmap, c.same);
+    ASSERT_TRUE(given.hasValue() && same.hasValue());
+    EXPECT_EQ(bytesOf(*given), bytesOf(*same));
+  }
+}
+
+TEST(ImageEncodeServiceTest, ThePixmapFormCarriesTheProfileAndTheCallersName) {
+  std::vector<std::uint8_t> px = halves();
+  const gfx::Pixmap pixmap(kInfo, px.data(), 32);
+  const ImageEncodeService service;
+  for (const MimeType type : {MimeType::ImagePng, MimeType::ImageJpeg, MimeType::ImageWebp}) {
+    SCOPED_TRACE(types::mimeTypeToString(type));
+    const auto plain = service.encode(pixmap, {.mimeType = type});
+    const auto profiled = service.encode(pixmap, {.mimeType = type, .colorProfile = gfx::displayP3IccProfile()});
+    ASSERT_TRUE(plain.hasValue() && profiled.hasValue());
+    EXPECT_GE(profiled->size, plain->size + 100) << "the profile is in the file";
+  }
+  const auto unknown = service.encode(pixmap, {.mimeType = MimeType::Unknown, .mimeName = "foo/bar"});
+  ASSERT_FALSE(unknown.hasValue());
+  EXPECT_EQ(unknown.error().id(), "ENCODE.IMAGE_UNKNOWN_MIME");
+  EXPECT_NE(unknown.error().entries()[0].info.message.find("foo/bar"), std::string::npos);
 }
 
 TEST(ImageEncodeServiceDeathTest, EncodingRawPixelsAsAFileIsAProgrammingFault) {

@@ -112,6 +112,9 @@ struct AudioPass {
     return marked;
   }
 
+  // The scene's marks, not a request: a video export plays its page over
+  // many ordinary passes, which carry no request, and a frame that only
+  // primes the scene leaves the next one uncommitted.
   bool shouldPlay(ecs::Entity block, ecs::Entity page, ecs::Entity scene) const {
     const bool exported = registry.valid(scene) && registry.allOf<scene::ExportSceneTag>(scene) &&
                           registry.valid(page) && registry.allOf<designblocks::VideoExportPageTag>(page) &&

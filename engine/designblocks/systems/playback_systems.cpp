@@ -132,6 +132,8 @@ void PlaybackProgressionSystem::update(core::ServiceRegistry& services) const {
 void PlaybackSystem::update(core::ServiceRegistry& services) const {
   auto& entities = services.get<designblocks::SceneEntitiesService>();
   designblocks::PlaybackFrameOptions options;
+  // The scene's export mark, not a request: an export holds the scene
+  // across ordinary passes (a video export's frames), which carry none.
   const auto exports = entities.registry.view<scene::ExportSceneTag>();
   options.exporting = exports.begin() != exports.end();
   if (auto* main = services.getService<entities::MainEntitiesService>()) {

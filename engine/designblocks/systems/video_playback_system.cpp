@@ -256,6 +256,8 @@ void VideoPlaybackSystem::update(core::ServiceRegistry& services) const {
   handlePendingVideoImageRequests(services);
   handlePendingAudioThumbnailRequests(services);
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  // The scene's export mark, not a request: a video export decodes its
+  // frames over many ordinary passes, which carry none.
   const auto* exports = registry.findStorage<scene::ExportSceneTag>();
   Pass pass{services, registry, services.get<codec::CodecService>(), exports != nullptr && !exports->empty()};
   pass.context = activeAudioContext(services);

@@ -380,11 +380,10 @@ TEST_F(BaseBlocksTest, ColourFillDefaultsMaskingAndEntry) {
   EXPECT_EQ(reg().get<SolidColor>(fill).value, types::makeSRGBColor(0, 0, 0, 1));
   EXPECT_TRUE((reg().allOf<RenderBlockTag, FillBlockTag>(fill)));
 
-  settings::ColorMaskingSettings masking;
-  masking.maskColor = types::makeSRGBColor(1, 0, 1, 1);
+  const types::Color maskColor = types::makeSRGBColor(1, 0, 1, 1);
   struct Case {
     types::Color value;
-    bool secondPass;
+    bool maskingPass;
     bool masked;
     bool transparent;
   };
@@ -398,8 +397,8 @@ TEST_F(BaseBlocksTest, ColourFillDefaultsMaskingAndEntry) {
       {types::makeSRGBColor(1, 0, 1, 1), false, false, false},
   };
   for (const auto& c : cases) {
-    masking.secondPass = c.secondPass;
-    const SolidFillPaint paint = resolveSolidFillPaint(c.value, masking);
+    const SolidFillPaint paint =
+        resolveSolidFillPaint(c.value, c.maskingPass ? std::optional(maskColor) : std::nullopt);
     EXPECT_EQ(paint.masked, c.masked);
     EXPECT_EQ(paint.transparent, c.transparent);
     EXPECT_EQ(paint.color, c.masked ? types::makeSRGBColor(1, 1, 1, 1) : c.value);

@@ -21,6 +21,7 @@
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/design_blocks_walk_tracker.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"

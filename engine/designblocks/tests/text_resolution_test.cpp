@@ -8,6 +8,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block.h"
+#include "engine/designblocks/blocks/text/text_color_mask.h"
 #include "engine/designblocks/blocks/text/text_font_fallback.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/designblocks/blocks/text/text_run_bounds.h"
@@ -173,21 +174,22 @@ TEST(TextResolution, TheTextColourComesFromTheBlocksFillColour) {
 }
 
 // While a colour-masked export renders its masking pass, a fill or
-// background of the mask colour is masked: the background turns white,
-// the fill colour stays as it is (its glyphs are masked when drawn) and
-// the text loses its antialiasing.
+// background of the mask colour is masked: the background is drawn white,
+// the fill colour stays as it is (its glyphs are masked when drawn) and the
+// text loses its antialiasing. The resolved text keeps the block's own
+// colours; the pass's drawing masks them.
 TEST(TextResolution, ColourMaskingDuringTheMaskingPass) {
   const types::Color grey = types::makeSRGBColor(0.5f, 0.5f, 0.5f, 1);
   const types::Color white = types::makeSRGBColor(1, 1, 1, 1);
   const types::Color none = ResolvedTextData{}.backgroundColor;
   struct Case {
     const char* name;
-    bool secondPass;
+    bool maskingPass;
     types::Color fill;
     bool backgroundEnabled;
     types::Color background;
-    bool outsideColorMask;
-    types::Color resolvedBackground;
+    bool antiAlias;
+    types::Color drawnBackground;
   };
   const Case cases[] = {
       {"first pass", false, red, true, red, true, red},
@@ -199,8 +201,6 @@ TEST(TextResolution, ColourMaskingDuringTheMaskingPass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
-    f.settings().colorMaskingSettings.maskColor = red;
-    f.settings().colorMaskingSettings.secondPass = c.secondPass;
     const ecs::Entity e = f.block("ab");
     f.reg().patch<types::FillColor>(e, [&](types::FillColor& fill) { fill.value = c.fill; });
     f.reg().patch<types::BackgroundColor>(e, [&](types::BackgroundColor& b) {
@@ -208,9 +208,11 @@ TEST(TextResolution, ColourMaskingDuringTheMaskingPass) {
       b.color = c.background;
     });
     const ResolvedTextData resolved = f.resolve(e);
-    EXPECT_EQ(resolved.outsideColorMask, c.outsideColorMask);
-    EXPECT_EQ(resolved.backgroundColor, c.resolvedBackground);
+    EXPECT_EQ(resolved.backgroundColor, c.backgroundEnabled ? c.background : none);
     EXPECT_EQ(resolved.fillColor, c.fill);
+    const MaskedTextLook look = maskTextColors(resolved, c.maskingPass ? std::optional(red) : std::nullopt);
+    EXPECT_EQ(look.antiAlias, c.antiAlias);
+    EXPECT_EQ(look.backgroundColor, c.drawnBackground);
   }
 }
 

@@ -60,9 +60,10 @@ class TextShadowAndKnockout : public ::testing::Test, protected testing::TextBlo
     reg().emplace<scene::SceneRef>(e, scene::SceneRef{scene});
     return e;
   }
-  gfx::Pixmap draw(ecs::Entity block, const gfx::Matrix& transform) {
+  gfx::Pixmap draw(ecs::Entity block, const gfx::Matrix& transform,
+                   const std::optional<types::Color>& maskedColor = std::nullopt) {
     surfaces.push_back(gfx::Surface::makeRaster(kCanvasSide, kCanvasSide));
-    drawTextBlock(services, block, *surfaces.back()->getCanvas(), transform);
+    drawTextBlock(services, block, *surfaces.back()->getCanvas(), transform, {}, false, false, maskedColor);
     return surfaces.back()->peekPixels();
   }
   static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < kCanvasSide && y < kCanvasSide; }
@@ -299,17 +300,20 @@ TEST_F(TextShadowAndKnockout, PdfPagesCutTheGlyphsOutOfTheBox) {
 }
 
 // Masked colours are drawn without antialiasing: every pixel of the text
-// and its box is either fully covered or untouched.
+// and its box is either fully covered or untouched. The masking pass masks
+// the text's fill colour here (the glyphs keep their run colour, as no
+// resolver is given).
 TEST_F(TextShadowAndKnockout, MaskedTextHasNoAntialiasedEdges) {
   for (const bool outsideColorMask : {true, false}) {
     SCOPED_TRACE(outsideColorMask);
     const ecs::Entity e = textBlock(types::makeSRGBColor(0, 0, 1, 1));
-    ResolvedTextData resolved;
-    resolved.outsideColorMask = outsideColorMask;
+    const ResolvedTextData resolved;
     types::BackgroundColor rounded;
     rounded.cornerRadius = 9;
     onGreenBox(e, resolved, rounded);
-    const gfx::Pixmap pixels = draw(e, gfx::Matrix::translate(20.3f, 20.3f));
+    const std::optional<types::Color> masked =
+        outsideColorMask ? std::nullopt : std::optional(resolved.fillColor);
+    const gfx::Pixmap pixels = draw(e, gfx::Matrix::translate(20.3f, 20.3f), masked);
     int partial = 0, mixed = 0;
     for (int y = 0; y < kCanvasSide; ++y) {
       for (int x = 0; x < kCanvasSide; ++x) {

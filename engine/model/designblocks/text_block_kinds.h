@@ -73,7 +73,6 @@ struct ResolvedTextData {
   std::vector<TextAtomicRange> atomicRanges;
   types::Color fillColor = types::makeSRGBColor(0.0f, 0.0f, 0.0f, 1.0f);
   types::Color backgroundColor = types::Color{types::ColorSpace::sRGB, {}, {}, 1.0f, {}};
-  bool outsideColorMask = true;
   bool fillEnabled = false;
   bool clipLinesOutsideOfFrame = true;
   bool operator==(const ResolvedTextData&) const = default;

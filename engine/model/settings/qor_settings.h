@@ -165,8 +165,6 @@ struct PageSettings {
 
 struct ColorMaskingSettings {
   types::Color maskColor = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
-  // True only while an export renders its masking pass.
-  bool secondPass = false;
 
   bool operator==(const ColorMaskingSettings&) const = default;
 };

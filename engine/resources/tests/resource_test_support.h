@@ -42,7 +42,7 @@ class ReferencingScenePasses final : public entities::ScenePasses {
     return witness();
   }
   void drawFrame(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
-  gfx::Canvas* offscreenCanvas() const override { return nullptr; }
+  const entities::FrameRequest* offscreenRequest() const override { return nullptr; }
   std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override {
     return referenced_(services);
   }

@@ -306,7 +306,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"qor::editor::DragSelectionInitAndSyncSystem", 1},
       {"qor::commands::ICommandSystem<qor::editor::CreateHistorySnapshotIfNeeded>", command},
       // Both halves of the render triggers, and the blit and export requests.
-      {"Render System Group", props + 38},
+      {"Render System Group", props + 37},
       {"qor::resource::ResourceWatchdogSystem", props},
       {"qor::selection::AutoSelectPageSystem", 5},
   };

@@ -72,6 +72,7 @@ TEST(SettingsDocument, SettingsSurviveARoundTrip) {
   QORSettings loaded;
   ASSERT_TRUE(loadFromJson(saveToJson(saved), loaded).hasValue());
   for (const auto& row : serializedSettingKeys) {
+    if (isRetiredSetting(row.keyPath)) continue;
     EXPECT_TRUE(readSetting(loaded, row.keyPath).value() == readSetting(saved, row.keyPath).value()) << row.keyPath;
   }
   EXPECT_EQ(loaded.touch.pinchAction, PinchGestureAction::Scale);
@@ -94,6 +95,30 @@ TEST(SettingsDocument, ExcludedKeysAreWrittenAsDefaultsAndNotApplied) {
   // The excluded key is still read, so it must be well-formed.
   document["page/title/separator"] = 5;
   EXPECT_FALSE(loadFromJson(document, settings).hasValue());
+}
+
+// The masking pass flag left the settings; documents keep its key, always
+// false when written, of its kind when read, and whatever they say changes
+// nothing.
+TEST(SettingsDocument, DocumentsKeepTheRetiredMaskingPassKey) {
+  testing::SettingsServices fixture;
+  Json document = saveToJson(QORSettings{});
+  EXPECT_EQ(document["colorMaskingSettings/secondPass"], false);
+  EXPECT_FALSE(readSetting(QORSettings{}, "colorMaskingSettings/secondPass").hasValue());
+
+  document["colorMaskingSettings/secondPass"] = true;
+  document["maxImageSize"] = 100;
+  QORSettings settings;
+  ASSERT_TRUE(loadFromJson(document, settings).hasValue());
+  EXPECT_EQ(settings.maxImageSize, 100);
+  EXPECT_EQ(saveToJson(settings)["colorMaskingSettings/secondPass"], false);
+
+  for (const Json& bad : {Json(3), Json("yes")}) {
+    document["colorMaskingSettings/secondPass"] = bad;
+    EXPECT_FALSE(loadFromJson(document, settings).hasValue()) << bad.dump();
+  }
+  document.erase("colorMaskingSettings/secondPass");
+  EXPECT_FALSE(loadFromJson(document, settings).hasValue()) << "a missing key";
 }
 
 TEST(SettingsDocument, OlderDocumentsLeaveNewerKeysAlone) {

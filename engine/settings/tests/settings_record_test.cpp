@@ -90,7 +90,6 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"web/fetchCredentials", std::string("same-origin")},
       {"web/maxUriLength", 1 << 20},
       {"web/maxResponseBodySize", 1 << 30},
-      {"colorMaskingSettings/secondPass", false},
       {"placeholderControls/showButton", true},
   };
   for (const auto& c : cases) {
@@ -167,8 +166,6 @@ TEST_F(SettingsRecordTest, AttributesMarkTwinsAndInternalMembers) {
       EXPECT_EQ(member.getAttributes()->size(), 2u) << name;  // "name", "_propsList"
     }
   }
-  const auto secondPass = MetaType::fromType<ColorMaskingSettings>().getMember(ecs::hashName("secondPass"));
-  EXPECT_TRUE(boolAttribute(secondPass, "internal"));
   EXPECT_EQ(MetaType::fromName("qor/core/DRAVIKColorMaskingSettings"), MetaType::fromType<ColorMaskingSettings>());
   EXPECT_FALSE(MetaType::fromName("qor/settings/SetSettingArgument").isValid());
   EXPECT_TRUE(MetaType::fromName("qor/settings/SetSettingsArgument").isValid());

@@ -5,7 +5,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
-#include "engine/model/settings/qor_settings.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 
@@ -37,9 +36,9 @@ void SolidColorBlock::deserialize(core::ServiceRegistry& services, cereal::JSONI
   reg.emplaceOrReplace<SolidColor>(fill, std::move(props));
 }
 
-SolidFillPaint resolveSolidFillPaint(const types::Color& value, const settings::ColorMaskingSettings& masking) {
+SolidFillPaint resolveSolidFillPaint(const types::Color& value, const std::optional<types::Color>& maskedColor) {
   SolidFillPaint paint;
-  paint.masked = masking.secondPass && value == masking.maskColor;
+  paint.masked = maskedColor && value == *maskedColor;
   paint.color = paint.masked ? types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f) : value;
   paint.transparent = paint.color.colorSpace == types::ColorSpace::sRGB && paint.color.components.w == 0.0f;
   return paint;

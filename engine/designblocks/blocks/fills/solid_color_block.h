@@ -2,13 +2,11 @@
 // owner's outline with one colour.
 #pragma once
 
+#include <optional>
+
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/types/color.h"
-
-namespace qor::settings {
-struct ColorMaskingSettings;
-}  // namespace qor::settings
 
 namespace qor::designblocks {
 
@@ -29,6 +27,8 @@ struct SolidFillPaint {
   bool transparent = false;
 };
 
-SolidFillPaint resolveSolidFillPaint(const types::Color& value, const settings::ColorMaskingSettings& masking);
+// `maskedColor`: the colour the masking pass of a colour-mask export paints
+// white, if one runs.
+SolidFillPaint resolveSolidFillPaint(const types::Color& value, const std::optional<types::Color>& maskedColor);
 
 }  // namespace qor::designblocks

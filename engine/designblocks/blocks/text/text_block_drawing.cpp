@@ -8,6 +8,7 @@
 #include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
+#include "engine/designblocks/blocks/text/text_color_mask.h"
 #include "engine/designblocks/blocks/text/text_drop_shadow.h"
 #include "engine/designblocks/blocks/text/text_hidden_lines.h"
 #include "engine/designblocks/blocks/text/text_knockout.h"
@@ -105,10 +106,31 @@ void drawTextPathOutline(gfx::Canvas& canvas, const std::string& pathData, float
   canvas.drawPath(path, paint);
 }
 
+// The background box, with rounded corners when it has a radius.
+void drawBox(gfx::Canvas& canvas, const gfx::Rect& box, float cornerRadius, const gfx::Paint& paint) {
+  if (cornerRadius > 0.0f) {
+    canvas.drawRRect(gfx::RRect::makeRectXY(box, cornerRadius, cornerRadius), paint);
+  } else {
+    canvas.drawRect(box, paint);
+  }
+}
+
+// The fonts of the list markers: bullets in the fallback font (else the
+// default one), emoji markers in the emoji font.
+text::ListMarkerFonts listMarkerFontsOf(const settings::QORSettings& settings, const Text& props) {
+  text::ListMarkerFonts fonts;
+  fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
+  fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
+  fonts.blockFont = props.fontFileUri;
+  fonts.defaultFont = settings.defaultFontFileUri;
+  return fonts;
+}
+
 }  // namespace
 
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor, bool pdfPage, bool exporting) {
+                   const TextColorResolver& resolveColor, bool pdfPage, bool exporting,
+                   const std::optional<types::Color>& maskedColor) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   auto* textService = services.getService<text::ITextService>();
   if (!reg.valid(block) || !reg.allOf<Text>(block) || textService == nullptr) return;
@@ -118,7 +140,9 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   const float width = frame != nullptr ? frame->dimensions.x : kUnboundedTextSide;
   const float height = frame != nullptr ? frame->dimensions.y : kUnboundedTextSide;
   const auto* resolved = reg.tryGet<ResolvedTextData>(block);
-  const bool antiAlias = resolved == nullptr || resolved->outsideColorMask;
+  const std::optional<MaskedTextLook> masked =
+      resolved != nullptr ? std::optional(maskTextColors(*resolved, maskedColor)) : std::nullopt;
+  const bool antiAlias = !masked || masked->antiAlias;
   const bool showHiddenLines = textShowsHiddenLines(services, block);
 
   const int saved = canvas.save();
@@ -129,14 +153,14 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
   // replace the box's pixels. PDF pages cut the glyphs out of the box
   // instead and draw them source-over, which keeps them text; so does text
   // on a path everywhere.
-  const bool knockout = resolved != nullptr && textKnocksOutBackground(*resolved);
+  const bool knockout = resolved != nullptr && textKnocksOutBackground(*resolved, masked->backgroundColor);
   if (knockout) canvas.saveLayer(nullptr, nullptr);
   const auto* onPath = props.baselinePath ? reg.tryGet<TextOnPathContours>(block) : nullptr;
   // The background box, with its paddings around the frame.
   const auto* background = reg.tryGet<types::BackgroundColor>(block);
   if (background != nullptr && background->enabled && types::isVisibleColor(background->color) &&
-      (resolved == nullptr || types::isVisibleColor(resolved->backgroundColor))) {
-    gfx::Paint paint(resolve(resolved != nullptr ? resolved->backgroundColor : background->color));
+      (!masked || types::isVisibleColor(masked->backgroundColor))) {
+    gfx::Paint paint(resolve(masked ? masked->backgroundColor : background->color));
     paint.setAntiAlias(antiAlias);
     const gfx::Rect box{-background->paddingLeft, -background->paddingTop, width + background->paddingRight,
                         height + background->paddingBottom};
@@ -147,11 +171,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     } else if (knockout && pdfPage && !props.baselinePath) {
       canvas.clipPath(text::drawnGlyphOutlines(*result.shaped, showHiddenLines), gfx::ClipOp::Difference, true);
     }
-    if (background->cornerRadius > 0.0f) {
-      canvas.drawRRect(gfx::RRect::makeRectXY(box, background->cornerRadius, background->cornerRadius), paint);
-    } else {
-      canvas.drawRect(box, paint);
-    }
+    drawBox(canvas, box, background->cornerRadius, paint);
     canvas.restoreToCount(beforeBox);
   }
 
@@ -182,15 +202,9 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     text::drawShapedText(canvas, *result.shaped, gfx::Matrix(), options);
 
     if (auto* main = services.getService<entities::MainEntitiesService>()) {
-      const settings::QORSettings& settings = settings::getSettings(main->registry);
-      text::ListMarkerFonts fonts;
-      fonts.bulletFont = !settings.fallbackFontUri.empty() ? settings.fallbackFontUri : settings.defaultFontFileUri;
-      fonts.emojiFont = settings::getDefaultEmojiFontFileUri(settings);
-      fonts.blockFont = props.fontFileUri;
-      fonts.defaultFont = settings.defaultFontFileUri;
       text::drawListMarkers(
-          canvas, *result.shaped, fonts, [&](const std::string& uri) { return textService->getFont(services, uri); },
-          antiAlias);
+          canvas, *result.shaped, listMarkerFontsOf(settings::getSettings(main->registry), props),
+          [&](const std::string& uri) { return textService->getFont(services, uri); }, antiAlias);
     }
   };
 

@@ -5,18 +5,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/color4f.h"
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/types/color.h"
 
 namespace qor::gfx {
 class Matrix;
 }  // namespace qor::gfx
-namespace qor::types {
-struct Color;
-}
 
 namespace qor::designblocks {
 
@@ -34,8 +33,12 @@ inline constexpr std::uint32_t kTextPathOutlineColor = 0xff3355ff;
 // down, design units) onto the canvas. `pdfPage` tells that the canvas is
 // a PDF page, where translucent text knocks glyph-shaped holes in its
 // background box. Outside exports (`exporting` false) a selected text on a
-// path also shows where its path lies. Blocks without Text draw nothing.
+// path also shows where its path lies. In the masking pass of a colour-mask
+// export (`maskedColor` set) a fill or background of that colour draws the
+// text without antialiasing and the background white (text_color_mask.h).
+// Blocks without Text draw nothing.
 void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canvas& canvas, const gfx::Matrix& transform,
-                   const TextColorResolver& resolveColor = {}, bool pdfPage = false, bool exporting = false);
+                   const TextColorResolver& resolveColor = {}, bool pdfPage = false, bool exporting = false,
+                   const std::optional<types::Color>& maskedColor = std::nullopt);
 
 }  // namespace qor::designblocks

@@ -13,7 +13,6 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
-#include "engine/settings/color_masking.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/text/font_source.h"
@@ -109,15 +108,6 @@ ResolvedTextData resolveTextData(core::ServiceRegistry& services, ecs::Entity bl
 
   if (!fill.enabled) {
     for (TextRunProps& run : resolved.runs) run.color.reset();
-  }
-  // Colour masking: a fill or background of the mask colour draws white
-  // (the drawing takes the fill from the runs) and without antialiasing.
-  if (settings != nullptr) {
-    const utils::ColorMaskResult fillMask = utils::applyColorMask(settings->colorMaskingSettings, fill.value);
-    const utils::ColorMaskResult backgroundMask =
-        utils::applyColorMask(settings->colorMaskingSettings, resolved.backgroundColor);
-    resolved.backgroundColor = backgroundMask.color;
-    resolved.outsideColorMask = !fillMask.masked && !backgroundMask.masked;
   }
   resolved.fillEnabled = fill.enabled;
   resolved.fillColor = fill.value;
