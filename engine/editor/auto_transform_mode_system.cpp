@@ -1,9 +1,12 @@
 #include "engine/editor/auto_transform_mode_system.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/design_block.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -14,9 +17,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -130,7 +131,25 @@ void listen(ecs::Registry& reg) {
   reg.onUpdate<T>().template connect<Listener>();
 }
 
-void setUp(Entities& entities) {
+// The props of the shape types whose outline is drawn from a few values of
+// them (IDesignBlock::outlineProps of a type whose outline is no stored path
+// data), each once.
+std::vector<ecs::StorageBase*> shapeParameterProps(db::DesignBlocksRegistry& types, ecs::Registry& reg) {
+  std::vector<ecs::StorageBase*> found;
+  types.forEach([&](db::IDesignBlock& type) {
+    if (type.outlineFromPathData()) return;
+    ecs::StorageBase* props = type.outlineProps(reg);
+    if (props != nullptr && std::find(found.begin(), found.end(), props) == found.end()) found.push_back(props);
+  });
+  return found;
+}
+
+// The fourteen watched components are fixed by the definition of this mode:
+// the placement and size, the fill and text content, the opacity, the
+// adjustments, the playback control and the props of the five shapes drawn
+// from parameters (star, polygon, rectangle, ellipse and line), which the
+// shape types name.
+void setUp(Entities& entities, db::DesignBlocksRegistry& types) {
   auto& reg = entities.registry;
   reg.ctx().emplace<ComponentChangeMonitor>();
   reg.ctx().emplace<MonitoredEntities>(MonitoredEntities{&entities});
@@ -146,11 +165,10 @@ void setUp(Entities& entities) {
   listen<types::Opacity, any>(reg);
   listen<db::Adjustments, any>(reg);
   listen<db::PlaybackControl, &onPlaybackControlUpdated>(reg);
-  listen<db::StarShape, any>(reg);
-  listen<db::PolygonShape, any>(reg);
-  listen<db::RectShape, any>(reg);
-  listen<db::EllipseShape, any>(reg);
-  listen<db::LineShape, any>(reg);
+  for (ecs::StorageBase* props : shapeParameterProps(types, reg)) {
+    props->onUpdate().disconnect<any>();
+    props->onUpdate().connect<any>();
+  }
 }
 
 }  // namespace
@@ -164,7 +182,7 @@ void AutoTransformModeSystem::update(core::ServiceRegistry& registry) const {
   auto& entities = registry.get<entities::SceneEntitiesService>();
   auto& main = registry.get<entities::MainEntitiesService>();
   if (setupPending_) {
-    setUp(entities);
+    setUp(entities, registry.get<db::DesignBlocksRegistry>());
     setupPending_ = false;
   }
   auto* monitor = entities.registry.ctx().find<ComponentChangeMonitor>();

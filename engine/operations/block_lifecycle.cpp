@@ -23,7 +23,8 @@ namespace qor::operations {
 namespace {
 
 // The block types that createBlock makes; the others have creation methods
-// of their own or are made by the engine.
+// of their own or are made by the engine. Both lists are fixed by the
+// definition of createBlock and of fill creation.
 constexpr std::array<std::string_view, 9> kCreatableBlockTypes = {
     "//velmar.qor/page",    "//velmar.qor/text",    "//velmar.qor/audio",
     "//velmar.qor/track",   "//velmar.qor/cutout",  "//velmar.qor/caption",

@@ -12,13 +12,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/blocks/legacy/legacy_props.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
-#include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/svg_image_outline.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
@@ -27,23 +26,21 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_outline.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
-#include "engine/resources/image_loading.h"
-#include "engine/resources/svg_image.h"
 
 namespace qor::operations {
 
 namespace {
 
-// The block types whose outline may come from their shape data.
+// The block types whose outline may come from their shape data. The list is
+// fixed by the definition of this operation: a type outside it is traced
+// from what it draws, whatever outline it could give.
 constexpr std::string_view kShapeAwareTypes[] = {
     "//velmar.qor/graphic",       "//velmar.qor/shape/ellipse",  "//velmar.qor/shapes/ellipse",
     "//velmar.qor/shapes/line",   "//velmar.qor/shapes/polygon", "//velmar.qor/shapes/rect",
@@ -68,39 +65,15 @@ std::optional<std::string> imageFillUri(const ecs::Registry& registry, ecs::Enti
   return image->imageFileURI;
 }
 
-// The outline of the SVG image at `uri` stretched over a w x h frame; nothing
-// while it loads, for a raster image, or for a document without filled
-// shapes.
-std::optional<gfx::Path> svgImageOutline(core::ServiceRegistry& services, const std::string& uri, float w, float h) {
-  const compute::ImageLoadResult loaded = compute::getImage(services, uri, resource::ResourceLifetime::Referenced);
-  if (loaded.status.state != resource::ResourceState::Ready || !loaded.image ||
-      loaded.image->getType() != compute::ImageType::SVG) {
-    return std::nullopt;
-  }
-  const auto& svg = static_cast<const compute::SVGImage&>(*loaded.image);
-  gfx::Path outline = svg.getOutlinePath();
-  if (outline.isEmpty()) return std::nullopt;
-  // The document's own size maps onto the frame; a document without one
-  // is taken as its content's extent from the origin.
-  float docWidth = svg.getWidth(), docHeight = svg.getHeight();
-  const gfx::Rect bounds = outline.bounds();
-  if (!(docWidth > 0)) docWidth = bounds.right;
-  if (!(docHeight > 0)) docHeight = bounds.bottom;
-  glm::mat3 scale(1.0f);
-  scale[0][0] = docWidth > 0 ? w / docWidth : 1.0f;
-  scale[1][1] = docHeight > 0 ? h / docHeight : 1.0f;
-  outline.transform(scale);
-  return outline;
-}
-
 // The outline of a block from its shape data, in its frame's coordinates
-// (origin at the frame's top-left corner); nothing when its data gives none.
-// Raster images and text have outlines only through their drawn pixels or
-// glyphs.
+// (origin at the frame's top-left corner): its SVG image fill's, its shape's,
+// else what its type takes from its own data (IDesignBlock::cutoutOutline);
+// nothing when its data gives none. Raster images and text have outlines
+// only through their drawn pixels or glyphs.
 std::optional<gfx::Path> shapeOutline(core::ServiceRegistry& services, ecs::Entity block, float w, float h) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const auto& registry = entities.registry;
-  if (const auto uri = imageFillUri(registry, block)) return svgImageOutline(services, *uri, w, h);
+  if (const auto uri = imageFillUri(registry, block)) return designblocks::svgImageOutline(services, *uri, w, h);
   if (const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block)) {
     if (!registry.valid(shape->value)) return std::nullopt;
     designblocks::CachedShapePath cache;
@@ -112,35 +85,9 @@ std::optional<gfx::Path> shapeOutline(core::ServiceRegistry& services, ecs::Enti
     if (!cache.path) return std::nullopt;
     return *cache.path;
   }
-  gfx::Path path;
-  if (const auto* vector = registry.tryGet<designblocks::VectorPath>(block)) {
-    auto parsed = gfx::parseSvgPathData(vector->path);
-    if (parsed.hasValue()) path = std::move(parsed.value());
-    // A box without extent along an axis scales nothing along it.
-    glm::mat3 scale(1.0f);
-    scale[0][0] = vector->width != 0.0f ? w / vector->width : 1.0f;
-    scale[1][1] = vector->height != 0.0f ? h / vector->height : 1.0f;
-    path.transform(scale);
-    return path;
-  }
-  if (registry.allOf<designblocks::EllipseShape>(block)) {
-    path.addOval(gfx::Rect{0, 0, w, h});
-    return path;
-  }
-  if (registry.anyOf<designblocks::LineShape, designblocks::RectShape>(block)) {
-    path.addRect(gfx::Rect{0, 0, w, h});
-    return path;
-  }
-  if (const auto* polygon = registry.tryGet<designblocks::PolygonShape>(block)) {
-    return designblocks::makePolygonPath(polygon->sides, w, h);
-  }
-  if (const auto* star = registry.tryGet<designblocks::StarShape>(block)) {
-    return designblocks::makeStarPath(star->points, star->innerDiameter, w / 2, h / 2, w / 2, h / 2);
-  }
-  if (const auto* sticker = registry.tryGet<designblocks::LegacySticker>(block)) {
-    return svgImageOutline(services, sticker->imageFileURI, w, h);
-  }
-  return std::nullopt;
+  return services.get<designblocks::DesignBlocksRegistry>()
+      .getOf(entities, block)
+      .cutoutOutline(services, block, glm::vec2(w, h));
 }
 
 // Scale, then rotation about the frame's origin, then the frame's position.

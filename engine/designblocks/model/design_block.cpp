@@ -7,6 +7,7 @@
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
 #include "engine/designblocks/model/render_block_connections.h"
+#include "engine/gfx/path.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"
@@ -57,6 +58,43 @@ void IDesignBlock::createRenderBlocks(core::ServiceRegistry& services, Entity en
   RenderBlockCreationContext context = DesignBlockUtils::createContextForRenderBlockCreation(services, entity);
   createDefaultRenderBlocks(services, entity, context);
 }
+
+void IDesignBlock::addComponents(SceneEntitiesService& /*entities*/, Entity /*entity*/) const {}
+
+void IDesignBlock::createDefaultRenderBlocks(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                             RenderBlockCreationContext& /*context*/) const {}
+
+void IDesignBlock::update(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                          DesignBlockContext& /*context*/) const {}
+
+glm::vec2 IDesignBlock::measure(core::ServiceRegistry& /*services*/, Entity /*entity*/, glm::vec2 /*available*/,
+                                layout::MeasureMode /*widthMode*/, layout::MeasureMode /*heightMode*/) const {
+  return {0.0f, 0.0f};
+}
+
+layout::DesignBlockFrameProposal IDesignBlock::adjustLayoutFrame(
+    SceneEntitiesService& /*entities*/, Entity /*entity*/, const layout::DesignBlockFrameProposal& proposal) const {
+  return proposal;
+}
+
+void IDesignBlock::postLayout(core::ServiceRegistry& services, Entity entity) const {
+  detail::defaultPostLayout(services, entity);
+}
+
+void IDesignBlock::draw(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                        const DesignBlockDrawContext& /*context*/) const {}
+
+void IDesignBlock::serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& /*archive*/,
+                             Entity /*entity*/) const {}
+
+void IDesignBlock::deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& /*archive*/,
+                               Entity /*entity*/) const {}
+
+void IDesignBlock::postDeserialize(core::ServiceRegistry& /*services*/, Entity /*entity*/) const {}
+
+void IDesignBlock::iterateResources(SceneEntitiesService& /*entities*/, Entity /*entity*/,
+                                    const std::function<void(const std::string&)>& /*read*/,
+                                    const std::function<void(std::string&)>& /*rewrite*/) const {}
 
 // Scaling by zero, a negative or a non-finite factor leaves every length as
 // it is.
@@ -154,6 +192,15 @@ void IDesignBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /
 }
 
 ecs::StorageBase* IDesignBlock::outlineProps(ecs::Registry& /*registry*/) const { return nullptr; }
+
+bool IDesignBlock::outlineFromPathData() const { return false; }
+
+void IDesignBlock::registerPropsReflection() const {}
+
+std::optional<gfx::Path> IDesignBlock::cutoutOutline(core::ServiceRegistry& /*services*/, Entity /*entity*/,
+                                                     glm::vec2 /*size*/) const {
+  return std::nullopt;
+}
 
 std::optional<float> IDesignBlock::uniformCornerRadius(const ecs::Registry& /*registry*/, Entity /*entity*/) const {
   return std::nullopt;

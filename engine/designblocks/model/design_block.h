@@ -5,10 +5,11 @@
 // the block's DesignBlockType. Engine code never switches over block types:
 // it looks the type object up and calls one of its operations.
 //
-// The class chain: IDesignBlock (the interface and the shared bodies),
-// DesignBlockBase (the shared entity initialisation) and
-// DesignBlock<TBlock, TProps> (the generic members over the block class and
-// its props component). Block classes derive from their DesignBlock<>.
+// The class chain: IDesignBlock (the interface, with a default for every
+// operation but those over the type's props), DesignBlockBase (the shared
+// entity initialisation) and DesignBlock<TBlock, TProps> (the members over
+// the block class and its props component). Block classes derive from their
+// DesignBlock<> and replace only what they do differently.
 #pragma once
 
 #include <cstdint>
@@ -161,12 +162,13 @@ class IDesignBlock {
                               const core::EditorRole& role) const;
   // Adds the type's extra components with their default values; render
   // block types add RenderBlockTag here.
-  virtual void addComponents(SceneEntitiesService& entities, Entity entity) const = 0;
+  virtual void addComponents(SceneEntitiesService& entities, Entity entity) const;
   // Creates the default render blocks of a block that was initialised
   // without them.
   virtual void createRenderBlocks(core::ServiceRegistry& services, Entity entity) const;
+  // The default render blocks; none unless the type creates some.
   virtual void createDefaultRenderBlocks(core::ServiceRegistry& services, Entity entity,
-                                         RenderBlockCreationContext& context) const = 0;
+                                         RenderBlockCreationContext& context) const;
   // Copies the props component from `source` onto `target`.
   virtual void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const = 0;
   // Scales the block's lengths by one factor (design-unit conversion); a
@@ -178,21 +180,26 @@ class IDesignBlock {
                           float factor) const;
   virtual void collectSnapPoints(SceneEntitiesService& entities, Entity entity, const glm::mat4& transform,
                                  std::vector<snapping::SnapPoint>& points) const;
-  // The block's per-frame work.
-  virtual void update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const = 0;
+  // The block's per-frame work; none unless the type has some.
+  virtual void update(core::ServiceRegistry& services, Entity entity, DesignBlockContext& context) const;
   // Whether update has work in every frame. The update of a type answering
   // false runs only in the passes that follow a change of the block tree (a
   // block created, attached, moved within the tree or removed) and in those
   // for which its block's update was requested
   // (DesignBlocksWalkTracker::requestUpdate).
   virtual bool updatesEveryFrame() const { return true; }
+  // The block's own size for the layout; (0, 0) unless the type measures.
   virtual glm::vec2 measure(core::ServiceRegistry& services, Entity entity, glm::vec2 available,
-                            layout::MeasureMode widthMode, layout::MeasureMode heightMode) const = 0;
-  // The frame to store for the layout's proposal.
+                            layout::MeasureMode widthMode, layout::MeasureMode heightMode) const;
+  // The frame to store for the layout's proposal; the proposal itself
+  // unless the type adjusts it.
   virtual layout::DesignBlockFrameProposal adjustLayoutFrame(
-      SceneEntitiesService& entities, Entity entity, const layout::DesignBlockFrameProposal& proposal) const = 0;
-  virtual void postLayout(core::ServiceRegistry& services, Entity entity) const = 0;
-  virtual void draw(core::ServiceRegistry& services, Entity entity, const DesignBlockDrawContext& context) const = 0;
+      SceneEntitiesService& entities, Entity entity, const layout::DesignBlockFrameProposal& proposal) const;
+  // After the layout: by default the block's content fill mode is applied
+  // again.
+  virtual void postLayout(core::ServiceRegistry& services, Entity entity) const;
+  // Draws the block; nothing unless the type draws.
+  virtual void draw(core::ServiceRegistry& services, Entity entity, const DesignBlockDrawContext& context) const;
   virtual std::shared_ptr<compute::IImage> getFillImage(core::ServiceRegistry& services, Entity entity,
                                                         FillRenderContext& context) const;
   virtual void prepareFillImage(core::ServiceRegistry& services, Entity entity, FillRenderContext& context) const;
@@ -216,6 +223,14 @@ class IDesignBlock {
   // (updateShapePath): a change of them changes its owner's outline. Null
   // for a type that writes none.
   virtual ecs::StorageBase* outlineProps(ecs::Registry& registry) const;
+  // Whether that outline is stored path data, edited as such, rather than
+  // drawn from a few values of the props (corner radii, sides, points).
+  virtual bool outlineFromPathData() const;
+  // The outline a cut-out takes from the block's own data for a frame of
+  // `size` (origin at its top-left corner); nothing for a type that keeps no
+  // such data, whose blocks a cut-out traces from what they draw.
+  virtual std::optional<gfx::Path> cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                                 glm::vec2 size) const;
   // The radius that rounds every corner of the outline, for a type with
   // corner radii whose corners all agree; nothing otherwise.
   virtual std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const;
@@ -234,18 +249,25 @@ class IDesignBlock {
   virtual void updateHitTestData(SceneEntitiesService& entities, DesignBlocksRegistry& registry,
                                  Entity entity) const;
   // Writes the type's props into the block's JSON object (after the common
-  // block properties); deserialize reads them back.
-  virtual void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const = 0;
-  virtual void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const = 0;
-  // Called after all blocks of a document are read.
-  virtual void postDeserialize(core::ServiceRegistry& services, Entity entity) const = 0;
+  // block properties); deserialize reads them back. Nothing for a type
+  // without a document form.
+  virtual void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const;
+  virtual void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const;
+  // Called after all blocks of a document are read; nothing by default.
+  virtual void postDeserialize(core::ServiceRegistry& services, Entity entity) const;
   virtual reflection::MetaType getPropsMetaType() const = 0;
+  // Registers the reflection of the props (their property keys, limits and
+  // defaults) of a type that keeps it with its class; the design-blocks
+  // module calls it once per process, after the reflection groups that hold
+  // the props of the other types. Nothing by default.
+  virtual void registerPropsReflection() const;
   // Each resource URI of the block goes first to `read`, then to `rewrite`
   // (which may replace it in place); an empty callback is skipped. After a
-  // rewrite the component holding the URI raises its update event.
+  // rewrite the component holding the URI raises its update event. A type
+  // without resources has none to give.
   virtual void iterateResources(SceneEntitiesService& entities, Entity entity,
                                 const std::function<void(const std::string&)>& read,
-                                const std::function<void(std::string&)>& rewrite) const = 0;
+                                const std::function<void(std::string&)>& rewrite) const;
 
   std::string typeName = "Unknown DesignBlock";
 };
@@ -284,9 +306,6 @@ class DesignBlock : public DesignBlockBase {
 
   DesignBlock() { typeName = core::demangledTypeName(typeid(TBlock)); }
 
-  void addComponents(SceneEntitiesService& /*entities*/, Entity /*entity*/) const override {}
-  void createDefaultRenderBlocks(core::ServiceRegistry& /*services*/, Entity /*entity*/,
-                                 RenderBlockCreationContext& /*context*/) const override {}
   void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override {
     auto& registry = entities.registry;
     if constexpr (std::is_empty_v<TProps>) {
@@ -298,31 +317,12 @@ class DesignBlock : public DesignBlockBase {
       registry.emplaceOrReplace<TProps>(target, std::move(copy));
     }
   }
-  void update(core::ServiceRegistry& /*services*/, Entity /*entity*/, DesignBlockContext& /*context*/) const override {}
-  // Only a block class that replaces the empty update above has per-frame
-  // work.
+  // Only a block class that replaces the empty update of IDesignBlock has
+  // per-frame work.
   bool updatesEveryFrame() const override {
-    using EmptyUpdate = void (DesignBlock::*)(core::ServiceRegistry&, Entity, DesignBlockContext&) const;
+    using EmptyUpdate = void (IDesignBlock::*)(core::ServiceRegistry&, Entity, DesignBlockContext&) const;
     return !std::is_same_v<decltype(&TBlock::update), EmptyUpdate>;
   }
-  glm::vec2 measure(core::ServiceRegistry& /*services*/, Entity /*entity*/, glm::vec2 /*available*/,
-                    layout::MeasureMode /*widthMode*/, layout::MeasureMode /*heightMode*/) const override {
-    return {0.0f, 0.0f};
-  }
-  layout::DesignBlockFrameProposal adjustLayoutFrame(SceneEntitiesService& /*entities*/, Entity /*entity*/,
-                                                     const layout::DesignBlockFrameProposal& proposal) const override {
-    return proposal;
-  }
-  void postLayout(core::ServiceRegistry& services, Entity entity) const override {
-    detail::defaultPostLayout(services, entity);
-  }
-  void draw(core::ServiceRegistry& /*services*/, Entity /*entity*/,
-            const DesignBlockDrawContext& /*context*/) const override {}
-  void serialize(core::ServiceRegistry& /*services*/, cereal::JSONOutputArchive& /*archive*/,
-                 Entity /*entity*/) const override {}
-  void deserialize(core::ServiceRegistry& /*services*/, cereal::JSONInputArchive& /*archive*/,
-                   Entity /*entity*/) const override {}
-  void postDeserialize(core::ServiceRegistry& /*services*/, Entity /*entity*/) const override {}
   reflection::MetaType getPropsMetaType() const override { return reflection::MetaType::fromType<TProps>(); }
   // A class that writes an outline shapes it from its props.
   ecs::StorageBase* outlineProps(ecs::Registry& registry) const override {
@@ -333,9 +333,6 @@ class DesignBlock : public DesignBlockBase {
       return &registry.storage<TProps>();
     }
   }
-  void iterateResources(SceneEntitiesService& /*entities*/, Entity /*entity*/,
-                        const std::function<void(const std::string&)>& /*read*/,
-                        const std::function<void(std::string&)>& /*rewrite*/) const override {}
   void emplaceProps(SceneEntitiesService& entities, Entity entity) const override {
     entities.registry.emplaceOrReplace<TProps>(entity);
   }

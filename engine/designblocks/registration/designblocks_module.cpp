@@ -98,11 +98,16 @@ void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<PageDurationTracker>());
   services.add(std::make_unique<PageNumberTracker>());
   services.add(std::make_unique<TextChangeTracker>());
-  registerDesignBlocksModuleBlockTypes(services.get<DesignBlocksRegistry>());
+  auto& types = services.get<DesignBlocksRegistry>();
+  registerDesignBlocksModuleBlockTypes(types);
   // The reflection records belong to the process, and registering them
-  // again changes nothing: its first engine registers them.
+  // again changes nothing: its first engine registers them, the groups
+  // first, then what the block types keep with their classes.
   static std::once_flag reflectionRegistered;
-  std::call_once(reflectionRegistered, registerDesignBlocksReflection);
+  std::call_once(reflectionRegistered, [&types] {
+    registerDesignBlocksReflection();
+    types.forEach([](IDesignBlock& type) { type.registerPropsReflection(); });
+  });
   registerChangeLayoutCommand(services);
 }
 

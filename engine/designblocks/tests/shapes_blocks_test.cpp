@@ -1,5 +1,8 @@
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -7,6 +10,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
+#include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -78,6 +82,53 @@ TEST_F(Shapes, NewShapeBlocksCarryTheirRenderBlockAndHandleComponents) {
   EXPECT_EQ(reg().get<StarShape>(s), StarShape{});
 }
 
+// A cut-out takes the same outline from a shape and from the legacy shape of
+// the same props, for props and frames drawn at random (the seed of a
+// mismatch is in its message); a type without such data gives none.
+TEST_F(Shapes, AShapeAndItsLegacyTwinGiveACutOutTheSameOutline) {
+  const std::pair<std::unique_ptr<IDesignBlock>, std::unique_ptr<IDesignBlock>> twins[] = {
+      {std::make_unique<RectShapeBlock>(), std::make_unique<LegacyRectShapeBlock>()},
+      {std::make_unique<EllipseShapeBlock>(), std::make_unique<LegacyEllipseShapeBlock>()},
+      {std::make_unique<LineShapeBlock>(), std::make_unique<LegacyLineShapeBlock>()},
+      {std::make_unique<StarShapeBlock>(), std::make_unique<LegacyStarShapeBlock>()},
+      {std::make_unique<PolygonShapeBlock>(), std::make_unique<LegacyPolygonShapeBlock>()},
+      {std::make_unique<VectorPathBlock>(), std::make_unique<LegacyVectorPathBlock>()},
+  };
+  const char* const paths[] = {"M0 0L10 0L10 10Z", "M1 2C3 4 5 6 7 8", "not path data", ""};
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> length(0.0f, 300.0f);
+    const Entity block = reg().create();
+    reg().emplace<RectShape>(block);
+    reg().emplace<EllipseShape>(block);
+    reg().emplace<LineShape>(block);
+    StarShape star;
+    star.innerDiameter = length(random) / 300.0f;
+    star.points = static_cast<std::int32_t>(random() % 20);
+    reg().emplace<StarShape>(block, star);
+    PolygonShape polygon;
+    polygon.sides = static_cast<std::int32_t>(random() % 20);
+    reg().emplace<PolygonShape>(block, polygon);
+    VectorPath vector;
+    vector.path = paths[random() % 4];
+    vector.width = length(random) * static_cast<float>(seed % 3);
+    vector.height = length(random);
+    reg().emplace<VectorPath>(block, vector);
+    const glm::vec2 size(length(random), length(random));
+    for (const auto& [shape, legacy] : twins) {
+      const std::optional<gfx::Path> outline = shape->cutoutOutline(services, block, size);
+      ASSERT_TRUE(outline.has_value()) << shape->typeName;
+      EXPECT_EQ(outline, legacy->cutoutOutline(services, block, size)) << shape->typeName << ", seed " << seed;
+    }
+  }
+  const Entity bare = reg().create();
+  for (const auto& [shape, legacy] : twins) {
+    EXPECT_EQ(shape->cutoutOutline(services, bare, {10.0f, 10.0f}), std::nullopt) << shape->typeName;
+    EXPECT_EQ(legacy->cutoutOutline(services, bare, {10.0f, 10.0f}), std::nullopt) << legacy->typeName;
+  }
+  EXPECT_EQ(GraphicDesignBlock().cutoutOutline(services, bare, {10.0f, 10.0f}), std::nullopt);
+}
+
 // What the engine asks of a shape type instead of naming it: the props its
 // outline comes from, and the radius of its corners.
 TEST_F(Shapes, ShapeTypesTellTheirOutlinePropsAndCornerRadius) {
@@ -93,7 +144,10 @@ TEST_F(Shapes, ShapeTypesTellTheirOutlinePropsAndCornerRadius) {
       {&star, &reg().storage<StarShape>()},       {&polygon, &reg().storage<PolygonShape>()},
       {&vector, &reg().storage<VectorPath>()},    {&rect, &reg().storage<RectShape>()},
       {&graphic, nullptr}};
-  for (const auto& [type, props] : outlines) EXPECT_EQ(type->outlineProps(reg()), props) << type->typeName;
+  for (const auto& [type, props] : outlines) {
+    EXPECT_EQ(type->outlineProps(reg()), props) << type->typeName;
+    EXPECT_EQ(type->outlineFromPathData(), type == &vector) << type->typeName;
+  }
 
   const Entity s = make(star, StarShapeBlock::kTypeKey);
   const Entity p = make(polygon, PolygonShapeBlock::kTypeKey);

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/editor/auto_transform_mode_system.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
@@ -16,6 +19,7 @@
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -25,8 +29,16 @@ namespace {
 
 namespace db = designblocks;
 
+db::DesignBlocksRegistry& addBlockTypes(core::ServiceRegistry& services) {
+  auto& types = services.add(std::make_unique<db::DesignBlocksRegistry>());
+  db::registerBuiltInBlockTypes(types);
+  db::registerDesignBlocksModuleBlockTypes(types);
+  return types;
+}
+
 struct AutoTransformFixture {
   core::ServiceRegistry services;
+  db::DesignBlocksRegistry& types = addBlockTypes(services);
   entities::SceneEntitiesService& scene = services.add(std::make_unique<entities::SceneEntitiesService>());
   entities::MainEntitiesService& main = services.add(std::make_unique<entities::MainEntitiesService>());
   transitions::UpdateTimeService& time = services.add(std::make_unique<transitions::UpdateTimeService>());
@@ -88,6 +100,48 @@ TEST(AutoTransformModeSystem, AnUpdateOfAWatchedComponentOfAQualifyingBlockEndsP
     setEditMode(f.main.registry, reg, "qor/editMode/playback");
     f.updateAt(1.0);  // the grace period starts
     f.updateAt(1.25);  // and is over: the monitor arms
+    c.edit(reg, b);
+    f.updateAt(1.3);
+    EXPECT_EQ(f.mode(), c.switches ? kTransformEditModeId : "qor/editMode/playback") << c.what;
+  }
+}
+
+// Of the shapes' props, those of the shapes drawn from a few values count;
+// the stored path data of a vector path and a cut-out's path do not.
+TEST(AutoTransformModeSystem, AnEditOfTheParametersOfAShapeEndsPlayback) {
+  struct Case {
+    const char* what;
+    void (*add)(ecs::Registry&, ecs::Entity);
+    Edit edit;
+    bool switches;
+  };
+  const Case cases[] = {
+      {"star", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::StarShape>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::StarShape>(e, [](auto& p) { p.points = 7; }); }, true},
+      {"polygon", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::PolygonShape>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::PolygonShape>(e, [](auto& p) { p.sides = 7; }); }, true},
+      {"rectangle", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::RectShape>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::RectShape>(e, [](auto& p) { p.cornerRadiusTL = 3; }); }, true},
+      {"ellipse", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::EllipseShape>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::EllipseShape>(e); }, true},
+      {"line", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::LineShape>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::LineShape>(e); }, true},
+      {"vector path", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::VectorPath>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::VectorPath>(e, [](auto& p) { p.path = "M0 0L1 1Z"; }); },
+       false},
+      {"cut-out", [](ecs::Registry& r, ecs::Entity e) { r.emplace<db::Cutout>(e); },
+       [](ecs::Registry& r, ecs::Entity e) { r.patch<db::Cutout>(e, [](auto& p) { p.path = "M0 0L1 1Z"; }); }, false},
+  };
+  for (const Case& c : cases) {
+    AutoTransformFixture f;
+    auto& reg = f.scene.registry;
+    const ecs::Entity b = f.block("");
+    reg.emplace<db::RenderBlockTag>(b);
+    c.add(reg, b);
+    f.system.onAdded();
+    setEditMode(f.main.registry, reg, "qor/editMode/playback");
+    f.updateAt(1.0);
+    f.updateAt(1.25);
     c.edit(reg, b);
     f.updateAt(1.3);
     EXPECT_EQ(f.mode(), c.switches ? kTransformEditModeId : "qor/editMode/playback") << c.what;

@@ -86,6 +86,9 @@ class LegacyShapeBlock : public LegacyShapeBlockBase {
   void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override;
   void emplaceProps(SceneEntitiesService& entities, Entity entity) const override;
   reflection::MetaType getPropsMetaType() const override;
+  // The outline of the shape's props, as the shape of the same props gives.
+  std::optional<gfx::Path> cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                         glm::vec2 size) const override;
 
  protected:
   // The type's kLegacyShapeFormat.
@@ -151,6 +154,8 @@ class LegacyVectorPathBlock final : public DesignBlock<LegacyVectorPathBlock, Ve
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/vector_path";
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  std::optional<gfx::Path> cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                         glm::vec2 size) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
   void postDeserialize(core::ServiceRegistry& services, Entity entity) const override;
@@ -160,6 +165,9 @@ class StickerBlock final : public DesignBlock<StickerBlock, LegacySticker> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/sticker";
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  // The outline of its SVG image.
+  std::optional<gfx::Path> cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                         glm::vec2 size) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
   void iterateResources(SceneEntitiesService& entities, Entity entity,

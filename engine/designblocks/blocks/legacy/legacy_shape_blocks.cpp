@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "engine/core/service.h"
+#include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 
@@ -42,6 +44,13 @@ void LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::emplaceProps(SceneEntities
 template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
 reflection::MetaType LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::getPropsMetaType() const {
   return reflection::MetaType::fromType<TProps>();
+}
+
+template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
+std::optional<gfx::Path> LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::cutoutOutline(
+    core::ServiceRegistry& services, Entity entity, glm::vec2 size) const {
+  return withProps<TProps>(services.get<SceneEntitiesService>().registry, entity,
+                           [&](const TProps& props) { return cutoutOutlineOf(props, size); });
 }
 
 template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>

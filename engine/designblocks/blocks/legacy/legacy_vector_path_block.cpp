@@ -5,6 +5,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/placeholders.h"
@@ -18,6 +19,13 @@
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks {
+
+std::optional<gfx::Path> LegacyVectorPathBlock::cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                                              glm::vec2 size) const {
+  const auto* props = services.get<SceneEntitiesService>().registry.tryGet<VectorPath>(entity);
+  if (props == nullptr) return std::nullopt;
+  return cutoutOutlineOf(*props, size);
+}
 
 void LegacyVectorPathBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   auto& registry = entities.registry;

@@ -6,6 +6,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
+#include "engine/designblocks/model/svg_image_outline.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -24,6 +25,13 @@
 #include "engine/utils/abort.h"
 
 namespace qor::designblocks {
+
+std::optional<gfx::Path> StickerBlock::cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                                     glm::vec2 size) const {
+  const auto* sticker = services.get<SceneEntitiesService>().registry.tryGet<LegacySticker>(entity);
+  if (sticker == nullptr) return std::nullopt;
+  return svgImageOutline(services, sticker->imageFileURI, size.x, size.y);
+}
 
 void StickerBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
   auto& registry = entities.registry;

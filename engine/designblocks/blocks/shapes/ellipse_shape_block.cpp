@@ -2,6 +2,7 @@
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/json_fields.h"
 
@@ -17,7 +18,8 @@ void EllipseShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Ent
 }
 
 template <> constexpr ShapeSetup<EllipseShape> kShapeSetup<EllipseShapeBlock>{
-    .write = writeShapeVersion<EllipseShape, 1>, .read = readShapeVersion<EllipseShape>};
+    .write = writeShapeVersion<EllipseShape, 1>, .read = readShapeVersion<EllipseShape>,
+    .cutoutOutline = cutoutOutlineOf};
 template class ShapeBlock<EllipseShapeBlock, EllipseShape>;
 
 }  // namespace qor::designblocks

@@ -5,6 +5,7 @@
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -43,7 +44,7 @@ void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity
 
 template <> constexpr ShapeSetup<LineShape> kShapeSetup<LineShapeBlock>{
     .addComponents = addLineComponents, .write = writeShapeVersion<LineShape, 2>,
-    .read = readShapeVersion<LineShape>};
+    .read = readShapeVersion<LineShape>, .cutoutOutline = cutoutOutlineOf};
 template class ShapeBlock<LineShapeBlock, LineShape>;
 
 Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {

@@ -3,6 +3,7 @@
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/types/json_fields.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 
 namespace qor::designblocks {
 
@@ -68,7 +69,7 @@ static void readPolygonShape(cereal::JSONInputArchive& archive, PolygonShape& pr
 }
 
 template <> constexpr ShapeSetup<PolygonShape> kShapeSetup<PolygonShapeBlock>{
-    .write = writePolygonShape, .read = readPolygonShape};
+    .write = writePolygonShape, .read = readPolygonShape, .cutoutOutline = cutoutOutlineOf};
 template class ShapeBlock<PolygonShapeBlock, PolygonShape>;
 
 std::optional<float> PolygonShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {

@@ -8,6 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/gfx/path.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -128,7 +129,8 @@ static void readRectShape(In& archive, RectShape& props) {
 }
 
 template <> constexpr ShapeSetup<RectShape> kShapeSetup<RectShapeBlock>{
-    .addComponents = addRectComponents, .write = writeRectShape, .read = readRectShape};
+    .addComponents = addRectComponents, .write = writeRectShape, .read = readRectShape,
+    .cutoutOutline = cutoutOutlineOf};
 template class ShapeBlock<RectShapeBlock, RectShape>;
 
 std::optional<float> RectShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity shape) const {

@@ -26,6 +26,9 @@ class RectShapeBlock final : public ShapeBlock<RectShapeBlock, RectShape> {
   void updateShapePath(core::ServiceRegistry& services, Entity shape, ShapePathRequest request) const override;
 };
 
+// Instantiated in the type's source (shape_block_members.h).
+extern template class ShapeBlock<RectShapeBlock, RectShape>;
+
 // A frame extent that is not a positive finite number counts as 0.
 glm::vec2 usableRectSize(glm::vec2 size);
 

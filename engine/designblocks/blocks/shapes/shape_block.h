@@ -1,8 +1,10 @@
 // The class template of the shape block types (render blocks that write the
 // outline of their owner): a shape type is a class of its own name deriving
 // from ShapeBlock<XShapeBlock, XShape>, and its source holds a setup record
-// with the components a new shape of the type gets beside the shared ones
-// and the document form of its props (a write and a read). The members are
+// with the components a new shape of the type gets beside the shared ones,
+// the document form of its props (a write and a read), what the engine asks
+// of its outline and, for props outside the design-block reflection groups,
+// their reflection. The members are
 // defined in shape_block_members.h, which only the sources of the shape
 // types include.
 #pragma once
@@ -21,6 +23,16 @@ struct ShapeSetup {
   // default ones when the block has none), which then replaces them.
   void (*write)(cereal::JSONOutputArchive& archive, const TProps& props) = nullptr;
   void (*read)(cereal::JSONInputArchive& archive, TProps& props) = nullptr;
+  // The outline a cut-out takes from the props for a frame of `size`; null
+  // for none (the cut-out then traces what the block draws).
+  std::optional<gfx::Path> (*cutoutOutline)(const TProps& props, glm::vec2 size) = nullptr;
+  // The outline is stored path data rather than drawn from a few values of
+  // the props.
+  bool outlineFromPathData = false;
+  // Registers the reflection of the props (property keys, limits, defaults)
+  // for a type that keeps it in its source; null where the design-block
+  // reflection groups hold it.
+  void (*reflectProps)() = nullptr;
 };
 
 template <typename TBlock, typename TProps>
@@ -29,6 +41,10 @@ class ShapeBlock : public DesignBlock<TBlock, TProps> {
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  bool outlineFromPathData() const override;
+  void registerPropsReflection() const override;
+  std::optional<gfx::Path> cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                         glm::vec2 size) const override;
 };
 
 // The setup record of the shape type TBlock, specialised in the type's

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "engine/core/service_registry.h"
+#include "engine/gfx/path.h"
 #include "engine/designblocks/blocks/shapes/shape_block.h"
 #include "engine/designblocks/model/props_form.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/designblocks/model/render_block_components.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/json_fields.h"
@@ -31,6 +33,25 @@ template <typename TBlock, typename TProps>
 void ShapeBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                            Entity entity) const {
   writePropsForm(services.get<SceneEntitiesService>(), entity, archive, kShapeSetup<TBlock>.write);
+}
+
+template <typename TBlock, typename TProps>
+bool ShapeBlock<TBlock, TProps>::outlineFromPathData() const {
+  return kShapeSetup<TBlock>.outlineFromPathData;
+}
+
+template <typename TBlock, typename TProps>
+void ShapeBlock<TBlock, TProps>::registerPropsReflection() const {
+  if (kShapeSetup<TBlock>.reflectProps != nullptr) kShapeSetup<TBlock>.reflectProps();
+}
+
+template <typename TBlock, typename TProps>
+std::optional<gfx::Path> ShapeBlock<TBlock, TProps>::cutoutOutline(core::ServiceRegistry& services, Entity entity,
+                                                                   glm::vec2 size) const {
+  if (kShapeSetup<TBlock>.cutoutOutline == nullptr) return std::nullopt;
+  return withProps<TProps>(services.get<SceneEntitiesService>().registry, entity, [&](const TProps& props) {
+    return kShapeSetup<TBlock>.cutoutOutline(props, size);
+  });
 }
 
 // The document form of a shape whose props store nothing: its version.

@@ -63,6 +63,13 @@ class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
   static void performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity);
 };
 
+// Each type's source instantiates its template (shape_block_members.h).
+extern template class ShapeBlock<EllipseShapeBlock, EllipseShape>;
+extern template class ShapeBlock<LineShapeBlock, LineShape>;
+extern template class ShapeBlock<PolygonShapeBlock, PolygonShape>;
+extern template class ShapeBlock<StarShapeBlock, StarShape>;
+extern template class ShapeBlock<VectorPathBlock, VectorPath>;
+
 // Reads a vector path's keys as documents of every version wrote them.
 void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props);
 void writeVectorPathProps(cereal::JSONOutputArchive& archive, const VectorPath& props);

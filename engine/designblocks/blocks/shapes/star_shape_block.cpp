@@ -3,6 +3,7 @@
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -64,7 +65,8 @@ static void readStarShape(cereal::JSONInputArchive& archive, StarShape& props) {
 }
 
 template <> constexpr ShapeSetup<StarShape> kShapeSetup<StarShapeBlock>{
-    .addComponents = addStarComponents, .write = writeStarShape, .read = readStarShape};
+    .addComponents = addStarComponents, .write = writeStarShape, .read = readStarShape,
+    .cutoutOutline = cutoutOutlineOf};
 template class ShapeBlock<StarShapeBlock, StarShape>;
 
 std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {

@@ -6,6 +6,7 @@
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
@@ -134,7 +135,8 @@ void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props) {
 }
 
 template <> constexpr ShapeSetup<VectorPath> kShapeSetup<VectorPathBlock>{
-    .addComponents = addVectorPathComponents, .write = writeVectorPathProps, .read = readVectorPathProps};
+    .addComponents = addVectorPathComponents, .write = writeVectorPathProps, .read = readVectorPathProps,
+    .cutoutOutline = cutoutOutlineOf, .outlineFromPathData = true};
 template class ShapeBlock<VectorPathBlock, VectorPath>;
 
 }  // namespace qor::designblocks
