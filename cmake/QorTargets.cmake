@@ -105,8 +105,15 @@ endfunction()
 
 # The sanitizer settings of every test process. Leak checking is on; the
 # suppression file names only third-party libraries (the GL driver).
+# intercept_tls_get_addr=0: the leak check at exit scans the threads'
+# dynamic TLS blocks as the sanitizer runtime recorded them; this runtime
+# takes the size of a block that its own allocator made for a library
+# loaded later from a malloc header it does not have, and, depending on
+# where that block lies in the heap, its tracer reads a range of gigabytes
+# and crashes after every test passed. Without that record the check has
+# fewer roots, so it can report more leaks, never fewer.
 set(QOR_TEST_ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1"
+  "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1")
 

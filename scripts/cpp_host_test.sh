@@ -16,14 +16,7 @@ cmake --install "$build" --prefix "$work/install" >/dev/null
 cmake -S "$root/examples/cpp_host" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/install" >/dev/null
 cmake --build "$work/build"
 printf 'pcm.!default { type null }\n' >"$work/asound.conf"
-# The leak check at exit scans the threads' dynamic TLS blocks as the
-# sanitizer runtime recorded them; this runtime takes the size of a block
-# that its own allocator made for a library loaded later from a malloc
-# header it does not have, and, depending on where that block lies in the
-# heap, its tracer reads a range of gigabytes and crashes. Without that
-# record the check has fewer roots, so it can report more, never fewer.
-ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" ALSA_CONFIG_PATH="$work/asound.conf" \
-  "$work/build/vantor_host" "$root/examples/cpp_host/star.scene" "$work/star.png"
+ALSA_CONFIG_PATH="$work/asound.conf" "$work/build/vantor_host" "$root/examples/cpp_host/star.scene" "$work/star.png"
 # A PNG file of the page's 640 x 360 pixels.
 signature=$(head -c 8 "$work/star.png" | od -An -tx1 | tr -d ' \n')
 size=$(head -c 24 "$work/star.png" | tail -c 8 | od -An -tx1 | tr -d ' \n')
