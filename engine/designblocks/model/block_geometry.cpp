@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -136,13 +137,13 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
   return outsets;
 }
 
-std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& /*fresh*/,
+std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& fresh,
                                                       const SceneEntitiesService& entities, Entity block) {
   if (entities.registry.allOf<RenderBlockTag>(block)) {
     const auto* type = entities.registry.tryGet<DesignBlockType>(block);
     return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
   }
-  const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
+  const auto* frame = frameOf(fresh, entities.registry, block);
   if (frame == nullptr) return std::unexpected(std::string("Could not get last frame width. Block hasn't been laid out yet."));
   return *frame;
 }
