@@ -109,7 +109,8 @@ void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity b
 void fitCropToNewContent(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
                          types::ContentFillMode mode) {
   auto& scene = services.get<entities::SceneEntitiesService>();
-  // A refused pass leaves the crop as it is.
+  // The crop fit below reads the frame itself; a refused pass leaves the
+  // crop as it is.
   if (!entities::bringSceneUpToDate(services, true).hasValue()) return;
   const auto* fill = scene.registry.tryGet<db::Fill>(block);
   if (fill != nullptr && scene.registry.valid(fill->value)) {
