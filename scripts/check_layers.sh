@@ -261,6 +261,61 @@ if [[ -n "$runs" ]]; then
 fi
 echo "check_layers: only operations and the areas above them run the whole scene"
 
+# A block's laid-out frame (designblocks::DesignBlockFrame) is derived by
+# the pass over the scene. Outside the pass, code asks a
+# designblocks::LaidOutScene, made from the witness entities::UpToDate that
+# the pass answered with, and takes no frame from the registry (no get,
+# tryGet, view, allOf, anyOf nor a write of the component). The pass reads
+# and writes the component directly:
+# - the systems: a file named *_system, a file that declares a system (or
+#   whose header of the same name does), and engine/designblocks/systems/;
+# - the areas the systems are built from (frame_pass_areas): the block types
+#   with their model and actions, the layout, the drawing and the
+#   interactive editing, but an editor file whose header the facade
+#   includes (the facade calls it outside a pass);
+# - the code of those subsystems wherever its file stands: a file whose
+#   code is all in their namespaces (qor::editor, qor::layout, ...), as the
+#   editing helpers beside the operations;
+# - the reader itself (frame_reader).
+# Areas whose reads are not converted yet (frame_areas_pending) are left out
+# for now; the list only shrinks. Tests, benchmarks and fuzzers of an area
+# may read frames as they like.
+frame_pass_areas="designblocks layout render editor"
+frame_areas_pending="scene hittest assetapply export"
+frame_reader="engine/designblocks/model/laid_out_scene.cpp"
+frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
+frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
+facade_headers=$(grep -rhoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |
+  sed -E 's/.*"(engine\/editor\/[^"]*)\.h"/\1/' | sort -u | tr '\n' ' ')
+frame_reads=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "$frame_access" engine api bindings |
+  grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
+frame_bad=0
+while IFS= read -r hit; do
+  [[ -z "$hit" ]] && continue
+  file=${hit%%:*}
+  [[ "$file" == "$frame_reader" ]] && continue
+  [[ "$file" == engine/designblocks/systems/* ]] && continue
+  [[ "$file" =~ _system\.(h|hpp|cpp|cc)$ ]] && continue
+  stem=${file%.*}
+  if grep -qE 'public[[:space:]]+(entities::)?System<' "$file" "$stem.h" 2>/dev/null; then continue; fi
+  area=$(awk -F/ '{ print ($1 == "engine" && NF > 2) ? $2 : $1 }' <<< "$file")
+  [[ " $frame_areas_pending " == *" $area "* ]] && continue
+  if [[ " $frame_pass_areas " == *" $area "* ]]; then
+    if [[ "$area" != editor || " $facade_headers " != *" $stem "* ]]; then continue; fi
+  else
+    # The subsystems the file's code is in, by its namespaces.
+    spaces=$(sed -nE 's/^[[:space:]]*namespace[[:space:]]+qor::([A-Za-z_]+).*/\1/p' "$file" | sort -u | tr '\n' ' ')
+    outside=0
+    for space in $spaces; do [[ " $frame_pass_areas " == *" $space "* ]] || outside=1; done
+    [[ -n "$spaces" && $outside == 0 ]] && continue
+  fi
+  echo "$file:$(cut -d: -f2 <<< "$hit"): takes DesignBlockFrame from the registry outside the pass" \
+    "(ask a designblocks::LaidOutScene made from the witness)"
+  frame_bad=1
+done <<< "$frame_reads"
+(( frame_bad == 0 )) || { echo "check_layers: a laid-out frame read outside the pass (see README, Layout)" >&2; exit 1; }
+echo "check_layers: laid-out frames are read through the witness outside the pass"
+
 over=0
 for source in api/*.cpp api/*.h; do
   count=$(grep -cE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$source" || true)
