@@ -41,8 +41,12 @@
 # the offscreen pass) are asked for only by operations and the areas above
 # them; only the runtime runs the systems directly (see the rule below).
 #
+# Laid-out frames are read through the witness of the pass outside the
+# pass itself (see the rule below).
+#
 # Exit status: 0 when all includes follow the order, the passes are asked
-# for where they may be and the facade keeps under its ceiling, 1 otherwise.
+# for where they may be, the frames are read where they may be and the
+# facade keeps under its ceiling, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
