@@ -289,7 +289,7 @@ frame_areas_pending="scene hittest assetapply export"
 frame_reader="engine/designblocks/model/laid_out_scene.cpp"
 frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
 frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
-facade_headers=$(grep -rhoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |
+facade_headers=$(grep -rhoE --exclude-dir=tests '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |
   sed -E 's/.*"(engine\/editor\/[^"]*)\.h"/\1/' | sort -u | tr '\n' ' ')
 frame_reads=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "$frame_access" engine api bindings |
   grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
