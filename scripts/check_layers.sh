@@ -43,6 +43,7 @@
 #
 # Laid-out frames are read through the witness of the pass outside the
 # pass itself (see the rule below).
+
 #
 # Exit status: 0 when all includes follow the order, the passes are asked
 # for where they may be, the frames are read where they may be and the
@@ -281,17 +282,23 @@ echo "check_layers: only operations and the areas above them run the whole scene
 #   code is all in their namespaces (qor::editor, qor::layout, ...), as the
 #   editing helpers beside the operations;
 # - the reader itself (frame_reader).
+# The view of the pass in progress (LaidOutScene::duringPass), which a
+# system hands to a helper that the operations call too, is made only where
+# the frame may be read directly, by the runner that schedules the systems
+# (engine/runtime/), and by a watcher of the frame's writes (a file that
+# connects to onConstruct/onUpdate of DesignBlockFrame).
 # Areas whose reads are not converted yet (frame_areas_pending) are left out
 # for now; the list only shrinks. Tests, benchmarks and fuzzers of an area
 # may read frames as they like.
 frame_pass_areas="designblocks layout render editor"
-frame_areas_pending="scene hittest assetapply export"
+frame_areas_pending="hittest assetapply export"
 frame_reader="engine/designblocks/model/laid_out_scene.cpp"
 frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
 frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
 facade_headers=$(grep -rhoE --exclude-dir=tests '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |
   sed -E 's/.*"(engine\/editor\/[^"]*)\.h"/\1/' | sort -u | tr '\n' ' ')
-frame_reads=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "$frame_access" engine api bindings |
+frame_in_pass='\bLaidOutScene::duringPass\('
+frame_reads=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "$frame_access|$frame_in_pass" engine api bindings |
   grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
 frame_bad=0
 while IFS= read -r hit; do
@@ -304,6 +311,10 @@ while IFS= read -r hit; do
   if grep -qE 'public[[:space:]]+(entities::)?System<' "$file" "$stem.h" 2>/dev/null; then continue; fi
   area=$(awk -F/ '{ print ($1 == "engine" && NF > 2) ? $2 : $1 }' <<< "$file")
   [[ " $frame_areas_pending " == *" $area "* ]] && continue
+  if [[ "$hit" =~ $frame_in_pass ]]; then
+    [[ "$area" == runtime ]] && continue
+    grep -qE '\bon(Construct|Update)<[^<>;()]*\bDesignBlockFrame>' "$file" && continue
+  fi
   if [[ " $frame_pass_areas " == *" $area "* ]]; then
     if [[ "$area" != editor || " $facade_headers " != *" $stem "* ]]; then continue; fi
   else
@@ -313,8 +324,13 @@ while IFS= read -r hit; do
     for space in $spaces; do [[ " $frame_pass_areas " == *" $space "* ]] || outside=1; done
     [[ -n "$spaces" && $outside == 0 ]] && continue
   fi
-  echo "$file:$(cut -d: -f2 <<< "$hit"): takes DesignBlockFrame from the registry outside the pass" \
-    "(ask a designblocks::LaidOutScene made from the witness)"
+  if [[ "$hit" =~ $frame_in_pass ]]; then
+    echo "$file:$(cut -d: -f2 <<< "$hit"): makes the view of the pass in progress outside the pass" \
+      "(make the designblocks::LaidOutScene from the witness)"
+  else
+    echo "$file:$(cut -d: -f2 <<< "$hit"): takes DesignBlockFrame from the registry outside the pass" \
+      "(ask a designblocks::LaidOutScene made from the witness)"
+  fi
   frame_bad=1
 done <<< "$frame_reads"
 (( frame_bad == 0 )) || { echo "check_layers: a laid-out frame read outside the pass (see README, Layout)" >&2; exit 1; }

@@ -10,6 +10,7 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/page_props.h"
@@ -64,12 +65,14 @@ Result<void> adjustCropToFillFrame(core::ServiceRegistry& services, ecs::Entity 
   auto& registry = entities.registry;
   registry.getOrEmplace<Crop>(block);
   const float ratio = designblocks::DesignBlockUtils::uniformScale(registry.get<Crop>(block));
-  QOR_TRY_VOID(laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP));
+  QOR_TRY(const LaidOutFrame laidOut,
+          laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP));
   // The minimum over a crop scaled to nothing is no bound: the covering
   // factor alone decides.
   float factor = minScaleRatio / ratio;
   if (!std::isfinite(factor)) factor = -1.0f;
-  editor::adjustCropToFillFrame(services, entities, block, false, 1.0f, factor, -1.0f);
+  editor::adjustCropToFillFrame(services, entities, designblocks::LaidOutScene(laidOut.fresh, registry), block, false,
+                                1.0f, factor, -1.0f);
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
   }

@@ -16,8 +16,10 @@
 //   in those namespaces).
 // - Everything else asks this view: the operations, the facade and the
 //   binding, the editor files the facade calls, and the areas above the
-//   operations (the check names those still to convert). Code that runs after a pass but reads through a helper of
-//   the pass hands nothing down; the helper's read is the pass's own.
+//   operations (the check names those still to convert).
+// - A helper that both the systems and the operations call takes the view:
+//   a system makes it with LaidOutScene::duringPass, an operation from the
+//   witness of its pass.
 #pragma once
 
 #include "engine/ecs/entity.h"
@@ -29,18 +31,23 @@ namespace qor::designblocks {
 
 class LaidOutScene {
  public:
-  // The view keeps references to both; it lives no longer than the witness.
-  LaidOutScene(const entities::UpToDate& fresh, const ecs::Registry& registry) : fresh_(fresh), registry_(registry) {}
+  // The view keeps a reference to the registry; it lives no longer than the
+  // witness.
+  LaidOutScene(const entities::UpToDate& /*fresh*/, const ecs::Registry& registry) : registry_(registry) {}
+
+  // The view of the code inside a pass over the systems (a system, what a
+  // system calls, the runner that schedules them): it reads what the pass
+  // has laid out so far, which is what the systems before it left. Only
+  // the pass makes one; scripts/check_layers.sh holds that.
+  static LaidOutScene duringPass(const ecs::Registry& registry) { return LaidOutScene(registry); }
 
   // The block's laid-out frame; null for a block that was never laid out.
   const DesignBlockFrame* frame(ecs::Entity block) const;
   // Whether the block has a laid-out frame.
   bool laidOut(ecs::Entity block) const { return frame(block) != nullptr; }
-  // The witness the view reads through, to hand on to a reader below.
-  const entities::UpToDate& fresh() const { return fresh_; }
 
  private:
-  const entities::UpToDate& fresh_;
+  explicit LaidOutScene(const ecs::Registry& registry) : registry_(registry) {}
   const ecs::Registry& registry_;
 };
 
