@@ -291,7 +291,7 @@ echo "check_layers: only operations and the areas above them run the whole scene
 # for now; the list only shrinks. Tests, benchmarks and fuzzers of an area
 # may read frames as they like.
 frame_pass_areas="designblocks layout render editor"
-frame_areas_pending="hittest assetapply export"
+frame_areas_pending="hittest export"
 frame_reader="engine/designblocks/model/laid_out_scene.cpp"
 frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
 frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
