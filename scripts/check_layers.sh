@@ -43,11 +43,14 @@
 #
 # Laid-out frames are read through the witness of the pass outside the
 # pass itself (see the rule below).
-
+#
+# A pass whose witness its caller drops says why, on the line before (see
+# the rule below).
 #
 # Exit status: 0 when all includes follow the order, the passes are asked
-# for where they may be, the frames are read where they may be and the
-# facade keeps under its ceiling, 1 otherwise.
+# for where they may be, each dropped witness has its reason, the frames
+# are read where they may be and the facade keeps under its ceiling, 1
+# otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -265,6 +268,36 @@ if [[ -n "$runs" ]]; then
   END { exit bad }' <<< "$runs" || { echo "check_layers: a pass over the whole scene below the operations (see README, Layout)" >&2; exit 1; }
 fi
 echo "check_layers: only operations and the areas above them run the whole scene"
+
+# A pass answers with its witness. A caller that drops it (QOR_TRY_VOID,
+# a cast to void, a test of hasValue() alone) reads nothing derived after
+# the pass through it, and says why on the line before, in a // comment
+# (nothing derived is read after it, or what is read is read by a pass of
+# its own). The scene passes themselves (engine/entities/, engine/runtime/)
+# are left out, and so are the files not converted yet (drop_files_pending).
+drop_files_pending="engine/export/* engine/editor/text_range_context.cpp"
+pass_calls=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
+  '\b(bringSceneUpToDate|runEverySystem|runOffscreenPass)\(' engine api bindings |
+  grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' |
+  grep -vE '^engine/(entities|runtime)/' || true)
+drop_bad=0
+while IFS= read -r hit; do
+  [[ -z "$hit" ]] && continue
+  [[ "$hit" =~ QOR_TRY_VOID|\(void\)|\)\.hasValue\(\) ]] || continue
+  file=${hit%%:*}
+  line=$(cut -d: -f2 <<< "$hit")
+  pending=0
+  for pattern in $drop_files_pending; do
+    # shellcheck disable=SC2053
+    [[ "$file" == $pattern ]] && pending=1
+  done
+  (( pending == 1 )) && continue
+  (( line > 1 )) && sed -n "$((line - 1))p" "$file" | grep -qE '^[[:space:]]*//' && continue
+  echo "$file:$line: drops the witness of its pass without a reason (say why in a // comment on the line before)"
+  drop_bad=1
+done <<< "$pass_calls"
+(( drop_bad == 0 )) || { echo "check_layers: a pass's witness dropped without a reason (see README, Layout)" >&2; exit 1; }
+echo "check_layers: every pass that drops its witness says why"
 
 # A block's laid-out frame (designblocks::DesignBlockFrame) is derived by
 # the pass over the scene. Outside the pass, code asks a
