@@ -97,10 +97,10 @@ Result<designblocks::DesignBlockFrame> getLastFrame(core::ServiceRegistry& servi
 Result<BoundingBox2D> getWorldBoundingBox(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
   if (auto error = checkFramed(entities, block)) return std::move(*error);
-  QOR_TRY_VOID(laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_AABB));
+  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_AABB));
   if (!entities.registry.allOf<scene::LocalToWorld>(block)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
-  const designblocks::BoundingBox box =
-      designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, true);
+  const designblocks::BoundingBox box = designblocks::DesignBlockUtils::getGlobalBoundingBox(
+      designblocks::LaidOutScene(laidOut.fresh, entities.registry), block, entities, false, true);
   return BoundingBox2D{box.min.x, box.min.y, box.max.x, box.max.y};
 }
 

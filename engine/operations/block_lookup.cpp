@@ -151,9 +151,11 @@ std::vector<Entity> findNearestToViewportCenter(core::ServiceRegistry& services,
   if (pagesWanted) {
     if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return {page};
   }
+  auto fresh = settleViewport(services);
   // A pass refused inside another one finds nothing.
-  if (!settleViewport(services).hasValue()) return {};
-  return scene::findNearestToViewportCenter(entities, scene, kind, typeKey, types::OuterMargin2D{});
+  if (!fresh.hasValue()) return {};
+  return scene::findNearestToViewportCenter(entities, designblocks::LaidOutScene(*fresh, entities.registry), scene,
+                                            kind, typeKey, types::OuterMargin2D{});
 }
 
 std::vector<Entity> getPages(core::ServiceRegistry& services) {

@@ -99,7 +99,7 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, const db:
       std::unordered_map<Entity, float> distances;
       for (const Entity p : pages) {
         if (!isCandidatePage(reg, p, scene)) continue;
-        const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(p, entities, false, true);
+        const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(laidOut, p, entities, false, true);
         if (!(box.max.x > box.min.x && box.max.y > box.min.y)) continue;
         cands.push_back(p);
         distances[p] = distanceToBox(centre, box);
@@ -117,7 +117,7 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, const db:
   }
 
   const std::vector<Entity> nearest =
-      findNearestToViewportCenter(entities, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
+      findNearestToViewportCenter(entities, laidOut, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
   return nearest.empty() ? ecs::nullEntity : nearest.front();
 }
 

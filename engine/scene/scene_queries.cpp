@@ -269,7 +269,8 @@ glm::vec2 viewportCenterOf(const SceneEntitiesService& entities, Entity camera, 
                                    editor::EdgeInsets{insets.left, insets.top, insets.right, insets.bottom});
 }
 
-std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities, Entity scene,
+std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities,
+                                                const designblocks::LaidOutScene& laidOut, Entity scene,
                                                 const std::optional<std::string>& kind,
                                                 const std::optional<std::string>& type,
                                                 const types::OuterMargin2D& insets) {
@@ -303,7 +304,7 @@ std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& enti
     const bool byKind = kind.has_value() && blockKind == *kind;
     const bool byType = type.has_value() && blockType == *type;
     if ((kind.has_value() || type.has_value()) && !byKind && !byType) continue;
-    const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(e, entities, false, true);
+    const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(laidOut, e, entities, false, true);
     if (!hasArea(box)) continue;
     result.push_back(e);
     distances[e] = distanceToBox(centre, box);

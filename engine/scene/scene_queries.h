@@ -93,7 +93,8 @@ std::unordered_set<Entity> collectDescendantsAndGenerated(const SceneEntitiesSer
 // nearest point of the box; ties by the smaller id). With `kind` and/or
 // `type` set a block qualifies by either of them; with neither every block
 // does. Empty when the scene has no valid camera.
-std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities, Entity scene,
+std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities,
+                                                const designblocks::LaidOutScene& laidOut, Entity scene,
                                                 const std::optional<std::string>& kind,
                                                 const std::optional<std::string>& type,
                                                 const types::OuterMargin2D& insets);

@@ -55,9 +55,15 @@ std::pair<DesignBlockFrame&, scene::LocalToParent&> getFrameAndLocalToParent(ecs
 
 BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entities, bool includeDecorations,
                                  bool includeMargins) {
+  return getGlobalBoundingBox(LaidOutScene::duringPass(entities.registry), block, entities, includeDecorations,
+                              includeMargins);
+}
+
+BoundingBox getGlobalBoundingBox(const LaidOutScene& laidOut, Entity block, const SceneEntitiesService& entities,
+                                 bool includeDecorations, bool includeMargins) {
   const auto& reg = entities.registry;
   const auto* world = reg.tryGet<scene::LocalToWorld>(block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   if (world == nullptr || frame == nullptr) return BoundingBox{};
   glm::vec4 outsets(0.0f);
   const auto* page = reg.tryGet<Page>(block);
@@ -72,7 +78,7 @@ BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entit
     if (!reg.allOf<scene::SceneRef, PageRef>(decoration)) continue;
     if (reg.get<PageRef>(decoration).value != block) continue;
     if (reg.anyOf<HiddenTag, SolidBorderProps>(decoration)) continue;
-    BoundingBox d = getGlobalBoundingBox(decoration, entities, false, true);
+    BoundingBox d = getGlobalBoundingBox(laidOut, decoration, entities, false, true);
     if (!(d.min.x < d.max.x && d.min.y < d.max.y)) continue;
     if (const auto* margin = reg.tryGet<layout::Margin>(decoration)) {
       d.min -= glm::vec2(margin->left, margin->top);

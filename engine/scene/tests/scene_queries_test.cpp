@@ -302,18 +302,20 @@ TEST_F(SceneQueriesTest, NearestToViewportCentreFiltersAndRanks) {
   const types::OuterMargin2D none;
   const Entity firstInside = ecs::toIntegral(insideA) < ecs::toIntegral(insideB) ? insideA : insideB;
   const Entity secondInside = firstInside == insideA ? insideB : insideA;
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::nullopt, none),
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt, std::nullopt, none),
             (std::vector<Entity>{firstInside, secondInside, far, near}));
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::string("page"), std::nullopt, none),
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::string("page"), std::nullopt, none),
             (std::vector<Entity>{firstInside, secondInside}));
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::string("//velmar.qor/graphic"), none),
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt,
+                                        std::string("//velmar.qor/graphic"), none),
             (std::vector<Entity>{far, near}));
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::string("page"), std::string("//velmar.qor/graphic"),
-                                        none)
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::string("page"),
+                                        std::string("//velmar.qor/graphic"), none)
                 .size(),
             4u);
   // Without a camera nothing qualifies.
-  EXPECT_TRUE(findNearestToViewportCenter(entities, otherScene, std::nullopt, std::nullopt, none).empty());
+  EXPECT_TRUE(
+      findNearestToViewportCenter(entities, laidOutOf(entities), otherScene, std::nullopt, std::nullopt, none).empty());
 }
 
 TEST_F(SceneQueriesTest, InsetsMoveTheViewportCentre) {
@@ -323,8 +325,11 @@ TEST_F(SceneQueriesTest, InsetsMoveTheViewportCentre) {
   const Entity right = makeBlock(scene, scene, "//velmar.qor/graphic", 95, -5, 10, 10);
   types::OuterMargin2D insets;
   insets.left = 100.0f;
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::nullopt, insets).front(), right);
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::nullopt, {}).front(), left);
+  EXPECT_EQ(
+      findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt, std::nullopt, insets).front(),
+      right);
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt, std::nullopt, {}).front(),
+            left);
 }
 
 TEST_F(SceneQueriesTest, ContentBoundsOfAFreeScene) {
