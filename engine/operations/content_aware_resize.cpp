@@ -301,10 +301,11 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
     setWidth(entities, b, width);
     setHeight(entities, b, height);
     if (aspectChanges) {
-      // The fill is refit by the crop's own reads, which the pass settles.
-      QOR_TRY_VOID(upToDateAgain(services));
+      // The fill is refit to the frame the new size lays out.
+      QOR_TRY(const entities::UpToDate sized, upToDateAgain(services));
       if (registry.allOf<types::Crop>(b)) {
-        editor::applyContentFillMode(services, entities, b, fillModeOf(registry, b), true, true);
+        editor::applyContentFillMode(services, entities, designblocks::LaidOutScene(sized, registry), b,
+                                     fillModeOf(registry, b), true, true);
       }
     }
     const float s = pass.contentScale != 0.0f ? pass.contentScale : pass.pageScale;
@@ -334,7 +335,7 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
     for (const Entity e : edges) {
       if (!registry.valid(e)) continue;
       if (aspectChanges && registry.allOf<types::Crop>(e)) {
-        editor::applyContentFillMode(services, entities, e, fillModeOf(registry, e), true, true);
+        editor::applyContentFillMode(services, entities, laidOut, e, fillModeOf(registry, e), true, true);
       }
       if (const auto* edgeFrame = laidOut.frame(e)) {
         const auto* local = registry.tryGet<scene::LocalToParent>(e);

@@ -90,8 +90,9 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
 Result<entities::UpToDate> fitContentFill(core::ServiceRegistry& services, ecs::Entity block,
                                           types::ContentFillMode mode, bool keepFlip, bool keepRotation) {
   QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
-  editor::applyContentFillMode(services, services.get<entities::SceneEntitiesService>(), block, mode, keepFlip,
-                               keepRotation);
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  editor::applyContentFillMode(services, entities, designblocks::LaidOutScene(fresh, entities.registry), block, mode,
+                               keepFlip, keepRotation);
   return fresh;
 }
 
@@ -105,8 +106,8 @@ Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis a
   const Crop old = current ? *current : Crop{};
   const Crop next = mirroredCrop(old, axis, laidOut.frame.dimensions.x, laidOut.frame.dimensions.y);
   if (!layout::cropIsFinite(next)) return Error(ErrorId::BLOCK_NOT_LAID_OUT);
-  // The pass above laid out what the children of a page follow.
-  editor::setCropValue(services, entities, block, old, next);
+  // The children of a page follow its frame as the pass above laid it out.
+  editor::setCropValue(services, entities, designblocks::LaidOutScene(laidOut.fresh, registry), block, old, next);
   registry.getOrEmplace<types::ContentFillMode>(block, types::ContentFillMode::Crop);
   requestHistorySnapshot(registry, block, axis == Axis::X ? "action.block.flipX" : "action.block.flipY");
   return {};
