@@ -83,6 +83,7 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
   } else if (registry.allOf<IsPlayingTag>(e)) {
     registry.remove<IsPlayingTag>(e);
   }
+  // Only the playing tags the pass settles are read after it, not a frame.
   if (auto fresh = entities::bringSceneUpToDate(getServices(), false); !fresh.hasValue()) return fresh.error();
   // Playing a page is the playback edit mode; when the last block stops,
   // the transform mode comes back (and stops whatever still plays).

@@ -79,6 +79,7 @@ namespace documents {
 // The common tail of the scene loads.
 void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> loaded,
                        const std::function<void(QORResult<unsigned int>)>& callback, bool waitForResources) {
+  // The loaded scene is answered laid out; only the pass's refusal is read here.
   auto fresh = entities::bringSceneUpToDate(services, true);
   if (!callback) return;
   if (!loaded.hasValue()) {

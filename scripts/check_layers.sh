@@ -41,8 +41,16 @@
 # the offscreen pass) are asked for only by operations and the areas above
 # them; only the runtime runs the systems directly (see the rule below).
 #
+# Laid-out frames are read through the witness of the pass outside the
+# pass itself (see the rule below).
+#
+# A pass whose witness its caller drops says why, on the line before (see
+# the rule below).
+#
 # Exit status: 0 when all includes follow the order, the passes are asked
-# for where they may be and the facade keeps under its ceiling, 1 otherwise.
+# for where they may be, each dropped witness has its reason, the frames
+# are read where they may be and the facade keeps under its ceiling, 1
+# otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -287,6 +295,106 @@ while IFS= read -r hit; do
 done <<< "$hit_reads"
 (( hit_bad == 0 )) || { echo "check_layers: hit data read outside the systems that write it (see README, Layout)" >&2; exit 1; }
 echo "check_layers: hit data is read only by the systems that write it and its reader"
+
+# A pass answers with its witness. A caller that drops it (QOR_TRY_VOID,
+# a cast to void, a test of hasValue() alone) reads nothing derived after
+# the pass through it, and says why on the line before, in a // comment
+# (nothing derived is read after it, or what is read is read by a pass of
+# its own). The scene passes themselves (engine/entities/, engine/runtime/)
+# are left out, and so are the files not converted yet (drop_files_pending).
+drop_files_pending="engine/export/* engine/editor/text_range_context.cpp"
+pass_calls=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
+  '\b(bringSceneUpToDate|runEverySystem|runOffscreenPass)\(' engine api bindings |
+  grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' |
+  grep -vE '^engine/(entities|runtime)/' || true)
+drop_bad=0
+while IFS= read -r hit; do
+  [[ -z "$hit" ]] && continue
+  [[ "$hit" =~ QOR_TRY_VOID|\(void\)|\)\.hasValue\(\) ]] || continue
+  file=${hit%%:*}
+  line=$(cut -d: -f2 <<< "$hit")
+  pending=0
+  for pattern in $drop_files_pending; do
+    # shellcheck disable=SC2053
+    [[ "$file" == $pattern ]] && pending=1
+  done
+  (( pending == 1 )) && continue
+  (( line > 1 )) && sed -n "$((line - 1))p" "$file" | grep -qE '^[[:space:]]*//' && continue
+  echo "$file:$line: drops the witness of its pass without a reason (say why in a // comment on the line before)"
+  drop_bad=1
+done <<< "$pass_calls"
+(( drop_bad == 0 )) || { echo "check_layers: a pass's witness dropped without a reason (see README, Layout)" >&2; exit 1; }
+echo "check_layers: every pass that drops its witness says why"
+
+# A block's laid-out frame (designblocks::DesignBlockFrame) is derived by
+# the pass over the scene. Outside the pass, code asks a
+# designblocks::LaidOutScene, made from the witness entities::UpToDate that
+# the pass answered with, and takes no frame from the registry (no get,
+# tryGet, view, allOf, anyOf nor a write of the component). The pass reads
+# and writes the component directly:
+# - the systems: a file named *_system, a file that declares a system (or
+#   whose header of the same name does), and engine/designblocks/systems/;
+# - the areas the systems are built from (frame_pass_areas): the block types
+#   with their model and actions, the layout, the drawing and the
+#   interactive editing, but an editor file whose header the facade
+#   includes (the facade calls it outside a pass);
+# - the code of those subsystems wherever its file stands: a file whose
+#   code is all in their namespaces (qor::editor, qor::layout, ...), as the
+#   editing helpers beside the operations;
+# - the reader itself (frame_reader).
+# The view of the pass in progress (LaidOutScene::duringPass), which a
+# system hands to a helper that the operations call too, is made only where
+# the frame may be read directly, by the runner that schedules the systems
+# (engine/runtime/), and by a watcher of the frame's writes (a file that
+# connects to onConstruct/onUpdate of DesignBlockFrame).
+# Areas whose reads are not converted yet (frame_areas_pending) are left out
+# for now; the list only shrinks. Tests, benchmarks and fuzzers of an area
+# may read frames as they like.
+frame_pass_areas="designblocks layout render editor"
+frame_areas_pending="hittest export"
+frame_reader="engine/designblocks/model/laid_out_scene.cpp"
+frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
+frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
+facade_headers=$(grep -rhoE --exclude-dir=tests '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |
+  sed -E 's/.*"(engine\/editor\/[^"]*)\.h"/\1/' | sort -u | tr '\n' ' ')
+frame_in_pass='\bLaidOutScene::duringPass\('
+frame_reads=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' "$frame_access|$frame_in_pass" engine api bindings |
+  grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' || true)
+frame_bad=0
+while IFS= read -r hit; do
+  [[ -z "$hit" ]] && continue
+  file=${hit%%:*}
+  [[ "$file" == "$frame_reader" ]] && continue
+  [[ "$file" == engine/designblocks/systems/* ]] && continue
+  [[ "$file" =~ _system\.(h|hpp|cpp|cc)$ ]] && continue
+  stem=${file%.*}
+  if grep -qE 'public[[:space:]]+(entities::)?System<' "$file" "$stem.h" 2>/dev/null; then continue; fi
+  area=$(awk -F/ '{ print ($1 == "engine" && NF > 2) ? $2 : $1 }' <<< "$file")
+  [[ " $frame_areas_pending " == *" $area "* ]] && continue
+  if [[ "$hit" =~ $frame_in_pass ]]; then
+    [[ "$area" == runtime ]] && continue
+    grep -qE '\bon(Construct|Update)<[^<>;()]*\bDesignBlockFrame>' "$file" && continue
+  fi
+  if [[ " $frame_pass_areas " == *" $area "* ]]; then
+    if [[ "$area" != editor || " $facade_headers " != *" $stem "* ]]; then continue; fi
+  else
+    # The subsystems the file's code is in, by its namespaces.
+    spaces=$(sed -nE 's/^[[:space:]]*namespace[[:space:]]+qor::([A-Za-z_]+).*/\1/p' "$file" | sort -u | tr '\n' ' ')
+    outside=0
+    for space in $spaces; do [[ " $frame_pass_areas " == *" $space "* ]] || outside=1; done
+    [[ -n "$spaces" && $outside == 0 ]] && continue
+  fi
+  if [[ "$hit" =~ $frame_in_pass ]]; then
+    echo "$file:$(cut -d: -f2 <<< "$hit"): makes the view of the pass in progress outside the pass" \
+      "(make the designblocks::LaidOutScene from the witness)"
+  else
+    echo "$file:$(cut -d: -f2 <<< "$hit"): takes DesignBlockFrame from the registry outside the pass" \
+      "(ask a designblocks::LaidOutScene made from the witness)"
+  fi
+  frame_bad=1
+done <<< "$frame_reads"
+(( frame_bad == 0 )) || { echo "check_layers: a laid-out frame read outside the pass (see README, Layout)" >&2; exit 1; }
+echo "check_layers: laid-out frames are read through the witness outside the pass"
 
 over=0
 for source in api/*.cpp api/*.h; do

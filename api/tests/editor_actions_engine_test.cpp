@@ -46,6 +46,27 @@ TEST_F(EditorActionsEngineTest, NudgeMovesTheSelectionByItsDesignUnitStepWithOne
   EXPECT_EQ(run("nudge", R"({"dx": 1})"), "false") << "only in the transform mode";
 }
 
+TEST_F(EditorActionsEngineTest, NudgeMovesAPercentPositionByTheParentAsLaidOutNow) {
+  // A percent position becomes design units of the parent's width when it
+  // moves: the width the parent has now, also when it changed just before.
+  std::vector<float> moved;
+  for (const bool settled : {false, true}) {
+    const Block block = graphic();
+    ASSERT_TRUE(qor().setWidth(page, 200.0f).hasValue());
+    ASSERT_TRUE(qor().setPositionXMode(block, PositionMode::Percent).hasValue());
+    ASSERT_TRUE(qor().setPositionX(block, 0.25f).hasValue());
+    ASSERT_TRUE(qor().setSelected(block, true).hasValue());
+    qor().update();
+    ASSERT_TRUE(qor().setWidth(page, 400.0f).hasValue());
+    if (settled) qor().update();
+    EXPECT_EQ(run("nudge", R"({"dx": 1})"), "true");
+    moved.push_back(x(block));
+    ASSERT_TRUE(qor().setSelected(block, false).hasValue());
+  }
+  EXPECT_NEAR(moved[0], moved[1], 1e-3f);
+  EXPECT_NEAR(moved[1], 0.25f * 400.0f + 1.0f, 1e-3f);
+}
+
 TEST_F(EditorActionsEngineTest, SelectReplacesTheSelectionAndReportsWhetherItChanged) {
   const Block a = graphic();
   const Block b = graphic();

@@ -10,7 +10,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -39,9 +41,10 @@ glm::vec2 rotated(glm::vec2 v, float angle) {
   return {v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)};
 }
 
-// Cuts the frame to the largest w : h rectangle inside the content.
-void cutFrameToRatio(ecs::Registry& registry, ecs::Entity block, float w, float h) {
-  const auto frame = registry.tryGet<db::DesignBlockFrame>(block);
+// Cuts the frame to the largest w : h rectangle inside the content, as the
+// block is laid out now.
+void cutFrameToRatio(ecs::Registry& registry, const db::LaidOutScene& laidOut, ecs::Entity block, float w, float h) {
+  const auto* frame = laidOut.frame(block);
   const auto* local = registry.tryGet<scene::LocalToParent>(block);
   if (frame == nullptr || local == nullptr) return;
   const float fw = frame->dimensions.x;
@@ -96,7 +99,10 @@ Result<void> applyAspectRatio(core::ServiceRegistry& services, ecs::Entity block
       registry.emplaceOrReplace<layout::Position>(block, at.x, at.y);
     }
   } else {
-    cutFrameToRatio(registry, block, w, h);
+    // A block created or resized just before has no frame yet or an old
+    // one: the cut is taken from the block as laid out now.
+    QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
+    cutFrameToRatio(registry, db::LaidOutScene(fresh, registry), block, w, h);
   }
   registry.getOrEmplace<db::FixedAspectRatioTag>(block);
   return result;
@@ -110,8 +116,9 @@ Result<std::pair<float, float>> contentAspectRatio(core::ServiceRegistry& servic
   if (!image && !scene.registry.anyOf<db::VideoFill, db::VideoFillSource>(fill->value)) {
     return makeError(ErrorId::BLOCK_CONTENT_ASPECT_NOT_IMAGE_OR_VIDEO);
   }
-  const auto* frame = scene.registry.tryGet<db::DesignBlockFrame>(block);
-  const auto size = layout::fillSourceDimensions(services, scene, fill->value, frame ? *frame : db::DesignBlockFrame{});
+  // The size of an image or a video is its own: the frame (which only
+  // other fills take as their size) plays no part.
+  const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
   if (size && size->x > 0.0f && size->y > 0.0f) return std::pair{size->x, size->y};
   return makeError(image ? ErrorId::BLOCK_CONTENT_ASPECT_IMAGE_NO_DIMENSIONS
                          : ErrorId::BLOCK_CONTENT_ASPECT_VIDEO_NO_DIMENSIONS);

@@ -6,6 +6,7 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/media/video_load_service.h"
@@ -109,18 +110,21 @@ void resetCropAfterResourceLoaded(core::ServiceRegistry& services, ecs::Entity b
 void fitCropToNewContent(core::ServiceRegistry& services, ecs::Entity block, const std::string& uri,
                          types::ContentFillMode mode) {
   auto& scene = services.get<entities::SceneEntitiesService>();
-  // A refused pass leaves the crop as it is.
-  if (!entities::bringSceneUpToDate(services, true).hasValue()) return;
+  // The crop fit below reads the frame as this pass lays it out; a refused
+  // pass leaves the crop as it is.
+  auto fresh = entities::bringSceneUpToDate(services, true);
+  if (!fresh.hasValue()) return;
+  const db::LaidOutScene laidOut(*fresh, scene.registry);
   const auto* fill = scene.registry.tryGet<db::Fill>(block);
   if (fill != nullptr && scene.registry.valid(fill->value)) {
     const auto size = layout::fillSourceDimensions(services, scene, fill->value, db::DesignBlockFrame{});
     if (!size || size->x <= 0.0f || size->y <= 0.0f) {
-      editor::applyContentFillMode(services, scene, block, types::ContentFillMode::Cover, false, false);
+      editor::applyContentFillMode(services, scene, laidOut, block, types::ContentFillMode::Cover, false, false);
       if (!utils::isWhitespace(uri)) resetCropAfterResourceLoaded(services, block, uri, mode);
       return;
     }
   }
-  editor::applyContentFillMode(services, scene, block, mode, false, false);
+  editor::applyContentFillMode(services, scene, laidOut, block, mode, false, false);
 }
 
 void defaultApplyAsset(core::ServiceRegistry& services, const assets::FindAssetResult& asset,

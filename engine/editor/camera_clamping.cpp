@@ -7,6 +7,7 @@
 #include "engine/designblocks/camera/camera_framing.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/editor/camera_view.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -88,7 +89,7 @@ Result<void> adjustCarousel(core::ServiceRegistry& services, ecs::Entity sceneEn
   auto& entities = services.get<entities::SceneEntitiesService>();
   const ecs::Entity stack = scene::findRootStack(entities);
   if (!carouselOn(services) || scene::isNullId(stack) || !entities.registry.valid(stack)) return {};
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
   ecs::Registry& registry = entities.registry;
   if (registry.allOf<ClampCameraPosition>(sceneEntity)) {
     registry.patch<ClampCameraPosition>(sceneEntity, [&zoom](ClampCameraPosition& p) {
@@ -107,7 +108,7 @@ Result<void> adjustCarousel(core::ServiceRegistry& services, ecs::Entity sceneEn
   const std::vector<ecs::Entity> pages = designblocks::DesignBlockUtils::getPagesOfScene(sceneEntity, entities);
   if (pages.empty()) return makeError(ErrorId::EDITOR_CAMERA_CLAMP_NO_PAGES);
   const auto* world = registry.tryGet<scene::LocalToWorld>(pages.front());
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(pages.front());
+  const auto* frame = designblocks::frameOf(fresh, registry, pages.front());
   if (world == nullptr || frame == nullptr) return makeError(ErrorId::EDITOR_CAMERA_CLAMP_PAGE_NOT_LAYOUTED);
   const designblocks::Camera& props = registry.get<designblocks::Camera>(camera);
   const glm::mat4 toScreen = scene::getCameraMatrix(entities, sceneEntity, camera) * world->value;

@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_zoom.h"
 #include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"
@@ -269,7 +270,8 @@ bool prepare(core::ServiceRegistry& services, settings::QORSettings& settings, C
   auto pages = carouselPages(services, c);
   if (!pages) return false;
   c.pages = std::move(*pages);
-  c.current = scene::findCurrentPage(*c.entities, c.scene, settings.camera.safeAreaInsets);
+  c.current = scene::findCurrentPage(*c.entities, designblocks::LaidOutScene::duringPass(reg), c.scene,
+                                     settings.camera.safeAreaInsets);
   const auto& position = reg.get<layout::Position>(c.camera);
   c.x = static_cast<double>(position.left.value);
   c.y = position.top.value;

@@ -1,6 +1,7 @@
 #include "engine/editor/crop_mode_highlight_system.h"
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"
@@ -22,7 +23,8 @@ void CropModeHighlightSystem::update(core::ServiceRegistry& registry) const {
   auto& reg = entities.registry;
   const ecs::Entity root = scene::findRootScene(entities);
   if (scene::isNullId(root) || !reg.valid(root)) return;
-  const ecs::Entity page = scene::findCurrentPage(entities, root, settings.camera.safeAreaInsets);
+  const ecs::Entity page = scene::findCurrentPage(entities, designblocks::LaidOutScene::duringPass(reg), root,
+                                                  settings.camera.safeAreaInsets);
   if (scene::isNullId(page) || !reg.valid(page)) return;
   ecs::setTag<designblocks::DisableHighlightTag>(reg, page, state.editMode != kCropEditModeId);
 }

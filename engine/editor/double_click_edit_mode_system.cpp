@@ -7,6 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/editor/camera_view.h"
 #include "engine/editor/page_title_editing.h"
@@ -41,9 +42,10 @@ std::vector<Entity> doubleClickedBlocks(const entities::SceneEntitiesService& sc
   }
   if (!input.changed || !inputs::isDoubleClickRelease(input)) return blocks;
   const auto& ev = inputs::newestEntry(input);
+  const auto laidOut = designblocks::LaidOutScene::duringPass(scene.registry);
   reg.view<selection::SelectedTag, designblocks::DesignBlockTag>(ecs::exclude<designblocks::PageTag>)
       .each([&](Entity e) {
-        if (scene::isScreenPointInBlock(scene, e, {ev.position.x, ev.position.y})) blocks.push_back(e);
+        if (scene::isScreenPointInBlock(scene, laidOut, e, {ev.position.x, ev.position.y})) blocks.push_back(e);
       });
   return blocks;
 }

@@ -16,6 +16,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
@@ -154,7 +155,8 @@ std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity enti
     reg.emplaceOrReplace<scene::SceneRef>(Entity{element.id}, scene::SceneRef{root});
   }
   const std::vector<Entity> pages =
-      scene::findNearestToViewportCenter(sceneEntities, root, std::string("page"), std::nullopt, types::OuterMargin2D{});
+      scene::findNearestToViewportCenter(sceneEntities, designblocks::LaidOutScene::duringPass(sceneEntities.registry),
+                                         root, std::string("page"), std::nullopt, types::OuterMargin2D{});
   const Entity targetPage = pages.empty() ? ecs::nullEntity : pages.front();
   const auto* props = reg.tryGet<db::SceneProps>(root);
   const bool freeLayout = props != nullptr && props->layout == types::SceneLayout::Free;

@@ -15,6 +15,7 @@
 #include "engine/designblocks/model/allowed_interactions.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
@@ -60,6 +61,8 @@ constexpr float kMinimumSquaredSpread = 225.0f;
 struct GesturePass {
   core::ServiceRegistry& services;
   entities::SceneEntitiesService& scene;
+  // The frames as this pass has laid them out so far.
+  designblocks::LaidOutScene laidOut;
   const settings::QORSettings& settings;
   inputs::InputState& input;
   TouchIncrements inc;
@@ -129,12 +132,12 @@ void pickBlockUnderPinch(GesturePass& p, glm::vec2 mid) {
   auto& reg = p.scene.registry;
   const ecs::Entity root = scene::findRootScene(p.scene);
   if (root == ecs::nullEntity) return;
-  ecs::Entity parent = scene::findCurrentPage(p.scene, root, p.settings.camera.safeAreaInsets);
+  ecs::Entity parent = scene::findCurrentPage(p.scene, p.laidOut, root, p.settings.camera.safeAreaInsets);
   const auto* props = reg.tryGet<db::SceneProps>(root);
   if (parent == ecs::nullEntity && props != nullptr && props->layout == types::SceneLayout::Free) parent = root;
   if (parent == ecs::nullEntity) return;
   const bool hierarchical = p.settings.doubleClickSelectionMode == settings::DoubleClickSelectionMode::Hierarchical;
-  for (ecs::Entity c : scene::findBlocksAtScreenPoint(p.scene, parent, mid)) {
+  for (ecs::Entity c : scene::findBlocksAtScreenPoint(p.scene, p.laidOut, parent, mid)) {
     if (hierarchical) c = outermostGroup(reg, c);
     const auto allowed = db::DesignBlockUtils::getAllowedInteractions(p.scene, p.settings, c);
     if (!allowed.resize || reg.allOf<db::TransformLockedTag>(c) || !reg.allOf<scene::SceneRef>(c)) continue;
@@ -159,13 +162,14 @@ void routePinch(GesturePass& p) {
   const glm::vec2 mid = (pinch.startPoint0 + pinch.startPoint1) * 0.5f;
   const PinchGestureAction action = p.settings.touch.pinchAction;
   if (action == PinchGestureAction::Auto) {
-    if (p.mayResize) p.overBlock = scene::isScreenPointInBlock(p.scene, p.target, mid);
+    if (p.mayResize) p.overBlock = scene::isScreenPointInBlock(p.scene, p.laidOut, p.target, mid);
     return;
   }
   if (action != PinchGestureAction::Dynamic) return;
   if (p.mayResize) {
-    const auto over = std::find_if(p.selection.begin(), p.selection.end(),
-                                   [&](ecs::Entity e) { return scene::isScreenPointInBlock(p.scene, e, mid); });
+    const auto over = std::find_if(p.selection.begin(), p.selection.end(), [&](ecs::Entity e) {
+      return scene::isScreenPointInBlock(p.scene, p.laidOut, e, mid);
+    });
     if (over != p.selection.end()) {
       p.target = *over, p.overBlock = true;
       return;
@@ -234,7 +238,7 @@ void applyToBlock(GesturePass& p) {
   if (cropPinch && changes(inc.pinchDelta)) {
     ecs::setTag<CropEditTag>(reg, p.target, true);
     ecs::setTag<CropIsBeingEditedTag>(reg, p.target, true);
-    adjustCropToFillFrame(p.services, p.scene, p.target, true, s, -1.0f, 1000.0f);
+    adjustCropToFillFrame(p.services, p.scene, p.laidOut, p.target, true, s, -1.0f, 1000.0f);
     inc.pinchDelta = glm::vec2(0.0f);
   }
   if (p.mayMove && changes(inc.panDelta)) {
@@ -323,7 +327,8 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   auto& g = input.touchGestures;
   const bool changed = input.changed;
   const bool lastIsTouch = input.history.back().isTouch;
-  GesturePass p{registry, scene, getSingletonComponent<settings::QORSettings>(main.registry), input};
+  GesturePass p{registry, scene, designblocks::LaidOutScene::duringPass(scene.registry),
+                getSingletonComponent<settings::QORSettings>(main.registry), input};
   p.wasActive = lastIsTouch && anyActive(g);
   p.prevMode = p.mode = g.mode;
   TouchEventProcessor processor(main);

@@ -133,8 +133,9 @@ class PanAction final : public ServicesAction {
         p.top.value += moveY;
       });
     }
-    // A pass refused inside another one leaves the camera unclamped: it
-    // counts as moved.
+    // Run for the camera's clamp tags, the only thing read after it; a pass
+    // refused inside another one leaves the camera unclamped: it counts as
+    // moved.
     (void)entities::bringSceneUpToDate(services_, false);
     const bool heldX = dx == 0.0f || (registry.valid(camera) && registry.allOf<CameraPositionXClampedTag>(camera));
     const bool heldY = dy == 0.0f || (registry.valid(camera) && registry.allOf<CameraPositionYClampedTag>(camera));

@@ -86,7 +86,10 @@ Result<void> immediateZoomToBlock(core::ServiceRegistry& services, ecs::Entity b
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!finitePaddings(paddings)) return makeError(ErrorId::EDITOR_PADDING_NOT_FINITE);
-  if (updateFirst) QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  if (updateFirst) {
+    // The camera framing reads the block's bounds itself, as the pass left them.
+    QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  }
   QOR_TRY(const ecs::Entity camera, prepareFraming(services, block, paddings));
   computeZoomToBlockCamera(camera, entities, block, paddings, safeAreaInsets(services), withPageDecorations);
   return {};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -56,7 +57,8 @@ Result<HistorySnapshot> captureSnapshot(core::ServiceRegistry& services, ecs::En
   if (const auto* name = registry.tryGet<HistoryEditName>(scene)) snapshot.editName = name->value;
   auto& main = services.get<entities::MainEntitiesService>();
   const auto& insets = getSingletonComponent<settings::QORSettings>(main.registry).camera.safeAreaInsets;
-  snapshot.currentPage = scene::findCurrentPage(sceneEntities, scene, insets);
+  snapshot.currentPage =
+      scene::findCurrentPage(sceneEntities, designblocks::LaidOutScene::duringPass(registry), scene, insets);
   snapshot.includesCameraState = registry.allOf<IncludeCameraStateInSnapshotTag>(scene);
   snapshot.selection = selectedEntities(registry);
   return snapshot;

@@ -9,7 +9,9 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/block_tree.h"
 #include "engine/designblocks/model/world_transform.h"
+#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -192,6 +194,12 @@ void applyLegacyFlip(entities::SceneEntitiesService& entities, ecs::Entity block
     if (vertical) s.value.y = -s.value.y;
   });
   moveBy(entities, block, delta, false);
+}
+
+bool canTakeSyncedTransform(const ecs::Registry& registry, ecs::Entity block) {
+  return registry.valid(block) &&
+         !registry.anyOf<designblocks::RenderBlockTag, designblocks::TransformLockedTag>(block) &&
+         registry.allOf<designblocks::DesignBlockFrame>(block);
 }
 
 }  // namespace qor::layout

@@ -25,6 +25,10 @@ void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool h
 // Mirrors one block about a pivot in world coordinates.
 void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical,
                      const glm::vec4& pivot);
+// Whether a rotation or flip that a synced block replays onto `block` (in
+// the pass that syncs properties) applies: not to blocks that could not take
+// it themselves (render blocks, transform-locked or never laid out ones).
+bool canTakeSyncedTransform(const ecs::Registry& registry, ecs::Entity block);
 // Converts the flip flags of a block from an old document: the block keeps
 // covering the same area.
 void applyLegacyFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical);

@@ -78,6 +78,7 @@ std::optional<Error> verdictAsGate(PreconditionVerdict verdict) {
 // brought up to date, since the blocks move by their laid-out frames.
 Result<void> passGate(core::ServiceRegistry& services, PreconditionVerdict verdict) {
   if (auto error = verdictAsGate(std::move(verdict))) return std::move(*error);
+  // The alignment below reads the laid-out frames itself.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   return {};
 }

@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -45,14 +46,15 @@ std::optional<float> cameraPixelRatio(const SceneEntitiesService& entities) {
 
 // Widens `box` by the block's frame as its scene's camera shows it; false
 // when the block has no world transform.
-bool widenOnScreen(const SceneEntitiesService& entities, ecs::Entity block, designblocks::BoundingBox& box) {
+bool widenOnScreen(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                   designblocks::BoundingBox& box) {
   const ecs::Registry& registry = entities.registry;
   const auto* world = registry.tryGet<scene::LocalToWorld>(block);
   if (world == nullptr) return false;
   const glm::mat4 matrix =
       scene::getCameraMatrix(entities, scene::getSceneOf(entities, block), ecs::nullEntity) * world->value;
   const designblocks::BoundingBox shown = designblocks::DesignBlockUtils::transformFrameBounds(
-      matrix, registry.get<designblocks::DesignBlockFrame>(block), glm::vec4(0.0f));
+      matrix, *laidOut.frame(block), glm::vec4(0.0f));
   box.min = glm::min(box.min, shown.min);
   box.max = glm::max(box.max, shown.max);
   return true;
@@ -60,21 +62,21 @@ bool widenOnScreen(const SceneEntitiesService& entities, ecs::Entity block, desi
 
 // Widens `box` by one listed block (a scene by its children, its camera
 // left out), after the block's checks.
-std::optional<Error> widenByListed(const SceneEntitiesService& entities, ecs::Entity block,
-                                   designblocks::BoundingBox& box) {
+std::optional<Error> widenByListed(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                                   ecs::Entity block, designblocks::BoundingBox& box) {
   const ecs::Registry& registry = entities.registry;
   if (auto error = checkFramed(entities, block)) return error;
   if (registry.allOf<scene::SceneTag>(block)) {
     std::vector<ecs::Entity> children;
     designblocks::DesignBlockUtils::collectChildren(block, entities, false, false, children);
     for (const ecs::Entity child : children) {
-      if (!registry.allOf<designblocks::DesignBlockFrame>(child)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
+      if (!laidOut.laidOut(child)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
       if (typeKeyOf(registry, child) == kCameraTypeKey) continue;
-      if (!widenOnScreen(entities, child, box)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
+      if (!widenOnScreen(entities, laidOut, child, box)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
     }
     return std::nullopt;
   }
-  if (!registry.allOf<designblocks::DesignBlockFrame>(block) || !widenOnScreen(entities, block, box)) {
+  if (!laidOut.laidOut(block) || !widenOnScreen(entities, laidOut, block, box)) {
     return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
   }
   return std::nullopt;
@@ -95,10 +97,10 @@ Result<designblocks::DesignBlockFrame> getLastFrame(core::ServiceRegistry& servi
 Result<BoundingBox2D> getWorldBoundingBox(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<SceneEntitiesService>();
   if (auto error = checkFramed(entities, block)) return std::move(*error);
-  QOR_TRY_VOID(laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_AABB));
+  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_AABB));
   if (!entities.registry.allOf<scene::LocalToWorld>(block)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_AABB);
-  const designblocks::BoundingBox box =
-      designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, true);
+  const designblocks::BoundingBox box = designblocks::DesignBlockUtils::getGlobalBoundingBox(
+      designblocks::LaidOutScene(laidOut.fresh, entities.registry), block, entities, false, true);
   return BoundingBox2D{box.min.x, box.min.y, box.max.x, box.max.y};
 }
 
@@ -108,10 +110,11 @@ Result<std::array<float, 4>> getScreenSpaceBoundingBox(core::ServiceRegistry& se
   const std::optional<float> pixelRatio = cameraPixelRatio(entities);
   // Without a camera there is no screen to measure in.
   if (!pixelRatio) return Error(ErrorId::SCENE_NOT_VALID);
-  QOR_TRY_VOID(settleViewport(services));
+  QOR_TRY(const entities::UpToDate fresh, settleViewport(services));
+  const designblocks::LaidOutScene laidOut(fresh, entities.registry);
   designblocks::BoundingBox covered;
   for (const ecs::Entity block : blocks) {
-    if (auto error = widenByListed(entities, block, covered)) return std::move(*error);
+    if (auto error = widenByListed(entities, laidOut, block, covered)) return std::move(*error);
   }
   const types::OuterMargin2D insets =
       settings::getSettings(services.get<entities::MainEntitiesService>().registry).camera.safeAreaInsets;

@@ -13,6 +13,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
@@ -126,14 +127,15 @@ Result<std::vector<Entity>> combinationOrder(const entities::SceneEntitiesServic
 // A text gives its glyph outline once it is resolved; until then it counts
 // as still loading its font. An outline needs a laid-out frame (implicit
 // updates may be off).
-std::optional<Error> checkOutlinable(const ecs::Registry& registry, const std::vector<Entity>& order) {
+std::optional<Error> checkOutlinable(const designblocks::LaidOutScene& laidOut, const ecs::Registry& registry,
+                                     const std::vector<Entity>& order) {
   for (const Entity entity : order) {
     if (registry.allOf<designblocks::Text>(entity) && !registry.allOf<designblocks::ResolvedTextData>(entity)) {
       return Error(ErrorId::BLOCK_COMBINE_TEXT_FONT_LOADING, {{"id", static_cast<std::int64_t>(entity)}});
     }
   }
   for (const Entity entity : order) {
-    if (!registry.allOf<designblocks::DesignBlockFrame>(entity)) {
+    if (!laidOut.laidOut(entity)) {
       return Error(ErrorId::BLOCK_NOT_LAID_OUT_FOR_SCENE, {{"id", static_cast<std::int64_t>(entity)}});
     }
   }
@@ -339,8 +341,10 @@ Result<Entity> combine(core::ServiceRegistry& services, const std::vector<Entity
   if (!order) return std::move(order).error();
   const Entity lead = order->front();
 
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
-  if (auto error = checkOutlinable(registry, *order)) return std::move(*error);
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
+  if (auto error = checkOutlinable(designblocks::LaidOutScene(fresh, registry), registry, *order)) {
+    return std::move(*error);
+  }
   gfx::Path path = foldOutlines(services, *order, operation, outlineOf);
   if (path.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);
   const gfx::Rect bounds = path.bounds();

@@ -65,6 +65,7 @@ Crop currentCrop(const ecs::Registry& registry, ecs::Entity e) {
 // brings the scene up to date first.
 Result<void> settleDerivedCrop(core::ServiceRegistry& services, ecs::Entity block) {
   if (!editor::cropIsDerived(services.get<SceneEntitiesService>().registry, block)) return {};
+  // Only the crop the pass computed is read after it, not a frame.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   return {};
 }
@@ -74,6 +75,7 @@ Result<void> settleDerivedCrop(core::ServiceRegistry& services, ecs::Entity bloc
 Result<void> settlePageForChildren(core::ServiceRegistry& services, ecs::Entity block) {
   if (!isPage(services.get<SceneEntitiesService>().registry, block)) return {};
   if (!pageSettingsOf(services).moveChildrenWhenCroppingFill) return {};
+  // The crop writers read the page's laid-out frame themselves.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   return {};
 }

@@ -94,6 +94,7 @@ Result<ecs::Entity> group(core::ServiceRegistry& services, const std::vector<ecs
   const ecs::Entity groupBlock = designblocks::DesignBlockActions::group(services, blocks);
   // Members that were never laid out get their frames from a full pass.
   if (!designblocks::DesignBlockUtils::initializeGroupFrame(groupBlock, entities)) {
+    // Run for the frames it writes; nothing derived is read after it here.
     QOR_TRY_VOID(entities::runEverySystem(services));
   }
   return groupBlock;

@@ -5,6 +5,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -134,9 +135,10 @@ Result<Entity> getCurrentPage(core::ServiceRegistry& services, Entity scene) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (!entities.registry.valid(scene)) return Error(ErrorId::SCENE_NOT_VALID);
   if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return page;
-  QOR_TRY_VOID(settleViewport(services));
+  QOR_TRY(const entities::UpToDate fresh, settleViewport(services));
   const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
-  const Entity page = scene::findCurrentPage(entities, scene, settings.camera.safeAreaInsets);
+  const Entity page = scene::findCurrentPage(entities, designblocks::LaidOutScene(fresh, entities.registry), scene,
+                                             settings.camera.safeAreaInsets);
   if (page == ecs::nullEntity) return Error(ErrorId::SCENE_NO_PAGE_FOUND);
   return page;
 }
@@ -149,9 +151,11 @@ std::vector<Entity> findNearestToViewportCenter(core::ServiceRegistry& services,
   if (pagesWanted) {
     if (const Entity page = singleVisiblePageOf(entities.registry, scene); page != ecs::nullEntity) return {page};
   }
+  auto fresh = settleViewport(services);
   // A pass refused inside another one finds nothing.
-  if (!settleViewport(services).hasValue()) return {};
-  return scene::findNearestToViewportCenter(entities, scene, kind, typeKey, types::OuterMargin2D{});
+  if (!fresh.hasValue()) return {};
+  return scene::findNearestToViewportCenter(entities, designblocks::LaidOutScene(*fresh, entities.registry), scene,
+                                            kind, typeKey, types::OuterMargin2D{});
 }
 
 std::vector<Entity> getPages(core::ServiceRegistry& services) {

@@ -70,8 +70,10 @@ Result<void> setPosition(core::ServiceRegistry& services, ecs::Entity block, Axi
 
   // A group moves its members by the difference to its current position,
   // which the systems must have brought up to date.
-  if (registry.allOf<designblocks::Group>(block))
+  if (registry.allOf<designblocks::Group>(block)) {
+    // The position writers read the group's transform themselves.
     QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  }
   writePosition(entities, block, axis, value);
   if (registry.allOf<designblocks::NeedsFreeLayoutAutoPositionTag>(block)) {
     registry.remove<designblocks::NeedsFreeLayoutAutoPositionTag>(block);

@@ -57,6 +57,7 @@ void resizeKeepingCrop(core::ServiceRegistry& services, ecs::Entity block, Axis 
 
 // A group is scaled as a whole about its top-left corner.
 Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Axis axis, float value) {
+  // The size and the scale below ask for their own pass where they read one.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   auto current = getReportedSize(services, group, axis);
   if (!current) return std::move(current).error();
@@ -105,6 +106,7 @@ Result<void> setSize(core::ServiceRegistry& services, ecs::Entity block, Axis ax
     return {};
   }
 
+  // The crop-keeping resize reads the laid-out frame itself.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
   resizeKeepingCrop(services, block, axis, value);
   if (synced) {
@@ -123,7 +125,10 @@ Result<void> setSizeMode(core::ServiceRegistry& services, ecs::Entity block, Axi
   if (auto error = checkResizable(services, registry, block)) return std::move(*error);
 
   if (unit) {
-    if (*unit == layout::LayoutUnit::Auto) QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+    if (*unit == layout::LayoutUnit::Auto) {
+      // Lays out the current size before it turns automatic; nothing derived is read here.
+      QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+    }
     writeSizeUnit(entities, block, axis, *unit);
   }
   if (registry.allOf<designblocks::SyncedProperties>(block)) {

@@ -144,6 +144,7 @@ Result<void> refitToSpeed(core::ServiceRegistry& services, ecs::Entity block) {
 }
 
 Result<void> layOutTimelineAgain(core::ServiceRegistry& services) {
+  // Run for the timeline it lays out; nothing derived is read after it here.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
   return {};
 }

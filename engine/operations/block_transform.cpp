@@ -41,14 +41,6 @@ void flipTo(SceneEntitiesService& entities, ecs::Entity block, Axis axis, bool f
   }
 }
 
-// The re-apply of a rotation or flip on a synced block: skipped for blocks
-// that could not take it themselves.
-bool canTakeSyncedTransform(const ecs::Registry& registry, ecs::Entity block) {
-  return registry.valid(block) &&
-         !registry.anyOf<designblocks::RenderBlockTag, designblocks::TransformLockedTag>(block) &&
-         registry.allOf<designblocks::DesignBlockFrame>(block);
-}
-
 Error notFiniteThree(float first, float second, float third) {
   return Error(ErrorId::BLOCK_VALUES_NOT_FINITE_THREE, {{"first", static_cast<double>(first)},
                                                         {"second", static_cast<double>(second)},
@@ -127,7 +119,9 @@ Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, flo
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
     markSyncedPropertyDirty(entities, block, "rotation", [angle](core::ServiceRegistry& target, ecs::Entity other) {
       auto& otherEntities = target.get<SceneEntitiesService>();
-      if (canTakeSyncedTransform(otherEntities.registry, other)) layout::setRotation(otherEntities, other, angle);
+      if (layout::canTakeSyncedTransform(otherEntities.registry, other)) {
+        layout::setRotation(otherEntities, other, angle);
+      }
     });
   }
   return {};
@@ -158,7 +152,7 @@ Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis ax
     markSyncedPropertyDirty(entities, block, axis == Axis::X ? "flip/horizontal" : "flip/vertical",
                             [axis, flip](core::ServiceRegistry& target, ecs::Entity other) {
                               auto& otherEntities = target.get<SceneEntitiesService>();
-                              if (canTakeSyncedTransform(otherEntities.registry, other)) {
+                              if (layout::canTakeSyncedTransform(otherEntities.registry, other)) {
                                 flipTo(otherEntities, other, axis, flip);
                               }
                             });

@@ -19,6 +19,7 @@
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
@@ -66,9 +67,11 @@ bool near(float value, float target, float tolerance) { return std::fabs(value -
 // page, and is turned by a multiple of a quarter turn only. Needs the child
 // placed and sized in design units and not a page; false otherwise, and
 // false when the page has no Size or the scene no SceneProps.
-bool isAttachedToPageEdges(const ecs::Registry& registry, ecs::Entity child, ecs::Entity page, ecs::Entity scene) {
+bool isAttachedToPageEdges(const designblocks::LaidOutScene& laidOut, const ecs::Registry& registry, ecs::Entity child,
+                           ecs::Entity page, ecs::Entity scene) {
   if (!registry.valid(child) || !registry.valid(page) || !registry.valid(scene)) return false;
-  if (registry.allOf<PageTag>(child) || !registry.allOf<DesignBlockFrame, layout::Position>(child)) return false;
+  const DesignBlockFrame* frame = laidOut.frame(child);
+  if (registry.allOf<PageTag>(child) || frame == nullptr || !registry.allOf<layout::Position>(child)) return false;
   const auto* size = registry.tryGet<layout::Size>(child);
   if (size == nullptr || size->width.unit != layout::LayoutUnit::DesignUnit ||
       size->height.unit != layout::LayoutUnit::DesignUnit) {
@@ -88,7 +91,7 @@ bool isAttachedToPageEdges(const ecs::Registry& registry, ecs::Entity child, ecs
   const layout::Margin m = margin != nullptr ? *margin : layout::Margin{};
   const auto* local = registry.tryGet<scene::LocalToParent>(child);
   const BoundingBox b = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
-                                                  registry.get<DesignBlockFrame>(child), glm::vec4(0.0f));
+                                                  *frame, glm::vec4(0.0f));
   const bool attached = (near(b.min.x, 0.0f, t) || near(b.min.x, -m.left, t)) &&
                         (near(b.min.y, 0.0f, t) || near(b.min.y, -m.top, t)) &&
                         (near(b.max.x, w, t) || near(b.max.x, m.left + w + m.right, t)) &&
@@ -107,13 +110,11 @@ bool isAttachedToPageEdges(const ecs::Registry& registry, ecs::Entity child, ecs
 // The passes between the steps: each step reads what the one before it
 // wrote, laid out. Grouping asks for every system once, as grouping itself
 // does; the other steps for the implicit update.
-Result<void> everySystemAgain(core::ServiceRegistry& services) {
-  QOR_TRY_VOID(entities::runEverySystem(services));
-  return {};
+Result<entities::UpToDate> everySystemAgain(core::ServiceRegistry& services) {
+  return entities::runEverySystem(services);
 }
-Result<void> upToDateAgain(core::ServiceRegistry& services) {
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  return {};
+Result<entities::UpToDate> upToDateAgain(core::ServiceRegistry& services) {
+  return entities::bringSceneUpToDate(services, true);
 }
 
 template <typename T>
@@ -210,11 +211,14 @@ struct Pass {
   std::unordered_map<Entity, std::vector<Entity>> initialChildren;
 };
 
-Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, Entity root, Entity b,
-                       float width, float height, Pass& pass) {
+// `fresh`: the pass before the steps, which laid out the block's frame (a
+// step puts back the blocks it moves).
+Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                       const entities::UpToDate& fresh, Entity root, Entity b, float width, float height, Pass& pass) {
   auto& registry = entities.registry;
-  if (!registry.valid(b) || !registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(b)) return {};
-  const designblocks::DesignBlockFrame frame = registry.get<designblocks::DesignBlockFrame>(b);
+  const auto* laidOutFrame = designblocks::frameOf(fresh, registry, b);
+  if (!registry.valid(b) || laidOutFrame == nullptr || !registry.allOf<scene::LocalToParent>(b)) return {};
+  const designblocks::DesignBlockFrame frame = *laidOutFrame;
   glm::vec2 boxMin(0.0f);
   glm::vec2 boxMax(frame.dimensions.x, frame.dimensions.y);
   if (!registry.allOf<designblocks::PageTag>(b)) {
@@ -231,7 +235,7 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
   std::vector<Entity> content;
   for (const Entity d : descendants) {
     if (registry.anyOf<designblocks::Group, designblocks::Track>(d)) continue;
-    if (isAttachedToPageEdges(registry, d, b, root)) {
+    if (isAttachedToPageEdges(designblocks::LaidOutScene(fresh, registry), registry, d, b, root)) {
       edges.push_back(d);
     } else {
       content.push_back(d);
@@ -252,12 +256,13 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
     (void)DBA::addToParent(entities, c, root);
   }
   Entity group = ecs::nullEntity;
+  const designblocks::DesignBlockFrame* groupFrame = nullptr;
   if (!content.empty()) {
     group = DBA::group(services, content);
-    QOR_TRY_VOID(everySystemAgain(services));
+    QOR_TRY(const entities::UpToDate grouped, everySystemAgain(services));
+    if (registry.valid(group)) groupFrame = designblocks::frameOf(grouped, registry, group);
   }
-  const bool hasGroup = group != ecs::nullEntity && registry.valid(group) &&
-                        registry.allOf<designblocks::DesignBlockFrame, scene::LocalToParent>(group);
+  const bool hasGroup = groupFrame != nullptr && registry.allOf<scene::LocalToParent>(group);
 
   // The smallest box centred on the centre that holds the content, limited
   // to the block's box.
@@ -266,7 +271,7 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
   glm::vec2 region(0.0f);
   if (hasGroup) {
     const auto bounds = DBU::transformFrameBounds(registry.get<scene::LocalToParent>(group).value,
-                                                  registry.get<designblocks::DesignBlockFrame>(group), glm::vec4(0.0f));
+                                                  *groupFrame, glm::vec4(0.0f));
     contentMin = bounds.min;
     const glm::vec2 corners[] = {{bounds.min.x, bounds.min.y},
                                  {bounds.max.x, bounds.min.y},
@@ -296,9 +301,11 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
     setWidth(entities, b, width);
     setHeight(entities, b, height);
     if (aspectChanges) {
-      QOR_TRY_VOID(upToDateAgain(services));
+      // The fill is refit to the frame the new size lays out.
+      QOR_TRY(const entities::UpToDate sized, upToDateAgain(services));
       if (registry.allOf<types::Crop>(b)) {
-        editor::applyContentFillMode(services, entities, b, fillModeOf(registry, b), true, true);
+        editor::applyContentFillMode(services, entities, designblocks::LaidOutScene(sized, registry), b,
+                                     fillModeOf(registry, b), true, true);
       }
     }
     const float s = pass.contentScale != 0.0f ? pass.contentScale : pass.pageScale;
@@ -323,16 +330,17 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
       registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
       registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
     }
-    QOR_TRY_VOID(upToDateAgain(services));
+    QOR_TRY(const entities::UpToDate resized, upToDateAgain(services));
+    const designblocks::LaidOutScene laidOut(resized, registry);
     for (const Entity e : edges) {
       if (!registry.valid(e)) continue;
       if (aspectChanges && registry.allOf<types::Crop>(e)) {
-        editor::applyContentFillMode(services, entities, e, fillModeOf(registry, e), true, true);
+        editor::applyContentFillMode(services, entities, laidOut, e, fillModeOf(registry, e), true, true);
       }
-      if (registry.allOf<designblocks::DesignBlockFrame>(e)) {
+      if (const auto* edgeFrame = laidOut.frame(e)) {
         const auto* local = registry.tryGet<scene::LocalToParent>(e);
         const auto bounds = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
-                                                      registry.get<designblocks::DesignBlockFrame>(e), glm::vec4(0.0f));
+                                                      *edgeFrame, glm::vec4(0.0f));
         moveBy(entities, e, -bounds.min, false);
       }
     }
@@ -359,7 +367,7 @@ Result<bool> resizeWithContent(core::ServiceRegistry& services, entities::SceneE
   auto& main = services.get<entities::MainEntitiesService>();
   (void)services.get<entities::SystemService>();
   (void)services.get<designblocks::DesignBlocksRegistry>();
-  QOR_TRY_VOID(everySystemAgain(services));
+  QOR_TRY(const entities::UpToDate fresh, everySystemAgain(services));
   auto& registry = entities.registry;
   const Entity root = DBU::findRootScene(entities);
   const RestoreGuard guard(services, entities, main);
@@ -372,10 +380,11 @@ Result<bool> resizeWithContent(core::ServiceRegistry& services, entities::SceneE
   Pass pass;
   for (const bool apply : {false, true}) {
     pass.apply = apply;
-    for (const Entity b : blocks) QOR_TRY_VOID(resizeOne(services, entities, root, b, width, height, pass));
+    for (const Entity b : blocks) QOR_TRY_VOID(resizeOne(services, entities, fresh, root, b, width, height, pass));
   }
 
   if (isFreeScene(registry, root)) {
+    // The pages are arranged by their sizes and positions, not their frames.
     QOR_TRY_VOID(upToDateAgain(services));
     layout::arrangePagesAfterResize(entities, root, blocks, initialSizes);
   }

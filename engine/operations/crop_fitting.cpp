@@ -10,6 +10,7 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/page_props.h"
@@ -64,12 +65,14 @@ Result<void> adjustCropToFillFrame(core::ServiceRegistry& services, ecs::Entity 
   auto& registry = entities.registry;
   registry.getOrEmplace<Crop>(block);
   const float ratio = designblocks::DesignBlockUtils::uniformScale(registry.get<Crop>(block));
-  QOR_TRY_VOID(laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP));
+  QOR_TRY(const LaidOutFrame laidOut,
+          laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT_BEFORE_ADJUST_CROP));
   // The minimum over a crop scaled to nothing is no bound: the covering
   // factor alone decides.
   float factor = minScaleRatio / ratio;
   if (!std::isfinite(factor)) factor = -1.0f;
-  editor::adjustCropToFillFrame(services, entities, block, false, 1.0f, factor, -1.0f);
+  editor::adjustCropToFillFrame(services, entities, designblocks::LaidOutScene(laidOut.fresh, registry), block, false,
+                                1.0f, factor, -1.0f);
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
   }
@@ -87,8 +90,9 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
 Result<entities::UpToDate> fitContentFill(core::ServiceRegistry& services, ecs::Entity block,
                                           types::ContentFillMode mode, bool keepFlip, bool keepRotation) {
   QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
-  editor::applyContentFillMode(services, services.get<entities::SceneEntitiesService>(), block, mode, keepFlip,
-                               keepRotation);
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  editor::applyContentFillMode(services, entities, designblocks::LaidOutScene(fresh, entities.registry), block, mode,
+                               keepFlip, keepRotation);
   return fresh;
 }
 
@@ -102,8 +106,8 @@ Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis a
   const Crop old = current ? *current : Crop{};
   const Crop next = mirroredCrop(old, axis, laidOut.frame.dimensions.x, laidOut.frame.dimensions.y);
   if (!layout::cropIsFinite(next)) return Error(ErrorId::BLOCK_NOT_LAID_OUT);
-  // The pass above laid out what the children of a page follow.
-  editor::setCropValue(services, entities, block, old, next);
+  // The children of a page follow its frame as the pass above laid it out.
+  editor::setCropValue(services, entities, designblocks::LaidOutScene(laidOut.fresh, registry), block, old, next);
   registry.getOrEmplace<types::ContentFillMode>(block, types::ContentFillMode::Crop);
   requestHistorySnapshot(registry, block, axis == Axis::X ? "action.block.flipX" : "action.block.flipY");
   return {};

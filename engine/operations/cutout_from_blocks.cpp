@@ -17,6 +17,7 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/svg_image_outline.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -133,15 +134,16 @@ std::optional<float> toDesignUnits(const entities::SceneEntitiesService& entitie
 
 // The outlines of `blocks` traced from what each draws, placed in their
 // parent's coordinates and, except for text, refitted with curves.
-void traceOutlines(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks, float contourTolerance,
-                   float curveFitTolerance, ContourTraceFn traceContour, gfx::Path& accumulated) {
+void traceOutlines(core::ServiceRegistry& services, const designblocks::LaidOutScene& laidOut,
+                   const std::vector<ecs::Entity>& blocks, float contourTolerance, float curveFitTolerance,
+                   ContourTraceFn traceContour, gfx::Path& accumulated) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const auto& registry = entities.registry;
   std::optional<float> fitTolerance = 0.0f;
   if (curveFitTolerance != 0.0f) fitTolerance = toDesignUnits(entities, curveFitTolerance);
   if (!fitTolerance) return;
   for (const ecs::Entity block : blocks) {
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const auto* frame = laidOut.frame(block);
     const auto* local = registry.tryGet<scene::LocalToParent>(block);
     if (frame == nullptr || local == nullptr) continue;
     const auto corner = designblocks::DesignBlockUtils::transformFrameBounds(local->value, *frame, glm::vec4(0.0f)).min;
@@ -183,12 +185,13 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
       return Error(ErrorId::BLOCK_SOME_ELEMENTS_NOT_LOADED);
     }
   }
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
+  const designblocks::LaidOutScene laidOut(fresh, registry);
 
   gfx::Path accumulated;
   std::vector<ecs::Entity> traced;
   for (const ecs::Entity e : list) {
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(e);
+    const auto* frame = laidOut.frame(e);
     std::optional<gfx::Path> outline;
     if (useShapeData && frame != nullptr && isShapeAware(registry, e)) {
       outline = shapeOutline(services, e, frame->dimensions.x, frame->dimensions.y);
@@ -200,7 +203,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
     outline->transform(placement(registry, e, *frame));
     unite(accumulated, *outline);
   }
-  traceOutlines(services, traced, contourTolerance, curveFitTolerance, traceContour, accumulated);
+  traceOutlines(services, laidOut, traced, contourTolerance, curveFitTolerance, traceContour, accumulated);
   if (accumulated.isEmpty()) return Error(ErrorId::BLOCK_RESULT_EMPTY_SHAPE);
 
   const gfx::Rect bounds = accumulated.bounds();

@@ -10,6 +10,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/path_ops.h"
@@ -29,9 +30,9 @@ namespace {
 // position, then grown or shrunk by the cut-out's offset. Path data is not
 // moved to its own bounds first. An axis along which the data has no extent
 // is not scaled (there is nothing to stretch along it).
-gfx::Path placedCutoutOutline(const ecs::Registry& registry, ecs::Entity block) {
+gfx::Path placedCutoutOutline(const ecs::Registry& registry, ecs::Entity block,
+                              const designblocks::DesignBlockFrame& frame) {
   const auto& cutout = registry.get<designblocks::Cutout>(block);
-  const auto& frame = registry.get<designblocks::DesignBlockFrame>(block);
   auto parsed = gfx::parseSvgPathData(cutout.path);
   gfx::Path path = parsed.hasValue() ? std::move(parsed.value()) : gfx::Path{};
   path.setFillRule(gfx::FillRule::EvenOdd);
@@ -77,7 +78,8 @@ Result<ecs::Entity> createCutoutFromOperation(core::ServiceRegistry& services, c
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   if (blocks.size() < 2) return Error(ErrorId::BLOCK_OP_NEEDS_TWO_BLOCKS);
-  QOR_TRY_VOID(entities::runEverySystem(services));
+  QOR_TRY(const entities::UpToDate fresh, entities::runEverySystem(services));
+  const designblocks::LaidOutScene laidOut(fresh, registry);
 
   std::vector<gfx::Path> outlines;
   outlines.reserve(blocks.size());
@@ -88,10 +90,9 @@ Result<ecs::Entity> createCutoutFromOperation(core::ServiceRegistry& services, c
         !registry.allOf<designblocks::Cutout>(entity)) {
       return Error(ErrorId::BLOCK_NOT_A_CUTOUT_BLOCK, {{"id", id}});
     }
-    if (!registry.allOf<designblocks::DesignBlockFrame>(entity)) {
-      return Error(ErrorId::BLOCK_NOT_LAID_OUT_FOR_SCENE, {{"id", id}});
-    }
-    outlines.push_back(placedCutoutOutline(registry, entity));
+    const auto* frame = laidOut.frame(entity);
+    if (frame == nullptr) return Error(ErrorId::BLOCK_NOT_LAID_OUT_FOR_SCENE, {{"id", id}});
+    outlines.push_back(placedCutoutOutline(registry, entity, *frame));
   }
 
   const auto value = static_cast<std::uint32_t>(operation);

@@ -23,7 +23,7 @@ Result<LaidOutFrame> laidOutFrame(core::ServiceRegistry& services, ecs::Entity b
 
 // Before a question about the viewport (the current page, the blocks nearest
 // its centre, blocks measured on the screen): the laid-out frames, seen
-// through the camera as the systems placed it.
-Result<void> settleViewport(core::ServiceRegistry& services);
+// through the camera as the systems placed it; the witness of that pass.
+Result<entities::UpToDate> settleViewport(core::ServiceRegistry& services);
 
 }  // namespace qor::operations

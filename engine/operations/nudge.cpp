@@ -5,8 +5,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/actions/transform_capabilities.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/undo_steps.h"
 #include "engine/model/designblocks/block_flags.h"
@@ -59,10 +61,15 @@ bool nudgeSelectedBlocks(core::ServiceRegistry& services, glm::vec2 pixels) {
   const auto* props = registry.tryGet<db::SceneProps>(root);
   const glm::vec2 offset = pixels * (props ? unitsPerPixel(*props) : 1.0f);
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
+  // A percent position moves in units of its parent as laid out after the
+  // latest change; a pass refused inside another one moves nothing.
+  auto fresh = entities::bringSceneUpToDate(services, false);
+  if (!fresh.hasValue()) return false;
+  const db::LaidOutScene laidOut(*fresh, registry);
   bool moved = false;
   for (const ecs::Entity block : blocks) {
     if (!db::DesignBlockUtils::getTransformCapabilities(scene, settings, block).move) continue;
-    layout::moveBy(scene, block, offset, false);
+    layout::moveBy(scene, laidOut, block, offset, false);
     moved = true;
   }
   if (moved) (void)addUndoStep(services);

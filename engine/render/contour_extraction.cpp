@@ -78,6 +78,7 @@ bool drawSceneOffscreenOnce(core::ServiceRegistry& services, ecs::Entity scene) 
   entities::FrameRequest request;
   request.canvas = surface != nullptr ? surface->getCanvas() : nullptr;
   request.scene = scene;
+  // Run for what it starts loading: nothing derived is read after it here.
   return services.get<entities::ScenePasses>().runOffscreenPass(services, request).hasValue();
 }
 

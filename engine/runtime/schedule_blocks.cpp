@@ -8,6 +8,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/playback_systems.h"
 #include "engine/designblocks/systems/post_layout_system.h"
@@ -156,7 +157,8 @@ std::shared_ptr<SystemGroup> designBlocksGroup(ScheduleContext& context) {
   culling.onPageGeometryChanged = [group = group.get()] { group->markDependencyChanged(); };
   group->addSystem(std::make_unique<entities::FunctionalSystem>(
       [services = &context.services, culling = &culling, pageWatch](core::ServiceRegistry&) {
-        viewport::updateViewportCulling(*culling, *services);
+        const auto& registry = services->get<entities::SceneEntitiesService>().registry;
+        viewport::updateViewportCulling(*culling, *services, designblocks::LaidOutScene::duringPass(registry));
       },
       "ViewportCullingSystem"));
 

@@ -11,6 +11,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -41,15 +42,14 @@ bool isCandidatePage(const ecs::Registry& reg, Entity page, Entity scene) {
 
 // Whether at least a quarter of the page's frame lies inside the viewport
 // left free by the insets.
-bool isMostlyVisible(const entities::SceneEntitiesService& entities, Entity scene, Entity page,
-                     const types::OuterMargin2D& insets) {
+bool isMostlyVisible(const entities::SceneEntitiesService& entities, const db::DesignBlockFrame& frame, Entity scene,
+                     Entity page, const types::OuterMargin2D& insets) {
   const auto& reg = entities.registry;
   const Entity camera = findCameraOfScene(entities, scene);
   const auto* cam = reg.valid(camera) ? reg.tryGet<db::Camera>(camera) : nullptr;
   if (cam == nullptr) return false;
   const glm::mat4 m = getCameraMatrix(entities, scene, ecs::nullEntity) * reg.get<LocalToWorld>(page).value;
-  const db::BoundingBox box =
-      db::DesignBlockUtils::transformFrameBounds(m, reg.get<db::DesignBlockFrame>(page), glm::vec4(0.0f));
+  const db::BoundingBox box = db::DesignBlockUtils::transformFrameBounds(m, frame, glm::vec4(0.0f));
   const float left = insets.left * cam->pixelRatio;
   const float top = insets.top * cam->pixelRatio;
   const float right = cam->resolution.width - insets.right * cam->pixelRatio;
@@ -76,7 +76,7 @@ Entity pageOf(const ecs::Registry& reg, Entity block) {
   return ecs::nullEntity;
 }
 
-Entity findCurrentPage(const entities::SceneEntitiesService& entities, Entity scene,
+Entity findCurrentPage(const entities::SceneEntitiesService& entities, const db::LaidOutScene& laidOut, Entity scene,
                        const types::OuterMargin2D& insets) {
   const auto& reg = entities.registry;
 
@@ -99,7 +99,7 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, Entity sc
       std::unordered_map<Entity, float> distances;
       for (const Entity p : pages) {
         if (!isCandidatePage(reg, p, scene)) continue;
-        const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(p, entities, false, true);
+        const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(laidOut, p, entities, false, true);
         if (!(box.max.x > box.min.x && box.max.y > box.min.y)) continue;
         cands.push_back(p);
         distances[p] = distanceToBox(centre, box);
@@ -110,14 +110,14 @@ Entity findCurrentPage(const entities::SceneEntitiesService& entities, Entity sc
 
   if (!cands.empty()) {
     const Entity first = cands.front();
-    if (reg.valid(first) && reg.allOf<db::DesignBlockFrame, LocalToWorld>(first) &&
-        isMostlyVisible(entities, scene, first, insets)) {
+    const auto* frame = reg.valid(first) ? laidOut.frame(first) : nullptr;
+    if (frame != nullptr && reg.allOf<LocalToWorld>(first) && isMostlyVisible(entities, *frame, scene, first, insets)) {
       return first;
     }
   }
 
   const std::vector<Entity> nearest =
-      findNearestToViewportCenter(entities, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
+      findNearestToViewportCenter(entities, laidOut, scene, std::nullopt, std::string("//velmar.qor/page"), insets);
   return nearest.empty() ? ecs::nullEntity : nearest.front();
 }
 

@@ -1,6 +1,7 @@
 // Which page of a scene the user is working on.
 #pragma once
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"
@@ -13,8 +14,8 @@ namespace qor::scene {
 // otherwise the page nearest to the viewport centre; null when no page
 // qualifies. With several selected pages, the one nearest to the viewport
 // centre is the one tested.
-ecs::Entity findCurrentPage(const entities::SceneEntitiesService& entities, ecs::Entity scene,
-                            const types::OuterMargin2D& insets);
+ecs::Entity findCurrentPage(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                            ecs::Entity scene, const types::OuterMargin2D& insets);
 
 // The page a block belongs to, climbing from the block: a page is its own
 // page, a PageRef names it, otherwise the parent decides; null when the

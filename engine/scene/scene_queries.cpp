@@ -12,6 +12,7 @@
 #include "engine/designblocks/camera/camera_framing.h"
 #include "engine/designblocks/camera/camera_maths.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
@@ -76,8 +77,8 @@ bool hasArea(const db::BoundingBox& box) { return box.max.x > box.min.x && box.m
 
 // The inside test of a block with frame and world matrix at a point in
 // camera pixels, `cameraMatrix` mapping world to camera pixels.
-bool pointInFrame(const ecs::Registry& reg, Entity block, const glm::mat4& cameraMatrix, const glm::vec2& point) {
-  const auto& frame = reg.get<db::DesignBlockFrame>(block);
+bool pointInFrame(const ecs::Registry& reg, const db::DesignBlockFrame& frame, Entity block,
+                  const glm::mat4& cameraMatrix, const glm::vec2& point) {
   const auto& world = reg.get<LocalToWorld>(block);
   const glm::vec4 q = types::invertTransform(cameraMatrix * world.value) * glm::vec4(point.x, point.y, 0.0f, 1.0f);
   // Comparisons with NaN fail, so a coordinate that is not a number is
@@ -268,7 +269,8 @@ glm::vec2 viewportCenterOf(const SceneEntitiesService& entities, Entity camera, 
                                    editor::EdgeInsets{insets.left, insets.top, insets.right, insets.bottom});
 }
 
-std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities, Entity scene,
+std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities,
+                                                const designblocks::LaidOutScene& laidOut, Entity scene,
                                                 const std::optional<std::string>& kind,
                                                 const std::optional<std::string>& type,
                                                 const types::OuterMargin2D& insets) {
@@ -302,7 +304,7 @@ std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& enti
     const bool byKind = kind.has_value() && blockKind == *kind;
     const bool byType = type.has_value() && blockType == *type;
     if ((kind.has_value() || type.has_value()) && !byKind && !byType) continue;
-    const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(e, entities, false, true);
+    const db::BoundingBox box = db::DesignBlockUtils::getGlobalBoundingBox(laidOut, e, entities, false, true);
     if (!hasArea(box)) continue;
     result.push_back(e);
     distances[e] = distanceToBox(centre, box);
@@ -361,16 +363,21 @@ Entity findCameraOfBlockScene(const SceneEntitiesService& entities, Entity block
 
 // --- blocks under a screen point -------------------------------------------
 
-bool isScreenPointInBlock(const SceneEntitiesService& entities, Entity block, const glm::vec2& point) {
+bool isScreenPointInBlock(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, Entity block,
+                          const glm::vec2& point) {
   const auto& reg = entities.registry;
-  if (!reg.valid(block) || !reg.allOf<db::DesignBlockFrame>(block)) return false;
+  if (!reg.valid(block)) return false;
+  const auto* frame = laidOut.frame(block);
+  if (frame == nullptr) return false;
   const Entity scene = getSceneOf(entities, block);
   if (!reg.valid(scene)) return false;
   if (!reg.allOf<LocalToWorld>(block)) return false;
-  return pointInFrame(reg, block, getCameraMatrix(entities, scene, ecs::nullEntity), point);
+  return pointInFrame(reg, *frame, block, getCameraMatrix(entities, scene, ecs::nullEntity), point);
 }
 
-std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities, Entity root, const glm::vec2& point) {
+std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities,
+                                            const designblocks::LaidOutScene& laidOut, Entity root,
+                                            const glm::vec2& point) {
   const auto& reg = entities.registry;
   if (!reg.valid(root)) return {};
   Entity scene = getSceneOf(entities, root);
@@ -380,7 +387,7 @@ std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities
   }
   const glm::mat4 cameraMatrix = getCameraMatrix(entities, scene, ecs::nullEntity);
   std::vector<Entity> list;
-  collectHitTestableDescendants(entities, root, list);
+  collectHitTestableDescendants(entities, laidOut, root, list);
   const auto order = [&reg](Entity e) {
     const auto* sorting = reg.tryGet<GlobalSortingOrder>(e);
     return sorting != nullptr ? sorting->value : 0;
@@ -388,13 +395,15 @@ std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities
   std::sort(list.begin(), list.end(), [&order](Entity a, Entity b) { return order(a) > order(b); });
   std::vector<Entity> hits;
   for (const Entity t : list) {
-    if (!reg.allOf<db::DesignBlockFrame, LocalToWorld>(t)) continue;
-    if (pointInFrame(reg, t, cameraMatrix, point)) hits.push_back(t);
+    const auto* frame = laidOut.frame(t);
+    if (frame == nullptr || !reg.allOf<LocalToWorld>(t)) continue;
+    if (pointInFrame(reg, *frame, t, cameraMatrix, point)) hits.push_back(t);
   }
   return hits;
 }
 
-void collectHitTestableDescendants(const SceneEntitiesService& entities, Entity block, std::vector<Entity>& out) {
+void collectHitTestableDescendants(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                                   Entity block, std::vector<Entity>& out) {
   const auto& reg = entities.registry;
   if (!reg.valid(block)) return;
   const auto* children = reg.tryGet<Children>(block);
@@ -406,8 +415,8 @@ void collectHitTestableDescendants(const SceneEntitiesService& entities, Entity 
       continue;
     }
     if (const auto* opacity = reg.tryGet<types::Opacity>(v); opacity != nullptr && opacity->value <= 0.0f) continue;
-    collectHitTestableDescendants(entities, v, out);
-    if (!reg.allOf<db::DesignBlockFrame, db::DesignBlockTag>(v)) continue;
+    collectHitTestableDescendants(entities, laidOut, v, out);
+    if (!laidOut.laidOut(v) || !reg.allOf<db::DesignBlockTag>(v)) continue;
     if (reg.anyOf<db::PageTag, SceneTag, hittest::HitTestChildrenOnlyTag>(v)) continue;
     if (hasTypeKey(reg, v, kCameraKey)) continue;
     out.push_back(v);

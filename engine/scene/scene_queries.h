@@ -27,6 +27,7 @@
 
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/value_types.h"
@@ -92,7 +93,8 @@ std::unordered_set<Entity> collectDescendantsAndGenerated(const SceneEntitiesSer
 // nearest point of the box; ties by the smaller id). With `kind` and/or
 // `type` set a block qualifies by either of them; with neither every block
 // does. Empty when the scene has no valid camera.
-std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities, Entity scene,
+std::vector<Entity> findNearestToViewportCenter(const SceneEntitiesService& entities,
+                                                const designblocks::LaidOutScene& laidOut, Entity scene,
                                                 const std::optional<std::string>& kind,
                                                 const std::optional<std::string>& type,
                                                 const types::OuterMargin2D& insets);
@@ -124,15 +126,19 @@ Entity findCameraOfBlockScene(const SceneEntitiesService& entities, Entity block
 
 // Whether the point (camera pixels) lies inside the block's frame, edges
 // included.
-bool isScreenPointInBlock(const SceneEntitiesService& entities, Entity block, const glm::vec2& point);
+bool isScreenPointInBlock(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, Entity block,
+                          const glm::vec2& point);
 // The hit-testable descendants of `root` (a page or a scene) under the
 // point, topmost (highest GlobalSortingOrder) first.
-std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities, Entity root, const glm::vec2& point);
+std::vector<Entity> findBlocksAtScreenPoint(const SceneEntitiesService& entities,
+                                            const designblocks::LaidOutScene& laidOut, Entity root,
+                                            const glm::vec2& point);
 // Appends the descendants of `block` that touch gestures may act on, each
 // after its own qualifying descendants. Hidden, generated, excluded,
 // non-selectable and fully transparent blocks are skipped with their
 // subtrees; pages, scenes, the camera and blocks that pass hits to their
 // children are not listed themselves.
-void collectHitTestableDescendants(const SceneEntitiesService& entities, Entity block, std::vector<Entity>& out);
+void collectHitTestableDescendants(const SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                                   Entity block, std::vector<Entity>& out);
 
 }  // namespace qor::scene

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
@@ -96,7 +97,8 @@ float cullingMarginFactor(float zoom) {
   return std::isnan(zoom) ? 0.3f : (2.0f * z) * 0.7f + 0.3f;
 }
 
-void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistry& services) {
+void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistry& services,
+                           const designblocks::LaidOutScene& laidOut) {
   auto& main = services.get<entities::MainEntitiesService>();
   if (!settings::getSettings(main.registry).features.viewportCullingEnabled) return culling.deactivate();
   const std::uint32_t mode = getSingletonComponent<EngineState>(main.registry).mode;
@@ -143,7 +145,7 @@ void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistr
   if (const auto* pages = registry.findStorage<designblocks::PageTag>()) {
     for (const Entity page : *pages) {
       ++culling.pageCount;
-      const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page);
+      const auto* frame = laidOut.frame(page);
       const auto* world = registry.tryGet<scene::LocalToWorld>(page);
       if (frame == nullptr || world == nullptr) {
         culling.visibleEntities.push_back(page);
@@ -183,7 +185,8 @@ void PageGeometryWatch::forget(ecs::Registry& /*registry*/, ecs::Entity entity) 
 
 void PageGeometryWatch::changed(ecs::Registry& registry, ecs::Entity entity) {
   if (!registry.allOf<designblocks::PageTag>(entity)) return;
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(entity);
+  // Called as the pass writes a frame: the frame it reads is the pass's own.
+  const auto* frame = designblocks::LaidOutScene::duringPass(registry).frame(entity);
   const auto* world = registry.tryGet<scene::LocalToWorld>(entity);
   if (frame == nullptr || world == nullptr) return;
   const designblocks::BoundingBox box =

@@ -13,6 +13,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/signal.h"
 #include "engine/entities/entities_service.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -27,7 +28,9 @@ float cullingMarginFactor(float zoom);
 // visible) while the setting features/viewportCullingEnabled is off, while
 // an export or thumbnail renders, and while the root scene, its camera or a
 // view larger than one pixel is missing.
-void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistry& services);
+// The pages' frames are read as the pass has laid them out so far.
+void updateViewportCulling(ViewportCullingService& culling, core::ServiceRegistry& services,
+                           const designblocks::LaidOutScene& laidOut);
 
 // Marks the culling result stale whenever a page's world bounds change
 // (through its frame or world transform), so that a moved page is placed

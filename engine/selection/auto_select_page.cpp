@@ -1,6 +1,7 @@
 #include "engine/selection/auto_select_page.h"
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
@@ -49,7 +50,8 @@ void AutoSelectPageSystem::update(core::ServiceRegistry& registry) const {
     bool pageSelected = false;
     reg.view<db::PageTag, SelectedTag>().each([&pageSelected](Entity) { pageSelected = true; });
     if (pageSelected) return;
-    candidate = scene::findCurrentPage(entities, scene::findRootScene(entities), settings.camera.safeAreaInsets);
+    candidate = scene::findCurrentPage(entities, designblocks::LaidOutScene::duringPass(reg),
+                                       scene::findRootScene(entities), settings.camera.safeAreaInsets);
     if (candidate == ecs::nullEntity) return;
   }
   if (!reg.valid(candidate) || reg.anyOf<db::RenderBlockTag, db::DisableSelectionTag, SelectedTag>(candidate) ||

@@ -113,6 +113,45 @@ test('an asset applied to a block replaces the media of its fill', async (t) => 
   assert.ok(!engine.isCropAspectRatioLocked(block));
 });
 
+test('a ratio preset cuts a block whose size changed just before as it cuts a laid-out one', async (t) => {
+  // Each case: the size the block had when last laid out (none: created just
+  // now), the size set right before the preset, the preset's ratio.
+  const cases = [
+    { laidOut: null, size: [400, 100], ratio: [1, 1] },
+    { laidOut: null, size: [300, 600], ratio: [16, 9] },
+    { laidOut: [400, 100], size: [200, 100], ratio: [1, 1] },
+    { laidOut: [100, 100], size: [500, 250], ratio: [1, 2] },
+  ];
+  for (const c of cases) {
+    const results = [];
+    for (const settled of [false, true]) {
+      const engine = cpuEngine(t);
+      const { page } = sceneWithPage(engine, 1000, 1000);
+      const block = engine.create('graphic');
+      engine.setShape(block, engine.createShape('rect'));
+      engine.setFill(block, engine.createFill('image'));
+      engine.appendChild(page, block);
+      if (c.laidOut) {
+        engine.setWidth(block, c.laidOut[0]);
+        engine.setHeight(block, c.laidOut[1]);
+        engine.update();
+      }
+      engine.setWidth(block, c.size[0]);
+      engine.setHeight(block, c.size[1]);
+      // Reading the size lays the block out before the preset applies.
+      if (settled) assert.equal(engine.getLastFrameWidth(block) > 0, true);
+      const ratio = { type: 'FixedAspectRatio', width: c.ratio[0], height: c.ratio[1] };
+      const preset = { id: 'r', payload: { transformPreset: ratio } };
+      await engine.defaultApplyAssetToBlock(preset, block);
+      results.push([engine.getLastFrameWidth(block), engine.getLastFrameHeight(block)]);
+    }
+    const what = JSON.stringify(c);
+    near(results[0][0], results[1][0], `width ${what}`);
+    near(results[0][1], results[1][1], `height ${what}`);
+    near(results[0][0] / results[0][1], c.ratio[0] / c.ratio[1], `ratio ${what}`);
+  }
+});
+
 test('sources without apply functions of their own apply the engine\'s way', async (t) => {
   const engine = cpuEngine(t);
   sceneWithPage(engine, 1000, 1000);

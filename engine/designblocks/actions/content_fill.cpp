@@ -8,6 +8,7 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -82,9 +83,9 @@ bool markAutoExtentForLayout(entities::SceneEntitiesService& entities, entities:
   return true;
 }
 
-std::optional<float> laidOutExtent(const entities::UpToDate& /*fresh*/, const entities::SceneEntitiesService& entities,
+std::optional<float> laidOutExtent(const entities::UpToDate& fresh, const entities::SceneEntitiesService& entities,
                                    ecs::Entity block, bool width) {
-  const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
+  const auto* frame = frameOf(fresh, entities.registry, block);
   if (!frame) return std::nullopt;
   return width ? frame->dimensions.x : frame->dimensions.y;
 }

@@ -186,11 +186,17 @@ namespace qor::editor {
 
 void setCropValue(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
                   const types::Crop& previous, const types::Crop& next) {
+  setCropValue(services, entities, designblocks::LaidOutScene::duringPass(entities.registry), block, previous, next);
+}
+
+void setCropValue(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                  const designblocks::LaidOutScene& laidOut, ecs::Entity block, const types::Crop& previous,
+                  const types::Crop& next) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || !layout::cropIsFinite(next)) return;
   if (registry.allOf<designblocks::Page>(block)) {
     auto* main = services.getService<entities::MainEntitiesService>();
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const auto* frame = laidOut.frame(block);
     if (main != nullptr && frame != nullptr && layout::pageChildrenFollowCrop != nullptr &&
         settings::getSettings(main->registry).page.moveChildrenWhenCroppingFill) {
       layout::pageChildrenFollowCrop(services, entities, block, previous, next,
@@ -203,6 +209,13 @@ void setCropValue(core::ServiceRegistry& services, entities::SceneEntitiesServic
 
 void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
                           ecs::Entity block, types::ContentFillMode mode, bool keepFlip, bool keepRotation) {
+  applyContentFillMode(services, entities, designblocks::LaidOutScene::duringPass(entities.registry), block, mode,
+                       keepFlip, keepRotation);
+}
+
+void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                          const designblocks::LaidOutScene& laidOut, ecs::Entity block, types::ContentFillMode mode,
+                          bool keepFlip, bool keepRotation) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || static_cast<std::uint8_t>(mode) > 2) return;
   const auto* current = registry.tryGet<types::Crop>(block);
@@ -216,7 +229,7 @@ void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntiti
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
   const ecs::Entity fillBlock = fill ? fill->value : ecs::nullEntity;
   if (registry.valid(fillBlock)) {
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const auto* frame = laidOut.frame(block);
     if (frame == nullptr) return;
     const auto source = layout::fillSourceDimensions(services, entities, fillBlock, *frame);
     if (source.has_value()) {
@@ -231,7 +244,7 @@ void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntiti
       if (layout::cropIsFinite(fitted)) crop = fitted;
     }
   }
-  setCropValue(services, entities, block, previous, crop);
+  setCropValue(services, entities, laidOut, block, previous, crop);
   registry.getOrEmplace<types::ContentFillMode>(block);
   registry.patch<types::ContentFillMode>(block, [&](types::ContentFillMode& m) { m = mode; });
 }

@@ -6,6 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -52,12 +53,22 @@ namespace qor::editor {
 // Stores a new crop for the block (adding Crop when missing); a page whose
 // settings ask for it first moves its children with the content. Crops
 // with a number that is not finite are refused.
+// The page's frame is read in the laid-out scene; without one, as the pass
+// in progress has laid it out so far (the systems' call).
+void setCropValue(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                  const designblocks::LaidOutScene& laidOut, ecs::Entity block, const types::Crop& previous,
+                  const types::Crop& next);
 void setCropValue(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
                   const types::Crop& previous, const types::Crop& next);
 
 // Fits the block's crop to the mode for its frame and its fill's source
 // size, then stores the mode. With `keepFlip` and `keepRotation` the
-// previous crop's mirroring and rotation carry over.
+// previous crop's mirroring and rotation carry over. The frame is read in
+// the laid-out scene; without one, as the pass in progress has laid it out
+// so far (the systems' call).
+void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                          const designblocks::LaidOutScene& laidOut, ecs::Entity block, types::ContentFillMode mode,
+                          bool keepFlip, bool keepRotation);
 void applyContentFillMode(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
                           ecs::Entity block, types::ContentFillMode mode, bool keepFlip, bool keepRotation);
 

@@ -62,9 +62,10 @@ glm::vec2 clampCropTranslation(const glm::vec2& offset, const glm::mat4& placeme
 }
 
 void adjustCropToFillFrame(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
-                           ecs::Entity block, bool absoluteScale, float scaleFactor, float minScale, float maxScale) {
+                           const designblocks::LaidOutScene& laidOut, ecs::Entity block, bool absoluteScale,
+                           float scaleFactor, float minScale, float maxScale) {
   auto& registry = entities.registry;
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   if (frame == nullptr) return;
   const glm::vec2 size(frame->dimensions.x, frame->dimensions.y);
   if (!(std::isfinite(size.x) && size.x > 0.0f && std::isfinite(size.y) && size.y > 0.0f)) return;

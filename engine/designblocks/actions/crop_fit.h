@@ -11,6 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/types/value_types.h"
@@ -38,6 +39,7 @@ glm::vec2 clampCropTranslation(const glm::vec2& offset, const glm::mat4& placeme
 // so the content covers the frame. Nothing happens for a block without a
 // positive, finite frame, or when the result would not be finite.
 void adjustCropToFillFrame(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
-                           ecs::Entity block, bool absoluteScale, float scaleFactor, float minScale, float maxScale);
+                           const designblocks::LaidOutScene& laidOut, ecs::Entity block, bool absoluteScale,
+                           float scaleFactor, float minScale, float maxScale);
 
 }  // namespace qor::editor

@@ -42,10 +42,11 @@ void assignLength(LayoutValue& target, float v) {
 
 // The extent of the block's reference ancestor along one axis (0 without a
 // frame), to turn a Percent edge into a length.
-float referenceExtent(const entities::SceneEntitiesService& entities, ecs::Entity block, int axis) {
+float referenceExtent(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                      ecs::Entity block, int axis) {
   const ecs::Entity reference = scene::findReferenceAncestor(entities, block);
   if (reference == ecs::nullEntity) return 0.0f;
-  const auto* frame = entities.registry.tryGet<designblocks::DesignBlockFrame>(reference);
+  const auto* frame = laidOut.frame(reference);
   return frame == nullptr ? 0.0f : frame->dimensions[axis];
 }
 
@@ -125,12 +126,17 @@ void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, f
 }
 
 void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round) {
+  moveBy(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, offset, round);
+}
+
+void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+            const glm::vec<2, float>& offset, bool round) {
   if (!isLive(entities, block)) return;
   auto& registry = entities.registry;
   if (tree::isGroupOrTrack(registry, block)) {
     std::vector<ecs::Entity> members;
     tree::collectChildren(block, entities, false, false, members);
-    for (const ecs::Entity member : members) moveBy(entities, member, offset, false);
+    for (const ecs::Entity member : members) moveBy(entities, laidOut, member, offset, false);
     return;
   }
   positionOf(registry, block);
@@ -141,12 +147,12 @@ void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const g
   Position moved = registry.get<Position>(block);
   bool changed = false;
   if (moveX) {
-    const float extent = referenceExtent(entities, block, 0);
+    const float extent = referenceExtent(entities, laidOut, block, 0);
     changed |= moveEdge(moved.left, offset.x, round, extent);
     changed |= moveEdge(moved.right, -offset.x, round, extent);
   }
   if (moveY) {
-    const float extent = referenceExtent(entities, block, 1);
+    const float extent = referenceExtent(entities, laidOut, block, 1);
     changed |= moveEdge(moved.top, offset.y, round, extent);
     changed |= moveEdge(moved.bottom, -offset.y, round, extent);
   }

@@ -7,6 +7,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/layout/layout_components.h"
@@ -20,7 +21,11 @@ void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, f
 
 // Shifts the block's design-unit edges by the offset (in the space of its
 // Position); a group or track passes the move to its members. With `round`
-// each new edge is rounded to a whole number.
+// each new edge is rounded to a whole number. A Percent edge becomes
+// design units of the reference ancestor's laid-out frame; without the
+// view, as the pass in progress has laid it out so far (the systems' call).
+void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+            const glm::vec<2, float>& offset, bool round);
 void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round);
 
 // Sets one dimension: a DesignUnit or Percent value keeps its unit, an

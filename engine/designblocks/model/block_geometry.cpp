@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -54,9 +55,15 @@ std::pair<DesignBlockFrame&, scene::LocalToParent&> getFrameAndLocalToParent(ecs
 
 BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entities, bool includeDecorations,
                                  bool includeMargins) {
+  return getGlobalBoundingBox(LaidOutScene::duringPass(entities.registry), block, entities, includeDecorations,
+                              includeMargins);
+}
+
+BoundingBox getGlobalBoundingBox(const LaidOutScene& laidOut, Entity block, const SceneEntitiesService& entities,
+                                 bool includeDecorations, bool includeMargins) {
   const auto& reg = entities.registry;
   const auto* world = reg.tryGet<scene::LocalToWorld>(block);
-  const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   if (world == nullptr || frame == nullptr) return BoundingBox{};
   glm::vec4 outsets(0.0f);
   const auto* page = reg.tryGet<Page>(block);
@@ -71,7 +78,7 @@ BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entit
     if (!reg.allOf<scene::SceneRef, PageRef>(decoration)) continue;
     if (reg.get<PageRef>(decoration).value != block) continue;
     if (reg.anyOf<HiddenTag, SolidBorderProps>(decoration)) continue;
-    BoundingBox d = getGlobalBoundingBox(decoration, entities, false, true);
+    BoundingBox d = getGlobalBoundingBox(laidOut, decoration, entities, false, true);
     if (!(d.min.x < d.max.x && d.min.y < d.max.y)) continue;
     if (const auto* margin = reg.tryGet<layout::Margin>(decoration)) {
       d.min -= glm::vec2(margin->left, margin->top);
@@ -136,13 +143,13 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
   return outsets;
 }
 
-std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& /*fresh*/,
+std::expected<DesignBlockFrame, std::string> getFrame(const entities::UpToDate& fresh,
                                                       const SceneEntitiesService& entities, Entity block) {
   if (entities.registry.allOf<RenderBlockTag>(block)) {
     const auto* type = entities.registry.tryGet<DesignBlockType>(block);
     return std::unexpected(fmt::format("Object of type {} does not have a frame.", type ? type->key : std::string()));
   }
-  const auto* frame = entities.registry.tryGet<DesignBlockFrame>(block);
+  const auto* frame = frameOf(fresh, entities.registry, block);
   if (frame == nullptr) return std::unexpected(std::string("Could not get last frame width. Block hasn't been laid out yet."));
   return *frame;
 }

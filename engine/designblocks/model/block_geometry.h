@@ -14,6 +14,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/up_to_date.h"
@@ -45,7 +46,12 @@ BoundingBox transformFrameBounds(const glm::mat4& transform, const DesignBlockFr
                                  const glm::vec4& outsets);
 // The block's frame and transform relative to its parent; both must exist.
 std::pair<DesignBlockFrame&, scene::LocalToParent&> getFrameAndLocalToParent(ecs::Registry& registry, Entity block);
-// The block's world bounds; empty for a block that was never laid out.
+// The block's world bounds in the laid-out scene; empty for a block that
+// was never laid out.
+BoundingBox getGlobalBoundingBox(const LaidOutScene& laidOut, Entity block, const SceneEntitiesService& entities,
+                                 bool includeDecorations, bool includeMargins);
+// The same, as the pass in progress has laid the scene out so far: the
+// systems' question.
 BoundingBox getGlobalBoundingBox(Entity block, const SceneEntitiesService& entities, bool includeDecorations,
                                  bool includeMargins);
 VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entities);

@@ -171,7 +171,8 @@ TEST_F(ElementCommandsEngineTest, SavedElementsLoadBackUnderThePageInView) {
   // The page whose box lies nearest to the viewport centre receives the
   // blocks that are not pages.
   const std::vector<Entity> inView =
-      scene::findNearestToViewportCenter(h.scene(), scene, std::string("page"), std::nullopt, {});
+      scene::findNearestToViewportCenter(h.scene(), designblocks::LaidOutScene::duringPass(h.scene().registry), scene,
+                                         std::string("page"), std::nullopt, {});
   ASSERT_FALSE(inView.empty());
   const Entity target = inView.front();
   const Elements elements = elementsOf(run("qor/loadElements", MetaAny(commands::LoadElementsCommand{text, false})));

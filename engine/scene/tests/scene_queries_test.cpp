@@ -8,6 +8,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
@@ -42,6 +43,11 @@ namespace qor::scene {
 namespace {
 
 namespace db = designblocks;
+
+// The tests lay the blocks out by hand, as a pass would.
+db::LaidOutScene laidOutOf(const SceneEntitiesService& entities) {
+  return db::LaidOutScene::duringPass(entities.registry);
+}
 using ecs::Entity;
 
 // A scene registry built by hand: blocks with type keys, frames and world
@@ -296,18 +302,20 @@ TEST_F(SceneQueriesTest, NearestToViewportCentreFiltersAndRanks) {
   const types::OuterMargin2D none;
   const Entity firstInside = ecs::toIntegral(insideA) < ecs::toIntegral(insideB) ? insideA : insideB;
   const Entity secondInside = firstInside == insideA ? insideB : insideA;
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::nullopt, none),
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt, std::nullopt, none),
             (std::vector<Entity>{firstInside, secondInside, far, near}));
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::string("page"), std::nullopt, none),
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::string("page"), std::nullopt, none),
             (std::vector<Entity>{firstInside, secondInside}));
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::string("//velmar.qor/graphic"), none),
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt,
+                                        std::string("//velmar.qor/graphic"), none),
             (std::vector<Entity>{far, near}));
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::string("page"), std::string("//velmar.qor/graphic"),
-                                        none)
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::string("page"),
+                                        std::string("//velmar.qor/graphic"), none)
                 .size(),
             4u);
   // Without a camera nothing qualifies.
-  EXPECT_TRUE(findNearestToViewportCenter(entities, otherScene, std::nullopt, std::nullopt, none).empty());
+  EXPECT_TRUE(
+      findNearestToViewportCenter(entities, laidOutOf(entities), otherScene, std::nullopt, std::nullopt, none).empty());
 }
 
 TEST_F(SceneQueriesTest, InsetsMoveTheViewportCentre) {
@@ -317,8 +325,11 @@ TEST_F(SceneQueriesTest, InsetsMoveTheViewportCentre) {
   const Entity right = makeBlock(scene, scene, "//velmar.qor/graphic", 95, -5, 10, 10);
   types::OuterMargin2D insets;
   insets.left = 100.0f;
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::nullopt, insets).front(), right);
-  EXPECT_EQ(findNearestToViewportCenter(entities, scene, std::nullopt, std::nullopt, {}).front(), left);
+  EXPECT_EQ(
+      findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt, std::nullopt, insets).front(),
+      right);
+  EXPECT_EQ(findNearestToViewportCenter(entities, laidOutOf(entities), scene, std::nullopt, std::nullopt, {}).front(),
+            left);
 }
 
 TEST_F(SceneQueriesTest, ContentBoundsOfAFreeScene) {
@@ -381,16 +392,17 @@ TEST_F(SceneQueriesTest, ScreenPointInBlockIncludesEdgesAndFollowsRotation) {
                                          {{399.9f, 320}, false},
                                          {{450, 350.5f}, false},
                                          {{std::nanf(""), 320}, false}}) {
-    EXPECT_EQ(isScreenPointInBlock(entities, block, c.point), c.inside) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(isScreenPointInBlock(entities, laidOutOf(entities), block, c.point), c.inside)
+        << c.point.x << "," << c.point.y;
   }
   // Turned by 90 degrees about its origin the frame covers x in [-50, 0].
   reg().replace<LocalToWorld>(
       block, LocalToWorld{glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0.0f, 0.0f, 1.0f))});
-  EXPECT_TRUE(isScreenPointInBlock(entities, block, {380.0f, 350.0f}));
-  EXPECT_FALSE(isScreenPointInBlock(entities, block, {420.0f, 310.0f}));
+  EXPECT_TRUE(isScreenPointInBlock(entities, laidOutOf(entities), block, {380.0f, 350.0f}));
+  EXPECT_FALSE(isScreenPointInBlock(entities, laidOutOf(entities), block, {420.0f, 310.0f}));
   // No scene: never inside.
   reg().remove<SceneRef>(block);
-  EXPECT_FALSE(isScreenPointInBlock(entities, block, {380.0f, 350.0f}));
+  EXPECT_FALSE(isScreenPointInBlock(entities, laidOutOf(entities), block, {380.0f, 350.0f}));
 }
 
 TEST_F(SceneQueriesTest, BlocksAtAScreenPointTopmostFirst) {
@@ -416,13 +428,15 @@ TEST_F(SceneQueriesTest, BlocksAtAScreenPointTopmostFirst) {
   reg().emplace<GlobalSortingOrder>(inner, GlobalSortingOrder{3});
 
   // World (75, 75) is camera pixel (475, 375).
-  EXPECT_EQ(findBlocksAtScreenPoint(entities, page, {475.0f, 375.0f}), (std::vector<Entity>{upper, inner, lower}));
+  EXPECT_EQ(findBlocksAtScreenPoint(entities, laidOutOf(entities), page, {475.0f, 375.0f}),
+            (std::vector<Entity>{upper, inner, lower}));
   // The scene as root uses its own camera; the page itself is never a hit.
-  EXPECT_EQ(findBlocksAtScreenPoint(entities, scene, {475.0f, 375.0f}), (std::vector<Entity>{upper, inner, lower}));
-  EXPECT_TRUE(findBlocksAtScreenPoint(entities, page, {10.0f, 10.0f}).empty());
-  EXPECT_TRUE(findBlocksAtScreenPoint(entities, ecs::nullEntity, {475.0f, 375.0f}).empty());
+  EXPECT_EQ(findBlocksAtScreenPoint(entities, laidOutOf(entities), scene, {475.0f, 375.0f}),
+            (std::vector<Entity>{upper, inner, lower}));
+  EXPECT_TRUE(findBlocksAtScreenPoint(entities, laidOutOf(entities), page, {10.0f, 10.0f}).empty());
+  EXPECT_TRUE(findBlocksAtScreenPoint(entities, laidOutOf(entities), ecs::nullEntity, {475.0f, 375.0f}).empty());
   const Entity loose = reg().create();
-  EXPECT_TRUE(findBlocksAtScreenPoint(entities, loose, {475.0f, 375.0f}).empty());
+  EXPECT_TRUE(findBlocksAtScreenPoint(entities, laidOutOf(entities), loose, {475.0f, 375.0f}).empty());
 }
 
 // --- the current page -------------------------------------------------------
@@ -445,36 +459,36 @@ class CurrentPageTest : public SceneQueriesTest {
 };
 
 TEST_F(CurrentPageTest, WithoutSelectionThePageNearestToTheCentre) {
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), centred);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
   const Entity empty = makeScene(types::SceneLayout::Free, false);
   makeCamera(empty);
-  EXPECT_EQ(findCurrentPage(entities, empty, {}), ecs::nullEntity);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), empty, {}), ecs::nullEntity);
   const Entity noCamera = makeScene(types::SceneLayout::Free, false);
   makePage(noCamera, noCamera, 0, 0);
-  EXPECT_EQ(findCurrentPage(entities, noCamera, {}), ecs::nullEntity);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), noCamera, {}), ecs::nullEntity);
 }
 
 TEST_F(CurrentPageTest, TheSelectedBlocksPageWhenVisibleEnough) {
   const Entity group = makeBlock(aside, scene, "//velmar.qor/group", 0, 0, 10, 10);
   const Entity inGroup = makeBlock(group, scene, "//velmar.qor/graphic", 0, 0, 5, 5);
   select(inGroup);  // no PageRef: found through the parents
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), aside);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), aside);
 
   // A PageRef naming no page contributes none: the fallback decides.
   reg().emplace<db::PageRef>(inGroup, db::PageRef{ecs::nullEntity});
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), centred);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
 }
 
 TEST_F(CurrentPageTest, APageMostlyOutsideTheViewportFallsBack) {
   // 20 % of this page lies inside the viewport (x in [380, 480]).
   const Entity edge = makePage(scene, scene, 380, -50);
   select(edge);
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), centred);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
   // Wholly outside, right and below.
   reg().remove<selection::SelectedTag>(edge);
   const Entity outside = makePage(scene, scene, 500, 400);
   select(outside);
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), centred);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
 }
 
 TEST_F(CurrentPageTest, InsetsShrinkTheVisibleViewport) {
@@ -482,10 +496,10 @@ TEST_F(CurrentPageTest, InsetsShrinkTheVisibleViewport) {
   // x < -200 in the world. This page lies in [-290, -190]: 10 % visible.
   const Entity left = makePage(scene, scene, -290, -50);
   select(left);
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), left);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), left);
   types::OuterMargin2D insets;
   insets.left = 100.0f;
-  EXPECT_NE(findCurrentPage(entities, scene, insets), left);
+  EXPECT_NE(findCurrentPage(entities, laidOutOf(entities), scene, insets), left);
 }
 
 TEST_F(CurrentPageTest, SelectionOverTwoPagesTestsTheNearestSelectedPage) {
@@ -496,18 +510,18 @@ TEST_F(CurrentPageTest, SelectionOverTwoPagesTestsTheNearestSelectedPage) {
   reg().emplace<db::PageRef>(onFarLeft, db::PageRef{farLeft});
   select(onFarLeft);
   select(makeBlock(aside, scene, "//velmar.qor/graphic", 0, 0, 5, 5));
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), aside);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), aside);
 }
 
 TEST_F(CurrentPageTest, PagesOfOtherScenesOrHiddenPagesNeverBecomeCurrent) {
   const Entity other = makeScene(types::SceneLayout::Free, false);
   const Entity foreign = makePage(other, other, 0, 0);
   select(foreign);
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), centred);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
   reg().remove<selection::SelectedTag>(foreign);
   reg().emplace<db::HiddenTag>(aside);
   select(aside);
-  EXPECT_EQ(findCurrentPage(entities, scene, {}), centred);
+  EXPECT_EQ(findCurrentPage(entities, laidOutOf(entities), scene, {}), centred);
 }
 
 }  // namespace
