@@ -88,28 +88,31 @@ Bytes webpExif(Bytes b) {
 // One row of `count` pixels reversed, in place.
 void mirrorRow(std::uint32_t* row, std::size_t count) { std::reverse(row, row + count); }
 
-// The quarter turns and their mirrorings, by tiles, so that the columns of
-// the source that become rows stay in the cache. The source pixel (x, y)
+// The quarter turns and their mirrorings of stored rows [y0, y1), by
+// columns of tiles, so that what is read stays in the cache and each
+// upright row gets the strip's pixels side by side. The stored pixel (x, y)
 // goes to the upright (h - 1 - y, x) for 6, (y, w - 1 - x) for 8, (y, x)
 // for 5 and (h - 1 - y, w - 1 - x) for 7.
-void turnQuarter(const Bitmap& src, Bitmap& dst, ExifOrientation orientation) {
+void turnQuarter(const std::uint32_t* rows, std::size_t rowPixels, int y0, int y1, ExifOrientation orientation,
+                 Bitmap& upright) {
   constexpr int kTile = 64;
-  const int w = src.width(), h = src.height();
+  const int w = upright.height(), h = upright.width();
   const bool flipX = orientation == 6 || orientation == 7;
   const bool flipY = orientation == 7 || orientation == 8;
-  const auto* from = reinterpret_cast<const std::uint32_t*>(src.data());
-  auto* to = reinterpret_cast<std::uint32_t*>(dst.data());
+  auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
   const std::size_t toStride = std::size_t(h);
-  for (int y0 = 0; y0 < h; y0 += kTile) {
-    for (int x0 = 0; x0 < w; x0 += kTile) {
-      const int y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-      for (int y = y0; y < y1; ++y) {
-        const std::uint32_t* row = from + std::size_t(y) * std::size_t(w);
-        const std::size_t column = std::size_t(flipX ? h - 1 - y : y);
-        for (int x = x0; x < x1; ++x) {
-          const std::size_t line = std::size_t(flipY ? w - 1 - x : x);
-          to[line * toStride + column] = row[x];
-        }
+  const int n = y1 - y0;
+  for (int x0 = 0; x0 < w; x0 += kTile) {
+    const int x1 = std::min(w, x0 + kTile);
+    for (int x = x0; x < x1; ++x) {
+      std::uint32_t* line = to + std::size_t(flipY ? w - 1 - x : x) * toStride;
+      const std::uint32_t* from = rows + x;
+      if (flipX) {
+        std::uint32_t* out = line + std::size_t(h - 1 - y0);
+        for (int i = 0; i < n; ++i) *(out - i) = from[std::size_t(i) * rowPixels];
+      } else {
+        std::uint32_t* out = line + std::size_t(y0);
+        for (int i = 0; i < n; ++i) out[i] = from[std::size_t(i) * rowPixels];
       }
     }
   }
@@ -152,6 +155,26 @@ ExifOrientation encodedOrientation(EncodedFormat format, Bytes bytes) {
   }
 }
 
+void placeRowsUpright(const std::uint32_t* rows, std::size_t rowPixels, int firstRow, int count,
+                      ExifOrientation orientation, Bitmap& upright) {
+  if (count <= 0) return;
+  if (swapsSides(orientation)) return turnQuarter(rows, rowPixels, firstRow, firstRow + count, orientation, upright);
+  const int w = upright.width(), h = upright.height();
+  const bool flipY = orientation == 3 || orientation == 4;
+  const bool mirror = orientation == 2 || orientation == 3;
+  auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t* from = rows + std::size_t(i) * rowPixels;
+    const int y = firstRow + i;
+    std::uint32_t* line = to + std::size_t(flipY ? h - 1 - y : y) * std::size_t(w);
+    if (mirror) {
+      std::reverse_copy(from, from + w, line);
+    } else {
+      std::copy(from, from + w, line);
+    }
+  }
+}
+
 std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation) {
   if (stored.empty() || orientation <= kUpright || orientation > 8) return stored;
   const int w = stored.width(), h = stored.height();
@@ -174,7 +197,10 @@ std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation) 
   }
   auto upright = Bitmap::allocate(stored.info().withDimensions(h, w));
   if (!upright) return std::nullopt;
-  turnQuarter(stored, *upright, orientation);
+  constexpr int kStrip = 64;
+  for (int y = 0; y < h; y += kStrip) {
+    turnQuarter(pixels + std::size_t(y) * stride, stride, y, std::min(h, y + kStrip), orientation, *upright);
+  }
   return upright;
 }
 

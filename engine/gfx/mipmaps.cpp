@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/gfx/color4f.h"
 
@@ -13,9 +15,40 @@ ImageInfo levelInfo(int width, int height) {
   return ImageInfo::makeN32Premul(std::max(1, width / 2), std::max(1, height / 2));
 }
 
+// A pixel's four channels spread over the four 16-bit lanes of a word
+// (channels 0 and 2 in the low half, 1 and 3 in the high half), so that
+// sums of a few pixels do not carry from one channel into the next.
+std::uint64_t spread(std::uint32_t pixel) {
+  return std::uint64_t(pixel & 0x00FF00FFu) | std::uint64_t(pixel & 0xFF00FF00u) << 24;
+}
+
+// Four spread pixels' rounded average, packed back into one pixel.
+std::uint32_t averageOfFour(std::uint64_t sum) {
+  const std::uint64_t lanes = ((sum + 0x0002000200020002u) >> 2) & 0x00FF00FF00FF00FFu;
+  return std::uint32_t(lanes) | std::uint32_t(lanes >> 24);
+}
+
+// The 2 x 2 average of two full rows: the same rounding as the channel by
+// channel sums below, four channels in each word operation.
+void halveRows(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x) {
+    std::uint32_t a[2], b[2];
+    std::memcpy(a, top + std::size_t(x) * 8, 8);
+    std::memcpy(b, bottom + std::size_t(x) * 8, 8);
+    const std::uint32_t pixel = averageOfFour(spread(a[0]) + spread(a[1]) + spread(b[0]) + spread(b[1]));
+    std::memcpy(out + std::size_t(x) * 4, &pixel, 4);
+  }
+}
+
 // The average of the up to 2 x 2 source pixels under each target pixel.
 void halve(const Pixmap& src, Bitmap& dst) {
   const int sx = src.width() > 1 ? 2 : 1, sy = src.height() > 1 ? 2 : 1;
+  if (sx == 2 && sy == 2) {
+    for (int y = 0; y < dst.height(); ++y) {
+      halveRows(src.row(y * 2), src.row(y * 2 + 1), dst.data() + std::size_t(y) * dst.rowBytes(), dst.width());
+    }
+    return;
+  }
   for (int y = 0; y < dst.height(); ++y) {
     std::uint8_t* out = dst.data() + std::size_t(y) * dst.rowBytes();
     for (int x = 0; x < dst.width(); ++x, out += 4) {
