@@ -3,7 +3,9 @@
 // for their pixels: a lazy raster image whose decode works through at
 // least kMinimumWork pixels is decoded, and its mipmaps built, by a job of
 // its own, and whoever needs its pixels asks again in a later update until
-// the job has ended.
+// the job has ended. The jobs run below the engine thread
+// (utils::runAsBackgroundWork), so that a host's event loop keeps its pace
+// while they fill the cores.
 // The update hook wakes the blocks that wait for a picture whose job has
 // ended; while a job runs, the hooks have work, so that updates go on.
 // Destroying the service waits for the jobs that still run.
