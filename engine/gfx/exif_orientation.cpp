@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor::gfx {
 
 namespace {
@@ -88,6 +92,47 @@ Bytes webpExif(Bytes b) {
 // One row of `count` pixels reversed, in place.
 void mirrorRow(std::uint32_t* row, std::size_t count) { std::reverse(row, row + count); }
 
+// Stored pixel x of `n` rows (`rowPixels` apart) into one upright row,
+// from `out` on (or back from it, with `back`).
+void placeColumn(const std::uint32_t* from, std::size_t rowPixels, int n, std::uint32_t* out, bool back) {
+  if (back) {
+    for (int i = 0; i < n; ++i) *(out - i) = from[std::size_t(i) * rowPixels];
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = from[std::size_t(i) * rowPixels];
+  }
+}
+
+#if defined(__SSE2__)
+// Stored pixels x .. x + 3 of `n` rows into four upright rows, four by four
+// through registers; what is left of `n` goes one by one.
+void placeFourColumns(const std::uint32_t* from, std::size_t rowPixels, int n, std::uint32_t* const out[4],
+                      bool back) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint32_t* r = from + std::size_t(i) * rowPixels;
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + rowPixels));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 2 * rowPixels));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 3 * rowPixels));
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                    _mm_unpackhi_epi64(t2, t3)};
+    for (int j = 0; j < 4; ++j) {
+      if (back) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] - i - 3), _mm_shuffle_epi32(c[j], _MM_SHUFFLE(0, 1, 2, 3)));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] + i), c[j]);
+      }
+    }
+  }
+  if (i == n) return;
+  for (int j = 0; j < 4; ++j) {
+    placeColumn(from + std::size_t(i) * rowPixels + j, rowPixels, n - i, back ? out[j] - i : out[j] + i, back);
+  }
+}
+#endif
+
 // The quarter turns and their mirrorings of stored rows [y0, y1), by
 // columns of tiles, so that what is read stays in the cache and each
 // upright row gets the strip's pixels side by side. The stored pixel (x, y)
@@ -95,27 +140,23 @@ void mirrorRow(std::uint32_t* row, std::size_t count) { std::reverse(row, row + 
 // for 5 and (h - 1 - y, w - 1 - x) for 7.
 void turnQuarter(const std::uint32_t* rows, std::size_t rowPixels, int y0, int y1, ExifOrientation orientation,
                  Bitmap& upright) {
-  constexpr int kTile = 64;
   const int w = upright.height(), h = upright.width();
   const bool flipX = orientation == 6 || orientation == 7;
   const bool flipY = orientation == 7 || orientation == 8;
   auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
-  const std::size_t toStride = std::size_t(h);
   const int n = y1 - y0;
-  for (int x0 = 0; x0 < w; x0 += kTile) {
-    const int x1 = std::min(w, x0 + kTile);
-    for (int x = x0; x < x1; ++x) {
-      std::uint32_t* line = to + std::size_t(flipY ? w - 1 - x : x) * toStride;
-      const std::uint32_t* from = rows + x;
-      if (flipX) {
-        std::uint32_t* out = line + std::size_t(h - 1 - y0);
-        for (int i = 0; i < n; ++i) *(out - i) = from[std::size_t(i) * rowPixels];
-      } else {
-        std::uint32_t* out = line + std::size_t(y0);
-        for (int i = 0; i < n; ++i) out[i] = from[std::size_t(i) * rowPixels];
-      }
-    }
+  // Where stored column x starts in the upright picture.
+  const auto start = [&](int x) {
+    return to + std::size_t(flipY ? w - 1 - x : x) * std::size_t(h) + std::size_t(flipX ? h - 1 - y0 : y0);
+  };
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= w; x += 4) {
+    std::uint32_t* const out[4] = {start(x), start(x + 1), start(x + 2), start(x + 3)};
+    placeFourColumns(rows + x, rowPixels, n, out, flipX);
   }
+#endif
+  for (; x < w; ++x) placeColumn(rows + x, rowPixels, n, start(x), flipX);
 }
 
 }  // namespace
@@ -195,7 +236,7 @@ std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation) 
       return stored;
     default: break;
   }
-  auto upright = Bitmap::allocate(stored.info().withDimensions(h, w));
+  auto upright = Bitmap::allocateUnset(stored.info().withDimensions(h, w));
   if (!upright) return std::nullopt;
   constexpr int kStrip = 64;
   for (int y = 0; y < h; y += kStrip) {

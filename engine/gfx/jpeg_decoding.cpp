@@ -181,7 +181,7 @@ std::expected<DecodePlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo
 }
 
 // The rows a picture that is turned upright decodes into at a time.
-constexpr int kStripRows = 64;
+constexpr int kStripRows = 32;
 
 // Inverted CMYK as Adobe writes it, in place: each channel times K.
 void cmykRowToBgra(std::uint8_t* p, int width) {
@@ -228,10 +228,11 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
     const bool turned = orientation > kUpright && orientation <= 8;
     if (fitted) {
       const bool swapped = swapsSides(orientation);
-      storage = Bitmap::allocate(ImageInfo::makeN32Premul(swapped ? fitted->height : fitted->width,
+      // libjpeg writes every row.
+      storage = Bitmap::allocateUnset(ImageInfo::makeN32Premul(swapped ? fitted->height : fitted->width,
                                                           swapped ? fitted->width : fitted->height));
       if (storage && turned) {
-        strip = Bitmap::allocate(ImageInfo::makeN32Premul(fitted->width, std::min(kStripRows, fitted->height)));
+        strip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(fitted->width, std::min(kStripRows, fitted->height)));
         if (!strip) storage.reset();
       }
     }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/gfx/color4f.h"
 
 namespace qor::gfx {
@@ -31,7 +35,27 @@ std::uint32_t averageOfFour(std::uint64_t sum) {
 // The 2 x 2 average of two full rows: the same rounding as the channel by
 // channel sums below, four channels in each word operation.
 void halveRows(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out, int width) {
-  for (int x = 0; x < width; ++x) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Four target pixels at a time: the channels widened to 16 bits, the two
+  // rows added, then each pixel to its right-hand neighbour.
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  const auto pairs = [&](const std::uint8_t* a, const std::uint8_t* b) {
+    const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ra, zero), _mm_unpacklo_epi8(rb, zero));
+    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(ra, zero), _mm_unpackhi_epi8(rb, zero));
+    const __m128i sum = _mm_unpacklo_epi64(_mm_add_epi16(lo, _mm_srli_si128(lo, 8)),
+                                           _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+  };
+  for (; x + 4 <= width; x += 4) {
+    const std::size_t at = std::size_t(x) * 8;
+    const __m128i first = pairs(top + at, bottom + at), second = pairs(top + at + 16, bottom + at + 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t(x) * 4), _mm_packus_epi16(first, second));
+  }
+#endif
+  for (; x < width; ++x) {
     std::uint32_t a[2], b[2];
     std::memcpy(a, top + std::size_t(x) * 8, 8);
     std::memcpy(b, bottom + std::size_t(x) * 8, 8);
@@ -79,7 +103,7 @@ std::shared_ptr<const Mipmaps> Mipmaps::build(const Pixmap& base) {
   auto mipmaps = std::make_shared<Mipmaps>();
   Pixmap above = base;
   for (int i = 0, n = levelCount(base.width(), base.height()); i < n; ++i) {
-    auto level = Bitmap::allocate(levelInfo(above.width(), above.height()));
+    auto level = Bitmap::allocateUnset(levelInfo(above.width(), above.height()));
     if (!level) return nullptr;
     halve(above, *level);
     mipmaps->levels_.push_back(std::move(*level));
