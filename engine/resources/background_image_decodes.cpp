@@ -50,6 +50,11 @@ bool BackgroundImageDecodes::pixelsReady(const std::string& uri, const std::shar
   return false;
 }
 
+bool BackgroundImageDecodes::isDecoding(const std::string& uri) const {
+  const auto found = jobs_.find(uri);
+  return found != jobs_.end() && !hasEnded(found->second.decoded);
+}
+
 void BackgroundImageDecodes::postUpdate() {
   std::erase_if(abandoned_, [](const std::future<void>& job) { return hasEnded(job); });
   std::vector<std::string> ended;

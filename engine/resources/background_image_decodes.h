@@ -45,6 +45,10 @@ class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
   // new image for the URI leaves the job of the old one to end unwatched.
   bool pixelsReady(const std::string& uri, const std::shared_ptr<gfx::Image>& image);
 
+  // Whether the job for `uri` is still running (false once it has ended,
+  // before the update that notes it).
+  bool isDecoding(const std::string& uri) const;
+
   void postUpdate() override;
   bool hasHookWork() const override;
   void reset() override;
