@@ -1,6 +1,7 @@
 #include "engine/gfx/exif_orientation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -119,10 +120,14 @@ void placeFourColumns(const std::uint32_t* from, std::size_t rowPixels, int n, s
     __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
                     _mm_unpackhi_epi64(t2, t3)};
     for (int j = 0; j < 4; ++j) {
-      if (back) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] - i - 3), _mm_shuffle_epi32(c[j], _MM_SHUFFLE(0, 1, 2, 3)));
+      auto* to = reinterpret_cast<__m128i*>(back ? out[j] - i - 3 : out[j] + i);
+      const __m128i v = back ? _mm_shuffle_epi32(c[j], _MM_SHUFFLE(0, 1, 2, 3)) : c[j];
+      // Past the cache: the upright picture is larger than it, and its
+      // lines are not read before they are written whole.
+      if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+        _mm_stream_si128(to, v);
       } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[j] + i), c[j]);
+        _mm_storeu_si128(to, v);
       }
     }
   }
@@ -157,6 +162,10 @@ void turnQuarter(const std::uint32_t* rows, std::size_t rowPixels, int y0, int y
   }
 #endif
   for (; x < w; ++x) placeColumn(rows + x, rowPixels, n, start(x), flipX);
+#if defined(__SSE2__)
+  // The streamed stores reach memory before the pixels are handed on.
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
