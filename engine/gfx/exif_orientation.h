@@ -35,8 +35,8 @@ inline bool swapsSides(ExifOrientation orientation) { return orientation >= 5 &&
 // `orientation` puts them in `upright`, which has the upright size of the
 // whole picture: a decoder turns its rows as they come, a few at a time,
 // instead of turning a whole second copy. Rows of the quarter turns become
-// columns; those written in strips of 16 rows fill a cache line of each
-// upright row at once.
+// columns; strips of 16 rows or more fill whole cache lines of each upright
+// row at once.
 void placeRowsUpright(const std::uint32_t* rows, std::size_t rowPixels, int firstRow, int count,
                       ExifOrientation orientation, Bitmap& upright);
 
