@@ -84,9 +84,15 @@ function withOrientation(jpeg, orientation) {
 function engineThumbnails(folder) {
   const engine = createEngine(folder, 'cpu');
   const scene = engine.createScene();
+  // One timer chain at a time: a request that starts while the chain of an
+  // earlier one is still set to fire joins it instead of starting another.
   let waiting = 0;
+  let pumping = false;
   const pump = () => {
-    if (waiting === 0) return;
+    if (waiting === 0) {
+      pumping = false;
+      return;
+    }
     engine.update();
     setTimeout(pump, 1);
   };
@@ -107,7 +113,10 @@ function engineThumbnails(folder) {
     engine.appendChild(page, graphic);
     engine.setContentFillMode(graphic, 'Cover');
     waiting += 1;
-    if (waiting === 1) setTimeout(pump, 1);
+    if (!pumping) {
+      pumping = true;
+      setTimeout(pump, 1);
+    }
     try {
       return await engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.8 });
     } finally {

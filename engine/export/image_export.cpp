@@ -11,6 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/decode_wait.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_job.h"
 #include "engine/export/export_marks.h"
@@ -68,11 +69,15 @@ void recordImageExport(core::ServiceRegistry& services, types::Size2 size, std::
 
 // Tries the export again in the next update, in a command of its own; the
 // command holds the completion, so an engine destroyed before it runs drops
-// the completion unanswered.
+// the completion unanswered. While its blocks wait only on pictures that
+// are still decoding, it waits on to the next update without an attempt.
 void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
                  ExportCompletion completion, const ExportJob& job) {
   services.get<commands::CommandQueue>().defer(
       commands::ExecuteFunction{[&services, block, mimeText, completion = std::move(completion), job]() mutable {
+        if (waitsOnlyOnRunningDecodes(services, block)) {
+          return deferExport(services, block, mimeText, std::move(completion), job);
+        }
         attemptExport(services, block, mimeText, std::move(completion), job);
       }},
       services.get<entities::MainEntitiesService>());

@@ -5,16 +5,20 @@
 
 namespace qor::gfx {
 
-std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) {
+std::optional<Bitmap> Bitmap::allocateWith(const ImageInfo& info, bool zeroed) {
   if (!info.isValid() || info.isEmpty()) return std::nullopt;
   const std::size_t size = info.computeByteSize(info.minRowBytes());
   if (size == std::numeric_limits<std::size_t>::max()) return std::nullopt;
   Bitmap b;
-  b.pixels_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+  b.pixels_.reset(static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)));
   if (!b.pixels_) return std::nullopt;
   b.info_ = info;
   return b;
 }
+
+std::optional<Bitmap> Bitmap::allocate(const ImageInfo& info) { return allocateWith(info, true); }
+
+std::optional<Bitmap> Bitmap::allocateUnset(const ImageInfo& info) { return allocateWith(info, false); }
 
 std::shared_ptr<std::uint8_t[]> Bitmap::releaseShared() {
   info_ = ImageInfo{};

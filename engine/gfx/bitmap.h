@@ -15,6 +15,9 @@ class Bitmap {
   // Zeroed pixels for `info`; nothing when the info is invalid or empty or
   // the memory cannot be had (the allocation does not throw).
   static std::optional<Bitmap> allocate(const ImageInfo& info);
+  // The same without zeroing, for pixels that are all written before they
+  // are read (a decoder's rows, a level made from another).
+  static std::optional<Bitmap> allocateUnset(const ImageInfo& info);
 
   const ImageInfo& info() const { return info_; }
   int width() const { return info_.width; }
@@ -29,6 +32,7 @@ class Bitmap {
   std::shared_ptr<std::uint8_t[]> releaseShared();
 
  private:
+  static std::optional<Bitmap> allocateWith(const ImageInfo& info, bool zeroed);
   // calloc's memory: large blocks come zeroed from the system, so no pass
   // over them is spent on zeroing.
   struct Free {

@@ -1,8 +1,13 @@
 #include "engine/gfx/exif_orientation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qor::gfx {
 
@@ -88,31 +93,79 @@ Bytes webpExif(Bytes b) {
 // One row of `count` pixels reversed, in place.
 void mirrorRow(std::uint32_t* row, std::size_t count) { std::reverse(row, row + count); }
 
-// The quarter turns and their mirrorings, by tiles, so that the columns of
-// the source that become rows stay in the cache. The source pixel (x, y)
-// goes to the upright (h - 1 - y, x) for 6, (y, w - 1 - x) for 8, (y, x)
-// for 5 and (h - 1 - y, w - 1 - x) for 7.
-void turnQuarter(const Bitmap& src, Bitmap& dst, ExifOrientation orientation) {
-  constexpr int kTile = 64;
-  const int w = src.width(), h = src.height();
-  const bool flipX = orientation == 6 || orientation == 7;
-  const bool flipY = orientation == 7 || orientation == 8;
-  const auto* from = reinterpret_cast<const std::uint32_t*>(src.data());
-  auto* to = reinterpret_cast<std::uint32_t*>(dst.data());
-  const std::size_t toStride = std::size_t(h);
-  for (int y0 = 0; y0 < h; y0 += kTile) {
-    for (int x0 = 0; x0 < w; x0 += kTile) {
-      const int y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-      for (int y = y0; y < y1; ++y) {
-        const std::uint32_t* row = from + std::size_t(y) * std::size_t(w);
-        const std::size_t column = std::size_t(flipX ? h - 1 - y : y);
-        for (int x = x0; x < x1; ++x) {
-          const std::size_t line = std::size_t(flipY ? w - 1 - x : x);
-          to[line * toStride + column] = row[x];
-        }
+// Stored pixel x of `n` rows (`rowPixels` apart) into one upright row,
+// from `out` on (or back from it, with `back`).
+void placeColumn(const std::uint32_t* from, std::size_t rowPixels, int n, std::uint32_t* out, bool back) {
+  if (back) {
+    for (int i = 0; i < n; ++i) *(out - i) = from[std::size_t(i) * rowPixels];
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = from[std::size_t(i) * rowPixels];
+  }
+}
+
+#if defined(__SSE2__)
+// Stored pixels x .. x + 3 of `n` rows into four upright rows, four by four
+// through registers; what is left of `n` goes one by one.
+void placeFourColumns(const std::uint32_t* from, std::size_t rowPixels, int n, std::uint32_t* const out[4],
+                      bool back) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint32_t* r = from + std::size_t(i) * rowPixels;
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + rowPixels));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 2 * rowPixels));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 3 * rowPixels));
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                    _mm_unpackhi_epi64(t2, t3)};
+    for (int j = 0; j < 4; ++j) {
+      auto* to = reinterpret_cast<__m128i*>(back ? out[j] - i - 3 : out[j] + i);
+      const __m128i v = back ? _mm_shuffle_epi32(c[j], _MM_SHUFFLE(0, 1, 2, 3)) : c[j];
+      // Past the cache: the upright picture is larger than it, and its
+      // lines are not read before they are written whole.
+      if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+        _mm_stream_si128(to, v);
+      } else {
+        _mm_storeu_si128(to, v);
       }
     }
   }
+  if (i == n) return;
+  for (int j = 0; j < 4; ++j) {
+    placeColumn(from + std::size_t(i) * rowPixels + j, rowPixels, n - i, back ? out[j] - i : out[j] + i, back);
+  }
+}
+#endif
+
+// The quarter turns and their mirrorings of stored rows [y0, y1), by
+// columns of tiles, so that what is read stays in the cache and each
+// upright row gets the strip's pixels side by side. The stored pixel (x, y)
+// goes to the upright (h - 1 - y, x) for 6, (y, w - 1 - x) for 8, (y, x)
+// for 5 and (h - 1 - y, w - 1 - x) for 7.
+void turnQuarter(const std::uint32_t* rows, std::size_t rowPixels, int y0, int y1, ExifOrientation orientation,
+                 Bitmap& upright) {
+  const int w = upright.height(), h = upright.width();
+  const bool flipX = orientation == 6 || orientation == 7;
+  const bool flipY = orientation == 7 || orientation == 8;
+  auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
+  const int n = y1 - y0;
+  // Where stored column x starts in the upright picture.
+  const auto start = [&](int x) {
+    return to + std::size_t(flipY ? w - 1 - x : x) * std::size_t(h) + std::size_t(flipX ? h - 1 - y0 : y0);
+  };
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= w; x += 4) {
+    std::uint32_t* const out[4] = {start(x), start(x + 1), start(x + 2), start(x + 3)};
+    placeFourColumns(rows + x, rowPixels, n, out, flipX);
+  }
+#endif
+  for (; x < w; ++x) placeColumn(rows + x, rowPixels, n, start(x), flipX);
+#if defined(__SSE2__)
+  // The streamed stores reach memory before the pixels are handed on.
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -152,6 +205,26 @@ ExifOrientation encodedOrientation(EncodedFormat format, Bytes bytes) {
   }
 }
 
+void placeRowsUpright(const std::uint32_t* rows, std::size_t rowPixels, int firstRow, int count,
+                      ExifOrientation orientation, Bitmap& upright) {
+  if (count <= 0) return;
+  if (swapsSides(orientation)) return turnQuarter(rows, rowPixels, firstRow, firstRow + count, orientation, upright);
+  const int w = upright.width(), h = upright.height();
+  const bool flipY = orientation == 3 || orientation == 4;
+  const bool mirror = orientation == 2 || orientation == 3;
+  auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t* from = rows + std::size_t(i) * rowPixels;
+    const int y = firstRow + i;
+    std::uint32_t* line = to + std::size_t(flipY ? h - 1 - y : y) * std::size_t(w);
+    if (mirror) {
+      std::reverse_copy(from, from + w, line);
+    } else {
+      std::copy(from, from + w, line);
+    }
+  }
+}
+
 std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation) {
   if (stored.empty() || orientation <= kUpright || orientation > 8) return stored;
   const int w = stored.width(), h = stored.height();
@@ -172,9 +245,12 @@ std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation) 
       return stored;
     default: break;
   }
-  auto upright = Bitmap::allocate(stored.info().withDimensions(h, w));
+  auto upright = Bitmap::allocateUnset(stored.info().withDimensions(h, w));
   if (!upright) return std::nullopt;
-  turnQuarter(stored, *upright, orientation);
+  constexpr int kStrip = 64;
+  for (int y = 0; y < h; y += kStrip) {
+    turnQuarter(pixels + std::size_t(y) * stride, stride, y, std::min(h, y + kStrip), orientation, *upright);
+  }
   return upright;
 }
 

@@ -6,6 +6,7 @@
 // size and pixels are those of the picture as it is meant to be seen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,6 +29,16 @@ ExifOrientation tiffOrientation(std::span<const std::uint8_t> tiff);
 ExifOrientation encodedOrientation(EncodedFormat format, std::span<const std::uint8_t> bytes);
 
 inline bool swapsSides(ExifOrientation orientation) { return orientation >= 5 && orientation <= 8; }
+
+// The stored rows [firstRow, firstRow + count) of a picture (4 bytes a
+// pixel, `rowPixels` apart from one another in `rows`) written where
+// `orientation` puts them in `upright`, which has the upright size of the
+// whole picture: a decoder turns its rows as they come, a few at a time,
+// instead of turning a whole second copy. Rows of the quarter turns become
+// columns; strips of 16 rows or more fill whole cache lines of each upright
+// row at once.
+void placeRowsUpright(const std::uint32_t* rows, std::size_t rowPixels, int firstRow, int count,
+                      ExifOrientation orientation, Bitmap& upright);
 
 // `stored` (4 bytes a pixel, as the decoders make them) turned upright: the
 // same bitmap for 1, the mirrorings and the half turn (done in place), a new

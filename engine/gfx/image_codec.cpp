@@ -188,6 +188,8 @@ std::expected<Bitmap, std::string> decodeImage(Bytes bytes, const DecodeLimits& 
     // The budget of the turn as well.
     if (auto plan = planDecode(bytes, limits); !plan) return std::unexpected(plan.error());
   }
+  // A JPEG turns its rows as they are decoded.
+  if (format == EncodedFormat::JPEG) return decodeJpeg(bytes, limits, orientation);
   auto stored = decodeStored(format, bytes, limits);
   if (!stored || orientation == kUpright) return stored;
   auto upright = orientUpright(std::move(*stored), orientation);

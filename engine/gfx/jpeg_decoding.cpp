@@ -180,6 +180,9 @@ std::expected<DecodePlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo
   }
 }
 
+// The rows a picture that is turned upright decodes into at a time.
+constexpr int kStripRows = 32;
+
 // Inverted CMYK as Adobe writes it, in place: each channel times K.
 void cmykRowToBgra(std::uint8_t* p, int width) {
   for (int x = 0; x < width; ++x, p += 4) {
@@ -191,7 +194,29 @@ void cmykRowToBgra(std::uint8_t* p, int width) {
   }
 }
 
-bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, std::optional<Bitmap>& storage) {
+// The rows of the stored picture from the start of the decode on, turned
+// upright into `upright` a strip at a time (`strip` holds kStripRows of
+// them).
+void readRowsUpright(jpeg_decompress_struct& cinfo, Bitmap& strip, bool cmyk, ExifOrientation orientation,
+                     Bitmap& upright) {
+  const auto width = int(cinfo.output_width);
+  const std::size_t rowPixels = strip.rowBytes() / 4;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int first = int(cinfo.output_scanline);
+    int filled = 0;
+    while (filled < strip.height() && cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = strip.data() + std::size_t(filled) * strip.rowBytes();
+      const auto read = int(jpeg_read_scanlines(&cinfo, &row, 1));
+      if (cmyk && read > 0) cmykRowToBgra(row, width);
+      filled += read;
+    }
+    placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip.data()), rowPixels, first, filled, orientation,
+                     upright);
+  }
+}
+
+bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
+                   std::optional<Bitmap>& storage, std::optional<Bitmap>& strip) {
   jpeg_decompress_struct& cinfo = state.cinfo;
   openAndReadHeader(state, bytes);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -200,7 +225,17 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, st
   {
     // (Gone before libjpeg may jump out again.)
     auto fitted = fitToBudget(cinfo, limits);
-    if (fitted) storage = Bitmap::allocate(ImageInfo::makeN32Premul(fitted->width, fitted->height));
+    const bool turned = orientation > kUpright && orientation <= 8;
+    if (fitted) {
+      const bool swapped = swapsSides(orientation);
+      // libjpeg writes every row.
+      storage = Bitmap::allocateUnset(ImageInfo::makeN32Premul(swapped ? fitted->height : fitted->width,
+                                                          swapped ? fitted->width : fitted->height));
+      if (storage && turned) {
+        strip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(fitted->width, std::min(kStripRows, fitted->height)));
+        if (!strip) storage.reset();
+      }
+    }
     if (!fitted || !storage) {
       state.failure = fitted ? "Out of memory for the JPEG's pixels." : fitted.error();
       jpeg_destroy_decompress(&cinfo);
@@ -217,10 +252,14 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, st
   constexpr std::uint64_t most = std::uint64_t(LONG_MAX) - kWorkingRoom;
   cinfo.mem->max_memory_to_use = long(std::min(left, most) + kWorkingRoom);
   jpeg_start_decompress(&cinfo);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = storage->data() + std::size_t(cinfo.output_scanline) * storage->rowBytes();
-    jpeg_read_scanlines(&cinfo, &row, 1);
-    if (cmyk) cmykRowToBgra(row, plan.width);
+  if (strip) {
+    readRowsUpright(cinfo, *strip, cmyk, orientation, *storage);
+  } else {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = storage->data() + std::size_t(cinfo.output_scanline) * storage->rowBytes();
+      jpeg_read_scanlines(&cinfo, &row, 1);
+      if (cmyk) cmykRowToBgra(row, plan.width);
+    }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -258,10 +297,10 @@ std::expected<DecodePlan, std::string> planJpeg(Bytes bytes, const DecodeLimits&
   return plan;
 }
 
-std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits) {
-  std::optional<Bitmap> storage;
+std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation) {
+  std::optional<Bitmap> storage, strip;
   auto state = std::make_unique<JpegState>();
-  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, storage); })) {
+  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, orientation, storage, strip); })) {
     return std::unexpected(errorOf(*state, "Could not decode the JPEG: "));
   }
   return std::move(*storage);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/gfx/bitmap.h"
+#include "engine/gfx/exif_orientation.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {
@@ -25,6 +26,9 @@ inline constexpr int kMaxJpegCoefficientPasses = 6;
 
 std::expected<EncodedInfo, std::string> jpegInfo(std::span<const std::uint8_t> bytes);
 std::expected<DecodePlan, std::string> planJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-std::expected<Bitmap, std::string> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+// The pixels turned upright by `orientation` (exif_orientation.h) as the
+// rows come out of the decoder.
+std::expected<Bitmap, std::string> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                                              ExifOrientation orientation = kUpright);
 
 }  // namespace qor::gfx

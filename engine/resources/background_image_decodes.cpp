@@ -10,6 +10,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
 #include "engine/resources/waiting_blocks.h"
+#include "engine/utils/background_priority.h"
 
 namespace qor::compute {
 
@@ -39,6 +40,7 @@ bool BackgroundImageDecodes::pixelsReady(const std::string& uri, const std::shar
   try {
     // The mipmaps too: a picture this large is mostly drawn smaller.
     jobs_.emplace(uri, Job{image, std::async(std::launch::async, [image] {
+                             utils::runAsBackgroundWork();
                              if (image->bitmap() != nullptr) (void)image->mipmaps();
                            })});
   } catch (const std::system_error&) {
@@ -46,6 +48,11 @@ bool BackgroundImageDecodes::pixelsReady(const std::string& uri, const std::shar
     return true;
   }
   return false;
+}
+
+bool BackgroundImageDecodes::isDecoding(const std::string& uri) const {
+  const auto found = jobs_.find(uri);
+  return found != jobs_.end() && !hasEnded(found->second.decoded);
 }
 
 void BackgroundImageDecodes::postUpdate() {

@@ -3,7 +3,9 @@
 // for their pixels: a lazy raster image whose decode works through at
 // least kMinimumWork pixels is decoded, and its mipmaps built, by a job of
 // its own, and whoever needs its pixels asks again in a later update until
-// the job has ended.
+// the job has ended. The jobs run below the engine thread
+// (utils::runAsBackgroundWork), so that a host's event loop keeps its pace
+// while they fill the cores.
 // The update hook wakes the blocks that wait for a picture whose job has
 // ended; while a job runs, the hooks have work, so that updates go on.
 // Destroying the service waits for the jobs that still run.
@@ -42,6 +44,10 @@ class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
   // its job starts (once per image) and this is true once it has ended. A
   // new image for the URI leaves the job of the old one to end unwatched.
   bool pixelsReady(const std::string& uri, const std::shared_ptr<gfx::Image>& image);
+
+  // Whether the job for `uri` is still running (false once it has ended,
+  // before the update that notes it).
+  bool isDecoding(const std::string& uri) const;
 
   void postUpdate() override;
   bool hasHookWork() const override;

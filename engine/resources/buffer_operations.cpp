@@ -126,8 +126,15 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
   }
   if (auto refused = checkGrowth(services, size.value(), end)) return std::move(*refused);
   const bool written = editBuffer(services, *id, [&](BufferBytes& buffer) {
-    if (buffer.size() < end) buffer.resize(end, 0);
-    if (bytes.size > 0) std::memcpy(buffer.data() + offset, bytes.bytes.get(), bytes.size);
+    // The memory first (if that fails, the buffer is as it was); a gap before
+    // `offset` reads as zeros, and what goes past the end is appended, not
+    // zeroed and then overwritten.
+    if (buffer.size() < end) buffer.reserve(std::size_t(end));
+    if (buffer.size() < offset) buffer.resize(offset, 0);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(bytes.bytes.get());
+    const std::size_t overlap = std::min<std::size_t>(buffer.size() - offset, bytes.size);
+    if (overlap > 0) std::memcpy(buffer.data() + offset, from, overlap);
+    if (overlap < bytes.size) buffer.insert(buffer.end(), from + overlap, from + bytes.size);
   });
   if (!written) return allocationFailed(uri);
   invalidateBuffer(services, *id);

@@ -38,8 +38,9 @@ async function turnedJpeg(engine) {
   return `file://${file}`;
 }
 
-// A 100 x 100 page the photo covers; exports of it as raw pixels.
-function thumbnailPage(engine, uri) {
+// A 100 x 100 page the photo covers (or, with a shadow, 80 x 80 of it with
+// a soft drop shadow beside); exports of it as raw pixels.
+function thumbnailPage(engine, uri, { shadow = false } = {}) {
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.setWidth(page, 100);
@@ -47,8 +48,16 @@ function thumbnailPage(engine, uri) {
   engine.appendChild(scene, page);
   const fill = engine.createFill('image');
   engine.setString(fill, 'fill/image/imageFileURI', uri);
-  const graphic = addGraphic(engine, page, 'rect', [0, 0, 100, 100], fill);
+  const graphic = addGraphic(engine, page, 'rect', shadow ? [0, 0, 80, 80] : [0, 0, 100, 100], fill);
   engine.setContentFillMode(graphic, 'Cover');
+  if (shadow) {
+    engine.setDropShadowEnabled(graphic, true);
+    engine.setDropShadowColorRGBA(graphic, 0.1, 0.2, 0.6, 0.9);
+    engine.setDropShadowOffsetX(graphic, 12);
+    engine.setDropShadowOffsetY(graphic, 9);
+    engine.setDropShadowBlurRadiusX(graphic, 4);
+    engine.setDropShadowBlurRadiusY(graphic, 4);
+  }
   const raw = (side) => settle(engine, engine.exportToBuffer(page, 'application/octet-stream',
     side ? { targetWidth: side, targetHeight: side, useTargetSize: true } : {}));
   return { small: () => raw(0), large: () => raw(900) };
@@ -78,4 +87,23 @@ test('a thumbnail drawn from a reduced decode stays within 1/255 of the full dec
   // picture as the full decode's.
   const large = meanDifference(await reduced.large(), fullLarge);
   assert.ok(large <= 0.05, `zoomed in: mean difference ${large.toFixed(3)} of 255`);
+});
+
+test('a drop shadow under a picture drawn from a reduced decode is the shadow the full decode casts', async (t) => {
+  const uri = await turnedJpeg(cpuEngine(t));
+  const full = thumbnailPage(cpuEngine(t), uri, { shadow: true });
+  await full.large();
+  const fullSmall = await full.small();
+  // The shadow's silhouette and the picture both from the reduced decode.
+  const reducedSmall = await thumbnailPage(cpuEngine(t), uri, { shadow: true }).small();
+  const mean = meanDifference(reducedSmall, fullSmall);
+  assert.ok(mean <= 1, `mean difference ${mean.toFixed(3)} of 255`);
+  // Beside the picture only the shadow shows: the same there.
+  const at = (x, y) => (y * 100 + x) * 4;
+  for (const [x, y] of [[90, 50], [50, 92], [95, 95], [85, 20]]) {
+    assert.deepEqual([...reducedSmall.subarray(at(x, y), at(x, y) + 4)], [...fullSmall.subarray(at(x, y), at(x, y) + 4)],
+      `shadow at ${x}, ${y}`);
+  }
+  // Something is drawn there at all (not an empty page).
+  assert.ok(fullSmall[at(90, 50) + 3] > 0, 'the shadow shows beside the picture');
 });

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,92 @@ TEST(ExifOrientationTest, AQuarterTurnCountsItsSecondCopyAgainstTheBudget) {
   EXPECT_FALSE(planDecode(turned, oneCopy).has_value());
   EXPECT_FALSE(decodeImage(turned, oneCopy).has_value());
   EXPECT_TRUE(decodeImage(turned, DecodeLimits{.maxBytes = 2 * 64 * 32 * 4}).has_value());
+}
+
+
+// Where the tag's definition puts the stored pixel (x, y) of a w x h picture
+// in the upright one, pixel by pixel.
+std::array<int, 2> uprightPlace(int o, int x, int y, int w, int h) {
+  switch (o) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {h - 1 - y, x};
+    case 7: return {h - 1 - y, w - 1 - x};
+    case 8: return {y, w - 1 - x};
+    default: return {x, y};
+  }
+}
+
+Bitmap turnedPixelByPixel(const Bitmap& stored, int o) {
+  const int w = stored.width(), h = stored.height();
+  auto upright = Bitmap::allocate(ImageInfo::makeN32Premul(o >= 5 ? h : w, o >= 5 ? w : h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const auto [ux, uy] = uprightPlace(o, x, y, w, h);
+      std::memcpy(upright->data() + std::size_t(uy) * upright->rowBytes() + std::size_t(ux) * 4,
+                  stored.data() + std::size_t(y) * stored.rowBytes() + std::size_t(x) * 4, 4);
+    }
+  }
+  return std::move(*upright);
+}
+
+bool samePixels(const Bitmap& a, const Bitmap& b) {
+  return a.width() == b.width() && a.height() == b.height() && std::memcmp(a.data(), b.data(), a.byteSize()) == 0;
+}
+
+Bitmap randomPixels(std::mt19937& rng, int w, int h) {
+  auto b = Bitmap::allocate(ImageInfo::makeN32Premul(w, h));
+  for (std::size_t i = 0; i < b->byteSize(); ++i) b->data()[i] = std::uint8_t(rng());
+  return std::move(*b);
+}
+
+TEST(ExifOrientationTest, TurningByStripsOrWholeGivesThePixelsTheDefinitionPlaces) {
+  std::mt19937 rng(20261229);
+  for (int round = 0; round < 60; ++round) {
+    const int w = 1 + int(rng() % 150), h = 1 + int(rng() % 150);
+    const int o = 1 + int(rng() % 8);
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", round " << round);
+    const Bitmap stored = randomPixels(rng, w, h);
+    const Bitmap expected = turnedPixelByPixel(stored, o);
+    Bitmap copy = randomPixels(rng, w, h);
+    std::memcpy(copy.data(), stored.data(), stored.byteSize());
+    auto whole = orientUpright(std::move(copy), ExifOrientation(o));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(samePixels(*whole, expected));
+    // Strips of random heights, as a decoder hands its rows over.
+    auto strips = Bitmap::allocate(expected.info());
+    for (int y = 0; y < h;) {
+      const int n = std::min(h - y, 1 + int(rng() % 70));
+      placeRowsUpright(reinterpret_cast<const std::uint32_t*>(stored.data() + std::size_t(y) * stored.rowBytes()),
+                       std::size_t(w), y, n, ExifOrientation(o), *strips);
+      y += n;
+    }
+    EXPECT_TRUE(samePixels(*strips, expected));
+  }
+}
+
+// A JPEG turns its rows as they are decoded: the same pixels as the file
+// without the tag decoded and then turned, at full and reduced scales.
+TEST(ExifOrientationTest, ATurnedJpegDecodesToTheStoredDecodeTurned) {
+  std::mt19937 rng(84);
+  for (int round = 0; round < 24; ++round) {
+    const int w = 8 + int(rng() % 300), h = 8 + int(rng() % 300);
+    const int o = 2 + int(rng() % 7);
+    const int maxSide = (rng() % 2 == 0) ? 0 : std::max(w, h) / (1 + int(rng() % 8));
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", maxSide " << maxSide);
+    const Bitmap pixels = randomPixels(rng, w, h);
+    for (std::size_t i = 3; i < pixels.byteSize(); i += 4) const_cast<std::uint8_t*>(pixels.data())[i] = 255;
+    const Bytes plain = *encodeJpeg(pixels.pixmap(), 90);
+    const Bytes tagged = jpegWithExif(plain, tiffWithOrientation(std::uint16_t(o)));
+    const DecodeLimits limits{.maxSide = maxSide, .keepJpegScale = maxSide > 0};
+    auto stored = decodeImage(plain, limits);
+    auto turned = decodeImage(tagged, limits);
+    ASSERT_TRUE(stored.has_value()) << stored.error();
+    ASSERT_TRUE(turned.has_value()) << turned.error();
+    EXPECT_TRUE(samePixels(*turned, turnedPixelByPixel(*stored, o)));
+  }
 }
 
 }  // namespace

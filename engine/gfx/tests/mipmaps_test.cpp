@@ -1,6 +1,8 @@
 // Mipmap chains and the level a reduced drawing reads.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/mipmaps.h"
@@ -41,6 +43,43 @@ TEST(MipmapsTest, LevelsHalveDownToOnePixel) {
   EXPECT_EQ(chain->level(0).pixmap().getPremulARGB(0, 0), 0xff000000u);
   EXPECT_EQ(chain->level(0).pixmap().getPremulARGB(1, 0), 0xffc8c8c8u);
   EXPECT_EQ(chain->level(1).pixmap().getPremulARGB(0, 0), 0xff646464u);  // the average of both
+}
+
+// Every level against the rounded average of the up to 2 x 2 pixels of the
+// level above, channel by channel, for pictures of random sizes and pixels.
+TEST(MipmapsTest, EachLevelIsTheRoundedAverageOfThePixelsAbove) {
+  std::mt19937 rng(4032);
+  for (int round = 0; round < 40; ++round) {
+    const int width = 1 + int(rng() % 90), height = 1 + int(rng() % 90);
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    auto base = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
+    for (std::size_t i = 0; i < base->byteSize(); ++i) base->data()[i] = std::uint8_t(rng());
+    const auto chain = Mipmaps::build(base->pixmap());
+    if (width == 1 && height == 1) {
+      EXPECT_FALSE(chain && chain->count() > 0);
+      continue;
+    }
+    ASSERT_TRUE(chain);
+    Pixmap above = base->pixmap();
+    for (int level = 0; level < chain->count(); ++level) {
+      const Bitmap& got = chain->level(level);
+      const int sx = above.width() > 1 ? 2 : 1, sy = above.height() > 1 ? 2 : 1;
+      for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+          for (int c = 0; c < 4; ++c) {
+            unsigned sum = 0;
+            for (int j = 0; j < sy; ++j) {
+              for (int i = 0; i < sx; ++i) sum += above.row(y * sy + j)[(x * sx + i) * 4 + c];
+            }
+            const unsigned n = unsigned(sx * sy);
+            ASSERT_EQ(got.pixmap().row(y)[x * 4 + c], (sum + n / 2) / n)
+                << "level " << level << " at " << x << ", " << y << " channel " << c;
+          }
+        }
+      }
+      above = got.pixmap();
+    }
+  }
 }
 
 TEST(MipmapsTest, TheLevelFollowsTheReduction) {

@@ -58,6 +58,11 @@ TEST(BufferOperationsTest, WritesGrowReadsAreBounded) {
   EXPECT_EQ(getBufferLength(env.services, uri).value(), 10u);
   ASSERT_TRUE(setBufferData(env.services, uri, 12, dataOf("")).hasValue());
   EXPECT_EQ(getBufferLength(env.services, uri).value(), 12u);
+  // Across the end: the part inside overwritten, the rest appended.
+  const std::string across = createBufferUri(env.services);
+  ASSERT_TRUE(setBufferData(env.services, across, 2, dataOf("abcd")).hasValue());
+  ASSERT_TRUE(setBufferData(env.services, across, 4, dataOf("xyz")).hasValue());
+  EXPECT_EQ(contentsOf(env, across), std::string(2, '\0') + "abxyz");
 
   struct Case {
     std::uint32_t offset, length;
