@@ -34,16 +34,27 @@ struct OutOfPageWatch {
   std::vector<ecs::Entity> moved;
   // Blocks whose mark others added or removed since the last pass.
   std::vector<ecs::Entity> remarked;
+  // Pages whose world transform or frame was written since the last pass:
+  // every block is judged again unless each box is still the one judged.
+  std::vector<ecs::Entity> movedPages;
   // Per judged block (a block or the outermost group it stands for) whether
   // it touches its page.
   std::unordered_map<ecs::Entity, bool> touches;
+  // The box of each page as the last judgement of every block found it.
+  std::unordered_map<ecs::Entity, db::BoundingBox> pageBoxes;
 
   void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
   void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
-    if (whole || (!moved.empty() && moved.back() == e)) return;
-    // A page's box is compared with every block on it; a long list costs
-    // more than one whole pass.
-    if (reg.allOf<db::Page>(e) || moved.size() > touches.size()) {
+    if (whole) return;
+    // A page's box is compared with every block on it: the pass judges
+    // every block if the box is not where it was.
+    if (reg.allOf<db::Page>(e)) {
+      if (movedPages.empty() || movedPages.back() != e) movedPages.push_back(e);
+      return;
+    }
+    if (!moved.empty() && moved.back() == e) return;
+    // A long list costs more than one whole pass.
+    if (moved.size() > touches.size()) {
       wholeAgain();
       return;
     }
@@ -69,6 +80,7 @@ struct OutOfPageWatch {
     whole = true;
     moved.clear();
     remarked.clear();
+    movedPages.clear();
   }
 };
 
@@ -99,14 +111,32 @@ ecs::Entity judgedKey(const ecs::Registry& reg, ecs::Entity e) {
   return key;
 }
 
-// Whether `key`, judged for block `e`, touches the page: the key's own page
-// when it has one, else the block's.
-bool touchesPage(const entities::SceneEntitiesService& entities, ecs::Entity key, ecs::Entity e) {
-  const auto& reg = entities.registry;
+db::BoundingBox pageBox(const entities::SceneEntitiesService& entities, ecs::Entity page) {
+  return db::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true);
+}
+
+// The page `key` is judged against, for block `e`: the key's own page when
+// it has one, else the block's.
+ecs::Entity pageOf(const ecs::Registry& reg, ecs::Entity key, ecs::Entity e) {
   const auto* ref = reg.tryGet<db::PageRef>(key);
-  const ecs::Entity page = (ref != nullptr ? *ref : reg.get<db::PageRef>(e)).value;
+  return (ref != nullptr ? *ref : reg.get<db::PageRef>(e)).value;
+}
+
+// Whether `key`, judged for block `e`, touches its page.
+bool touchesPage(const entities::SceneEntitiesService& entities, ecs::Entity key, ecs::Entity e) {
   return touching(db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true),
-                  db::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true));
+                  pageBox(entities, pageOf(entities.registry, key, e)));
+}
+
+// Whether a page written since the last pass is gone, was not judged
+// against or has a box other than the one judged against.
+bool aPageMoved(const entities::SceneEntitiesService& entities, const OutOfPageWatch& watch) {
+  for (const ecs::Entity page : watch.movedPages) {
+    if (!entities.registry.valid(page)) return true;
+    const auto judged = watch.pageBoxes.find(page);
+    if (judged == watch.pageBoxes.end() || !(judged->second == pageBox(entities, page))) return true;
+  }
+  return false;
 }
 
 // Gives `key` the mark its judgement asks for; only judged blocks off
@@ -123,10 +153,16 @@ void applyMark(ecs::Registry& reg, const OutOfPageWatch& watch, ecs::Entity key)
 void judgeEveryBlock(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
   auto& reg = entities.registry;
   watch.touches.clear();
+  watch.pageBoxes.clear();
   for (const ecs::Entity e :
        reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
     const ecs::Entity key = judgedKey(reg, e);
-    if (!watch.touches.contains(key)) watch.touches.emplace(key, touchesPage(entities, key, e));
+    if (watch.touches.contains(key)) continue;
+    const ecs::Entity page = pageOf(reg, key, e);
+    auto box = watch.pageBoxes.find(page);
+    if (box == watch.pageBoxes.end()) box = watch.pageBoxes.emplace(page, pageBox(entities, page)).first;
+    watch.touches.emplace(key, touching(db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true),
+                                        box->second));
   }
   std::vector<ecs::Entity> marked(reg.view<db::OutOfPageTag>().begin(), reg.view<db::OutOfPageTag>().end());
   for (const ecs::Entity e : marked) applyMark(reg, watch, e);
@@ -202,6 +238,7 @@ void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
   watch(entities.registry);
   OutOfPageWatch& watch = *watch_;
   const utils::FlagScope marking(watch.marking);
+  if (!watch.whole && aPageMoved(entities, watch)) watch.wholeAgain();
   if (watch.whole) {
     judgeEveryBlock(entities, watch);
   } else {
@@ -210,6 +247,7 @@ void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
   watch.whole = false;
   watch.moved.clear();
   watch.remarked.clear();
+  watch.movedPages.clear();
 }
 
 }  // namespace qor::editor

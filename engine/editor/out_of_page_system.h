@@ -5,9 +5,11 @@
 // The marks are kept from pass to pass: a pass judges again only the blocks
 // whose world transform or frame changed, the leaves that joined the tree
 // or a page (with the group they joined) and the marks that others added or
-// removed; any other change of the tree, of a block's page, of a page, of
-// the group or generated marks, or a block going, has the next pass judge
-// every block.
+// removed; a page whose world transform or frame was written judges every
+// block unless its box is still the one they were judged against (a layout
+// pass writes a page where it stood); any other change of the tree, of a
+// block's page, of a page, of the group or generated marks, or a block
+// going, has the next pass judge every block.
 #pragma once
 
 #include <memory>

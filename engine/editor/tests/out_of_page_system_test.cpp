@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -23,9 +25,8 @@ namespace {
 namespace db = designblocks;
 
 // A 100 x 100 page at (0, 0) and blocks placed by their world box.
-class OutOfPage : public ::testing::Test {
- protected:
-  OutOfPage() {
+struct PageScene {
+  PageScene() {
     services.add(std::make_unique<entities::SceneEntitiesService>());
     services.add(std::make_unique<entities::MainEntitiesService>());
     page = placed(ecs::nullEntity, {0, 0}, {100, 100});
@@ -51,6 +52,8 @@ class OutOfPage : public ::testing::Test {
   core::ServiceRegistry services;
   ecs::Entity page = ecs::nullEntity;
 };
+
+class OutOfPage : public ::testing::Test, protected PageScene {};
 
 TEST_F(OutOfPage, BlocksOffTheirPageAreMarkedAnewInEveryPass) {
   struct Case {
@@ -180,6 +183,95 @@ TEST_F(OutOfPage, ANewBlockIsJudgedWithoutTheOthers) {
   reg().remove<scene::Parent>(added);
   system.update(services);
   EXPECT_TRUE(tagged(still));
+}
+
+// A page whose frame or world transform is written again where it stood
+// (a layout pass over it does that) judges no block again; a page that
+// moves judges every block. Blocks moved without a signal show which
+// passes judged every block.
+TEST_F(OutOfPage, APageWrittenWhereItStoodJudgesNoBlockAgain) {
+  OutOfPageSystem system;
+  const ecs::Entity still = onPage(page, {10, 10}, {20, 20});
+  system.update(services);
+  reg().get<scene::LocalToWorld>(still).value = glm::translate(glm::mat4(1.0f), glm::vec3(300, 10, 0));
+  const auto& frame = reg().get<db::DesignBlockFrame>(page);
+  const auto& world = reg().get<scene::LocalToWorld>(page);
+  struct Write {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Write writes[] = {
+      {"the same frame", [&] { reg().replace<db::DesignBlockFrame>(page, db::DesignBlockFrame{frame}); }},
+      {"the same world transform", [&] { reg().replace<scene::LocalToWorld>(page, scene::LocalToWorld{world}); }},
+      {"both, twice", [&] {
+         for (int i = 0; i < 2; ++i) {
+           reg().replace<db::DesignBlockFrame>(page, db::DesignBlockFrame{frame});
+           reg().replace<scene::LocalToWorld>(page, scene::LocalToWorld{world});
+         }
+       }},
+  };
+  for (const Write& w : writes) {
+    w.write();
+    system.update(services);
+    EXPECT_FALSE(tagged(still)) << w.what;
+  }
+  // A frame of another size is a change: every block is judged again.
+  reg().replace<db::DesignBlockFrame>(page, db::DesignBlockFrame{{0, 0, 0}, {101, 100, 0}});
+  system.update(services);
+  EXPECT_TRUE(tagged(still));
+  // Back where it stood: the quietly moved block keeps its mark until a
+  // whole judgement, the page's move back being one.
+  reg().get<scene::LocalToWorld>(still).value = glm::translate(glm::mat4(1.0f), glm::vec3(10, 10, 0));
+  reg().replace<db::DesignBlockFrame>(page, db::DesignBlockFrame{{0, 0, 0}, {100, 100, 0}});
+  system.update(services);
+  EXPECT_FALSE(tagged(still));
+}
+
+// The marks one system keeps from pass to pass are the marks a new system,
+// judging every block, gives: over seeded random steps that move blocks,
+// groups and pages, write pages where they stand and resize them.
+TEST_F(OutOfPage, KeptMarksEqualAWholeJudgementOverRandomSteps) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    PageScene fixture;
+    auto& r = fixture.reg();
+    const ecs::Entity second = fixture.placed(ecs::nullEntity, {200, 0}, {100, 100});
+    r.emplace<db::Page>(second);
+    std::mt19937 random(seed);
+    const auto coordinate = [&] { return std::uniform_real_distribution<float>(-150.0f, 350.0f)(random); };
+    std::vector<ecs::Entity> movable{fixture.page, second};
+    for (int i = 0; i < 12; ++i) {
+      const ecs::Entity parent = i % 4 == 3 ? movable[2 + (random() % (movable.size() - 2))] : fixture.page;
+      const ecs::Entity e = fixture.onPage(parent, {coordinate(), coordinate()}, {20, 20});
+      if (i % 4 == 0) r.emplace<db::Group>(e);
+      if (i % 3 == 1) r.replace<db::PageRef>(e, db::PageRef{second});
+      movable.push_back(e);
+    }
+    OutOfPageSystem system;
+    for (int step = 0; step < 60; ++step) {
+      const ecs::Entity e = movable[random() % movable.size()];
+      switch (random() % 3) {
+        case 0:
+          r.replace<scene::LocalToWorld>(
+              e, scene::LocalToWorld{glm::translate(glm::mat4(1.0f), glm::vec3(coordinate(), coordinate(), 0.0f))});
+          break;
+        case 1:
+          r.replace<scene::LocalToWorld>(e, scene::LocalToWorld{scene::LocalToWorld{r.get<scene::LocalToWorld>(e)}});
+          r.replace<db::DesignBlockFrame>(e, db::DesignBlockFrame{r.get<db::DesignBlockFrame>(e)});
+          break;
+        default: {
+          const float side = std::uniform_real_distribution<float>(5.0f, 150.0f)(random);
+          r.replace<db::DesignBlockFrame>(e, db::DesignBlockFrame{{0, 0, 0}, {side, side, 0}});
+        }
+      }
+      system.update(fixture.services);
+      std::vector<bool> kept;
+      for (const ecs::Entity m : movable) kept.push_back(fixture.tagged(m));
+      OutOfPageSystem().update(fixture.services);
+      for (std::size_t m = 0; m < movable.size(); ++m) {
+        ASSERT_EQ(kept[m], fixture.tagged(movable[m])) << "seed " << seed << ", step " << step << ", entity " << m;
+      }
+    }
+  }
 }
 
 TEST(PageOverlap, TouchingOverlapsButOnlyAreaWins) {
