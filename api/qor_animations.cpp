@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_animations.h"
 #include "engine/operations/block_lifecycle.h"
 
@@ -13,37 +14,37 @@ namespace qor {
 
 using operations::AnimationSlot;
 
-QORResult<Block> QOR::createAnimation(const std::string& type) {
-  return toBlockResult(operations::createRenderBlock(getServices(), toAnimationTypeURI(type),
+QORResult<Block> QORAnimationsApi::createAnimation(const std::string& type) {
+  return toBlockResult(operations::createRenderBlock(servicesOf(facade()), toAnimationTypeURI(type),
                                                      ErrorId::BLOCK_ANIMATION_TYPE_NOT_REGISTERED));
 }
 
-QORResult<bool> QOR::supportsAnimation(Block block) {
-  return operations::supportsAnimation(getServices(), toEntity(block));
+QORResult<bool> QORAnimationsApi::supportsAnimation(Block block) {
+  return operations::supportsAnimation(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<Block> QOR::getInAnimation(Block block) {
-  return toBlockResult(operations::getAnimation(getServices(), toEntity(block), AnimationSlot::In));
+QORResult<Block> QORAnimationsApi::getInAnimation(Block block) {
+  return toBlockResult(operations::getAnimation(servicesOf(facade()), toEntity(block), AnimationSlot::In));
 }
 
-QORResult<Block> QOR::getLoopAnimation(Block block) {
-  return toBlockResult(operations::getAnimation(getServices(), toEntity(block), AnimationSlot::Loop));
+QORResult<Block> QORAnimationsApi::getLoopAnimation(Block block) {
+  return toBlockResult(operations::getAnimation(servicesOf(facade()), toEntity(block), AnimationSlot::Loop));
 }
 
-QORResult<Block> QOR::getOutAnimation(Block block) {
-  return toBlockResult(operations::getAnimation(getServices(), toEntity(block), AnimationSlot::Out));
+QORResult<Block> QORAnimationsApi::getOutAnimation(Block block) {
+  return toBlockResult(operations::getAnimation(servicesOf(facade()), toEntity(block), AnimationSlot::Out));
 }
 
-QORResult<void> QOR::setInAnimation(Block block, Block animation) {
-  return operations::setAnimation(getServices(), toEntity(block), AnimationSlot::In, toEntity(animation));
+QORResult<void> QORAnimationsApi::setInAnimation(Block block, Block animation) {
+  return operations::setAnimation(servicesOf(facade()), toEntity(block), AnimationSlot::In, toEntity(animation));
 }
 
-QORResult<void> QOR::setLoopAnimation(Block block, Block animation) {
-  return operations::setAnimation(getServices(), toEntity(block), AnimationSlot::Loop, toEntity(animation));
+QORResult<void> QORAnimationsApi::setLoopAnimation(Block block, Block animation) {
+  return operations::setAnimation(servicesOf(facade()), toEntity(block), AnimationSlot::Loop, toEntity(animation));
 }
 
-QORResult<void> QOR::setOutAnimation(Block block, Block animation) {
-  return operations::setAnimation(getServices(), toEntity(block), AnimationSlot::Out, toEntity(animation));
+QORResult<void> QORAnimationsApi::setOutAnimation(Block block, Block animation) {
+  return operations::setAnimation(servicesOf(facade()), toEntity(block), AnimationSlot::Out, toEntity(animation));
 }
 
 }  // namespace qor

@@ -3,36 +3,41 @@
 // converts the block id and calls the engine's marker operation.
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_markers.h"
 
 namespace qor {
 
-QORResult<void> QOR::setVisible(Block block, bool visible) {
-  return operations::setVisible(getServices(), toEntity(block), visible);
+QORResult<void> QORAppearanceApi::setVisible(Block block, bool visible) {
+  return operations::setVisible(servicesOf(facade()), toEntity(block), visible);
 }
 
-QORResult<bool> QOR::isVisible(Block block) { return operations::isVisible(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setClipped(Block block, bool clipped) {
-  return operations::setClipped(getServices(), toEntity(block), clipped);
+QORResult<bool> QORAppearanceApi::isVisible(Block block) {
+  return operations::isVisible(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<bool> QOR::isClipped(Block block) { return operations::isClipped(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setTransformLocked(Block block, bool locked) {
-  return operations::setTransformLocked(getServices(), toEntity(block), locked);
+QORResult<void> QORAppearanceApi::setClipped(Block block, bool clipped) {
+  return operations::setClipped(servicesOf(facade()), toEntity(block), clipped);
 }
 
-QORResult<bool> QOR::isTransformLocked(Block block) {
-  return operations::isTransformLocked(getServices(), toEntity(block));
+QORResult<bool> QORAppearanceApi::isClipped(Block block) {
+  return operations::isClipped(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setHighlightingEnabled(Block block, bool enabled) {
-  return operations::setHighlightingEnabled(getServices(), toEntity(block), enabled);
+QORResult<void> QORAppearanceApi::setTransformLocked(Block block, bool locked) {
+  return operations::setTransformLocked(servicesOf(facade()), toEntity(block), locked);
 }
 
-QORResult<bool> QOR::isHighlightingEnabled(Block block) {
-  return operations::isHighlightingEnabled(getServices(), toEntity(block));
+QORResult<bool> QORAppearanceApi::isTransformLocked(Block block) {
+  return operations::isTransformLocked(servicesOf(facade()), toEntity(block));
+}
+
+QORResult<void> QORAppearanceApi::setHighlightingEnabled(Block block, bool enabled) {
+  return operations::setHighlightingEnabled(servicesOf(facade()), toEntity(block), enabled);
+}
+
+QORResult<bool> QORAppearanceApi::isHighlightingEnabled(Block block) {
+  return operations::isHighlightingEnabled(servicesOf(facade()), toEntity(block));
 }
 
 }  // namespace qor

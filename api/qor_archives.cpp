@@ -7,14 +7,15 @@
 
 namespace qor {
 
-void QOR::loadSceneFromArchiveURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
-                                  bool applyDocumentSettings, bool waitForResources) {
+void QORScenesApi::loadSceneFromArchiveURL(const std::string& url,
+                                           std::function<void(QORResult<unsigned int>)> callback,
+                                           bool applyDocumentSettings, bool waitForResources) {
   auto uri = types::URI::fromString(url);
   if (!uri.hasValue()) {
     if (callback) callback(uri.error());
     return;
   }
-  core::ServiceRegistry* services = &impl_->services;
+  core::ServiceRegistry* services = &servicesOf(facade());
   scene::archival::loadScene(
       *services, uri.value(),
       [services, callback = std::move(callback), waitForResources](Result<ecs::Entity> loaded) {
@@ -23,14 +24,14 @@ void QOR::loadSceneFromArchiveURL(const std::string& url, std::function<void(QOR
       applyDocumentSettings);
 }
 
-void QOR::loadBlocksFromArchiveURL(const std::string& url,
-                                   std::function<void(QORResult<std::vector<Block>>)> callback) {
+void QORScenesApi::loadBlocksFromArchiveURL(const std::string& url,
+                                            std::function<void(QORResult<std::vector<Block>>)> callback) {
   auto uri = types::URI::fromString(url);
   if (!uri.hasValue()) {
     if (callback) callback(uri.error());
     return;
   }
-  scene::archival::loadEntities(impl_->services, uri.value(),
+  scene::archival::loadEntities(servicesOf(facade()), uri.value(),
                                 [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
                                   documents::reportLoadedBlocks(std::move(loaded), callback);
                                 });

@@ -13,10 +13,10 @@
 
 namespace qor {
 
-QORResult<void> QOR::addLocalAssetSource(const std::string& sourceId,
-                                         const std::vector<std::string>& supportedMimeTypes, ApplyAssetFn applyAsset,
-                                         ApplyAssetToBlockFn applyAssetToBlock) {
-  auto& registry = impl_->services.get<assets::AssetRegistry>();
+QORResult<void> QORAssetsApi::addLocalAssetSource(const std::string& sourceId,
+                                                  const std::vector<std::string>& supportedMimeTypes,
+                                                  ApplyAssetFn applyAsset, ApplyAssetToBlockFn applyAssetToBlock) {
+  auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   if (registry.contains(sourceId)) {
     return makeError(ErrorId::ASSET_SOURCE_ALREADY_EXISTS, {{"sourceId", sourceId}});
   }
@@ -129,8 +129,8 @@ assets::ExternalAssetSource::Functions engineSideFunctions(HostAssetSourceFuncti
 
 }  // namespace
 
-QORResult<void> QOR::addAssetSource(const std::string& sourceId, HostAssetSourceFunctions functions) {
-  auto& registry = impl_->services.get<assets::AssetRegistry>();
+QORResult<void> QORAssetsApi::addAssetSource(const std::string& sourceId, HostAssetSourceFunctions functions) {
+  auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   // The registration's own checks come before the defaults are put in place.
   if (!registry.contains(sourceId) && functions.findAssets) {
     if (!functions.applyAsset) {
@@ -163,12 +163,12 @@ void QOR::addDefaultAssetSources() {
 
 namespace qor {
 
-QORResult<void> QOR::removeAssetSource(const std::string& sourceId) {
-  return toFacadeResult(assets::removeAssetSource(impl_->services.get<assets::AssetRegistry>(), sourceId));
+QORResult<void> QORAssetsApi::removeAssetSource(const std::string& sourceId) {
+  return toFacadeResult(assets::removeAssetSource(servicesOf(facade()).get<assets::AssetRegistry>(), sourceId));
 }
 
-std::vector<std::string> QOR::findAllAssetSources() {
-  return assets::listAssetSources(impl_->services.get<assets::AssetRegistry>());
+std::vector<std::string> QORAssetsApi::findAllAssetSources() {
+  return assets::listAssetSources(servicesOf(facade()).get<assets::AssetRegistry>());
 }
 
 }  // namespace qor

@@ -5,6 +5,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
@@ -12,11 +13,11 @@
 
 namespace qor {
 
-void QOR::exportAudioToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
-                              std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
-                              std::function<void(QORResult<types::Data>)> result,
-                              const ExportAudioOptions& options) {
-  auto& services = getServices();
+void QORExportApi::exportAudioToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
+                                       std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
+                                       std::function<void(QORResult<types::Data>)> result,
+                                       const ExportAudioOptions& options) {
+  auto& services = servicesOf(facade());
   if (auto error = isInvalid(services.get<entities::SceneEntitiesService>(), block)) return result(std::move(*error));
   encode::AudioEncodeOptions encode;
   encode.sampleRate = options.sampleRate;
@@ -28,8 +29,10 @@ void QOR::exportAudioToBuffer(Block block, double timeOffset, double duration, c
                        [result = std::move(result)](Result<types::Data> file) { result(toFacadeResult(std::move(file))); });
 }
 
-QORResult<void> QOR::startAudioOutputDevice() { return toFacadeResult(editor::startAudioOutputDevice(getServices())); }
+QORResult<void> QORPlaybackApi::startAudioOutputDevice() {
+  return toFacadeResult(editor::startAudioOutputDevice(servicesOf(facade())));
+}
 
-void QOR::setAppIsPaused(bool paused) { editor::setAppIsPaused(getServices(), paused); }
+void QORPlaybackApi::setAppIsPaused(bool paused) { editor::setAppIsPaused(servicesOf(facade()), paused); }
 
 }  // namespace qor

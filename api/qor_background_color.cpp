@@ -12,13 +12,14 @@
 
 #include "api/qor_fill.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
-#include "engine/model/types/component_values.h"
+#include "engine/model/designblocks/block_tags.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/selection/selection_components.h"
-#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/types/component_values.h"
 #include "engine/types/color.h"
 
 namespace qor {
@@ -62,28 +63,28 @@ QORResult<T> readBackground(QOR& api, Block block, T BackgroundColor::*member) {
 
 }  // namespace
 
-QORResult<bool> QOR::supportsBackgroundColor(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORFillsEffectsApi::supportsBackgroundColor(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<BackgroundColor>(toEntity(block));
 }
 
-QORResult<bool> QOR::isBackgroundColorEnabled(Block block) {
-  return readBackground(*this, block, &BackgroundColor::enabled);
+QORResult<bool> QORFillsEffectsApi::isBackgroundColorEnabled(Block block) {
+  return readBackground(facade(), block, &BackgroundColor::enabled);
 }
 
-QORResult<void> QOR::setBackgroundColorEnabled(Block block, bool enabled) {
-  return writeBackground(*this, block, "fill/change", "backgroundColor/enabled", &BackgroundColor::enabled, enabled);
+QORResult<void> QORFillsEffectsApi::setBackgroundColorEnabled(Block block, bool enabled) {
+  return writeBackground(facade(), block, "fill/change", "backgroundColor/enabled", &BackgroundColor::enabled, enabled);
 }
 
-QORResult<void> QOR::setBackgroundColorRGBA(Block block, float r, float g, float b, float a) {
+QORResult<void> QORFillsEffectsApi::setBackgroundColorRGBA(Block block, float r, float g, float b, float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
   if (auto error = hasInvalidColorRange(color)) return std::move(*error);
-  return setBackgroundColor(*this, block, color);
+  return setBackgroundColor(facade(), block, color);
 }
 
-QORResult<std::array<float, 4>> QOR::getBackgroundColorRGBA(Block block) {
-  auto color = getBackgroundColor(*this, block);
+QORResult<std::array<float, 4>> QORFillsEffectsApi::getBackgroundColorRGBA(Block block) {
+  auto color = getBackgroundColor(facade(), block);
   if (!color.hasValue()) return color.error();
   const auto& c = color.value();
   if (c.colorSpace != types::ColorSpace::sRGB) {

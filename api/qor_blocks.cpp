@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
@@ -58,75 +59,85 @@ BlockStateErrorType toHostErrorType(designblocks::BlockErrorType kind) {
 
 // --- creation, duplication, destruction ---------------------------------------
 
-QORResult<Block> QOR::create(const std::string& type) {
+QORResult<Block> QORBlocksApi::create(const std::string& type) {
   const std::string key = toBlockTypeURI(type);
-  auto block = toBlockResult(operations::createBlock(getServices(), key));
+  auto block = toBlockResult(operations::createBlock(servicesOf(facade()), key));
   // A new text says so.
-  if (block.hasValue() && key == "//velmar.qor/text") (void)setString(block.value(), "text/text", "Text");
+  if (block.hasValue() && key == "//velmar.qor/text") (void)facade().setString(block.value(), "text/text", "Text");
   return block;
 }
 
-QORResult<Block> QOR::createFill(const std::string& type) {
-  return toBlockResult(operations::createFill(getServices(), toFillTypeURI(type)));
+QORResult<Block> QORBlocksApi::createFill(const std::string& type) {
+  return toBlockResult(operations::createFill(servicesOf(facade()), toFillTypeURI(type)));
 }
 
-QORResult<Block> QOR::duplicate(Block block, bool attach) {
-  return toBlockResult(operations::duplicate(getServices(), toEntity(block), attach));
+QORResult<Block> QORBlocksApi::duplicate(Block block, bool attach) {
+  return toBlockResult(operations::duplicate(servicesOf(facade()), toEntity(block), attach));
 }
 
-QORResult<void> QOR::destroy(Block block) { return operations::destroy(getServices(), toEntity(block)); }
+QORResult<void> QORBlocksApi::destroy(Block block) {
+  return operations::destroy(servicesOf(facade()), toEntity(block));
+}
 
-bool QOR::isValid(Block block) {
-  return scene::isKnownBlock(getServices().get<entities::SceneEntitiesService>(), toEntity(block));
+bool QORBlocksApi::isValid(Block block) {
+  return scene::isKnownBlock(servicesOf(facade()).get<entities::SceneEntitiesService>(), toEntity(block));
 }
 
 // --- lookup and identity -----------------------------------------------------
 
-std::vector<Block> QOR::findAll() { return toBlocks(operations::findAll(getServices())); }
+std::vector<Block> QORBlocksApi::findAll() { return toBlocks(operations::findAll(servicesOf(facade()))); }
 
-std::vector<Block> QOR::findAllPlaceholders() { return toBlocks(operations::findAllPlaceholders(getServices())); }
-
-std::vector<Block> QOR::findAllUnused() { return toBlocks(operations::findAllUnused(getServices())); }
-
-std::vector<Block> QOR::findByName(const std::string& name) {
-  return toBlocks(operations::findByName(getServices(), name));
+std::vector<Block> QORBlocksApi::findAllPlaceholders() {
+  return toBlocks(operations::findAllPlaceholders(servicesOf(facade())));
 }
 
-QORResult<std::vector<Block>> QOR::findByType(const std::string& type) {
-  return toBlocksResult(operations::findByType(getServices(), toBlockTypeURI(type)));
+std::vector<Block> QORBlocksApi::findAllUnused() { return toBlocks(operations::findAllUnused(servicesOf(facade()))); }
+
+std::vector<Block> QORBlocksApi::findByName(const std::string& name) {
+  return toBlocks(operations::findByName(servicesOf(facade()), name));
 }
 
-std::vector<Block> QOR::findByKind(const std::string& kind) {
-  return toBlocks(operations::findByKind(getServices(), kind));
+QORResult<std::vector<Block>> QORBlocksApi::findByType(const std::string& type) {
+  return toBlocksResult(operations::findByType(servicesOf(facade()), toBlockTypeURI(type)));
 }
 
-QORResult<Block> QOR::getCurrentPage(Block sceneBlock) {
-  return toBlockResult(operations::getCurrentPage(getServices(), toEntity(sceneBlock)));
+std::vector<Block> QORBlocksApi::findByKind(const std::string& kind) {
+  return toBlocks(operations::findByKind(servicesOf(facade()), kind));
 }
 
-QORResult<std::vector<Block>> QOR::findNearestToViewPortCenterByType(Block sceneBlock, const std::string& type) {
+QORResult<Block> QORBlocksApi::getCurrentPage(Block sceneBlock) {
+  return toBlockResult(operations::getCurrentPage(servicesOf(facade()), toEntity(sceneBlock)));
+}
+
+QORResult<std::vector<Block>> QORBlocksApi::findNearestToViewPortCenterByType(Block sceneBlock,
+                                                                              const std::string& type) {
   const std::string key = toBlockTypeURI(type);
-  return toBlocks(operations::findNearestToViewportCenter(getServices(), toEntity(sceneBlock), std::nullopt, key,
+  return toBlocks(operations::findNearestToViewportCenter(servicesOf(facade()), toEntity(sceneBlock), std::nullopt, key,
                                                           key == "//velmar.qor/page"));
 }
 
-QORResult<std::vector<Block>> QOR::findNearestToViewPortCenterByKind(Block sceneBlock, const std::string& kind) {
-  return toBlocks(
-      operations::findNearestToViewportCenter(getServices(), toEntity(sceneBlock), kind, std::nullopt, kind == "page"));
+QORResult<std::vector<Block>> QORBlocksApi::findNearestToViewPortCenterByKind(Block sceneBlock,
+                                                                              const std::string& kind) {
+  return toBlocks(operations::findNearestToViewportCenter(servicesOf(facade()), toEntity(sceneBlock), kind,
+                                                          std::nullopt, kind == "page"));
 }
 
-QORResult<std::string> QOR::getType(Block block) { return operations::getType(getServices(), toEntity(block)); }
-
-QORResult<std::string> QOR::getKind(Block block) { return operations::getKind(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setKind(Block block, const std::string& kind) {
-  return operations::setKind(getServices(), toEntity(block), kind);
+QORResult<std::string> QORBlocksApi::getType(Block block) {
+  return operations::getType(servicesOf(facade()), toEntity(block));
 }
 
-std::vector<Block> QOR::getPages() { return toBlocks(operations::getPages(getServices())); }
+QORResult<std::string> QORBlocksApi::getKind(Block block) {
+  return operations::getKind(servicesOf(facade()), toEntity(block));
+}
 
-int QOR::subscribeToCarouselPageChange(std::function<void(unsigned int)> callback) {
-  core::ServiceRegistry& services = getServices();
+QORResult<void> QORBlocksApi::setKind(Block block, const std::string& kind) {
+  return operations::setKind(servicesOf(facade()), toEntity(block), kind);
+}
+
+std::vector<Block> QORBlocksApi::getPages() { return toBlocks(operations::getPages(servicesOf(facade()))); }
+
+int QORBlocksApi::subscribeToCarouselPageChange(std::function<void(unsigned int)> callback) {
+  core::ServiceRegistry& services = servicesOf(facade());
   if (!settings::getSettings(services.get<entities::MainEntitiesService>().registry).features.pageCarouselEnabled) {
     if (auto* logger = services.getService<logger::ILoggerService>()) {
       logger->log(logger::LogLevel::Warning, std::string_view("carouselPageChanged event is only triggered if setting "
@@ -142,74 +153,76 @@ int QOR::subscribeToCarouselPageChange(std::function<void(unsigned int)> callbac
 
 // --- hierarchy -----------------------------------------------------------------
 
-QORResult<bool> QOR::hasParent(Block block) { return operations::hasParent(getServices(), toEntity(block)); }
-
-QORResult<Block> QOR::getParent(Block block) {
-  return toBlockResult(operations::getParent(getServices(), toEntity(block)));
+QORResult<bool> QORBlocksApi::hasParent(Block block) {
+  return operations::hasParent(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<std::vector<Block>> QOR::getChildren(Block block) {
-  return toBlocksResult(operations::getChildren(getServices(), toEntity(block)));
+QORResult<Block> QORBlocksApi::getParent(Block block) {
+  return toBlockResult(operations::getParent(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<void> QOR::insertChild(Block parent, Block child, std::uint32_t index) {
-  return operations::insertChild(getServices(), toEntity(parent), toEntity(child), index);
+QORResult<std::vector<Block>> QORBlocksApi::getChildren(Block block) {
+  return toBlocksResult(operations::getChildren(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<void> QOR::appendChild(Block parent, Block child) {
-  return operations::appendChild(getServices(), toEntity(parent), toEntity(child));
+QORResult<void> QORBlocksApi::insertChild(Block parent, Block child, std::uint32_t index) {
+  return operations::insertChild(servicesOf(facade()), toEntity(parent), toEntity(child), index);
+}
+
+QORResult<void> QORBlocksApi::appendChild(Block parent, Block child) {
+  return operations::appendChild(servicesOf(facade()), toEntity(parent), toEntity(child));
 }
 
 // --- metadata ------------------------------------------------------------------
 
-QORResult<void> QOR::setMetadata(Block block, const std::string& key, const std::string& value) {
-  return operations::setMetadata(getServices(), toEntity(block), key, value);
+QORResult<void> QORBlocksApi::setMetadata(Block block, const std::string& key, const std::string& value) {
+  return operations::setMetadata(servicesOf(facade()), toEntity(block), key, value);
 }
 
-QORResult<bool> QOR::hasMetadata(Block block, const std::string& key) {
-  return operations::hasMetadata(getServices(), toEntity(block), key);
+QORResult<bool> QORBlocksApi::hasMetadata(Block block, const std::string& key) {
+  return operations::hasMetadata(servicesOf(facade()), toEntity(block), key);
 }
 
-QORResult<std::string> QOR::getMetadata(Block block, const std::string& key) {
-  return operations::getMetadata(getServices(), toEntity(block), key);
+QORResult<std::string> QORBlocksApi::getMetadata(Block block, const std::string& key) {
+  return operations::getMetadata(servicesOf(facade()), toEntity(block), key);
 }
 
-QORResult<void> QOR::removeMetadata(Block block, const std::string& key) {
-  return operations::removeMetadata(getServices(), toEntity(block), key);
+QORResult<void> QORBlocksApi::removeMetadata(Block block, const std::string& key) {
+  return operations::removeMetadata(servicesOf(facade()), toEntity(block), key);
 }
 
-QORResult<std::vector<std::string>> QOR::findAllMetadata(Block block) {
-  return operations::findAllMetadata(getServices(), toEntity(block));
+QORResult<std::vector<std::string>> QORBlocksApi::findAllMetadata(Block block) {
+  return operations::findAllMetadata(servicesOf(facade()), toEntity(block));
 }
 
 // --- scopes --------------------------------------------------------------------
 
-std::vector<std::string> QOR::findAllScopes() { return operations::findAllScopes(); }
+std::vector<std::string> QORBlocksApi::findAllScopes() { return operations::findAllScopes(); }
 
-QORResult<void> QOR::setScopeEnabled(Block block, const std::string& scope, bool enabled) {
-  return operations::setScopeEnabled(getServices(), toEntity(block), scope, enabled);
+QORResult<void> QORBlocksApi::setScopeEnabled(Block block, const std::string& scope, bool enabled) {
+  return operations::setScopeEnabled(servicesOf(facade()), toEntity(block), scope, enabled);
 }
 
-QORResult<bool> QOR::isScopeEnabled(Block block, const std::string& scope) {
-  return operations::isScopeEnabled(getServices(), toEntity(block), scope);
+QORResult<bool> QORBlocksApi::isScopeEnabled(Block block, const std::string& scope) {
+  return operations::isScopeEnabled(servicesOf(facade()), toEntity(block), scope);
 }
 
-QORResult<bool> QOR::isAllowedByScope(Block block, const std::string& scope) {
-  return operations::isAllowedByScope(getServices(), toEntity(block), scope);
+QORResult<bool> QORBlocksApi::isAllowedByScope(Block block, const std::string& scope) {
+  return operations::isAllowedByScope(servicesOf(facade()), toEntity(block), scope);
 }
 
-QORResult<types::GlobalScopeState> QOR::getGlobalScope(const std::string& scope) {
-  return operations::getGlobalScope(getServices(), scope);
+QORResult<types::GlobalScopeState> QORBlocksApi::getGlobalScope(const std::string& scope) {
+  return operations::getGlobalScope(servicesOf(facade()), scope);
 }
 
-QORResult<void> QOR::setGlobalScope(const std::string& scope, types::GlobalScopeState state) {
-  return operations::setGlobalScope(getServices(), scope, state);
+QORResult<void> QORBlocksApi::setGlobalScope(const std::string& scope, types::GlobalScopeState state) {
+  return operations::setGlobalScope(servicesOf(facade()), scope, state);
 }
 
 // --- host-set block state ------------------------------------------------------
 
-QORResult<void> QOR::setState(Block block, BlockState state) {
-  auto& services = getServices();
+QORResult<void> QORBlocksApi::setState(Block block, BlockState state) {
+  auto& services = servicesOf(facade());
   switch (state.index()) {
     case 0:
       return operations::setStateReady(services, toEntity(block));
@@ -221,8 +234,8 @@ QORResult<void> QOR::setState(Block block, BlockState state) {
   }
 }
 
-QORResult<BlockState> QOR::getState(Block block) {
-  auto state = operations::getState(getServices(), toEntity(block));
+QORResult<BlockState> QORBlocksApi::getState(Block block) {
+  auto state = operations::getState(servicesOf(facade()), toEntity(block));
   if (!state) return std::move(state).error();
   if (state->error) return BlockState(BlockStateError{toHostErrorType(*state->error)});
   if (state->pendingProgress) return BlockState(BlockStatePending{*state->pendingProgress});

@@ -5,30 +5,35 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_blur.h"
 #include "engine/operations/block_lifecycle.h"
 
 namespace qor {
 
-QORResult<Block> QOR::createBlur(const std::string& type) {
+QORResult<Block> QORFillsEffectsApi::createBlur(const std::string& type) {
   return toBlockResult(
-      operations::createRenderBlock(getServices(), toBlurTypeURI(type), ErrorId::BLOCK_BLUR_UNKNOWN_TYPE));
+      operations::createRenderBlock(servicesOf(facade()), toBlurTypeURI(type), ErrorId::BLOCK_BLUR_UNKNOWN_TYPE));
 }
 
-QORResult<bool> QOR::supportsBlur(Block block) { return operations::supportsBlur(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setBlur(Block block, Block blur) {
-  return operations::setBlur(getServices(), toEntity(block), toEntity(blur));
+QORResult<bool> QORFillsEffectsApi::supportsBlur(Block block) {
+  return operations::supportsBlur(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<Block> QOR::getBlur(Block block) {
-  return toBlockResult(operations::getBlur(getServices(), toEntity(block)));
+QORResult<void> QORFillsEffectsApi::setBlur(Block block, Block blur) {
+  return operations::setBlur(servicesOf(facade()), toEntity(block), toEntity(blur));
 }
 
-QORResult<void> QOR::setBlurEnabled(Block block, bool enabled) {
-  return operations::setBlurEnabled(getServices(), toEntity(block), enabled);
+QORResult<Block> QORFillsEffectsApi::getBlur(Block block) {
+  return toBlockResult(operations::getBlur(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<bool> QOR::isBlurEnabled(Block block) { return operations::isBlurEnabled(getServices(), toEntity(block)); }
+QORResult<void> QORFillsEffectsApi::setBlurEnabled(Block block, bool enabled) {
+  return operations::setBlurEnabled(servicesOf(facade()), toEntity(block), enabled);
+}
+
+QORResult<bool> QORFillsEffectsApi::isBlurEnabled(Block block) {
+  return operations::isBlurEnabled(servicesOf(facade()), toEntity(block));
+}
 
 }  // namespace qor

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/resources/buffer_operations.h"
 
 namespace qor {
@@ -21,32 +22,35 @@ QORResult<T> reported(Result<T> result) {
 
 }  // namespace
 
-std::string QOR::createBuffer() { return resource::createBufferUri(getServices()); }
+std::string QORResourcesApi::createBuffer() { return resource::createBufferUri(servicesOf(facade())); }
 
-QORResult<void> QOR::destroyBuffer(const std::string& uri) { return reported(resource::destroyBuffer(getServices(), uri)); }
-
-QORResult<void> QOR::setBufferData(const std::string& uri, std::uint32_t offset, const types::Data& data) {
-  return reported(resource::setBufferData(getServices(), uri, offset, data));
+QORResult<void> QORResourcesApi::destroyBuffer(const std::string& uri) {
+  return reported(resource::destroyBuffer(servicesOf(facade()), uri));
 }
 
-QORResult<types::Data> QOR::getBufferData(const std::string& uri, std::uint32_t offset, std::uint32_t length) {
-  return reported(resource::getBufferData(getServices(), uri, offset, length));
+QORResult<void> QORResourcesApi::setBufferData(const std::string& uri, std::uint32_t offset, const types::Data& data) {
+  return reported(resource::setBufferData(servicesOf(facade()), uri, offset, data));
 }
 
-QORResult<void> QOR::setBufferLength(const std::string& uri, std::uint32_t length) {
-  return reported(resource::setBufferLength(getServices(), uri, length));
+QORResult<types::Data> QORResourcesApi::getBufferData(const std::string& uri, std::uint32_t offset,
+                                                      std::uint32_t length) {
+  return reported(resource::getBufferData(servicesOf(facade()), uri, offset, length));
 }
 
-QORResult<std::uint32_t> QOR::getBufferLength(const std::string& uri) {
-  return reported(resource::getBufferLength(getServices(), uri));
+QORResult<void> QORResourcesApi::setBufferLength(const std::string& uri, std::uint32_t length) {
+  return reported(resource::setBufferLength(servicesOf(facade()), uri, length));
 }
 
-QORResult<std::vector<std::pair<std::string, types::Data>>> QOR::cloneBuffers() {
-  return resource::cloneBuffers(getServices());
+QORResult<std::uint32_t> QORResourcesApi::getBufferLength(const std::string& uri) {
+  return reported(resource::getBufferLength(servicesOf(facade()), uri));
 }
 
-QORResult<void> QOR::restoreBuffers(const std::vector<std::pair<std::string, types::Data>>& buffers) {
-  return reported(resource::restoreBuffers(getServices(), buffers));
+QORResult<std::vector<std::pair<std::string, types::Data>>> QORResourcesApi::cloneBuffers() {
+  return resource::cloneBuffers(servicesOf(facade()));
+}
+
+QORResult<void> QORResourcesApi::restoreBuffers(const std::vector<std::pair<std::string, types::Data>>& buffers) {
+  return reported(resource::restoreBuffers(servicesOf(facade()), buffers));
 }
 
 }  // namespace qor

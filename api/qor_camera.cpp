@@ -4,6 +4,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/camera_view.h"
 #include "engine/editor/view_actions.h"
@@ -14,65 +15,69 @@
 
 namespace qor {
 
-QORResult<float> QOR::getZoomLevel(Block block) { return editor::getZoomLevel(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setZoomLevel(Block block, float zoomLevel) {
-  return editor::setZoomLevel(getServices(), toEntity(block), zoomLevel);
+QORResult<float> QORCameraApi::getZoomLevel(Block block) {
+  return editor::getZoomLevel(servicesOf(facade()), toEntity(block));
 }
 
-Subscription QOR::subscribeToZoomLevel(std::function<void()> callback) {
+QORResult<void> QORCameraApi::setZoomLevel(Block block, float zoomLevel) {
+  return editor::setZoomLevel(servicesOf(facade()), toEntity(block), zoomLevel);
+}
+
+Subscription QORCameraApi::subscribeToZoomLevel(std::function<void()> callback) {
   auto adapter = [callback = std::move(callback)]() {
     if (callback) callback();
   };
-  return getServices().get<events::EventSubscriptionService>().subscribeToZoomLevel(std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToZoomLevel(std::move(adapter));
 }
 
-Subscription QOR::subscribeToActiveSceneChange(std::function<void()> callback) {
+Subscription QORCameraApi::subscribeToActiveSceneChange(std::function<void()> callback) {
   auto adapter = [callback = std::move(callback)]() {
     if (callback) callback();
   };
-  return getServices().get<events::EventSubscriptionService>().subscribeToActiveSceneChange(std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToActiveSceneChange(std::move(adapter));
 }
 
-bool QOR::mouseWheel(const inputs::MouseWheelEvent& event) { return editor::mouseWheel(getServices(), event); }
+bool QORCameraApi::mouseWheel(const inputs::MouseWheelEvent& event) {
+  return editor::mouseWheel(servicesOf(facade()), event);
+}
 
-void QOR::zoomToBlock(Block block, float paddingLeft, float paddingTop, float paddingRight, float paddingBottom,
-                      std::function<void(QORResult<void>)> callback) {
-  editor::zoomToBlock(getServices(), toEntity(block), {paddingLeft, paddingTop, paddingRight, paddingBottom},
+void QORCameraApi::zoomToBlock(Block block, float paddingLeft, float paddingTop, float paddingRight,
+                               float paddingBottom, std::function<void(QORResult<void>)> callback) {
+  editor::zoomToBlock(servicesOf(facade()), toEntity(block), {paddingLeft, paddingTop, paddingRight, paddingBottom},
                       [callback = std::move(callback)](Result<void> result) {
                         if (callback) callback(std::move(result));
                       });
 }
 
-QORResult<void> QOR::immediateZoomToBlock(Block block, float paddingLeft, float paddingTop, float paddingRight,
-                                          float paddingBottom, bool updateFirst, bool withPageDecorations) {
-  return editor::immediateZoomToBlock(getServices(), toEntity(block),
+QORResult<void> QORCameraApi::immediateZoomToBlock(Block block, float paddingLeft, float paddingTop, float paddingRight,
+                                                   float paddingBottom, bool updateFirst, bool withPageDecorations) {
+  return editor::immediateZoomToBlock(servicesOf(facade()), toEntity(block),
                                       {paddingLeft, paddingTop, paddingRight, paddingBottom}, updateFirst,
                                       withPageDecorations);
 }
 
-QORResult<void> QOR::zoomToBlockWithAnimation(Block block, std::function<void()> onFinished, bool interruptible,
-                                              float paddingLeft, float paddingTop, float paddingRight,
-                                              float paddingBottom, double duration, animation::AnimationEasing easing,
-                                              bool withPageDecorations) {
+QORResult<void> QORCameraApi::zoomToBlockWithAnimation(Block block, std::function<void()> onFinished,
+                                                       bool interruptible, float paddingLeft, float paddingTop,
+                                                       float paddingRight, float paddingBottom, double duration,
+                                                       animation::AnimationEasing easing, bool withPageDecorations) {
   const editor::CameraAnimationOptions options{duration, easing, interruptible, withPageDecorations};
-  return editor::zoomToBlockWithAnimation(getServices(), toEntity(block),
+  return editor::zoomToBlockWithAnimation(servicesOf(facade()), toEntity(block),
                                           {paddingLeft, paddingTop, paddingRight, paddingBottom}, options,
                                           std::move(onFinished));
 }
 
-QORResult<void> QOR::enableZoomAutoFit(Block block, editor::ZoomAutoFitAxis axis, float paddingLeft, float paddingTop,
-                                       float paddingRight, float paddingBottom) {
-  return editor::enableZoomAutoFit(getServices(), toEntity(block), axis, paddingLeft, paddingTop, paddingRight,
+QORResult<void> QORCameraApi::enableZoomAutoFit(Block block, editor::ZoomAutoFitAxis axis, float paddingLeft,
+                                                float paddingTop, float paddingRight, float paddingBottom) {
+  return editor::enableZoomAutoFit(servicesOf(facade()), toEntity(block), axis, paddingLeft, paddingTop, paddingRight,
                                    paddingBottom);
 }
 
-QORResult<void> QOR::disableZoomAutoFit(Block block) {
-  return editor::disableZoomAutoFit(getServices(), toEntity(block));
+QORResult<void> QORCameraApi::disableZoomAutoFit(Block block) {
+  return editor::disableZoomAutoFit(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<bool> QOR::isZoomAutoFitEnabled(Block block) {
-  return editor::isZoomAutoFitEnabled(getServices(), toEntity(block));
+QORResult<bool> QORCameraApi::isZoomAutoFitEnabled(Block block) {
+  return editor::isZoomAutoFitEnabled(servicesOf(facade()), toEntity(block));
 }
 
 }  // namespace qor

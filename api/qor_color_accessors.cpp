@@ -31,20 +31,22 @@ QORResult<types::Color> colorIn(QOR& qor, Block block, const std::string& key, t
 
 }  // namespace
 
-QORResult<void> QOR::setColorRGBA(Block block, const std::string& key, float r, float g, float b, float a) {
+QORResult<void> QORPropertiesApi::setColorRGBA(Block block, const std::string& key, float r, float g, float b,
+                                               float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
   if (auto error = hasInvalidColorRange(color)) return std::move(*error);
   return setColor(block, key, color);
 }
 
-QORResult<std::array<float, 4>> QOR::getColorRGBA(Block block, const std::string& key) {
-  auto color = colorIn(*this, block, key, types::ColorSpace::sRGB);
+QORResult<std::array<float, 4>> QORPropertiesApi::getColorRGBA(Block block, const std::string& key) {
+  auto color = colorIn(facade(), block, key, types::ColorSpace::sRGB);
   if (!color.hasValue()) return color.error();
   const auto& c = color.value().components;
   return std::array<float, 4>{c.x, c.y, c.z, c.w};
 }
 
-QORResult<void> QOR::setColorSpot(Block block, const std::string& key, const std::string& name, float tint) {
+QORResult<void> QORPropertiesApi::setColorSpot(Block block, const std::string& key, const std::string& name,
+                                               float tint) {
   if (auto error = hasInvalidColorRange(types::makeSRGBColor(0.0f, 0.0f, 0.0f, tint))) return std::move(*error);
   types::Color spot;
   spot.colorSpace = types::ColorSpace::SpotColor;
@@ -53,14 +55,14 @@ QORResult<void> QOR::setColorSpot(Block block, const std::string& key, const std
   return setColor(block, key, spot);
 }
 
-QORResult<std::string> QOR::getColorSpotName(Block block, const std::string& key) {
-  auto color = colorIn(*this, block, key, types::ColorSpace::SpotColor);
+QORResult<std::string> QORPropertiesApi::getColorSpotName(Block block, const std::string& key) {
+  auto color = colorIn(facade(), block, key, types::ColorSpace::SpotColor);
   if (!color.hasValue()) return color.error();
   return color.value().spotColorName;
 }
 
-QORResult<float> QOR::getColorSpotTint(Block block, const std::string& key) {
-  auto color = colorIn(*this, block, key, types::ColorSpace::SpotColor);
+QORResult<float> QORPropertiesApi::getColorSpotTint(Block block, const std::string& key) {
+  auto color = colorIn(facade(), block, key, types::ColorSpace::SpotColor);
   if (!color.hasValue()) return color.error();
   return color.value().tint;
 }

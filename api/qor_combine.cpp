@@ -5,18 +5,19 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_combination.h"
 #include "engine/render/block_outline_path.h"
 
 namespace qor {
 
-QORResult<bool> QOR::isCombinable(const std::vector<Block>& blocks) {
-  return operations::checkCombinable(getServices(), toEntities(blocks)).passed;
+QORResult<bool> QORGroupingApi::isCombinable(const std::vector<Block>& blocks) {
+  return operations::checkCombinable(servicesOf(facade()), toEntities(blocks)).passed;
 }
 
-QORResult<Block> QOR::combine(const std::vector<Block>& blocks, types::BooleanOperation operation) {
+QORResult<Block> QORGroupingApi::combine(const std::vector<Block>& blocks, types::BooleanOperation operation) {
   return toBlockResult(
-      operations::combine(getServices(), toEntities(blocks), operation, &render::PathUtils::blockOutlinePath));
+      operations::combine(servicesOf(facade()), toEntities(blocks), operation, &render::PathUtils::blockOutlinePath));
 }
 
 }  // namespace qor

@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/operations/block_crop.h"
@@ -28,31 +29,31 @@ QORResult<void> writeAlignment(QOR& api, Block block, T value) {
 
 }  // namespace
 
-QORResult<bool> QOR::supportsContentFillMode(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORCropApi::supportsContentFillMode(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<types::ContentFillMode>(toEntity(block));
 }
 
-QORResult<types::ContentFillMode> QOR::getContentFillMode(Block block) {
-  return getComponent<types::ContentFillMode>(getServices().get<entities::SceneEntitiesService>(), block);
+QORResult<types::ContentFillMode> QORCropApi::getContentFillMode(Block block) {
+  return getComponent<types::ContentFillMode>(servicesOf(facade()).get<entities::SceneEntitiesService>(), block);
 }
 
-QORResult<types::HorizontalContentFillAlignment> QOR::getContentFillHorizontalAlignment(Block block) {
-  return getComponent<types::HorizontalContentFillAlignment>(getServices().get<entities::SceneEntitiesService>(),
-                                                            block);
+QORResult<types::HorizontalContentFillAlignment> QORCropApi::getContentFillHorizontalAlignment(Block block) {
+  return getComponent<types::HorizontalContentFillAlignment>(servicesOf(facade()).get<entities::SceneEntitiesService>(),
+                                                             block);
 }
 
-QORResult<types::VerticalContentFillAlignment> QOR::getContentFillVerticalAlignment(Block block) {
-  return getComponent<types::VerticalContentFillAlignment>(getServices().get<entities::SceneEntitiesService>(),
-                                                          block);
+QORResult<types::VerticalContentFillAlignment> QORCropApi::getContentFillVerticalAlignment(Block block) {
+  return getComponent<types::VerticalContentFillAlignment>(servicesOf(facade()).get<entities::SceneEntitiesService>(),
+                                                           block);
 }
 
-QORResult<void> QOR::setContentFillMode(Block block, types::ContentFillMode mode) {
-  auto& services = getServices();
+QORResult<void> QORCropApi::setContentFillMode(Block block, types::ContentFillMode mode) {
+  auto& services = servicesOf(facade());
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
-  if (auto error = checkPermission(*this, block, "layer/crop")) return std::move(*error);
+  if (auto error = checkPermission(facade(), block, "layer/crop")) return std::move(*error);
   const ecs::Entity e = toEntity(block);
   const auto* current = entities.registry.tryGet<types::ContentFillMode>(e);
   if (current == nullptr) return Error(ErrorId::BLOCK_CONTENT_FILL_MODE_UNSUPPORTED);
@@ -68,12 +69,14 @@ QORResult<void> QOR::setContentFillMode(Block block, types::ContentFillMode mode
   return {};
 }
 
-QORResult<void> QOR::setContentFillHorizontalAlignment(Block block, types::HorizontalContentFillAlignment alignment) {
-  return writeAlignment(*this, block, alignment);
+QORResult<void> QORCropApi::setContentFillHorizontalAlignment(Block block,
+                                                              types::HorizontalContentFillAlignment alignment) {
+  return writeAlignment(facade(), block, alignment);
 }
 
-QORResult<void> QOR::setContentFillVerticalAlignment(Block block, types::VerticalContentFillAlignment alignment) {
-  return writeAlignment(*this, block, alignment);
+QORResult<void> QORCropApi::setContentFillVerticalAlignment(Block block,
+                                                            types::VerticalContentFillAlignment alignment) {
+  return writeAlignment(facade(), block, alignment);
 }
 
 }  // namespace qor

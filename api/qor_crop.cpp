@@ -3,61 +3,64 @@
 // arguments and calls the engine's crop operation.
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_crop.h"
 
 namespace qor {
 
 using operations::CropValue;
 
-QORResult<bool> QOR::supportsCrop(Block block) { return operations::supportsCrop(getServices(), toEntity(block)); }
-
-QORResult<float> QOR::getCropScaleX(Block block) {
-  return operations::getCropValue(getServices(), toEntity(block), CropValue::ScaleX);
-}
-QORResult<float> QOR::getCropScaleY(Block block) {
-  return operations::getCropValue(getServices(), toEntity(block), CropValue::ScaleY);
-}
-QORResult<float> QOR::getCropTranslationX(Block block) {
-  return operations::getCropValue(getServices(), toEntity(block), CropValue::TranslationX);
-}
-QORResult<float> QOR::getCropTranslationY(Block block) {
-  return operations::getCropValue(getServices(), toEntity(block), CropValue::TranslationY);
-}
-QORResult<float> QOR::getCropRotation(Block block) {
-  return operations::getCropValue(getServices(), toEntity(block), CropValue::Rotation);
+QORResult<bool> QORCropApi::supportsCrop(Block block) {
+  return operations::supportsCrop(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setCropScaleX(Block block, float scaleX) {
-  return operations::setCropValue(getServices(), toEntity(block), CropValue::ScaleX, scaleX);
+QORResult<float> QORCropApi::getCropScaleX(Block block) {
+  return operations::getCropValue(servicesOf(facade()), toEntity(block), CropValue::ScaleX);
 }
-QORResult<void> QOR::setCropScaleY(Block block, float scaleY) {
-  return operations::setCropValue(getServices(), toEntity(block), CropValue::ScaleY, scaleY);
+QORResult<float> QORCropApi::getCropScaleY(Block block) {
+  return operations::getCropValue(servicesOf(facade()), toEntity(block), CropValue::ScaleY);
 }
-QORResult<void> QOR::setCropTranslationX(Block block, float translationX) {
-  return operations::setCropValue(getServices(), toEntity(block), CropValue::TranslationX, translationX);
+QORResult<float> QORCropApi::getCropTranslationX(Block block) {
+  return operations::getCropValue(servicesOf(facade()), toEntity(block), CropValue::TranslationX);
 }
-QORResult<void> QOR::setCropTranslationY(Block block, float translationY) {
-  return operations::setCropValue(getServices(), toEntity(block), CropValue::TranslationY, translationY);
+QORResult<float> QORCropApi::getCropTranslationY(Block block) {
+  return operations::getCropValue(servicesOf(facade()), toEntity(block), CropValue::TranslationY);
 }
-
-QORResult<float> QOR::getCropScaleRatio(Block block) {
-  return operations::getCropScaleRatio(getServices(), toEntity(block));
-}
-
-QORResult<void> QOR::setCropScaleRatio(Block block, float ratio) {
-  return operations::setCropScaleRatio(getServices(), toEntity(block), ratio);
+QORResult<float> QORCropApi::getCropRotation(Block block) {
+  return operations::getCropValue(servicesOf(facade()), toEntity(block), CropValue::Rotation);
 }
 
-QORResult<void> QOR::setCropRotation(Block block, float angle) {
-  return operations::setCropRotation(getServices(), toEntity(block), angle);
+QORResult<void> QORCropApi::setCropScaleX(Block block, float scaleX) {
+  return operations::setCropValue(servicesOf(facade()), toEntity(block), CropValue::ScaleX, scaleX);
+}
+QORResult<void> QORCropApi::setCropScaleY(Block block, float scaleY) {
+  return operations::setCropValue(servicesOf(facade()), toEntity(block), CropValue::ScaleY, scaleY);
+}
+QORResult<void> QORCropApi::setCropTranslationX(Block block, float translationX) {
+  return operations::setCropValue(servicesOf(facade()), toEntity(block), CropValue::TranslationX, translationX);
+}
+QORResult<void> QORCropApi::setCropTranslationY(Block block, float translationY) {
+  return operations::setCropValue(servicesOf(facade()), toEntity(block), CropValue::TranslationY, translationY);
 }
 
-QORResult<bool> QOR::isCropAspectRatioLocked(Block block) {
-  return operations::isCropAspectRatioLocked(getServices(), toEntity(block));
+QORResult<float> QORCropApi::getCropScaleRatio(Block block) {
+  return operations::getCropScaleRatio(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setCropAspectRatioLocked(Block block, bool locked) {
-  return operations::setCropAspectRatioLocked(getServices(), toEntity(block), locked);
+QORResult<void> QORCropApi::setCropScaleRatio(Block block, float ratio) {
+  return operations::setCropScaleRatio(servicesOf(facade()), toEntity(block), ratio);
+}
+
+QORResult<void> QORCropApi::setCropRotation(Block block, float angle) {
+  return operations::setCropRotation(servicesOf(facade()), toEntity(block), angle);
+}
+
+QORResult<bool> QORCropApi::isCropAspectRatioLocked(Block block) {
+  return operations::isCropAspectRatioLocked(servicesOf(facade()), toEntity(block));
+}
+
+QORResult<void> QORCropApi::setCropAspectRatioLocked(Block block, bool locked) {
+  return operations::setCropAspectRatioLocked(servicesOf(facade()), toEntity(block), locked);
 }
 
 }  // namespace qor

@@ -3,22 +3,25 @@
 // through the engine's crop operations.
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_crop.h"
 
 namespace qor {
 
-QORResult<void> QOR::adjustCropToFillFrame(Block block, float minScaleRatio) {
-  return operations::adjustCropToFillFrame(getServices(), toEntity(block), minScaleRatio);
+QORResult<void> QORCropApi::adjustCropToFillFrame(Block block, float minScaleRatio) {
+  return operations::adjustCropToFillFrame(servicesOf(facade()), toEntity(block), minScaleRatio);
 }
 
-QORResult<void> QOR::resetCrop(Block block) { return operations::resetCrop(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::flipCropHorizontal(Block block) {
-  return operations::flipCrop(getServices(), toEntity(block), operations::Axis::X);
+QORResult<void> QORCropApi::resetCrop(Block block) {
+  return operations::resetCrop(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::flipCropVertical(Block block) {
-  return operations::flipCrop(getServices(), toEntity(block), operations::Axis::Y);
+QORResult<void> QORCropApi::flipCropHorizontal(Block block) {
+  return operations::flipCrop(servicesOf(facade()), toEntity(block), operations::Axis::X);
+}
+
+QORResult<void> QORCropApi::flipCropVertical(Block block) {
+  return operations::flipCrop(servicesOf(facade()), toEntity(block), operations::Axis::Y);
 }
 
 }  // namespace qor

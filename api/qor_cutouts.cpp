@@ -6,22 +6,24 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/cutouts.h"
 #include "engine/render/contour_extraction.h"
 
 namespace qor {
 
-QORResult<Block> QOR::createCutoutFromPath(const std::string& path) {
-  return toBlockResult(operations::createCutoutFromPath(getServices(), path));
+QORResult<Block> QORGroupingApi::createCutoutFromPath(const std::string& path) {
+  return toBlockResult(operations::createCutoutFromPath(servicesOf(facade()), path));
 }
 
-QORResult<Block> QOR::createCutoutFromOperation(const std::vector<Block>& blocks, types::CutoutOperation operation) {
-  return toBlockResult(operations::createCutoutFromOperation(getServices(), toEntities(blocks), operation));
+QORResult<Block> QORGroupingApi::createCutoutFromOperation(const std::vector<Block>& blocks,
+                                                           types::CutoutOperation operation) {
+  return toBlockResult(operations::createCutoutFromOperation(servicesOf(facade()), toEntities(blocks), operation));
 }
 
-QORResult<Block> QOR::createCutoutFromBlocks(const std::vector<Block>& blocks, float contourTolerance,
-                                             float curveFitTolerance, bool useShapeData) {
-  return toBlockResult(operations::createCutoutFromBlocks(getServices(), toEntities(blocks), contourTolerance,
+QORResult<Block> QORGroupingApi::createCutoutFromBlocks(const std::vector<Block>& blocks, float contourTolerance,
+                                                        float curveFitTolerance, bool useShapeData) {
+  return toBlockResult(operations::createCutoutFromBlocks(servicesOf(facade()), toEntities(blocks), contourTolerance,
                                                           curveFitTolerance, useShapeData,
                                                           &render::PathUtils::extractContour));
 }

@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/assetapply/animations_source.h"
 #include "engine/assetapply/asset_to_block_application.h"
 #include "engine/assetapply/default_asset_application.h"
@@ -15,8 +16,8 @@
 
 namespace qor {
 
-void QOR::defaultApplyAsset(const assets::FindAssetResult& asset,
-                            std::function<void(const QORResult<Block>&)> callback) {
+void QORAssetsApi::defaultApplyAsset(const assets::FindAssetResult& asset,
+                                     std::function<void(const QORResult<Block>&)> callback) {
   // The documents load, and new text blocks take their typeface, through the
   // facade's own operations.
   assetapply::DocumentLoaders loaders;
@@ -25,9 +26,9 @@ void QOR::defaultApplyAsset(const assets::FindAssetResult& asset,
       done(result.hasValue() ? Result<ecs::Entity>(toEntity(result.value())) : Result<ecs::Entity>(result.error()));
     };
     if (archive) {
-      loadSceneFromArchiveURL(uri, loaded, false, false);
+      facade().loadSceneFromArchiveURL(uri, loaded, false, false);
     } else {
-      loadSceneFromURL(uri, loaded, false, false);
+      facade().loadSceneFromURL(uri, loaded, false, false);
     }
   };
   loaders.loadBlocks = [this](const std::string& uri, bool archive,
@@ -37,27 +38,27 @@ void QOR::defaultApplyAsset(const assets::FindAssetResult& asset,
                              : Result<std::vector<ecs::Entity>>(result.error()));
     };
     if (archive) {
-      loadBlocksFromArchiveURL(uri, loaded);
+      facade().loadBlocksFromArchiveURL(uri, loaded);
     } else {
-      loadBlocksFromURL(uri, loaded);
+      facade().loadBlocksFromURL(uri, loaded);
     }
   };
   loaders.applyTemplate = [this](const std::string& uri, std::function<void(const Result<void>&)> done) {
-    applyTemplateFromURL(uri, [done](QORResult<void> result) {
+    facade().applyTemplateFromURL(uri, [done](QORResult<void> result) {
       done(result.hasValue() ? Result<void>() : Result<void>(result.error()));
     });
   };
   loaders.setFont = [this](ecs::Entity block, const std::string& uri, const assets::Typeface& typeface) {
-    (void)setFont(static_cast<Block>(ecs::toIntegral(block)), uri, typeface);
+    (void)facade().setFont(static_cast<Block>(ecs::toIntegral(block)), uri, typeface);
   };
-  assetapply::defaultApplyAsset(getServices(), asset, loaders, [callback](const Result<ecs::Entity>& result) {
+  assetapply::defaultApplyAsset(servicesOf(facade()), asset, loaders, [callback](const Result<ecs::Entity>& result) {
     if (callback) callback(toBlockResult(result));
   });
 }
 
-void QOR::defaultApplyAssetToBlock(const assets::FindAssetResult& asset, Block block,
-                                   std::function<void(const QORResult<void>&)> callback) {
-  QORResult<void> result = assetapply::defaultApplyAssetToBlock(getServices(), asset, toEntity(block));
+void QORAssetsApi::defaultApplyAssetToBlock(const assets::FindAssetResult& asset, Block block,
+                                            std::function<void(const QORResult<void>&)> callback) {
+  QORResult<void> result = assetapply::defaultApplyAssetToBlock(servicesOf(facade()), asset, toEntity(block));
   if (callback) callback(result);
 }
 

@@ -11,6 +11,7 @@
 #include "api/qor.h"
 #include "api/qor_fill.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
@@ -64,62 +65,72 @@ std::optional<ErrorId> unless(bool valid, ErrorId error) {
 
 }  // namespace
 
-QORResult<bool> QOR::supportsDropShadow(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORFillsEffectsApi::supportsDropShadow(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<DropShadow>(toEntity(block));
 }
 
-QORResult<bool> QOR::isDropShadowEnabled(Block block) { return readShadow(*this, block, &DropShadow::enabled); }
-QORResult<void> QOR::setDropShadowEnabled(Block block, bool enabled) {
-  return writeShadow(*this, block, std::nullopt, nullptr, "dropShadow/enabled", &DropShadow::enabled, enabled);
+QORResult<bool> QORFillsEffectsApi::isDropShadowEnabled(Block block) {
+  return readShadow(facade(), block, &DropShadow::enabled);
+}
+QORResult<void> QORFillsEffectsApi::setDropShadowEnabled(Block block, bool enabled) {
+  return writeShadow(facade(), block, std::nullopt, nullptr, "dropShadow/enabled", &DropShadow::enabled, enabled);
 }
 
-QORResult<types::Color> QOR::getDropShadowColor(Block block) { return readShadow(*this, block, &DropShadow::color); }
-QORResult<void> QOR::setDropShadowColor(Block block, const types::Color& color) {
-  return writeShadow(*this, block, std::nullopt, &color, "dropShadow/color", &DropShadow::color, color);
+QORResult<types::Color> QORFillsEffectsApi::getDropShadowColor(Block block) {
+  return readShadow(facade(), block, &DropShadow::color);
+}
+QORResult<void> QORFillsEffectsApi::setDropShadowColor(Block block, const types::Color& color) {
+  return writeShadow(facade(), block, std::nullopt, &color, "dropShadow/color", &DropShadow::color, color);
 }
 
-QORResult<float> QOR::getDropShadowOffsetX(Block block) { return readShadow(*this, block, &DropShadow::xOffset); }
-QORResult<void> QOR::setDropShadowOffsetX(Block block, float offset) {
-  return writeShadow(*this, block, unless(isFiniteBits(offset), ErrorId::BLOCK_SHADOW_X_OFFSET_INVALID), nullptr,
+QORResult<float> QORFillsEffectsApi::getDropShadowOffsetX(Block block) {
+  return readShadow(facade(), block, &DropShadow::xOffset);
+}
+QORResult<void> QORFillsEffectsApi::setDropShadowOffsetX(Block block, float offset) {
+  return writeShadow(facade(), block, unless(isFiniteBits(offset), ErrorId::BLOCK_SHADOW_X_OFFSET_INVALID), nullptr,
                      "dropShadow/offset/x", &DropShadow::xOffset, offset);
 }
 
-QORResult<float> QOR::getDropShadowOffsetY(Block block) { return readShadow(*this, block, &DropShadow::yOffset); }
-QORResult<void> QOR::setDropShadowOffsetY(Block block, float offset) {
-  return writeShadow(*this, block, unless(isFiniteBits(offset), ErrorId::BLOCK_SHADOW_Y_OFFSET_INVALID), nullptr,
+QORResult<float> QORFillsEffectsApi::getDropShadowOffsetY(Block block) {
+  return readShadow(facade(), block, &DropShadow::yOffset);
+}
+QORResult<void> QORFillsEffectsApi::setDropShadowOffsetY(Block block, float offset) {
+  return writeShadow(facade(), block, unless(isFiniteBits(offset), ErrorId::BLOCK_SHADOW_Y_OFFSET_INVALID), nullptr,
                      "dropShadow/offset/y", &DropShadow::yOffset, offset);
 }
 
-QORResult<float> QOR::getDropShadowBlurRadiusX(Block block) {
-  return readShadow(*this, block, &DropShadow::xBlurRadius);
+QORResult<float> QORFillsEffectsApi::getDropShadowBlurRadiusX(Block block) {
+  return readShadow(facade(), block, &DropShadow::xBlurRadius);
 }
-QORResult<void> QOR::setDropShadowBlurRadiusX(Block block, float radius) {
-  return writeShadow(*this, block, unless(isBlurRadius(radius), ErrorId::BLOCK_SHADOW_X_BLUR_INVALID), nullptr,
+QORResult<void> QORFillsEffectsApi::setDropShadowBlurRadiusX(Block block, float radius) {
+  return writeShadow(facade(), block, unless(isBlurRadius(radius), ErrorId::BLOCK_SHADOW_X_BLUR_INVALID), nullptr,
                      "dropShadow/blurRadius/x", &DropShadow::xBlurRadius, radius);
 }
 
-QORResult<float> QOR::getDropShadowBlurRadiusY(Block block) {
-  return readShadow(*this, block, &DropShadow::yBlurRadius);
+QORResult<float> QORFillsEffectsApi::getDropShadowBlurRadiusY(Block block) {
+  return readShadow(facade(), block, &DropShadow::yBlurRadius);
 }
-QORResult<void> QOR::setDropShadowBlurRadiusY(Block block, float radius) {
-  return writeShadow(*this, block, unless(isBlurRadius(radius), ErrorId::BLOCK_SHADOW_Y_BLUR_INVALID), nullptr,
+QORResult<void> QORFillsEffectsApi::setDropShadowBlurRadiusY(Block block, float radius) {
+  return writeShadow(facade(), block, unless(isBlurRadius(radius), ErrorId::BLOCK_SHADOW_Y_BLUR_INVALID), nullptr,
                      "dropShadow/blurRadius/y", &DropShadow::yBlurRadius, radius);
 }
 
-QORResult<bool> QOR::getDropShadowClip(Block block) { return readShadow(*this, block, &DropShadow::clip); }
-QORResult<void> QOR::setDropShadowClip(Block block, bool clip) {
-  return writeShadow(*this, block, std::nullopt, nullptr, "dropShadow/clip", &DropShadow::clip, clip);
+QORResult<bool> QORFillsEffectsApi::getDropShadowClip(Block block) {
+  return readShadow(facade(), block, &DropShadow::clip);
+}
+QORResult<void> QORFillsEffectsApi::setDropShadowClip(Block block, bool clip) {
+  return writeShadow(facade(), block, std::nullopt, nullptr, "dropShadow/clip", &DropShadow::clip, clip);
 }
 
-QORResult<void> QOR::setDropShadowColorRGBA(Block block, float r, float g, float b, float a) {
+QORResult<void> QORFillsEffectsApi::setDropShadowColorRGBA(Block block, float r, float g, float b, float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
   if (auto error = hasInvalidColorRange(color)) return std::move(*error);
   return setDropShadowColor(block, color);
 }
 
-QORResult<std::array<float, 4>> QOR::getDropShadowColorRGBA(Block block) {
+QORResult<std::array<float, 4>> QORFillsEffectsApi::getDropShadowColorRGBA(Block block) {
   auto color = getDropShadowColor(block);
   if (!color.hasValue()) return color.error();
   const auto& c = color.value();

@@ -1,5 +1,6 @@
 // The editor's edit mode as the host names it.
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
@@ -7,14 +8,14 @@
 
 namespace qor {
 
-std::string QOR::getEditMode() {
-  auto& main = getServices().get<entities::MainEntitiesService>();
+std::string QOREditorApi::getEditMode() {
+  auto& main = servicesOf(facade()).get<entities::MainEntitiesService>();
   return editor::editModeName(getSingletonComponent<editor::EditorState>(main.registry));
 }
 
-void QOR::setEditMode(const std::string& mode, const std::string& base) {
-  auto& main = getServices().get<entities::MainEntitiesService>();
-  auto& scene = getServices().get<entities::SceneEntitiesService>();
+void QOREditorApi::setEditMode(const std::string& mode, const std::string& base) {
+  auto& main = servicesOf(facade()).get<entities::MainEntitiesService>();
+  auto& scene = servicesOf(facade()).get<entities::SceneEntitiesService>();
   editor::setEditMode(main.registry, scene.registry, mode,
                       base.empty() ? std::nullopt : std::optional<std::string>(base));
 }

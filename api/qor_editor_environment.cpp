@@ -4,6 +4,7 @@
 
 #include "api/qor.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/interaction_queries.h"
 #include "engine/editor/memory_figures.h"
@@ -16,55 +17,57 @@
 
 namespace qor {
 
-QORResult<void> QOR::setSafeAreaInsets(const types::OuterMargin2D& insets) {
+QORResult<void> QOREditorApi::setSafeAreaInsets(const types::OuterMargin2D& insets) {
   return toFacadeResult(
-      settings::setSafeAreaInsets(getServices().get<entities::MainEntitiesService>().registry, insets));
+      settings::setSafeAreaInsets(servicesOf(facade()).get<entities::MainEntitiesService>().registry, insets));
 }
 
-types::OuterMargin2D QOR::getSafeAreaInsets() {
-  return settings::getSafeAreaInsets(getServices().get<entities::MainEntitiesService>().registry);
+types::OuterMargin2D QOREditorApi::getSafeAreaInsets() {
+  return settings::getSafeAreaInsets(servicesOf(facade()).get<entities::MainEntitiesService>().registry);
 }
 
-QORResult<std::int64_t> QOR::getUsedMemory() { return toFacadeResult(editor::getUsedMemory(getServices())); }
-
-QORResult<std::int64_t> QOR::getAvailableMemory() {
-  return toFacadeResult(editor::getAvailableMemory(getServices()));
+QORResult<std::int64_t> QOREditorApi::getUsedMemory() {
+  return toFacadeResult(editor::getUsedMemory(servicesOf(facade())));
 }
 
-QORResult<std::int32_t> QOR::getMaxExportSize() { return exports::rasterSideLimit(getServices()); }
+QORResult<std::int64_t> QOREditorApi::getAvailableMemory() {
+  return toFacadeResult(editor::getAvailableMemory(servicesOf(facade())));
+}
 
-std::uint32_t QOR::getCursorType() {
-  auto& main = getServices().get<entities::MainEntitiesService>();
+QORResult<std::int32_t> QOREditorApi::getMaxExportSize() { return exports::rasterSideLimit(servicesOf(facade())); }
+
+std::uint32_t QOREditorApi::getCursorType() {
+  auto& main = servicesOf(facade()).get<entities::MainEntitiesService>();
   return static_cast<std::uint32_t>(getSingletonComponent<editor::EditorState>(main.registry).cursorType);
 }
 
-float QOR::getCursorRotation() {
-  auto& main = getServices().get<entities::MainEntitiesService>();
+float QOREditorApi::getCursorRotation() {
+  auto& main = servicesOf(facade()).get<entities::MainEntitiesService>();
   return getSingletonComponent<editor::EditorState>(main.registry).cursorRotation;
 }
 
-bool QOR::unstable_isInteractionHappening() {
-  return editor::isInteractionHappening(getServices().get<entities::MainEntitiesService>(),
-                                        getServices().get<entities::SceneEntitiesService>());
+bool QOREditorApi::unstable_isInteractionHappening() {
+  return editor::isInteractionHappening(servicesOf(facade()).get<entities::MainEntitiesService>(),
+                                        servicesOf(facade()).get<entities::SceneEntitiesService>());
 }
 
-Subscription QOR::subscribeToEditorState(std::function<void()> callback) {
+Subscription QOREditorApi::subscribeToEditorState(std::function<void()> callback) {
   // An empty callback hears nothing.
-  return getServices().get<events::EventSubscriptionService>().subscribeToEditorState(
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToEditorState(
       [callback = std::move(callback)]() {
         if (callback) callback();
       });
 }
 
-Subscription QOR::subscribeToSelectionChange(std::function<void()> callback) {
-  return getServices().get<events::EventSubscriptionService>().subscribeToSelectionChange(
+Subscription QOREditorApi::subscribeToSelectionChange(std::function<void()> callback) {
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToSelectionChange(
       [callback = std::move(callback)]() {
         if (callback) callback();
       });
 }
 
-Subscription QOR::subscribeToBlockClicked(std::function<void(Block)> callback) {
-  return getServices().get<events::EventSubscriptionService>().subscribeToBlockClicked(
+Subscription QOREditorApi::subscribeToBlockClicked(std::function<void(Block)> callback) {
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToBlockClicked(
       [callback = std::move(callback)](std::uint32_t block) {
         if (callback) callback(static_cast<Block>(block));
       });

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/events/event_subscription_service.h"
@@ -14,11 +15,11 @@
 
 namespace qor {
 
-QORResult<void> QOR::setRole(const std::string& role) {
+QORResult<void> QORBlocksApi::setRole(const std::string& role) {
   for (const auto& member : reflection::MetaType::fromType<core::EditorRole>().getMembers()) {
     if (reflection::MetaType::getMemberName(member) != role) continue;
     const auto value = reflection::MetaType::getMemberValue(member, reflection::MetaAny()).cast<core::EditorRole>();
-    return getServices().get<settings::RoleService>().setRole(value);
+    return servicesOf(facade()).get<settings::RoleService>().setRole(value);
   }
   return Error(ErrorId::EDITOR_ROLE_NOT_FOUND, {{"role", role}});
 }
@@ -35,16 +36,16 @@ std::string roleName(core::EditorRole role) {
 
 }  // namespace
 
-std::string QOR::getRole() {
-  return roleName(settings::getSettings(getServices().get<entities::MainEntitiesService>().registry).role);
+std::string QORBlocksApi::getRole() {
+  return roleName(settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry).role);
 }
 
-Subscription QOR::subscribeToRoleChange(std::function<void(const std::string&)> callback) {
+Subscription QORBlocksApi::subscribeToRoleChange(std::function<void(const std::string&)> callback) {
   // An empty callback hears nothing.
   auto adapter = [callback = std::move(callback)](core::EditorRole role) {
     if (callback) callback(roleName(role));
   };
-  return getServices().get<events::EventSubscriptionService>().subscribeToRoleChange(std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToRoleChange(std::move(adapter));
 }
 
 }  // namespace qor

@@ -7,48 +7,49 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_effects.h"
 #include "engine/operations/block_lifecycle.h"
 
 namespace qor {
 
-QORResult<Block> QOR::createEffect(const std::string& type) {
+QORResult<Block> QORFillsEffectsApi::createEffect(const std::string& type) {
   return toBlockResult(
-      operations::createRenderBlock(getServices(), toEffectTypeURI(type), ErrorId::BLOCK_EFFECT_UNKNOWN_TYPE));
+      operations::createRenderBlock(servicesOf(facade()), toEffectTypeURI(type), ErrorId::BLOCK_EFFECT_UNKNOWN_TYPE));
 }
 
-QORResult<bool> QOR::supportsEffects(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QORFillsEffectsApi::supportsEffects(const entities::SceneEntitiesService& entities, Block block) {
   return operations::supportsEffects(entities, toEntity(block));
 }
 
-QORResult<bool> QOR::supportsEffects(Block block) { return supportsEffects(sceneOf(*this), block); }
+QORResult<bool> QORFillsEffectsApi::supportsEffects(Block block) { return supportsEffects(sceneOf(facade()), block); }
 
-QORResult<std::vector<Block>> QOR::getEffects(Block block) {
-  return toBlocksResult(operations::getEffects(getServices(), toEntity(block)));
+QORResult<std::vector<Block>> QORFillsEffectsApi::getEffects(Block block) {
+  return toBlocksResult(operations::getEffects(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<void> QOR::insertEffect(Block block, Block effect, std::uint32_t index) {
-  return operations::insertEffect(getServices(), toEntity(block), toEntity(effect), index);
+QORResult<void> QORFillsEffectsApi::insertEffect(Block block, Block effect, std::uint32_t index) {
+  return operations::insertEffect(servicesOf(facade()), toEntity(block), toEntity(effect), index);
 }
 
-QORResult<void> QOR::appendEffect(Block block, Block effect) {
-  return operations::appendEffect(getServices(), toEntity(block), toEntity(effect));
+QORResult<void> QORFillsEffectsApi::appendEffect(Block block, Block effect) {
+  return operations::appendEffect(servicesOf(facade()), toEntity(block), toEntity(effect));
 }
 
-QORResult<void> QOR::removeEffect(Block block, std::uint32_t index) {
-  return operations::removeEffect(getServices(), toEntity(block), index);
+QORResult<void> QORFillsEffectsApi::removeEffect(Block block, std::uint32_t index) {
+  return operations::removeEffect(servicesOf(facade()), toEntity(block), index);
 }
 
-QORResult<bool> QOR::hasEffectEnabled(Block block) {
-  return operations::hasEffectEnabled(getServices(), toEntity(block));
+QORResult<bool> QORFillsEffectsApi::hasEffectEnabled(Block block) {
+  return operations::hasEffectEnabled(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setEffectEnabled(Block effect, bool enabled) {
-  return operations::setEffectEnabled(getServices(), toEntity(effect), enabled);
+QORResult<void> QORFillsEffectsApi::setEffectEnabled(Block effect, bool enabled) {
+  return operations::setEffectEnabled(servicesOf(facade()), toEntity(effect), enabled);
 }
 
-QORResult<bool> QOR::isEffectEnabled(Block effect) {
-  return operations::isEffectEnabled(getServices(), toEntity(effect));
+QORResult<bool> QORFillsEffectsApi::isEffectEnabled(Block effect) {
+  return operations::isEffectEnabled(servicesOf(facade()), toEntity(effect));
 }
 
 }  // namespace qor

@@ -26,8 +26,8 @@ BlockEventType toBlockEventType(events::EntityEventType type) {
 
 }  // namespace
 
-Subscription QOR::subscribe(const std::vector<Block>& blocks,
-                            std::function<void(const std::vector<BlockEvent>&)> callback) {
+Subscription QOREventsApi::subscribe(const std::vector<Block>& blocks,
+                                     std::function<void(const std::vector<BlockEvent>&)> callback) {
   // An empty callback hears nothing (it would otherwise throw inside the
   // engine's update).
   auto adapter = [callback = std::move(callback)](const std::vector<events::EntityEvent>& delivered) {
@@ -39,29 +39,29 @@ Subscription QOR::subscribe(const std::vector<Block>& blocks,
     }
     callback(converted);
   };
-  return impl_->services.get<events::EventSubscriptionService>().subscribe(toEntities(blocks), std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribe(toEntities(blocks), std::move(adapter));
 }
 
-Subscription QOR::subscribeToBlockState(const std::vector<Block>& blocks,
-                                        std::function<void(const std::vector<Block>&)> callback) {
+Subscription QOREventsApi::subscribeToBlockState(const std::vector<Block>& blocks,
+                                                 std::function<void(const std::vector<Block>&)> callback) {
   // An empty callback hears nothing.
   auto adapter = [callback = std::move(callback)](const std::vector<entities::Entity>& changed) {
     if (callback) callback(toBlocks(changed));
   };
-  return impl_->services.get<events::EventSubscriptionService>().subscribeToBlockState(toEntities(blocks),
-                                                                                      std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToBlockState(toEntities(blocks),
+                                                                                            std::move(adapter));
 }
 
-Subscription QOR::subscribeToSettings(std::function<void()> callback) {
+Subscription QOREventsApi::subscribeToSettings(std::function<void()> callback) {
   // An empty callback hears nothing.
   auto adapter = [callback = std::move(callback)]() {
     if (callback) callback();
   };
-  return impl_->services.get<events::EventSubscriptionService>().subscribeToSettings(std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToSettings(std::move(adapter));
 }
 
-QORResult<void> QOR::unsubscribe(Subscription subscription) {
-  auto result = impl_->services.get<events::EventSubscriptionService>().unsubscribe(subscription);
+QORResult<void> QOREventsApi::unsubscribe(Subscription subscription) {
+  auto result = servicesOf(facade()).get<events::EventSubscriptionService>().unsubscribe(subscription);
   if (!result.hasValue()) return result.error();
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/export/image_export.h"
 #include "engine/types/color.h"
@@ -19,19 +20,18 @@ bool isMaskComponent(float value) { return value >= 0.0f && value <= 1.0f; }
 
 }  // namespace
 
-void QOR::exportToBuffer(Block block, const std::string& mimeType, std::function<void(QORResult<types::Data>)> callback,
-                         const ExportOptions& options) {
-  exports::exportBlock(getServices(), toEntity(block), mimeType, options, std::move(callback));
+void QORExportApi::exportToBuffer(Block block, const std::string& mimeType,
+                                  std::function<void(QORResult<types::Data>)> callback, const ExportOptions& options) {
+  exports::exportBlock(servicesOf(facade()), toEntity(block), mimeType, options, std::move(callback));
 }
 
-void QOR::exportWithColorMaskToBuffer(Block block, const std::string& mimeType, float maskColorR, float maskColorG,
-                                      float maskColorB,
-                                      std::function<void(QORResult<types::Data>, QORResult<types::Data>)> callback,
-                                      const ExportOptions& options) {
+void QORExportApi::exportWithColorMaskToBuffer(
+    Block block, const std::string& mimeType, float maskColorR, float maskColorG, float maskColorB,
+    std::function<void(QORResult<types::Data>, QORResult<types::Data>)> callback, const ExportOptions& options) {
   if (!isMaskComponent(maskColorR) || !isMaskComponent(maskColorG) || !isMaskComponent(maskColorB)) {
     return callback(Error(ErrorId::ENCODE_MASK_COLOR_OUT_OF_RANGE), Error(ErrorId::ENCODE_MASK_COLOR_OUT_OF_RANGE));
   }
-  exports::exportBlockWithColorMask(getServices(), toEntity(block), mimeType,
+  exports::exportBlockWithColorMask(servicesOf(facade()), toEntity(block), mimeType,
                                     types::makeSRGBColor(maskColorR, maskColorG, maskColorB, 1.0f), options,
                                     std::move(callback));
 }

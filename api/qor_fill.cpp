@@ -10,6 +10,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/operations/block_fill.h"
 #include "engine/reflection/meta_type.h"
@@ -18,40 +19,44 @@ namespace qor {
 
 // ---- fills -----------------------------------------------------------------
 
-QORResult<bool> QOR::supportsFill(Block block) {
-  return operations::supportsFill(getServices().get<entities::SceneEntitiesService>(), toEntity(block));
+QORResult<bool> QORFillsEffectsApi::supportsFill(Block block) {
+  return operations::supportsFill(servicesOf(facade()).get<entities::SceneEntitiesService>(), toEntity(block));
 }
 
-QORResult<void> QOR::setFillEnabled(Block block, bool enabled) {
-  return operations::setFillEnabled(getServices(), toEntity(block), enabled, false);
+QORResult<void> QORFillsEffectsApi::setFillEnabled(Block block, bool enabled) {
+  return operations::setFillEnabled(servicesOf(facade()), toEntity(block), enabled, false);
 }
 
-QORResult<bool> QOR::hasFillColor(Block block) { return operations::hasFillColor(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setFillColorEnabled(Block block, bool enabled) {
-  return operations::setFillEnabled(getServices(), toEntity(block), enabled, true);
+QORResult<bool> QORFillsEffectsApi::hasFillColor(Block block) {
+  return operations::hasFillColor(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<bool> QOR::isFillEnabled(Block block) { return operations::isFillEnabled(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setFillOverprint(Block block, bool overprint) {
-  return operations::setFillOverprint(getServices(), toEntity(block), overprint);
+QORResult<void> QORFillsEffectsApi::setFillColorEnabled(Block block, bool enabled) {
+  return operations::setFillEnabled(servicesOf(facade()), toEntity(block), enabled, true);
 }
 
-QORResult<bool> QOR::getFillOverprint(Block block) {
-  return operations::getFillOverprint(getServices(), toEntity(block));
+QORResult<bool> QORFillsEffectsApi::isFillEnabled(Block block) {
+  return operations::isFillEnabled(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<Block> QOR::getFill(Block block) {
-  return toBlockResult(operations::getFill(getServices(), toEntity(block)));
+QORResult<void> QORFillsEffectsApi::setFillOverprint(Block block, bool overprint) {
+  return operations::setFillOverprint(servicesOf(facade()), toEntity(block), overprint);
 }
 
-QORResult<void> QOR::setFill(Block block, Block fill) {
-  return operations::setFill(getServices(), toEntity(block), toEntity(fill));
+QORResult<bool> QORFillsEffectsApi::getFillOverprint(Block block) {
+  return operations::getFillOverprint(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setNativePixelBuffer(Block block, void* /*buffer*/) {
-  const ecs::Registry& registry = getServices().get<entities::SceneEntitiesService>().registry;
+QORResult<Block> QORFillsEffectsApi::getFill(Block block) {
+  return toBlockResult(operations::getFill(servicesOf(facade()), toEntity(block)));
+}
+
+QORResult<void> QORFillsEffectsApi::setFill(Block block, Block fill) {
+  return operations::setFill(servicesOf(facade()), toEntity(block), toEntity(fill));
+}
+
+QORResult<void> QORFillsEffectsApi::setNativePixelBuffer(Block block, void* /*buffer*/) {
+  const ecs::Registry& registry = servicesOf(facade()).get<entities::SceneEntitiesService>().registry;
   if (!registry.valid(toEntity(block))) {
     return Error(ErrorId::BLOCK_ID_INVALID, {{"block", static_cast<std::int64_t>(block)}});
   }
@@ -82,14 +87,14 @@ std::string getColorSpaceName(types::ColorSpace space) {
   return "Value not reflected.";
 }
 
-QORResult<void> QOR::setFillSolidColor(Block block, float r, float g, float b, float a) {
+QORResult<void> QORFillsEffectsApi::setFillSolidColor(Block block, float r, float g, float b, float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
   if (auto error = hasInvalidColorRange(color)) return std::move(*error);
-  return qor::setFillSolidColor(*this, block, color);
+  return qor::setFillSolidColor(facade(), block, color);
 }
 
-QORResult<std::array<float, 4>> QOR::getFillSolidColor(Block block) {
-  auto color = qor::getFillSolidColor(*this, block);
+QORResult<std::array<float, 4>> QORFillsEffectsApi::getFillSolidColor(Block block) {
+  auto color = qor::getFillSolidColor(facade(), block);
   if (!color.hasValue()) return std::move(color).error();
   const types::Color& value = color.value();
   if (value.colorSpace != types::ColorSpace::sRGB) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/resources/resource_failure.h"
 #include "engine/resources/resource_registry.h"
@@ -28,13 +29,14 @@ QORResult<text::FontMetrics> metricsOf(text::ITextService& textService, const te
 
 }  // namespace
 
-void QOR::getFontMetrics(const std::string& fontFileUri, std::function<void(QORResult<text::FontMetrics>)> callback) {
+void QORTextApi::getFontMetrics(const std::string& fontFileUri,
+                                std::function<void(QORResult<text::FontMetrics>)> callback) {
   if (!callback) return;
   if (fontFileUri.empty()) {
     callback(Error(ErrorId::EDITOR_FONT_URI_EMPTY));
     return;
   }
-  auto& services = getServices();
+  auto& services = servicesOf(facade());
   auto* textService = services.getService<text::ITextService>();
   auto* resources = services.getService<resource::ResourceRegistry>();
   if (textService == nullptr || resources == nullptr) {
@@ -54,8 +56,8 @@ void QOR::getFontMetrics(const std::string& fontFileUri, std::function<void(QORR
                          {{"uri", uri}, {"reason", resource::describeLoadFailure(loaded)}}));
           return;
         }
-        auto& service = getServices().get<text::ITextService>();
-        const text::TextShapeData* font = service.getFont(getServices(), uri);
+        auto& service = servicesOf(facade()).get<text::ITextService>();
+        const text::TextShapeData* font = service.getFont(servicesOf(facade()), uri);
         if (font == nullptr) {
           callback(Error(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", uri}}));
           return;

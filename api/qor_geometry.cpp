@@ -7,6 +7,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/operations/block_position.h"
 #include "engine/operations/block_size.h"
@@ -86,12 +87,12 @@ QORResult<SizeMode> sizeModeOn(QOR& api, Block block, Axis axis) {
 
 // ---- position ----------------------------------------------------------------
 
-QORResult<void> QOR::setPositionX(Block block, float x) {
-  return operations::setPosition(getServices(), toEntity(block), Axis::X, x);
+QORResult<void> QORGeometryApi::setPositionX(Block block, float x) {
+  return operations::setPosition(servicesOf(facade()), toEntity(block), Axis::X, x);
 }
 
-QORResult<void> QOR::setPositionY(Block block, float y) {
-  return operations::setPosition(getServices(), toEntity(block), Axis::Y, y);
+QORResult<void> QORGeometryApi::setPositionY(Block block, float y) {
+  return operations::setPosition(servicesOf(facade()), toEntity(block), Axis::Y, y);
 }
 
 QORResult<void> QOR::setPositionXMode(Block block, PositionMode mode) {
@@ -102,14 +103,14 @@ QORResult<void> QOR::setPositionYMode(Block block, PositionMode mode) {
   return operations::setPositionMode(getServices(), toEntity(block), Axis::Y, unitOfPositionMode(mode));
 }
 
-QORResult<float> QOR::getPositionX(Block block) {
-  auto position = operations::getPosition(getServices(), toEntity(block));
+QORResult<float> QORGeometryApi::getPositionX(Block block) {
+  auto position = operations::getPosition(servicesOf(facade()), toEntity(block));
   if (!position) return std::move(position).error();
   return position->left.value;
 }
 
-QORResult<float> QOR::getPositionY(Block block) {
-  auto position = operations::getPosition(getServices(), toEntity(block));
+QORResult<float> QORGeometryApi::getPositionY(Block block) {
+  auto position = operations::getPosition(servicesOf(facade()), toEntity(block));
   if (!position) return std::move(position).error();
   return position->top.value;
 }
@@ -120,20 +121,20 @@ QORResult<PositionMode> QOR::getPositionYMode(Block block) { return positionMode
 
 // ---- size ----------------------------------------------------------------------
 
-QORResult<void> QOR::setWidth(Block block, float width, bool maintainCrop) {
-  return operations::setSize(getServices(), toEntity(block), Axis::X, width, maintainCrop);
+QORResult<void> QORGeometryApi::setWidth(Block block, float width, bool maintainCrop) {
+  return operations::setSize(servicesOf(facade()), toEntity(block), Axis::X, width, maintainCrop);
 }
 
-QORResult<void> QOR::setHeight(Block block, float height, bool maintainCrop) {
-  return operations::setSize(getServices(), toEntity(block), Axis::Y, height, maintainCrop);
+QORResult<void> QORGeometryApi::setHeight(Block block, float height, bool maintainCrop) {
+  return operations::setSize(servicesOf(facade()), toEntity(block), Axis::Y, height, maintainCrop);
 }
 
-QORResult<float> QOR::getWidth(Block block) {
-  return operations::getReportedSize(getServices(), toEntity(block), Axis::X);
+QORResult<float> QORGeometryApi::getWidth(Block block) {
+  return operations::getReportedSize(servicesOf(facade()), toEntity(block), Axis::X);
 }
 
-QORResult<float> QOR::getHeight(Block block) {
-  return operations::getReportedSize(getServices(), toEntity(block), Axis::Y);
+QORResult<float> QORGeometryApi::getHeight(Block block) {
+  return operations::getReportedSize(servicesOf(facade()), toEntity(block), Axis::Y);
 }
 
 QORResult<void> QOR::setWidthMode(Block block, SizeMode mode) {
@@ -150,88 +151,92 @@ QORResult<SizeMode> QOR::getHeightMode(Block block) { return sizeModeOn(*this, b
 
 // ---- whole-block resizing -------------------------------------------------------
 
-QORResult<void> QOR::scale(Block block, float factor, float anchorX, float anchorY) {
-  return operations::scale(getServices(), toEntity(block), factor, anchorX, anchorY);
+QORResult<void> QORGeometryApi::scale(Block block, float factor, float anchorX, float anchorY) {
+  return operations::scale(servicesOf(facade()), toEntity(block), factor, anchorX, anchorY);
 }
 
-QORResult<void> QOR::fillParent(Block block) { return operations::fillParent(getServices(), toEntity(block)); }
+QORResult<void> QORGeometryApi::fillParent(Block block) {
+  return operations::fillParent(servicesOf(facade()), toEntity(block));
+}
 
-QORResult<void> QOR::resizeContentAware(std::vector<Block> blocks, float width, float height) {
-  return operations::resizeContentAware(getServices(), toEntities(blocks), width, height);
+QORResult<void> QORGeometryApi::resizeContentAware(std::vector<Block> blocks, float width, float height) {
+  return operations::resizeContentAware(servicesOf(facade()), toEntities(blocks), width, height);
 }
 
 // ---- stacking order ---------------------------------------------------------------
 
-QORResult<void> QOR::bringToFront(Block block) {
-  return operations::moveInStackingOrder(getServices(), toEntity(block), operations::StackingMove::ToFront);
+QORResult<void> QORGeometryApi::bringToFront(Block block) {
+  return operations::moveInStackingOrder(servicesOf(facade()), toEntity(block), operations::StackingMove::ToFront);
 }
 
-QORResult<void> QOR::sendToBack(Block block) {
-  return operations::moveInStackingOrder(getServices(), toEntity(block), operations::StackingMove::ToBack);
+QORResult<void> QORGeometryApi::sendToBack(Block block) {
+  return operations::moveInStackingOrder(servicesOf(facade()), toEntity(block), operations::StackingMove::ToBack);
 }
 
-QORResult<void> QOR::bringForward(Block block) {
-  return operations::moveInStackingOrder(getServices(), toEntity(block), operations::StackingMove::Forward);
+QORResult<void> QORGeometryApi::bringForward(Block block) {
+  return operations::moveInStackingOrder(servicesOf(facade()), toEntity(block), operations::StackingMove::Forward);
 }
 
-QORResult<void> QOR::sendBackward(Block block) {
-  return operations::moveInStackingOrder(getServices(), toEntity(block), operations::StackingMove::Backward);
+QORResult<void> QORGeometryApi::sendBackward(Block block) {
+  return operations::moveInStackingOrder(servicesOf(facade()), toEntity(block), operations::StackingMove::Backward);
 }
 
 // ---- scene properties -------------------------------------------------------------
 
-QORResult<types::SceneMode> QOR::getSceneMode(Block scene) {
-  return operations::getSceneMode(getServices(), toEntity(scene));
+QORResult<types::SceneMode> QORGeometryApi::getSceneMode(Block scene) {
+  return operations::getSceneMode(servicesOf(facade()), toEntity(scene));
 }
 
-QORResult<void> QOR::setSceneMode(Block scene, types::SceneMode mode) {
-  return operations::setSceneMode(getServices(), toEntity(scene), mode);
+QORResult<void> QORGeometryApi::setSceneMode(Block scene, types::SceneMode mode) {
+  return operations::setSceneMode(servicesOf(facade()), toEntity(scene), mode);
 }
 
-QORResult<types::SceneLayout> QOR::getSceneLayout(Block scene) {
-  return operations::getSceneLayout(getServices(), toEntity(scene));
+QORResult<types::SceneLayout> QORGeometryApi::getSceneLayout(Block scene) {
+  return operations::getSceneLayout(servicesOf(facade()), toEntity(scene));
 }
 
-QORResult<void> QOR::setSceneLayout(Block scene, types::SceneLayout layout) {
-  return operations::setSceneLayout(getServices(), toEntity(scene), layout);
+QORResult<void> QORGeometryApi::setSceneLayout(Block scene, types::SceneLayout layout) {
+  return operations::setSceneLayout(servicesOf(facade()), toEntity(scene), layout);
 }
 
-QORResult<types::DesignUnit> QOR::getDesignUnit(Block scene) {
-  return operations::getDesignUnit(getServices(), toEntity(scene));
+QORResult<types::DesignUnit> QORGeometryApi::getDesignUnit(Block scene) {
+  return operations::getDesignUnit(servicesOf(facade()), toEntity(scene));
 }
 
-QORResult<void> QOR::setDesignUnit(Block scene, types::DesignUnit unit) {
-  return operations::setDesignUnit(getServices(), toEntity(scene), unit);
+QORResult<void> QORGeometryApi::setDesignUnit(Block scene, types::DesignUnit unit) {
+  return operations::setDesignUnit(servicesOf(facade()), toEntity(scene), unit);
 }
 
-QORResult<types::FontUnit> QOR::getFontSizeUnit(Block scene) {
-  return operations::getFontSizeUnit(getServices(), toEntity(scene));
+QORResult<types::FontUnit> QORGeometryApi::getFontSizeUnit(Block scene) {
+  return operations::getFontSizeUnit(servicesOf(facade()), toEntity(scene));
 }
 
-QORResult<void> QOR::setFontSizeUnit(Block scene, types::FontUnit unit) {
-  return operations::setFontSizeUnit(getServices(), toEntity(scene), unit);
+QORResult<void> QORGeometryApi::setFontSizeUnit(Block scene, types::FontUnit unit) {
+  return operations::setFontSizeUnit(servicesOf(facade()), toEntity(scene), unit);
 }
 
 // ---- rotation and flip --------------------------------------------------------------
 
-QORResult<void> QOR::setRotation(Block block, float angle) {
-  return operations::setRotation(getServices(), toEntity(block), angle);
+QORResult<void> QORGeometryApi::setRotation(Block block, float angle) {
+  return operations::setRotation(servicesOf(facade()), toEntity(block), angle);
 }
 
-QORResult<float> QOR::getRotation(Block block) { return operations::getRotation(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setFlipHorizontal(Block block, bool flip) {
-  return operations::setFlip(getServices(), toEntity(block), Axis::X, flip);
+QORResult<float> QORGeometryApi::getRotation(Block block) {
+  return operations::getRotation(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setFlipVertical(Block block, bool flip) {
-  return operations::setFlip(getServices(), toEntity(block), Axis::Y, flip);
+QORResult<void> QORGeometryApi::setFlipHorizontal(Block block, bool flip) {
+  return operations::setFlip(servicesOf(facade()), toEntity(block), Axis::X, flip);
 }
 
-QORResult<Flip> QOR::getFlip(Block block) {
-  auto horizontal = operations::isFlipped(getServices(), toEntity(block), Axis::X);
+QORResult<void> QORGeometryApi::setFlipVertical(Block block, bool flip) {
+  return operations::setFlip(servicesOf(facade()), toEntity(block), Axis::Y, flip);
+}
+
+QORResult<Flip> QORGeometryApi::getFlip(Block block) {
+  auto horizontal = operations::isFlipped(servicesOf(facade()), toEntity(block), Axis::X);
   if (!horizontal) return std::move(horizontal).error();
-  return Flip{*horizontal, operations::isFlipped(getServices(), toEntity(block), Axis::Y).value()};
+  return Flip{*horizontal, operations::isFlipped(servicesOf(facade()), toEntity(block), Axis::Y).value()};
 }
 
 }  // namespace qor

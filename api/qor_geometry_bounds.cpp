@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_alignment.h"
 #include "engine/operations/block_bounds.h"
 
@@ -33,50 +34,50 @@ QORResult<float> worldBoxValue(QOR& api, Block block, Pick pick) {
 
 // ---- frames and bounding boxes ---------------------------------------------------
 
-QORResult<float> QOR::getLastFrameX(Block block) {
-  return lastFrameValue(*this, block, [](const auto& frame) { return frame.origin.x; });
+QORResult<float> QORGeometryApi::getLastFrameX(Block block) {
+  return lastFrameValue(facade(), block, [](const auto& frame) { return frame.origin.x; });
 }
 
-QORResult<float> QOR::getLastFrameY(Block block) {
-  return lastFrameValue(*this, block, [](const auto& frame) { return frame.origin.y; });
+QORResult<float> QORGeometryApi::getLastFrameY(Block block) {
+  return lastFrameValue(facade(), block, [](const auto& frame) { return frame.origin.y; });
 }
 
-QORResult<float> QOR::getLastFrameWidth(Block block) {
-  return lastFrameValue(*this, block, [](const auto& frame) { return frame.dimensions.x; });
+QORResult<float> QORGeometryApi::getLastFrameWidth(Block block) {
+  return lastFrameValue(facade(), block, [](const auto& frame) { return frame.dimensions.x; });
 }
 
-QORResult<float> QOR::getLastFrameHeight(Block block) {
-  return lastFrameValue(*this, block, [](const auto& frame) { return frame.dimensions.y; });
+QORResult<float> QORGeometryApi::getLastFrameHeight(Block block) {
+  return lastFrameValue(facade(), block, [](const auto& frame) { return frame.dimensions.y; });
 }
 
-QORResult<float> QOR::getGlobalBoundingBoxX(Block block) {
-  return worldBoxValue(*this, block, [](const auto& box) { return box.minX; });
+QORResult<float> QORGeometryApi::getGlobalBoundingBoxX(Block block) {
+  return worldBoxValue(facade(), block, [](const auto& box) { return box.minX; });
 }
 
-QORResult<float> QOR::getGlobalBoundingBoxY(Block block) {
-  return worldBoxValue(*this, block, [](const auto& box) { return box.minY; });
+QORResult<float> QORGeometryApi::getGlobalBoundingBoxY(Block block) {
+  return worldBoxValue(facade(), block, [](const auto& box) { return box.minY; });
 }
 
-QORResult<float> QOR::getGlobalBoundingBoxWidth(Block block) {
-  return worldBoxValue(*this, block, [](const auto& box) { return box.maxX - box.minX; });
+QORResult<float> QORGeometryApi::getGlobalBoundingBoxWidth(Block block) {
+  return worldBoxValue(facade(), block, [](const auto& box) { return box.maxX - box.minX; });
 }
 
-QORResult<float> QOR::getGlobalBoundingBoxHeight(Block block) {
-  return worldBoxValue(*this, block, [](const auto& box) { return box.maxY - box.minY; });
+QORResult<float> QORGeometryApi::getGlobalBoundingBoxHeight(Block block) {
+  return worldBoxValue(facade(), block, [](const auto& box) { return box.maxY - box.minY; });
 }
 
-QORResult<std::array<float, 4>> QOR::getScreenSpaceBoundingBoxXYWH(std::vector<Block> blocks) {
-  return operations::getScreenSpaceBoundingBox(getServices(), toEntities(blocks));
+QORResult<std::array<float, 4>> QORGeometryApi::getScreenSpaceBoundingBoxXYWH(std::vector<Block> blocks) {
+  return operations::getScreenSpaceBoundingBox(servicesOf(facade()), toEntities(blocks));
 }
 
 // ---- alignment and distribution ------------------------------------------------
 
-QORResult<bool> QOR::isAlignable(const std::vector<Block>& blocks) {
-  return operations::isAlignable(getServices(), toEntities(blocks));
+QORResult<bool> QORGeometryApi::isAlignable(const std::vector<Block>& blocks) {
+  return operations::isAlignable(servicesOf(facade()), toEntities(blocks));
 }
 
-QORResult<bool> QOR::isDistributable(const std::vector<Block>& blocks) {
-  return operations::isDistributable(getServices(), toEntities(blocks));
+QORResult<bool> QORGeometryApi::isDistributable(const std::vector<Block>& blocks) {
+  return operations::isDistributable(servicesOf(facade()), toEntities(blocks));
 }
 
 QORResult<void> QOR::alignHorizontally(const std::vector<Block>& blocks, types::HorizontalBlockAlignment alignment) {
@@ -87,12 +88,12 @@ QORResult<void> QOR::alignVertically(const std::vector<Block>& blocks, types::Ve
   return operations::alignVertically(getServices(), toEntities(blocks), alignment);
 }
 
-QORResult<void> QOR::distributeHorizontally(const std::vector<Block>& blocks) {
-  return operations::distributeHorizontally(getServices(), toEntities(blocks));
+QORResult<void> QORGeometryApi::distributeHorizontally(const std::vector<Block>& blocks) {
+  return operations::distributeHorizontally(servicesOf(facade()), toEntities(blocks));
 }
 
-QORResult<void> QOR::distributeVertically(const std::vector<Block>& blocks) {
-  return operations::distributeVertically(getServices(), toEntities(blocks));
+QORResult<void> QORGeometryApi::distributeVertically(const std::vector<Block>& blocks) {
+  return operations::distributeVertically(servicesOf(facade()), toEntities(blocks));
 }
 
 }  // namespace qor

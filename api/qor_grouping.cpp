@@ -5,22 +5,29 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_grouping.h"
 
 namespace qor {
 
-QORResult<bool> QOR::isGroupable(const std::vector<Block>& blocks) {
-  return operations::isGroupable(getServices(), toEntities(blocks));
+QORResult<bool> QORGroupingApi::isGroupable(const std::vector<Block>& blocks) {
+  return operations::isGroupable(servicesOf(facade()), toEntities(blocks));
 }
 
-QORResult<Block> QOR::group(const std::vector<Block>& blocks) {
-  return toBlockResult(operations::group(getServices(), toEntities(blocks)));
+QORResult<Block> QORGroupingApi::group(const std::vector<Block>& blocks) {
+  return toBlockResult(operations::group(servicesOf(facade()), toEntities(blocks)));
 }
 
-QORResult<void> QOR::ungroup(Block block) { return operations::ungroup(getServices(), toEntity(block)); }
+QORResult<void> QORGroupingApi::ungroup(Block block) {
+  return operations::ungroup(servicesOf(facade()), toEntity(block));
+}
 
-QORResult<void> QOR::enterGroup(Block block) { return operations::enterGroup(getServices(), toEntity(block)); }
+QORResult<void> QORGroupingApi::enterGroup(Block block) {
+  return operations::enterGroup(servicesOf(facade()), toEntity(block));
+}
 
-QORResult<void> QOR::exitGroup(Block block) { return operations::exitGroup(getServices(), toEntity(block)); }
+QORResult<void> QORGroupingApi::exitGroup(Block block) {
+  return operations::exitGroup(servicesOf(facade()), toEntity(block));
+}
 
 }  // namespace qor

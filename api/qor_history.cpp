@@ -3,6 +3,7 @@
 
 #include "api/qor.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/events/event_subscription_service.h"
@@ -11,34 +12,35 @@
 
 namespace qor {
 
-History QOR::getActiveHistory() {
-  return static_cast<History>(editor::getActiveHistoryBuffer(getServices().get<entities::MainEntitiesService>()));
+History QORHistoryApi::getActiveHistory() {
+  return static_cast<History>(
+      editor::getActiveHistoryBuffer(servicesOf(facade()).get<entities::MainEntitiesService>()));
 }
 
-QORResult<void> QOR::undo() {
-  editor::requestUndo(getServices());
+QORResult<void> QORHistoryApi::undo() {
+  editor::requestUndo(servicesOf(facade()));
   return {};
 }
 
-QORResult<void> QOR::redo() {
-  editor::requestRedo(getServices());
+QORResult<void> QORHistoryApi::redo() {
+  editor::requestRedo(servicesOf(facade()));
   return {};
 }
 
-QORResult<bool> QOR::canUndo() { return editor::canUndo(getServices()); }
+QORResult<bool> QORHistoryApi::canUndo() { return editor::canUndo(servicesOf(facade())); }
 
-QORResult<bool> QOR::canRedo() { return editor::canRedo(getServices()); }
+QORResult<bool> QORHistoryApi::canRedo() { return editor::canRedo(servicesOf(facade())); }
 
-QORResult<void> QOR::addUndoStep() { return toFacadeResult(editor::addUndoStep(getServices())); }
+QORResult<void> QORHistoryApi::addUndoStep() { return toFacadeResult(editor::addUndoStep(servicesOf(facade()))); }
 
-QORResult<void> QOR::removeUndoStep() { return toFacadeResult(editor::removeUndoStep(getServices())); }
+QORResult<void> QORHistoryApi::removeUndoStep() { return toFacadeResult(editor::removeUndoStep(servicesOf(facade()))); }
 
-Subscription QOR::subscribeToHistoryWithKind(std::function<void(editor::HistoryUpdate)> callback) {
+Subscription QORHistoryApi::subscribeToHistoryWithKind(std::function<void(editor::HistoryUpdate)> callback) {
   // An empty callback hears nothing.
   auto adapter = [callback = std::move(callback)](editor::HistoryUpdate update) {
     if (callback) callback(update);
   };
-  return getServices().get<events::EventSubscriptionService>().subscribeToHistoryWithKind(std::move(adapter));
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToHistoryWithKind(std::move(adapter));
 }
 
 }  // namespace qor

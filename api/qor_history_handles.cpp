@@ -2,9 +2,10 @@
 // registry. A handle is accepted while its entity (same index and version)
 // is alive and still holds a buffer.
 #include "api/qor.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/history/history_buffers.h"
 #include "engine/entities/entities_service.h"
+#include "engine/history/history_buffers.h"
 
 namespace qor {
 
@@ -18,13 +19,13 @@ Error invalidHandle(History history) {
 
 }  // namespace
 
-History QOR::createHistory() {
-  auto& entities = getServices().get<entities::MainEntitiesService>();
+History QORHistoryApi::createHistory() {
+  auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
   return static_cast<History>(editor::createHistoryBuffer(entities));
 }
 
-QORResult<void> QOR::destroyHistory(History history) {
-  auto& entities = getServices().get<entities::MainEntitiesService>();
+QORResult<void> QORHistoryApi::destroyHistory(History history) {
+  auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
   if (!editor::isHistoryBuffer(entities, toHistoryEntity(history))) return invalidHandle(history);
   // Destroying the active buffer leaves none active; the next use makes a
   // fresh one.
@@ -32,10 +33,10 @@ QORResult<void> QOR::destroyHistory(History history) {
   return {};
 }
 
-QORResult<void> QOR::setActiveHistory(History history) {
-  auto& entities = getServices().get<entities::MainEntitiesService>();
+QORResult<void> QORHistoryApi::setActiveHistory(History history) {
+  auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
   if (!editor::isHistoryBuffer(entities, toHistoryEntity(history))) return invalidHandle(history);
-  editor::activateHistoryBuffer(getServices(), toHistoryEntity(history));
+  editor::activateHistoryBuffer(servicesOf(facade()), toHistoryEntity(history));
   return {};
 }
 

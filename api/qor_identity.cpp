@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -39,57 +40,57 @@ QORResult<void> patchCommon(QOR& api, Block block, ErrorId missing, Change&& cha
 
 }  // namespace
 
-QORResult<void> QOR::setAlwaysOnTop(Block block, bool value) {
-  return patchCommon(*this, block, ErrorId::BLOCK_ALWAYS_ON_TOP_UNSUPPORTED, [value](CommonDesignBlockProps& props) {
+QORResult<void> QORAppearanceApi::setAlwaysOnTop(Block block, bool value) {
+  return patchCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_TOP_UNSUPPORTED, [value](CommonDesignBlockProps& props) {
     props.alwaysOnTop = value;
     if (value) props.alwaysOnBottom = false;
   });
 }
 
-QORResult<bool> QOR::isAlwaysOnTop(Block block) {
-  auto props = readCommon(*this, block, ErrorId::BLOCK_ALWAYS_ON_TOP_UNSUPPORTED);
+QORResult<bool> QORAppearanceApi::isAlwaysOnTop(Block block) {
+  auto props = readCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_TOP_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return props.value().alwaysOnTop;
 }
 
-QORResult<void> QOR::setAlwaysOnBottom(Block block, bool value) {
-  return patchCommon(*this, block, ErrorId::BLOCK_ALWAYS_ON_BOTTOM_UNSUPPORTED,
+QORResult<void> QORAppearanceApi::setAlwaysOnBottom(Block block, bool value) {
+  return patchCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_BOTTOM_UNSUPPORTED,
                      [value](CommonDesignBlockProps& props) {
                        props.alwaysOnBottom = value;
                        if (value) props.alwaysOnTop = false;
                      });
 }
 
-QORResult<bool> QOR::isAlwaysOnBottom(Block block) {
-  auto props = readCommon(*this, block, ErrorId::BLOCK_ALWAYS_ON_BOTTOM_UNSUPPORTED);
+QORResult<bool> QORAppearanceApi::isAlwaysOnBottom(Block block) {
+  auto props = readCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_BOTTOM_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return props.value().alwaysOnBottom;
 }
 
-QORResult<void> QOR::setIncludedInExport(Block block, bool value) {
-  return patchCommon(*this, block, ErrorId::BLOCK_EXPORTABLE_UNSUPPORTED,
+QORResult<void> QORAppearanceApi::setIncludedInExport(Block block, bool value) {
+  return patchCommon(facade(), block, ErrorId::BLOCK_EXPORTABLE_UNSUPPORTED,
                      [value](CommonDesignBlockProps& props) { props.exportable = value; });
 }
 
-QORResult<bool> QOR::isIncludedInExport(Block block) {
-  auto props = readCommon(*this, block, ErrorId::BLOCK_EXPORTABLE_UNSUPPORTED);
+QORResult<bool> QORAppearanceApi::isIncludedInExport(Block block) {
+  auto props = readCommon(facade(), block, ErrorId::BLOCK_EXPORTABLE_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return props.value().exportable;
 }
 
-QORResult<void> QOR::setName(Block block, const std::string& name) {
-  return patchCommon(*this, block, ErrorId::BLOCK_NAME_UNSUPPORTED,
+QORResult<void> QORAppearanceApi::setName(Block block, const std::string& name) {
+  return patchCommon(facade(), block, ErrorId::BLOCK_NAME_UNSUPPORTED,
                      [&name](CommonDesignBlockProps& props) { props.name = name; });
 }
 
-QORResult<std::string> QOR::getName(Block block) {
-  auto props = readCommon(*this, block, ErrorId::BLOCK_NAME_UNSUPPORTED);
+QORResult<std::string> QORAppearanceApi::getName(Block block) {
+  auto props = readCommon(facade(), block, ErrorId::BLOCK_NAME_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return std::move(props.value().name);
 }
 
-QORResult<std::string> QOR::getUUID(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<std::string> QORAppearanceApi::getUUID(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* uuid = entities.registry.tryGet<designblocks::UUID>(toEntity(block));
   if (uuid == nullptr) return Error(ErrorId::BLOCK_UUID_UNSUPPORTED);

@@ -14,25 +14,26 @@
 
 namespace qor {
 
-QORResult<std::string> QOR::addLocalAssetSourceFromJSONString(const std::string& json,
-                                                              const std::optional<std::string>& basePath,
-                                                              const std::optional<std::vector<std::string>>& matcher) {
-  const std::string base = basePath.has_value()
-                               ? *basePath
-                               : settings::getSettings(impl_->services.get<entities::MainEntitiesService>().registry)
-                                     .basePath;
+QORResult<std::string> QORAssetsApi::addLocalAssetSourceFromJSONString(
+    const std::string& json, const std::optional<std::string>& basePath,
+    const std::optional<std::vector<std::string>>& matcher) {
+  const std::string base =
+      basePath.has_value()
+          ? *basePath
+          : settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry).basePath;
   // A new source applies its assets the engine's default way.
   auto create = [this](const std::string& id) { (void)addLocalAssetSource(id, {}, {}, {}); };
-  const std::size_t maxDepth =
-      settings::jsonNestingLimit(settings::getSettings(impl_->services.get<entities::MainEntitiesService>().registry));
-  return toFacadeResult(assets::addLocalAssetSourceFromDocument(impl_->services.get<assets::AssetRegistry>(), json,
+  const std::size_t maxDepth = settings::jsonNestingLimit(
+      settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry));
+  return toFacadeResult(assets::addLocalAssetSourceFromDocument(servicesOf(facade()).get<assets::AssetRegistry>(), json,
                                                                 base, matcher, create, maxDepth));
 }
 
-void QOR::addLocalAssetSourceFromJSONURI(const std::string& uri, std::optional<std::vector<std::string>> matcher,
-                                         std::function<void(QORResult<std::string>)> callback) {
+void QORAssetsApi::addLocalAssetSourceFromJSONURI(const std::string& uri,
+                                                  std::optional<std::vector<std::string>> matcher,
+                                                  std::function<void(QORResult<std::string>)> callback) {
   resource::loadJsonDocument(
-      impl_->services, uri,
+      servicesOf(facade()), uri,
       [this, uri, matcher = std::move(matcher), callback = std::move(callback)](Result<std::string> text) {
         if (!text.hasValue()) return callback(toFacadeResult(text));
         callback(addLocalAssetSourceFromJSONString(*text, assets::documentBasePath(uri), matcher));

@@ -8,6 +8,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/designblocks/actions/media_timing.h"
 #include "engine/media/av_container.h"
 #include "engine/operations/block_timing.h"
@@ -15,52 +16,52 @@
 
 namespace qor {
 
-QORResult<double> QOR::getAVResourceTotalDuration(Block block) {
-  return toFacadeResult(designblocks::MediaTiming::totalDuration(getServices(), toEntity(block)));
+QORResult<double> QORMediaApi::getAVResourceTotalDuration(Block block) {
+  return toFacadeResult(designblocks::MediaTiming::totalDuration(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<void> QOR::setTrimOffset(Block block, double seconds) {
-  return toFacadeResult(designblocks::MediaTiming::setTrimOffset(getServices(), toEntity(block), seconds));
+QORResult<void> QORMediaApi::setTrimOffset(Block block, double seconds) {
+  return toFacadeResult(designblocks::MediaTiming::setTrimOffset(servicesOf(facade()), toEntity(block), seconds));
 }
 
-QORResult<double> QOR::getTrimOffset(Block block) {
-  return toFacadeResult(designblocks::MediaTiming::getTrimOffset(getServices(), toEntity(block)));
+QORResult<double> QORMediaApi::getTrimOffset(Block block) {
+  return toFacadeResult(designblocks::MediaTiming::getTrimOffset(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<void> QOR::setTrimLength(Block block, double seconds) {
-  return toFacadeResult(operations::setTrimLength(getServices(), toEntity(block), seconds));
+QORResult<void> QORMediaApi::setTrimLength(Block block, double seconds) {
+  return toFacadeResult(operations::setTrimLength(servicesOf(facade()), toEntity(block), seconds));
 }
 
-QORResult<double> QOR::getTrimLength(Block block) {
-  return toFacadeResult(designblocks::MediaTiming::getTrimLength(getServices(), toEntity(block)));
+QORResult<double> QORMediaApi::getTrimLength(Block block) {
+  return toFacadeResult(designblocks::MediaTiming::getTrimLength(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<std::int32_t> QOR::getVideoWidth(Block block) {
-  auto size = operations::getVideoSize(getServices(), toEntity(block));
+QORResult<std::int32_t> QORMediaApi::getVideoWidth(Block block) {
+  auto size = operations::getVideoSize(servicesOf(facade()), toEntity(block));
   if (!size.hasValue()) return size.error();
   return size.value().width;
 }
 
-QORResult<std::int32_t> QOR::getVideoHeight(Block block) {
-  auto size = operations::getVideoSize(getServices(), toEntity(block));
+QORResult<std::int32_t> QORMediaApi::getVideoHeight(Block block) {
+  auto size = operations::getVideoSize(servicesOf(facade()), toEntity(block));
   if (!size.hasValue()) return size.error();
   return size.value().height;
 }
 
-void QOR::forceLoadAVResource(Block block, std::function<void(const QORResult<void>&)> completion) {
-  operations::forceLoadAVResource(getServices(), toEntity(block), facadeCompletion<void>(std::move(completion)));
+void QORMediaApi::forceLoadAVResource(Block block, std::function<void(const QORResult<void>&)> completion) {
+  operations::forceLoadAVResource(servicesOf(facade()), toEntity(block), facadeCompletion<void>(std::move(completion)));
 }
 
-QORResult<bool> QOR::unstable_isAVResourceLoaded(Block block) {
-  return toFacadeResult(operations::isAVResourceLoaded(getServices(), toEntity(block)));
+QORResult<bool> QORMediaApi::unstable_isAVResourceLoaded(Block block) {
+  return toFacadeResult(operations::isAVResourceLoaded(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<std::int32_t> QOR::getAudioTrackCountFromVideo(Block block) {
-  return toFacadeResult(operations::getAudioTrackCountFromVideo(getServices(), toEntity(block)));
+QORResult<std::int32_t> QORMediaApi::getAudioTrackCountFromVideo(Block block) {
+  return toFacadeResult(operations::getAudioTrackCountFromVideo(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<std::vector<AudioTrackInfo>> QOR::getAudioInfoFromVideo(Block block) {
-  return toFacadeResult(operations::getAudioInfoFromVideo(getServices(), toEntity(block)));
+QORResult<std::vector<AudioTrackInfo>> QORMediaApi::getAudioInfoFromVideo(Block block) {
+  return toFacadeResult(operations::getAudioInfoFromVideo(servicesOf(facade()), toEntity(block)));
 }
 
 }  // namespace qor

@@ -6,6 +6,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/operations/movement_constraints.h"
@@ -29,19 +30,19 @@ std::vector<editor::MovementTarget> toTargets(const std::vector<std::variant<Blo
 
 }  // namespace
 
-QORResult<void> QOR::setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets,
-                                           float value) {
-  auto& scene = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORGeometryApi::setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets,
+                                                      float value) {
+  auto& scene = servicesOf(facade()).get<entities::SceneEntitiesService>();
   return toFacadeResult(editor::setMovementConstraint(scene, toTargets(targets), value));
 }
 
-QORResult<float> QOR::getMovementConstraint(Block block) {
+QORResult<float> QORGeometryApi::getMovementConstraint(Block block) {
   return toFacadeResult(
-      editor::getMovementConstraint(getServices().get<entities::SceneEntitiesService>(), toEntity(block)));
+      editor::getMovementConstraint(servicesOf(facade()).get<entities::SceneEntitiesService>(), toEntity(block)));
 }
 
-QORResult<void> QOR::removeMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets) {
-  auto& scene = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORGeometryApi::removeMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets) {
+  auto& scene = servicesOf(facade()).get<entities::SceneEntitiesService>();
   return toFacadeResult(editor::removeMovementConstraint(scene, toTargets(targets)));
 }
 

@@ -2,30 +2,33 @@
 // operations.
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_opacity.h"
 
 namespace qor {
 
-QORResult<bool> QOR::supportsOpacity(Block block) {
-  return operations::supportsOpacity(getServices(), toEntity(block));
+QORResult<bool> QORAppearanceApi::supportsOpacity(Block block) {
+  return operations::supportsOpacity(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<float> QOR::getOpacity(Block block) { return operations::getOpacity(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setOpacity(Block block, float opacity) {
-  return operations::setOpacity(getServices(), toEntity(block), opacity);
+QORResult<float> QORAppearanceApi::getOpacity(Block block) {
+  return operations::getOpacity(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<bool> QOR::supportsBlendMode(Block block) {
-  return operations::supportsBlendMode(getServices(), toEntity(block));
+QORResult<void> QORAppearanceApi::setOpacity(Block block, float opacity) {
+  return operations::setOpacity(servicesOf(facade()), toEntity(block), opacity);
 }
 
-QORResult<types::BlendMode> QOR::getBlendMode(Block block) {
-  return operations::getBlendMode(getServices(), toEntity(block));
+QORResult<bool> QORAppearanceApi::supportsBlendMode(Block block) {
+  return operations::supportsBlendMode(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setBlendMode(Block block, types::BlendMode mode) {
-  return operations::setBlendMode(getServices(), toEntity(block), mode);
+QORResult<types::BlendMode> QORAppearanceApi::getBlendMode(Block block) {
+  return operations::getBlendMode(servicesOf(facade()), toEntity(block));
+}
+
+QORResult<void> QORAppearanceApi::setBlendMode(Block block, types::BlendMode mode) {
+  return operations::setBlendMode(servicesOf(facade()), toEntity(block), mode);
 }
 
 }  // namespace qor

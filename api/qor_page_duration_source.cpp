@@ -2,24 +2,25 @@
 // end (engine/operations/page_duration_source.h).
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/page_duration_source.h"
 
 namespace qor {
 
-QORResult<bool> QOR::supportsPageDurationSource(Block page, Block block) {
-  return operations::supportsPageDurationSource(getServices(), toEntity(page), toEntity(block));
+QORResult<bool> QORTimelineApi::supportsPageDurationSource(Block page, Block block) {
+  return operations::supportsPageDurationSource(servicesOf(facade()), toEntity(page), toEntity(block));
 }
 
-QORResult<void> QOR::setPageDurationSource(Block page, Block source) {
-  return operations::setPageDurationSource(getServices(), toEntity(page), toEntity(source));
+QORResult<void> QORTimelineApi::setPageDurationSource(Block page, Block source) {
+  return operations::setPageDurationSource(servicesOf(facade()), toEntity(page), toEntity(source));
 }
 
-QORResult<void> QOR::removePageDurationSource(Block block) {
-  return operations::removePageDurationSource(getServices(), toEntity(block));
+QORResult<void> QORTimelineApi::removePageDurationSource(Block block) {
+  return operations::removePageDurationSource(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<bool> QOR::isPageDurationSource(Block block) {
-  return operations::isPageDurationSource(getServices(), toEntity(block));
+QORResult<bool> QORTimelineApi::isPageDurationSource(Block block) {
+  return operations::isPageDurationSource(servicesOf(facade()), toEntity(block));
 }
 
 }  // namespace qor

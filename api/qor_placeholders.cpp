@@ -5,6 +5,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -35,8 +36,8 @@ QORResult<T*> placeholderComponent(entities::SceneEntitiesService& entities, Blo
 
 }  // namespace
 
-QORResult<void> QOR::setPlaceholderEnabled(Block block, bool enabled) {
-  auto& services = getServices();
+QORResult<void> QORAppearanceApi::setPlaceholderEnabled(Block block, bool enabled) {
+  auto& services = servicesOf(facade());
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   ecs::Registry& registry = entities.registry;
@@ -59,8 +60,8 @@ QORResult<void> QOR::setPlaceholderEnabled(Block block, bool enabled) {
   return {};
 }
 
-QORResult<bool> QOR::isPlaceholderEnabled(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORAppearanceApi::isPlaceholderEnabled(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const ecs::Registry& registry = entities.registry;
   const ecs::Entity entity = toEntity(block);
@@ -70,22 +71,22 @@ QORResult<bool> QOR::isPlaceholderEnabled(Block block) {
   return registry.allOf<designblocks::IsPlaceholderTag>(entity);
 }
 
-QORResult<bool> QOR::supportsPlaceholderBehavior(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORAppearanceApi::supportsPlaceholderBehavior(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<designblocks::PlaceholderBehavior>(toEntity(block));
 }
 
-QORResult<bool> QOR::isPlaceholderBehaviorEnabled(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORAppearanceApi::isPlaceholderBehaviorEnabled(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto behavior = placeholderComponent<designblocks::PlaceholderBehavior>(
       entities, block, ErrorId::BLOCK_TYPE_NO_PLACEHOLDER_BEHAVIOR);
   if (!behavior.hasValue()) return std::move(behavior).error();
   return behavior.value()->enabled;
 }
 
-QORResult<void> QOR::setPlaceholderBehaviorEnabled(Block block, bool enabled) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORAppearanceApi::setPlaceholderBehaviorEnabled(Block block, bool enabled) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto behavior = placeholderComponent<designblocks::PlaceholderBehavior>(
       entities, block, ErrorId::BLOCK_TYPE_NO_PLACEHOLDER_BEHAVIOR);
   if (!behavior.hasValue()) return std::move(behavior).error();
@@ -94,14 +95,14 @@ QORResult<void> QOR::setPlaceholderBehaviorEnabled(Block block, bool enabled) {
   return {};
 }
 
-QORResult<bool> QOR::supportsPlaceholderControls(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORAppearanceApi::supportsPlaceholderControls(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<designblocks::PlaceholderControls>(toEntity(block));
 }
 
-QORResult<void> QOR::setPlaceholderControlsOverlayEnabled(Block block, bool enabled) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORAppearanceApi::setPlaceholderControlsOverlayEnabled(Block block, bool enabled) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto controls = placeholderComponent<designblocks::PlaceholderControls>(
       entities, block, ErrorId::BLOCK_TYPE_NO_PLACEHOLDER_CONTROLS);
   if (!controls.hasValue()) return std::move(controls).error();
@@ -110,16 +111,16 @@ QORResult<void> QOR::setPlaceholderControlsOverlayEnabled(Block block, bool enab
   return {};
 }
 
-QORResult<bool> QOR::isPlaceholderControlsOverlayEnabled(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORAppearanceApi::isPlaceholderControlsOverlayEnabled(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto controls = placeholderComponent<designblocks::PlaceholderControls>(
       entities, block, ErrorId::BLOCK_TYPE_NO_PLACEHOLDER_CONTROLS);
   if (!controls.hasValue()) return std::move(controls).error();
   return controls.value()->showOverlay;
 }
 
-QORResult<void> QOR::setPlaceholderControlsButtonEnabled(Block block, bool enabled) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORAppearanceApi::setPlaceholderControlsButtonEnabled(Block block, bool enabled) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto controls = placeholderComponent<designblocks::PlaceholderControls>(
       entities, block, ErrorId::BLOCK_TYPE_NO_PLACEHOLDER_CONTROLS);
   if (!controls.hasValue()) return std::move(controls).error();
@@ -128,8 +129,8 @@ QORResult<void> QOR::setPlaceholderControlsButtonEnabled(Block block, bool enabl
   return {};
 }
 
-QORResult<bool> QOR::isPlaceholderControlsButtonEnabled(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORAppearanceApi::isPlaceholderControlsButtonEnabled(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto controls = placeholderComponent<designblocks::PlaceholderControls>(
       entities, block, ErrorId::BLOCK_TYPE_NO_PLACEHOLDER_CONTROLS);
   if (!controls.hasValue()) return std::move(controls).error();

@@ -6,6 +6,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/editor/edit_mode.h"
@@ -59,14 +60,14 @@ void refreshPlaybackFrame(core::ServiceRegistry& services) {
 
 }  // namespace
 
-QORResult<bool> QOR::isPlaying(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORPlaybackApi::isPlaying(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = noPlayback(entities, block)) return std::move(*error);
   return entities.registry.allOf<IsPlayingTag>(toEntity(block));
 }
 
-QORResult<void> QOR::setPlaying(Block block, bool playing) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORPlaybackApi::setPlaying(Block block, bool playing) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = noPlayback(entities, block)) return std::move(*error);
   auto& registry = entities.registry;
   const ecs::Entity e = toEntity(block);
@@ -84,51 +85,51 @@ QORResult<void> QOR::setPlaying(Block block, bool playing) {
     registry.remove<IsPlayingTag>(e);
   }
   // Only the playing tags the pass settles are read after it, not a frame.
-  if (auto fresh = entities::bringSceneUpToDate(getServices(), false); !fresh.hasValue()) return fresh.error();
+  if (auto fresh = entities::bringSceneUpToDate(servicesOf(facade()), false); !fresh.hasValue()) return fresh.error();
   // Playing a page is the playback edit mode; when the last block stops,
   // the transform mode comes back (and stops whatever still plays).
   if (registry.allOf<designblocks::Page>(e)) {
-    if (auto* main = getServices().getService<entities::MainEntitiesService>()) {
+    if (auto* main = servicesOf(facade()).getService<entities::MainEntitiesService>()) {
       const bool anyPlaying = !registry.storage<IsPlayingTag>().empty();
       editor::setEditMode(main->registry, registry, anyPlaying ? "qor/editMode/playback" : "qor/editMode/transform");
     }
   }
-  refreshPlaybackFrame(getServices());
+  refreshPlaybackFrame(servicesOf(facade()));
   return {};
 }
 
-QORResult<void> QOR::setPlaybackTime(Block block, double seconds) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORPlaybackApi::setPlaybackTime(Block block, double seconds) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = playbackTimeCheck(entities, block)) return std::move(*error);
   if (auto error = isNotFinite(seconds)) return std::move(*error);
   const double value = seconds > 0.0 ? seconds : 0.0;  // negative times give 0
   entities.registry.patch<PlaybackTime>(toEntity(block), [value](PlaybackTime& t) { t.value = value; });
-  refreshPlaybackFrame(getServices());
+  refreshPlaybackFrame(servicesOf(facade()));
   return {};
 }
 
-QORResult<double> QOR::getPlaybackTime(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<double> QORPlaybackApi::getPlaybackTime(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = playbackTimeCheck(entities, block)) return std::move(*error);
   return entities.registry.get<PlaybackTime>(toEntity(block)).value;
 }
 
-QORResult<bool> QOR::isVisibleAtCurrentPlaybackTime(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORPlaybackApi::isVisibleAtCurrentPlaybackTime(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (isInvalid(entities, block)) return Error(ErrorId::BLOCK_NOT_VALID);
   return !entities.registry.allOf<designblocks::ExcludedInCurrentPlaybackFrameTag>(toEntity(block));
 }
 
-QORResult<void> QOR::setSoloPlaybackEnabled(Block block, bool enabled) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORPlaybackApi::setSoloPlaybackEnabled(Block block, bool enabled) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = noPlayback(entities, block)) return std::move(*error);
   clearTag<SoloPlaybackTag>(entities.registry);
   if (enabled) entities.registry.emplace<SoloPlaybackTag>(toEntity(block));
   return {};
 }
 
-QORResult<bool> QOR::isSoloPlaybackEnabled(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORPlaybackApi::isSoloPlaybackEnabled(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = noPlayback(entities, block)) return std::move(*error);
   return entities.registry.allOf<SoloPlaybackTag>(toEntity(block));
 }

@@ -7,6 +7,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -45,61 +46,61 @@ bool forceMuted(QOR& qor, Block block) {
 
 }  // namespace
 
-QORResult<void> QOR::setLooping(Block block, bool looping) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  patchControl(*this, block, [looping](PlaybackControl& c) { c.looping = looping; });
+QORResult<void> QORPlaybackApi::setLooping(Block block, bool looping) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  patchControl(facade(), block, [looping](PlaybackControl& c) { c.looping = looping; });
   return {};
 }
 
-QORResult<bool> QOR::isLooping(Block block) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  return controlOf(*this, block).looping;
+QORResult<bool> QORPlaybackApi::isLooping(Block block) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  return controlOf(facade(), block).looping;
 }
 
-QORResult<void> QOR::setMuted(Block block, bool muted) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  patchControl(*this, block, [muted](PlaybackControl& c) { c.muted = muted; });
+QORResult<void> QORPlaybackApi::setMuted(Block block, bool muted) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  patchControl(facade(), block, [muted](PlaybackControl& c) { c.muted = muted; });
   return {};
 }
 
-QORResult<bool> QOR::isMuted(Block block) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  return controlOf(*this, block).muted || forceMuted(*this, block);
+QORResult<bool> QORPlaybackApi::isMuted(Block block) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  return controlOf(facade(), block).muted || forceMuted(facade(), block);
 }
 
-QORResult<bool> QOR::isForceMuted(Block block) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  return forceMuted(*this, block);
+QORResult<bool> QORPlaybackApi::isForceMuted(Block block) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  return forceMuted(facade(), block);
 }
 
-QORResult<void> QOR::setVolume(Block block, float volume) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
+QORResult<void> QORPlaybackApi::setVolume(Block block, float volume) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
   // Out-of-range values are clamped, not refused; NaN counts as silence.
   const float clamped = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-  patchControl(*this, block, [clamped](PlaybackControl& c) { c.volume = clamped; });
+  patchControl(facade(), block, [clamped](PlaybackControl& c) { c.volume = clamped; });
   return {};
 }
 
-QORResult<float> QOR::getVolume(Block block) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  return controlOf(*this, block).volume;
+QORResult<float> QORPlaybackApi::getVolume(Block block) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  return controlOf(facade(), block).volume;
 }
 
-QORResult<float> QOR::getPlaybackSpeed(Block block) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
-  return controlOf(*this, block).speed;
+QORResult<float> QORPlaybackApi::getPlaybackSpeed(Block block) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
+  return controlOf(facade(), block).speed;
 }
 
-QORResult<void> QOR::setPlaybackSpeed(Block block, float speed) {
-  if (auto error = controlCheck(*this, block)) return std::move(*error);
+QORResult<void> QORPlaybackApi::setPlaybackSpeed(Block block, float speed) {
+  if (auto error = controlCheck(facade(), block)) return std::move(*error);
   if (std::isnan(speed)) return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", double(speed)}});
   if (speed < 0.25f) return Error(ErrorId::EDITOR_PLAYBACK_SPEED_TOO_LOW, {{"speed", double(speed)}});
-  const auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+  const auto& registry = servicesOf(facade()).get<entities::SceneEntitiesService>().registry;
   if (speed > kForceMuteSpeed && !registry.allOf<designblocks::VideoFill>(toEntity(block))) {
     return Error(ErrorId::EDITOR_PLAYBACK_SPEED_OUT_OF_RANGE, {{"speed", double(speed)}});
   }
-  patchControl(*this, block, [speed](PlaybackControl& c) { c.speed = speed; });
-  if (auto refit = operations::refitToSpeed(getServices(), toEntity(block)); !refit.hasValue()) {
+  patchControl(facade(), block, [speed](PlaybackControl& c) { c.speed = speed; });
+  if (auto refit = operations::refitToSpeed(servicesOf(facade()), toEntity(block)); !refit.hasValue()) {
     return refit.error();
   }
   return {};

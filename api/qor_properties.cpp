@@ -10,12 +10,13 @@
 #include "api/qor_helpers.h"
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
-#include "engine/editor/text_range_context.h"
-#include "engine/designblocks/model/synced_properties.h"
-#include "engine/entities/entities_service.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/reflection/component_reflection.h"
+#include "engine/designblocks/model/synced_properties.h"
+#include "engine/editor/text_range_context.h"
+#include "engine/entities/entities_service.h"
 #include "engine/operations/reflected_properties.h"
+#include "engine/reflection/component_reflection.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
 #include "engine/types/gradient.h"
@@ -106,77 +107,78 @@ QORResult<std::string> getStringByReflection(QOR& qor, Block block, const std::s
   return getValueByReflection<std::string>(qor, block, key);
 }
 
-QORResult<bool> QOR::getBool(Block block, const std::string& key) {
-  return getValue<bool>(*this, block, key, PropertyType::Bool);
+QORResult<bool> QORPropertiesApi::getBool(Block block, const std::string& key) {
+  return getValue<bool>(facade(), block, key, PropertyType::Bool);
 }
-QORResult<void> QOR::setBool(Block block, const std::string& key, bool value) {
-  return setValue<bool>(*this, block, key, value, PropertyType::Bool);
-}
-
-QORResult<int> QOR::getInt(Block block, const std::string& key) {
-  return getValue<int>(*this, block, key, PropertyType::Int);
-}
-QORResult<void> QOR::setInt(Block block, const std::string& key, int value) {
-  return setValue<int>(*this, block, key, value, PropertyType::Int);
+QORResult<void> QORPropertiesApi::setBool(Block block, const std::string& key, bool value) {
+  return setValue<bool>(facade(), block, key, value, PropertyType::Bool);
 }
 
-QORResult<float> QOR::getFloat(Block block, const std::string& key) {
-  auto value = getValue<float>(*this, block, key, PropertyType::Float);
+QORResult<int> QORPropertiesApi::getInt(Block block, const std::string& key) {
+  return getValue<int>(facade(), block, key, PropertyType::Int);
+}
+QORResult<void> QORPropertiesApi::setInt(Block block, const std::string& key, int value) {
+  return setValue<int>(facade(), block, key, value, PropertyType::Int);
+}
+
+QORResult<float> QORPropertiesApi::getFloat(Block block, const std::string& key) {
+  auto value = getValue<float>(facade(), block, key, PropertyType::Float);
   if (!value.hasValue() || !isFontSizeProperty(key) || !(value.value() > 0.0f)) return value;
-  if (auto dpi = editor::textPixelFontDpi(getServices())) return value.value() * *dpi / 72.0f;
+  if (auto dpi = editor::textPixelFontDpi(servicesOf(facade()))) return value.value() * *dpi / 72.0f;
   return value;
 }
 
-QORResult<void> QOR::setFloat(Block block, const std::string& key, float value) {
+QORResult<void> QORPropertiesApi::setFloat(Block block, const std::string& key, float value) {
   if (!std::isfinite(value)) return notFinite(static_cast<double>(value));
   if (!(value > 0.0f) && isDrawnFontSizeProperty(key)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
   if (isFontSizeProperty(key) && value > 0.0f) {
-    if (auto dpi = editor::textPixelFontDpi(getServices())) value = value * 72.0f / *dpi;
+    if (auto dpi = editor::textPixelFontDpi(servicesOf(facade()))) value = value * 72.0f / *dpi;
   }
-  return setValue<float>(*this, block, key, value, PropertyType::Float);
+  return setValue<float>(facade(), block, key, value, PropertyType::Float);
 }
 
-QORResult<double> QOR::getDouble(Block block, const std::string& key) {
-  return getValue<double>(*this, block, key, PropertyType::Double);
+QORResult<double> QORPropertiesApi::getDouble(Block block, const std::string& key) {
+  return getValue<double>(facade(), block, key, PropertyType::Double);
 }
 
-QORResult<void> QOR::setDouble(Block block, const std::string& key, double value) {
+QORResult<void> QORPropertiesApi::setDouble(Block block, const std::string& key, double value) {
   // NaN is no playback duration, and no value of any key is endless.
   if (std::isnan(value)) {
     if (key == "playback/duration") return Error(ErrorId::BLOCK_VALUE_NOT_NUMBER, {{"value", value}});
     return notFinite(value);
   }
   if (std::isinf(value)) return notFinite(value);
-  return setValue<double>(*this, block, key, value, PropertyType::Double);
+  return setValue<double>(facade(), block, key, value, PropertyType::Double);
 }
 
-QORResult<std::string> QOR::getString(Block block, const std::string& key) {
-  return getValue<std::string>(*this, block, key, PropertyType::String);
+QORResult<std::string> QORPropertiesApi::getString(Block block, const std::string& key) {
+  return getValue<std::string>(facade(), block, key, PropertyType::String);
 }
-QORResult<void> QOR::setString(Block block, const std::string& key, const std::string& value) {
-  return setValue<std::string>(*this, block, key, value, PropertyType::String);
+QORResult<void> QORPropertiesApi::setString(Block block, const std::string& key, const std::string& value) {
+  return setValue<std::string>(facade(), block, key, value, PropertyType::String);
 }
 
-QORResult<types::Color> QOR::getColor(Block block, const std::string& key) {
-  return getValue<types::Color>(*this, block, key, PropertyType::Color);
+QORResult<types::Color> QORPropertiesApi::getColor(Block block, const std::string& key) {
+  return getValue<types::Color>(facade(), block, key, PropertyType::Color);
 }
-QORResult<void> QOR::setColor(Block block, const std::string& key, const types::Color& value) {
+QORResult<void> QORPropertiesApi::setColor(Block block, const std::string& key, const types::Color& value) {
   if (auto error = hasInvalidColorRange(value)) return std::move(*error);
   if (value.colorSpace != types::ColorSpace::SpotColor) {
-    return setValue<types::Color>(*this, block, key, value, PropertyType::Color);
+    return setValue<types::Color>(facade(), block, key, value, PropertyType::Color);
   }
   // A spot colour keeps no components, as its document holds none.
   types::Color spot = value;
   spot.components = {};
-  return setValue<types::Color>(*this, block, key, spot, PropertyType::Color);
+  return setValue<types::Color>(facade(), block, key, spot, PropertyType::Color);
 }
 
-QORResult<std::vector<types::GradientColorStop>> QOR::getGradientColorStops(Block block, const std::string& key) {
-  return getValue<std::vector<types::GradientColorStop>>(*this, block, key, PropertyType::Struct);
+QORResult<std::vector<types::GradientColorStop>> QORPropertiesApi::getGradientColorStops(Block block,
+                                                                                         const std::string& key) {
+  return getValue<std::vector<types::GradientColorStop>>(facade(), block, key, PropertyType::Struct);
 }
 
-QORResult<void> QOR::setGradientColorStops(Block block, const std::string& key,
-                                           const std::vector<types::GradientColorStop>& stops) {
+QORResult<void> QORPropertiesApi::setGradientColorStops(Block block, const std::string& key,
+                                                        const std::vector<types::GradientColorStop>& stops) {
   std::optional<float> previous;
   for (const auto& stop : stops) {
     if (previous && stop.stop == *previous) {
@@ -186,34 +188,35 @@ QORResult<void> QOR::setGradientColorStops(Block block, const std::string& key,
     if (previous && *previous > stop.stop) return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_NOT_SORTED);
     previous = stop.stop;
   }
-  return setValue<std::vector<types::GradientColorStop>>(*this, block, key, stops, PropertyType::Struct);
+  return setValue<std::vector<types::GradientColorStop>>(facade(), block, key, stops, PropertyType::Struct);
 }
 
-QORResult<std::vector<types::Source>> QOR::getSourceSet(Block block, const std::string& key) {
-  auto set = getValue<types::SourceSet>(*this, block, key, PropertyType::Struct);
+QORResult<std::vector<types::Source>> QORPropertiesApi::getSourceSet(Block block, const std::string& key) {
+  auto set = getValue<types::SourceSet>(facade(), block, key, PropertyType::Struct);
   if (!set.hasValue()) return set.error();
   // Widest first.
   return std::vector<types::Source>(set.value().rbegin(), set.value().rend());
 }
 
-QORResult<void> QOR::setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources) {
+QORResult<void> QORPropertiesApi::setSourceSet(Block block, const std::string& key,
+                                               const std::vector<types::Source>& sources) {
   types::SourceSet set;
   for (const auto& source : sources) set.insert(source);
-  auto written = setValue<types::SourceSet>(*this, block, key, set, PropertyType::Struct);
+  auto written = setValue<types::SourceSet>(facade(), block, key, set, PropertyType::Struct);
   // Only a stored set changes what the connected blocks show.
   if (written.hasValue()) {
-    applyContentFillModeToConnectedBlocks(getServices(), block,
-                                          sources.empty() ? types::ContentFillMode::Cover : types::ContentFillMode::Crop);
+    applyContentFillModeToConnectedBlocks(
+        servicesOf(facade()), block, sources.empty() ? types::ContentFillMode::Cover : types::ContentFillMode::Crop);
   }
   return written;
 }
 
-QORResult<std::string> QOR::getEnum(Block block, const std::string& key) {
-  if (const auto* entry = gProperties.find(key)) return entry->get<std::string>(*this, block, PropertyType::Enum);
-  auto resolved = propertyKeys().resolve(key);
+QORResult<std::string> QORPropertiesApi::getEnum(Block block, const std::string& key) {
+  if (const auto* entry = gProperties.find(key)) return entry->get<std::string>(facade(), block, PropertyType::Enum);
+  auto resolved = facade().propertyKeys().resolve(key);
   if (!resolved.hasValue()) return resolved.error();
   const auto& member = *resolved.value();
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block),
                                                                       member.names.componentName, member.names.property);
   if (!value.hasValue()) return value.error();
@@ -236,9 +239,10 @@ QORResult<std::string> QOR::getEnum(Block block, const std::string& key) {
   return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE, {{"property", key}});
 }
 
-QORResult<void> QOR::setEnum(Block block, const std::string& key, const std::string& value) {
-  if (const auto* entry = gProperties.find(key)) return entry->set<std::string>(*this, block, value, PropertyType::Enum);
-  auto resolved = propertyKeys().resolve(key);
+QORResult<void> QORPropertiesApi::setEnum(Block block, const std::string& key, const std::string& value) {
+  if (const auto* entry = gProperties.find(key))
+    return entry->set<std::string>(facade(), block, value, PropertyType::Enum);
+  auto resolved = facade().propertyKeys().resolve(key);
   if (!resolved.hasValue()) return resolved.error();
   const auto& member = *resolved.value();
   if (!member.componentType || !member.memberType) {
@@ -257,7 +261,7 @@ QORResult<void> QOR::setEnum(Block block, const std::string& key, const std::str
   if (!enumeratorValue) {
     return Error(ErrorId::BLOCK_ENUM_VALUE_INVALID, {{"value", value}, {"property", key}});
   }
-  return operations::setReflectedValue(getServices(), toEntity(block), key, member.names.componentName,
+  return operations::setReflectedValue(servicesOf(facade()), toEntity(block), key, member.names.componentName,
                                        member.names.property, enumeratorValue);
 }
 

@@ -33,32 +33,32 @@ QORResult<const PropertyKeyCache::ReflectedKey*> reflectedMember(QOR& qor, const
 
 }  // namespace
 
-QORResult<PropertyType> QOR::getPropertyType(const std::string& key) {
+QORResult<PropertyType> QORPropertiesApi::getPropertyType(const std::string& key) {
   if (const auto* entry = gProperties.find(key)) return entry->mType;
-  auto member = reflectedMember(*this, key);
+  auto member = reflectedMember(facade(), key);
   if (!member.hasValue()) return member.error();
   auto kind = reflection::ReflectionUtils::metaTypeToPropertyType(member.value()->memberType);
   if (!kind.hasValue()) return kind.error();
   return kind.value();
 }
 
-QORResult<bool> QOR::isPropertyReadable(const std::string& key) {
+QORResult<bool> QORPropertiesApi::isPropertyReadable(const std::string& key) {
   if (const auto* entry = gProperties.find(key)) return entry->isReadable();
-  auto member = reflectedMember(*this, key);
+  auto member = reflectedMember(facade(), key);
   if (!member.hasValue()) return member.error();
   return true;
 }
 
-QORResult<bool> QOR::isPropertyWritable(const std::string& key) {
+QORResult<bool> QORPropertiesApi::isPropertyWritable(const std::string& key) {
   if (const auto* entry = gProperties.find(key)) return entry->isWritable();
-  auto member = reflectedMember(*this, key);
+  auto member = reflectedMember(facade(), key);
   if (!member.hasValue()) return member.error();
   return true;
 }
 
-QORResult<std::vector<std::string>> QOR::getEnumValues(const std::string& key) {
+QORResult<std::vector<std::string>> QORPropertiesApi::getEnumValues(const std::string& key) {
   if (const auto* entry = gProperties.find(key)) return entry->mEnumValues();
-  auto member = reflectedMember(*this, key);
+  auto member = reflectedMember(facade(), key);
   if (!member.hasValue()) return member.error();
   const auto& type = member.value()->memberType;
   if (type.getKind() != reflection::MetaTypeKind::Enum) {
@@ -69,18 +69,18 @@ QORResult<std::vector<std::string>> QOR::getEnumValues(const std::string& key) {
   return names;
 }
 
-QORResult<std::vector<std::string>> QOR::findAllProperties(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<std::vector<std::string>> QORPropertiesApi::findAllProperties(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const std::string& typeKey = entities.registry.get<designblocks::DesignBlockType>(toEntity(block)).key;
-  if (getServices().get<designblocks::DesignBlocksRegistry>().tryGet(typeKey) == nullptr) {
+  if (servicesOf(facade()).get<designblocks::DesignBlocksRegistry>().tryGet(typeKey) == nullptr) {
     return Error(ErrorId::BLOCK_UNKNOWN_BLOCK_TYPE, {{"type", typeKey}});
   }
-  const std::vector<std::string>& reflected = propertyKeys().reflectedKeys(*this, typeKey);
+  const std::vector<std::string>& reflected = facade().propertyKeys().reflectedKeys(facade(), typeKey);
   std::vector<std::string> tableKeys;
   tableKeys.reserve(gProperties.mAvailability.size());
   for (const auto& [key, test] : gProperties.mAvailability) {
-    auto available = test(*this, block);
+    auto available = test(facade(), block);
     if (available.hasValue() && available.value()) tableKeys.push_back(key);
   }
   // Both lists are sorted; the map iterates in byte-wise key order.

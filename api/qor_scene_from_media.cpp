@@ -21,16 +21,18 @@ std::function<void(Result<ecs::Entity>)> toBlockCallback(std::function<void(cons
 
 }  // namespace
 
-void QOR::createSceneFromImage(const std::string& url, float dpi, float pixelScaleFactor, types::SceneLayout layout,
-                               float spacing, bool spacingInScreenspace,
-                               std::function<void(const QORResult<unsigned int>&)> callback) {
-  scene::createSceneFromImage(impl_->services, url,
-                              scene::SceneFromImageOptions{dpi, pixelScaleFactor, layout, spacing, spacingInScreenspace},
-                              toBlockCallback(std::move(callback)));
+void QORScenesApi::createSceneFromImage(const std::string& url, float dpi, float pixelScaleFactor,
+                                        types::SceneLayout layout, float spacing, bool spacingInScreenspace,
+                                        std::function<void(const QORResult<unsigned int>&)> callback) {
+  scene::createSceneFromImage(
+      servicesOf(facade()), url,
+      scene::SceneFromImageOptions{dpi, pixelScaleFactor, layout, spacing, spacingInScreenspace},
+      toBlockCallback(std::move(callback)));
 }
 
-void QOR::createSceneFromVideo(const std::string& url, std::function<void(const QORResult<unsigned int>&)> callback) {
-  scene::createSceneFromVideo(impl_->services, url, toBlockCallback(std::move(callback)));
+void QORScenesApi::createSceneFromVideo(const std::string& url,
+                                        std::function<void(const QORResult<unsigned int>&)> callback) {
+  scene::createSceneFromVideo(servicesOf(facade()), url, toBlockCallback(std::move(callback)));
 }
 
 }  // namespace qor

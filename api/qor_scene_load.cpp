@@ -115,32 +115,33 @@ using documents::reportLoadedScene;
 
 // --- creation -----------------------------------------------------------------
 
-QORResult<Block> QOR::createScene(types::SceneLayout layout) {
-  auto scene = scene::SceneActions::createScene(impl_->services, initialSceneProps(layout), false, 0.0f);
+QORResult<Block> QORScenesApi::createScene(types::SceneLayout layout) {
+  auto scene = scene::SceneActions::createScene(servicesOf(facade()), initialSceneProps(layout), false, 0.0f);
   if (!scene.hasValue()) return scene.error();
   return static_cast<Block>(scene.value());
 }
 
-QORResult<Block> QOR::createVideoScene() { return createScene(types::SceneLayout::Free); }
+QORResult<Block> QORScenesApi::createVideoScene() { return createScene(types::SceneLayout::Free); }
 
 // --- scene loading ------------------------------------------------------------
 
-void QOR::loadSceneFromString(const std::string& content, std::function<void(QORResult<unsigned int>)> callback,
-                              bool applyDocumentSettings, bool waitForResources) {
-  auto& services = impl_->services;
+void QORScenesApi::loadSceneFromString(const std::string& content,
+                                       std::function<void(QORResult<unsigned int>)> callback,
+                                       bool applyDocumentSettings, bool waitForResources) {
+  auto& services = servicesOf(facade());
   auto loaded = scene::SceneSerializationActions::loadSceneFromString(services, content, std::nullopt,
                                                                       applyDocumentSettings);
   reportLoadedScene(services, std::move(loaded), callback, waitForResources);
 }
 
-void QOR::loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
-                           bool applyDocumentSettings, bool waitForResources) {
+void QORScenesApi::loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
+                                    bool applyDocumentSettings, bool waitForResources) {
   auto uri = types::URI::fromString(url);
   if (!uri.hasValue()) {
     if (callback) callback(uri.error());
     return;
   }
-  core::ServiceRegistry* services = &impl_->services;
+  core::ServiceRegistry* services = &servicesOf(facade());
   scene::SceneSerializationActions::loadSceneFromURL(
       *services, uri.value(),
       [services, callback = std::move(callback), waitForResources](Result<ecs::Entity> loaded) {
@@ -151,13 +152,14 @@ void QOR::loadSceneFromURL(const std::string& url, std::function<void(QORResult<
 
 // --- block loading ------------------------------------------------------------
 
-void QOR::loadBlocksFromString(const std::string& content,
-                               std::function<void(QORResult<std::vector<Block>>)> callback) {
-  reportLoadedBlocks(scene::SceneSerializationActions::loadBlocksFromString(impl_->services, content, std::nullopt),
-                     callback);
+void QORScenesApi::loadBlocksFromString(const std::string& content,
+                                        std::function<void(QORResult<std::vector<Block>>)> callback) {
+  reportLoadedBlocks(
+      scene::SceneSerializationActions::loadBlocksFromString(servicesOf(facade()), content, std::nullopt), callback);
 }
 
-void QOR::loadBlocksFromURL(const std::string& url, std::function<void(QORResult<std::vector<Block>>)> callback) {
+void QORScenesApi::loadBlocksFromURL(const std::string& url,
+                                     std::function<void(QORResult<std::vector<Block>>)> callback) {
   auto uri = types::URI::fromString(url);
   if (!uri.hasValue()) {
     if (callback) callback(uri.error());
@@ -168,8 +170,7 @@ void QOR::loadBlocksFromURL(const std::string& url, std::function<void(QORResult
     return;
   }
   scene::SceneSerializationActions::loadBlocksFromURL(
-      impl_->services, uri.value(),
-      [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
+      servicesOf(facade()), uri.value(), [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
         reportLoadedBlocks(std::move(loaded), callback);
       });
 }
@@ -223,10 +224,10 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
   });
 }
 
-void QOR::applyTemplateFromString(const std::string& content, std::function<void(QORResult<void>)> callback) {
-  core::ServiceRegistry* services = &impl_->services;
+void QORScenesApi::applyTemplateFromString(const std::string& content, std::function<void(QORResult<void>)> callback) {
+  core::ServiceRegistry* services = &servicesOf(facade());
   applyTemplate(
-      *this,
+      facade(),
       // Called before applyTemplate returns: the text is read where it is.
       [services, &content](std::function<void(Result<ecs::Entity>)> continuation) {
         continuation(scene::SceneSerializationActions::loadSceneFromString(*services, content, std::nullopt, false));
@@ -234,15 +235,15 @@ void QOR::applyTemplateFromString(const std::string& content, std::function<void
       std::move(callback));
 }
 
-void QOR::applyTemplateFromURL(const std::string& url, std::function<void(QORResult<void>)> callback) {
+void QORScenesApi::applyTemplateFromURL(const std::string& url, std::function<void(QORResult<void>)> callback) {
   auto uri = types::URI::fromString(url);
   if (!uri.hasValue()) {
     if (callback) callback(uri.error());
     return;
   }
-  core::ServiceRegistry* services = &impl_->services;
+  core::ServiceRegistry* services = &servicesOf(facade());
   applyTemplate(
-      *this,
+      facade(),
       [services, parsed = uri.value()](std::function<void(Result<ecs::Entity>)> continuation) {
         scene::SceneSerializationActions::loadSceneFromURL(*services, parsed, std::move(continuation), false);
       },

@@ -10,34 +10,36 @@
 
 namespace qor {
 
-QORResult<std::vector<TransientResource>> QOR::findAllTransientResources() {
+QORResult<std::vector<TransientResource>> QORResourcesApi::findAllTransientResources() {
   std::vector<TransientResource> list;
-  for (const auto& entry : scene::archival::findTransientResources(impl_->services)) {
+  for (const auto& entry : scene::archival::findTransientResources(servicesOf(facade()))) {
     list.push_back(TransientResource{entry.uri, entry.size});
   }
   return list;
 }
 
-QORResult<std::vector<std::string>> QOR::findAllMediaURIs() { return scene::archival::findMediaUris(impl_->services); }
-
-QORResult<void> QOR::relocateResource(const std::string& currentUri, const std::string& relocatedUri) {
-  return toFacadeResult(scene::archival::relocateResource(impl_->services, currentUri, relocatedUri));
+QORResult<std::vector<std::string>> QORResourcesApi::findAllMediaURIs() {
+  return scene::archival::findMediaUris(servicesOf(facade()));
 }
 
-QORResult<void> QOR::getResourceData(const std::string& uri, std::uint32_t chunkSize,
-                                     const std::function<bool(types::Data)>& onChunk) {
-  return toFacadeResult(scene::archival::streamResourceData(impl_->services, uri, chunkSize, onChunk));
+QORResult<void> QORResourcesApi::relocateResource(const std::string& currentUri, const std::string& relocatedUri) {
+  return toFacadeResult(scene::archival::relocateResource(servicesOf(facade()), currentUri, relocatedUri));
 }
 
-void QOR::forceLoadResources(const std::vector<Block>& blocks, std::function<void(QORResult<void>)> callback) {
-  const auto& entities = impl_->services.get<entities::SceneEntitiesService>();
+QORResult<void> QORResourcesApi::getResourceData(const std::string& uri, std::uint32_t chunkSize,
+                                                 const std::function<bool(types::Data)>& onChunk) {
+  return toFacadeResult(scene::archival::streamResourceData(servicesOf(facade()), uri, chunkSize, onChunk));
+}
+
+void QORResourcesApi::forceLoadResources(const std::vector<Block>& blocks,
+                                         std::function<void(QORResult<void>)> callback) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   for (const Block block : blocks) {
     if (auto error = isInvalid(entities, block)) return callback(std::move(*error));
   }
-  scene::archival::forceLoadResources(impl_->services, toEntities(blocks),
-                                      [callback = std::move(callback)](Result<void> result) {
-                                        callback(toFacadeResult(result));
-                                      });
+  scene::archival::forceLoadResources(
+      servicesOf(facade()), toEntities(blocks),
+      [callback = std::move(callback)](Result<void> result) { callback(toFacadeResult(result)); });
 }
 
 }  // namespace qor

@@ -51,40 +51,41 @@ scene::archival::ArchiveCallback archiveCompletion(std::function<void(QORResult<
 
 }  // namespace
 
-void QOR::saveSceneToString(Block scene, std::function<void(QORResult<std::string>)> callback,
-                            const SaveToStringOptions& options) {
+void QORScenesApi::saveSceneToString(Block scene, std::function<void(QORResult<std::string>)> callback,
+                                     const SaveToStringOptions& options) {
   if (!callback) callback = [](QORResult<std::string>) {};
-  scene::saveSceneUnderPolicy(impl_->services, toEntity(scene),
+  scene::saveSceneUnderPolicy(servicesOf(facade()), toEntity(scene),
                               {options.allowedResourceSchemes, options.onDisallowedResource}, compressionOf(options),
                               textCompletion(std::move(callback)));
 }
 
-void QOR::saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback) {
+void QORScenesApi::saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback) {
   if (!callback) callback = [](QORResult<types::Data>) {};
-  update();
-  scene::archival::saveScene(impl_->services, toEntity(scene), archiveCompletion(std::move(callback)));
+  facade().update();
+  scene::archival::saveScene(servicesOf(facade()), toEntity(scene), archiveCompletion(std::move(callback)));
 }
 
-void QOR::saveBlocksToString(std::vector<Block> blocks, std::function<void(QORResult<std::string>)> callback,
-                             std::vector<std::string> allowedResourceSchemes,
-                             DisallowedResourceFn onDisallowedResource) {
+void QORScenesApi::saveBlocksToString(std::vector<Block> blocks, std::function<void(QORResult<std::string>)> callback,
+                                      std::vector<std::string> allowedResourceSchemes,
+                                      DisallowedResourceFn onDisallowedResource) {
   if (!callback) callback = [](QORResult<std::string>) {};
-  if (auto invalid = firstInvalidBlock(impl_->services, blocks, std::source_location::current())) {
+  if (auto invalid = firstInvalidBlock(servicesOf(facade()), blocks, std::source_location::current())) {
     callback(std::move(*invalid));
     return;
   }
-  scene::saveBlocksUnderPolicy(impl_->services, toEntities(blocks),
+  scene::saveBlocksUnderPolicy(servicesOf(facade()), toEntities(blocks),
                                {std::move(allowedResourceSchemes), std::move(onDisallowedResource)},
                                textCompletion(std::move(callback)));
 }
 
-void QOR::saveBlocksToArchive(std::vector<Block> blocks, std::function<void(QORResult<types::Data>)> callback) {
+void QORScenesApi::saveBlocksToArchive(std::vector<Block> blocks,
+                                       std::function<void(QORResult<types::Data>)> callback) {
   if (!callback) callback = [](QORResult<types::Data>) {};
-  if (auto invalid = firstInvalidBlock(impl_->services, blocks, std::source_location::current())) {
+  if (auto invalid = firstInvalidBlock(servicesOf(facade()), blocks, std::source_location::current())) {
     callback(std::move(*invalid));
     return;
   }
-  scene::archival::saveEntities(impl_->services, toEntities(blocks), archiveCompletion(std::move(callback)));
+  scene::archival::saveEntities(servicesOf(facade()), toEntities(blocks), archiveCompletion(std::move(callback)));
 }
 
 }  // namespace qor

@@ -4,26 +4,31 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_selection.h"
 
 namespace qor {
 
-QORResult<void> QOR::setSelectionEnabled(Block block, bool enabled) {
-  return operations::setSelectionEnabled(getServices(), toEntity(block), enabled);
+QORResult<void> QOREditorApi::setSelectionEnabled(Block block, bool enabled) {
+  return operations::setSelectionEnabled(servicesOf(facade()), toEntity(block), enabled);
 }
 
-QORResult<bool> QOR::isSelectionEnabled(Block block) {
-  return operations::isSelectionEnabled(getServices(), toEntity(block));
+QORResult<bool> QOREditorApi::isSelectionEnabled(Block block) {
+  return operations::isSelectionEnabled(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<bool> QOR::isSelected(Block block) { return operations::isSelected(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setSelected(Block block, bool selected) {
-  return operations::setSelected(getServices(), toEntity(block), selected);
+QORResult<bool> QOREditorApi::isSelected(Block block) {
+  return operations::isSelected(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::select(Block block) { return operations::select(getServices(), toEntity(block)); }
+QORResult<void> QOREditorApi::setSelected(Block block, bool selected) {
+  return operations::setSelected(servicesOf(facade()), toEntity(block), selected);
+}
 
-std::vector<Block> QOR::findAllSelected() { return toBlocks(operations::findAllSelected(getServices())); }
+QORResult<void> QOREditorApi::select(Block block) { return operations::select(servicesOf(facade()), toEntity(block)); }
+
+std::vector<Block> QOREditorApi::findAllSelected() {
+  return toBlocks(operations::findAllSelected(servicesOf(facade())));
+}
 
 }  // namespace qor

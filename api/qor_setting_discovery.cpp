@@ -55,7 +55,7 @@ QORResult<MetaType> settingType(const std::string& keypath) {
 
 }  // namespace
 
-std::vector<std::string> QOR::findAllSettings() {
+std::vector<std::string> QORSettingsApi::findAllSettings() {
   const MetaType record = MetaType::fromType<settings::QORSettings>();
   std::vector<std::string> keyPaths;
   collectKeyPaths(record, {}, keyPaths);
@@ -68,14 +68,14 @@ std::vector<std::string> QOR::findAllSettings() {
   return keyPaths;
 }
 
-QORResult<reflection::PropertyType> QOR::getSettingType(const std::string& keypath) {
+QORResult<reflection::PropertyType> QORSettingsApi::getSettingType(const std::string& keypath) {
   QOR_TRY(const MetaType type, settingType(keypath));
   auto kind = reflection::ReflectionUtils::metaTypeToPropertyType(type);
   if (!kind.hasValue()) return kind.error();
   return kind.value();
 }
 
-QORResult<std::vector<std::string>> QOR::getSettingEnumOptions(const std::string& keypath) {
+QORResult<std::vector<std::string>> QORSettingsApi::getSettingEnumOptions(const std::string& keypath) {
   QOR_TRY(const MetaType type, settingType(keypath));
   auto kind = reflection::ReflectionUtils::metaTypeToPropertyType(type);
   if (!kind.hasValue()) return makeError(ErrorId::EDITOR_SETTING_TYPE_UNSUPPORTED, {{"keypath", keypath}});

@@ -95,94 +95,98 @@ QORResult<void> writeAs(QOR& qor, const std::string& keyPath, T value) {
 
 }  // namespace
 
-QORResult<void> QOR::setSettingBool(const std::string& keypath, bool value) {
+QORResult<void> QORSettingsApi::setSettingBool(const std::string& keypath, bool value) {
   if (keypath == kOldScopesKey) {
-    warn(*this, oldScopesKeyWarning());
-    return writeAs(*this, std::string(kScopesKey), value);
+    warn(facade(), oldScopesKeyWarning());
+    return writeAs(facade(), std::string(kScopesKey), value);
   }
   if (const std::string_view successor = supersededGizmoKey(keypath); !successor.empty()) {
-    warn(*this, "\"" + keypath + "\" is deprecated. Use \"" + std::string(successor) + "\" instead.");
+    warn(facade(), "\"" + keypath + "\" is deprecated. Use \"" + std::string(successor) + "\" instead.");
   }
-  return writeAs(*this, keypath, value);
+  return writeAs(facade(), keypath, value);
 }
 
-QORResult<bool> QOR::getSettingBool(const std::string& keypath) {
+QORResult<bool> QORSettingsApi::getSettingBool(const std::string& keypath) {
   if (keypath == kOldScopesKey) {
-    warn(*this, oldScopesKeyWarning());
-    return readAs<bool>(*this, std::string(kScopesKey));
+    warn(facade(), oldScopesKeyWarning());
+    return readAs<bool>(facade(), std::string(kScopesKey));
   }
-  return readAs<bool>(*this, keypath);
+  return readAs<bool>(facade(), keypath);
 }
 
-QORResult<void> QOR::setSettingInt(const std::string& keypath, int value) { return writeAs(*this, keypath, value); }
+QORResult<void> QORSettingsApi::setSettingInt(const std::string& keypath, int value) {
+  return writeAs(facade(), keypath, value);
+}
 
-QORResult<int> QOR::getSettingInt(const std::string& keypath) { return readAs<int>(*this, keypath); }
+QORResult<int> QORSettingsApi::getSettingInt(const std::string& keypath) { return readAs<int>(facade(), keypath); }
 
-QORResult<void> QOR::setSettingFloat(const std::string& keypath, float value) {
+QORResult<void> QORSettingsApi::setSettingFloat(const std::string& keypath, float value) {
   if (!std::isfinite(value)) {
     return makeError(ErrorId::EDITOR_VALUE_NOT_FINITE, {{"value", static_cast<double>(value)}});
   }
-  return writeAs(*this, keypath, value);
+  return writeAs(facade(), keypath, value);
 }
 
-QORResult<float> QOR::getSettingFloat(const std::string& keypath) { return readAs<float>(*this, keypath); }
-
-QORResult<void> QOR::setSettingString(const std::string& keypath, const std::string& value) {
-  return writeAs(*this, keypath, value);
+QORResult<float> QORSettingsApi::getSettingFloat(const std::string& keypath) {
+  return readAs<float>(facade(), keypath);
 }
 
-QORResult<std::string> QOR::getSettingString(const std::string& keypath) {
-  return readAs<std::string>(*this, keypath);
+QORResult<void> QORSettingsApi::setSettingString(const std::string& keypath, const std::string& value) {
+  return writeAs(facade(), keypath, value);
 }
 
-QORResult<void> QOR::setSettingColor(const std::string& keypath, const types::Color& value) {
+QORResult<std::string> QORSettingsApi::getSettingString(const std::string& keypath) {
+  return readAs<std::string>(facade(), keypath);
+}
+
+QORResult<void> QORSettingsApi::setSettingColor(const std::string& keypath, const types::Color& value) {
   if (auto error = hasInvalidColorRange(value)) return std::move(*error);
-  return writeAs(*this, keypath, value);
+  return writeAs(facade(), keypath, value);
 }
 
-QORResult<types::Color> QOR::getSettingColor(const std::string& keypath) {
-  return readAs<types::Color>(*this, keypath);
+QORResult<types::Color> QORSettingsApi::getSettingColor(const std::string& keypath) {
+  return readAs<types::Color>(facade(), keypath);
 }
 
-QORResult<void> QOR::setSettingColorRGBA(const std::string& keypath, float r, float g, float b, float a) {
+QORResult<void> QORSettingsApi::setSettingColorRGBA(const std::string& keypath, float r, float g, float b, float a) {
   if (auto error = hasInvalidColorRange(types::makeSRGBColor(r, g, b, a))) return std::move(*error);
   // Only the four components change: a CMYK or spot colour keeps its space,
   // name, tint and reference.
-  QOR_TRY(types::Color color, readAs<types::Color>(*this, keypath));
+  QOR_TRY(types::Color color, readAs<types::Color>(facade(), keypath));
   color.components = {r, g, b, a};
-  return writeAs(*this, keypath, std::move(color));
+  return writeAs(facade(), keypath, std::move(color));
 }
 
-QORResult<std::array<float, 4>> QOR::getSettingColorRGBA(const std::string& keypath) {
-  QOR_TRY(const types::Color color, readAs<types::Color>(*this, keypath));
+QORResult<std::array<float, 4>> QORSettingsApi::getSettingColorRGBA(const std::string& keypath) {
+  QOR_TRY(const types::Color color, readAs<types::Color>(facade(), keypath));
   return std::array<float, 4>{color.components.x, color.components.y, color.components.z, color.components.w};
 }
 
-QORResult<void> QOR::setSettingEnum(const std::string& keypath, const std::string& value) {
+QORResult<void> QORSettingsApi::setSettingEnum(const std::string& keypath, const std::string& value) {
   const std::string_view keyPath = withoutScheme(keypath);
   if (keyPath == kRoleKey) {
-    warn(*this, "Setting the role via setSettingEnum is deprecated. Use the setRole method instead.");
-    return setRole(value);
+    warn(facade(), "Setting the role via setSettingEnum is deprecated. Use the setRole method instead.");
+    return facade().setRole(value);
   }
-  QOR_TRY(const MetaAny current, readValue(*this, keyPath));
+  QOR_TRY(const MetaAny current, readValue(facade(), keyPath));
   const reflection::MetaType type(current.type());
   // A setting that is not an enumeration has no value of that name either.
   if (type.getKind() == reflection::MetaTypeKind::Enum) {
     for (const auto& member : type.getMembers()) {
       if (reflection::MetaType::getMemberName(member) != value) continue;
-      return writeValue(*this, keyPath, reflection::MetaType::getMemberValue(member, MetaAny()));
+      return writeValue(facade(), keyPath, reflection::MetaType::getMemberValue(member, MetaAny()));
     }
   }
   return makeError(ErrorId::EDITOR_SETTING_ENUM_VALUE_NOT_FOUND, {{"value", value}});
 }
 
-QORResult<std::string> QOR::getSettingEnum(const std::string& keypath) {
+QORResult<std::string> QORSettingsApi::getSettingEnum(const std::string& keypath) {
   const std::string_view keyPath = withoutScheme(keypath);
   if (keyPath == kRoleKey) {
-    warn(*this, "Getting the role via getSettingEnum is deprecated. Use the getRole method instead.");
-    return getRole();
+    warn(facade(), "Getting the role via getSettingEnum is deprecated. Use the getRole method instead.");
+    return facade().getRole();
   }
-  QOR_TRY(const MetaAny current, readValue(*this, keyPath));
+  QOR_TRY(const MetaAny current, readValue(facade(), keyPath));
   const reflection::MetaType type(current.type());
   if (type.getKind() != reflection::MetaTypeKind::Enum) {
     return makeError(ErrorId::EDITOR_SETTING_NOT_ENUM, {{"keypath", keypath}});

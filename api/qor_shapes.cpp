@@ -5,26 +5,31 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_lifecycle.h"
 #include "engine/operations/block_shapes.h"
 
 namespace qor {
 
-QORResult<Block> QOR::createShape(const std::string& type) {
+QORResult<Block> QORAppearanceApi::createShape(const std::string& type) {
   return toBlockResult(
-      operations::createRenderBlock(getServices(), toShapeTypeURI(type), ErrorId::BLOCK_UNKNOWN_SHAPE_TYPE));
+      operations::createRenderBlock(servicesOf(facade()), toShapeTypeURI(type), ErrorId::BLOCK_UNKNOWN_SHAPE_TYPE));
 }
 
-QORResult<bool> QOR::supportsShape(Block block) { return operations::supportsShape(getServices(), toEntity(block)); }
-
-QORResult<Block> QOR::getShape(Block block) {
-  return toBlockResult(operations::getShape(getServices(), toEntity(block)));
+QORResult<bool> QORAppearanceApi::supportsShape(Block block) {
+  return operations::supportsShape(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<void> QOR::setShape(Block block, Block shape) {
-  return operations::setShape(getServices(), toEntity(block), toEntity(shape));
+QORResult<Block> QORAppearanceApi::getShape(Block block) {
+  return toBlockResult(operations::getShape(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<bool> QOR::isLineOrigin(Block block) { return operations::isLineOrigin(getServices(), toEntity(block)); }
+QORResult<void> QORAppearanceApi::setShape(Block block, Block shape) {
+  return operations::setShape(servicesOf(facade()), toEntity(block), toEntity(shape));
+}
+
+QORResult<bool> QORAppearanceApi::isLineOrigin(Block block) {
+  return operations::isLineOrigin(servicesOf(facade()), toEntity(block));
+}
 
 }  // namespace qor

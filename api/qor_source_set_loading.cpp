@@ -10,6 +10,7 @@
 #include "api/qor.h"
 #include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/av_container.h"
@@ -47,14 +48,14 @@ std::optional<Error> notAnImageFill(const entities::SceneEntitiesService& entiti
 
 }  // namespace
 
-QORResult<void> QOR::addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
-                                     std::function<void(const QORResult<void>&)> completion) {
+QORResult<void> QORMediaApi::addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                                        std::function<void(const QORResult<void>&)> completion) {
   // The read only proves that the key names a readable source set.
-  if (auto current = getSourceSet(block, key); !current.hasValue()) {
+  if (auto current = facade().getSourceSet(block, key); !current.hasValue()) {
     completion(QORResult<void>(current.error()));
     return {};
   }
-  auto& services = getServices();
+  auto& services = servicesOf(facade());
   if (auto error = notAnImageFill(services.get<entities::SceneEntitiesService>(), block)) {
     completion(QORResult<void>(std::move(*error)));
     return {};
@@ -84,13 +85,13 @@ QORResult<void> QOR::addImageFileURIToSourceSet(Block block, const std::string& 
   return {};
 }
 
-QORResult<void> QOR::addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
-                                     std::function<void(const QORResult<void>&)> completion) {
-  if (auto current = getSourceSet(block, key); !current.hasValue()) {
+QORResult<void> QORMediaApi::addVideoFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
+                                                        std::function<void(const QORResult<void>&)> completion) {
+  if (auto current = facade().getSourceSet(block, key); !current.hasValue()) {
     completion(QORResult<void>(current.error()));
     return {};
   }
-  auto& services = getServices();
+  auto& services = servicesOf(facade());
   compute::requestVideoContainer(
       services, uri, resource::ResourceLifetime::Referenced,
       [&services, block, uri, completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> video) {

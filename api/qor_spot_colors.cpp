@@ -18,41 +18,41 @@ const scene::SpotColorApproximation* findSpotColor(QOR& api, const std::string& 
 
 }  // namespace
 
-std::vector<std::string> QOR::findAllSpotColors() {
+std::vector<std::string> QORSpotColorsApi::findAllSpotColors() {
   std::vector<std::string> names;
-  for (const auto& entry : getServices().get<scene::SpotColorRegistry>().colors) names.push_back(entry.first);
+  for (const auto& entry : servicesOf(facade()).get<scene::SpotColorRegistry>().colors) names.push_back(entry.first);
   return names;
 }
 
-std::optional<types::RGBColor> QOR::getSpotColorRGB(const std::string& name) {
-  const auto* color = findSpotColor(*this, name);
+std::optional<types::RGBColor> QORSpotColorsApi::getSpotColorRGB(const std::string& name) {
+  const auto* color = findSpotColor(facade(), name);
   return color != nullptr ? color->rgb : std::nullopt;
 }
 
-std::optional<types::CMYKColor> QOR::getSpotColorCMYK(const std::string& name) {
-  const auto* color = findSpotColor(*this, name);
+std::optional<types::CMYKColor> QORSpotColorsApi::getSpotColorCMYK(const std::string& name) {
+  const auto* color = findSpotColor(facade(), name);
   return color != nullptr ? color->cmyk : std::nullopt;
 }
 
-void QOR::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
-  getServices().get<scene::SpotColorRegistry>().setRGBApproximation(name, rgb);
+void QORSpotColorsApi::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
+  servicesOf(facade()).get<scene::SpotColorRegistry>().setRGBApproximation(name, rgb);
 }
 
-void QOR::setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk) {
-  getServices().get<scene::SpotColorRegistry>().setCMYKApproximation(name, cmyk);
+void QORSpotColorsApi::setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk) {
+  servicesOf(facade()).get<scene::SpotColorRegistry>().setCMYKApproximation(name, cmyk);
 }
 
-QORResult<void> QOR::removeSpotColor(const std::string& name) {
-  getServices().get<scene::SpotColorRegistry>().colors.erase(name);
+QORResult<void> QORSpotColorsApi::removeSpotColor(const std::string& name) {
+  servicesOf(facade()).get<scene::SpotColorRegistry>().colors.erase(name);
   return {};
 }
 
-std::string QOR::getSpotColorForCutoutType(types::CutoutType type) {
-  return getServices().get<scene::CutoutSpotColorRegistry>().getSpotColorForType(type);
+std::string QORSpotColorsApi::getSpotColorForCutoutType(types::CutoutType type) {
+  return servicesOf(facade()).get<scene::CutoutSpotColorRegistry>().getSpotColorForType(type);
 }
 
-void QOR::setSpotColorForCutoutType(types::CutoutType type, const std::string& name) {
-  getServices().get<scene::CutoutSpotColorRegistry>().setSpotColorForType(type, name);
+void QORSpotColorsApi::setSpotColorForCutoutType(types::CutoutType type, const std::string& name) {
+  servicesOf(facade()).get<scene::CutoutSpotColorRegistry>().setSpotColorForType(type, name);
 }
 
 }  // namespace qor

@@ -98,22 +98,24 @@ void applyStrokeStyle(ecs::Registry& registry, ecs::Entity entity, types::Stroke
 
 }  // namespace
 
-QORResult<bool> QOR::hasStroke(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QORStrokeApi::hasStroke(const entities::SceneEntitiesService& entities, Block block) {
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   return entities.registry.allOf<Stroke>(toEntity(block));
 }
 
-QORResult<bool> QOR::hasStroke(Block block) { return hasStroke(sceneOf(*this), block); }
+QORResult<bool> QORStrokeApi::hasStroke(Block block) { return hasStroke(sceneOf(facade()), block); }
 
-QORResult<bool> QOR::getStrokeEnabled(Block block) { return readStroke(*this, block, &Stroke::enabled); }
+QORResult<bool> QORStrokeApi::getStrokeEnabled(Block block) { return readStroke(facade(), block, &Stroke::enabled); }
 
-QORResult<void> QOR::setStrokeEnabled(Block block, bool enabled) {
-  return writeLineStroke(*this, block, "stroke/enabled", [enabled](Stroke& stroke) { stroke.enabled = enabled; });
+QORResult<void> QORStrokeApi::setStrokeEnabled(Block block, bool enabled) {
+  return writeLineStroke(facade(), block, "stroke/enabled", [enabled](Stroke& stroke) { stroke.enabled = enabled; });
 }
 
-QORResult<types::Color> QOR::getStrokeColor(Block block) { return readStroke(*this, block, &Stroke::color); }
+QORResult<types::Color> QORStrokeApi::getStrokeColor(Block block) {
+  return readStroke(facade(), block, &Stroke::color);
+}
 
-QORResult<std::array<float, 4>> QOR::getStrokeColorRGBA(Block block) {
+QORResult<std::array<float, 4>> QORStrokeApi::getStrokeColorRGBA(Block block) {
   QOR_TRY(const types::Color color, getStrokeColor(block));
   if (color.colorSpace != types::ColorSpace::sRGB) {
     return Error(ErrorId::BLOCK_COLOR_NOT_IN_COLOR_SPACE, {{"colorSpace", getColorSpaceName(types::ColorSpace::sRGB)}});
@@ -121,9 +123,9 @@ QORResult<std::array<float, 4>> QOR::getStrokeColorRGBA(Block block) {
   return std::array<float, 4>{color.components.x, color.components.y, color.components.z, color.components.w};
 }
 
-QORResult<void> QOR::setStrokeColor(Block block, const types::Color& color) {
-  auto& entities = sceneOf(*this);
-  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+QORResult<void> QORStrokeApi::setStrokeColor(Block block, const types::Color& color) {
+  auto& entities = sceneOf(facade());
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(facade(), entities, block));
   if (auto error = hasInvalidColorRange(color)) return std::move(*error);
   entities.registry.patch<Stroke>(entity, [&color](Stroke& stroke) { stroke.color = color; });
   // A line shows its colour through the stroke: a fill that is not a solid
@@ -139,12 +141,12 @@ QORResult<void> QOR::setStrokeColor(Block block, const types::Color& color) {
   return {};
 }
 
-QORResult<float> QOR::getStrokeWidth(Block block) { return readStroke(*this, block, &Stroke::width); }
+QORResult<float> QORStrokeApi::getStrokeWidth(Block block) { return readStroke(facade(), block, &Stroke::width); }
 
-QORResult<void> QOR::setStrokeWidth(Block block, float width) {
-  auto& entities = sceneOf(*this);
+QORResult<void> QORStrokeApi::setStrokeWidth(Block block, float width) {
+  auto& entities = sceneOf(facade());
   if (auto error = isInvalid(entities, block)) return std::move(*error);
-  if (auto error = checkPermission(*this, block, "stroke/change")) return std::move(*error);
+  if (auto error = checkPermission(facade(), block, "stroke/change")) return std::move(*error);
   // +0, -0 and every finite positive value; NaN fails the comparison.
   if (!(width >= 0.0f) || std::isinf(width)) return Error(ErrorId::BLOCK_STROKE_WIDTH_INVALID);
   const ecs::Entity entity = toEntity(block);
@@ -163,11 +165,13 @@ QORResult<void> QOR::setStrokeWidth(Block block, float width) {
   return {};
 }
 
-QORResult<types::StrokeStyle> QOR::getStrokeStyle(Block block) { return readStroke(*this, block, &Stroke::style); }
+QORResult<types::StrokeStyle> QORStrokeApi::getStrokeStyle(Block block) {
+  return readStroke(facade(), block, &Stroke::style);
+}
 
-QORResult<void> QOR::setStrokeStyle(Block block, types::StrokeStyle style) {
-  auto& entities = sceneOf(*this);
-  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+QORResult<void> QORStrokeApi::setStrokeStyle(Block block, types::StrokeStyle style) {
+  auto& entities = sceneOf(facade());
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(facade(), entities, block));
   applyStrokeStyle(entities.registry, entity, style);
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
       entities, entity, "stroke/style", [style](core::ServiceRegistry& services, ecs::Entity target) {
@@ -177,74 +181,78 @@ QORResult<void> QOR::setStrokeStyle(Block block, types::StrokeStyle style) {
   return {};
 }
 
-QORResult<types::StrokePosition> QOR::getStrokePosition(Block block) {
-  return readStroke(*this, block, &Stroke::position);
+QORResult<types::StrokePosition> QORStrokeApi::getStrokePosition(Block block) {
+  return readStroke(facade(), block, &Stroke::position);
 }
 
-QORResult<void> QOR::setStrokePosition(Block block, types::StrokePosition position) {
-  return writeLineStroke(*this, block, "stroke/position",
+QORResult<void> QORStrokeApi::setStrokePosition(Block block, types::StrokePosition position) {
+  return writeLineStroke(facade(), block, "stroke/position",
                          [position](Stroke& stroke) { stroke.position = position; });
 }
 
-QORResult<types::StrokeCornerGeometry> QOR::getStrokeCornerGeometry(Block block) {
-  return readStroke(*this, block, &Stroke::cornerGeometry);
+QORResult<types::StrokeCornerGeometry> QORStrokeApi::getStrokeCornerGeometry(Block block) {
+  return readStroke(facade(), block, &Stroke::cornerGeometry);
 }
 
-QORResult<void> QOR::setStrokeCornerGeometry(Block block, types::StrokeCornerGeometry geometry) {
-  return writeStroke(*this, block, "stroke/cornerGeometry",
+QORResult<void> QORStrokeApi::setStrokeCornerGeometry(Block block, types::StrokeCornerGeometry geometry) {
+  return writeStroke(facade(), block, "stroke/cornerGeometry",
                      [geometry](Stroke& stroke) { stroke.cornerGeometry = geometry; });
 }
 
-QORResult<types::StrokeCap> QOR::getStrokeCap(Block block) { return readStroke(*this, block, &Stroke::cap); }
+QORResult<types::StrokeCap> QORStrokeApi::getStrokeCap(Block block) {
+  return readStroke(facade(), block, &Stroke::cap);
+}
 
-QORResult<void> QOR::setStrokeCap(Block block, types::StrokeCap cap) {
-  return writeStroke(*this, block, "stroke/cap", [cap](Stroke& stroke) {
+QORResult<void> QORStrokeApi::setStrokeCap(Block block, types::StrokeCap cap) {
+  return writeStroke(facade(), block, "stroke/cap", [cap](Stroke& stroke) {
     stroke.startCap = cap;
     stroke.endCap = cap;
     stroke.cap = cap;
   });
 }
 
-QORResult<types::StrokeCap> QOR::getStrokeStartCap(Block block) {
-  return readStroke(*this, block, &Stroke::startCap);
+QORResult<types::StrokeCap> QORStrokeApi::getStrokeStartCap(Block block) {
+  return readStroke(facade(), block, &Stroke::startCap);
 }
 
-QORResult<void> QOR::setStrokeStartCap(Block block, types::StrokeCap cap) {
-  return writeStroke(*this, block, "stroke/startCap", [cap](Stroke& stroke) {
+QORResult<void> QORStrokeApi::setStrokeStartCap(Block block, types::StrokeCap cap) {
+  return writeStroke(facade(), block, "stroke/startCap", [cap](Stroke& stroke) {
     stroke.startCap = cap;
     stroke.cap = cap;
   });
 }
 
-QORResult<types::StrokeCap> QOR::getStrokeEndCap(Block block) { return readStroke(*this, block, &Stroke::endCap); }
-
-QORResult<void> QOR::setStrokeEndCap(Block block, types::StrokeCap cap) {
-  return writeStroke(*this, block, "stroke/endCap", [cap](Stroke& stroke) { stroke.endCap = cap; });
+QORResult<types::StrokeCap> QORStrokeApi::getStrokeEndCap(Block block) {
+  return readStroke(facade(), block, &Stroke::endCap);
 }
 
-QORResult<types::StrokeCap> QOR::getStrokeDashStartCap(Block block) {
-  return readStroke(*this, block, &Stroke::dashStartCap);
+QORResult<void> QORStrokeApi::setStrokeEndCap(Block block, types::StrokeCap cap) {
+  return writeStroke(facade(), block, "stroke/endCap", [cap](Stroke& stroke) { stroke.endCap = cap; });
 }
 
-QORResult<void> QOR::setStrokeDashStartCap(Block block, types::StrokeCap cap) {
-  return writeStroke(*this, block, "stroke/dashStartCap", [cap](Stroke& stroke) { stroke.dashStartCap = cap; });
+QORResult<types::StrokeCap> QORStrokeApi::getStrokeDashStartCap(Block block) {
+  return readStroke(facade(), block, &Stroke::dashStartCap);
 }
 
-QORResult<types::StrokeCap> QOR::getStrokeDashEndCap(Block block) {
-  return readStroke(*this, block, &Stroke::dashEndCap);
+QORResult<void> QORStrokeApi::setStrokeDashStartCap(Block block, types::StrokeCap cap) {
+  return writeStroke(facade(), block, "stroke/dashStartCap", [cap](Stroke& stroke) { stroke.dashStartCap = cap; });
 }
 
-QORResult<void> QOR::setStrokeDashEndCap(Block block, types::StrokeCap cap) {
-  return writeStroke(*this, block, "stroke/dashEndCap", [cap](Stroke& stroke) { stroke.dashEndCap = cap; });
+QORResult<types::StrokeCap> QORStrokeApi::getStrokeDashEndCap(Block block) {
+  return readStroke(facade(), block, &Stroke::dashEndCap);
 }
 
-QORResult<std::vector<float>> QOR::getStrokeDashArray(Block block) {
-  return readStroke(*this, block, &Stroke::dashArray);
+QORResult<void> QORStrokeApi::setStrokeDashEndCap(Block block, types::StrokeCap cap) {
+  return writeStroke(facade(), block, "stroke/dashEndCap", [cap](Stroke& stroke) { stroke.dashEndCap = cap; });
 }
 
-QORResult<void> QOR::setStrokeDashArray(Block block, std::vector<float> dashArray) {
-  auto& entities = sceneOf(*this);
-  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+QORResult<std::vector<float>> QORStrokeApi::getStrokeDashArray(Block block) {
+  return readStroke(facade(), block, &Stroke::dashArray);
+}
+
+QORResult<void> QORStrokeApi::setStrokeDashArray(Block block, std::vector<float> dashArray) {
+  auto& entities = sceneOf(facade());
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(facade(), entities, block));
   for (const float entry : dashArray) {
     if (!std::isfinite(entry)) return Error(ErrorId::BLOCK_STROKE_DASH_ARRAY_INVALID);
   }
@@ -253,21 +261,23 @@ QORResult<void> QOR::setStrokeDashArray(Block block, std::vector<float> dashArra
   return {};
 }
 
-QORResult<float> QOR::getStrokeDashOffset(Block block) { return readStroke(*this, block, &Stroke::dashOffset); }
+QORResult<float> QORStrokeApi::getStrokeDashOffset(Block block) {
+  return readStroke(facade(), block, &Stroke::dashOffset);
+}
 
-QORResult<void> QOR::setStrokeDashOffset(Block block, float offset) {
-  auto& entities = sceneOf(*this);
-  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(*this, entities, block));
+QORResult<void> QORStrokeApi::setStrokeDashOffset(Block block, float offset) {
+  auto& entities = sceneOf(facade());
+  QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(facade(), entities, block));
   if (!std::isfinite(offset)) return Error(ErrorId::BLOCK_STROKE_DASH_OFFSET_INVALID);
   patchAndSync(entities, entity, "stroke/dashOffset", [offset](Stroke& stroke) { stroke.dashOffset = offset; });
   return {};
 }
 
-QORResult<void> QOR::setStrokeOverprint(Block block, bool overprint) {
-  auto& entities = sceneOf(*this);
+QORResult<void> QORStrokeApi::setStrokeOverprint(Block block, bool overprint) {
+  auto& entities = sceneOf(facade());
   const auto stroke = hasStroke(entities, block);
   if (!stroke.hasValue() || !stroke.value()) return Error(ErrorId::BLOCK_STROKE_MISSING);
-  if (auto error = checkPermission(*this, block, "stroke/change")) return std::move(*error);
+  if (auto error = checkPermission(facade(), block, "stroke/change")) return std::move(*error);
   const ecs::Entity entity = toEntity(block);
   const auto* current = entities.registry.tryGet<designblocks::OverprintProps>(entity);
   const designblocks::OverprintProps updated{current ? current->fill : false, overprint};
@@ -275,8 +285,8 @@ QORResult<void> QOR::setStrokeOverprint(Block block, bool overprint) {
   return {};
 }
 
-QORResult<bool> QOR::getStrokeOverprint(Block block) {
-  const auto& entities = sceneOf(*this);
+QORResult<bool> QORStrokeApi::getStrokeOverprint(Block block) {
+  const auto& entities = sceneOf(facade());
   const auto stroke = hasStroke(entities, block);
   if (!stroke.hasValue() || !stroke.value()) return Error(ErrorId::BLOCK_STROKE_MISSING);
   const auto* props = entities.registry.tryGet<designblocks::OverprintProps>(toEntity(block));

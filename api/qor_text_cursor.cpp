@@ -8,6 +8,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/commands/command.h"
 #include "engine/editor/text_cursor_queries.h"
 #include "engine/model/text/text_editing_components.h"
@@ -32,27 +33,34 @@ std::array<float, 2> askTextEditRange(QOR& api, const std::string& key) {
 
 }  // namespace
 
-std::optional<std::array<std::int32_t, 2>> QOR::getTextCursorRange() { return editor::textCursorRange(getServices()); }
-
-QORResult<void> QOR::setTextCursorRange(std::int32_t from, std::int32_t to) {
-  return editor::setTextCursorRange(getServices(), from, to);
+std::optional<std::array<std::int32_t, 2>> QORTextCursorApi::getTextCursorRange() {
+  return editor::textCursorRange(servicesOf(facade()));
 }
 
-float QOR::getTextCursorPositionInScreenSpaceX() { return editor::textCursorScreenPosition(getServices()).x; }
-
-float QOR::getTextCursorPositionInScreenSpaceY() { return editor::textCursorScreenPosition(getServices()).y; }
-
-std::array<float, 2> QOR::unstable_getCursorPosition() {
-  return askTextEditRange<text::GetTextCursorPosition>(*this, "qor/text/getTextCursorPosition");
+QORResult<void> QORTextCursorApi::setTextCursorRange(std::int32_t from, std::int32_t to) {
+  return editor::setTextCursorRange(servicesOf(facade()), from, to);
 }
 
-std::array<float, 2> QOR::unstable_getCompositionRange() {
-  return askTextEditRange<text::GetCompositionRange>(*this, "qor/text/getCompositionRange");
+float QORTextCursorApi::getTextCursorPositionInScreenSpaceX() {
+  return editor::textCursorScreenPosition(servicesOf(facade())).x;
 }
 
-QORResult<std::vector<types::CharacterInkBox>> QOR::getTextCharacterInkBoxes(Block block, std::int32_t from,
-                                                                             std::int32_t to) {
-  return editor::textCharacterInkBoxes(getServices(), toEntity(block), from, to);
+float QORTextCursorApi::getTextCursorPositionInScreenSpaceY() {
+  return editor::textCursorScreenPosition(servicesOf(facade())).y;
+}
+
+std::array<float, 2> QORTextCursorApi::unstable_getCursorPosition() {
+  return askTextEditRange<text::GetTextCursorPosition>(facade(), "qor/text/getTextCursorPosition");
+}
+
+std::array<float, 2> QORTextCursorApi::unstable_getCompositionRange() {
+  return askTextEditRange<text::GetCompositionRange>(facade(), "qor/text/getCompositionRange");
+}
+
+QORResult<std::vector<types::CharacterInkBox>> QORTextCursorApi::getTextCharacterInkBoxes(Block block,
+                                                                                          std::int32_t from,
+                                                                                          std::int32_t to) {
+  return editor::textCharacterInkBoxes(servicesOf(facade()), toEntity(block), from, to);
 }
 
 }  // namespace qor

@@ -61,29 +61,29 @@ QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecora
   return {};
 }
 
-QORResult<void> QOR::setTextDecoration(Block block, const TextDecorationConfig& config, std::int32_t from,
-                                       std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+QORResult<void> QORTextApi::setTextDecoration(Block block, const TextDecorationConfig& config, std::int32_t from,
+                                              std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  prepareTextEditingStyle(*this, context, range, false);
-  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.decoration = config; });
+  prepareTextEditingStyle(facade(), context, range, false);
+  changeTextEditingStyle(facade(), block, [&](text::SelectedTextEditingStyle& style) { style.decoration = config; });
   if (editor::forEachTextRunInRange(context.text, s, e,
                                     [&](TextRunProps& run) { text::setDecoration(run, config); })) {
-    commitText(*this, context);
+    commitText(facade(), context);
   }
   if (from < 0 && to < 0) {
-    markTextStyleSynced(*this, block, "typeface",
+    markTextStyleSynced(facade(), block, "typeface",
                         [this, config, to](Block other) { (void)setTextDecoration(other, config, 0, to); });
   }
   return {};
 }
 
-QORResult<std::vector<TextDecorationConfig>> QOR::getTextDecorations(Block block, std::int32_t from,
-                                                                     std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<TextDecorationConfig>> QORTextApi::getTextDecorations(Block block, std::int32_t from,
+                                                                            std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
   const auto [s, e] = resolveByteRange(context, from, to);

@@ -8,6 +8,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "api/qor_text_context.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
@@ -17,8 +18,8 @@
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
-#include "engine/model/text/text_editing_components.h"
 #include "engine/model/text/font_style.h"
+#include "engine/model/text/text_editing_components.h"
 
 namespace qor {
 
@@ -200,42 +201,45 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
 
 }  // namespace
 
-QORResult<void> QOR::setTextFontWeight(Block block, text::FontWeight weight, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+QORResult<void> QORTextApi::setTextFontWeight(Block block, text::FontWeight weight, std::int32_t from,
+                                              std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  prepareTextEditingStyle(*this, context, range, true);
+  prepareTextEditingStyle(facade(), context, range, true);
   bool allFound = true;
   if (s < e) {
     bool anyFound = false;
-    allFound = setRunFonts(assetsOf(*this), context.text, s, e,
-                           [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
-    commitText(*this, context);
+    allFound = setRunFonts(
+        assetsOf(facade()), context.text, s, e,
+        [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
+    commitText(facade(), context);
   }
   // The style takes the weight only when every run could; its listeners
   // hear of the call either way.
-  changeTextEditingStyle(*this, block, [weight, allFound](text::SelectedTextEditingStyle& style) {
+  changeTextEditingStyle(facade(), block, [weight, allFound](text::SelectedTextEditingStyle& style) {
     if (allFound) style.fontWeight = weight;
   });
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_WEIGHT);
   if (from < 0 && to < 0) {
-    markTextStyleSynced(*this, block, "typeface",
+    markTextStyleSynced(facade(), block, "typeface",
                         [this, weight, to](Block other) { (void)setTextFontWeight(other, weight, 0, to); });
   }
   return {};
 }
 
-QORResult<std::vector<text::FontWeight>> QOR::getTextFontWeights(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<text::FontWeight>> QORTextApi::getTextFontWeights(Block block, std::int32_t from,
+                                                                        std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
   // At the caret: the weight typing would use.
-  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     return std::vector<text::FontWeight>{style->fontWeight};
   }
-  auto& assets = assetsOf(*this);
+  auto& assets = assetsOf(facade());
   auto scan = scanRuns<text::FontWeight>(context, from, to, [&](const TextRunProps& run) {
     const auto font = runFontEntry(assets, run);
     return font ? std::optional(static_cast<text::FontWeight>(font->weight)) : std::nullopt;
@@ -248,40 +252,40 @@ QORResult<std::vector<text::FontWeight>> QOR::getTextFontWeights(Block block, st
   return std::move(scan.values);
 }
 
-QORResult<void> QOR::setTextFontStyle(Block block, text::FontStyle style, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+QORResult<void> QORTextApi::setTextFontStyle(Block block, text::FontStyle style, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  prepareTextEditingStyle(*this, context, range, true);
+  prepareTextEditingStyle(facade(), context, range, true);
   const bool italic = style == text::FontStyle::Italic;
   bool allFound = true;
   if (s < e) {
     bool anyFound = false;
-    allFound =
-        setRunFonts(assetsOf(*this), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
-    commitText(*this, context);
+    allFound = setRunFonts(
+        assetsOf(facade()), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
+    commitText(facade(), context);
   }
-  changeTextEditingStyle(*this, block, [italic, allFound](text::SelectedTextEditingStyle& editing) {
+  changeTextEditingStyle(facade(), block, [italic, allFound](text::SelectedTextEditingStyle& editing) {
     if (allFound) editing.italic = italic;
   });
   if (!allFound) return Error(ErrorId::BLOCK_TEXT_UNSUPPORTED_FONT_STYLE);
   if (from < 0 && to < 0) {
-    markTextStyleSynced(*this, block, "typeface",
+    markTextStyleSynced(facade(), block, "typeface",
                         [this, style, to](Block other) { (void)setTextFontStyle(other, style, 0, to); });
   }
   return {};
 }
 
-QORResult<std::vector<text::FontStyle>> QOR::getTextFontStyles(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<text::FontStyle>> QORTextApi::getTextFontStyles(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
-  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     return std::vector<text::FontStyle>{style->italic ? text::FontStyle::Italic : text::FontStyle::Normal};
   }
-  auto& assets = assetsOf(*this);
+  auto& assets = assetsOf(facade());
   auto styleOf = [](const assets::Font& font) {
     return font.style == 1 ? text::FontStyle::Italic : text::FontStyle::Normal;
   };
@@ -297,26 +301,26 @@ QORResult<std::vector<text::FontStyle>> QOR::getTextFontStyles(Block block, std:
   return std::move(scan.values);
 }
 
-QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from, std::int32_t to) {
+QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_t from, std::int32_t to) {
   if (!(size > 0.0f) || !std::isfinite(size)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
-  const std::optional<float> dpi = textPixelFontDpi(*this);
+  const std::optional<float> dpi = textPixelFontDpi(facade());
   const float points = dpi ? size * 72.0f / *dpi : size;
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  prepareTextEditingStyle(*this, context, range, false);
+  prepareTextEditingStyle(facade(), context, range, false);
   const text::SelectedTextEditingStyle style = changeTextEditingStyle(
-      *this, block, [points](text::SelectedTextEditingStyle& changed) { changed.fontSize = points; });
+      facade(), block, [points](text::SelectedTextEditingStyle& changed) { changed.fontSize = points; });
   if (s == 0 && e == static_cast<std::int32_t>(context.text.text.size())) context.text.fontSize = points;
-  editor::applyEditingStyleToTextRange(getServices().get<assets::AssetRegistry>(), style, range.start(), range.end(),
-                                       context.graphemeBoundaries, true, false, false, context.text);
-  commitText(*this, context);
+  editor::applyEditingStyleToTextRange(servicesOf(facade()).get<assets::AssetRegistry>(), style, range.start(),
+                                       range.end(), context.graphemeBoundaries, true, false, false, context.text);
+  commitText(facade(), context);
   if (from < 0 && to < 0) {
-    markTextStyleSynced(*this, block, "fontSize", [this, size, points, to](Block other) {
+    markTextStyleSynced(facade(), block, "fontSize", [this, size, points, to](Block other) {
       (void)setTextFontSize(other, size, 0, to);
-      auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+      auto& registry = servicesOf(facade()).get<entities::SceneEntitiesService>().registry;
       if (registry.allOf<Text>(toEntity(other))) {
         registry.patch<Text>(toEntity(other), [points](Text& text) { text.fontSize = points; });
       }
@@ -325,35 +329,35 @@ QORResult<void> QOR::setTextFontSize(Block block, float size, std::int32_t from,
   return {};
 }
 
-QORResult<std::vector<float>> QOR::getTextFontSizes(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<float>> QORTextApi::getTextFontSizes(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
   auto scan = scanRuns<float>(context, from, to, [](const TextRunProps& run) { return run.fontSize; });
-  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     scan.values = {style->fontSize};
   } else if (context.text.textRuns.empty()) {
     scan.values = {context.text.fontSize};
   } else if (scan.needsDefault) {
     scan.addDefaultInPlace(context.text.fontSize);
   }
-  if (const std::optional<float> dpi = textPixelFontDpi(*this)) {
+  if (const std::optional<float> dpi = textPixelFontDpi(facade())) {
     for (float& value : scan.values) value = value * *dpi / 72.0f;
   }
   return std::move(scan.values);
 }
 
-QORResult<bool> QOR::canToggleBoldFont(Block block, std::int32_t from, std::int32_t to) {
-  return canToggle(*this, block, from, to, true);
+QORResult<bool> QORTextApi::canToggleBoldFont(Block block, std::int32_t from, std::int32_t to) {
+  return canToggle(facade(), block, from, to, true);
 }
-QORResult<bool> QOR::canToggleItalicFont(Block block, std::int32_t from, std::int32_t to) {
-  return canToggle(*this, block, from, to, false);
+QORResult<bool> QORTextApi::canToggleItalicFont(Block block, std::int32_t from, std::int32_t to) {
+  return canToggle(facade(), block, from, to, false);
 }
-QORResult<void> QOR::toggleBoldFont(Block block, std::int32_t from, std::int32_t to) {
-  return toggle(*this, block, from, to, true);
+QORResult<void> QORTextApi::toggleBoldFont(Block block, std::int32_t from, std::int32_t to) {
+  return toggle(facade(), block, from, to, true);
 }
-QORResult<void> QOR::toggleItalicFont(Block block, std::int32_t from, std::int32_t to) {
-  return toggle(*this, block, from, to, false);
+QORResult<void> QORTextApi::toggleItalicFont(Block block, std::int32_t from, std::int32_t to) {
+  return toggle(facade(), block, from, to, false);
 }
 
 }  // namespace qor

@@ -2,15 +2,15 @@
 // that Auto resolves to, and the composition query of the text cursor.
 #include <algorithm>
 #include <array>
+#include <glm/glm.hpp>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <glm/glm.hpp>
-
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/commands/command.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
@@ -47,18 +47,19 @@ bool isTextBlock(QOR& api, Block block) {
 
 }  // namespace
 
-QORResult<std::int32_t> QOR::getTextVisibleLineCount(Block block) {
-  if (!isTextBlock(*this, block)) return notATextBlock(block);
-  const auto shaped = shapedText(*this, block);
+QORResult<std::int32_t> QORTextApi::getTextVisibleLineCount(Block block) {
+  if (!isTextBlock(facade(), block)) return notATextBlock(block);
+  const auto shaped = shapedText(facade(), block);
   if (!shaped) return notLaidOut(block);
   return static_cast<std::int32_t>(text::drawnLineIndices(*shaped).size());
 }
 
-QORResult<std::array<float, 4>> QOR::getTextVisibleLineGlobalBoundingBoxXYWH(Block block, std::int32_t lineIndex) {
-  if (!isTextBlock(*this, block)) return notATextBlock(block);
-  const auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+QORResult<std::array<float, 4>> QORTextApi::getTextVisibleLineGlobalBoundingBoxXYWH(Block block,
+                                                                                    std::int32_t lineIndex) {
+  if (!isTextBlock(facade(), block)) return notATextBlock(block);
+  const auto& registry = servicesOf(facade()).get<entities::SceneEntitiesService>().registry;
   const auto* world = registry.tryGet<scene::LocalToWorld>(toEntity(block));
-  const auto shaped = shapedText(*this, block);
+  const auto shaped = shapedText(facade(), block);
   if (!shaped || world == nullptr) return notLaidOut(block);
   const std::vector<std::int32_t> lines = text::drawnLineIndices(*shaped);
   if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size()) {
@@ -78,9 +79,9 @@ QORResult<std::array<float, 4>> QOR::getTextVisibleLineGlobalBoundingBoxXYWH(Blo
   return std::array<float, 4>{low.x, low.y, high.x - low.x, high.y - low.y};
 }
 
-QORResult<std::string> QOR::getTextVisibleLineContent(Block block, std::int32_t lineIndex) {
-  if (!isTextBlock(*this, block)) return notATextBlock(block);
-  const auto shaped = shapedText(*this, block);
+QORResult<std::string> QORTextApi::getTextVisibleLineContent(Block block, std::int32_t lineIndex) {
+  if (!isTextBlock(facade(), block)) return notATextBlock(block);
+  const auto shaped = shapedText(facade(), block);
   if (!shaped) return notLaidOut(block);
   const std::vector<std::int32_t> lines = text::drawnLineIndices(*shaped);
   if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size()) {
@@ -91,12 +92,12 @@ QORResult<std::string> QOR::getTextVisibleLineContent(Block block, std::int32_t 
   return *std::move(content);
 }
 
-QORResult<types::HorizontalTextAlignment> QOR::getTextEffectiveHorizontalAlignment(Block block) {
-  if (!isTextBlock(*this, block)) return notATextBlock(block);
-  const auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+QORResult<types::HorizontalTextAlignment> QORTextApi::getTextEffectiveHorizontalAlignment(Block block) {
+  if (!isTextBlock(facade(), block)) return notATextBlock(block);
+  const auto& registry = servicesOf(facade()).get<entities::SceneEntitiesService>().registry;
   const types::HorizontalTextAlignment alignment = registry.get<Text>(toEntity(block)).horizontalAlignment;
   if (alignment != types::HorizontalTextAlignment::Auto) return alignment;
-  const auto shaped = shapedText(*this, block);
+  const auto shaped = shapedText(facade(), block);
   if (!shaped || shaped->runs.empty()) return types::HorizontalTextAlignment::Left;
   const auto first = std::min_element(shaped->runs.begin(), shaped->runs.end(),
                                       [](const text::ShapedRun& a, const text::ShapedRun& b) { return a.start < b.start; });
@@ -105,17 +106,18 @@ QORResult<types::HorizontalTextAlignment> QOR::getTextEffectiveHorizontalAlignme
              : types::HorizontalTextAlignment::Left;
 }
 
-bool QOR::unstable_isTextCursorInCompositionRange() {
+bool QORTextApi::unstable_isTextCursorInCompositionRange() {
   // Answered by the text edit mode; with no block being edited no handler
   // answers and nothing is being composed.
   auto inRange = std::make_shared<bool>(false);
   const commands::Arguments arguments{ecs::MetaAny(text::IsCursorInCompositionRange{})};
-  auto queued = getEngine().execute("qor/text/isCursorInCompositionRange", arguments,
-                                    [inRange](const Result<ecs::MetaAny>& result) {
-                                      if (!result) return;
-                                      if (const bool* value = result.value().tryCast<bool>()) *inRange = *value;
-                                    });
-  if (queued) getEngine().update();
+  auto queued = facade().getEngine().execute("qor/text/isCursorInCompositionRange", arguments,
+                                             [inRange](const Result<ecs::MetaAny>& result) {
+                                               if (!result) return;
+                                               if (const bool* value = result.value().tryCast<bool>())
+                                                 *inRange = *value;
+                                             });
+  if (queued) facade().getEngine().update();
   return *inRange;
 }
 

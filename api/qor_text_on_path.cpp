@@ -9,6 +9,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "api/qor_text_block_check.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
@@ -47,8 +48,8 @@ QORResult<ecs::Entity> validateTextBlock(entities::SceneEntitiesService& entitie
   return toEntity(block);
 }
 
-QORResult<void> QOR::setTextOnPath(Block block, std::optional<std::string> svgPath) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORTextApi::setTextOnPath(Block block, std::optional<std::string> svgPath) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto entity = validateTextBlock(entities, block);
   if (!entity) return std::move(entity).error();
   std::optional<gfx::Rect> bounds;
@@ -69,38 +70,38 @@ QORResult<void> QOR::setTextOnPath(Block block, std::optional<std::string> svgPa
   return {};
 }
 
-QORResult<std::optional<std::string>> QOR::getTextOnPath(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<std::optional<std::string>> QORTextApi::getTextOnPath(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto entity = validateTextBlock(entities, block);
   if (!entity) return std::move(entity).error();
   return entities.registry.get<Text>(entity.value()).baselinePath;
 }
 
-QORResult<void> QOR::setTextOnPathOffset(Block block, float offset) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORTextApi::setTextOnPathOffset(Block block, float offset) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto entity = validateTextBlock(entities, block);
   if (!entity) return std::move(entity).error();
   entities.registry.patch<Text>(entity.value(), [&](Text& text) { text.pathOffset = clampPathOffset(offset); });
   return {};
 }
 
-QORResult<float> QOR::getTextOnPathOffset(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<float> QORTextApi::getTextOnPathOffset(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto entity = validateTextBlock(entities, block);
   if (!entity) return std::move(entity).error();
   return clampPathOffset(entities.registry.get<Text>(entity.value()).pathOffset);
 }
 
-QORResult<void> QOR::setTextOnPathFlipped(Block block, bool flipped) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<void> QORTextApi::setTextOnPathFlipped(Block block, bool flipped) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto entity = validateTextBlock(entities, block);
   if (!entity) return std::move(entity).error();
   entities.registry.patch<Text>(entity.value(), [&](Text& text) { text.pathFlipped = flipped; });
   return {};
 }
 
-QORResult<bool> QOR::getTextOnPathFlipped(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORTextApi::getTextOnPathFlipped(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   auto entity = validateTextBlock(entities, block);
   if (!entity) return std::move(entity).error();
   return entities.registry.get<Text>(entity.value()).pathFlipped;

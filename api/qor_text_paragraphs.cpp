@@ -75,12 +75,12 @@ TextParagraphProps& recordFor(Text& text, std::int32_t index) {
 
 }  // namespace
 
-QORResult<void> QOR::setTextListStyle(Block block, text::ListStyle style, std::int32_t paragraphIndex,
-                                      std::optional<std::int32_t> listLevel) {
+QORResult<void> QORTextApi::setTextListStyle(Block block, text::ListStyle style, std::int32_t paragraphIndex,
+                                             std::optional<std::int32_t> listLevel) {
   if (listLevel) {
     if (auto error = checkListLevel(*listLevel)) return std::move(*error);
   }
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "text/character");
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   for (const std::int32_t index : addressed(context.text, paragraphIndex)) {
@@ -88,41 +88,42 @@ QORResult<void> QOR::setTextListStyle(Block block, text::ListStyle style, std::i
     record.listStyle = style;
     if (listLevel) record.indentLevel = *listLevel;
   }
-  commitText(*this, context);
+  commitText(facade(), context);
   return {};
 }
 
-QORResult<text::ListStyle> QOR::getTextListStyle(Block block, std::int32_t paragraphIndex) {
+QORResult<text::ListStyle> QORTextApi::getTextListStyle(Block block, std::int32_t paragraphIndex) {
   if (paragraphIndex < 0) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_NEGATIVE);
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "");
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
   if (!prepared.hasValue()) return prepared.error();
   const TextParagraphProps* record = findRecord(prepared.value().text, paragraphIndex);
   return record != nullptr ? record->listStyle : text::ListStyle::None;
 }
 
-QORResult<void> QOR::setTextListLevel(Block block, std::int32_t listLevel, std::int32_t paragraphIndex) {
+QORResult<void> QORTextApi::setTextListLevel(Block block, std::int32_t listLevel, std::int32_t paragraphIndex) {
   if (auto error = checkListLevel(listLevel)) return std::move(*error);
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "text/character");
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   for (const std::int32_t index : addressed(context.text, paragraphIndex)) {
     recordFor(context.text, index).indentLevel = listLevel;
   }
-  commitText(*this, context);
+  commitText(facade(), context);
   return {};
 }
 
-QORResult<std::int32_t> QOR::getTextListLevel(Block block, std::int32_t paragraphIndex) {
+QORResult<std::int32_t> QORTextApi::getTextListLevel(Block block, std::int32_t paragraphIndex) {
   if (paragraphIndex < 0) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_NEGATIVE);
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "");
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
   if (!prepared.hasValue()) return prepared.error();
   const TextParagraphProps* record = findRecord(prepared.value().text, paragraphIndex);
   return record != nullptr ? record->indentLevel : 0;
 }
 
-QORResult<void> QOR::setTextHorizontalAlignment(Block block, std::optional<types::HorizontalTextAlignment> alignment,
-                                                std::int32_t paragraphIndex) {
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "text/character");
+QORResult<void> QORTextApi::setTextHorizontalAlignment(Block block,
+                                                       std::optional<types::HorizontalTextAlignment> alignment,
+                                                       std::int32_t paragraphIndex) {
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   Text& text = prepared.value().text;
   if (paragraphIndex < 0) {
@@ -134,13 +135,13 @@ QORResult<void> QOR::setTextHorizontalAlignment(Block block, std::optional<types
     recordFor(text, paragraphIndex).horizontalAlignment = alignment;
   }
   removeEmptyRecords(text);
-  commitText(*this, prepared.value());
+  commitText(facade(), prepared.value());
   return {};
 }
 
-QORResult<std::optional<types::HorizontalTextAlignment>> QOR::getTextHorizontalAlignment(Block block,
-                                                                                         std::int32_t paragraphIndex) {
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "");
+QORResult<std::optional<types::HorizontalTextAlignment>> QORTextApi::getTextHorizontalAlignment(
+    Block block, std::int32_t paragraphIndex) {
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
   if (!prepared.hasValue()) return prepared.error();
   const Text& text = prepared.value().text;
   if (paragraphIndex < 0) return std::optional(text.horizontalAlignment);
@@ -148,10 +149,11 @@ QORResult<std::optional<types::HorizontalTextAlignment>> QOR::getTextHorizontalA
   return record != nullptr ? record->horizontalAlignment : std::nullopt;
 }
 
-QORResult<void> QOR::setTextLineHeight(Block block, std::optional<float> lineHeight, std::int32_t paragraphIndex) {
+QORResult<void> QORTextApi::setTextLineHeight(Block block, std::optional<float> lineHeight,
+                                              std::int32_t paragraphIndex) {
   // NaN is refused with the non-positive heights: it would lay out nothing.
   if (lineHeight && !(*lineHeight > 0.0f)) return Error(ErrorId::BLOCK_TEXT_LINE_HEIGHT_INVALID);
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "text/character");
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   Text& text = prepared.value().text;
   if (paragraphIndex < 0) {
@@ -166,13 +168,13 @@ QORResult<void> QOR::setTextLineHeight(Block block, std::optional<float> lineHei
   } else if (lineHeight) {
     recordFor(text, paragraphIndex).lineHeight = lineHeight;
   }
-  commitText(*this, prepared.value());
+  commitText(facade(), prepared.value());
   return {};
 }
 
-QORResult<float> QOR::getTextLineHeight(Block block, std::int32_t paragraphIndex) {
+QORResult<float> QORTextApi::getTextLineHeight(Block block, std::int32_t paragraphIndex) {
   if (paragraphIndex < 0) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_NEGATIVE);
-  auto prepared = prepareParagraphs(*this, block, paragraphIndex, "");
+  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
   if (!prepared.hasValue()) return prepared.error();
   const Text& text = prepared.value().text;
   for (const TextParagraphProps& record : text.paragraphOverrides) {
@@ -181,8 +183,9 @@ QORResult<float> QOR::getTextLineHeight(Block block, std::int32_t paragraphIndex
   return text.lineHeight;
 }
 
-QORResult<std::vector<std::int32_t>> QOR::getTextParagraphIndices(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<std::int32_t>> QORTextApi::getTextParagraphIndices(Block block, std::int32_t from,
+                                                                         std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
   const std::string& text = context.text.text;

@@ -8,21 +8,22 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_text_context.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
+#include "api/qor_text_context.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/model/synced_properties.h"
-#include "engine/entities/entities_service.h"
-#include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_editing_style.h"
+#include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/text_typed_style.h"
+#include "engine/entities/entities_service.h"
 #include "engine/text/emoji_variation_selectors.h"
 #include "engine/text/text_service.h"
-#include "engine/assets/asset_registry.h"
 
 namespace qor {
 
@@ -83,15 +84,15 @@ void styleTextPutAtEditCaret(QOR& api, editor::TextRangeContext& context, std::i
 
 }  // namespace
 
-QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::int32_t from, std::int32_t to) {
+QORResult<void> QORTextApi::replaceText(Block block, const std::string& newText, std::int32_t from, std::int32_t to) {
   // The new text holds at least what is put in: a text too long alone goes
   // before anything is read.
-  if (auto error = checkTextLength(*this, newText.size())) return std::move(*error);
+  if (auto error = checkTextLength(facade(), newText.size())) return std::move(*error);
   // The text as stored: putting text in place runs no systems.
-  auto prepared = editor::prepareStoredTextRange(getServices(), toEntity(block), from, to, "text/edit");
+  auto prepared = editor::prepareStoredTextRange(servicesOf(facade()), toEntity(block), from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
-  auto* textService = getServices().getService<text::ITextService>();
+  auto* textService = servicesOf(facade()).getService<text::ITextService>();
   const std::string text =
       textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, newText) : newText;
   if (to < 0) to = from >= 0 ? from : context.maxGraphemeIndex();
@@ -99,7 +100,8 @@ QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::i
   const std::int32_t start = context.byteAt(from);
   const std::int32_t end = context.byteAt(to);
   Text& component = context.text;
-  if (auto error = checkTextLength(*this, component.text.size() - std::size_t(std::max(0, end - start)) + text.size())) {
+  if (auto error =
+          checkTextLength(facade(), component.text.size() - std::size_t(std::max(0, end - start)) + text.size())) {
     return std::move(*error);
   }
 
@@ -110,19 +112,19 @@ QORResult<void> QOR::replaceText(Block block, const std::string& newText, std::i
     const std::int32_t run = editor::findTextRunAt(component, start);
     if (run >= 0) replacedStyle = component.textRuns[static_cast<std::size_t>(run)];
   }
-  if (auto color = editor::eraseTextBytes(component, start, end - start)) setTextBlockColor(*this, block, *color);
+  if (auto color = editor::eraseTextBytes(component, start, end - start)) setTextBlockColor(facade(), block, *color);
   const std::int32_t at = editor::insertTextBytes(component, start, text);
   if (replacedStyle && !component.textRuns.empty() && !text.empty()) {
     restyleBytes(component, at, at + static_cast<std::int32_t>(text.size()), *replacedStyle);
   }
-  styleTextPutAtEditCaret(*this, context, from, to, at, static_cast<std::int32_t>(text.size()));
-  commitText(*this, context);
-  designblocks::removeUnusedDocumentTypefaces(getServices());
+  styleTextPutAtEditCaret(facade(), context, from, to, at, static_cast<std::int32_t>(text.size()));
+  commitText(facade(), context);
+  designblocks::removeUnusedDocumentTypefaces(servicesOf(facade()));
   return {};
 }
 
-QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/edit");
+QORResult<void> QORTextApi::removeText(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   // Open bounds are the text's ends, also while the block is being edited.
@@ -135,41 +137,41 @@ QORResult<void> QOR::removeText(Block block, std::int32_t from, std::int32_t to)
   }
   const std::int32_t start = context.byteAt(first);
   const std::int32_t end = context.byteAt(last);
-  if (auto color = editor::eraseTextBytes(context.text, start, end - start)) setTextBlockColor(*this, block, *color);
-  commitText(*this, context);
-  designblocks::removeUnusedDocumentTypefaces(getServices());
+  if (auto color = editor::eraseTextBytes(context.text, start, end - start)) setTextBlockColor(facade(), block, *color);
+  commitText(facade(), context);
+  designblocks::removeUnusedDocumentTypefaces(servicesOf(facade()));
   return {};
 }
 
-QORResult<void> QOR::setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "fill/change");
+QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const std::int32_t first = range.start();
   const std::int32_t last = range.end();
-  prepareTextEditingStyle(*this, context, range, false);
+  prepareTextEditingStyle(facade(), context, range, false);
   const text::SelectedTextEditingStyle style =
-      changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& changed) { changed.color = color; });
+      changeTextEditingStyle(facade(), block, [&](text::SelectedTextEditingStyle& changed) { changed.color = color; });
   if (first >= last) {
-    markColorSynced(*this, block, color, from, to);
+    markColorSynced(facade(), block, color, from, to);
     return {};
   }
-  editor::applyEditingStyleToTextRange(getServices().get<assets::AssetRegistry>(), style, first, last,
+  editor::applyEditingStyleToTextRange(servicesOf(facade()).get<assets::AssetRegistry>(), style, first, last,
                                        context.graphemeBoundaries, false, false, true, context.text);
-  commitText(*this, context);
-  markColorSynced(*this, block, color, from, to);
+  commitText(facade(), context);
+  markColorSynced(facade(), block, color, from, to);
   return {};
 }
 
-QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<types::Color>> QORTextApi::getTextColors(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
   // An empty text shows the colour typing would use.
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   if (from < 0 && to < 0 && context.byteAt(range.start()) == context.byteAt(range.end())) {
-    auto& registry = getServices().get<entities::SceneEntitiesService>().registry;
+    auto& registry = servicesOf(facade()).get<entities::SceneEntitiesService>().registry;
     if (const auto* style = registry.tryGet<text::SelectedTextEditingStyle>(toEntity(block))) {
       return std::vector<types::Color>{style->color};
     }
@@ -177,30 +179,30 @@ QORResult<std::vector<types::Color>> QOR::getTextColors(Block block, std::int32_
   RangeScan<types::Color> scan =
       scanRuns<types::Color>(context, from, to, [](const TextRunProps& run) { return run.color; });
   // A listed block colour stays where a run listed it.
-  if (scan.needsDefault) scan.addDefault(getTextBlockColor(*this, block));
+  if (scan.needsDefault) scan.addDefault(getTextBlockColor(facade(), block));
   return std::move(scan.values);
 }
 
-QORResult<void> QOR::setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+QORResult<void> QORTextApi::setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
-  prepareTextEditingStyle(*this, context, range, false);
-  changeTextEditingStyle(*this, block, [&](text::SelectedTextEditingStyle& style) { style.textCase = textCase; });
+  prepareTextEditingStyle(facade(), context, range, false);
+  changeTextEditingStyle(facade(), block, [&](text::SelectedTextEditingStyle& style) { style.textCase = textCase; });
   const bool changed =
       editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),
                                     [textCase](TextRunProps& run) { run.textCase = textCase; });
-  if (changed) commitText(*this, context);
+  if (changed) commitText(facade(), context);
   if (from < 0 && to < 0) {
-    markTextStyleSynced(*this, block, "typeface",
+    markTextStyleSynced(facade(), block, "typeface",
                         [this, textCase, to](Block other) { (void)setTextCase(other, textCase, 0, to); });
   }
   return {};
 }
 
-QORResult<std::vector<text::TextCase>> QOR::getTextCases(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<text::TextCase>> QORTextApi::getTextCases(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   RangeScan<text::TextCase> scan = scanRuns<text::TextCase>(
       prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.textCase); });
@@ -208,22 +210,22 @@ QORResult<std::vector<text::TextCase>> QOR::getTextCases(Block block, std::int32
   return std::move(scan.values);
 }
 
-QORResult<void> QOR::setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to) {
+QORResult<void> QORTextApi::setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to) {
   if (!std::isfinite(kerning)) return Error(ErrorId::BLOCK_TEXT_INVALID_KERNING);
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
-  prepareTextEditingStyle(*this, context, range, false);
+  prepareTextEditingStyle(facade(), context, range, false);
   const bool changed =
       editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),
                                     [kerning](TextRunProps& run) { run.kerning = kerning; });
-  if (changed) commitText(*this, context);
+  if (changed) commitText(facade(), context);
   return {};
 }
 
-QORResult<std::vector<float>> QOR::getTextKernings(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<float>> QORTextApi::getTextKernings(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   RangeScan<float> scan =
       scanRuns<float>(prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.kerning); });

@@ -11,6 +11,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "api/qor_text_context.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
@@ -108,30 +109,31 @@ void applyFont(QOR& api, Block block, const std::string& fontFileUri, const asse
 
 }  // namespace
 
-QORResult<void> QOR::setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, -1, -1, "text/character");
+QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, -1, -1, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  applyFont(*this, block, fontFileUri, typeface);
+  applyFont(facade(), block, fontFileUri, typeface);
   // A style made with the old font does not survive: rebuilt from the text.
-  discardTextEditingStyle(*this, block);
-  prepareTextEditingStyle(*this, prepared.value(), editor::resolveTextCallRange(prepared.value(), -1, -1), false);
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+  discardTextEditingStyle(facade(), block);
+  prepareTextEditingStyle(facade(), prepared.value(), editor::resolveTextCallRange(prepared.value(), -1, -1), false);
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   const bool caption = entities.registry.allOf<designblocks::Caption>(toEntity(block));
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
       entities, toEntity(block), caption ? "caption/fontFileUri" : "text/fontFileUri",
       [this, fontFileUri, typeface](core::ServiceRegistry&, ecs::Entity target) {
-        applyFont(*this, static_cast<Block>(ecs::toIntegral(target)), fontFileUri, typeface);
-        pruneTypefaces(*this);
+        applyFont(facade(), static_cast<Block>(ecs::toIntegral(target)), fontFileUri, typeface);
+        pruneTypefaces(facade());
       });
-  pruneTypefaces(*this);
+  pruneTypefaces(facade());
   return {};
 }
 
-QORResult<void> QOR::setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "text/character");
+QORResult<void> QORTextApi::setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from,
+                                        std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
-  auto& registry = getServices().get<assets::AssetRegistry>();
+  auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   const auto substitutions = registerTypeface(registry, typeface);
   std::optional<std::string> preferred;
   if (!typeface.fonts.empty()) {
@@ -142,41 +144,41 @@ QORResult<void> QOR::setTypeface(Block block, const assets::Typeface& typeface, 
   if (s < e || context.text.text.empty()) {
     failure = editor::applyTypefaceToTextRange(registry, context.text, s, e, typeface, preferred);
     editor::mergeEqualTextRuns(context.text);
-    commitText(*this, context);
+    commitText(facade(), context);
   }
   // The style is rebuilt from the changed text, for this range.
-  discardTextEditingStyle(*this, block);
-  prepareTextEditingStyle(*this, context, editor::resolveTextCallRange(context, from, to), true);
+  discardTextEditingStyle(facade(), block);
+  prepareTextEditingStyle(facade(), context, editor::resolveTextCallRange(context, from, to), true);
   if (failure) return Error(ErrorId::BLOCK_TEXT_TYPEFACE_UPDATE_FAILED, {{"reason", *failure}});
   if (from < 0 && to < 0) {
-    markTextStyleSynced(*this, block, "typeface",
+    markTextStyleSynced(facade(), block, "typeface",
                         [this, typeface, to](Block other) { (void)setTypeface(other, typeface, 0, to); });
   }
-  pruneTypefaces(*this);
+  pruneTypefaces(facade());
   return {};
 }
 
-QORResult<assets::Typeface> QOR::getTypeface(Block block) {
-  auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<assets::Typeface> QORTextApi::getTypeface(Block block) {
+  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<Text>(toEntity(block));
   if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  auto& registry = getServices().get<assets::AssetRegistry>();
+  auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   if (!text->typeface.empty()) {
     if (auto typeface = editor::findDocumentTypeface(registry, text->typeface)) return *std::move(typeface);
     return Error(ErrorId::BLOCK_TEXT_UNKNOWN_TYPEFACE, {{"typeface", text->typeface}});
   }
-  if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(*this))) return std::move(found->first);
+  if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(facade()))) return std::move(found->first);
   return Error(ErrorId::BLOCK_TEXT_NO_TYPEFACE_AND_DEFAULT_NOT_REGISTERED);
 }
 
-QORResult<std::vector<assets::Typeface>> QOR::getTypefaces(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(*this, block, from, to, "");
+QORResult<std::vector<assets::Typeface>> QORTextApi::getTypefaces(Block block, std::int32_t from, std::int32_t to) {
+  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   const editor::TextRangeContext& context = prepared.value();
-  auto& registry = getServices().get<assets::AssetRegistry>();
+  auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   // At the caret: the typeface typing would use.
-  if (const auto* style = caretTextEditingStyle(*this, editor::resolveTextCallRange(context, from, to), block)) {
+  if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     auto found = editor::findDocumentTypeface(registry, style->typeface);
     if (!found) return Error(ErrorId::BLOCK_TEXT_UNKNOWN_TYPEFACE, {{"typeface", style->typeface}});
     return std::vector<assets::Typeface>{*std::move(found)};
@@ -199,7 +201,7 @@ QORResult<std::vector<assets::Typeface>> QOR::getTypefaces(Block block, std::int
   if (!allCovered) {
     const std::string& own = context.text.typeface;
     if (own.empty()) {
-      if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(*this))) {
+      if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(facade()))) {
         list.insert(list.begin(), std::move(found->first));
       }
     } else if (auto typeface = editor::findDocumentTypeface(registry, own)) {

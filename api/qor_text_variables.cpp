@@ -3,6 +3,7 @@
 
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -12,34 +13,34 @@
 
 namespace qor {
 
-QORResult<void> QOR::setVariableString(const std::string& name, const std::string& value) {
-  if (auto error = checkTextLength(*this, value.size())) return std::move(*error);
+QORResult<void> QORVariablesApi::setVariableString(const std::string& name, const std::string& value) {
+  if (auto error = checkTextLength(facade(), value.size())) return std::move(*error);
   // A value is drawn as text: stray variation selectors go as in typed text.
-  auto* textService = getServices().getService<text::ITextService>();
-  getServices().get<templates::TemplateStringsService>().setVariable(
+  auto* textService = servicesOf(facade()).getService<text::ITextService>();
+  servicesOf(facade()).get<templates::TemplateStringsService>().setVariable(
       name, textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, value) : value);
   return {};
 }
 
-QORResult<std::string> QOR::getVariableString(const std::string& name) {
-  auto value = getServices().get<templates::TemplateStringsService>().getVariable(name);
+QORResult<std::string> QORVariablesApi::getVariableString(const std::string& name) {
+  auto value = servicesOf(facade()).get<templates::TemplateStringsService>().getVariable(name);
   if (!value.hasValue()) return value.error();
   return std::move(value).value();
 }
 
-std::vector<std::string> QOR::findAllVariables() {
-  return getServices().get<templates::TemplateStringsService>().findAllVariables();
+std::vector<std::string> QORVariablesApi::findAllVariables() {
+  return servicesOf(facade()).get<templates::TemplateStringsService>().findAllVariables();
 }
 
-QORResult<void> QOR::removeVariable(const std::string& name) {
-  auto& variables = getServices().get<templates::TemplateStringsService>();
+QORResult<void> QORVariablesApi::removeVariable(const std::string& name) {
+  auto& variables = servicesOf(facade()).get<templates::TemplateStringsService>();
   if (auto found = variables.getVariable(name); !found.hasValue()) return found.error();
   variables.removeVariable(name);
   return {};
 }
 
-QORResult<bool> QOR::referencesAnyVariables(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORVariablesApi::referencesAnyVariables(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* text = entities.registry.tryGet<designblocks::Text>(toEntity(block));
   if (text == nullptr) return false;

@@ -6,6 +6,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_generator_service.h"
@@ -42,10 +43,10 @@ bool isAudioOrVideoFill(core::ServiceRegistry& services, Block block) {
 
 }  // namespace
 
-ThumbnailRequest QOR::generateVideoThumbnailSequence(Block block, std::int32_t thumbnailHeight, double timeBegin,
-                                                     double timeEnd, std::int32_t numberOfFrames,
-                                                     std::function<void(QORResult<VideoThumbnailResult>)> completion) {
-  auto& services = getServices();
+ThumbnailRequest QORThumbnailsApi::generateVideoThumbnailSequence(
+    Block block, std::int32_t thumbnailHeight, double timeBegin, double timeEnd, std::int32_t numberOfFrames,
+    std::function<void(QORResult<VideoThumbnailResult>)> completion) {
+  auto& services = servicesOf(facade());
   if (auto error = deadBlock(services, block)) return completion(std::move(*error)), 0;
   auto forward = [completion](std::int32_t index, std::int32_t width, std::int32_t height, Result<types::Data> data) {
     if (!data.hasValue()) return completion(QORResult<VideoThumbnailResult>(data.error()));
@@ -57,11 +58,10 @@ ThumbnailRequest QOR::generateVideoThumbnailSequence(Block block, std::int32_t t
                     completion);
 }
 
-ThumbnailRequest QOR::generateAudioThumbnailSequence(Block block, std::int32_t samplesPerChunk, double timeBegin,
-                                                     double timeEnd, std::int32_t numberOfSamples,
-                                                     std::int32_t numberOfChannels,
-                                                     std::function<void(QORResult<AudioThumbnailResult>)> completion) {
-  auto& services = getServices();
+ThumbnailRequest QORThumbnailsApi::generateAudioThumbnailSequence(
+    Block block, std::int32_t samplesPerChunk, double timeBegin, double timeEnd, std::int32_t numberOfSamples,
+    std::int32_t numberOfChannels, std::function<void(QORResult<AudioThumbnailResult>)> completion) {
+  auto& services = servicesOf(facade());
   if (auto error = deadBlock(services, block)) return completion(std::move(*error)), 0;
   if (samplesPerChunk < 1) return completion(Error(ErrorId::EDITOR_THUMBNAIL_SAMPLES_INVALID)), 0;
   if (!isAudioOrVideoFill(services, block)) return completion(Error(ErrorId::EDITOR_AV_OPERATION_AUDIO_OR_VIDEO_FILL)), 0;
@@ -75,27 +75,29 @@ ThumbnailRequest QOR::generateAudioThumbnailSequence(Block block, std::int32_t s
                     completion);
 }
 
-void QOR::cancelThumbnailSequence(ThumbnailRequest request) {
-  thumbnails(getServices()).cancelRequest(media::ThumbnailRequestHandle(request));
+void QORThumbnailsApi::cancelThumbnailSequence(ThumbnailRequest request) {
+  thumbnails(servicesOf(facade())).cancelRequest(media::ThumbnailRequestHandle(request));
 }
 
-void QOR::getVideoFillThumbnail(Block fill, std::int32_t thumbnailHeight,
-                                std::function<void(QORResult<types::Data>)> completion) {
-  auto& services = getServices();
+void QORThumbnailsApi::getVideoFillThumbnail(Block fill, std::int32_t thumbnailHeight,
+                                             std::function<void(QORResult<types::Data>)> completion) {
+  auto& services = servicesOf(facade());
   thumbnails(services).getVideoFillThumbnail(services, toEntity(fill), thumbnailHeight,
                                              facadeCompletion<types::Data>(std::move(completion)));
 }
 
-void QOR::getVideoFillThumbnailAtlas(Block fill, std::int32_t columns, std::int32_t rows, std::int32_t thumbnailHeight,
-                                     std::function<void(QORResult<types::Data>)> completion) {
-  auto& services = getServices();
+void QORThumbnailsApi::getVideoFillThumbnailAtlas(Block fill, std::int32_t columns, std::int32_t rows,
+                                                  std::int32_t thumbnailHeight,
+                                                  std::function<void(QORResult<types::Data>)> completion) {
+  auto& services = servicesOf(facade());
   thumbnails(services).getVideoFillThumbnailAtlas(services, toEntity(fill), columns, rows, thumbnailHeight,
                                                   facadeCompletion<types::Data>(std::move(completion)));
 }
 
-void QOR::getPageThumbnailAtlas(Block page, std::int32_t columns, std::int32_t rows, std::int32_t thumbnailHeight,
-                                std::function<void(QORResult<types::Data>)> completion) {
-  auto& services = getServices();
+void QORThumbnailsApi::getPageThumbnailAtlas(Block page, std::int32_t columns, std::int32_t rows,
+                                             std::int32_t thumbnailHeight,
+                                             std::function<void(QORResult<types::Data>)> completion) {
+  auto& services = servicesOf(facade());
   thumbnails(services).getPageThumbnailAtlas(services, toEntity(page), columns, rows, thumbnailHeight,
                                              facadeCompletion<types::Data>(std::move(completion)));
 }

@@ -3,6 +3,7 @@
 // components, so they hold before the timeline is played.
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/playback_components.h"
@@ -20,32 +21,34 @@ QORResult<bool> carries(const entities::SceneEntitiesService& entities, Block bl
 
 }  // namespace
 
-QORResult<bool> QOR::supportsDuration(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QORTimelineApi::supportsDuration(const entities::SceneEntitiesService& entities, Block block) {
   return carries<designblocks::Duration>(entities, block);
 }
 
-QORResult<bool> QOR::supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QORTimelineApi::supportsTimeOffset(const entities::SceneEntitiesService& entities, Block block) {
   return carries<designblocks::TimeOffset>(entities, block);
 }
 
-QORResult<bool> QOR::supportsTrim(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QORTimelineApi::supportsTrim(const entities::SceneEntitiesService& entities, Block block) {
   return carries<designblocks::Trim>(entities, block);
 }
 
-QORResult<bool> QOR::supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block) {
+QORResult<bool> QORTimelineApi::supportsPlaybackTime(const entities::SceneEntitiesService& entities, Block block) {
   return carries<designblocks::PlaybackTime>(entities, block);
 }
 
-QORResult<bool> QOR::supportsDuration(Block block) { return supportsDuration(sceneOf(*this), block); }
+QORResult<bool> QORTimelineApi::supportsDuration(Block block) { return supportsDuration(sceneOf(facade()), block); }
 
-QORResult<bool> QOR::supportsTimeOffset(Block block) { return supportsTimeOffset(sceneOf(*this), block); }
+QORResult<bool> QORTimelineApi::supportsTimeOffset(Block block) { return supportsTimeOffset(sceneOf(facade()), block); }
 
-QORResult<bool> QOR::supportsTrim(Block block) { return supportsTrim(sceneOf(*this), block); }
+QORResult<bool> QORTimelineApi::supportsTrim(Block block) { return supportsTrim(sceneOf(facade()), block); }
 
-QORResult<bool> QOR::supportsPlaybackTime(Block block) { return supportsPlaybackTime(sceneOf(*this), block); }
+QORResult<bool> QORTimelineApi::supportsPlaybackTime(Block block) {
+  return supportsPlaybackTime(sceneOf(facade()), block);
+}
 
-QORResult<bool> QOR::supportsPlaybackControl(Block block) {
-  const auto& entities = getServices().get<entities::SceneEntitiesService>();
+QORResult<bool> QORTimelineApi::supportsPlaybackControl(Block block) {
+  const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (isInvalid(entities, block)) return makeError(ErrorId::BLOCK_NOT_VALID);
   return entities.registry.allOf<designblocks::PlaybackControl>(toEntity(block));
 }

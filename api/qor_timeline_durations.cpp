@@ -1,26 +1,29 @@
 // Durations and time offsets of timed blocks (engine/operations/block_timing.h).
 #include "api/qor.h"
 #include "api/qor_helpers.h"
+#include "api/qor_services.h"
 #include "engine/operations/block_timing.h"
 
 namespace qor {
 
-QORResult<void> QOR::setDuration(Block block, double seconds) {
-  return operations::setDuration(getServices(), toEntity(block), seconds);
+QORResult<void> QORTimelineApi::setDuration(Block block, double seconds) {
+  return operations::setDuration(servicesOf(facade()), toEntity(block), seconds);
 }
 
-QORResult<double> QOR::getDuration(Block block) { return operations::getDuration(getServices(), toEntity(block)); }
-
-QORResult<void> QOR::setTimeOffset(Block block, double seconds) {
-  return operations::setTimeOffset(getServices(), toEntity(block), seconds);
+QORResult<double> QORTimelineApi::getDuration(Block block) {
+  return operations::getDuration(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<double> QOR::getTimeOffset(Block block) {
-  return operations::getTimeOffset(getServices(), toEntity(block));
+QORResult<void> QORTimelineApi::setTimeOffset(Block block, double seconds) {
+  return operations::setTimeOffset(servicesOf(facade()), toEntity(block), seconds);
 }
 
-QORResult<double> QOR::getTotalSceneDuration(Block scene) {
-  return operations::getTotalSceneDuration(getServices(), toEntity(scene));
+QORResult<double> QORTimelineApi::getTimeOffset(Block block) {
+  return operations::getTimeOffset(servicesOf(facade()), toEntity(block));
+}
+
+QORResult<double> QORTimelineApi::getTotalSceneDuration(Block scene) {
+  return operations::getTotalSceneDuration(servicesOf(facade()), toEntity(scene));
 }
 
 }  // namespace qor

@@ -16,44 +16,45 @@
 
 namespace qor {
 
-QORResult<void> QOR::setURIResolver(const std::function<std::string(const std::string&)>& resolver) {
-  auto& service = impl_->services.get<uriresolver::URIResolverService>();
+QORResult<void> QORResourcesApi::setURIResolver(const std::function<std::string(const std::string&)>& resolver) {
+  auto& service = servicesOf(facade()).get<uriresolver::URIResolverService>();
   if (!resolver) {
     service.setResolver({});
     return {};
   }
-  service.setResolver(uriresolver::deferredResolver(impl_->services.get<commands::CommandQueue>(),
-                                                    impl_->services.get<entities::MainEntitiesService>(), resolver));
+  service.setResolver(uriresolver::deferredResolver(servicesOf(facade()).get<commands::CommandQueue>(),
+                                                    servicesOf(facade()).get<entities::MainEntitiesService>(),
+                                                    resolver));
   return {};
 }
 
-QORResult<void> QOR::setURIResolverAsync(
+QORResult<void> QORResourcesApi::setURIResolverAsync(
     const std::function<void(const std::string&, std::function<void(QORResult<std::string>)>)>& resolver) {
-  impl_->services.get<uriresolver::URIResolverService>().setResolver(resolver);
+  servicesOf(facade()).get<uriresolver::URIResolverService>().setResolver(resolver);
   return {};
 }
 
-void QOR::getAbsoluteURI(const std::string& uri, std::function<void(QORResult<std::string>)> callback) {
-  impl_->services.get<uriresolver::URIResolverService>().resolve(
-      impl_->services.get<logger::ILoggerService>(),
-      settings::getSettings(impl_->services.get<entities::MainEntitiesService>().registry), uri, std::move(callback));
+void QORResourcesApi::getAbsoluteURI(const std::string& uri, std::function<void(QORResult<std::string>)> callback) {
+  servicesOf(facade()).get<uriresolver::URIResolverService>().resolve(
+      servicesOf(facade()).get<logger::ILoggerService>(),
+      settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry), uri,
+      std::move(callback));
 }
 
-std::string QOR::defaultURIResolver(const std::string& uri) {
+std::string QORResourcesApi::defaultURIResolver(const std::string& uri) {
   return uriresolver::URIResolverService::defaultResolve(
-      settings::getSettings(impl_->services.get<entities::MainEntitiesService>().registry), uri);
+      settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry), uri);
 }
 
-void QOR::getMimeType(const std::string& uri, std::function<void(QORResult<std::string>)> callback) {
-  resource::requestMimeType(impl_->services.get<resource::ResourceRegistry>(), uri,
-                            [callback = std::move(callback)](Result<std::string> result) {
-                              callback(toFacadeResult(result));
-                            });
+void QORResourcesApi::getMimeType(const std::string& uri, std::function<void(QORResult<std::string>)> callback) {
+  resource::requestMimeType(
+      servicesOf(facade()).get<resource::ResourceRegistry>(), uri,
+      [callback = std::move(callback)](Result<std::string> result) { callback(toFacadeResult(result)); });
 }
 
-QORResult<types::Color> QOR::convertColorToColorSpace(const types::Color& color, std::uint8_t colorSpace) {
+QORResult<types::Color> QORResourcesApi::convertColorToColorSpace(const types::Color& color, std::uint8_t colorSpace) {
   return toFacadeResult(types::convertColorToColorSpace(
-      color, colorSpace, render::spotColorLookup(impl_->services.getService<scene::SpotColorRegistry>())));
+      color, colorSpace, render::spotColorLookup(servicesOf(facade()).getService<scene::SpotColorRegistry>())));
 }
 
 }  // namespace qor

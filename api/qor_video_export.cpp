@@ -4,17 +4,18 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_result_flavours.h"
+#include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/video_export.h"
 
 namespace qor {
 
-void QOR::exportVideoToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
-                              std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
-                              std::function<void(QORResult<types::Data>)> result,
-                              const ExportVideoOptions& options) {
-  auto& services = getServices();
+void QORExportApi::exportVideoToBuffer(Block block, double timeOffset, double duration, const std::string& mimeType,
+                                       std::function<void(std::int32_t, std::int32_t, std::int32_t)> progress,
+                                       std::function<void(QORResult<types::Data>)> result,
+                                       const ExportVideoOptions& options) {
+  auto& services = servicesOf(facade());
   if (auto error = isInvalid(services.get<entities::SceneEntitiesService>(), block)) return result(std::move(*error));
   encode::VideoEncodeOptions encode;
   encode.framerate = options.framerate;

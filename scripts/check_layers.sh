@@ -58,9 +58,17 @@ allowlist="scripts/check_layers_allowlist.txt"
 max_entries=0
 # The most engine includes of one api/ source. Only ever lowered.
 api_include_ceiling=12
-# The facade's public face: the headers a file of bindings/ may include.
+# The facade's public face: the headers a file of bindings/ may include
+# (api/qor.h brings its concern headers, api/qor_<concern>_api.h, with it).
 api_public_headers="api/qor.h api/qor_block_state.h api/qor_geometry_types.h api/types.h api/text_types.h
-  api/asset_types.h api/editing_types.h api/settings_types.h api/host_support.h"
+  api/asset_types.h api/editing_types.h api/settings_types.h api/host_support.h
+  api/qor_facade_fwd.h api/qor_facade_base.h api/qor_ids.h api/qor_animations_api.h api/qor_appearance_api.h
+  api/qor_assets_api.h api/qor_blocks_api.h api/qor_camera_api.h api/qor_crop_api.h api/qor_editor_api.h
+  api/qor_events_api.h api/qor_export_api.h api/qor_fills_effects_api.h api/qor_geometry_api.h
+  api/qor_grouping_api.h api/qor_history_api.h api/qor_media_api.h api/qor_playback_api.h api/qor_properties_api.h
+  api/qor_resources_api.h api/qor_scenes_api.h api/qor_settings_api.h api/qor_spot_colors_api.h
+  api/qor_stroke_api.h api/qor_text_api.h api/qor_text_cursor_api.h api/qor_thumbnails_api.h api/qor_timeline_api.h
+  api/qor_tracking_api.h api/qor_variables_api.h"
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
