@@ -1,13 +1,14 @@
-# Precompiled headers for the instrumented batch build (the test script turns
-# them on). Every batch otherwise parses the standard library, fmt, glm, the
+# Precompiled headers for the batch builds (scripts/build.sh turns them on
+# in both). Every batch otherwise parses the standard library, fmt, glm, the
 # JSON libraries and (in tests) GoogleTest again: about a tenth of a large
-# batch's time and a third of a small one's. Two headers are compiled for the
+# batch's time and a third of a small one's (less at -O3, where generating
+# code takes most of a batch's time). Two headers are compiled for the
 # libraries and two for the test executables (with and without the JSON
 # libraries), which every target of the kind reuses, so their compile
 # settings must stay alike (a unit whose settings differ falls back to the
-# headers themselves, with a warning).
+# headers themselves, with a warning, which fails the optimised build).
 # Besides the RapidJSON settings, only headers of installed packages go in,
-# so editing the engine's own headers never rebuilds them. The optimised build takes none. Batches and
+# so editing the engine's own headers never rebuilds them. Batches and
 # precompiled headers hide a source that lacks an include; scripts/check_includes.js finds it.
 option(QOR_PRECOMPILED_HEADERS "Precompile the common third-party headers" OFF)
 # Units that use GLib or GStreamer are compiled with -pthread, which defines

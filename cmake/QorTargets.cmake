@@ -65,11 +65,14 @@ endif()
 # cost them about a sixth of their compile time; collecting first at 2 GB
 # skips them in most batches for a fifth more peak memory in the largest.
 # (Units of one source rarely pass 128 MB, so one-by-one builds keep the
-# default; so does the optimised build, whose smaller batches at -O3 would
-# otherwise hold gigabytes each on the machine that installs the package.)
+# default.) The optimised build's batches of 32 peak at about 700 MB, the
+# largest at 2 GB: collecting first at 1 GB skips the collections in most of
+# them for about a fifth more memory, on the machine that installs the
+# package.
 if(QOR_UNITY_LIBRARIES OR QOR_UNITY_TESTS)
   target_compile_options(qor_options INTERFACE
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Release>>>:--param=ggc-min-heapsize=2097152>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Release>>>:--param=ggc-min-heapsize=2097152>
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:--param=ggc-min-heapsize=1048576>)
 endif()
 # The static libraries only serve the links of this build, so they are thin
 # archives: they name their objects instead of holding copies, which spares

@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:?usage: scripts/build.sh release|test [cmake options]}
 shift
 case $kind in
-  release) options=(-DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF -DQOR_UNITY_LIBRARIES=ON -DQOR_LIBRARY_BATCH_SIZE=32) ;;
+  release) options=(-DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF -DQOR_UNITY_LIBRARIES=ON -DQOR_LIBRARY_BATCH_SIZE=32
+                    -DQOR_PRECOMPILED_HEADERS=ON) ;;
   test) options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQOR_SANITIZE=ON -DQOR_TESTS=ON
                  -DQOR_UNITY_TESTS=ON -DQOR_UNITY_LIBRARIES=ON -DQOR_PRECOMPILED_HEADERS=ON) ;;
   *) echo "build: unknown build $kind (expected release or test)" >&2; exit 2 ;;

@@ -10,9 +10,14 @@
 // includes, directly or through others, a header that lost or changed one of
 // its own #include lines since the base: only such an edit can take away a
 // declaration that an unchanged file had through it. The base is the merge
-// base of HEAD with the main branch (main, else origin/main), else HEAD's
-// parent (without either, nothing is checked); VANTOR_INCLUDE_BASE names
-// another. `--all` checks every file.
+// base of HEAD with the main branch (main, else origin/main) when HEAD is
+// ahead of it: a branch is checked for all of its changes. On the main
+// branch itself (a clean clone of it, as CI makes), where that merge base is
+// HEAD, the base is HEAD's first parent: the last commit is checked, and a
+// merge for everything it brought in. A first commit is checked whole. A
+// shallow clone, whose HEAD has no parent to compare with, is an error
+// (fetch its history, or name a base); VANTOR_INCLUDE_BASE names another
+// base. `--all` checks every file.
 //
 // The compile settings are those of the build whose compile_commands.json
 // is given (build/test by default): the union of its include folders and
@@ -35,13 +40,32 @@ function git(args) {
   }
 }
 
+// Git's empty tree: the base of a first commit, against which every file is
+// a change.
+const EMPTY_TREE = '4b825dc642cb6eb9a060e54bf8d69288fbee4904';
+
 function findBase() {
-  if (process.env.VANTOR_INCLUDE_BASE) return process.env.VANTOR_INCLUDE_BASE;
+  if (process.env.VANTOR_INCLUDE_BASE) {
+    const named = git(['rev-parse', '--verify', '--quiet', `${process.env.VANTOR_INCLUDE_BASE}^{commit}`]);
+    if (!named) {
+      throw new Error(`check_includes: VANTOR_INCLUDE_BASE names no commit (${process.env.VANTOR_INCLUDE_BASE})`);
+    }
+    return named;
+  }
+  const head = git(['rev-parse', '--verify', '--quiet', 'HEAD']);
+  if (!head) throw new Error('check_includes: the checkout has no commit to compare with; --all checks every file');
   for (const branch of ['main', 'origin/main']) {
     const base = git(['merge-base', 'HEAD', branch]);
-    if (base) return base;
+    if (base && base !== head) return base;
+    if (base) break;
   }
-  return git(['rev-parse', '--verify', '--quiet', 'HEAD^']);
+  const parent = git(['rev-parse', '--verify', '--quiet', 'HEAD^']);
+  if (parent) return parent;
+  if (git(['rev-parse', '--is-shallow-repository']) === 'true') {
+    throw new Error('check_includes: this shallow clone has no parent of HEAD to compare with: fetch its ' +
+      'history (git fetch --unshallow), name a base in VANTOR_INCLUDE_BASE, or check every file with --all');
+  }
+  return EMPTY_TREE;
 }
 
 // The project's own files that a build compiles or includes.
@@ -79,9 +103,6 @@ function headersWithChangedIncludes(base, changed) {
 function filesToCheck(all, files) {
   if (all) return { files, reason: 'every file' };
   const base = findBase();
-  // A clone without history: checking every file would take about half an
-  // hour of a core, more than the whole test run.
-  if (!base) return { files: [], reason: 'no base to compare with; --all checks every file' };
   const known = new Set(files);
   const changed = (git(['diff', '--name-only', base, '--', 'engine', 'api', 'bindings']) || '')
     .split('\n').filter((file) => known.has(file));
@@ -107,7 +128,8 @@ function filesToCheck(all, files) {
     }
   }
   for (const file of reached) selected.add(file);
-  return { files: files.filter((file) => selected.has(file)), reason: `changes since ${base.slice(0, 12)}` };
+  const since = base === EMPTY_TREE ? 'the first commit' : `changes since ${base.slice(0, 12)}`;
+  return { files: files.filter((file) => selected.has(file)), reason: since };
 }
 
 // The union of the build's include folders and definitions, with the forced

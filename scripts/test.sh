@@ -13,8 +13,9 @@ jobs=${JOBS:-$(nproc)}
 JOBS=$jobs "$root/scripts/build.sh" test
 echo "test.sh: built (${SECONDS} s)"
 # Both builds compile in batches, where a file that lacks an include still
-# compiles: the files changed since the main branch, and those that reach a
-# header whose includes changed, are compiled on their own.
+# compiles: the files changed since the main branch (on the main branch
+# itself, by its last commit), and those that reach a header whose includes
+# changed, are compiled on their own.
 JOBS=$jobs node "$root/scripts/check_includes.js" --build "$build"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 echo "test.sh: the C++ tests are done (${SECONDS} s)"
