@@ -309,8 +309,7 @@ echo "check_layers: hit data is read only by the systems that write it and its r
 # the pass through it, and says why on the line before, in a // comment
 # (nothing derived is read after it, or what is read is read by a pass of
 # its own). The scene passes themselves (engine/entities/, engine/runtime/)
-# are left out, and so are the files not converted yet (drop_files_pending).
-drop_files_pending="engine/export/* engine/editor/text_range_context.cpp"
+# are left out.
 pass_calls=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
   '\b(bringSceneUpToDate|runEverySystem|runOffscreenPass)\(' engine api bindings |
   grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' |
@@ -321,12 +320,6 @@ while IFS= read -r hit; do
   [[ "$hit" =~ QOR_TRY_VOID|\(void\)|\)\.hasValue\(\) ]] || continue
   file=${hit%%:*}
   line=$(cut -d: -f2 <<< "$hit")
-  pending=0
-  for pattern in $drop_files_pending; do
-    # shellcheck disable=SC2053
-    [[ "$file" == $pattern ]] && pending=1
-  done
-  (( pending == 1 )) && continue
   (( line > 1 )) && sed -n "$((line - 1))p" "$file" | grep -qE '^[[:space:]]*//' && continue
   echo "$file:$line: drops the witness of its pass without a reason (say why in a // comment on the line before)"
   drop_bad=1
@@ -349,17 +342,19 @@ echo "check_layers: every pass that drops its witness says why"
 # - the code of those subsystems wherever its file stands: a file whose
 #   code is all in their namespaces (qor::editor, qor::layout, ...), as the
 #   editing helpers beside the operations;
+# - the hit-test systems' own record of the geometry they left to build
+#   (frame_pass_files): the data systems note the blocks and the record
+#   builds them when the geometry is first asked for, which is the rest of
+#   those systems' run, over the frames the pass laid out;
 # - the reader itself (frame_reader).
 # The view of the pass in progress (LaidOutScene::duringPass), which a
 # system hands to a helper that the operations call too, is made only where
 # the frame may be read directly, by the runner that schedules the systems
 # (engine/runtime/), and by a watcher of the frame's writes (a file that
 # connects to onConstruct/onUpdate of DesignBlockFrame).
-# Areas whose reads are not converted yet (frame_areas_pending) are left out
-# for now; the list only shrinks. Tests, benchmarks and fuzzers of an area
-# may read frames as they like.
+# Tests, benchmarks and fuzzers of an area may read frames as they like.
 frame_pass_areas="designblocks layout render editor"
-frame_areas_pending="hittest export"
+frame_pass_files="engine/hittest/pending_hit_test_data.cpp"
 frame_reader="engine/designblocks/model/laid_out_scene.cpp"
 frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
 frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
@@ -373,12 +368,12 @@ while IFS= read -r hit; do
   [[ -z "$hit" ]] && continue
   file=${hit%%:*}
   [[ "$file" == "$frame_reader" ]] && continue
+  [[ " $frame_pass_files " == *" $file "* ]] && continue
   [[ "$file" == engine/designblocks/systems/* ]] && continue
   [[ "$file" =~ _system\.(h|hpp|cpp|cc)$ ]] && continue
   stem=${file%.*}
   if grep -qE 'public[[:space:]]+(entities::)?System<' "$file" "$stem.h" 2>/dev/null; then continue; fi
   area=$(awk -F/ '{ print ($1 == "engine" && NF > 2) ? $2 : $1 }' <<< "$file")
-  [[ " $frame_areas_pending " == *" $area "* ]] && continue
   if [[ "$hit" =~ $frame_in_pass ]]; then
     [[ "$area" == runtime ]] && continue
     grep -qE '\bon(Construct|Update)<[^<>;()]*\bDesignBlockFrame>' "$file" && continue

@@ -22,6 +22,11 @@
 namespace qor::testing {
 namespace {
 
+// The witness of the scene as a test leaves it.
+struct TestWitness : entities::ScenePasses {
+  using ScenePasses::witness;
+};
+
 class ExportAreaTest : public FacadeTest {
  protected:
   void SetUp() override {
@@ -47,7 +52,10 @@ class ExportAreaTest : public FacadeTest {
 
   Result<exports::ExportArea> measure(Block target, types::MimeType mime = types::MimeType::ImagePng,
                              const ExportOptions& options = {}, std::int32_t maxSide = 0) {
-    return exports::measureExportArea(services(), toEntity(target), toEntity(sceneBlock), mime, options, maxSide);
+    // The frames as the test laid them out (some are patched by hand, which
+    // a pass would lay out again).
+    return exports::measureExportArea(services(), TestWitness::witness(), toEntity(target), toEntity(sceneBlock), mime,
+                                      options, maxSide);
   }
 
   Block sceneBlock = 0;

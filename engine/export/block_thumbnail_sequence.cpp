@@ -10,7 +10,6 @@
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/video_thumbnail_caches.h"
-#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
 
@@ -37,11 +36,8 @@ class BlockSequenceJob final : public ThumbnailJob {
     if (!place || !registry.allOf<scene::LocalToWorld>(entity_)) {
       return report(Error(ErrorId::MEDIA_BLOCK_NOT_PAGE_OR_CHILD));
     }
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(entity_);
-    if (frame == nullptr || frame->dimensions.x == 0.0f || frame->dimensions.y == 0.0f) {
-      return report(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
-    }
-    std::int32_t width = thumbnailWidth(height_, frame->dimensions.x / frame->dimensions.y);
+    if (place->width == 0.0f || place->height == 0.0f) return report(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
+    std::int32_t width = thumbnailWidth(height_, place->width / place->height);
     std::int32_t height = height_;
     clampThumbnailSize(services, width, height);
     if (!thumbnailByteSize(width, height)) return report(Error(ErrorId::MEDIA_THUMBNAIL_ALLOC_FAILED));

@@ -10,6 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
@@ -83,8 +84,9 @@ float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene) {
   return props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
 }
 
-Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                                     types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide) {
+Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const entities::UpToDate& fresh,
+                                     ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
+                                     const ExportOptions& options, std::int32_t maxSide) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   glm::vec2 worldCentre{0.0f, 0.0f};
   glm::vec2 worldSize{0.0f, 0.0f};
@@ -100,7 +102,7 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entit
     worldCentre = box.min + worldSize * 0.5f;
     if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
   } else {
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+    const auto* frame = designblocks::frameOf(fresh, registry, block);
     if (frame == nullptr) return sizeZero();
     glm::vec2 extent{frame->dimensions.x, frame->dimensions.y};
     glm::vec2 centre = extent * 0.5f;

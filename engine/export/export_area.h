@@ -10,6 +10,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/entities/up_to_date.h"
 #include "engine/gfx/matrix.h"
 #include "engine/result/result.h"
 #include "engine/types/mime_type.h"
@@ -37,8 +38,10 @@ float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene);
 // below one pixel; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side
 // above `maxSide` (no limit when `maxSide` is 0). For PDF, `maxSide` limits
 // the page as it is rasterised at the scene's DPI
-// ("ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX").
-Result<ExportArea> measureExportArea(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                                     types::MimeType mimeType, const ExportOptions& options, std::int32_t maxSide);
+// ("ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX"). The block's frame is read in the
+// scene that `fresh` proves laid out.
+Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const entities::UpToDate& fresh,
+                                     ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
+                                     const ExportOptions& options, std::int32_t maxSide);
 
 }  // namespace qor::exports

@@ -18,9 +18,6 @@ struct ExportJob : ExportOptions {
   bool withColorMask = false;
   // Not null while the pages of one PDF export are drawn.
   std::shared_ptr<gfx::DocumentWriter> pdfDocument;
-  // The document's export brought the scene up to date and started its
-  // loads for all its pages at once: a page's pass only checks them.
-  bool sceneReady = false;
 };
 
 }  // namespace qor::exports

@@ -26,10 +26,12 @@ class UnderlayerScope {
  public:
   UnderlayerScope(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options)
       : services_(services), block_(createUnderlayerForPage(services, page, options)) {}
-  // The new block gets its frame and place before the page is drawn.
-  Result<void> layOut() {
-    if (block_ != ecs::nullEntity) QOR_TRY_VOID(entities::bringSceneUpToDate(services_, true));
-    return {};
+  // The new block gets its frame and place before the page is drawn: the
+  // witness of that pass, nothing when there is no underlayer to lay out.
+  Result<std::optional<entities::UpToDate>> layOut() {
+    if (block_ == ecs::nullEntity) return std::optional<entities::UpToDate>();
+    QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services_, true));
+    return std::optional<entities::UpToDate>(std::move(fresh));
   }
   ~UnderlayerScope() {
     auto& registry = services_.get<entities::SceneEntitiesService>().registry;
@@ -52,34 +54,29 @@ std::int32_t sideLimit(core::ServiceRegistry& services, types::MimeType mimeType
   return rasterSideLimit(services);
 }
 
-}  // namespace
-
-PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
-                       const std::string& mimeText, const ExportJob& job) {
+// The pass once the scene is brought up to date (`fresh`) and its loads
+// started, with the marks of the export in place.
+PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                          types::MimeType mimeType, const std::string& mimeText, const ExportJob& job,
+                          const entities::UpToDate& fresh) {
   auto& entities = services.get<entities::SceneEntitiesService>();
-  ExportMarks marks(entities, block, scene);
-  // Raster files decode their pictures for the size they draw them at; a
-  // PDF page or an SVG file holds the pictures' own pixels.
-  const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
-  if (!job.sceneReady) {
-    const auto pictures = rasterFile ? render::FillPictures::LoadOnly : render::FillPictures::FullDecode;
-    if (auto prepared = prepareHierarchy(services, block, scene, mimeType, pictures); !prepared.hasValue()) {
-      return Result<ExportedFile>(prepared.error());
-    }
-  }
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) || isHierarchyLoading(entities, block)) {
     return Pending{};
   }
   if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
   std::optional<UnderlayerScope> underlayer;
+  // Laid out again with the underlayer, the page is measured in that pass.
+  std::optional<entities::UpToDate> relaidOut;
   if (mimeType == types::MimeType::Pdf && job.exportPdfWithUnderlayer) {
-    if (auto laidOut = underlayer.emplace(services, block, job).layOut(); !laidOut.hasValue()) {
-      return Result<ExportedFile>(laidOut.error());
-    }
+    auto laidOut = underlayer.emplace(services, block, job).layOut();
+    if (!laidOut.hasValue()) return Result<ExportedFile>(laidOut.error());
+    relaidOut = std::move(laidOut).value();
   }
-  auto area = measureExportArea(services, block, scene, mimeType, job, sideLimit(services, mimeType));
+  const entities::UpToDate& current = relaidOut ? *relaidOut : fresh;
+  auto area = measureExportArea(services, current, block, scene, mimeType, job, sideLimit(services, mimeType));
   if (!area.hasValue()) return Result<ExportedFile>(area.error());
   // The source of a source set that fits the size the fill is exported at.
+  const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   render::loadImageFills(services, block, area.value().worldToOutput,
                          rasterFile ? render::FillPictures::DecodeForOutput : render::FillPictures::FullDecode);
   if (isHierarchyLoading(entities, block)) return Pending{};
@@ -87,6 +84,27 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());
   if (mimeType == types::MimeType::Pdf) return exportPdfPage(services, block, scene, job, area.value());
   return exportRaster(services, block, mimeType, mimeText, job, area.value());
+}
+
+}  // namespace
+
+PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
+                       const std::string& mimeText, const ExportJob& job) {
+  ExportMarks marks(services.get<entities::SceneEntitiesService>(), block, scene);
+  // Raster files decode their pictures for the size they draw them at; a
+  // PDF page or an SVG file holds the pictures' own pixels.
+  const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
+  const auto pictures = rasterFile ? render::FillPictures::LoadOnly : render::FillPictures::FullDecode;
+  auto prepared = prepareHierarchy(services, block, scene, mimeType, pictures);
+  if (!prepared.hasValue()) return Result<ExportedFile>(prepared.error());
+  return exportLaidOut(services, block, scene, mimeType, mimeText, job, prepared.value());
+}
+
+PassOutcome exportPreparedPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+                               types::MimeType mimeType, const std::string& mimeText, const ExportJob& job,
+                               const entities::UpToDate& fresh) {
+  ExportMarks marks(services.get<entities::SceneEntitiesService>(), block, scene);
+  return exportLaidOut(services, block, scene, mimeType, mimeText, job, fresh);
 }
 
 }  // namespace qor::exports

@@ -13,16 +13,16 @@
 
 namespace qor::exports {
 
-Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+Result<entities::UpToDate> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                               types::MimeType format, render::FillPictures pictures) {
   entities::FrameRequest request;
   request.scene = scene;
   request.exportContext.exporting = true;
   request.exportContext.format = format;
-  QOR_TRY_VOID(services.get<entities::ScenePasses>().runOffscreenPass(services, request));
+  QOR_TRY(entities::UpToDate fresh, services.get<entities::ScenePasses>().runOffscreenPass(services, request));
   render::loadImageFills(services, block, {}, pictures);
   render::loadEffectResources(services, block);
-  return {};
+  return fresh;
 }
 
 bool isHierarchyLoading(const entities::SceneEntitiesService& entities, ecs::Entity block) {

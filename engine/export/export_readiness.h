@@ -10,6 +10,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/entities/up_to_date.h"
 #include "engine/render/image_fill_loading.h"
 #include "engine/result/result.h"
 #include "engine/types/mime_type.h"
@@ -23,8 +24,9 @@ namespace qor::exports {
 // The error of a pass refused inside another one. `pictures` says what the
 // image fills ask of their pictures (render::loadImageFills): a raster
 // export only loads them here and decodes them once it knows the size it
-// draws them at. The pass's request names the export's `format`.
-Result<void> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
+// draws them at. The pass's request names the export's `format`. Answers
+// with the witness of the pass, through which the export reads the layout.
+Result<entities::UpToDate> prepareHierarchy(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                               types::MimeType format, render::FillPictures pictures);
 
 // Whether a block of the hierarchy that the export draws is still loading:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -90,19 +91,19 @@ void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::
 void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, const std::string& mimeText,
                ExportCompletion completion, const ExportJob& job) {
   auto& entities = services.get<SceneEntitiesService>();
+  // The pages are measured in the scene as this pass laid it out.
+  std::optional<entities::UpToDate> fresh;
   {
     ExportMarks marks(entities, block, scene);
-    if (auto prepared = prepareHierarchy(services, block, scene, types::MimeType::Pdf, render::FillPictures::FullDecode);
-        !prepared.hasValue()) {
-      return completion(prepared.error());
-    }
+    auto prepared = prepareHierarchy(services, block, scene, types::MimeType::Pdf, render::FillPictures::FullDecode);
+    if (!prepared.hasValue()) return completion(prepared.error());
+    fresh = std::move(prepared).value();
     if (isHierarchyLoading(entities, block)) return deferExport(services, block, mimeText, std::move(completion), job);
   }
   const std::vector<ecs::Entity> pages =
       entities.registry.allOf<scene::SceneTag>(block) ? exportablePages(entities, block) : std::vector{block};
   ExportJob pageJob = job;
   pageJob.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
-  pageJob.sceneReady = true;
   // The underlayer goes behind each page's artwork and prints under it.
   pageJob.pdfDocument->setUnderprint(job.exportPdfWithUnderlayer);
   if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(block)) {
@@ -114,7 +115,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   // The largest page by area, for usage tracking.
   types::Size2 largest;
   for (const ecs::Entity page : pages) {
-    auto outcome = exportPass(services, page, scene, types::MimeType::Pdf, mimeText, pageJob);
+    auto outcome = exportPreparedPass(services, page, scene, types::MimeType::Pdf, mimeText, pageJob, *fresh);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, block, mimeText, std::move(completion), job);
     }

@@ -16,7 +16,6 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/surface.h"
-#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/timing_components.h"
 
@@ -39,12 +38,9 @@ class PageAtlasJob final : public ThumbnailJob {
     if (!laidOut.hasValue()) return complete(laidOut.error());
     const std::optional<ThumbnailPlace> place = laidOut.value();
     if (!place) return complete(Error(ErrorId::MEDIA_BLOCK_NOT_PAGE_OR_CHILD));
-    const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page_);
-    if (frame == nullptr || frame->dimensions.x == 0.0f || frame->dimensions.y == 0.0f) {
-      return complete(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
-    }
+    if (place->width == 0.0f || place->height == 0.0f) return complete(Error(ErrorId::MEDIA_BLOCK_SIZE_ZERO));
     if (!atlas_) {
-      if (auto failure = startAtlas(services, frame->dimensions.x / frame->dimensions.y)) return complete(*failure);
+      if (auto failure = startAtlas(services, place->width / place->height)) return complete(*failure);
     }
     const auto* offset = registry.tryGet<designblocks::TimeOffset>(page_);
     const auto* duration = registry.tryGet<designblocks::Duration>(page_);

@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/export_job.h"
@@ -18,7 +19,7 @@
 namespace qor::exports {
 
 Result<std::optional<ThumbnailPlace>> laidOutThumbnailPlace(core::ServiceRegistry& services, ecs::Entity block) {
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   ThumbnailPlace place;
@@ -30,6 +31,10 @@ Result<std::optional<ThumbnailPlace>> laidOutThumbnailPlace(core::ServiceRegistr
   if (!registry.valid(place.page)) return std::optional<ThumbnailPlace>();
   place.scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, place.page);
   if (!registry.valid(place.scene)) return std::optional<ThumbnailPlace>();
+  if (const auto* frame = designblocks::frameOf(fresh, registry, block)) {
+    place.width = frame->dimensions.x;
+    place.height = frame->dimensions.y;
+  }
   return std::optional<ThumbnailPlace>(place);
 }
 

@@ -16,14 +16,18 @@
 
 namespace qor::exports {
 
-// Where a block is drawn: its page (itself for a page) and scene.
+// Where a block is drawn: its page (itself for a page) and scene, and the
+// block's laid-out size (zero for a block never laid out).
 struct ThumbnailPlace {
   ecs::Entity page = ecs::nullEntity;
   ecs::Entity scene = ecs::nullEntity;
+  float width = 0.0f;
+  float height = 0.0f;
 };
 // The place after the scene was brought up to date, so that the place,
-// frame and time span are as the layout has them now; nothing when the
-// block lies in no page of a scene, the error of a refused pass.
+// size and time span are as the layout has them now (the size read through
+// the witness of that pass); nothing when the block lies in no page of a
+// scene, the error of a refused pass.
 Result<std::optional<ThumbnailPlace>> laidOutThumbnailPlace(core::ServiceRegistry& services, ecs::Entity block);
 
 // The page's playback time for the life of the scope, put back at its end.

@@ -75,9 +75,9 @@ Result<void> checkVideoExportOptions(const VideoEncodeOptions& options, const se
 
 Result<VideoFrameSize> checkVideoExportSize(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity scene,
                                             const VideoEncodeOptions& options) {
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
   QOR_TRY(const exports::ExportArea area,
-          exports::measureExportArea(services, page, scene, types::MimeType::OctetStream, options.area,
+          exports::measureExportArea(services, fresh, page, scene, types::MimeType::OctetStream, options.area,
                                      exports::rasterSideLimit(services)));
   const VideoFrameSize size{std::uint32_t(area.width) & ~1u, std::uint32_t(area.height) & ~1u};
   const std::string name = codec::chosenH264Encoder();
