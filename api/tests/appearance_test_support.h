@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/ecs/registry.h"
 #include "engine/ecs/signal.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/settings/global_scopes.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
@@ -44,7 +46,8 @@ inline std::int64_t intParam(const Error& error, const std::string& name) {
 
 inline std::size_t paramCount(const Error& error) { return error.entries().front().info.params.size(); }
 
-// A block whose id was destroyed, and an id that was never issued.
+// A page to put blocks on, text blocks, a block whose id was destroyed, and
+// an id that was never issued.
 class AppearanceTest : public FacadeTest {
  protected:
   void SetUp() override {
@@ -62,6 +65,16 @@ class AppearanceTest : public FacadeTest {
   }
   Block graphic() { return graphic(page); }
   Block detached(const std::string& type) { return createBlockIn(type, toBlock(ecs::nullEntity)); }
+  // A graphic on the page carrying `text` (font size as given, else the
+  // text record's own).
+  Block textBlock(const std::string& text, std::optional<float> fontSize = std::nullopt) {
+    const Block block = graphic();
+    designblocks::Text component;
+    component.text = text;
+    if (fontSize) component.fontSize = *fontSize;
+    reg().emplaceOrReplace<designblocks::Text>(toEntity(block), component);
+    return block;
+  }
 
   Block destroyedBlock() {
     const Block block = detached("//velmar.qor/graphic");

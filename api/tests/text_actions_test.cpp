@@ -20,14 +20,7 @@ namespace db = designblocks;
 
 class TextActionsTest : public AppearanceTest {
  protected:
-  Block textBlock(const std::string& text) {
-    const Block block = graphic();
-    db::Text component;
-    component.text = text;
-    component.fontSize = 12.0f;
-    reg().emplaceOrReplace<db::Text>(toEntity(block), component);
-    return block;
-  }
+  Block textBlock(const std::string& text) { return AppearanceTest::textBlock(text, 12.0f); }
   const db::Text& textOf(Block block) { return reg().get<db::Text>(toEntity(block)); }
   // The action's reported result ("true", "false").
   std::string run(const std::string& key, const std::string& arguments) {

@@ -13,13 +13,10 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/system_service.h"
-#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/types/character_ink_box.h"
 
 namespace qor::testing::appearance {
 namespace {
-
-namespace db = designblocks;
 
 class TextCallPassesTest : public AppearanceTest {
  protected:
@@ -28,14 +25,6 @@ class TextCallPassesTest : public AppearanceTest {
     // Runs once in every pass over the systems.
     services().get<entities::SystemService>().addSystem(std::make_unique<entities::FunctionalSystem>(
         [this](core::ServiceRegistry&) { ++passes_; }, "Pass Counter"));
-  }
-
-  Block textBlock(const std::string& text) {
-    const Block block = graphic();
-    db::Text component;
-    component.text = text;
-    reg().emplaceOrReplace<db::Text>(toEntity(block), component);
-    return block;
   }
 
   int passesOf(const std::function<void()>& call) {

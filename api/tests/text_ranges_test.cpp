@@ -31,13 +31,6 @@ const types::Color black = types::makeSRGBColor(0, 0, 0, 1);
 
 class TextRangesTest : public AppearanceTest {
  protected:
-  Block textBlock(const std::string& text) {
-    const Block block = graphic();
-    db::Text component;
-    component.text = text;
-    reg().emplaceOrReplace<db::Text>(toEntity(block), component);
-    return block;
-  }
   const db::Text& textOf(Block block) { return reg().get<db::Text>(toEntity(block)); }
   std::vector<types::Color> colors(Block block, std::int32_t from, std::int32_t to) {
     auto result = qor().getTextColors(block, from, to);
