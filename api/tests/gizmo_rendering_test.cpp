@@ -76,6 +76,17 @@ class GizmoRenderingTest : public SceneRenderFrameTest {
     std::vector<FrameDraw> draws(spy().display->draws.begin() + 1, spy().display->draws.end());
     return draws;
   }
+
+  // The draws of a frame with a blue path outline of `block`, one logical
+  // pixel wide.
+  std::vector<FrameDraw> pathOutlineDraws(ecs::Entity block) {
+    scene::PathOutlineGizmo path;
+    path.width = 1.0f;
+    path.color = types::makeSRGBColor(0, 0, 1, 1);
+    gizmo(path, block);
+    spy().display.reset();
+    return overlayDraws();
+  }
 };
 
 TEST_F(GizmoRenderingTest, AnUnboundedLineCrossesTheWholeViewportAndAllGizmosGoAfterTheFrame) {
@@ -181,12 +192,7 @@ TEST_F(GizmoRenderingTest, APathOutlineStrokesTheParentsHitTestOutlineOnly) {
       data.shapePath = c.path;
       scene().registry.emplace<hittest::HitTestData>(block, data);
     }
-    scene::PathOutlineGizmo path;
-    path.width = 1.0f;
-    path.color = types::makeSRGBColor(0, 0, 1, 1);
-    gizmo(path, block);
-    spy().display.reset();
-    const auto draws = overlayDraws();
+    const auto draws = pathOutlineDraws(block);
     // The block itself comes before the gizmo.
     ASSERT_EQ(draws.size(), 1u + c.draws) << c.name;
     if (c.draws == 0) continue;
@@ -202,12 +208,7 @@ TEST_F(GizmoRenderingTest, APathOutlineOfAParentWhoseHitGeometryIsPendingStrokes
   const ecs::Entity block = graphic(page, "ellipse", 20, 10, 40, 30, types::makeSRGBColor(1, 0, 0, 1));
   api->update();
   ASSERT_FALSE(scene().registry.allOf<hittest::HitTestData>(block)) << "nothing pointed at the scene yet";
-  scene::PathOutlineGizmo path;
-  path.width = 1.0f;
-  path.color = types::makeSRGBColor(0, 0, 1, 1);
-  gizmo(path, block);
-  spy().display.reset();
-  const auto draws = overlayDraws();
+  const auto draws = pathOutlineDraws(block);
   ASSERT_EQ(draws.size(), 2u) << "the block, then its outline";
   EXPECT_EQ(draws[1].paint.style(), gfx::Paint::Style::Stroke);
   expectFrameRect(draws[1].device, 20, 10, 60, 40, "the ellipse in the block's place");

@@ -15,6 +15,15 @@ function sceneWithPage(engine, width, height) {
   return { scene, page };
 }
 
+// A rectangle graphic with an empty image fill on the page.
+function imageGraphic(engine, page) {
+  const block = engine.create('graphic');
+  engine.setShape(block, engine.createShape('rect'));
+  engine.setFill(block, engine.createFill('image'));
+  engine.appendChild(page, block);
+  return block;
+}
+
 const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) < 0.01, `${what}: ${actual}`);
 
 test('defaultApplyAsset checks its arguments and needs a scene', async (t) => {
@@ -127,10 +136,7 @@ test('a ratio preset cuts a block whose size changed just before as it cuts a la
     for (const settled of [false, true]) {
       const engine = cpuEngine(t);
       const { page } = sceneWithPage(engine, 1000, 1000);
-      const block = engine.create('graphic');
-      engine.setShape(block, engine.createShape('rect'));
-      engine.setFill(block, engine.createFill('image'));
-      engine.appendChild(page, block);
+      const block = imageGraphic(engine, page);
       if (c.laidOut) {
         engine.setWidth(block, c.laidOut[0]);
         engine.setHeight(block, c.laidOut[1]);
@@ -166,10 +172,7 @@ test('sources without apply functions of their own apply the engine\'s way', asy
 test('new content through a source ends the block\'s Ken Burns travel', async (t) => {
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine, 1000, 1000);
-  const block = engine.create('graphic');
-  engine.setShape(block, engine.createShape('rect'));
-  engine.setFill(block, engine.createFill('image'));
-  engine.appendChild(page, block);
+  const block = imageGraphic(engine, page);
   const kenBurns = engine.createAnimation('ken_burns');
   const fade = engine.createAnimation('fade');
   engine.setInAnimation(block, kenBurns);
