@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/utils/huge_pages.h"
+
 namespace qor::gfx {
 
 std::optional<Bitmap> Bitmap::allocateWith(const ImageInfo& info, bool zeroed) {
@@ -12,6 +14,9 @@ std::optional<Bitmap> Bitmap::allocateWith(const ImageInfo& info, bool zeroed) {
   Bitmap b;
   b.pixels_.reset(static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)));
   if (!b.pixels_) return std::nullopt;
+  // A picture's pixels are written in columns too (a turned photo: each of
+  // its rows on a page of its own), so a large one asks for huge pages.
+  utils::adviseHugePages(b.pixels_.get(), size);
   b.info_ = info;
   return b;
 }

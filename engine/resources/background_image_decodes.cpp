@@ -11,6 +11,7 @@
 #include "engine/gfx/image.h"
 #include "engine/resources/waiting_blocks.h"
 #include "engine/utils/background_priority.h"
+#include "engine/utils/usable_cores.h"
 
 namespace qor::compute {
 
@@ -20,7 +21,8 @@ bool hasEnded(const std::future<void>& job) { return job.wait_for(std::chrono::s
 
 }  // namespace
 
-BackgroundImageDecodes::BackgroundImageDecodes(entities::SceneEntitiesService& scene) : scene_(scene) {}
+BackgroundImageDecodes::BackgroundImageDecodes(entities::SceneEntitiesService& scene)
+    : scene_(scene), slots_(std::make_shared<DecodeSlots>(utils::usableCores())) {}
 
 BackgroundImageDecodes::~BackgroundImageDecodes() = default;
 
@@ -39,8 +41,9 @@ bool BackgroundImageDecodes::pixelsReady(const std::string& uri, const std::shar
   }
   try {
     // The mipmaps too: a picture this large is mostly drawn smaller.
-    jobs_.emplace(uri, Job{image, std::async(std::launch::async, [image] {
+    jobs_.emplace(uri, Job{image, std::async(std::launch::async, [image, slots = slots_] {
                              utils::runAsBackgroundWork();
+                             const DecodeSlots::Held slot(*slots);
                              if (image->bitmap() != nullptr) (void)image->mipmaps();
                            })});
   } catch (const std::system_error&) {

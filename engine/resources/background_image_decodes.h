@@ -5,7 +5,8 @@
 // its own, and whoever needs its pixels asks again in a later update until
 // the job has ended. The jobs run below the engine thread
 // (utils::runAsBackgroundWork), so that a host's event loop keeps its pace
-// while they fill the cores.
+// while they fill the cores. No more jobs work at once than the process
+// has cores (DecodeSlots); the others wait for a slot.
 // The update hook wakes the blocks that wait for a picture whose job has
 // ended; while a job runs, the hooks have work, so that updates go on.
 // Destroying the service waits for the jobs that still run.
@@ -20,6 +21,7 @@
 
 #include "engine/core/service.h"
 #include "engine/entities/entities_fwd.h"
+#include "engine/resources/decode_slots.h"
 
 namespace qor::gfx {
 class Image;
@@ -61,6 +63,7 @@ class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
   void abandon(Job& job);
 
   entities::SceneEntitiesService& scene_;
+  std::shared_ptr<DecodeSlots> slots_;
   std::unordered_map<std::string, Job> jobs_;
   // Jobs whose picture was replaced or forgotten, kept until they end.
   std::vector<std::future<void>> abandoned_;

@@ -1,0 +1,35 @@
+// How many decoding jobs work at once: no more than the cores the process
+// may run on (utils::usableCores). Jobs beyond that wait for a slot instead
+// of sharing the cores with the others: each running job keeps its picture
+// in the caches, the first ones end (and their requests go on) as soon as
+// they would alone, and fewer pictures are half-decoded in memory at a time.
+// Shared by the service and its jobs, so that a job that outlives the
+// service still gives its slot back.
+#pragma once
+
+#include <semaphore>
+
+namespace qor::compute {
+
+class DecodeSlots {
+ public:
+  // A slot held until it is destroyed.
+  class Held {
+   public:
+    explicit Held(DecodeSlots& slots) : slots_(slots) { slots_.free_.acquire(); }
+    ~Held() { slots_.free_.release(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    DecodeSlots& slots_;
+  };
+
+  // `count` slots, at least one.
+  explicit DecodeSlots(int count) : free_(count < 1 ? 1 : count) {}
+
+ private:
+  std::counting_semaphore<> free_;
+};
+
+}  // namespace qor::compute
