@@ -31,7 +31,12 @@ echo "test.sh: the C++ tests are done (${SECONDS} s)"
 # file per job and 162 s with four per job; this way they keep both cores busy
 # (about 290 CPU-seconds in 145 s): running them beside the build of the
 # test executables, at a lower priority for the build, took as long in all.
+# The test processes run at the priority of the engine's decode threads
+# (nice 10, below the thread that calls the engine): several hosts share the
+# cores here, and at nice 0 each one's main thread took nine tenths of a core
+# from the others' decodes (a 48-megapixel decode waited 108 s instead of 16,
+# and a test's 30-s wait for an export ran out).
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 LD_PRELOAD="$preload" \
   ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  VANTOR_MODULE="$build/vantor.node" node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/"
+  VANTOR_MODULE="$build/vantor.node" nice -n 10 node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/"
