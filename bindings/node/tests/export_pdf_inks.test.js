@@ -208,33 +208,6 @@ for (const deviceCMYK of [false, true]) {
   }
 }
 
-test('the underlayer prints in its spot colour', async (t) => {
-  if (!TOOLS.every(hasTool)) {
-    t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
-    return;
-  }
-  const engine = cpuEngine(t);
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, 100);
-  engine.setHeight(page, 80);
-  const fill = engine.createFill('color');
-  engine.setColorRGBA(fill, 'fill/color/value', 1, 0, 0, 1);
-  addGraphic(engine, page, 'ellipse', [20, 20, 40, 40], fill);
-  engine.update();
-  const options = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 16 };
-  const dir = tempDir(t);
-  const file = path.join(dir, 'underlayer.pdf');
-  fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000)));
-  execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
-  assert.match(objectsOf(dir, file), /\/Separation\s*\/White\s*\/DeviceRGB/);
-  const plates = platesOf(dir, file);
-  assert.ok(plates.White, `a White plate among ${Object.keys(plates)}`);
-  near(plates.White(40, 15), 255, 2, 'the underlayer above the circle');
-  near(plates.White(40, 8), 0, 2, 'no underlayer beyond the offset');
-});
-
 // The underlayer's plate under each kind of artwork: full under it and
 // across the offset, empty beyond; every draw above it overprints the
 // underlayer's ink, so the process plates are those of the same export
@@ -286,13 +259,17 @@ for (const artwork of UNDER_ARTWORK) {
       const screen = decodePng(fs.readFileSync(path.join(dir, `${stem}-screen.png`)));
       const plateDir = path.join(dir, stem);
       fs.mkdirSync(plateDir);
-      return { plates: platesOf(plateDir, file), screen };
+      return { plates: platesOf(plateDir, file), screen, objects: objectsOf(plateDir, file) };
     };
     const plain = { exportPdfWithDeviceCMYK: artwork.deviceCMYK ?? false };
     const without = await exported(plain, 'without');
     const under = await exported({ ...plain, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White',
       underlayerOffset: 16 }, 'under');
     assert.ok(under.plates.White, `a White plate among ${Object.keys(under.plates)}`);
+    // Its alternate space is the export's process space.
+    const alternate = artwork.deviceCMYK ? 'DeviceCMYK' : 'DeviceRGB';
+    assert.match(under.objects, new RegExp(`/Separation\\s*/White\\s*/${alternate}`));
+    near(under.plates.White(40, 15), 255, 2, 'the underlayer above the artwork');
     for (const [x, y] of [[40, 40], [25, 40], [55, 40], [40, 25], [40, 55], [40, 15]]) {
       assert.ok(under.plates.White(x, y) >= 230, `the underlayer at ${x}, ${y}: ${under.plates.White(x, y)}`);
     }
