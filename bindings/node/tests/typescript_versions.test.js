@@ -49,9 +49,13 @@ function writeSources(folder) {
 function compile(compiler, folder, withNode) {
   const name = `${compiler.typescript}-${withNode ? 'node' : 'plain'}`;
   const config = path.join(folder, `tsconfig.${name}.json`);
+  // TypeScript's own lib files go unchecked (skipDefaultLibCheck, not
+  // skipLibCheck): the declarations add no globals and augment no module, so
+  // nothing of theirs can make an error there, and checking lib.dom.d.ts took
+  // about half of each compile. index.d.ts and @types/node are checked.
   fs.writeFileSync(config, JSON.stringify({
     compilerOptions: {
-      strict: true, noEmit: true, target: 'es2020', module: 'commonjs', lib: ['es2020', 'dom'],
+      strict: true, noEmit: true, target: 'es2020', module: 'commonjs', lib: ['es2020', 'dom'], skipDefaultLibCheck: true,
       types: withNode ? ['node'] : [], typeRoots: [path.join(compiler.dir, 'node_modules', '@types')],
     },
     files: ['every_type.ts', 'node_buffer.ts', path.join(__dirname, 'types', 'main_paths.ts')],
