@@ -34,11 +34,22 @@ static_assert(std::adjacent_find(kByKey.begin(), kByKey.end(),
 
 constexpr std::size_t kNone = kKeys.size();
 
+// A binary search written out: the checks of every frame call it several
+// times for each selected block.
 std::size_t positionOf(std::string_view key) {
-  const auto* found = std::lower_bound(kByKey.begin(), kByKey.end(), key,
-                                       [](std::uint8_t at, std::string_view k) { return kKeys[at] < k; });
-  if (found == kByKey.end() || kKeys[*found] != key) return kNone;
-  return *found;
+  std::size_t low = 0;
+  std::size_t high = kByKey.size();
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    const int order = kKeys[kByKey[middle]].compare(key);
+    if (order == 0) return kByKey[middle];
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return kNone;
 }
 
 // The member at a position of the key table, in either record (const or

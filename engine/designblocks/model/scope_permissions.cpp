@@ -216,6 +216,7 @@ Result<bool> isAllowedByScopeWithResult(const entities::SceneEntitiesService& en
   if (registry.allOf<RenderBlockTag>(block)) return true;
   if (!registry.allOf<DesignBlockScopes>(block)) return scopesUnsupported(block);
   const CorrespondingScopeKeys keys = getCorrespondingScopeKeys(scopeKey, typeKeyOf(registry, block));
+  const CompoundTable& t = compoundTable();
   std::optional<Result<bool>> decided;
   keys.forEachKey([&](const std::string& key) {
     if (decided) return;
@@ -229,7 +230,8 @@ Result<bool> isAllowedByScopeWithResult(const entities::SceneEntitiesService& en
         decided = Result<bool>(false);
         return;
       case types::GlobalScopeState::Defer: {
-        Result<bool> own = isScopeEnabled(entities, key, block);
+        // A visited key is plain: it stands for itself.
+        Result<bool> own = isScopeEnabled(entities, CorrespondingScopeKeys{key, t.none}, block);
         if (!own.hasValue() || !own.value()) decided = std::move(own);
         return;
       }
