@@ -1,5 +1,7 @@
 #include "engine/runtime/engine_scene_passes.h"
 
+#include <cstddef>
+
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
@@ -89,9 +91,11 @@ Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistr
   if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
     reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
   }
-  // Copied: a system may add systems while it runs.
-  const auto systems = systemService.systems;
-  for (const auto& system : systems) system->runIfDue(services);
+  // The systems there are now, by position: a system may add systems while
+  // it runs, which run from the next pass on. Appending to the list moves
+  // none of its systems, and none leaves it before the service goes.
+  const std::size_t count = systemService.systems.size();
+  for (std::size_t pos = 0; pos < count; ++pos) systemService.systems[pos]->runIfDue(services);
   if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
   return witness();
 }

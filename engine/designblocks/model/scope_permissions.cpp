@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/designblocks/model/scope_key_table.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/reflection_utils.h"
@@ -70,9 +71,11 @@ const std::string& typeKeyOf(const ecs::Registry& registry, ecs::Entity block) {
   return type ? type->key : empty;
 }
 
-// The engine-wide state at the key path; nothing when the path names no
-// state (a block-only key or an unknown one).
+// The engine-wide state of the key; nothing when the key names no state (a
+// block-only key or an unknown one). The plain keys are found in the key
+// table; any other key is a key path of the record (a group's "*", say).
 std::optional<types::GlobalScopeState> readGlobalState(const types::GlobalScopes& scopes, const std::string& key) {
+  if (const auto* state = findGlobalScopeState(scopes, key)) return *state;
   auto value = ReflectionUtils::getValueByKeyPath(key, MetaAny::constRef(scopes));
   if (!value.hasValue()) return std::nullopt;
   const auto* state = value.value().tryCast<types::GlobalScopeState>();
@@ -81,11 +84,30 @@ std::optional<types::GlobalScopeState> readGlobalState(const types::GlobalScopes
 }
 
 std::optional<bool> readFlag(const types::Scopes& scopes, const std::string& key) {
+  if (const bool* flag = findScopeFlag(scopes, key)) return *flag;
   auto value = ReflectionUtils::getValueByKeyPath(key, MetaAny::constRef(scopes));
   if (!value.hasValue()) return std::nullopt;
   const bool* flag = value.value().tryCast<bool>();
   if (!flag) return std::nullopt;
   return *flag;
+}
+
+// Writes the key's member: a plain key's through the key table, any other
+// key by key path, which also gives the error of a key that names nothing.
+Result<void> writeGlobalState(types::GlobalScopes& scopes, const std::string& key, types::GlobalScopeState state) {
+  if (auto* member = findGlobalScopeState(scopes, key)) {
+    *member = state;
+    return {};
+  }
+  return ReflectionUtils::setValueByKeyPath(key, MetaAny::ref(scopes), MetaAny(state));
+}
+
+bool writeFlag(types::Scopes& scopes, const std::string& key, bool enabled) {
+  if (bool* flag = findScopeFlag(scopes, key)) {
+    *flag = enabled;
+    return true;
+  }
+  return ReflectionUtils::setValueByKeyPath(key, MetaAny::ref(scopes), MetaAny(enabled)).hasValue();
 }
 
 }  // namespace
@@ -133,7 +155,7 @@ Result<void> setGlobalScope(entities::MainEntitiesService& main, const Correspon
   std::optional<Error> failure;
   keys.forEachKey([&](const std::string& key) {
     if (failure) return;
-    auto written = ReflectionUtils::setValueByKeyPath(key, MetaAny::ref(record.globalScopes), MetaAny(state));
+    auto written = writeGlobalState(record.globalScopes, key, state);
     if (!written.hasValue()) failure = std::move(written).error();
   });
   settings::notifySettingsChanged(registry);
@@ -150,7 +172,7 @@ Result<void> setScopeEnabled(entities::SceneEntitiesService& entities, const Cor
   bool failed = false;
   keys.forEachKey([&](const std::string& key) {
     if (failed) return;
-    failed = !ReflectionUtils::setValueByKeyPath(key, MetaAny::ref(flags), MetaAny(enabled)).hasValue();
+    failed = !writeFlag(flags, key, enabled);
   });
   registry.patch<DesignBlockScopes>(block);
   if (failed) return scopeInvalid(keys.scopeKey);
@@ -194,6 +216,7 @@ Result<bool> isAllowedByScopeWithResult(const entities::SceneEntitiesService& en
   if (registry.allOf<RenderBlockTag>(block)) return true;
   if (!registry.allOf<DesignBlockScopes>(block)) return scopesUnsupported(block);
   const CorrespondingScopeKeys keys = getCorrespondingScopeKeys(scopeKey, typeKeyOf(registry, block));
+  const CompoundTable& t = compoundTable();
   std::optional<Result<bool>> decided;
   keys.forEachKey([&](const std::string& key) {
     if (decided) return;
@@ -207,7 +230,8 @@ Result<bool> isAllowedByScopeWithResult(const entities::SceneEntitiesService& en
         decided = Result<bool>(false);
         return;
       case types::GlobalScopeState::Defer: {
-        Result<bool> own = isScopeEnabled(entities, key, block);
+        // A visited key is plain: it stands for itself.
+        Result<bool> own = isScopeEnabled(entities, CorrespondingScopeKeys{key, t.none}, block);
         if (!own.hasValue() || !own.value()) decided = std::move(own);
         return;
       }

@@ -117,6 +117,23 @@ TEST_F(ScenePassesTest, BringingUpToDateIsSkippedDuringPlaybackUnlessForced) {
   EXPECT_EQ(runs, 2);
 }
 
+// A system added while the pass runs waits for the next pass; the systems
+// there were run once each, in order.
+TEST_F(ScenePassesTest, BringingUpToDateRunsTheSystemsThereWereWhenItStarted) {
+  std::vector<std::string> runs;
+  addProbe([&](const PassProbeSystem&) {
+    runs.push_back("first");
+    if (runs.size() == 1) {
+      systems.addSystem(std::make_unique<PassProbeSystem>([&](const PassProbeSystem&) { runs.push_back("added"); }));
+    }
+  });
+  addProbe([&](const PassProbeSystem&) { runs.push_back("second"); });
+  ASSERT_TRUE(passes.bringUpToDate(services, true).hasValue());
+  EXPECT_EQ(runs, (std::vector<std::string>{"first", "second"}));
+  ASSERT_TRUE(passes.bringUpToDate(services, true).hasValue());
+  EXPECT_EQ(runs, (std::vector<std::string>{"first", "second", "first", "second", "added"}));
+}
+
 // What the systems see while they run, and what the target keeps: the
 // pass removes the blit request as the end of every pass does.
 TEST_F(ScenePassesTest, TheTargetIsMarkedWhileTheSystemsRunAndGetsItsTagsBack) {
