@@ -9,9 +9,10 @@
 // document_hierarchy, legacy_records and legacy_migrations.
 #include "engine/serialize/scene_serializer.h"
 
-#include <iterator>
 #include <sstream>
+#include <streambuf>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -315,7 +316,13 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   if (!registry.valid(block)) return invalidScene("the element's block does not exist");
-  const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  // The element's text, taken from the stream in blocks.
+  std::string text;
+  if (std::streambuf* source = input.rdbuf()) {
+    std::ostringstream whole;
+    whole << source;
+    text = std::move(whole).str();
+  }
   Json document;
   if (!types::parseJson(text, document) || !document.IsObject()) return Error(ErrorId::EDITOR_SCENE_INPUT_INVALID);
   // Read on the side first, so a bad element leaves the block as it was.

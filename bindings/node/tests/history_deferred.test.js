@@ -39,8 +39,7 @@ test('undo and redo over more steps than are kept unwritten bring back each reco
     engine.update();
     // Edits that no step records: undo goes back past them.
     if (i % 3 === 0) edit(engine, page, i + 1);
-    documents.push(await documentOf(engine));
-    if (i % 3 === 0) documents[documents.length - 1] = null;
+    documents.push(i % 3 === 0 ? null : await documentOf(engine));
   }
   let checked = 0;
   for (let i = documents.length - 2; i >= 0; i--) {

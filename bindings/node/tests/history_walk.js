@@ -40,14 +40,21 @@ function attempt(fn) {
   }
 }
 
+// The getter of each readable key, by key (a key's type and whether it
+// reads are the same for every block and engine).
+const getters = new Map();
+function getterOf(engine, key) {
+  if (!getters.has(key)) getters.set(key, engine.isPropertyReadable(key) ? readers[engine.getPropertyType(key)] : null);
+  return getters.get(key);
+}
+
 // Every block as the host reads it: type, parent, children, selection and
 // every readable property.
 function blocksOf(engine) {
   return engine.findAll().sort((a, b) => a - b).map((block) => {
     const properties = {};
     for (const key of engine.findAllProperties(block)) {
-      if (!engine.isPropertyReadable(key)) continue;
-      const getter = readers[engine.getPropertyType(key)];
+      const getter = getterOf(engine, key);
       if (getter) properties[key] = attempt(() => engine[getter](block, key));
     }
     return {
@@ -83,6 +90,29 @@ async function pixelsOf(engine) {
 async function stateOf(engine, withPixels) {
   const document = await attempt(() => documentOf(engine)).catch((error) => `error: ${error.message}`);
   return { blocks: blocksOf(engine), document, pixels: withPixels ? await pixelsOf(engine) : null };
+}
+
+// What a load of each document gives, each document read once: its blocks
+// and document, and its pixels once a check asks for them (a load of the
+// document again, for its export only).
+function loadsIn(reference) {
+  const loaded = new Map();
+  const load = async (document) => {
+    await reference.loadSceneFromString(document);
+    reference.update();
+  };
+  return async (document, withPixels) => {
+    let state = loaded.get(document);
+    if (state === undefined) {
+      await load(document);
+      state = await stateOf(reference, withPixels);
+      loaded.set(document, state);
+    } else if (withPixels && state.pixels === null) {
+      await load(document);
+      state.pixels = await pixelsOf(reference);
+    }
+    return withPixels ? state : { ...state, pixels: null };
+  };
 }
 
 // The first difference between two states, as text; null for none.
@@ -285,7 +315,7 @@ async function runOps(mod, ops, { pixelsEvery = 0, image = { uri: '', dir: '' } 
   const reference = mod.createEngine(image.dir, 'cpu');
   const c = new Calls(engine);
   const edits = editsFor(image.uri);
-  const expectedOf = new Map();
+  const expectedOf = loadsIn(reference);
   let checks = 0;
   try {
     const scene = c.call('createScene');
@@ -310,13 +340,8 @@ async function runOps(mod, ops, { pixelsEvery = 0, image = { uri: '', dir: '' } 
       checks++;
       const document = history.documents[history.index];
       const withPixels = pixelsEvery > 0 && checks % pixelsEvery === 0;
-      const key = `${withPixels} ${document}`;
-      if (!expectedOf.has(key)) {
-        await reference.loadSceneFromString(document);
-        reference.update();
-        expectedOf.set(key, await stateOf(reference, withPixels));
-      }
-      const difference = differenceOf(await stateOf(engine, withPixels), expectedOf.get(key));
+      const expected = await expectedOf(document, withPixels);
+      const difference = differenceOf(await stateOf(engine, withPixels), expected);
       return difference ? `${what}: ${difference}` : null;
     };
     for (let at = 0; at < ops.length; at++) {
