@@ -19,8 +19,9 @@ const fileURI = (file) => `file://${file}`;
 // The turn of the event loop between two frames of the loops below: 5 ms
 // of a timer, then an immediate. Turning at setImmediate alone, a loop
 // called update() as often as the process could while the engine waited for
-// a decode thread, a server or a retry's back-off, and each such call re-ran
-// the waiting export: most of a test's CPU, taken from the very threads it
+// a decode thread, a server or a retry's back-off, and each such call ran a
+// frame's systems (and the waiting export's own pass, while it waited on a
+// video's frames): most of a test's CPU, taken from the very threads it
 // waited for. The frame runs in an immediate after the timer, not in the
 // timer: timers of one length that come due while the others run (several
 // engines' loops whose frames take longer than the timer) would keep the
