@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -169,6 +170,55 @@ TEST_F(OffscreenUpdateTest, ExportsBringTheSceneUpToDateWithoutDrawingIt) {
   installs = 0;
   runOffscreenUpdate();
   EXPECT_EQ(installs, 1u);
+}
+
+// Counts the runs of the engine's systems inside an offscreen pass: every
+// attempt of an export runs them once.
+class OffscreenPassProbe final : public entities::ISystem {
+ public:
+  explicit OffscreenPassProbe(std::size_t& runs) : runs_(runs) {}
+  void update(core::ServiceRegistry& services) const override {
+    if (services.get<entities::ScenePasses>().offscreenRequest() != nullptr) ++runs_;
+  }
+
+ private:
+  std::size_t& runs_;
+};
+
+// An export whose picture is still loading (here its URI waits on the host's
+// resolver) makes no further attempt, no pass over the scene, until the load
+// ends; the load's end wakes it, and it answers with the picture's error.
+TEST_F(OffscreenUpdateTest, AnExportWaitingOnALoadUnderWayRunsNoPassUntilTheLoadEnds) {
+  std::function<void(QORResult<std::string>)> answer;
+  ASSERT_TRUE(qor()
+                  .setURIResolverAsync([&answer](const std::string&, std::function<void(QORResult<std::string>)> done) {
+                    answer = std::move(done);
+                  })
+                  .hasValue());
+  const ecs::Entity picture = graphic(page, "rect", 10.0f, 10.0f, 20.0f, 20.0f, types::makeSRGBColor(0, 0, 0, 1));
+  const Block fill = qor().createFill("image").value();
+  ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "https://example.test/held.png").hasValue());
+  ASSERT_TRUE(qor().setFill(toBlock(picture), fill).hasValue());
+  std::size_t runs = 0;
+  services().get<entities::SystemService>().addSystem(std::make_unique<OffscreenPassProbe>(runs));
+
+  PngExportCapture exported;
+  startPngExport(qor(), toBlock(picture), exported);
+  for (int i = 0; i < 3; ++i) api->update();
+  ASSERT_TRUE(answer) << "the picture's URI is being resolved";
+  ASSERT_FALSE(exported.answered());
+  const std::size_t attempts = runs;
+  EXPECT_GE(attempts, 1u);
+  for (int i = 0; i < 20; ++i) api->update();
+  EXPECT_FALSE(exported.answered());
+  EXPECT_EQ(runs, attempts) << "passes while the load was under way";
+
+  // A file that is not there: the load fails, and the export with it.
+  answer(std::string("file:///nonexistent/held.png"));
+  for (int i = 0; i < 10 && !exported.answered(); ++i) api->update();
+  ASSERT_TRUE(exported.answered());
+  EXPECT_TRUE(exported.error.has_value());
+  EXPECT_GT(runs, attempts);
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/entities_service.h"
-#include "engine/export/decode_wait.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_job.h"
 #include "engine/export/export_marks.h"
 #include "engine/export/export_pass.h"
 #include "engine/export/export_readiness.h"
+#include "engine/export/running_work_wait.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -71,12 +71,13 @@ void recordImageExport(core::ServiceRegistry& services, types::Size2 size, std::
 // Tries the export again in the next update, in a command of its own; the
 // command holds the completion, so an engine destroyed before it runs drops
 // the completion unanswered. While its blocks wait only on pictures that
-// are still decoding, it waits on to the next update without an attempt.
+// are still decoding or resources that are still loading, it waits on to
+// the next update without an attempt.
 void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
                  ExportCompletion completion, const ExportJob& job) {
   services.get<commands::CommandQueue>().defer(
       commands::ExecuteFunction{[&services, block, mimeText, completion = std::move(completion), job]() mutable {
-        if (waitsOnlyOnRunningDecodes(services, block)) {
+        if (waitsOnlyOnRunningWork(services, block)) {
           return deferExport(services, block, mimeText, std::move(completion), job);
         }
         attemptExport(services, block, mimeText, std::move(completion), job);

@@ -51,6 +51,9 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
   // failure with ResourceError::Cancelled.
   void cancelPendingResources();
   bool hasPendingLoads() const { return !pendingLoaders.empty(); }
+  // Whether the load of `uri` still runs: its loader is advanced in every
+  // frame until it finishes (also while a failed fetch waits for its retry).
+  bool isLoading(const std::string& uri) const { return pendingLoaders.contains(uri); }
   // Advances every pending loader, notifies the finished loads and runs the
   // per-frame update of every data provider. Returns the URIs whose loads
   // finished in this call, in the order they were found.

@@ -16,6 +16,19 @@ function cpuEngine(t) {
 
 const fileURI = (file) => `file://${file}`;
 
+// The turn of the event loop between two frames of the loops below: 5 ms
+// of a timer, then an immediate. Turning at setImmediate alone, a loop
+// called update() as often as the process could while the engine waited for
+// a decode thread, a server or a retry's back-off, and each such call ran a
+// frame's systems (and the waiting export's own pass, while it waited on a
+// video's frames): most of a test's CPU, taken from the very threads it
+// waited for. The frame runs in an immediate after the timer, not in the
+// timer: timers of one length that come due while the others run (several
+// engines' loops whose frames take longer than the timer) would keep the
+// event loop in its timers phase, and no server in the process would be
+// answered.
+const nextFrame = () => new Promise((resolve) => setTimeout(setImmediate, 5, resolve));
+
 // The engine's promises settle during update(): keeps frames running until
 // `promise` settles and hands it back, or rejects once the limit passes (a
 // promise left pending with no frame running would hold its test forever).
@@ -24,7 +37,7 @@ async function settle(engine, promise, limitMs = 30000) {
   promise.then(() => { done = true; }, () => { done = true; });
   for (const start = Date.now(); !done && Date.now() - start < limitMs;) {
     engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
+    await nextFrame();
   }
   if (!done) throw new Error(`the engine's promise did not settle within ${limitMs} ms of update() calls`);
   return promise;
@@ -39,7 +52,7 @@ async function runMediaExport(engine, start, limitMs = 60000) {
   start((...counts) => progress.push(counts), (error, data) => { outcome = { error, data }; });
   for (const begin = Date.now(); outcome === undefined && Date.now() - begin < limitMs;) {
     engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
+    await nextFrame();
   }
   assert.ok(outcome, 'the export delivers a result');
   return { ...outcome, progress };
@@ -88,7 +101,7 @@ async function outcomeOf(engine, promise, limitMs) {
   promise.then(() => { outcome = 'resolved'; }, (error) => { outcome = error.message; });
   for (const start = Date.now(); outcome === 'pending' && Date.now() - start < limitMs;) {
     engine.update();
-    await new Promise((resolve) => setImmediate(resolve));
+    await nextFrame();
   }
   return outcome;
 }
@@ -113,9 +126,11 @@ async function loadTiming(engine, start) {
   while (outcome === undefined && Date.now() - begin < 60000) {
     timed(() => engine.update());
     updates += 1;
-    await new Promise((resolve) => setImmediate(resolve));
+    await nextFrame();
   }
   return { outcome, value, longest, updates, total: Date.now() - begin };
 }
 
-module.exports = { cpuEngine, fileURI, loadTiming, mediaPage, outcomeOf, runMediaExport, settle, timedPage, videoPage };
+module.exports = {
+  cpuEngine, fileURI, loadTiming, mediaPage, nextFrame, outcomeOf, runMediaExport, settle, timedPage, videoPage,
+};

@@ -130,10 +130,17 @@ function animatedPng(width, height, colors, delay = [10, 100]) {
   const ihdr = Buffer.concat([u32(width), u32(height), Buffer.from([8, 6, 0, 0, 0])]);
   const chunks = [pngChunk('IHDR', ihdr), pngChunk('acTL', Buffer.concat([u32(colors.length), u32(0)]))];
   let sequence = 0;
+  // Frames of one colour share their compressed pixels: the long animations
+  // repeat one colour thousands of times.
+  const compressed = new Map();
   colors.forEach((color, i) => {
-    const rows = [];
-    for (let y = 0; y < height; y++) rows.push(Buffer.from([0, ...Array(width).fill(color).flat()]));
-    const data = zlib.deflateSync(Buffer.concat(rows));
+    const key = color.join();
+    if (!compressed.has(key)) {
+      const rows = [];
+      for (let y = 0; y < height; y++) rows.push(Buffer.from([0, ...Array(width).fill(color).flat()]));
+      compressed.set(key, zlib.deflateSync(Buffer.concat(rows)));
+    }
+    const data = compressed.get(key);
     const fctl = Buffer.concat([u32(sequence++), u32(width), u32(height), u32(0), u32(0),
       Buffer.from([delay[0] >> 8, delay[0] & 0xFF, delay[1] >> 8, delay[1] & 0xFF, 0, 0])]);
     chunks.push(pngChunk('fcTL', fctl));

@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const { cpuEngine, outcomeOf, runMediaExport, videoPage } = require('./media_engine.js');
+const { cpuEngine, nextFrame, outcomeOf, runMediaExport, videoPage } = require('./media_engine.js');
 const { pixelView } = require('./image_files.js');
 const { readZipEntries } = require('./zip_files.js');
 const { secondsVideo, secondShown, frameBytes, streamServer, fps } = require('./media_stream_files.js');
@@ -51,7 +51,7 @@ async function exportAt(engine, server, page, time, limitMs = 30000) {
 async function until(engine, done, limitMs) {
   for (const start = Date.now(); !done() && Date.now() - start < limitMs;) {
     engine.update();
-    await new Promise((resolve) => setTimeout(resolve, 2));
+    await nextFrame();
   }
   return done();
 }
