@@ -77,9 +77,12 @@ endif()
 # The static libraries only serve the links of this build, so they are thin
 # archives: they name their objects instead of holding copies, which spares
 # writing the instrumented objects (hundreds of megabytes) a second time.
+# The archive's symbol index is written once, by ranlib at the end: ar would
+# otherwise write it too, on each call, reading every object's symbols again
+# (half of the archive steps' time, the same index bytes).
 foreach(lang C CXX)
-  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcTS <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qTS <TARGET> <LINK_FLAGS> <OBJECTS>")
 endforeach()
 # LLVM's linker, where there is one, links the large test executables in a
 # third of the time the default linker takes.
