@@ -77,9 +77,12 @@ endif()
 # The static libraries only serve the links of this build, so they are thin
 # archives: they name their objects instead of holding copies, which spares
 # writing the instrumented objects (hundreds of megabytes) a second time.
+# The archive's symbol index is written once, by ranlib at the end: ar would
+# otherwise write it too, on each call, reading every object's symbols again
+# (half of the archive steps' time, the same index bytes).
 foreach(lang C CXX)
-  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcTS <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qTS <TARGET> <LINK_FLAGS> <OBJECTS>")
 endforeach()
 # LLVM's linker, where there is one, links the large test executables in a
 # third of the time the default linker takes.
@@ -159,19 +162,27 @@ function(qor_batch_sources name sources_var batch_size)
   set(${sources_var} ${batches} ${others} PARENT_SCOPE)
 endfunction()
 
-# qor_add_test(<name> SOURCES ... [DEPS ...] [SHARDS <n>])
+# qor_add_test(<name> SOURCES ... [DEPS ...] [SHARDS <n>] [SECONDS <s>])
 # One GoogleTest executable, registered with ctest as one test that runs the
 # whole executable: starting an instrumented process costs about a second, so
 # one process per test case would spend most of the run starting processes.
 # An executable that runs for minutes is registered as <n> tests instead,
-# each running every n-th test case (GoogleTest's sharding), and ctest starts
-# them first, so that they run beside each other and beside the short ones
-# instead of at the end of the run.
+# each running every n-th test case (GoogleTest's sharding), so that they run
+# beside each other and beside the short ones instead of at the end of the
+# run. SECONDS is about how long the whole executable runs in the
+# instrumented build (the shards share it): ctest starts the longest tests
+# first, so that the short ones fill the last seconds on every core, instead
+# of one long test running on alone at the end. (ctest takes this order from
+# SECONDS only in a fresh build folder; after a run it orders the tests by
+# the times it measured.)
 function(qor_add_test name)
   if(NOT QOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 0)
+  endif()
   if(NOT ARG_SOURCES)
     return()
   endif()
@@ -189,14 +200,15 @@ function(qor_add_test name)
   endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${QOR_TEST_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800 COST ${ARG_SECONDS} ENVIRONMENT "${QOR_TEST_ENVIRONMENT}")
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
+  math(EXPR shard_seconds "${ARG_SECONDS} / ${ARG_SHARDS}")
   foreach(shard RANGE ${last})
     set(test ${name}_shard${shard})
     add_test(NAME ${test} COMMAND ${name})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 1800 COST 1000
+    set_tests_properties(${test} PROPERTIES TIMEOUT 1800 COST ${shard_seconds}
       ENVIRONMENT "${QOR_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
