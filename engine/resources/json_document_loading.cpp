@@ -10,6 +10,7 @@
 #include "engine/settings/settings_access.h"
 #include "engine/types/json_nesting.h"
 #include "engine/types/uri.h"
+#include "engine/utils/json_text.h"
 
 namespace qor::resource {
 
@@ -26,7 +27,7 @@ Result<std::string> documentText(core::ServiceRegistry& services, const Resource
   if (types::jsonNestsDeeperThan(text, maxDepth)) {
     return types::jsonNestingRefusal(ErrorId::ASSET_JSON_INVALID_IN_URI, maxDepth, {{"uri", uri}});
   }
-  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false, false);
+  const nlohmann::json parsed = qor::utils::parseJsonOrDiscarded(text);
   if (parsed.is_discarded() || parsed.is_null()) return makeError(ErrorId::ASSET_JSON_INVALID_IN_URI, {{"uri", uri}});
   return text;
 }

@@ -35,6 +35,7 @@
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/types/value_types.h"
+#include "engine/utils/json_text.h"
 
 namespace qor::editor::testing {
 namespace {
@@ -46,7 +47,7 @@ class BaseBlockPropsTest : public SerializerFixture {
   json saveElement(Entity block) {
     std::stringstream out;
     EXPECT_TRUE(serializer->saveElement(services, block, out));
-    return json::parse(out.str());
+    return qor::utils::parseJson(out.str());
   }
   // Loads the element into a fresh graphic and returns it.
   Entity loadInto(const json& element) {
