@@ -104,11 +104,16 @@ class MetaEnum {
   // Registers the value V under `name` with its attribute map.
   template <E V>
   MetaEnum& value(const std::string& name, const ExtraAttributes& extras = {}) {
-    registration_detail::addValue(factory_.core(), name, MetaAny(V), extras);
-    return *this;
+    return addValue(V, name, extras);
   }
 
  private:
+  // The part of `value` shared by the values of E.
+  MetaEnum& addValue(E value, const std::string& name, const ExtraAttributes& extras) {
+    registration_detail::addValue(factory_.core(), name, MetaAny(value), extras);
+    return *this;
+  }
+
   ecs::MetaFactory<E> factory_;
 };
 

@@ -19,8 +19,8 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
-#include "engine/utils/json_text.h"
 
 namespace qor::designblocks::animation_testing {
 
@@ -52,7 +52,7 @@ class AnimationBlockFixture : public ::testing::Test {
       type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
     });
     EXPECT_TRUE(text.hasValue());
-    return text ? qor::utils::parseOrderedJson(*text) : Json{};
+    return text ? qor::types::parseOrderedJson(*text) : Json{};
   }
   Result<void> load(Entity block, const Json& document) {
     return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {

@@ -17,7 +17,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
-#include "engine/utils/json_text.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::designblocks {
 namespace {
@@ -66,10 +66,10 @@ struct LegacyTextFill : testing::ShapesBlockFixture {
   // The version 13 document at `version` (with the stroke from 14 on) and
   // its colour switch.
   static std::string document(int version, bool colorEnabled) {
-    nlohmann::json json = qor::utils::parseJson(kVersion13Text);
+    nlohmann::json json = qor::types::parseJson(kVersion13Text);
     json["version"] = version;
     json["colorEnabled"] = colorEnabled;
-    if (version >= 14) json["stroke"] = qor::utils::parseJson(kStroke);
+    if (version >= 14) json["stroke"] = qor::types::parseJson(kStroke);
     return json.dump();
   }
 

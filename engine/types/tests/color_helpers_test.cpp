@@ -3,7 +3,7 @@
 
 #include "engine/types/color.h"
 #include "engine/types/color_json.h"
-#include "engine/utils/json_text.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::types {
 namespace {
@@ -26,9 +26,9 @@ TEST(ColorFromJSONTest, ReadsArraysAndObjectsElseOpaqueBlack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(colorFromJSON(qor::utils::parseJson(c.json)), makeSRGBColor(c.r, c.g, c.b, c.a));
+    EXPECT_EQ(colorFromJSON(qor::types::parseJson(c.json)), makeSRGBColor(c.r, c.g, c.b, c.a));
   }
-  EXPECT_THROW(colorFromJSON(qor::utils::parseJson("{\"r\": \"1\"}")), nlohmann::json::type_error);
+  EXPECT_THROW(colorFromJSON(qor::types::parseJson("{\"r\": \"1\"}")), nlohmann::json::type_error);
 }
 
 TEST(ColorFromHexStringTest, ReadsSixAndEightDigitForms) {

@@ -1,13 +1,13 @@
 // Reading JSON text into nlohmann's documents. The parser is compiled once,
-// in json_text.cpp: every unit that called nlohmann's parse itself compiled
-// its own copy of the parser and lexer for its kind of input.
+// in json_document_parse.cpp: every unit that called nlohmann's parse itself
+// compiled its own copy of the parser and lexer for its kind of input.
 #pragma once
 
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-namespace qor::utils {
+namespace qor::types {
 
 // The document of `text`; throws nlohmann::json::parse_error when the text
 // is not JSON.
@@ -18,4 +18,4 @@ nlohmann::ordered_json parseOrderedJson(std::string_view text);
 // text is not JSON; comments are not JSON.
 nlohmann::json parseJsonOrDiscarded(std::string_view text);
 
-}  // namespace qor::utils
+}  // namespace qor::types

@@ -1,6 +1,6 @@
-#include "engine/utils/json_text.h"
+#include "engine/types/json_document_parse.h"
 
-namespace qor::utils {
+namespace qor::types {
 
 nlohmann::json parseJson(std::string_view text) { return nlohmann::json::parse(text); }
 
@@ -10,4 +10,4 @@ nlohmann::json parseJsonOrDiscarded(std::string_view text) {
   return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
 }
 
-}  // namespace qor::utils
+}  // namespace qor::types
