@@ -4,6 +4,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_nesting.h"
 #include "engine/utils/string_utils.h"
 
@@ -61,7 +62,7 @@ Result<std::string> addLocalAssetSourceFromDocument(AssetRegistry& registry, con
   if (types::jsonNestsDeeperThan(json, maxDepth)) {
     return types::jsonNestingRefusal(ErrorId::ASSET_JSON_MALFORMED_LOCAL, maxDepth);
   }
-  const Json document = Json::parse(json, nullptr, false, false);
+  const Json document = qor::types::parseJsonOrDiscarded(json);
   if (!document.is_object() || !document.contains("id") || !document.contains("assets") ||
       !document.at("id").is_string()) {
     return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);

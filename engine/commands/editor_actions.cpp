@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/action_registry.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::editor {
 
@@ -138,8 +139,7 @@ constexpr std::array<BuiltInAction, 100> kBuiltInActions{{
 }  // namespace
 
 nlohmann::json parseActionArguments(const std::string& arguments) {
-  nlohmann::json parsed = nlohmann::json::parse(arguments, nullptr, /*allow_exceptions=*/false,
-                                                /*ignore_comments=*/false);
+  nlohmann::json parsed = qor::types::parseJsonOrDiscarded(arguments);
   if (parsed.is_array() && parsed.size() == 1 && parsed.front().is_object()) return parsed.front();
   return parsed;
 }

@@ -440,8 +440,10 @@ struct AssociativeFunctions {
   static constexpr AssociativeOps ops{&nodeFor<Key>, kKeyOnly ? nullptr : &mapped, &size, &forEach, &find};
 };
 
+// Evaluated while compiling (nodeFor keeps it as a constant), so that no
+// type's unit carries code that fills it in, nor its name's parsing.
 template <typename T>
-TypeNodeInit makeNodeInit() {
+constexpr TypeNodeInit makeNodeInit() {
   TypeNodeInit init;
   init.name = typeName<T>();
   TypeTraits& t = init.traits;
@@ -481,7 +483,8 @@ TypeNodeInit makeNodeInit() {
 template <typename T>
 TypeNode* nodeFor() {
   static_assert(std::is_same_v<T, std::remove_cvref_t<T>>, "nodes are kept for unqualified types");
-  static TypeNode* const node = internNode(makeNodeInit<T>());
+  static constexpr TypeNodeInit kInit = makeNodeInit<T>();
+  static TypeNode* const node = internNode(kInit);
   return node;
 }
 

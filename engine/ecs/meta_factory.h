@@ -212,21 +212,58 @@ struct MemberPointerTraits<M C::*> {
   using Member = M;
 };
 
+// The half of a factory that does not depend on the registered type: the
+// entry waiting for its custom data and its publication. Compiled once
+// (meta_factory.cpp), so that a registered type instantiates only what
+// needs the type itself; the registration helpers of other areas add
+// entries through it directly.
+class FactoryCore {
+ public:
+  // Lists the type as registered.
+  explicit FactoryCore(TypeNode* node);
+  // Publishes the pending entry.
+  ~FactoryCore();
+  FactoryCore(const FactoryCore&) = delete;
+  FactoryCore& operator=(const FactoryCore&) = delete;
+
+  TypeNode* node() const { return node_; }
+  void setId(IdType id);
+  void setCustom(MetaCustom map);
+  // Publishes the pending entry (if any); the entries that take no custom
+  // data (bases, conversions, constructors) call it before they publish.
+  void flush();
+  void stage(std::shared_ptr<DataNode> node);
+  void stage(std::shared_ptr<FuncNode> node);
+  void addData(IdType id, TypeNode* type, bool isConst, DataGetter get, DataSetter set);
+  // A static constant entry of type `type`: reading gives `value` whatever
+  // the instance, writing always fails.
+  void addConstant(IdType id, TypeNode* type, MetaAny value);
+  // A static function from a callable; instantiated once per callable type,
+  // whichever type registers it.
+  template <typename Fn>
+  void addFunc(IdType id, Fn fn) {
+    stage(makeStaticFunc<Fn>(id, std::move(fn)));
+  }
+
+ private:
+  TypeNode* node_;
+  std::shared_ptr<DataNode> pendingData_;
+  std::shared_ptr<FuncNode> pendingFunc_;
+};
+
 }  // namespace meta_detail
 
 template <typename T>
 class MetaFactory {
  public:
-  MetaFactory() : node_(meta_detail::nodeFor<T>()) { meta_detail::markRegistered(node_); }
-  ~MetaFactory() { flush(); }
+  MetaFactory() : core_(meta_detail::nodeFor<T>()) {}
   MetaFactory(const MetaFactory&) = delete;
   MetaFactory& operator=(const MetaFactory&) = delete;
 
   // Sets the identifier under which the type resolves; the previous one no
   // longer resolves to it.
   MetaFactory& type(MetaId id) {
-    flush();
-    meta_detail::setTypeId(node_, id.value);
+    core_.setId(id.value);
     return *this;
   }
 
@@ -234,8 +271,8 @@ class MetaFactory {
   template <typename B>
   MetaFactory& base() {
     static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base class");
-    flush();
-    meta_detail::publishBase(node_, meta_detail::BaseEntry{meta_detail::nodeFor<B>(), [](void* object) -> void* {
+    core_.flush();
+    meta_detail::publishBase(core_.node(), meta_detail::BaseEntry{meta_detail::nodeFor<B>(), [](void* object) -> void* {
                                                               return static_cast<B*>(static_cast<T*>(object));
                                                             }});
     return *this;
@@ -248,13 +285,13 @@ class MetaFactory {
   }
   template <typename To, typename Fn>
   MetaFactory& conv(Fn fn) {
-    flush();
+    core_.flush();
     auto node = std::make_shared<meta_detail::ConvNode>();
     node->target = meta_detail::nodeFor<To>();
     node->convert = [fn = std::move(fn)](const void* object) -> MetaAny {
       return MetaAny(static_cast<To>(fn(*static_cast<const T*>(object))));
     };
-    meta_detail::publishConv(node_, std::move(node));
+    meta_detail::publishConv(core_.node(), std::move(node));
     return *this;
   }
 
@@ -262,22 +299,22 @@ class MetaFactory {
   // a MetaAny (an empty MetaAny refuses the arguments).
   template <typename... Args>
   MetaFactory& ctor() {
-    flush();
+    core_.flush();
     auto node = std::make_shared<meta_detail::CtorNode>();
     node->args = meta_detail::Invoker<T, std::tuple<Args...>>::argNodes();
     node->invoke = &construct<Args...>;
-    meta_detail::publishCtor(node_, std::move(node));
+    meta_detail::publishCtor(core_.node(), std::move(node));
     return *this;
   }
   template <typename Fn>
   MetaFactory& ctor(Fn fn) {
-    flush();
+    core_.flush();
     using Traits = meta_detail::CallableTraits<std::decay_t<Fn>>;
     using Call = meta_detail::Invoker<typename Traits::Return, typename Traits::Args>;
     auto node = std::make_shared<meta_detail::CtorNode>();
     node->args = Call::argNodes();
     node->invoke = [fn = std::move(fn)](std::span<MetaAny> args) mutable { return Call::call(fn, args); };
-    meta_detail::publishCtor(node_, std::move(node));
+    meta_detail::publishCtor(core_.node(), std::move(node));
     return *this;
   }
 
@@ -306,7 +343,8 @@ class MetaFactory {
   // A data member from its accessors (see MemberEntry).
   MetaFactory& dataEntry(MetaId id, meta_detail::TypeNode* type, bool isConst, meta_detail::DataGetter get,
                          meta_detail::DataSetter set) {
-    return stage(meta_detail::makeDataNode(id.value, type, isConst, get, set));
+    core_.addData(id.value, type, isConst, get, set);
+    return *this;
   }
 
   // A data member given by a getter `R(const T&)` and a setter
@@ -336,47 +374,48 @@ class MetaFactory {
       });
       return converted && stored;
     };
-    return stage(std::move(node));
+    core_.stage(std::move(node));
+    return *this;
   }
 
   // A static constant entry: reading gives `value` whatever the instance,
   // writing always fails.
   template <typename V>
   MetaFactory& constant(MetaId id, V value) {
-    auto node = std::make_shared<meta_detail::DataNode>();
-    node->id = id.value;
-    node->type = meta_detail::nodeFor<std::remove_cvref_t<V>>();
-    node->isConst = true;
-    node->isStatic = true;
-    node->constant = MetaAny(std::move(value));
-    node->get = [constant = node->constant](MetaAny&) { return constant; };
-    return stage(std::move(node));
+    core_.addConstant(id.value, meta_detail::nodeFor<std::remove_cvref_t<V>>(), MetaAny(std::move(value)));
+    return *this;
   }
 
   // A static function (the instance is ignored) from a function pointer or
   // a callable; its arguments are bound as `ArgBinder` describes.
   template <auto Fn>
   MetaFactory& func(MetaId id) {
-    return stage(meta_detail::makeStaticFuncOf<Fn>(id.value));
+    core_.stage(meta_detail::makeStaticFuncOf<Fn>(id.value));
+    return *this;
   }
   template <typename Fn>
   MetaFactory& func(MetaId id, Fn fn) {
-    return stage(meta_detail::makeStaticFunc<std::decay_t<Fn>>(id.value, std::move(fn)));
+    // A function pointer is handed on by value: a parameter passed on by
+    // reference takes a guarded stack slot in the instrumented build, in
+    // one such function per registered type and callable.
+    if constexpr (std::is_pointer_v<Fn>) {
+      core_.addFunc<Fn>(id.value, fn);
+    } else {
+      core_.addFunc<std::decay_t<Fn>>(id.value, std::move(fn));
+    }
+    return *this;
   }
 
   // Custom data for the entry registered last (data member or function), or
   // for the type when no entry was registered since the factory was opened
   // or since `type`, `base`, `conv` or `ctor`.
   MetaFactory& custom(MetaCustom map) {
-    if (pendingData_) {
-      pendingData_->custom = std::make_shared<const MetaCustom>(std::move(map));
-    } else if (pendingFunc_) {
-      pendingFunc_->custom = std::make_shared<const MetaCustom>(std::move(map));
-    } else {
-      meta_detail::setTypeCustom(node_, std::move(map));
-    }
+    core_.setCustom(std::move(map));
     return *this;
   }
+
+  // The part that does not depend on T.
+  meta_detail::FactoryCore& core() { return core_; }
 
  private:
   // Entry functions are plain functions, not lambdas: a std::function made
@@ -408,21 +447,6 @@ class MetaFactory {
     return meta_detail::withConverted<M>(value, [&](const M& v) { object->*Member = v; });
   }
 
-  MetaFactory& stage(std::shared_ptr<meta_detail::DataNode> node) {
-    flush();
-    pendingData_ = std::move(node);
-    return *this;
-  }
-  MetaFactory& stage(std::shared_ptr<meta_detail::FuncNode> node) {
-    flush();
-    pendingFunc_ = std::move(node);
-    return *this;
-  }
-  void flush() {
-    if (pendingData_) meta_detail::publishData(node_, std::exchange(pendingData_, nullptr));
-    if (pendingFunc_) meta_detail::publishFunc(node_, std::exchange(pendingFunc_, nullptr));
-  }
-
  public:
   template <auto Member>
   struct MemberEntry {
@@ -442,9 +466,7 @@ class MetaFactory {
   };
 
  private:
-  meta_detail::TypeNode* node_;
-  std::shared_ptr<meta_detail::DataNode> pendingData_;
-  std::shared_ptr<meta_detail::FuncNode> pendingFunc_;
+  meta_detail::FactoryCore core_;
 };
 
 // Opens the registration of T. T is listed by the context from then on.

@@ -18,4 +18,31 @@ AttributeMap makeAttributeMap(const std::string& name, const ExtraAttributes& ex
 
 bool isTypeIdTaken(HashedString::hash_type id) { return static_cast<bool>(ecs::MetaContext::resolve(id)); }
 
+namespace registration_detail {
+
+bool adoptName(ecs::meta_detail::FactoryCore& factory, std::string_view name) {
+  const auto id = ecs::hashName(name);
+  if (isTypeIdTaken(id)) return false;
+  factory.setId(id);
+  return true;
+}
+
+void addMember(ecs::meta_detail::FactoryCore& factory, const std::string& name, const ExtraAttributes& extras,
+               ecs::meta_detail::TypeNode* type, bool isConst, ecs::meta_detail::DataGetter copy,
+               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set) {
+  factory.addData(ecs::hashName(name), type, isConst, copy, set);
+  factory.setCustom(makeAttributeMap(name, extras));
+  factory.addData(ecs::hashName(name + std::string(kByRefSuffix)), type, isConst, view, set);
+  factory.setCustom(makeAttributeMap(name, extras, true));
+}
+
+void addValue(ecs::meta_detail::FactoryCore& factory, const std::string& name, ecs::MetaAny value,
+              const ExtraAttributes& extras) {
+  ecs::meta_detail::TypeNode* type = value.node();
+  factory.addConstant(ecs::hashName(name), type, std::move(value));
+  factory.setCustom(makeAttributeMap(name, extras));
+}
+
+}  // namespace registration_detail
+
 }  // namespace qor::reflection

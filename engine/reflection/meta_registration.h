@@ -38,23 +38,36 @@ AttributeMap makeAttributeMap(const std::string& name, const ExtraAttributes& ex
 // True when a registered type already carries the identifier.
 bool isTypeIdTaken(HashedString::hash_type id);
 
+namespace registration_detail {
+// Gives the factory's type the identifier of `name` unless a registered
+// type carries it; answers whether it did.
+bool adoptName(ecs::meta_detail::FactoryCore& factory, std::string_view name);
+// A member as plain entry under `name` and as by-reference twin under
+// `name` followed by "#byRef", each with its attribute map.
+void addMember(ecs::meta_detail::FactoryCore& factory, const std::string& name, const ExtraAttributes& extras,
+               ecs::meta_detail::TypeNode* type, bool isConst, ecs::meta_detail::DataGetter copy,
+               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set);
+// An enumeration value: a constant entry of the enumeration's type with its
+// attribute map.
+void addValue(ecs::meta_detail::FactoryCore& factory, const std::string& name, ecs::MetaAny value,
+              const ExtraAttributes& extras);
+}  // namespace registration_detail
+
 // Registers a record type. The identifier of its reflection name is given to
 // the type only when no registered type carries it yet; otherwise the type
 // keeps the identifier it has.
 template <typename T>
 class MetaRecord {
  public:
-  explicit MetaRecord(std::string_view name) {
-    const auto id = ecs::hashName(name);
-    if (!isTypeIdTaken(id)) factory_.type(id);
-  }
+  explicit MetaRecord(std::string_view name) { registration_detail::adoptName(factory_.core(), name); }
 
   // The member as plain entry (read by copy) under its name, then as
   // by-reference twin under its name followed by "#byRef".
   template <auto Member>
   MetaRecord& member(const std::string& name, const ExtraAttributes& extras = {}) {
     using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
-    addMember(name, extras, Entry::kType(), Entry::kConst, Entry::kCopy, Entry::kView, Entry::kSet);
+    registration_detail::addMember(factory_.core(), name, extras, Entry::kType(), Entry::kConst, Entry::kCopy,
+                                   Entry::kView, Entry::kSet);
     return *this;
   }
 
@@ -68,15 +81,6 @@ class MetaRecord {
   ecs::MetaFactory<T>& factory() { return factory_; }
 
  private:
-  // The part of `member` that is the same for every member of T.
-  void addMember(const std::string& name, const ExtraAttributes& extras, ecs::meta_detail::TypeNode* type,
-                 bool isConst, ecs::meta_detail::DataGetter copy, ecs::meta_detail::DataGetter view,
-                 ecs::meta_detail::DataSetter set) {
-    factory_.dataEntry(ecs::hashName(name), type, isConst, copy, set).custom(makeAttributeMap(name, extras));
-    factory_.dataEntry(ecs::hashName(name + std::string(kByRefSuffix)), type, isConst, view, set)
-        .custom(makeAttributeMap(name, extras, true));
-  }
-
   ecs::MetaFactory<T> factory_;
 };
 
@@ -90,9 +94,7 @@ class MetaEnum {
 
  public:
   explicit MetaEnum(const std::string& name) {
-    const auto id = ecs::hashName(name);
-    if (isTypeIdTaken(id)) return;
-    factory_.type(id);
+    if (!registration_detail::adoptName(factory_.core(), name)) return;
     factory_.ctor([](unsigned int number) { return MetaAny(number).convertTo(ecs::MetaContext::resolve<E>()); });
     factory_.template conv<unsigned int>([](const E& value) {
       return static_cast<unsigned int>(static_cast<std::underlying_type_t<E>>(value));
@@ -102,11 +104,16 @@ class MetaEnum {
   // Registers the value V under `name` with its attribute map.
   template <E V>
   MetaEnum& value(const std::string& name, const ExtraAttributes& extras = {}) {
-    factory_.constant(ecs::hashName(name), V).custom(makeAttributeMap(name, extras));
-    return *this;
+    return addValue(V, name, extras);
   }
 
  private:
+  // The part of `value` shared by the values of E.
+  MetaEnum& addValue(E value, const std::string& name, const ExtraAttributes& extras) {
+    registration_detail::addValue(factory_.core(), name, MetaAny(value), extras);
+    return *this;
+  }
+
   ecs::MetaFactory<E> factory_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/settings_access.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_nesting.h"
 #include "engine/types/uri.h"
 
@@ -26,7 +27,7 @@ Result<std::string> documentText(core::ServiceRegistry& services, const Resource
   if (types::jsonNestsDeeperThan(text, maxDepth)) {
     return types::jsonNestingRefusal(ErrorId::ASSET_JSON_INVALID_IN_URI, maxDepth, {{"uri", uri}});
   }
-  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false, false);
+  const nlohmann::json parsed = qor::types::parseJsonOrDiscarded(text);
   if (parsed.is_discarded() || parsed.is_null()) return makeError(ErrorId::ASSET_JSON_INVALID_IN_URI, {{"uri", uri}});
   return text;
 }

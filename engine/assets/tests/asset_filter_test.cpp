@@ -7,6 +7,7 @@
 
 #include "engine/assets/asset_source_utils.h"
 #include "engine/assets/tests/assets_test_support.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::assets {
 namespace {
@@ -45,7 +46,7 @@ TEST(AssetFilterParse, ErrorsInCheckOrder) {
        "ASSET.FILTER_PROPERTY_UNKNOWN", "property=x"},
   };
   for (const Case& c : cases) {
-    const auto parsed = parseAssetFilterArray(json::parse(c.filter));
+    const auto parsed = parseAssetFilterArray(qor::types::parseJson(c.filter));
     ASSERT_FALSE(parsed.hasValue()) << c.filter;
     EXPECT_EQ(parsed.error().id(), c.id) << c.filter;
     const std::string parameter = c.parameter;
@@ -63,7 +64,7 @@ TEST(AssetFilterParse, NoFilterAndShapes) {
   EXPECT_FALSE(parseAssetFilterArray(json()).value().has_value());
   EXPECT_FALSE(parseAssetFilterArray(json::array()).value().has_value());
 
-  const auto single = parseAssetFilterArray(json::parse(R"([{"property": "meta.a.b", "contains": "MiX"}])")).value();
+  const auto single = parseAssetFilterArray(qor::types::parseJson(R"([{"property": "meta.a.b", "contains": "MiX"}])")).value();
   ASSERT_TRUE(single.has_value());
   const auto& predicate = std::get<AssetPropertyFilter>(*single);
   EXPECT_EQ(predicate.path.root, AssetPropertyRoot::Meta);
@@ -73,7 +74,7 @@ TEST(AssetFilterParse, NoFilterAndShapes) {
   EXPECT_EQ(predicate.lowercaseValue, "mix");
 
   const auto joined = parseAssetFilterArray(
-                          json::parse(R"([{"property": "id", "equals": "A"}, {"not": {"property": "tags", "contains": "x"}}])"))
+                          qor::types::parseJson(R"([{"property": "id", "equals": "A"}, {"not": {"property": "tags", "contains": "x"}}])"))
                           .value();
   const auto& root = std::get<AssetFilterCombinator>(*joined);
   EXPECT_EQ(root.kind, AssetFilterCombinatorKind::And);
@@ -82,7 +83,7 @@ TEST(AssetFilterParse, NoFilterAndShapes) {
 }
 
 bool accepts(const char* filter, const AssetDefinition& a, const std::string& locale = "en") {
-  return assetMatchesFilter(a, parseAssetFilterArray(json::parse(filter)).value(), locale);
+  return assetMatchesFilter(a, parseAssetFilterArray(qor::types::parseJson(filter)).value(), locale);
 }
 
 TEST(AssetFilterMatch, Table) {
@@ -147,7 +148,7 @@ TEST(AssetFilterJSON, WritesWhatReadsBack) {
       R"([{"equals":"l","property":"label"}])",
   };
   for (std::size_t i = 0; i < std::size(documents); ++i) {
-    const auto filter = parseAssetFilterArray(json::parse(documents[i])).value();
+    const auto filter = parseAssetFilterArray(qor::types::parseJson(documents[i])).value();
     ASSERT_TRUE(filter.has_value());
     const json written = assetFilterToJSON(*filter);
     EXPECT_EQ(written.dump(), expected[i]);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/local_asset_source.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::assets {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using nlohmann::json;
 
 Result<AssetDefinition> read(const std::string& entry, const std::string& basePath = "") {
-  return LocalAssetSource::parseAssetDefinitionFromJSON(json::parse(entry), basePath);
+  return LocalAssetSource::parseAssetDefinitionFromJSON(qor::types::parseJson(entry), basePath);
 }
 
 AssetDefinition readOk(const std::string& entry, const std::string& basePath = "") {
@@ -123,7 +124,7 @@ TEST(AssetDefinitionReader, FontWeightsAndStyles) {
       {R"({"uri": "u", "subFamily": "s", "style": "italic"})", 400, 1},
   };
   for (const Case& c : cases) {
-    const Result<Font> font = parseFont(json::parse(c.font));
+    const Result<Font> font = parseFont(qor::types::parseJson(c.font));
     ASSERT_TRUE(font.hasValue()) << c.font;
     EXPECT_EQ(font.value().weight, c.weight) << c.font;
     EXPECT_EQ(font.value().style, c.style) << c.font;

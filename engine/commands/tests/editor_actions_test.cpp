@@ -11,6 +11,7 @@
 
 #include "engine/commands/editor_actions.h"
 #include "engine/core/action_registry.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::editor {
 namespace {
@@ -158,7 +159,7 @@ TEST(EditorActionsTest, RegistersEveryBuiltInKeyInOrderWithItsSchema) {
     }
     ASSERT_TRUE(schema.has_value()) << key;
     EXPECT_EQ(*schema, expected->second) << key;
-    EXPECT_TRUE(nlohmann::json::parse(*schema, nullptr, false).is_object()) << key;
+    EXPECT_TRUE(qor::types::parseJsonOrDiscarded(*schema).is_object()) << key;
   }
   EXPECT_EQ(registry.defaults.size(), 100u);
 }

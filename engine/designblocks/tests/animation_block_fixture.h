@@ -19,6 +19,7 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks::animation_testing {
@@ -51,7 +52,7 @@ class AnimationBlockFixture : public ::testing::Test {
       type(reg().get<DesignBlockType>(block).key).serialize(services, archive, block);
     });
     EXPECT_TRUE(text.hasValue());
-    return text ? Json::parse(*text) : Json{};
+    return text ? qor::types::parseOrderedJson(*text) : Json{};
   }
   Result<void> load(Entity block, const Json& document) {
     return types::readJsonObject(document.dump(), [&](cereal::JSONInputArchive& archive) {

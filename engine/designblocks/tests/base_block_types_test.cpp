@@ -66,6 +66,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/model/types/component_values.h"
 #include "engine/settings/settings_access.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
@@ -119,7 +120,7 @@ class BaseBlocksTest : public ::testing::Test {
     auto text = types::writeJsonObject(
         [&](cereal::JSONOutputArchive& archive) { typeOf(block).serialize(services, archive, block); });
     if (!text) return text.error();
-    return Json::parse(*text);
+    return qor::types::parseJson(*text);
   }
   Result<void> load(Entity block, const Json& entry) {
     return types::readJsonObject(entry.dump(), [&](cereal::JSONInputArchive& archive) {
@@ -947,7 +948,7 @@ TEST_F(BaseBlocksTest, PageEntryThroughTheBlock) {
   reg().patch<CommonDesignBlockProps>(old, [](CommonDesignBlockProps& c) { c.name = "kept?"; });
   const Json v4{{"version", 4},
                 {"margin", {{"version", 1}, {"x", 1.0}, {"y", 1.0}, {"z", 1.0}, {"w", 1.0}}},
-                {"backgroundColor", Json::parse(types::toJson(types::makeSRGBColor(0, 0, 1, 1)).value())},
+                {"backgroundColor", qor::types::parseJson(types::toJson(types::makeSRGBColor(0, 0, 1, 1)).value())},
                 {"title", "Old"},
                 {"exportable", false}};
   ASSERT_TRUE(load(old, v4).hasValue());

@@ -10,6 +10,7 @@
 #include "engine/designblocks/blocks/design/scene_block.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
@@ -36,7 +37,7 @@ Result<SceneEntry> readScene(const Json& entry, const SceneProps& current = {}) 
 Json writeScene(const SceneProps& props, const editor::MovementConstraintsByType* constraints) {
   auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) { writeSceneEntry(archive, props, constraints); });
   EXPECT_TRUE(text.hasValue());
-  return Json::parse(text.value());
+  return qor::types::parseJson(text.value());
 }
 
 Json sceneV12() {
@@ -231,7 +232,7 @@ Json strokeJson() {
   stroke.style = types::StrokeStyle::Dashed;
   stroke.dashArray = {2.0f, 1.0f};
   auto text = types::toJson(stroke);
-  return Json::parse(text.value());
+  return qor::types::parseJson(text.value());
 }
 
 TEST(BasePageEntry, RoundTripAndFixedBackgroundKeys) {
@@ -248,7 +249,7 @@ TEST(BasePageEntry, RoundTripAndFixedBackgroundKeys) {
 
   auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) { writePageEntry(archive, page, stroke); });
   ASSERT_TRUE(text.hasValue());
-  const Json written = Json::parse(*text);
+  const Json written = qor::types::parseJson(*text);
   EXPECT_EQ(written["version"], 10);
   EXPECT_EQ(written["margin"], (Json{{"version", 1}, {"x", 1.0}, {"y", 2.0}, {"z", 3.0}, {"w", 4.0}}));
   EXPECT_EQ(written["backgroundEnabled"], true);

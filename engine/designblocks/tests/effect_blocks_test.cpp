@@ -24,6 +24,7 @@
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
@@ -128,26 +129,26 @@ TEST_F(EffectBlocksTest, EveryEffectHasItsDocumentForm) {
 
 TEST_F(EffectBlocksTest, DocumentDetails) {
   const Entity dots = create("//velmar.qor/effect/dot_pattern");
-  EXPECT_EQ(save(dots), (Json::parse(R"({"enabled":true,"version":2,"dots":30.0,"size":0.5,"blur":0.30000001192092896})")));
+  EXPECT_EQ(save(dots), (qor::types::parseOrderedJson(R"({"enabled":true,"version":2,"dots":30.0,"size":0.5,"blur":0.30000001192092896})")));
   // Integers load as floats; strings do not; version 1 ignores "enabled".
-  ASSERT_TRUE(load(dots, Json::parse(R"({"version":2,"enabled":true,"dots":12,"size":0.5,"blur":0.3})")));
+  ASSERT_TRUE(load(dots, qor::types::parseOrderedJson(R"({"version":2,"enabled":true,"dots":12,"size":0.5,"blur":0.3})")));
   EXPECT_EQ(reg().get<DotPattern>(dots).dots, 12.0f);
-  EXPECT_FALSE(load(dots, Json::parse(R"({"version":2,"enabled":true,"dots":"12","size":0.5,"blur":0.3})")));
-  ASSERT_TRUE(load(dots, Json::parse(R"({"version":1,"enabled":false,"dots":3,"size":0.5,"blur":0.3})")));
+  EXPECT_FALSE(load(dots, qor::types::parseOrderedJson(R"({"version":2,"enabled":true,"dots":"12","size":0.5,"blur":0.3})")));
+  ASSERT_TRUE(load(dots, qor::types::parseOrderedJson(R"({"version":1,"enabled":false,"dots":3,"size":0.5,"blur":0.3})")));
   EXPECT_FALSE(reg().allOf<DisabledTag>(dots));
   // A true "enabled" never enables a disabled effect.
   reg().emplace<DisabledTag>(dots);
-  ASSERT_TRUE(load(dots, Json::parse(R"({"version":2,"enabled":true,"dots":3,"size":0.5,"blur":0.3})")));
+  ASSERT_TRUE(load(dots, qor::types::parseOrderedJson(R"({"version":2,"enabled":true,"dots":3,"size":0.5,"blur":0.3})")));
   EXPECT_TRUE(reg().allOf<DisabledTag>(dots));
 
   const Entity mask = create("//velmar.qor/effect/mask_color");
   const Json maskDoc = save(mask);
-  EXPECT_EQ(maskDoc["replaceInsteadMultiply"], Json::parse(R"({"version":1,"x":0.0,"y":0.0})"));
+  EXPECT_EQ(maskDoc["replaceInsteadMultiply"], qor::types::parseOrderedJson(R"({"version":1,"x":0.0,"y":0.0})"));
   Json replaced = maskDoc;
-  replaced["replaceInsteadMultiply"] = Json::parse(R"({"version":1,"x":1.0,"y":0.5})");
+  replaced["replaceInsteadMultiply"] = qor::types::parseOrderedJson(R"({"version":1,"x":1.0,"y":0.5})");
   ASSERT_TRUE(load(mask, replaced));
   EXPECT_EQ(reg().get<MaskColor>(mask).replaceInsteadMultiply, glm::vec2(1.0f, 0.5f));
-  replaced["replaceInsteadMultiply"] = Json::parse(R"({"x":1.0,"y":0.5})");
+  replaced["replaceInsteadMultiply"] = qor::types::parseOrderedJson(R"({"x":1.0,"y":0.5})");
   EXPECT_FALSE(load(mask, replaced));
 
   const Entity pixelize = create("//velmar.qor/effect/pixelize");
@@ -158,12 +159,12 @@ TEST_F(EffectBlocksTest, DocumentDetails) {
     type("//velmar.qor/effect/hsp_selective_adjustments").serialize(services, archive, hsp);
   });
   ASSERT_TRUE(hspText.hasValue());
-  EXPECT_TRUE(hspText->empty() || Json::parse(*hspText).empty());
+  EXPECT_TRUE(hspText->empty() || qor::types::parseOrderedJson(*hspText).empty());
   EXPECT_TRUE(type("//velmar.qor/effect/hsp_selective_adjustments").isNoOp(hsp, *scene_));
 
   const Entity lut = create("//velmar.qor/effect/lut_filter");
   reg().patch<LUTFilter>(lut, [](LUTFilter& p) { p.filterId = "kept"; });
-  ASSERT_TRUE(load(lut, Json::parse(R"({"version":2,"enabled":true,"lutFileURI":"a.png","intensity":1,"horizontalTileCount":8,"verticalTileCount":8})")));
+  ASSERT_TRUE(load(lut, qor::types::parseOrderedJson(R"({"version":2,"enabled":true,"lutFileURI":"a.png","intensity":1,"horizontalTileCount":8,"verticalTileCount":8})")));
   EXPECT_EQ(reg().get<LUTFilter>(lut).lutFileURI, "a.png");
   EXPECT_EQ(reg().get<LUTFilter>(lut).horizontalTileCount, 8);
 }
@@ -196,7 +197,7 @@ TEST_F(EffectBlocksTest, BlurDocumentsAndPlans) {
   const Entity block = create("//velmar.qor/graphic");
   const Entity uniform = create("//velmar.qor/blur/uniform");
   EXPECT_TRUE(reg().allOf<BlurBlockTag>(uniform));
-  EXPECT_EQ(save(uniform), Json::parse(R"({"version":1,"intensity":0.5})"));
+  EXPECT_EQ(save(uniform), qor::types::parseOrderedJson(R"({"version":1,"intensity":0.5})"));
   reg().emplaceOrReplace<Blur>(block, Blur{true, uniform});
   auto plan = blurPlanOf(*scene_, block, {100, 100});
   ASSERT_TRUE(plan.has_value());
@@ -219,7 +220,7 @@ TEST_F(EffectBlocksTest, BlurDocumentsAndPlans) {
   const Entity again = create("//velmar.qor/blur/mirrored");
   ASSERT_TRUE(load(again, doc));
   EXPECT_EQ(reg().get<MirroredBlur>(again).gradientSize, 10.0f);
-  ASSERT_TRUE(load(again, Json::parse(R"({"version":1,"blurRadius":30,"x1":0,"y1":0.5,"x2":1,"y2":0.5})")));
+  ASSERT_TRUE(load(again, qor::types::parseOrderedJson(R"({"version":1,"blurRadius":30,"x1":0,"y1":0.5,"x2":1,"y2":0.5})")));
   EXPECT_EQ(reg().get<MirroredBlur>(again).size, 20.0f);
 
   // Shares of the masked blurs: (x, y) in pixels of a 100 x 100 image.

@@ -15,6 +15,7 @@
 #include "engine/designblocks/blocks/effects/adjustments_block.h"
 #include "engine/designblocks/blocks/effects/cross_cut_block.h"
 #include "engine/designblocks/blocks/fills/conical_gradient_block.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
 
 namespace qor::designblocks {
@@ -27,7 +28,7 @@ template <typename F>
 nlohmann::ordered_json write(F&& body) {
   auto text = types::writeJsonObject([&](Out& archive) { body(archive); });
   EXPECT_TRUE(text.hasValue());
-  return nlohmann::ordered_json::parse(*text);
+  return qor::types::parseOrderedJson(*text);
 }
 
 template <typename F>

@@ -47,6 +47,7 @@
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/types/appearance.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::designblocks {
 namespace text_block_test {
@@ -482,7 +483,7 @@ TEST(TextBlock, LoadedValuesAreCheckedAndBadDocumentsChangeNothing) {
 // A saved text block rewritten as an older version: `version` set, the
 // keys that version reads added.
 std::string olderDocument(const std::string& current, int version, const nlohmann::json& extra) {
-  nlohmann::json document = nlohmann::json::parse(current);
+  nlohmann::json document = qor::types::parseJson(current);
   document["version"] = version;
   for (const auto& [key, value] : extra.items()) document[key] = value;
   return document.dump();
@@ -562,7 +563,7 @@ TEST(TextBlock, RunsOfVersionOneCarryLegacyFontReferences) {
     run.textCase = text::TextCase::Uppercase;
     t.textRuns = {run};
   });
-  nlohmann::json document = nlohmann::json::parse(save(f, e));
+  nlohmann::json document = qor::types::parseJson(save(f, e));
   auto& run = document["textRuns"][0];
   run["version"] = 1;
   run["font"] = {{"nullopt", false}, {"data", "x"}};
@@ -660,7 +661,7 @@ struct DocumentForms {
     });
     f.reg().patch<types::FillColor>(e, [](auto& c) { c.enabled = false; });
     f.reg().patch<types::BackgroundColor>(e, [](auto& b) { b.paddingLeft = 4; });
-    block = nlohmann::json::parse(save(f, e));
+    block = qor::types::parseJson(save(f, e));
     block["font"] = "//velmar.dravik.fonts/archivo_bold";
     block["flipX"] = true;
     block["flipY"] = false;

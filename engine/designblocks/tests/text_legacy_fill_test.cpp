@@ -17,6 +17,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::designblocks {
 namespace {
@@ -65,10 +66,10 @@ struct LegacyTextFill : testing::ShapesBlockFixture {
   // The version 13 document at `version` (with the stroke from 14 on) and
   // its colour switch.
   static std::string document(int version, bool colorEnabled) {
-    nlohmann::json json = nlohmann::json::parse(kVersion13Text);
+    nlohmann::json json = qor::types::parseJson(kVersion13Text);
     json["version"] = version;
     json["colorEnabled"] = colorEnabled;
-    if (version >= 14) json["stroke"] = nlohmann::json::parse(kStroke);
+    if (version >= 14) json["stroke"] = qor::types::parseJson(kStroke);
     return json.dump();
   }
 

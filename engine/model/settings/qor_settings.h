@@ -362,7 +362,18 @@ struct TransparentStringHash {
 
 using SettingKeySet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<void>>;
 
+// Its special members are compiled once, in qor_settings.cpp: the record
+// has dozens of members, and a copy of their construction, copying and
+// destruction in every unit that makes, copies or drops a record was a large
+// share of those units' code.
 struct QORSettings {
+  QORSettings();
+  QORSettings(const QORSettings& other);
+  QORSettings(QORSettings&& other) noexcept;
+  QORSettings& operator=(const QORSettings& other);
+  QORSettings& operator=(QORSettings&& other) noexcept;
+  ~QORSettings();
+
   FeatureFlags features;
   DebugFlags debug;
   std::string basePath;
@@ -430,7 +441,7 @@ struct QORSettings {
   // never applied from a document.
   SettingKeySet settingsExcludedFromSerialization;
 
-  bool operator==(const QORSettings&) const = default;
+  bool operator==(const QORSettings& other) const;
 };
 
 // The reference of default values, built before the engine starts and never

@@ -28,6 +28,7 @@
 #include "engine/scene/scene_serialization_actions.h"
 #include "engine/serialize/serializer.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/types/json_document_parse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,7 +97,7 @@ Entity onlyChildOfType(EngineHarness& h, Entity parent, const std::string& key) 
 
 // The scene document of a plain save (JSON or "QOR1") as JSON, its unordered lists sorted.
 nlohmann::json canonical(const std::string& text) {
-  nlohmann::json doc = nlohmann::json::parse(serialize::decodeQOR1String(text));
+  nlohmann::json doc = qor::types::parseJson(serialize::decodeQOR1String(text));
   auto byEntity = [](const nlohmann::json& a, const nlohmann::json& b) { return a["entity"] < b["entity"]; };
   auto byKey = [](const nlohmann::json& a, const nlohmann::json& b) { return a["key"] < b["key"]; };
   std::sort(doc["designElements"].begin(), doc["designElements"].end(), byEntity);
@@ -212,7 +213,7 @@ TEST(DocumentModelTest, OldTextRecordsLoadWithTheirFontSizeInPoints) {
     // The text element as the old version wrote it: its font was a legacy
     // reference, and it had flips and, from version 4 to 8, the export and
     // on-top switches.
-    nlohmann::json doc = nlohmann::json::parse(serialize::decodeQOR1String(saved.value()));
+    nlohmann::json doc = qor::types::parseJson(serialize::decodeQOR1String(saved.value()));
     int rewritten = 0;
     for (nlohmann::json& element : doc["designElements"]) {
       if (element["id"] != db::kTextBlockKey) continue;

@@ -11,6 +11,7 @@
 #include "engine/model/animation/block_animation_records.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/json_archives.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::serialize {
 namespace {
@@ -41,7 +42,7 @@ std::string readObject(const std::string& text, F&& body) {
 }
 
 ordered_json save(const assets::AssetDefinition& asset) {
-  return ordered_json::parse(writeObject([&](auto& archive) { saveAssetDefinition(archive, asset); }));
+  return qor::types::parseOrderedJson(writeObject([&](auto& archive) { saveAssetDefinition(archive, asset); }));
 }
 
 std::vector<std::string> keysOf(const ordered_json& object) {
@@ -115,19 +116,19 @@ TEST(AssetDefinitionRecord, ColourAndPresetForms) {
   const Case cases[] = {
       {with([](auto& p) { p.color = assets::AssetSpotColor{"Gold", "ref", types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}}; }),
        "payload.color",
-       ordered_json::parse(R"({"version": 1, "type": 2, "name": "Gold", "externalReference": "ref", "repType": 1,
+       qor::types::parseOrderedJson(R"({"version": 1, "type": 2, "name": "Gold", "externalReference": "ref", "repType": 1,
            "c": 0.10000000149011612, "m": 0.20000000298023224, "y": 0.30000001192092896, "k": 0.4000000059604645})")},
       {with([](auto& p) { p.color = types::RGBColor{1.0f, 0.5f, 0.0f}; }), "payload.color",
-       ordered_json::parse(R"({"version": 1, "type": 0, "r": 1.0, "g": 0.5, "b": 0.0})")},
+       qor::types::parseOrderedJson(R"({"version": 1, "type": 0, "r": 1.0, "g": 0.5, "b": 0.0})")},
       {with([](auto& p) { p.transformPreset = assets::AssetFixedSize{1080.0f, 1920.0f, types::DesignUnit::Pixel}; }),
        "payload.transformPreset",
-       ordered_json::parse(R"({"version": 1, "type": 2, "width": 1080.0, "height": 1920.0, "designUnit": 0})")},
+       qor::types::parseOrderedJson(R"({"version": 1, "type": 2, "width": 1080.0, "height": 1920.0, "designUnit": 0})")},
       {with([](auto& p) { p.transformPreset = assets::AssetContentAspectRatio{}; }), "payload.transformPreset",
-       ordered_json::parse(R"({"version": 1, "type": 3})")},
+       qor::types::parseOrderedJson(R"({"version": 1, "type": 3})")},
       {with([](auto& p) { p.transformPreset = assets::AssetFreeAspectRatio{}; }), "payload.transformPreset",
-       ordered_json::parse(R"({"version": 1, "type": 1})")},
+       qor::types::parseOrderedJson(R"({"version": 1, "type": 1})")},
       {with([](auto& p) { p.transformPreset = assets::AssetFixedAspectRatio{16.0f, 9.0f}; }),
-       "payload.transformPreset", ordered_json::parse(R"({"version": 1, "type": 0, "width": 16.0, "height": 9.0})")},
+       "payload.transformPreset", qor::types::parseOrderedJson(R"({"version": 1, "type": 0, "width": 16.0, "height": 9.0})")},
   };
   for (const Case& c : cases) {
     const ordered_json record = save(c.asset);
@@ -138,13 +139,13 @@ TEST(AssetDefinitionRecord, ColourAndPresetForms) {
 
 TEST(AssetDefinitionRecord, UnknownKindsReadAsDefaults) {
   ordered_json record = save(fullAsset());
-  record["payload.color"] = ordered_json::parse(R"({"version": 1, "type": 7})");
-  record["payload.transformPreset"] = ordered_json::parse(R"({"version": 1, "type": 9})");
+  record["payload.color"] = qor::types::parseOrderedJson(R"({"version": 1, "type": 7})");
+  record["payload.transformPreset"] = qor::types::parseOrderedJson(R"({"version": 1, "type": 9})");
   const assets::AssetDefinition read = load(record.dump());
   EXPECT_EQ(read.payload.color, assets::AssetColor{types::RGBColor{}});
   EXPECT_EQ(read.payload.transformPreset, assets::AssetTransformPreset{assets::AssetFixedAspectRatio{}});
   // A spot colour whose approximation is neither RGB nor CMYK.
-  record["payload.color"] = ordered_json::parse(R"({"version": 1, "type": 2, "name": "S", "externalReference": "",
+  record["payload.color"] = qor::types::parseOrderedJson(R"({"version": 1, "type": 2, "name": "S", "externalReference": "",
       "repType": 5})");
   const auto spot = std::get<assets::AssetSpotColor>(*load(record.dump()).payload.color);
   EXPECT_EQ(spot.name, "S");
@@ -163,8 +164,8 @@ TEST(AssetDefinitionRecord, VersionOneHasNoTransformPreset) {
 
 TEST(AssetDefinitionRecord, RepeatedMapKeysKeepTheFirstEntry) {
   ordered_json record = save(assets::AssetDefinition{});
-  record["tags"] = ordered_json::parse(R"([{"key": "en", "value": ["a"]}, {"key": "en", "value": ["b"]}])");
-  record["meta"] = ordered_json::parse(R"([{"key": "k", "value": "1"}, {"key": "k", "value": "2"}])");
+  record["tags"] = qor::types::parseOrderedJson(R"([{"key": "en", "value": ["a"]}, {"key": "en", "value": ["b"]}])");
+  record["meta"] = qor::types::parseOrderedJson(R"([{"key": "k", "value": "1"}, {"key": "k", "value": "2"}])");
   const assets::AssetDefinition read = load(record.dump());
   EXPECT_EQ(read.tags, (std::unordered_map<std::string, std::vector<std::string>>{{"en", {"a"}}}));
   EXPECT_EQ(read.meta.at("k"), "1");
@@ -215,8 +216,8 @@ TEST(ImageAssetRecord, VersionOneReadsTheOldUriAndIsWrittenAsVersionTwo) {
   ASSERT_EQ(message, "");
   EXPECT_EQ(image, (assets::ImageAsset{"up-1", "https://x/a.png", "t.png", 640, -2}));
   const ordered_json written =
-      ordered_json::parse(writeObject([&](auto& archive) { saveImageAsset(archive, image); }));
-  EXPECT_EQ(written, ordered_json::parse(R"({"version": 2, "id": "up-1", "imageFileURI": "https://x/a.png",
+      qor::types::parseOrderedJson(writeObject([&](auto& archive) { saveImageAsset(archive, image); }));
+  EXPECT_EQ(written, qor::types::parseOrderedJson(R"({"version": 2, "id": "up-1", "imageFileURI": "https://x/a.png",
       "thumbPath": "t.png", "width": 640, "height": -2})"));
   // Version 2 needs the new name.
   const std::string failure = readObject(
@@ -228,8 +229,8 @@ TEST(ImageAssetRecord, VersionOneReadsTheOldUriAndIsWrittenAsVersionTwo) {
 TEST(TextAnimationRecord, WritesVersionStyleAndWidenedOverlap) {
   const animation::TextAnimationProps props{animation::TextAnimationWritingStyle::Word, 0.1f};
   const ordered_json written =
-      ordered_json::parse(writeObject([&](auto& archive) { saveTextAnimationProps(archive, props); }));
-  EXPECT_EQ(written, ordered_json::parse(R"({"version": 1, "writingStyle": 2, "overlap": 0.10000000149011612})"));
+      qor::types::parseOrderedJson(writeObject([&](auto& archive) { saveTextAnimationProps(archive, props); }));
+  EXPECT_EQ(written, qor::types::parseOrderedJson(R"({"version": 1, "writingStyle": 2, "overlap": 0.10000000149011612})"));
 }
 
 }  // namespace

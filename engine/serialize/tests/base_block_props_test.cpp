@@ -34,6 +34,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/tests/serializer_fixture.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/value_types.h"
 
 namespace qor::editor::testing {
@@ -46,7 +47,7 @@ class BaseBlockPropsTest : public SerializerFixture {
   json saveElement(Entity block) {
     std::stringstream out;
     EXPECT_TRUE(serializer->saveElement(services, block, out));
-    return json::parse(out.str());
+    return qor::types::parseJson(out.str());
   }
   // Loads the element into a fresh graphic and returns it.
   Entity loadInto(const json& element) {

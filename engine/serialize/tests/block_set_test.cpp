@@ -7,6 +7,7 @@
 #include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/text/template_strings_service.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::editor::testing {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(BlockSetTest, GroupWithTwoChildrenWritesRenderBlocksFirstAndOneRecord) {
   const Entity second = create("//velmar.qor/graphic");
   attach(second, b.page);
   const Entity secondFill = attachFill(second, "b.png");
-  const json doc = json::parse(saveBlocks({b.page}));
+  const json doc = qor::types::parseJson(saveBlocks({b.page}));
   EXPECT_EQ(doc["format"], "//velmar.dravik/elements");
   EXPECT_EQ(doc["version"], "1.3.0");
   std::vector<std::uint32_t> order;
@@ -52,7 +53,7 @@ TEST_F(BlockSetTest, SharedFillIsWrittenOnce) {
   const Entity second = create("//velmar.qor/graphic");
   attach(second, b.page);
   reg().emplaceOrReplace<db::Fill>(second, db::Fill{true, b.fill});
-  const json doc = json::parse(saveBlocks({b.graphic, second}));
+  const json doc = qor::types::parseJson(saveBlocks({b.graphic, second}));
   const auto count = std::count_if(doc["designElements"]["designElements"].begin(),
                                    doc["designElements"]["designElements"].end(),
                                    [&](const json& e) { return e["entity"] == ecs::toIntegral(b.fill); });
@@ -97,7 +98,7 @@ TEST_F(BlockSetTest, TextThatIsNoBlockSetGivesAnEmptyList) {
 
 TEST_F(BlockSetTest, FailedLoadsDestroyWhatTheyMade) {
   const Built b = buildScene();
-  const json good = json::parse(saveBlocks({b.page}));
+  const json good = qor::types::parseJson(saveBlocks({b.page}));
   const auto pageId = ecs::toIntegral(b.page);
   const auto graphicId = ecs::toIntegral(b.graphic);
   const auto fillId = ecs::toIntegral(b.fill);
@@ -154,7 +155,7 @@ TEST_F(BlockSetTest, SourceUriAnchorsSceneRootResources) {
 
 TEST_F(BlockSetTest, OldDocumentsWithoutUnitDpiOrTypefacesLoad) {
   const Built b = buildScene();
-  json doc = json::parse(saveBlocks({b.graphic}));
+  json doc = qor::types::parseJson(saveBlocks({b.graphic}));
   doc["version"] = "1.0.0";
   doc.erase("designUnit");
   doc.erase("dpi");
@@ -173,13 +174,13 @@ TEST_F(BlockSetTest, BlocksOutsideAnySceneRememberTheirUnit) {
   const Built b = buildScene();
   reg().get<db::SceneProps>(b.scene).designUnit = types::DesignUnit::Millimeter;
   const std::string text = saveBlocks({b.graphic});
-  EXPECT_EQ(json::parse(text)["designUnit"], 1);
+  EXPECT_EQ(qor::types::parseJson(text)["designUnit"], 1);
   reg().remove<scene::RootSceneTag>(b.scene);
   auto result = load(text);
   ASSERT_TRUE(result);
   const Entity copy{(*result)[0].id};
   EXPECT_EQ(reg().get<db::DesignBlockMetadata>(copy).value.at("original_design_unit"), "millimeter");
-  const json again = json::parse(saveBlocks({copy}));
+  const json again = qor::types::parseJson(saveBlocks({copy}));
   EXPECT_EQ(again["designUnit"], 1);
   EXPECT_EQ(again["dpi"], 0.0);
 }

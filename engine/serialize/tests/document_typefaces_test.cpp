@@ -8,6 +8,7 @@
 #include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/json_archives.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::editor::testing {
 namespace {
@@ -23,14 +24,14 @@ json typefaceRecord() {
     serialize::JSONOutputArchive archive(stream, nullptr);
     serialize::saveAssetDefinition(archive, asset);
   }
-  return json::parse(stream.str());
+  return qor::types::parseJson(stream.str());
 }
 
 class DocumentTypefacesTest : public SerializerFixture {};
 
 TEST_F(DocumentTypefacesTest, MalformedRecordRefusesTheSceneDocument) {
   buildScene();
-  json document = json::parse(saveText());
+  json document = qor::types::parseJson(saveText());
   document["documentTypefaces"] = json::array({typefaceRecord()});
   ASSERT_TRUE(loadText(document.dump()));
 
@@ -52,7 +53,7 @@ TEST_F(DocumentTypefacesTest, MalformedRecordRefusesTheBlockSet) {
   const Entity graphic = create("//velmar.qor/graphic");
   std::stringstream out;
   ASSERT_TRUE(serializer->saveElements(services, out, {graphic}));
-  json document = json::parse(out.str());
+  json document = qor::types::parseJson(out.str());
   document["documentTypefaces"] = json::array({typefaceRecord()});
   auto loaded = serializer->loadElements(services, document.dump(), std::nullopt);
   ASSERT_TRUE(loaded) << loaded.error().getFullMessage();

@@ -48,6 +48,7 @@
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/serialize_components.h"
 #include "engine/serialize/spot_color_registry.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::editor::testing {
 namespace {
@@ -499,7 +500,7 @@ TEST_F(LegacyMigrationsTest, OldSceneDocumentIsRewrittenOnceAndItsMarksAreGone) 
     const Entity page = makePage(s, kInfinity);
     makeChild(page, "//velmar.qor/graphic", kInfinity);
   }
-  json document = json::parse(saveSceneText());
+  json document = qor::types::parseJson(saveSceneText());
   // An infinite duration is written as -1.
   bool sawInfinity = false;
   editRecords(document, "block_duration", [&](json& element) { sawInfinity |= element["block_duration"] == -1.0; });
@@ -533,7 +534,7 @@ TEST_F(LegacyMigrationsTest, OldVideoSceneDocumentLoadsAsOnePage) {
     makeChild(makePage(s, 3.0), "//velmar.qor/graphic", kInfinity);
     makeChild(makePage(s, 4.0), "//velmar.qor/graphic", kInfinity);
   }
-  json document = json::parse(saveSceneText());
+  json document = qor::types::parseJson(saveSceneText());
   editRecords(document, "has_mode", [](json& record) {
     record["version"] = 7;
     record["mode"] = 1;
@@ -562,7 +563,7 @@ TEST_F(LegacyMigrationsTest, OldTrackElementReadAloneDefinesItsPageDuration) {
   reg().patch<db::CommonDesignBlockProps>(track, [](auto& common) { common.alwaysOnBottom = true; });
   std::stringstream out;
   ASSERT_TRUE(serializer->saveElement(services, track, out));
-  json element = json::parse(out.str());
+  json element = qor::types::parseJson(out.str());
   editRecords(element, "automaticallyManageBlockOffsets", [](json& record) { record["version"] = 1; });
 
   std::stringstream in(element.dump());

@@ -20,6 +20,7 @@
 #include "engine/serialize/tests/serializer_fixture.h"
 #include "engine/settings/settings_access.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::editor::testing {
 namespace {
@@ -49,11 +50,11 @@ class SceneDocumentTest : public SerializerFixture {
     EXPECT_EQ(after.spots, before.spots);
   }
 
-  json documentOf(const std::string& text) { return json::parse(text); }
+  json documentOf(const std::string& text) { return qor::types::parseJson(text); }
 
   // The document with its unordered lists sorted, for comparing scenes.
   json canonical(const std::string& text) {
-    json doc = json::parse(text);
+    json doc = qor::types::parseJson(text);
     auto byEntity = [](const json& a, const json& b) { return a["entity"] < b["entity"]; };
     auto byKey = [](const json& a, const json& b) { return a["key"] < b["key"]; };
     std::sort(doc["designElements"].begin(), doc["designElements"].end(), byEntity);
@@ -323,7 +324,7 @@ TEST_F(SceneDocumentTest, RefusedDocumentsLeaveTheSceneAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     json doc = documentOf(good);
-    doc["spotColors"]["colors"].push_back(json::parse(
+    doc["spotColors"]["colors"].push_back(qor::types::parseJson(
         R"({"key": "FromDocument", "value": {"version": 1, "rgb": {"nullopt": true}, "cmyk": {"nullopt": true}}})"));
     c.damage(doc);
     const auto result = loadText(doc.dump(), true);
@@ -518,7 +519,7 @@ TEST_F(SceneDocumentTest, SpotColoursFollowTheDocumentStateFlag) {
   spots->setRGBApproximation("CutContour", {0.2f, 0.2f, 0.2f});
   spots->setRGBApproximation("Brand", {0.9f, 0.9f, 0.9f});
   json doc = documentOf(text);
-  doc["spotColors"]["colors"].push_back(json::parse(R"({"key": "New", "value": {"version": 1,
+  doc["spotColors"]["colors"].push_back(qor::types::parseJson(R"({"key": "New", "value": {"version": 1,
       "rgb": {"nullopt": false, "data": {"version": 1, "r": 1.0, "g": 0.0, "b": 0.0}}, "cmyk": {"nullopt": true}}})"));
   ASSERT_TRUE(loadText(doc.dump(), false));
   EXPECT_EQ(spots->colors.at("Brand").rgb->r, 0.9f);          // kept
@@ -655,7 +656,7 @@ TEST_F(SceneDocumentTest, SingleElementRoundTripAndRefusal) {
   std::stringstream out;
   ASSERT_TRUE(serializer->saveElement(services, b.graphic, out));
   const std::string saved = out.str();
-  EXPECT_TRUE(json::parse(saved).contains("element"));
+  EXPECT_TRUE(qor::types::parseJson(saved).contains("element"));
   reg().get<TestGraphicProps>(b.graphic).opacity = 0.75f;
   std::stringstream in(saved);
   ASSERT_TRUE(serializer->loadElement(services, b.graphic, in));
@@ -663,7 +664,7 @@ TEST_F(SceneDocumentTest, SingleElementRoundTripAndRefusal) {
   EXPECT_EQ(reg().get<db::Fill>(b.graphic).value, b.fill);
   // A damaged element leaves the block as it was.
   reg().get<TestGraphicProps>(b.graphic).opacity = 0.75f;
-  json damaged = json::parse(saved);
+  json damaged = qor::types::parseJson(saved);
   damaged["element"]["block_blend_mode"] = 200;
   std::stringstream bad(damaged.dump());
   EXPECT_FALSE(serializer->loadElement(services, b.graphic, bad));

@@ -9,6 +9,7 @@
 #include "engine/settings/settings_document.h"
 #include "engine/settings/settings_events.h"
 #include "engine/settings/tests/settings_fixture.h"
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_forms.h"
 #include "engine/utils/lifetime.h"
 
@@ -23,7 +24,7 @@ Json saveToJson(const QORSettings& settings) {
   auto text = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) { saved = save(archive, settings); });
   EXPECT_TRUE(saved.hasValue()) << saved.error().getMessage();
   EXPECT_TRUE(text.hasValue());
-  return Json::parse(text.value());
+  return qor::types::parseOrderedJson(text.value());
 }
 
 Result<void> loadFromJson(const Json& document, QORSettings& settings) {

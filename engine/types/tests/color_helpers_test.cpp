@@ -3,6 +3,7 @@
 
 #include "engine/types/color.h"
 #include "engine/types/color_json.h"
+#include "engine/types/json_document_parse.h"
 
 namespace qor::types {
 namespace {
@@ -25,9 +26,9 @@ TEST(ColorFromJSONTest, ReadsArraysAndObjectsElseOpaqueBlack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(colorFromJSON(nlohmann::json::parse(c.json)), makeSRGBColor(c.r, c.g, c.b, c.a));
+    EXPECT_EQ(colorFromJSON(qor::types::parseJson(c.json)), makeSRGBColor(c.r, c.g, c.b, c.a));
   }
-  EXPECT_THROW(colorFromJSON(nlohmann::json::parse("{\"r\": \"1\"}")), nlohmann::json::type_error);
+  EXPECT_THROW(colorFromJSON(qor::types::parseJson("{\"r\": \"1\"}")), nlohmann::json::type_error);
 }
 
 TEST(ColorFromHexStringTest, ReadsSixAndEightDigitForms) {
