@@ -121,14 +121,19 @@ TEST_F(ScopeKeyTable, ReadsAndWritesAsTheReflectionDoes) {
       const auto flagByPath = ReflectionUtils::getValueByKeyPath(key, MetaAny::constRef(flags));
       const bool* expectedFlag = flagByPath.hasValue() ? flagByPath.value().tryCast<bool>() : nullptr;
       ASSERT_EQ(flag.hasValue(), expectedFlag != nullptr);
-      if (expectedFlag) EXPECT_EQ(flag.value(), *expectedFlag);
-      if (!expectedFlag) EXPECT_EQ(flag.error().getMessage(), "Invalid scope: " + key + "\n");
+      if (expectedFlag) {
+        EXPECT_EQ(flag.value(), *expectedFlag);
+      } else {
+        EXPECT_EQ(flag.error().getMessage(), "Invalid scope: " + key + "\n");
+      }
 
       const auto state = designblocks::getGlobalScope(record, keys);
       const auto stateByPath = ReflectionUtils::getValueByKeyPath(key, MetaAny::constRef(states));
       const auto* expectedState = stateByPath.hasValue() ? stateByPath.value().tryCast<GlobalScopeState>() : nullptr;
       ASSERT_EQ(state.hasValue(), expectedState != nullptr);
-      if (expectedState) EXPECT_EQ(state.value(), *expectedState);
+      if (expectedState) {
+        EXPECT_EQ(state.value(), *expectedState);
+      }
 
       const bool on = pick(random) != 0;
       Scopes flagsByPath = flags;
