@@ -395,14 +395,10 @@ class MetaFactory {
   }
   template <typename Fn>
   MetaFactory& func(MetaId id, Fn fn) {
-    // A function pointer is handed on by value: a parameter passed on by
+    // Handed on by value (Fn is already decayed): a parameter passed on by
     // reference takes a guarded stack slot in the instrumented build, in
     // one such function per registered type and callable.
-    if constexpr (std::is_pointer_v<Fn>) {
-      core_.addFunc<Fn>(id.value, fn);
-    } else {
-      core_.addFunc<std::decay_t<Fn>>(id.value, std::move(fn));
-    }
+    core_.addFunc<Fn>(id.value, std::move(fn));
     return *this;
   }
 
