@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <jpeglib.h>
 #include <webp/encode.h>
@@ -98,6 +99,34 @@ struct JpegWriteState {
   unsigned long size = 0;
 };
 
+// The libjpeg layout that reads a pixmap's rows as they are stored: every
+// four-byte layout keeps its colour channels in three of its bytes (alpha
+// is ignored: premultiplied colours come out as if drawn over black).
+// Nothing for a layout without colour channels, which goes through a row
+// of RGB.
+std::optional<J_COLOR_SPACE> storedRowLayout(ColorType type) {
+  switch (type) {
+    case ColorType::BGRA8888: return JCS_EXT_BGRX;
+    case ColorType::RGBA8888:
+    case ColorType::RGB888x: return JCS_EXT_RGBX;
+    default: return std::nullopt;
+  }
+}
+
+// Row y of `p` as RGB into `row`: the colour channels as stored.
+void rgbRow(const Pixmap& p, int y, std::uint8_t* row) {
+  const int bpp = p.info().bytesPerPixel();
+  const std::uint8_t* s = p.row(y);
+  for (int x = 0; x < p.width(); ++x, s += bpp) {
+    const std::uint32_t w = p.info().alphaType == AlphaType::Unpremul
+                                ? loadPremulARGB(p.info().colorType, AlphaType::Opaque, s)
+                                : loadPremulARGB(p.info().colorType, p.info().alphaType, s);
+    row[x * 3] = std::uint8_t(w >> 16);
+    row[x * 3 + 1] = std::uint8_t(w >> 8);
+    row[x * 3 + 2] = std::uint8_t(w);
+  }
+}
+
 bool writeJpeg(const Pixmap& p, int quality, std::span<const std::uint8_t> icc, JpegWriteState& st, std::uint8_t* row) {
   jpeg_compress_struct& cinfo = st.cinfo;
   cinfo.err = jpeg_std_error(&st.error.mgr);
@@ -111,26 +140,18 @@ bool writeJpeg(const Pixmap& p, int quality, std::span<const std::uint8_t> icc, 
   jpeg_mem_dest(&cinfo, &st.buffer, &st.size);
   cinfo.image_width = JDIMENSION(p.width());
   cinfo.image_height = JDIMENSION(p.height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  const std::optional<J_COLOR_SPACE> stored = storedRowLayout(p.info().colorType);
+  cinfo.input_components = stored ? 4 : 3;
+  cinfo.in_color_space = stored ? *stored : JCS_RGB;
   jpeg_set_defaults(&cinfo);  // 4:2:0 subsampling
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   if (!icc.empty()) jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
-  const int bpp = p.info().bytesPerPixel();
   while (cinfo.next_scanline < cinfo.image_height) {
-    // Alpha is ignored: the colour channels as stored (premultiplied
-    // colours come out as if drawn over black).
-    const std::uint8_t* s = p.row(int(cinfo.next_scanline));
-    for (int x = 0; x < p.width(); ++x, s += bpp) {
-      const std::uint32_t w = p.info().alphaType == AlphaType::Unpremul
-                                  ? loadPremulARGB(p.info().colorType, AlphaType::Opaque, s)
-                                  : loadPremulARGB(p.info().colorType, p.info().alphaType, s);
-      row[x * 3] = std::uint8_t(w >> 16);
-      row[x * 3 + 1] = std::uint8_t(w >> 8);
-      row[x * 3 + 2] = std::uint8_t(w);
-    }
-    JSAMPROW r = row;
+    const int y = int(cinfo.next_scanline);
+    // libjpeg only reads the rows it is given.
+    JSAMPROW r = stored ? const_cast<std::uint8_t*>(p.row(y)) : row;
+    if (!stored) rgbRow(p, y, row);
     jpeg_write_scanlines(&cinfo, &r, 1);
   }
   jpeg_finish_compress(&cinfo);

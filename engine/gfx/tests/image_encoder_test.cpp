@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
@@ -51,6 +57,78 @@ TEST(ImageEncoderTest, EmptyPixmapsFail) {
   EXPECT_EQ(encodePng(none, 6).error().id(), "ENCODE.IMAGE_PNG_FAILED");
   EXPECT_EQ(encodeJpeg(none, 90).error().id(), "ENCODE.IMAGE_JPEG_FAILED");
   EXPECT_EQ(encodeWebp(none, 90).error().id(), "ENCODE.IMAGE_WEBP_FAILED");
+}
+
+// The JPEG of packed RGB rows, written with the encoder's settings (libjpeg's
+// defaults at `quality`).
+std::vector<std::uint8_t> jpegOfRgbRows(const std::vector<std::uint8_t>& rgb, int width, int height, int quality) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<std::uint8_t*>(rgb.data()) + std::size_t(cinfo.next_scanline) * std::size_t(width) * 3;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// Every four-byte layout is read as it is stored: the JPEG is the one of
+// its colour channels as packed RGB (alpha ignored, premultiplied colours
+// as they are), byte for byte, with the channels in their places.
+TEST(ImageEncoderTest, JpegOfEveryFourByteLayoutIsTheJpegOfItsColourChannels) {
+  struct Layout {
+    ColorType type;
+    AlphaType alpha;
+    int r, g, b;  // byte offsets of the colour channels
+  };
+  const Layout layouts[] = {{ColorType::BGRA8888, AlphaType::Premul, 2, 1, 0},
+                            {ColorType::BGRA8888, AlphaType::Opaque, 2, 1, 0},
+                            {ColorType::RGBA8888, AlphaType::Premul, 0, 1, 2},
+                            {ColorType::RGBA8888, AlphaType::Unpremul, 0, 1, 2},
+                            {ColorType::RGB888x, AlphaType::Opaque, 0, 1, 2}};
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    const int width = 17 + int(random() % 40), height = 9 + int(random() % 30);
+    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
+    for (auto& c : rgb) c = std::uint8_t(random());
+    const auto want = jpegOfRgbRows(rgb, width, height, 80);
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", layout " << int(layout.type) << "/" << int(layout.alpha));
+      // Rows padded past their pixels, which the JPEG must not read.
+      const std::size_t rowBytes = std::size_t(width) * 4 + 12;
+      std::vector<std::uint8_t> px(rowBytes * std::size_t(height), 0xA5);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          std::uint8_t* p = px.data() + std::size_t(y) * rowBytes + std::size_t(x) * 4;
+          const std::uint8_t* c = rgb.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+          p[layout.r] = c[0];
+          p[layout.g] = c[1];
+          p[layout.b] = c[2];
+          // A premultiplied pixel's alpha is at least its channels.
+          p[3] = layout.alpha == AlphaType::Premul ? std::max({c[0], c[1], c[2]}) : std::uint8_t(random());
+        }
+      }
+      const Pixmap pixmap(ImageInfo::make(width, height, layout.type, layout.alpha), px.data(), rowBytes);
+      const auto jpeg = encodeJpeg(pixmap, 80);
+      ASSERT_TRUE(jpeg.hasValue());
+      EXPECT_EQ(std::vector<std::uint8_t>(jpeg->begin(), jpeg->end()), want);
+    }
+  }
 }
 
 TEST(ImageEncoderTest, PngLevelsAndWebpModes) {
