@@ -14,7 +14,9 @@ namespace {
 TEST(UsableCoresTest, IsAtLeastOneAndAtMostTheMachines) {
   const int cores = usableCores();
   EXPECT_GE(cores, 1);
-  if (std::thread::hardware_concurrency() > 0) EXPECT_LE(cores, int(std::thread::hardware_concurrency()));
+  if (std::thread::hardware_concurrency() > 0) {
+    EXPECT_LE(cores, int(std::thread::hardware_concurrency()));
+  }
 }
 
 #if defined(__linux__)
