@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/utils/huge_page_blocks.h"
 #include "engine/utils/huge_pages.h"
 
 namespace qor::gfx {
@@ -12,11 +13,15 @@ std::optional<Bitmap> Bitmap::allocateWith(const ImageInfo& info, bool zeroed) {
   const std::size_t size = info.computeByteSize(info.minRowBytes());
   if (size == std::numeric_limits<std::size_t>::max()) return std::nullopt;
   Bitmap b;
-  b.pixels_.reset(static_cast<std::uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size)));
-  if (!b.pixels_) return std::nullopt;
   // A picture's pixels are written in columns too (a turned photo: each of
   // its rows on a page of its own), so a large one asks for huge pages.
-  utils::adviseHugePages(b.pixels_.get(), size);
+  if (zeroed) {
+    b.pixels_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+    utils::adviseHugePages(b.pixels_.get(), size);
+  } else {
+    b.pixels_ = decltype(b.pixels_)(static_cast<std::uint8_t*>(utils::allocateLargeBuffer(size)), Free{size});
+  }
+  if (!b.pixels_) return std::nullopt;
   b.info_ = info;
   return b;
 }
@@ -28,9 +33,16 @@ std::optional<Bitmap> Bitmap::allocateUnset(const ImageInfo& info) { return allo
 std::shared_ptr<std::uint8_t[]> Bitmap::releaseShared() {
   info_ = ImageInfo{};
   // Released first: a shared pointer that cannot be made frees the pixels.
-  return std::shared_ptr<std::uint8_t[]>(pixels_.release(), Free{});
+  const Free free = pixels_.get_deleter();
+  return std::shared_ptr<std::uint8_t[]>(pixels_.release(), free);
 }
 
-void Bitmap::Free::operator()(std::uint8_t* p) const { std::free(p); }
+void Bitmap::Free::operator()(std::uint8_t* p) const {
+  if (unsetBytes == 0) {
+    std::free(p);
+  } else {
+    utils::releaseLargeBuffer(p, unsetBytes);
+  }
+}
 
 }  // namespace qor::gfx

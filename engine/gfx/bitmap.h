@@ -33,10 +33,14 @@ class Bitmap {
 
  private:
   static std::optional<Bitmap> allocateWith(const ImageInfo& info, bool zeroed);
-  // calloc's memory: large blocks come zeroed from the system, so no pass
-  // over them is spent on zeroing.
+  // Zeroed pixels are calloc's memory (large blocks come zeroed from the
+  // system, so no pass over them is spent on zeroing); unset ones are a
+  // large buffer of `unsetBytes` (utils::allocateLargeBuffer).
   struct Free {
+    Free() noexcept : unsetBytes(0) {}
+    explicit Free(std::size_t unset) noexcept : unsetBytes(unset) {}
     void operator()(std::uint8_t* p) const;
+    std::size_t unsetBytes;
   };
   ImageInfo info_;
   std::unique_ptr<std::uint8_t[], Free> pixels_;

@@ -9,6 +9,8 @@
 #include <malloc.h>
 #endif
 
+#include "engine/utils/huge_page_blocks.h"
+
 namespace qor::utils {
 
 std::size_t residentBytes() noexcept {
@@ -32,6 +34,7 @@ std::size_t residentBytes() noexcept {
 // glibc's arenas hold nothing to give back, and trimming them from a
 // thread of a host that preloads the sanitizer can fault.
 void releaseFreeHeap() noexcept {
+  releaseKeptHugePageBlocks();
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
   (void)malloc_trim(0);
 #endif

@@ -15,7 +15,8 @@ namespace qor::utils {
 // say. One read of a small system file.
 std::size_t residentBytes() noexcept;
 
-// Gives the allocator's free memory back to the system.
+// Gives the allocator's free memory back to the system, and the large
+// buffers' kept blocks (huge_page_blocks.h).
 void releaseFreeHeap() noexcept;
 
 class HeapGrowthMark {

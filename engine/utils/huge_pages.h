@@ -16,13 +16,15 @@
 
 namespace qor::utils {
 
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // Asks for huge pages for the whole 2 MiB blocks inside [data, data + size)
 // that nothing has touched yet. Only a hint: it changes no content, and does
 // nothing for buffers below a few megabytes or where the system has no such
 // request.
 inline void adviseHugePages(void* data, std::size_t size) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t kHugePage = kHugePageBytes;
   if (data == nullptr || size < 2 * kHugePage) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
