@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/utils/heap_release.h"
 #include "engine/utils/huge_pages.h"
 
 namespace qor::utils {
@@ -57,7 +58,10 @@ TEST(HugePageBlocksTest, AReleasedBlockServesTheNextBufferOfItsSize) {
   std::memset(again, 0x3C, kPhoto);
   EXPECT_EQ(static_cast<unsigned char*>(again)[kPhoto - 1], 0x3C);
   releaseLargeBuffer(again, kPhoto);
-  releaseKeptHugePageBlocks();
+  // The photo's block and the other size's.
+  EXPECT_EQ(keptHugePageBlocks(), 2u);
+  // Handing the allocator's free memory back frees the kept blocks too.
+  releaseFreeHeap();
   EXPECT_EQ(keptHugePageBlocks(), 0u);
 }
 
