@@ -7,15 +7,17 @@
 // (rotate().resize(400, 400, { fit: 'cover' }).jpeg({ quality: 80 })). Rows:
 //   one-core    one request at a time, each contestant in turn: medians and
 //               ratio (ours / sharp); sharp with one thread of its own
-//   concurrent  4 requests in flight at a time for --seconds each: requests
-//               a second, and how late a 10-ms interval timer fires while
-//               they run (p99 and max of its lateness); sharp with as many
-//               threads as the process has cores
+//   concurrent  4 requests in flight at a time, --rounds rounds of
+//               --seconds each, the contestants in turn: requests a second
+//               (medians, and the median of the rounds' ratios), and how late
+//               a 10-ms interval timer fires while they run (p99 and max of
+//               its lateness); sharp with as many threads as the process has
+//               cores
 // sharp is not a dependency; install it outside the checkout and point at it:
 //   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save sharp)
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows one-core
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
-// [--runs 9] [--seconds 10] [--save /tmp/thumbnails]
+// [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -27,7 +29,8 @@ function option(name, fallback) {
   return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
 const runs = Number(option('--runs', '9'));
-const seconds = Number(option('--seconds', '10'));
+const rounds = Number(option('--rounds', '5'));
+const seconds = Number(option('--seconds', '4'));
 const rowsWanted = option('--rows', 'one-core,concurrent').split(',');
 const saveDir = option('--save', '');
 
@@ -176,22 +179,34 @@ async function underLoad(photo, contestant) {
   await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
   const elapsed = (performance.now() - started) / 1000;
   clearInterval(timer);
-  return { rate: done / elapsed, p99: percentile(late, 0.99), max: Math.max(...late) };
+  return { rate: done / elapsed, late };
 }
 
+// Rounds of IN_FLIGHT requests for `seconds` each, the contestants in turn
+// (the first of a round alternating), so that a drift in the machine's speed
+// over the run reaches both: the ratio is the median of the rounds' ratios,
+// the timer's lateness is taken over all rounds.
 async function concurrent(photo, ours, theirs, sharp) {
   sharp.concurrency(os.availableParallelism());
   await ours.thumbnail(photo);
   await theirs.thumbnail(photo);
-  const cells = [];
-  for (const [name, c] of [['ours', ours], ['sharp', theirs]]) {
-    const r = await underLoad(photo, c);
-    cells.push({ name, ...r });
+  const contestants = [['ours', ours], ['sharp', theirs]];
+  const rates = contestants.map(() => []);
+  const late = contestants.map(() => []);
+  for (let r = 0; r < rounds; r++) {
+    for (let k = 0; k < contestants.length; k++) {
+      const i = (r + k) % contestants.length;
+      const result = await underLoad(photo, contestants[i][1]);
+      rates[i].push(result.rate);
+      late[i].push(...result.late);
+    }
   }
-  const text = cells.map((c) => `${c.name} ${c.rate.toFixed(1)}/s, timer late p99 ${c.p99.toFixed(1)} ms max ` +
-    `${c.max.toFixed(1)} ms`);
+  const ratios = rates[0].map((rate, r) => rate / rates[1][r]);
+  const text = contestants.map(([name], i) => `${name} ${median(rates[i]).toFixed(1)}/s, timer late p99 ` +
+    `${percentile(late[i], 0.99).toFixed(1)} ms max ${Math.max(...late[i]).toFixed(1)} ms`);
   console.log(`${'concurrent'.padEnd(11)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
-    `cores; throughput ${(cells[0].rate / cells[1].rate).toFixed(2)}x)`);
+    `cores, ${rounds} rounds of ${seconds} s; throughput ${median(ratios).toFixed(2)}x, rounds ` +
+    `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
 }
 
 async function main() {
