@@ -15,6 +15,7 @@
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/jpeg_decoding.h"
+#include "engine/gfx/tests/libjpeg_file.h"
 
 namespace qor::gfx {
 namespace {
@@ -52,34 +53,12 @@ Bytes bmp(int width, int height, int keptRows) {
   return b;
 }
 
-// A JPEG of grey or RGB pixels written by libjpeg, set up further by
-// `configure` (between jpeg_set_defaults and the start).
+// A JPEG of grey or RGB pixels written by libjpeg (every row the same), set
+// up further by `configure` (between jpeg_set_defaults and the start).
 Bytes jpeg(int width, int height, int components, const std::function<void(jpeg_compress_struct&)>& configure = {}) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  if (configure) configure(cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
   std::vector<JSAMPLE> row(std::size_t(width) * components);
   for (int x = 0; x < width * components; ++x) row[std::size_t(x)] = JSAMPLE(x * 7);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return testing::libjpegFile(width, height, components, [&row](int) { return row.data(); }, configure);
 }
 
 void progressive(jpeg_compress_struct& cinfo) { jpeg_simple_progression(&cinfo); }

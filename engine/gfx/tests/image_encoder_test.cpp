@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
+#include "engine/gfx/tests/libjpeg_file.h"
 
 namespace qor::gfx {
 namespace {
@@ -59,34 +56,6 @@ TEST(ImageEncoderTest, EmptyPixmapsFail) {
   EXPECT_EQ(encodeWebp(none, 90).error().id(), "ENCODE.IMAGE_WEBP_FAILED");
 }
 
-// The JPEG of packed RGB rows, written with the encoder's settings (libjpeg's
-// defaults at `quality`).
-std::vector<std::uint8_t> jpegOfRgbRows(const std::vector<std::uint8_t>& rgb, int width, int height, int quality) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<std::uint8_t*>(rgb.data()) + std::size_t(cinfo.next_scanline) * std::size_t(width) * 3;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
-
 // Every four-byte layout is read as it is stored: the JPEG is the one of
 // its colour channels as packed RGB (alpha ignored, premultiplied colours
 // as they are), byte for byte, with the channels in their places.
@@ -106,7 +75,10 @@ TEST(ImageEncoderTest, JpegOfEveryFourByteLayoutIsTheJpegOfItsColourChannels) {
     const int width = 17 + int(random() % 40), height = 9 + int(random() % 30);
     std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
     for (auto& c : rgb) c = std::uint8_t(random());
-    const auto want = jpegOfRgbRows(rgb, width, height, 80);
+    // The JPEG of the packed RGB rows, with the encoder's settings.
+    const auto want = testing::libjpegFile(
+        width, height, 3, [&](int y) { return rgb.data() + std::size_t(y) * std::size_t(width) * 3; },
+        [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 80, TRUE); });
     for (const Layout& layout : layouts) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", layout " << int(layout.type) << "/" << int(layout.alpha));
       // Rows padded past their pixels, which the JPEG must not read.
