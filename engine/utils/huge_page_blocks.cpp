@@ -1,6 +1,5 @@
 #include "engine/utils/huge_page_blocks.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -25,8 +24,7 @@ struct KeptBlocks {
 
   void removeAt(std::size_t i) {
     bytes -= blocks[i].bytes;
-    std::move(blocks.begin() + std::ptrdiff_t(i) + 1, blocks.begin() + std::ptrdiff_t(count), blocks.begin() + std::ptrdiff_t(i));
-    --count;
+    for (--count; i < count; ++i) blocks[i] = blocks[i + 1];
   }
 };
 
