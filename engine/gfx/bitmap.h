@@ -16,7 +16,9 @@ class Bitmap {
   // the memory cannot be had (the allocation does not throw).
   static std::optional<Bitmap> allocate(const ImageInfo& info);
   // The same without zeroing, for pixels that are all written before they
-  // are read (a decoder's rows, a level made from another).
+  // are read (a decoder's rows, a level made from another): the memory of a
+  // large one may still hold an earlier picture's pixels
+  // (utils::allocateLargeBuffer).
   static std::optional<Bitmap> allocateUnset(const ImageInfo& info);
 
   const ImageInfo& info() const { return info_; }
