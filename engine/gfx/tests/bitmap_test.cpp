@@ -33,6 +33,7 @@ TEST(BitmapTest, UnsetPhotoPixelsAreReusedHoweverTheyAreLetGo) {
   }
   EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
   auto third = Bitmap::allocateUnset(photo);
+  ASSERT_TRUE(third);
   EXPECT_EQ(third->data(), first);
   // Zeroed pixels are never a kept block.
   auto zeroed = Bitmap::allocate(photo);
