@@ -62,11 +62,13 @@ bool offerPages(void* data, std::size_t bytes) {
 
 }  // namespace
 
-std::size_t hugePageBlockBytes(std::size_t size) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size < 2 * kHugePageBytes || size > std::size_t(-1) - kHugePageBytes) return 0;
-  const std::size_t rounded = (size + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  return rounded - size <= size / 8 ? rounded : 0;
+std::size_t keptBlockBytes(std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_FREE)
+  if (size < kMinKeptBlockBytes || size > std::size_t(-1) - kHugePageBytes) return 0;
+  const auto roundUp = [size](std::size_t unit) { return (size + unit - 1) & ~(unit - 1); };
+  const std::size_t huge = roundUp(kHugePageBytes);
+  if (size >= 2 * kHugePageBytes && huge - size <= size / 8) return huge;
+  return roundUp(kSmallPageBytes);
 #else
   (void)size;
   return 0;
@@ -74,21 +76,25 @@ std::size_t hugePageBlockBytes(std::size_t size) noexcept {
 }
 
 void* allocateLargeBuffer(std::size_t size) noexcept {
-  const std::size_t bytes = hugePageBlockBytes(size);
+  const std::size_t bytes = keptBlockBytes(size);
   if (bytes == 0) {
     void* data = std::malloc(size);
     adviseHugePages(data, size);
     return data;
   }
   if (void* data = takeKept(bytes)) return data;
-  void* data = std::aligned_alloc(kHugePageBytes, bytes);
+  // Aligned to huge pages from a huge page's size on, so that the whole ones
+  // inside are huge (the system's own rounding of a mapping would leave the
+  // first partly outside).
+  void* data = nullptr;
+  if (posix_memalign(&data, bytes >= kHugePageBytes ? kHugePageBytes : kSmallPageBytes, bytes) != 0) return nullptr;
   adviseHugePages(data, bytes);
   return data;
 }
 
 void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   if (data == nullptr) return;
-  const std::size_t bytes = hugePageBlockBytes(size);
+  const std::size_t bytes = keptBlockBytes(size);
   if (bytes == 0 || bytes > kKeptHugePageBlockBytes || !offerPages(data, bytes)) {
     std::free(data);
     return;

@@ -21,19 +21,22 @@ bool alignedToHugePages(const void* p) { return reinterpret_cast<std::uintptr_t>
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_FREE)
 
-TEST(HugePageBlocksTest, BlockSizesRoundUpOnlyWhereLittleIsAdded) {
+TEST(HugePageBlocksTest, BlockSizesRoundUpToHugePagesOnlyWhereLittleIsAdded) {
   const struct {
     std::size_t size, block;
   } cases[] = {
       {0, 0},
-      {4 * kMiB - 1, 0},              // spans less than two huge pages
-      {4 * kMiB, 4 * kMiB},           // whole huge pages already
-      {kPhoto, 12 * kMiB},            // 11.6 MiB: rounding adds 3 %
-      {4 * kMiB + kMiB, 0},           // 5 MiB: rounding would add a fifth
-      {7 * kMiB + kMiB / 2, 8 * kMiB},  // an eighth at most
-      {std::size_t(-1), 0},           // no overflow in the rounding
+      {kMinKeptBlockBytes - 1, 0},                   // from the heap
+      {kMinKeptBlockBytes, kMinKeptBlockBytes},      // whole small pages already
+      {378 * 504 * 4, 765952},                       // a mipmap level: to small pages
+      {4 * kMiB - 1, 4 * kMiB},                      // spans less than two huge pages
+      {4 * kMiB, 4 * kMiB},                          // whole huge pages already
+      {kPhoto, 12 * kMiB},                           // 11.6 MiB: rounding adds 3 %
+      {4 * kMiB + kMiB + 1, 5 * kMiB + 4096},        // a fifth more as huge pages
+      {7 * kMiB + kMiB / 2, 8 * kMiB},               // an eighth at most
+      {std::size_t(-1), 0},                          // no overflow in the rounding
   };
-  for (const auto& c : cases) EXPECT_EQ(hugePageBlockBytes(c.size), c.block) << c.size;
+  for (const auto& c : cases) EXPECT_EQ(keptBlockBytes(c.size), c.block) << c.size;
 }
 
 // A released photo's block is what the next photo of its size gets: aligned
@@ -65,23 +68,45 @@ TEST(HugePageBlocksTest, AReleasedBlockServesTheNextBufferOfItsSize) {
   EXPECT_EQ(keptHugePageBlocks(), 0u);
 }
 
-// No more than the few blocks are kept (the oldest go first), and sizes
-// that are not rounded to huge pages are never kept.
+// No more than the few blocks are kept, nor more bytes (the oldest go
+// first), and sizes that the heap serves are never kept.
 TEST(HugePageBlocksTest, KeepsAFewBlocksTheNewestFirst) {
   releaseKeptHugePageBlocks();
   std::vector<void*> blocks;
-  for (std::size_t i = 0; i < kKeptHugePageBlocks + 2; ++i) blocks.push_back(allocateLargeBuffer(kPhoto));
-  for (void* b : blocks) releaseLargeBuffer(b, kPhoto);
+  for (std::size_t i = 0; i < kKeptHugePageBlocks + 2; ++i) blocks.push_back(allocateLargeBuffer(4 * kMiB));
+  for (void* b : blocks) releaseLargeBuffer(b, 4 * kMiB);
   EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlocks);
   // The newest comes back first.
-  void* newest = allocateLargeBuffer(kPhoto);
+  void* newest = allocateLargeBuffer(4 * kMiB);
   EXPECT_EQ(newest, blocks.back());
-  releaseLargeBuffer(newest, kPhoto);
+  releaseLargeBuffer(newest, 4 * kMiB);
 
-  void* small = allocateLargeBuffer(3 * kMiB);
+  void* small = allocateLargeBuffer(kMinKeptBlockBytes - 1);
   ASSERT_NE(small, nullptr);
-  releaseLargeBuffer(small, 3 * kMiB);
+  releaseLargeBuffer(small, kMinKeptBlockBytes - 1);
   EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlocks);
+
+  // 12 MiB photos: as many as 64 MiB hold.
+  releaseKeptHugePageBlocks();
+  blocks.clear();
+  for (std::size_t i = 0; i < kKeptHugePageBlocks; ++i) blocks.push_back(allocateLargeBuffer(kPhoto));
+  for (void* b : blocks) releaseLargeBuffer(b, kPhoto);
+  EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlockBytes / (12 * kMiB));
+  releaseKeptHugePageBlocks();
+}
+
+// A block below a huge page's size is aligned to small pages and kept too.
+TEST(HugePageBlocksTest, AMipmapLevelsBlockIsKept) {
+  releaseKeptHugePageBlocks();
+  constexpr std::size_t kLevel = 378 * 504 * 4;
+  void* level = allocateLargeBuffer(kLevel);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(level) % kSmallPageBytes, 0u);
+  std::memset(level, 0x11, kLevel);
+  releaseLargeBuffer(level, kLevel);
+  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(allocateLargeBuffer(kLevel), level);
+  releaseLargeBuffer(level, kLevel);
   releaseKeptHugePageBlocks();
 }
 
