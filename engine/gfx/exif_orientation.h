@@ -29,6 +29,15 @@ ExifOrientation tiffOrientation(std::span<const std::uint8_t> tiff);
 ExifOrientation encodedOrientation(EncodedFormat format, std::span<const std::uint8_t> bytes);
 
 inline bool swapsSides(ExifOrientation orientation) { return orientation >= 5 && orientation <= 8; }
+// Whether the upright picture takes the stored rows last first (along its
+// height, or its width for a quarter turn), and whether it takes each stored
+// row's pixels last first.
+inline bool reversesStoredRows(ExifOrientation orientation) {
+  return orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7;
+}
+inline bool reversesStoredColumns(ExifOrientation orientation) {
+  return orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8;
+}
 
 // The stored rows [firstRow, firstRow + count) of a picture (4 bytes a
 // pixel, `rowPixels` apart from one another in `rows`) written where

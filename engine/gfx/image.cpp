@@ -70,11 +70,12 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
   return image;
 }
 
-std::shared_ptr<Image> Image::makeReduced(int maxSide) const {
+std::shared_ptr<Image> Image::makeReduced(int maxSide, bool halved) const {
   if (!owner_ || maxSide < 1 || maxSide >= std::max(width(), height())) return nullptr;
   DecodeLimits limits = limits_;
   limits.maxSide = maxSide;
   limits.keepJpegScale = true;
+  limits.halveJpegScale = halved;
   auto reduced = makeFromEncoded(owner_, encoded_, limits);
   if (!reduced || (*reduced)->width() >= width() || (*reduced)->height() >= height()) return nullptr;
   return std::move(*reduced);

@@ -12,6 +12,8 @@
 #include <jerror.h>
 
 #include "engine/gfx/decode_budget.h"
+#include "engine/gfx/exif_orientation.h"
+#include "engine/gfx/halve_rows.h"
 
 namespace qor::gfx {
 
@@ -152,13 +154,26 @@ std::uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
   return saturatedBytes(blocks, DCTSIZE2 * sizeof(JCOEF));
 }
 
+// The rows a picture that is turned upright decodes into at a time, and
+// one that is halved (32 halved rows: a turn then writes whole cache lines
+// of each upright row, 128 bytes, at a time).
+constexpr int kStripRows = 32;
+constexpr int kHalvedStripRows = 64;
+
+struct JpegPlan {
+  DecodePlan plan;
+  // Whether the decode gives the 2 x 2 average of its scale
+  // (DecodeLimits::halveJpegScale).
+  bool halved = false;
+};
+
 // The DCT scale to decode at (set on `cinfo`) and what it takes: the scale
 // maxSide asks for, then smaller while the budget needs it and the caller
 // takes a reduced image. The decoding work of a Huffman-coded file counts at
 // the output size (its data holds at least 2 bits for every block); an
 // arithmetic-coded one can say "nothing here" for huge areas in a few bytes,
 // so its declared size counts.
-std::expected<DecodePlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, const DecodeLimits& limits) {
+std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, const DecodeLimits& limits) {
   const std::uint64_t coefficients = coefficientBytes(cinfo);
   const std::uint64_t declared = pixelCount(cinfo.image_width, cinfo.image_height);
   unsigned denom = 1;
@@ -166,22 +181,25 @@ std::expected<DecodePlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo
     const unsigned side = std::max(cinfo.image_width, cinfo.image_height);
     while (denom < 8 && side / (denom * 2) >= unsigned(limits.maxSide)) denom *= 2;
   }
+  const unsigned asked = denom;
   for (;;) {
     cinfo.scale_num = 1;
     cinfo.scale_denom = denom;
     jpeg_calc_output_dimensions(&cinfo);
     const std::uint64_t output = pixelCount(cinfo.output_width, cinfo.output_height);
-    const DecodePlan plan{EncodedFormat::JPEG, int(std::min<JDIMENSION>(cinfo.output_width, INT_MAX)),
-                          int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX)), cinfo.arith_code ? declared : output,
-                          saturatedBytes(output, 4) + coefficients};
+    const bool halved = limits.halveJpegScale && limits.keepJpegScale && limits.maxSide > 0 && denom == asked &&
+                        cinfo.output_width >= 2 && cinfo.output_height >= 2;
+    const JDIMENSION width = halved ? cinfo.output_width / 2 : cinfo.output_width;
+    const JDIMENSION height = halved ? cinfo.output_height / 2 : cinfo.output_height;
+    const DecodePlan plan{EncodedFormat::JPEG, int(std::min<JDIMENSION>(width, INT_MAX)),
+                          int(std::min<JDIMENSION>(height, INT_MAX)), cinfo.arith_code ? declared : output,
+                          saturatedBytes(pixelCount(width, height), 4) + coefficients};
     auto fits = withinBudget(plan, limits);
-    if (fits || limits.maxSide <= 0 || denom >= 8) return fits;
+    if (fits) return JpegPlan{*fits, halved};
+    if (limits.maxSide <= 0 || denom >= 8) return std::unexpected(fits.error());
     denom *= 2;
   }
 }
-
-// The rows a picture that is turned upright decodes into at a time.
-constexpr int kStripRows = 32;
 
 // Inverted CMYK as Adobe writes it, in place: each channel times K.
 void cmykRowToBgra(std::uint8_t* p, int width) {
@@ -194,54 +212,114 @@ void cmykRowToBgra(std::uint8_t* p, int width) {
   }
 }
 
-// The rows of the stored picture from the start of the decode on, turned
-// upright into `upright` a strip at a time (`strip` holds kStripRows of
-// them).
-void readRowsUpright(jpeg_decompress_struct& cinfo, Bitmap& strip, bool cmyk, ExifOrientation orientation,
-                     Bitmap& upright) {
-  const auto width = int(cinfo.output_width);
-  const std::size_t rowPixels = strip.rowBytes() / 4;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const int first = int(cinfo.output_scanline);
-    int filled = 0;
-    while (filled < strip.height() && cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = strip.data() + std::size_t(filled) * strip.rowBytes();
-      const auto read = int(jpeg_read_scanlines(&cinfo, &row, 1));
-      if (cmyk && read > 0) cmykRowToBgra(row, width);
-      filled += read;
-    }
-    placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip.data()), rowPixels, first, filled, orientation,
-                     upright);
+// The memory a decode writes into: the pixels, and for a picture that is
+// turned upright or halved the strip of decoded rows it works through (and
+// for one that is both, a strip of halved rows to turn).
+struct JpegBuffers {
+  std::optional<Bitmap> pixels;
+  std::optional<Bitmap> strip;
+  std::optional<Bitmap> halfStrip;
+};
+
+// Reads the next `count` rows into `strip` from its first row on.
+void readStripRows(jpeg_decompress_struct& cinfo, Bitmap& strip, int count, bool cmyk) {
+  for (int filled = 0; filled < count && cinfo.output_scanline < cinfo.output_height;) {
+    JSAMPROW row = strip.data() + std::size_t(filled) * strip.rowBytes();
+    const auto read = int(jpeg_read_scanlines(&cinfo, &row, 1));
+    if (cmyk && read > 0) cmykRowToBgra(row, int(cinfo.output_width));
+    filled += read;
   }
 }
 
+// The rows of the stored picture from the start of the decode on, turned
+// upright into `upright` a strip at a time.
+void readRowsUpright(jpeg_decompress_struct& cinfo, Bitmap& strip, bool cmyk, ExifOrientation orientation,
+                     Bitmap& upright) {
+  const std::size_t rowPixels = strip.rowBytes() / 4;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int first = int(cinfo.output_scanline);
+    readStripRows(cinfo, strip, strip.height(), cmyk);
+    placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip.data()), rowPixels, first,
+                     int(cinfo.output_scanline) - first, orientation, upright);
+  }
+}
+
+// The rows of the stored picture from the start of the decode on, averaged
+// over 2 x 2 pixels a strip at a time and placed upright in `out` (through
+// `halfStrip` when they turn). The pairs of rows and of columns start where
+// those of the upright picture do: along an odd side that the upright
+// picture takes last first, the stored picture's first row or column is
+// left out, else its last.
+void readRowsHalved(jpeg_decompress_struct& cinfo, JpegBuffers& buffers, bool cmyk, ExifOrientation orientation) {
+  Bitmap& strip = *buffers.strip;
+  Bitmap& out = *buffers.pixels;
+  const int halfWidth = int(cinfo.output_width / 2);
+  const int pairCount = int(cinfo.output_height / 2);
+  const std::size_t skipBytes = reversesStoredColumns(orientation) ? (cinfo.output_width % 2) * 4 : 0;
+  if (reversesStoredRows(orientation) && cinfo.output_height % 2 == 1) readStripRows(cinfo, strip, 1, cmyk);
+  for (int done = 0; done < pairCount;) {
+    const int pairs = std::min(strip.height() / 2, pairCount - done);
+    readStripRows(cinfo, strip, pairs * 2, cmyk);
+    Bitmap& halved = buffers.halfStrip ? *buffers.halfStrip : out;
+    const int firstRow = buffers.halfStrip ? 0 : done;
+    for (int i = 0; i < pairs; ++i) {
+      const std::uint8_t* top = strip.data() + std::size_t(2 * i) * strip.rowBytes() + skipBytes;
+      halveRows(top, top + strip.rowBytes(), halved.data() + std::size_t(firstRow + i) * halved.rowBytes(),
+                halfWidth);
+    }
+    if (buffers.halfStrip) {
+      placeRowsUpright(reinterpret_cast<const std::uint32_t*>(halved.data()), halved.rowBytes() / 4, done, pairs,
+                       orientation, out);
+    }
+    done += pairs;
+  }
+  // The row left out at the end.
+  readStripRows(cinfo, strip, 1, cmyk);
+}
+
+// The buffers for `fitted` (a decode at cinfo's output size) or why there
+// are none.
+std::optional<std::string> allocateBuffers(const jpeg_decompress_struct& cinfo, const JpegPlan& fitted,
+                                           ExifOrientation orientation, JpegBuffers& buffers) {
+  const bool turned = orientation > kUpright && orientation <= 8;
+  const bool swapped = swapsSides(orientation);
+  const DecodePlan& plan = fitted.plan;
+  // Every pixel is written.
+  buffers.pixels = Bitmap::allocateUnset(
+      ImageInfo::makeN32Premul(swapped ? plan.height : plan.width, swapped ? plan.width : plan.height));
+  if (buffers.pixels && (turned || fitted.halved)) {
+    const int outputHeight = int(std::min<JDIMENSION>(cinfo.output_height, INT_MAX));
+    const int rows =
+        fitted.halved ? std::min(kHalvedStripRows, outputHeight / 2 * 2) : std::min(kStripRows, outputHeight);
+    buffers.strip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(int(cinfo.output_width), rows));
+    if (buffers.strip && turned && fitted.halved) {
+      buffers.halfStrip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(plan.width, rows / 2));
+    }
+    if (!buffers.strip || (turned && fitted.halved && !buffers.halfStrip)) buffers.pixels.reset();
+  }
+  if (!buffers.pixels) return "Out of memory for the JPEG's pixels.";
+  return std::nullopt;
+}
+
 bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
-                   std::optional<Bitmap>& storage, std::optional<Bitmap>& strip) {
+                   JpegBuffers& buffers) {
   jpeg_decompress_struct& cinfo = state.cinfo;
   openAndReadHeader(state, bytes);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   DecodePlan plan;
+  bool halved = false;
   {
     // (Gone before libjpeg may jump out again.)
     auto fitted = fitToBudget(cinfo, limits);
-    const bool turned = orientation > kUpright && orientation <= 8;
-    if (fitted) {
-      const bool swapped = swapsSides(orientation);
-      // libjpeg writes every row.
-      storage = Bitmap::allocateUnset(ImageInfo::makeN32Premul(swapped ? fitted->height : fitted->width,
-                                                          swapped ? fitted->width : fitted->height));
-      if (storage && turned) {
-        strip = Bitmap::allocateUnset(ImageInfo::makeN32Premul(fitted->width, std::min(kStripRows, fitted->height)));
-        if (!strip) storage.reset();
-      }
-    }
-    if (!fitted || !storage) {
-      state.failure = fitted ? "Out of memory for the JPEG's pixels." : fitted.error();
+    auto failure = fitted ? allocateBuffers(cinfo, *fitted, orientation, buffers) : fitted.error();
+    if (failure) {
+      state.failure = std::move(*failure);
       jpeg_destroy_decompress(&cinfo);
       return false;
     }
-    plan = *fitted;
+    plan = fitted->plan;
+    halved = fitted->halved;
   }
   // What the budget leaves beside the pixels is libjpeg's, with room for
   // its tables and row buffers (a few MB for the widest images): its
@@ -252,11 +330,14 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
   constexpr std::uint64_t most = std::uint64_t(LONG_MAX) - kWorkingRoom;
   cinfo.mem->max_memory_to_use = long(std::min(left, most) + kWorkingRoom);
   jpeg_start_decompress(&cinfo);
-  if (strip) {
-    readRowsUpright(cinfo, *strip, cmyk, orientation, *storage);
+  if (halved) {
+    readRowsHalved(cinfo, buffers, cmyk, orientation);
+  } else if (buffers.strip) {
+    readRowsUpright(cinfo, *buffers.strip, cmyk, orientation, *buffers.pixels);
   } else {
+    Bitmap& pixels = *buffers.pixels;
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = storage->data() + std::size_t(cinfo.output_scanline) * storage->rowBytes();
+      JSAMPROW row = pixels.data() + std::size_t(cinfo.output_scanline) * pixels.rowBytes();
       jpeg_read_scanlines(&cinfo, &row, 1);
       if (cmyk) cmykRowToBgra(row, plan.width);
     }
@@ -288,7 +369,7 @@ std::expected<DecodePlan, std::string> planJpeg(Bytes bytes, const DecodeLimits&
   const bool fits = runGuarded(*state, [&] {
     openAndReadHeader(*state, bytes);
     auto fitted = fitToBudget(state->cinfo, limits);
-    if (fitted) plan = *fitted;
+    if (fitted) plan = fitted->plan;
     else state->failure = fitted.error();
     jpeg_destroy_decompress(&state->cinfo);
     return fitted.has_value();
@@ -298,12 +379,12 @@ std::expected<DecodePlan, std::string> planJpeg(Bytes bytes, const DecodeLimits&
 }
 
 std::expected<Bitmap, std::string> decodeJpeg(Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation) {
-  std::optional<Bitmap> storage, strip;
+  JpegBuffers buffers;
   auto state = std::make_unique<JpegState>();
-  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, orientation, storage, strip); })) {
+  if (!runGuarded(*state, [&] { return decodeGuarded(*state, bytes, limits, orientation, buffers); })) {
     return std::unexpected(errorOf(*state, "Could not decode the JPEG: "));
   }
-  return std::move(*storage);
+  return std::move(*buffers.pixels);
 }
 
 }  // namespace qor::gfx

@@ -18,13 +18,20 @@ class RasterImage : public IImage {
   // May be null.
   const std::shared_ptr<gfx::Image>& image() const { return image_; }
   // A decode of the same picture at a reduced scale that smaller drawings
-  // use (reduced_pictures.h); null while there is none. Engine thread only.
+  // use (reduced_pictures.h), and the longer side it was asked for (its
+  // gfx::DecodeLimits::maxSide); null and 0 while there is none. Engine
+  // thread only.
   const std::shared_ptr<RasterImage>& reduced() const { return reduced_; }
-  void keepReduced(std::shared_ptr<RasterImage> reduced) { reduced_ = std::move(reduced); }
+  int reducedSide() const { return reducedSide_; }
+  void keepReduced(std::shared_ptr<RasterImage> reduced, int side) {
+    reduced_ = std::move(reduced);
+    reducedSide_ = side;
+  }
 
  private:
   std::shared_ptr<gfx::Image> image_;
   std::shared_ptr<RasterImage> reduced_;
+  int reducedSide_ = 0;
 };
 
 }  // namespace qor::compute

@@ -1,10 +1,10 @@
 #include "engine/resources/reduced_pictures.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "engine/gfx/image.h"
 #include "engine/gfx/reduced_decode.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/raster_image.h"
 
@@ -17,14 +17,17 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
   const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->width(), picture->height(), drawn.width,
                                           drawn.height);
   if (side == 0) return full;
-  if (const std::shared_ptr<RasterImage>& kept = full->reduced(); kept && kept->image()) {
-    const gfx::Image& pixels = *kept->image();
-    if (std::max(pixels.width(), pixels.height()) >= side) return kept;
+  if (const std::shared_ptr<RasterImage>& kept = full->reduced(); kept && kept->image() && full->reducedSide() >= side) {
+    return kept;
   }
-  auto reduced = picture->makeReduced(side);
+  // The drawing samples no more than the first mipmap level of the scale
+  // (the scale has at least twice its size each way), so that level is what
+  // is decoded; mipmaps of another kind are made from the scale itself.
+  const bool boxMipmaps = !settings.debug.useDebugMipmaps && !settings.features.highQualityMipmaps;
+  auto reduced = picture->makeReduced(side, boxMipmaps);
   if (!reduced) return full;
   auto made = std::make_shared<RasterImage>(withMipmaps(std::move(reduced), settings));
-  full->keepReduced(made);
+  full->keepReduced(made, side);
   return made;
 }
 

@@ -2,9 +2,11 @@
 // device size at which it shows a whole JPEG picture (an export, a
 // thumbnail, a frame) gets a decode at the smallest reduced scale that keeps
 // twice that size (gfx::reducedDecodeSide), turned upright and with its
-// mipmaps built from it, instead of the full decode; a later drawing that
-// needs more pixels (a zoom, a larger export) decodes again at a larger
-// scale, up to the full decode.
+// mipmaps built from it, instead of the full decode; with the mipmaps of a
+// 2 x 2 box, the decode keeps only the first level (the scale's 2 x 2
+// average, which is what the drawing samples). A later drawing that needs
+// more pixels (a zoom, a larger export) decodes again at a larger scale, up
+// to the full decode.
 #pragma once
 
 #include <memory>
@@ -29,8 +31,9 @@ struct DrawnSize {
 // holds it, at `drawn`: `full` itself when no size is asked for, when its
 // pixels are there already, or when no reduced scale keeps enough pixels
 // or its format cannot decode reduced; else the reduced decode that `full`
-// keeps, while that has enough pixels; else a new reduced decode (lazy, with
-// the settings' mipmaps), which `full` keeps from then on instead.
+// keeps, while it was made for a scale at least as large; else a new
+// reduced decode (lazy, with the settings' mipmaps), which `full` keeps from
+// then on instead.
 std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterImage>& full, DrawnSize drawn,
                                                  const settings::QORSettings& settings);
 

@@ -3,6 +3,7 @@
 // ignored where the data is broken or lies where decoders do not look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -13,6 +14,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
+#include "engine/gfx/mipmaps.h"
 
 namespace qor::gfx::exif_test {
 namespace {
@@ -324,6 +326,62 @@ TEST(ExifOrientationTest, ATurnedJpegDecodesToTheStoredDecodeTurned) {
     ASSERT_TRUE(turned.has_value()) << turned.error();
     EXPECT_TRUE(samePixels(*turned, turnedPixelByPixel(*stored, o)));
   }
+}
+
+// A JPEG decoded halved is the first mipmap level of its decode at the same
+// scale, turned or not, along odd sides and even (the pairs of rows and
+// columns start where the upright picture's do), over several strips of
+// rows; its plan has the size it decodes to.
+TEST(ExifOrientationTest, AHalvedJpegIsTheFirstMipmapLevelOfItsScale) {
+  std::mt19937 rng(20261230);
+  for (int round = 0; round < 32; ++round) {
+    const int w = 8 + int(rng() % 500), h = 8 + int(rng() % 500);
+    const int o = 1 + int(rng() % 8);
+    const int maxSide = std::max(w, h) >> (rng() % 4);
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", maxSide " << maxSide);
+    Bitmap pixels = randomPixels(rng, w, h);
+    for (std::size_t i = 3; i < pixels.byteSize(); i += 4) pixels.data()[i] = 255;
+    const Bytes plain = *encodeJpeg(pixels.pixmap(), 90);
+    const Bytes jpeg = o == 1 ? plain : jpegWithExif(plain, tiffWithOrientation(std::uint16_t(o)));
+    const DecodeLimits scaled{.maxSide = maxSide, .keepJpegScale = true};
+    DecodeLimits halved = scaled;
+    halved.halveJpegScale = true;
+    auto whole = decodeImage(jpeg, scaled);
+    auto half = decodeImage(jpeg, halved);
+    auto plan = planDecode(jpeg, halved);
+    ASSERT_TRUE(whole.has_value()) << whole.error();
+    ASSERT_TRUE(half.has_value()) << half.error();
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    const auto levels = Mipmaps::build(whole->pixmap());
+    ASSERT_TRUE(levels);
+    EXPECT_TRUE(samePixels(*half, levels->level(0)));
+    EXPECT_EQ(plan->width, half->width());
+    EXPECT_EQ(plan->height, half->height());
+  }
+}
+
+// Where the budget makes the decode smaller than the scale asked for, the
+// pixels are that smaller scale's own, not halved again.
+TEST(ExifOrientationTest, AJpegTheBudgetReducesFurtherIsNotHalved) {
+  std::mt19937 rng(7);
+  Bitmap pixels = randomPixels(rng, 256, 256);
+  for (std::size_t i = 3; i < pixels.byteSize(); i += 4) pixels.data()[i] = 255;
+  const Bytes jpeg = *encodeJpeg(pixels.pixmap(), 90);
+  // 1/2 halved (64 x 64) and 1/4 (64 x 64) take 16 KiB; 1/8 fits.
+  const DecodeLimits scaled{.maxBytes = 10000, .maxSide = 128, .keepJpegScale = true};
+  DecodeLimits halved = scaled;
+  halved.halveJpegScale = true;
+  auto own = decodeImage(jpeg, scaled);
+  auto budgeted = decodeImage(jpeg, halved);
+  ASSERT_TRUE(own.has_value()) << own.error();
+  ASSERT_TRUE(budgeted.has_value()) << budgeted.error();
+  EXPECT_EQ(budgeted->width(), 32);
+  EXPECT_TRUE(samePixels(*budgeted, *own));
+  // With room, the asked scale halved.
+  halved.maxBytes = 1 << 20;
+  auto roomy = decodeImage(jpeg, halved);
+  ASSERT_TRUE(roomy.has_value()) << roomy.error();
+  EXPECT_EQ(roomy->width(), 64);
 }
 
 }  // namespace

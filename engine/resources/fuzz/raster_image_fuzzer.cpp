@@ -4,10 +4,12 @@
 // pixels, which a lazy image decodes only now, and its mipmaps and pixels
 // drawn into a small frame as a fill draws a picture larger than it (what
 // the decode of a large picture on a thread of its own does too before the
-// picture is drawn). An input of odd length is
-// decoded with a small caller limit, one of even length with the engine's
-// size limit alone, so that both the lazy path and the reduced one (JPEG's
-// DCT scaling, WebP's scaling, the downscale) run. Built only with clang
+// picture is drawn). An input whose length leaves 1 over a multiple of 3 is
+// decoded with a small caller limit, one that leaves 2 lazily and then for
+// a small drawn size (a reduced JPEG decode, its scale halved), the others
+// with the engine's size limit alone, so that the lazy path and the reduced
+// ones (JPEG's DCT scaling, WebP's scaling, the downscale, the halved JPEG
+// scale) run. Built only with clang
 // and libFuzzer (see scripts/fuzz.sh); raster_image.options beside this file
 // sets an RSS limit, so that a decode beyond its budget shows as a crash,
 // and a timeout that leaves room for the unoptimised build to decode and
@@ -50,6 +52,7 @@
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/raster_image.h"
+#include "engine/resources/reduced_pictures.h"
 #include "engine/resources/resource.h"
 #include "engine/types/mime_detection.h"
 
@@ -267,7 +270,9 @@ void drawAsAFill(const std::shared_ptr<qor::gfx::Image>& picture) {
 // The resource a file loader makes of the bytes: its type sniffed from the
 // leading bytes, or left to the decoder's own detection (as for TGA, which
 // has no signature) when the sniffing knows none.
-void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize) {
+// With `drawnSmall`, the picture a drawing of 24 x 18 device pixels takes
+// (a reduced JPEG decode: its scale's first mipmap level).
+void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize, bool drawnSmall) {
   auto& d = decoding();
   auto copy = std::make_unique<std::byte[]>(size);
   std::memcpy(copy.get(), data, size);
@@ -279,7 +284,9 @@ void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize) {
   resource.data = std::make_shared<qor::compute::MemoryDataProvider>(bytes);
   auto image = qor::compute::decodeImage(d.services, resource, d.settings, maxSize);
   if (!image || image->getType() != qor::compute::ImageType::Raster) return;
-  const auto& picture = static_cast<const qor::compute::RasterImage&>(*image).image();
+  auto raster = std::static_pointer_cast<qor::compute::RasterImage>(image);
+  if (drawnSmall) raster = qor::compute::pictureForDrawnSize(raster, {24.0f, 18.0f}, d.settings);
+  const auto& picture = raster->image();
   if (!picture || picture->bitmap() == nullptr) return;
   drawAsAFill(picture);
 }
@@ -297,6 +304,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  decodeAsAFill(data, size, size % 2 == 1 ? 48 : 0);
+  decodeAsAFill(data, size, size % 3 == 1 ? 48 : 0, size % 3 == 2);
   return 0;
 }

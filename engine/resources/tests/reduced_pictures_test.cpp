@@ -45,11 +45,11 @@ TEST(ReducedPicturesTest, ADrawingGetsThePixelsItsSizeNeeds) {
   MediaServices env;
   env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
   // 100 x 75 drawn needs 200 x 150: a quarter (200) keeps a pixel too few,
-  // so a half.
+  // so a half, of which the drawing samples the first mipmap level.
   const Drawn small = drawAt(env, {100.0f, 75.0f});
   ASSERT_TRUE(small.picture);
-  EXPECT_EQ(small.width(), 400);
-  EXPECT_EQ(small.picture->height(), 300);
+  EXPECT_EQ(small.width(), 200);
+  EXPECT_EQ(small.picture->height(), 150);
   ASSERT_NE(small.picture->bitmap(), nullptr);
   // A smaller drawing, or one as large, keeps that decode.
   EXPECT_EQ(drawAt(env, {50.0f, 37.0f}).picture, small.picture);
@@ -68,15 +68,26 @@ TEST(ReducedPicturesTest, ALargerDrawingDecodesAgainAtALargerScale) {
   MediaServices env;
   env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
   const Drawn eighth = drawAt(env, {40.0f, 30.0f});
-  EXPECT_EQ(eighth.width(), 100);
+  EXPECT_EQ(eighth.width(), 50);
   const Drawn quarter = drawAt(env, {90.0f, 60.0f});
-  EXPECT_EQ(quarter.width(), 200);
+  EXPECT_EQ(quarter.width(), 100);
   EXPECT_NE(quarter.picture, eighth.picture);
+  // The quarter serves the smaller drawing too.
+  EXPECT_EQ(drawAt(env, {40.0f, 30.0f}).picture, quarter.picture);
   // The full image itself is never decoded for them.
   const auto full = getImage(env.services, "mem://photo.jpg", ResourceLifetime::Referenced);
   ASSERT_TRUE(full.image);
   EXPECT_FALSE(static_cast<const RasterImage&>(*full.image).image()->isDecoded());
   EXPECT_EQ(full.image->getWidth(), 800.0f);
+}
+
+// Mipmaps of another kind than the 2 x 2 box's are made from the scale
+// itself, so the reduced decode keeps it.
+TEST(ReducedPicturesTest, OtherMipmapsKeepTheScaleTheyAreMadeFrom) {
+  MediaServices env;
+  env.settings().debug.useDebugMipmaps = true;
+  env.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
+  EXPECT_EQ(drawAt(env, {100.0f, 75.0f}).width(), 400);
 }
 
 }  // namespace
