@@ -15,6 +15,7 @@
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/mipmaps.h"
+#include "engine/gfx/tests/libjpeg_file.h"
 
 namespace qor::gfx::exif_test {
 namespace {
@@ -382,6 +383,64 @@ TEST(ExifOrientationTest, AJpegTheBudgetReducesFurtherIsNotHalved) {
   auto roomy = decodeImage(jpeg, halved);
   ASSERT_TRUE(roomy.has_value()) << roomy.error();
   EXPECT_EQ(roomy->width(), 64);
+}
+
+// An inverted CMYK JPEG as libjpeg decodes it at `scale` eighths, in the
+// engine's BGRA: each channel times K, opaque.
+Bitmap cmykAsLibjpegDecodesIt(const Bytes& jpeg, int scale) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_CMYK;
+  cinfo.scale_num = JDIMENSION(scale);
+  cinfo.scale_denom = 8;
+  jpeg_start_decompress(&cinfo);
+  auto out = Bitmap::allocate(ImageInfo::makeN32Premul(int(cinfo.output_width), int(cinfo.output_height)));
+  std::vector<JSAMPLE> row(std::size_t(cinfo.output_width) * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    std::uint8_t* to = out->data() + std::size_t(cinfo.output_scanline) * out->rowBytes();
+    JSAMPROW rows[] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    for (std::size_t x = 0; x < cinfo.output_width; ++x, to += 4) {
+      const unsigned c = row[x * 4], m = row[x * 4 + 1], y = row[x * 4 + 2], k = row[x * 4 + 3];
+      to[0] = std::uint8_t(y * k / 255), to[1] = std::uint8_t(m * k / 255), to[2] = std::uint8_t(c * k / 255);
+      to[3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return std::move(*out);
+}
+
+// Every row of an inverted CMYK JPEG is converted, on each way through the
+// decoder: whole, turned, halved and both, at full and reduced scales.
+TEST(ExifOrientationTest, EveryRowOfACmykJpegIsConverted) {
+  std::mt19937 rng(4);
+  for (int round = 0; round < 16; ++round) {
+    const int w = 8 + int(rng() % 300), h = 8 + int(rng() % 300);
+    const int o = 1 + int(rng() % 8);
+    const int shift = int(rng() % 4);
+    const bool halved = rng() % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", 1/" << (1 << shift)
+                                      << (halved ? ", halved" : ""));
+    std::vector<JSAMPLE> cmyk(std::size_t(w) * std::size_t(h) * 4);
+    for (auto& v : cmyk) v = JSAMPLE(rng());
+    const Bytes plain = testing::libjpegFile(w, h, 4, [&](int y) { return cmyk.data() + std::size_t(y) * w * 4; });
+    const Bytes jpeg = o == 1 ? plain : jpegWithExif(plain, tiffWithOrientation(std::uint16_t(o)));
+    DecodeLimits limits{.maxSide = std::max(w, h) >> shift, .keepJpegScale = true};
+    limits.halveJpegScale = halved;
+    auto decoded = decodeImage(jpeg, limits);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    const Bitmap turned = turnedPixelByPixel(cmykAsLibjpegDecodesIt(plain, 8 >> shift), o);
+    if (halved) {
+      EXPECT_TRUE(samePixels(*decoded, Mipmaps::build(turned.pixmap())->level(0)));
+    } else {
+      EXPECT_TRUE(samePixels(*decoded, turned));
+    }
+  }
 }
 
 }  // namespace

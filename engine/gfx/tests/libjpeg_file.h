@@ -11,7 +11,8 @@
 
 namespace qor::gfx::testing {
 
-// A JPEG of `width` x `height` pixels of `components` (1: grey, 3: RGB)
+// A JPEG of `width` x `height` pixels of `components` (1: grey, 3: RGB, 4:
+// CMYK, which libjpeg stores with an Adobe marker)
 // whose row y is `row(y)`, with libjpeg's defaults set up further by
 // `configure` (between jpeg_set_defaults and the start).
 inline std::vector<std::uint8_t> libjpegFile(int width, int height, int components,
@@ -27,7 +28,7 @@ inline std::vector<std::uint8_t> libjpegFile(int width, int height, int componen
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
   cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   if (configure) configure(cinfo);
   jpeg_start_compress(&cinfo, TRUE);
