@@ -146,8 +146,8 @@ void placeFourColumns(const std::uint32_t* from, std::size_t rowPixels, int n, s
 void turnQuarter(const std::uint32_t* rows, std::size_t rowPixels, int y0, int y1, ExifOrientation orientation,
                  Bitmap& upright) {
   const int w = upright.height(), h = upright.width();
-  const bool flipX = orientation == 6 || orientation == 7;
-  const bool flipY = orientation == 7 || orientation == 8;
+  const bool flipX = reversesStoredRows(orientation);
+  const bool flipY = reversesStoredColumns(orientation);
   auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
   const int n = y1 - y0;
   // Where stored column x starts in the upright picture.
@@ -210,8 +210,8 @@ void placeRowsUpright(const std::uint32_t* rows, std::size_t rowPixels, int firs
   if (count <= 0) return;
   if (swapsSides(orientation)) return turnQuarter(rows, rowPixels, firstRow, firstRow + count, orientation, upright);
   const int w = upright.width(), h = upright.height();
-  const bool flipY = orientation == 3 || orientation == 4;
-  const bool mirror = orientation == 2 || orientation == 3;
+  const bool flipY = reversesStoredRows(orientation);
+  const bool mirror = reversesStoredColumns(orientation);
   auto* to = reinterpret_cast<std::uint32_t*>(upright.data());
   for (int i = 0; i < count; ++i) {
     const std::uint32_t* from = rows + std::size_t(i) * rowPixels;

@@ -256,11 +256,12 @@ void readRowsHalved(jpeg_decompress_struct& cinfo, JpegBuffers& buffers, bool cm
   const int halfWidth = int(cinfo.output_width / 2);
   const int pairCount = int(cinfo.output_height / 2);
   const std::size_t skipBytes = reversesStoredColumns(orientation) ? (cinfo.output_width % 2) * 4 : 0;
+  // Turned rows are halved into the strip of halved rows first.
+  Bitmap& halved = buffers.halfStrip ? *buffers.halfStrip : out;
   if (reversesStoredRows(orientation) && cinfo.output_height % 2 == 1) readStripRows(cinfo, strip, 1, cmyk);
   for (int done = 0; done < pairCount;) {
     const int pairs = std::min(strip.height() / 2, pairCount - done);
     readStripRows(cinfo, strip, pairs * 2, cmyk);
-    Bitmap& halved = buffers.halfStrip ? *buffers.halfStrip : out;
     const int firstRow = buffers.halfStrip ? 0 : done;
     for (int i = 0; i < pairs; ++i) {
       const std::uint8_t* top = strip.data() + std::size_t(2 * i) * strip.rowBytes() + skipBytes;
