@@ -36,7 +36,15 @@ echo "test.sh: the C++ tests are done (${SECONDS} s)"
 # cores here, and at nice 0 each one's main thread took nine tenths of a core
 # from the others' decodes (a 48-megapixel decode waited 108 s instead of 16,
 # and a test's 30-s wait for an export ran out).
+# Node reads the certificate authorities that NODE_EXTRA_CA_CERTS names, where
+# the machine sets it, as it starts: under the sanitizer's allocator that took
+# 0.2 s of each of the suite's node processes (about 170 of them; the whole
+# suite on two cores 185 s with it, 173 s without). The tests make no TLS
+# connection of their own, so their processes go without it; the tools they
+# start get it back (bindings/node/tests/tool_environment.js).
+tool_certs=()
+if [[ -n ${NODE_EXTRA_CA_CERTS:-} ]]; then tool_certs=(VANTOR_TOOL_EXTRA_CA_CERTS="$NODE_EXTRA_CA_CERTS"); fi
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
-LD_PRELOAD="$preload" \
+env -u NODE_EXTRA_CA_CERTS "${tool_certs[@]}" LD_PRELOAD="$preload" \
   ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
   VANTOR_MODULE="$build/vantor.node" nice -n 10 node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/"

@@ -12,13 +12,15 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { mod } = require('./support.js');
+const { toolEnvironment } = require('./tool_environment.js');
 const reference = require('../../../scripts/api_reference.js');
 
 const root = path.join(__dirname, '..', '..', '..');
 const input = reference.load();
 
 test('index.d.ts and docs/api.md are made from the current sources', () => {
-  const run = spawnSync(process.execPath, [path.join(root, 'scripts', 'api_reference.js'), '--check'], { encoding: 'utf8' });
+  const run = spawnSync(process.execPath, [path.join(root, 'scripts', 'api_reference.js'), '--check'],
+    { encoding: 'utf8', env: toolEnvironment() });
   assert.equal(run.status, 0, run.stderr);
   const declarations = fs.readFileSync(path.join(root, 'index.d.ts'), 'utf8');
   const api = fs.readFileSync(path.join(root, 'docs', 'api.md'), 'utf8');
@@ -260,7 +262,7 @@ test('text ranges count graphemes: on "🌞abc" the range 1..2 is "a"', (t) => {
 test('the declarations compile with a sample of the main paths, and refuse its marked mistakes', () => {
   const sample = path.join(__dirname, 'types', 'main_paths.ts');
   const run = spawnSync('tsc', ['--noEmit', '--strict', '--target', 'es2020', '--module', 'commonjs', '--lib', 'es2020,dom', sample],
-    { encoding: 'utf8' });
+    { encoding: 'utf8', env: toolEnvironment() });
   assert.equal(run.error, undefined, 'tsc is installed by scripts/setup.sh (node-typescript)');
   assert.equal(run.status, 0, run.stdout + run.stderr);
   const used = new Set([...fs.readFileSync(sample, 'utf8').matchAll(/engine\.(\w+)\(/g)].map((m) => m[1]));

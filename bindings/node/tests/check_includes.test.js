@@ -10,18 +10,16 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
+const { toolEnvironment: sharedToolEnvironment } = require('./tool_environment.js');
 
 const script = path.join(__dirname, '..', '..', '..', 'scripts', 'check_includes.js');
 
 // git, g++ and the script run without the sanitizer runtimes of the module
-// under test.
+// under test, as a fixed author.
+const GIT_IDENTITY = { GIT_AUTHOR_NAME: 'check', GIT_AUTHOR_EMAIL: 'check@localhost',
+  GIT_COMMITTER_NAME: 'check', GIT_COMMITTER_EMAIL: 'check@localhost' };
 function toolEnvironment(extra = {}) {
-  const env = { ...process.env, GIT_AUTHOR_NAME: 'check', GIT_AUTHOR_EMAIL: 'check@localhost',
-    GIT_COMMITTER_NAME: 'check', GIT_COMMITTER_EMAIL: 'check@localhost', ...extra };
-  for (const name of ['LD_PRELOAD', 'ASAN_OPTIONS', 'UBSAN_OPTIONS', 'NODE_TEST_CONTEXT', 'VANTOR_INCLUDE_BASE']) {
-    if (!(name in extra)) delete env[name];
-  }
-  return env;
+  return sharedToolEnvironment({ ...GIT_IDENTITY, ...extra }, ['VANTOR_INCLUDE_BASE']);
 }
 
 function git(folder, ...args) {

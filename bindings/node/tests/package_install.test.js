@@ -12,6 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
+const { toolEnvironment: sharedToolEnvironment } = require('./tool_environment.js');
 
 const root = path.resolve(__dirname, '..', '..', '..');
 const underTest = path.resolve(process.env.VANTOR_MODULE || path.join(root, 'build', 'release', 'vantor.node'));
@@ -21,11 +22,7 @@ const kind = path.basename(path.dirname(underTest)) === 'test' ? 'test' : 'relea
 // tools are not instrumented) and no module named, so that the install step
 // builds one.
 function toolEnvironment(extra = {}) {
-  const env = { ...process.env, ...extra };
-  for (const name of ['LD_PRELOAD', 'ASAN_OPTIONS', 'UBSAN_OPTIONS', 'VANTOR_MODULE', 'NODE_TEST_CONTEXT']) {
-    if (!(name in extra)) delete env[name];
-  }
-  return env;
+  return sharedToolEnvironment(extra, ['VANTOR_MODULE']);
 }
 
 function npm(args, cwd, extra) {

@@ -11,6 +11,7 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { toolEnvironment } = require('./tool_environment.js');
 
 const root = path.resolve(__dirname, '..', '..', '..');
 const { ensureCompilers, listFile } = require(path.join(root, 'scripts', 'typescript_compilers.js'));
@@ -62,7 +63,8 @@ function compile(compiler, folder, withNode) {
   }));
   const tsc = path.join(compiler.dir, 'node_modules', '.bin', 'tsc');
   return new Promise((resolve) => {
-    const child = spawn(tsc, ['-p', config], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(tsc, ['-p', config],
+      { cwd: folder, env: toolEnvironment(), stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     child.stdout.on('data', (chunk) => { out += chunk; });
     child.stderr.on('data', (chunk) => { out += chunk; });
