@@ -7,13 +7,13 @@ namespace qor::ecs {
 Connection SignalBase::connectErased(ErasedDelegate delegate) {
   removeErased(delegate);
   calls_.push_back(delegate);
-  return Connection(&disconnectThunk, this, std::make_shared<ErasedDelegate>(delegate));
+  return Connection(&disconnectThunk, this, delegate);
 }
 
 Connection SignalBase::connectOwnedErased(ErasedDelegate delegate, std::shared_ptr<void> instance) {
   owned_.push_back(std::move(instance));
   calls_.push_back(delegate);
-  return Connection(&disconnectThunk, this, std::make_shared<ErasedDelegate>(delegate), true);
+  return Connection(&disconnectThunk, this, delegate, true);
 }
 
 void SignalBase::removeErased(const ErasedDelegate& delegate) {
@@ -58,8 +58,8 @@ void SignalBase::dropRetired() const {
   retired_.clear();
 }
 
-void SignalBase::disconnectThunk(void* signal, const void* listener) {
-  static_cast<SignalBase*>(signal)->removeErased(*static_cast<const ErasedDelegate*>(listener));
+void SignalBase::disconnectThunk(void* signal, const ErasedDelegate& listener) {
+  static_cast<SignalBase*>(signal)->removeErased(listener);
 }
 
 }  // namespace qor::ecs

@@ -38,19 +38,22 @@ class Connection {
   void release() {
     if (disconnect_) {
       auto fn = std::exchange(disconnect_, nullptr);
-      fn(signal_, listener_.get());
+      fn(signal_, listener_);
     }
   }
 
  private:
   friend class SignalBase;
-  using DisconnectFn = void (*)(void* signal, const void* listener);
-  Connection(DisconnectFn fn, void* signal, std::shared_ptr<const void> listener, bool owning = false)
-      : disconnect_(fn), signal_(signal), listener_(std::move(listener)), owning_(owning) {}
+  using DisconnectFn = void (*)(void* signal, const ErasedDelegate& listener);
+  Connection(DisconnectFn fn, void* signal, ErasedDelegate listener, bool owning = false)
+      : disconnect_(fn), signal_(signal), listener_(listener), owning_(owning) {}
 
+  // The listener is kept by value: the signal finds it by equality, so a
+  // copy of the connection disconnects the same listener, and connecting
+  // allocates nothing (an engine makes thousands of connections).
   DisconnectFn disconnect_ = nullptr;
   void* signal_ = nullptr;
-  std::shared_ptr<const void> listener_;
+  ErasedDelegate listener_;
   bool owning_ = false;
 };
 
@@ -115,7 +118,7 @@ class SignalBase {
   void dropOwned(const void* instance);
   void dropAllOwned();
   void dropRetired() const;
-  static void disconnectThunk(void* signal, const void* listener);
+  static void disconnectThunk(void* signal, const ErasedDelegate& listener);
 
   std::vector<std::shared_ptr<void>> owned_;
   mutable std::vector<std::shared_ptr<void>> retired_;

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace qor::entities {
 
@@ -33,11 +36,15 @@ void ISystem::runIfDue(core::ServiceRegistry& registry) {
 }
 
 void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBase& storage) {
+  // One disposable for the storage's changes: a system depends on dozens of
+  // storages, and each disposable is an allocation of its own.
+  std::vector<ecs::Connection> connections;
+  connections.reserve(std::size(kComponentChanges));
   for (const ComponentChange change : kComponentChanges) {
-    ecs::Connection connection =
-        ecs::Sink{entities.getComponentChangeSignal(storage, change)}.connect<&ISystem::onComponentChanged>(*this);
-    lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
+    connections.push_back(
+        ecs::Sink{entities.getComponentChangeSignal(storage, change)}.connect<&ISystem::onComponentChanged>(*this));
   }
+  lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connections)));
   runOnce = true;
 }
 

@@ -56,6 +56,32 @@ TEST(Signal, ConnectionReleaseIsIdempotentAndDestructionKeepsListener) {
   EXPECT_TRUE(signal.empty());
 }
 
+// A connection keeps its listener by value: a copy disconnects the same
+// listener, once, and neither touches the others.
+TEST(Signal, ACopiedConnectionReleasesTheSameListenerOnce) {
+  std::vector<std::string> log;
+  Signal<void(int)> signal;
+  Sink sink{signal};
+  Listener a{&log, "a"}, b{&log, "b"};
+  const Connection original = sink.connect<&Listener::onValue>(a);
+  sink.connect<&Listener::onValue>(b);
+  Connection copy = original;
+  copy.release();
+  EXPECT_EQ(signal.size(), 1u);
+  Connection again = original;
+  again.release();  // already gone: nothing else goes
+  EXPECT_EQ(signal.size(), 1u);
+  int calls = 0;
+  Connection owned = sink.connectCallable([&calls](int) { ++calls; });
+  Connection ownedCopy = owned;
+  signal.publish(3);
+  ownedCopy.release();
+  owned.release();
+  signal.publish(4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"b3", "b4"}));
+}
+
 struct SelfRemover {
   Signal<void(int)>* signal;
   int calls = 0;

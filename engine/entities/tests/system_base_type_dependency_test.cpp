@@ -48,7 +48,8 @@ TEST(BaseTypeDependency, FindsDerivedTypesUpToThirtyTwoLevelsBelowTheBase) {
   NoopSystem system;
   system.addUpdateDependencyForBaseType<Level<0>>(scene);
   EXPECT_TRUE(system.runOnce);
-  EXPECT_EQ(system.lifeTime.disposables.size(), 3u * 32u);
+  // One disposable a storage, holding its three connections.
+  EXPECT_EQ(system.lifeTime.disposables.size(), 32u);
   EXPECT_TRUE(hasDependencyListeners<1>(scene));
   EXPECT_TRUE(hasDependencyListeners<4>(scene));
   EXPECT_TRUE(hasDependencyListeners<32>(scene));
@@ -57,7 +58,7 @@ TEST(BaseTypeDependency, FindsDerivedTypesUpToThirtyTwoLevelsBelowTheBase) {
   // A base in the middle of the chain selects only what lies below it.
   NoopSystem lower;
   lower.addUpdateCollectorDependencyForBaseType<Level<30>>(scene);
-  EXPECT_EQ(lower.lifeTime.disposables.size(), 3u * 3u);
+  EXPECT_EQ(lower.lifeTime.disposables.size(), 3u);
 
   // The dependencies work: a change of a derived component enables the system.
   core::ServiceRegistry services;
@@ -92,7 +93,7 @@ TEST(BaseTypeDependency, RegisteredFunctionBindsOnlyWritableViews) {
     const std::size_t before = system.lifeTime.disposables.size();
     const ecs::MetaAny result = func.invoke(instance, c.scene, c.system);
     EXPECT_EQ(static_cast<bool>(result), c.binds) << c.what;
-    EXPECT_EQ(system.lifeTime.disposables.size(), before + (c.binds ? 3u : 0u)) << c.what;
+    EXPECT_EQ(system.lifeTime.disposables.size(), before + (c.binds ? 1u : 0u)) << c.what;
   }
 }
 

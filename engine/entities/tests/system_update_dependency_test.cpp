@@ -93,7 +93,7 @@ TEST_F(UpdateDependencyTest, SameDependencyTwiceKeepsOneListenerPerSignal) {
   }
   // Only typed subscribers make typed signals.
   EXPECT_TRUE(scene.getComponentAddedSignal<Frame>().empty());
-  EXPECT_EQ(system.lifeTime.disposables.size(), 6u);
+  EXPECT_EQ(system.lifeTime.disposables.size(), 2u);  // one a call, holding its three connections
   pass({&system});
   scene.registry.emplace<Frame>(scene.registry.create());
   pass({&system});

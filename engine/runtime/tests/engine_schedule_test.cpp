@@ -20,6 +20,7 @@
 #include "engine/editor/hover_highlight_system.h"
 #include "engine/editor/multi_selection_system.h"
 #include "engine/editor/selection_system.h"
+#include "engine/entities/connection_disposable.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_update_dependencies.h"
@@ -245,6 +246,17 @@ TEST(EngineScheduleTest, PlaybackEndsWhenABlockMovesAfterTheGracePeriod) {
   EXPECT_EQ(getSingletonComponent<editor::EditorState>(main).editMode, editor::kTransformEditModeId);
 }
 
+// The signal connections a system's lifetime holds.
+std::size_t heldConnections(const entities::ISystem& system) {
+  std::size_t count = 0;
+  for (const auto& disposable : system.lifeTime.disposables) {
+    if (const auto* held = dynamic_cast<const entities::ConnectionDisposable*>(disposable.get())) {
+      count += held->connections.size();
+    }
+  }
+  return count;
+}
+
 // The component-change wirings of every scheduled object, counted through
 // the connections its lifetime owns (three per component type: added,
 // updated, removed). A base type counts once per reflected type derived
@@ -320,7 +332,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
     const std::size_t types = it == watched.end() ? 0 : it->second;
     if (it != watched.end()) ++seen;
     const auto addedOnly = added.find(system.name);
-    EXPECT_EQ(system.lifeTime.disposables.size(), 3 * types + (addedOnly == added.end() ? 0 : addedOnly->second));
+    EXPECT_EQ(heldConnections(system), 3 * types + (addedOnly == added.end() ? 0 : addedOnly->second));
     // Service-signal dependencies live in the engine's lifetime; the two
     // groups that have them also watch components.
     EXPECT_EQ(system.runOnce, types > 0);
