@@ -110,7 +110,7 @@ TEST(FacadeDisposal, ResetsTheActionsNewestFirstBeforeTheEngineGoes) {
   actions.forEach(
       [&](const std::string& key, std::shared_ptr<core::IActionCallable>&) { registered.push_back(key); });
   std::vector<std::string> removed;
-  auto connection =
+  [[maybe_unused]] auto connection =
       ecs::Sink{actions.removedSignal}.connectCallable([&](const std::string& key) { removed.push_back(key); });
   facade.reset();
   ASSERT_EQ(removed.size(), registered.size());
@@ -126,7 +126,7 @@ TEST(FacadeDisposal, AnnouncesEveryBlockAndRunsTheCleanUps) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   const std::size_t alive = sceneEntities.registry.alive();
   std::size_t announced = 0;
-  auto connection = ecs::Sink{sceneEntities.getEntityDestroyedSignal()}.connectCallable(
+  [[maybe_unused]] auto connection = ecs::Sink{sceneEntities.getEntityDestroyedSignal()}.connectCallable(
       [&](const entities::EntityDestroyedEvent&) { ++announced; });
   bool cleanedUp = false;
   auto handle = services.get<core::EngineCleanupService>().addCleanup([&] { cleanedUp = true; });

@@ -327,7 +327,7 @@ TEST_F(EffectBlocksTest, ALutReportsAndRewritesItsTableUri) {
   const Entity lut = create("//velmar.qor/effect/lut_filter");
   reg().patch<LUTFilter>(lut, [](LUTFilter& p) { p.lutFileURI = "https://x/table.png"; });
   int updates = 0;
-  auto connection = reg().onUpdate<LUTFilter>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  [[maybe_unused]] auto connection = reg().onUpdate<LUTFilter>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
   std::vector<std::string> read;
   type("//velmar.qor/effect/lut_filter").iterateResources(*scene_, lut, [&](const std::string& uri) { read.push_back(uri); }, {});
   EXPECT_EQ(read, std::vector<std::string>{"https://x/table.png"});

@@ -369,7 +369,7 @@ TEST_F(EffectReflection, ComponentsOfASceneEntityAreReadAndPatchedByKey) {
   scene.registry.emplace<Adjustments>(e);
   scene.registry.emplace<Recolor>(e);
   int updates = 0;
-  auto connection = scene.registry.onUpdate<HSPSelectiveAdjustments>().connectCallable(
+  [[maybe_unused]] auto connection = scene.registry.onUpdate<HSPSelectiveAdjustments>().connectCallable(
       [&](ecs::Registry&, ecs::Entity) { ++updates; });
 
   const char* hsp = "qor/designblocks/HSPSelectiveAdjustments";
@@ -422,7 +422,7 @@ TEST_F(EffectReflection, TheFunctionsOfTheEmptyComponentTestPatchAndSet) {
   scene.registry.emplace<Sharpie>(e);
   EXPECT_TRUE(has());
   int updates = 0;
-  auto connection =
+  [[maybe_unused]] auto connection =
       scene.registry.onUpdate<Sharpie>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
   std::function<void(MetaAny)> touch = [](MetaAny) {};
   ASSERT_TRUE(

@@ -90,7 +90,7 @@ TEST_F(AnimationsTest, NegativeAndNaNDurationsChangeNothing) {
   const ecs::Entity in = animationBlock(0.6);
   actions::setInAnimation(*s.scene, block, in, false);
   int updates = 0;
-  auto connection = r().onUpdate<Duration>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  [[maybe_unused]] auto connection = r().onUpdate<Duration>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
   for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
     actions::setDuration(*s.scene, block, bad);
     actions::setDuration(*s.scene, in, bad);

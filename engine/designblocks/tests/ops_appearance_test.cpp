@@ -259,8 +259,8 @@ TEST_F(AppearanceTest, UniformScalingNotifiesEveryComponentEvenForOne) {
   r().emplace<layout::Position>(block);
   r().emplace<types::Stroke>(block);
   std::vector<int> order;
-  auto c1 = r().onUpdate<layout::Position>().connectCallable([&](ecs::Registry&, ecs::Entity) { order.push_back(1); });
-  auto c2 = r().onUpdate<types::Stroke>().connectCallable([&](ecs::Registry&, ecs::Entity) { order.push_back(4); });
+  [[maybe_unused]] auto c1 = r().onUpdate<layout::Position>().connectCallable([&](ecs::Registry&, ecs::Entity) { order.push_back(1); });
+  [[maybe_unused]] auto c2 = r().onUpdate<types::Stroke>().connectCallable([&](ecs::Registry&, ecs::Entity) { order.push_back(4); });
   actions::applyUniformScaleToBlock(s.services, block, 1.0f);
   EXPECT_EQ(order, (std::vector<int>{1, 4}));
 }

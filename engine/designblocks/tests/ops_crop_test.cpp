@@ -131,7 +131,7 @@ TEST_F(CropTest, ContentFillModeFollowsTheFrame) {
   EXPECT_TRUE(finite(fitted));
 
   int updates = 0;
-  auto counting = r().onUpdate<types::Crop>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  [[maybe_unused]] auto counting = r().onUpdate<types::Crop>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
   utils::applyContentFillMode(s.services, block);
   EXPECT_EQ(updates, 0);
   EXPECT_EQ(r().get<types::Crop>(block), fitted);

@@ -202,7 +202,7 @@ TEST_F(SyncedPropertiesTest, ChangesNeverTravelBackAndForth) {
   const ecs::Entity a = block("t", both("level"));
   const ecs::Entity b = block("t", both("level"));
   int applied = 0;
-  auto counting = r().onUpdate<Level>().connectCallable([&applied](ecs::Registry&, ecs::Entity) { ++applied; });
+  [[maybe_unused]] auto counting = r().onUpdate<Level>().connectCallable([&applied](ecs::Registry&, ecs::Entity) { ++applied; });
   setLevel(a, 3.0f);
   applied = 0;
   runSystem();
@@ -242,7 +242,7 @@ TEST_F(SyncedPropertiesTest, ReplayRaisesNoComponentEvents) {
   const ecs::Entity a = block("t", both("level"));
   block("t", both("level"));
   int events = 0;
-  auto connection = ecs::Sink<void(const entities::ComponentUpdatedEvent<Level>&)>(
+  [[maybe_unused]] auto connection = ecs::Sink<void(const entities::ComponentUpdatedEvent<Level>&)>(
                         s.scene->getComponentUpdatedSignal<Level>())
                         .connectCallable([&events](const entities::ComponentUpdatedEvent<Level>&) { ++events; });
   setLevel(a, 2.0f);

@@ -140,7 +140,7 @@ template <typename Event>
 void checkQueuedDelivery(std::vector<Event> events, std::function<std::string(const Event&)> text) {
   Dispatcher d;
   std::vector<std::string> seen;
-  Connection c = d.sink<Event>().connectCallable([&](const Event& e) { seen.push_back(text(e)); });
+  [[maybe_unused]] Connection c = d.sink<Event>().connectCallable([&](const Event& e) { seen.push_back(text(e)); });
   for (const Event& e : events) d.enqueue(e);
   EXPECT_EQ(d.size<Event>(), events.size());
   d.update();

@@ -41,7 +41,7 @@ TEST(Signal, ConnectionReleaseIsIdempotentAndDestructionKeepsListener) {
   Sink sink{signal};
   Listener a{&log, "a"}, b{&log, "b"};
   Connection ca = sink.connect<&Listener::onValue>(a);
-  { Connection cb = sink.connect<&Listener::onValue>(b); }
+  { [[maybe_unused]] Connection cb = sink.connect<&Listener::onValue>(b); }
   EXPECT_EQ(signal.size(), 2u);
   ca.release();
   ca.release();

@@ -103,7 +103,7 @@ TEST_F(ComponentReflection, GetPatchAndSet) {
   ecs::Entity e = scene.registry.create();
   scene.registry.emplace<Pixelize>(e);
   int updates = 0;
-  auto connection = scene.registry.onUpdate<Pixelize>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  [[maybe_unused]] auto connection = scene.registry.onUpdate<Pixelize>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
 
   auto copy = function("test/designblocks/Pixelize", component_functions::get).invoke(MetaAny(), MetaAny::ref(scene), e);
   ASSERT_TRUE(copy.hasValue());
@@ -134,8 +134,8 @@ TEST_F(ComponentReflection, GetPatchAndSet) {
   ecs::Entity m = main.registry.create();
   int constructs = 0;
   int mainUpdates = 0;
-  auto c1 = main.registry.onConstruct<Pixelize>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++constructs; });
-  auto c2 = main.registry.onUpdate<Pixelize>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++mainUpdates; });
+  [[maybe_unused]] auto c1 = main.registry.onConstruct<Pixelize>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++constructs; });
+  [[maybe_unused]] auto c2 = main.registry.onUpdate<Pixelize>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++mainUpdates; });
   auto set = function("test/designblocks/Pixelize", component_functions::set);
   ASSERT_TRUE(set.invoke(MetaAny(), MetaAny::ref(main), m, Pixelize{}).hasValue());
   EXPECT_EQ(constructs, 1);
@@ -154,7 +154,7 @@ TEST_F(ComponentReflection, TagHasNoGetAndPatchesWithAnEmptyValue) {
   ecs::Entity e = scene.registry.create();
   scene.registry.emplace<Tag>(e);
   int updates = 0;
-  auto connection = scene.registry.onUpdate<Tag>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
+  [[maybe_unused]] auto connection = scene.registry.onUpdate<Tag>().connectCallable([&](ecs::Registry&, ecs::Entity) { ++updates; });
   bool sawEmpty = false;
   std::function<void(MetaAny)> fn = [&](MetaAny c) { sawEmpty = !c; };
   ASSERT_TRUE(type.getFunction(component_functions::patch).value().invoke(MetaAny(), MetaAny::ref(scene), e, fn).hasValue());
@@ -224,7 +224,7 @@ TEST_F(ComponentReflection, WriteComponentValues) {
   scene.registry.emplace<Placement>(e);
   float seen = -1;
   int updates = 0;
-  auto connection = scene.registry.onUpdate<Placement>().connectCallable([&](ecs::Registry& r, ecs::Entity entity) {
+  [[maybe_unused]] auto connection = scene.registry.onUpdate<Placement>().connectCallable([&](ecs::Registry& r, ecs::Entity entity) {
     ++updates;
     seen = r.get<Placement>(entity).offset.y;
   });

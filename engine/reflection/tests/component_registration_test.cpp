@@ -170,7 +170,7 @@ TEST_F(ComponentRegistration, AccessByNameThroughTheEntityServices) {
   scene.registry.emplace<Mosaic>(e);
   EXPECT_TRUE(has.invoke(MetaAny(), MetaAny::ref(scene), e).value().cast<bool>());
   int updates = 0;
-  auto counter = ecs::Sink{scene.getComponentUpdatedSignal<Mosaic>()}.connectCallable(
+  [[maybe_unused]] auto counter = ecs::Sink{scene.getComponentUpdatedSignal<Mosaic>()}.connectCallable(
       [&updates](const entities::ComponentUpdatedEvent<Mosaic>&) { ++updates; });
   ASSERT_TRUE(patch.invoke(MetaAny(), MetaAny::ref(scene), e, grow).hasValue());
   EXPECT_EQ(scene.registry.get<Mosaic>(e).horizontalPixelSize, 21);
@@ -378,7 +378,7 @@ TEST_F(ComponentRegistration, MemberPathReadsAndWrites) {
   Entity dead = scene.registry.create();
   scene.registry.destroy(dead);
   int updates = 0;
-  auto counter = ecs::Sink{scene.getComponentUpdatedSignal<MosaicTag>()}.connectCallable(
+  [[maybe_unused]] auto counter = ecs::Sink{scene.getComponentUpdatedSignal<MosaicTag>()}.connectCallable(
       [&updates](const ComponentUpdatedEvent<MosaicTag>&) { ++updates; });
   struct Case {
     const char* what;
@@ -415,7 +415,7 @@ TEST_F(ComponentRegistration, MemberPathReadsAndWrites) {
 
   // A failed key-path write still raises one update of the component.
   int mosaicUpdates = 0;
-  auto mosaicCounter = ecs::Sink{scene.getComponentUpdatedSignal<Mosaic>()}.connectCallable(
+  [[maybe_unused]] auto mosaicCounter = ecs::Sink{scene.getComponentUpdatedSignal<Mosaic>()}.connectCallable(
       [&mosaicUpdates](const ComponentUpdatedEvent<Mosaic>&) { ++mosaicUpdates; });
   auto missing = ComponentReflectionUtils::setComponentValue(scene, e, kMosaic, "shift/z", MetaAny(1));
   ASSERT_FALSE(missing.hasValue());

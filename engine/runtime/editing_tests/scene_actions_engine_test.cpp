@@ -22,6 +22,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -88,7 +89,7 @@ TEST_F(SceneActionsEngineTest, CreateSceneBuildsSceneAndCameraAndResetsTheDocume
   getSingletonComponent<editor::EditorState>(main).editMode = "qor/editMode/text";
   getSingletonComponent<editor::EditorState>(main).selectionAllowed = false;
   int stateUpdates = 0;
-  auto connection = ecs::Sink{main.onUpdate<editor::EditorState>()}.connectCallable(
+  [[maybe_unused]] auto connection = ecs::Sink{main.onUpdate<editor::EditorState>()}.connectCallable(
       [&stateUpdates](ecs::Registry&, Entity) { ++stateUpdates; });
   auto& resources = h.services().get<resource::ResourceRegistry>();
   resource::Resource ready;
@@ -183,7 +184,7 @@ TEST_F(SceneActionsEngineTest, ConvertToDesignUnitScalesDesignUnitMeasures) {
 TEST_F(SceneActionsEngineTest, SameUnitOrLayoutChangesNothing) {
   const Entity scene = create(SceneLayout::VerticalStack);
   int updates = 0;
-  auto connection = ecs::Sink{reg().onUpdate<db::SceneProps>()}.connectCallable(
+  [[maybe_unused]] auto connection = ecs::Sink{reg().onUpdate<db::SceneProps>()}.connectCallable(
       [&updates](ecs::Registry&, Entity) { ++updates; });
   EXPECT_TRUE(SceneActions::convertToDesignUnit(h.services(), types::DesignUnit::Pixel).hasValue());
   EXPECT_TRUE(SceneActions::setSceneLayout(h.services(), scene, SceneLayout::VerticalStack).hasValue());
