@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/operations/block_bounds.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/scene/scene_components.h"
@@ -42,6 +44,63 @@ TEST_F(BoundsTest, LastFrameIsCurrentWithoutAnUpdate) {
   EXPECT_EQ(qor().getLastFrameHeight(block).value(), 78.0f);
   EXPECT_EQ(worldX(block), 12.0f);
   EXPECT_EQ(qor().getGlobalBoundingBoxWidth(block).value(), 56.0f);
+}
+
+// A read after a pass that changed nothing runs no systems: what it gives
+// is what a forced pass gives. Random edits of a few blocks (moves, sizes,
+// turns, flips, groups and ungroups), each followed by reads of every
+// block's frame and world box, twice, then once more after a forced pass.
+TEST_F(BoundsTest, ReadsWithoutAPassGiveWhatAForcedPassGives) {
+  const auto text = [](const QORResult<float>& value) {
+    return value.hasValue() ? fmt::format("{}", *value) : std::string(value.error().id());
+  };
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::vector<Block> blocks;
+    for (int i = 0; i < 4; ++i) blocks.push_back(graphicAt(page, 40.0f * float(i), 30.0f, 50.0f, 40.0f));
+    const auto pick = [&] { return blocks[std::uniform_int_distribution<std::size_t>(0, blocks.size() - 1)(random)]; };
+    const auto number = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const auto readAll = [&] {
+      std::vector<std::string> values;
+      for (const Block block : blocks) {
+        values.push_back(fmt::format("{} {} {} {} / {} {} {} {}", text(qor().getLastFrameX(block)),
+                                     text(qor().getLastFrameY(block)), text(qor().getLastFrameWidth(block)),
+                                     text(qor().getLastFrameHeight(block)), text(qor().getGlobalBoundingBoxX(block)),
+                                     text(qor().getGlobalBoundingBoxY(block)),
+                                     text(qor().getGlobalBoundingBoxWidth(block)),
+                                     text(qor().getGlobalBoundingBoxHeight(block))));
+      }
+      return values;
+    };
+    for (int step = 0; step < 30; ++step) {
+      SCOPED_TRACE(step);
+      switch (random() % 7) {
+        case 0: (void)qor().setPositionX(pick(), number(-100.0f, 500.0f)); break;
+        case 1: (void)qor().setPositionY(pick(), number(-100.0f, 500.0f)); break;
+        case 2: (void)qor().setWidth(pick(), number(1.0f, 300.0f)); break;
+        case 3: (void)qor().setHeight(pick(), number(1.0f, 300.0f)); break;
+        case 4: (void)qor().setRotation(pick(), number(-3.0f, 3.0f)); break;
+        case 5: (void)qor().setFlipHorizontal(pick(), random() % 2 == 0); break;
+        default: {
+          const Block one = pick();
+          const Block other = pick();
+          if (one == other) {
+            if (qor().ungroup(one).hasValue()) std::erase(blocks, one);
+          } else if (auto group = qor().group({one, other}); group.hasValue()) {
+            blocks.push_back(*group);
+          }
+        }
+      }
+      const auto first = readAll();
+      const auto second = readAll();
+      ASSERT_TRUE(entities::bringSceneUpToDate(services(), true).hasValue());
+      const auto forced = readAll();
+      EXPECT_EQ(first, forced);
+      EXPECT_EQ(second, forced);
+    }
+    for (const Block block : blocks) (void)qor().destroy(block);
+  }
 }
 
 TEST_F(BoundsTest, FrameReadsOfUnsuitableBlocks) {

@@ -85,18 +85,33 @@ Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistr
   // Asked for inside a pass, it is refused even when it would not run.
   QOR_TRY_VOID(systemService.passGuard.outside("bringing the scene up to date"));
   if (!force && implicitUpdateHeldBack(services)) return witness();
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto& main = services.get<entities::MainEntitiesService>();
+  // A getter reads block after block: after the first pass, the next ones
+  // would find nothing to do.
+  if (!force && upToDatePass_.maySkip(services, changeCountsNow(scene, main))) return witness();
   QOR_TRY(const entities::SystemPassGuard::Pass pass, systemService.passGuard.enter("bringing the scene up to date"));
-  auto& reg = services.get<entities::SceneEntitiesService>().registry;
-  const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(services.get<entities::SceneEntitiesService>());
+  auto& reg = scene.registry;
+  const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(scene);
   if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
     reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
   }
+  // The mark the pass runs under is no change of the scene's: the counts
+  // are taken inside it.
+  upToDatePass_.passStarting(changeCountsNow(scene, main));
   // The systems there are now, by position: a system may add systems while
   // it runs, which run from the next pass on. Appending to the list moves
   // none of its systems, and none leaves it before the service goes.
   const std::size_t count = systemService.systems.size();
-  for (std::size_t pos = 0; pos < count; ++pos) systemService.systems[pos]->runIfDue(services);
+  try {
+    for (std::size_t pos = 0; pos < count; ++pos) systemService.systems[pos]->runIfDue(services);
+  } catch (...) {
+    upToDatePass_.passFailed();
+    throw;
+  }
+  const ChangeCounts inside = changeCountsNow(scene, main);
   if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
+  upToDatePass_.passEnded(inside, changeCountsNow(scene, main));
   return witness();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/entities/frame_request.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/runtime/idle_pass.h"
 
 namespace qor::runtime {
 
@@ -30,6 +31,10 @@ class EngineScenePasses final : public entities::ScenePasses {
  private:
   friend class OffscreenCanvasScope;
   std::optional<entities::FrameRequest> offscreenRequest_;
+  // Whether the last pass that brought the scene up to date changed
+  // nothing, and the counts it left: a read after it, with nothing changed
+  // or waiting since, finds the scene as that pass left it.
+  IdlePassGate upToDatePass_{PassHooks::notRun};
 };
 
 // Makes `request` the one the frame systems draw for, into its canvas in

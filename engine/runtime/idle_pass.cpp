@@ -26,10 +26,10 @@ using schedule::registryHas;
 // Commands and data that arrive from elsewhere: batches queued for this
 // update (of entities made earlier), resource loads, blocks waiting for
 // their content, thumbnails, archive saves and loads and the other work of
-// services with hooks.
-bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene) {
-  const auto& queue = services.get<commands::CommandQueue>();
-  if (!queue.batches.empty() || !queue.nextUpdateBatches.empty()) return true;
+// services with hooks, where the pass runs them.
+bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, PassHooks hooks) {
+  const auto* queue = services.getService<commands::CommandQueue>();
+  if (queue != nullptr && (!queue->batches.empty() || !queue->nextUpdateBatches.empty())) return true;
   if (registryHas<designblocks::PendingState>(scene) || registryHas<designblocks::ExternalPendingState>(scene)) {
     return true;
   }
@@ -37,7 +37,7 @@ bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitie
   if (resources != nullptr && resources->hasPendingLoads()) return true;
   const auto* thumbnails = services.getService<media::ThumbnailGeneratorService>();
   if (thumbnails != nullptr && thumbnails->hasPendingRequests()) return true;
-  return services.hooksHaveWork();
+  return hooks == PassHooks::run && services.hooksHaveWork();
 }
 
 // Work that the clock or a decoder moves on: playback, video fills and
@@ -66,13 +66,13 @@ ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::Ma
   return ChangeCounts{scene.registry.changeCount(), main.registry.changeCount(), entities::ISystem::wakeCount()};
 }
 
-bool outsideWorkPending(core::ServiceRegistry& services) {
+bool outsideWorkPending(core::ServiceRegistry& services, PassHooks hooks) {
   auto& scene = services.get<entities::SceneEntitiesService>();
-  return arrivingWorkPending(services, scene) || timedWorkPending(services, scene);
+  return arrivingWorkPending(services, scene, hooks) || timedWorkPending(services, scene);
 }
 
 bool IdlePassGate::maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const {
-  return quiet_ && now == atEnd_ && !outsideWorkPending(services);
+  return quiet_ && now == atEnd_ && !outsideWorkPending(services, hooks_);
 }
 
 }  // namespace qor::runtime

@@ -30,27 +30,37 @@ struct ChangeCounts {
 
 ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
 
+// Whether the passes a gate watches run the services' hooks: the passes of
+// an update do, a pass that brings the scene up to date between updates
+// does not, so what the hooks have to do waits for the next update there.
+enum class PassHooks { run, notRun };
+
 // Whether a source outside the registries has work for the next pass.
-bool outsideWorkPending(core::ServiceRegistry& services);
+bool outsideWorkPending(core::ServiceRegistry& services, PassHooks hooks = PassHooks::run);
 
 // Remembers whether the last pass changed nothing and what the counts were
 // when it ended.
 class IdlePassGate {
  public:
+  explicit IdlePassGate(PassHooks hooks = PassHooks::run) : hooks_(hooks) {}
   // Whether the next pass may be left out: the last one ran to its end
   // without a change, the counts are still the ones it left, and no outside
   // source has work. False before the first pass.
   bool maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const;
   // Around every pass of the schedule.
   void passStarting(const ChangeCounts& now) { atStart_ = now; }
-  void passEnded(const ChangeCounts& now) {
-    quiet_ = now == atStart_;
-    atEnd_ = now;
+  void passEnded(const ChangeCounts& now) { passEnded(now, now); }
+  // A pass whose counts were `inside` at the end of its work and `after`
+  // once it had put back what it marks its work with.
+  void passEnded(const ChangeCounts& inside, const ChangeCounts& after) {
+    quiet_ = inside == atStart_;
+    atEnd_ = after;
   }
   // A pass that threw: the next one runs.
   void passFailed() { quiet_ = false; }
 
  private:
+  PassHooks hooks_;
   bool quiet_ = false;
   ChangeCounts atStart_;
   ChangeCounts atEnd_;

@@ -23,6 +23,7 @@
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/model/compute/blit_components.h"
+#include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/editor_components.h"
@@ -115,6 +116,63 @@ TEST_F(ScenePassesTest, BringingUpToDateIsSkippedDuringPlaybackUnlessForced) {
   getSingletonComponent<settings::QORSettings>(main.registry).features.implicitUpdatesEnabled = false;
   ASSERT_TRUE(passes.bringUpToDate(services, false).hasValue());
   EXPECT_EQ(runs, 2);
+}
+
+// A read after a pass that changed nothing finds the scene as that pass
+// left it, so the systems do not run for it: they run again after a change
+// of either registry, while work waits outside them, after a pass that
+// changed something or threw, and whenever the pass is forced.
+TEST_F(ScenePassesTest, ARepeatedReadRunsTheSystemsAgainOnlyWhenTheyMayFindWork) {
+  struct Count {
+    int value = 0;
+  };
+  r().emplace<scene::RootSceneTag>(target);
+  const ecs::Entity block = r().create();
+  int runs = 0;
+  bool changeOnce = false;
+  bool throwOnce = false;
+  systems.addSystem(std::make_unique<entities::FunctionalSystem>(
+      [&](core::ServiceRegistry&) {
+        ++runs;
+        if (std::exchange(changeOnce, false)) r().emplaceOrReplace<Count>(block, Count{runs});
+        if (std::exchange(throwOnce, false)) throw std::runtime_error("system failed");
+      },
+      "Probe"));
+  const auto read = [&] {
+    EXPECT_TRUE(passes.bringUpToDate(services, false).hasValue());
+    return runs;
+  };
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read(), 1);
+  EXPECT_FALSE(r().allOf<scene::ImplicitSystemsUpdateTag>(target));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<int> runsAfterReads;
+  };
+  const std::vector<Step> steps = {
+      {"a component of the scene", [&] { r().emplace<Count>(block); }, {2, 2}},
+      {"an entity of the main registry", [&] { main.registry.create(); }, {3, 3}},
+      {"a pass that changes something", [&] { changeOnce = true; r().remove<Count>(block); }, {4, 5, 5}},
+      {"a block that waits for its content", [&] { r().emplace<designblocks::PendingState>(block); }, {6, 7, 8}},
+      {"the wait is over", [&] { r().remove<designblocks::PendingState>(block); }, {9, 9}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    for (const int expected : step.runsAfterReads) EXPECT_EQ(read(), expected);
+  }
+
+  ASSERT_TRUE(passes.bringUpToDate(services, true).hasValue());
+  EXPECT_EQ(runs, 10);
+  EXPECT_EQ(read(), 10);
+
+  throwOnce = true;
+  EXPECT_THROW((void)passes.bringUpToDate(services, true), std::runtime_error);
+  EXPECT_EQ(runs, 11);
+  EXPECT_EQ(read(), 12);
+  EXPECT_EQ(read(), 12);
 }
 
 // A system added while the pass runs waits for the next pass; the systems

@@ -14,6 +14,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/functional_system.h"
+#include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -154,6 +155,38 @@ TEST(IdlePass, WaitingWorkRunsEveryPassUntilItEnds) {
   EXPECT_EQ(engine.passesOf(3), 3);
   engine.scene().remove<designblocks::IsPlayingTag>(block);
   EXPECT_TRUE(engine.settle());
+}
+
+// Between updates, reads that bring the scene up to date run the pass once
+// after a change and then no more. What the services' hooks wait for does
+// not keep them running (no such pass runs the hooks), while the next
+// update runs its pass for it.
+TEST(IdlePass, ReadsBetweenUpdatesRunThePassOnceAfterAChange) {
+  IdleEngine engine;
+  auto& hooks = engine.harness.services().add(std::make_unique<WaitingHooks>());
+  ASSERT_TRUE(engine.settle());
+  const auto passesOfReads = [&](int reads) {
+    const int before = engine.passes;
+    for (int i = 0; i < reads; ++i) {
+      EXPECT_TRUE(entities::bringSceneUpToDate(engine.harness.services(), false).hasValue());
+    }
+    return engine.passes - before;
+  };
+  EXPECT_EQ(passesOfReads(3), 1);
+  EXPECT_EQ(passesOfReads(3), 0);
+  engine.scene().emplace<layout::Position>(engine.scene().create());
+  EXPECT_EQ(passesOfReads(3), 1);
+
+  hooks.waiting = true;
+  EXPECT_EQ(passesOfReads(3), 0);
+  EXPECT_EQ(engine.passesOf(1), 1);
+  hooks.waiting = false;
+
+  const entities::Entity block = engine.scene().create();
+  engine.scene().emplace<designblocks::IsPlayingTag>(block);
+  EXPECT_EQ(passesOfReads(3), 3);
+  engine.scene().remove<designblocks::IsPlayingTag>(block);
+  EXPECT_EQ(passesOfReads(3), 1);
 }
 
 // Only the clock ends the playback mode's grace period: the passes go on
