@@ -1,4 +1,5 @@
-// Leaving out the pass of an update that has nothing to do.
+// Leaving out a pass that has nothing to do: the pass of an update, or one
+// that brings the scene up to date between updates for a read.
 //
 // A pass reads the two entity registries, the services and the clock. When
 // the last pass changed nothing in the registries (no entity made or
@@ -36,7 +37,7 @@ ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::Ma
 enum class PassHooks { run, notRun };
 
 // Whether a source outside the registries has work for the next pass.
-bool outsideWorkPending(core::ServiceRegistry& services, PassHooks hooks = PassHooks::run);
+bool outsideWorkPending(core::ServiceRegistry& services, PassHooks hooks);
 
 // Remembers whether the last pass changed nothing and what the counts were
 // when it ended.
@@ -47,7 +48,7 @@ class IdlePassGate {
   // without a change, the counts are still the ones it left, and no outside
   // source has work. False before the first pass.
   bool maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const;
-  // Around every pass of the schedule.
+  // Around every pass the gate watches.
   void passStarting(const ChangeCounts& now) { atStart_ = now; }
   void passEnded(const ChangeCounts& now) { passEnded(now, now); }
   // A pass whose counts were `inside` at the end of its work and `after`
