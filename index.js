@@ -16,7 +16,9 @@ function loadModule() {
       ? `VANTOR_MODULE names ${file}, which does not exist.`
       : `The vantor Node.js module is not built: ${file} is missing. Build it with ` +
         '`npm rebuild vantor` in the project that installed the package (it names what the ' +
-        'system lacks), or with ./scripts/run.sh in a checkout; VANTOR_MODULE may name another build.');
+        'system lacks; where npm skips the install scripts that the project\'s allowScripts does not ' +
+        'name, `npm install-scripts approve vantor` first), or with ./scripts/run.sh in a checkout; ' +
+        'VANTOR_MODULE may name another build.');
   }
   const loaded = { exports: {} };
   try {

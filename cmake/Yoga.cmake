@@ -1,13 +1,14 @@
 # Yoga flexbox layout engine, built from the C++ sources shipped in the npm
-# package yoga-layout@1.9.3 (installed into node_modules/ by scripts/setup.sh).
+# package yoga-layout@1.9.3 (unpacked into npm_sources/ by scripts/npm_sources.js,
+# which scripts/setup.sh and the package's install step run).
 #
 # Target: qor_yoga (static library).
-# Include path: node_modules/yoga-layout/sources, so code writes
+# Include path: npm_sources/yoga-layout/sources, so code writes
 #   #include <yoga/Yoga.h>
 # Only sources/yoga/*.cpp is compiled; the other files in sources/ are the
 # package's Node.js binding glue and are not used.
 
-set(QOR_YOGA_ROOT ${PROJECT_SOURCE_DIR}/node_modules/yoga-layout)
+set(QOR_YOGA_ROOT ${PROJECT_SOURCE_DIR}/npm_sources/yoga-layout)
 set(QOR_YOGA_VERSION 1.9.3)
 
 set(_qor_yoga_found_version "")

@@ -2,11 +2,14 @@
 // The C++ sources that the build compiles and that come from the npm
 // registry: Yoga's layout engine (cmake/Yoga.cmake) and node-addon-api's
 // header-only Node-API wrapper (bindings/node). They are unpacked into
-// node_modules/<name> of the package, where the build looks for them, and
+// npm_sources/<name> of the package, where the build looks for them, and
 // are no dependencies of the package: nothing of theirs runs (the yoga-layout
 // package's own install step would build a Node.js binding of it with an old
 // node-gyp, which the build does not use), and the module needs neither once
-// it is built.
+// it is built. Not into node_modules/: npm takes what it finds there for
+// installed packages, so a project's `npm install` would remove them as
+// extraneous (and a later rebuild fetch them again) and `npm rebuild` would
+// run yoga-layout's install step, which fails.
 //
 //   node scripts/npm_sources.js   unpacks those that are missing or of
 //                                 another version, and prints what it did
@@ -17,6 +20,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..');
+const folder = path.join(root, 'npm_sources');
 // cmake/Yoga.cmake checks Yoga's version again (its patch is made for it).
 const SOURCES = [
   { name: 'yoga-layout', version: '1.9.3' },
@@ -25,7 +29,7 @@ const SOURCES = [
 
 function installedVersion(name) {
   try {
-    const file = path.join(root, 'node_modules', name, 'package.json');
+    const file = path.join(folder, name, 'package.json');
     return JSON.parse(fs.readFileSync(file, 'utf8')).version;
   } catch {
     return null;
@@ -40,7 +44,7 @@ function unpack({ name, version }) {
     const out = execFileSync('npm', ['pack', `${name}@${version}`, '--json', '--prefer-offline',
       '--pack-destination', scratch], { cwd: scratch, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
     const tarball = path.join(scratch, JSON.parse(out)[0].filename);
-    const target = path.join(root, 'node_modules', name);
+    const target = path.join(folder, name);
     fs.rmSync(target, { recursive: true, force: true });
     fs.mkdirSync(target, { recursive: true });
     execFileSync('tar', ['-xzf', tarball, '-C', target, '--strip-components=1', '--no-same-owner'],

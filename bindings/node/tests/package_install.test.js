@@ -62,7 +62,7 @@ test('the tarball holds the sources, the install step and the docs, and nothing 
     'bindings/node/engine_binding.cpp', 'engine/CMakeLists.txt', 'api/qor.h', 'bundle/CMakeLists.txt']) {
     assert.ok(files.includes(needed), `${needed} is packed`);
   }
-  const unwanted = files.filter((name) => /^build\/|(^|\/)tests?\/|fixtures|editing_tests|\/fuzz\/|^bench\/|^node_modules\//.test(name));
+  const unwanted = files.filter((name) => /^build\/|(^|\/)tests?\/|fixtures|editing_tests|\/fuzz\/|^bench\/|^node_modules\/|^npm_sources\//.test(name));
   assert.deepEqual(unwanted, []);
   const manifest = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
   assert.deepEqual(manifest.dependencies ?? {}, {}, 'nothing is installed beside the package at run time');
@@ -79,6 +79,7 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     assert.notEqual(run.status, 0);
     assert.match(run.stderr, /The vantor Node\.js module is not built: \S+vantor\.node is missing/);
     assert.match(run.stderr, /npm rebuild vantor/);
+    assert.match(run.stderr, /npm install-scripts approve vantor/);
     assert.doesNotMatch(run.stderr, /cannot open shared object file/);
     const named = runInProject(project, "require('vantor')", { VANTOR_MODULE: path.join(project, 'none.node'), LD_PRELOAD: undefined });
     assert.match(named.stderr, /VANTOR_MODULE names \S+none\.node, which does not exist\./);
@@ -109,6 +110,23 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     const png = Buffer.from(run.stdout, 'base64');
     assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [40, 30]);
+  });
+
+  await t.test('the project\'s own npm install and npm rebuild leave the build\'s sources alone', () => {
+    // npm takes what lies in a node_modules folder for installed packages:
+    // it would remove them as extraneous, and rebuild them with their own
+    // install steps.
+    const again = npm(['install'], project);
+    assert.equal(again.status, 0, again.stderr);
+    assert.doesNotMatch(again.stdout, /removed/);
+    const everything = npm(['rebuild', '--foreground-scripts'], project, { VANTOR_BUILD: kind, JOBS: String(os.availableParallelism()) });
+    assert.equal(everything.status, 0, `${everything.stdout}\n${everything.stderr}`);
+    assert.doesNotMatch(everything.stdout, /yoga-layout@/);
+    assert.match(everything.stdout, /vantor: built \S+vantor\.node/);
+    for (const name of ['yoga-layout', 'node-addon-api']) {
+      const file = path.join(project, 'node_modules', 'vantor', 'npm_sources', name, 'package.json');
+      assert.ok(fs.existsSync(file), `${file} is where the build reads it`);
+    }
   });
 });
 
