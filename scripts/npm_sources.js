@@ -67,7 +67,7 @@ function ensureSources(log = console.log) {
   }
 }
 
-module.exports = { ensureSources };
+module.exports = { ensureSources, SOURCES };
 
 if (require.main === module) {
   try {

@@ -13,10 +13,13 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { toolEnvironment: sharedToolEnvironment } = require('./tool_environment.js');
+const { SOURCES } = require('../../../scripts/npm_sources.js');
 
 const root = path.resolve(__dirname, '..', '..', '..');
 const underTest = path.resolve(process.env.VANTOR_MODULE || path.join(root, 'build', 'release', 'vantor.node'));
 const kind = path.basename(path.dirname(underTest)) === 'test' ? 'test' : 'release';
+// What the install step builds here: the kind of build under test.
+const buildEnvironment = { VANTOR_BUILD: kind, JOBS: String(os.availableParallelism()) };
 
 // The environment of npm and the build: no sanitizer runtime preloaded (the
 // tools are not instrumented) and no module named, so that the install step
@@ -86,7 +89,7 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
   });
 
   await t.test('the install step builds the module, and the project exports a PNG through it', () => {
-    const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], project, { VANTOR_BUILD: kind, JOBS: String(os.availableParallelism()) });
+    const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], project, buildEnvironment);
     assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
     assert.match(rebuilt.stdout, /vantor: built \S+vantor\.node/);
     assert.ok(fs.existsSync(built));
@@ -119,11 +122,11 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     const again = npm(['install'], project);
     assert.equal(again.status, 0, again.stderr);
     assert.doesNotMatch(again.stdout, /removed/);
-    const everything = npm(['rebuild', '--foreground-scripts'], project, { VANTOR_BUILD: kind, JOBS: String(os.availableParallelism()) });
+    const everything = npm(['rebuild', '--foreground-scripts'], project, buildEnvironment);
     assert.equal(everything.status, 0, `${everything.stdout}\n${everything.stderr}`);
     assert.doesNotMatch(everything.stdout, /yoga-layout@/);
     assert.match(everything.stdout, /vantor: built \S+vantor\.node/);
-    for (const name of ['yoga-layout', 'node-addon-api']) {
+    for (const { name } of SOURCES) {
       const file = path.join(project, 'node_modules', 'vantor', 'npm_sources', name, 'package.json');
       assert.ok(fs.existsSync(file), `${file} is where the build reads it`);
     }
