@@ -36,7 +36,10 @@ void appendPngChunk(std::vector<Byte>& out, const char (&type)[5], std::span<con
   putPngWord(out, std::uint32_t(data.size()));
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  const std::uint32_t crc = libdeflate_crc32(libdeflate_crc32(0, type, 4), data.data(), data.size());
+  // libdeflate answers a null buffer (an empty span's) with its initial
+  // value, not the CRC it is given: an empty chunk's CRC is its type's.
+  std::uint32_t crc = libdeflate_crc32(0, type, 4);
+  if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
   putPngWord(out, crc);
 }
 

@@ -1,15 +1,19 @@
 // The PNG writer: every row filter undone by the filters' definition gives
 // the row back, the files read with libpng give the pixels back at every
-// level, in RGB and RGBA, over several image data chunks; the bytes repeat,
+// level, in RGB and RGBA, over several image data chunks; every chunk
+// carries its CRC and the file ends with its end chunk; the bytes repeat,
 // and higher levels give smaller files.
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "engine/gfx/icc_profile.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/pixel_convert.h"
 #include "engine/gfx/png_filters.h"
@@ -189,6 +193,46 @@ TEST(PngWritingTest, LargeFilesSpanSeveralDataChunks) {
   const auto decoded = readWithLibpng(*file);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->pixels, px);
+}
+
+// libpng's reading stops after the image data, so it never sees the end
+// chunk: zlib's CRC-32 of each chunk's type and data, chunk by chunk.
+TEST(PngWritingTest, EveryChunkCarriesItsCrcAndTheEndChunkIsLast) {
+  struct Case {
+    int width, height, level;
+    bool opaque, profile;
+  };
+  for (const Case& c : {Case{1, 1, 0, false, false}, Case{1, 1, 5, true, false}, Case{61, 47, 9, false, true},
+                        Case{700, 700, 1, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", level " << c.level
+                                      << (c.profile ? ", with a profile" : ""));
+    const Bytes px = picture(c.width, c.height, c.opaque, unsigned(c.width + c.level));
+    const Pixmap p(ImageInfo::make(c.width, c.height, ColorType::RGBA8888, AlphaType::Unpremul), px.data(),
+                   std::size_t(c.width) * 4);
+    const std::span<const std::uint8_t> icc =
+        c.profile ? std::span<const std::uint8_t>(displayP3IccProfile()) : std::span<const std::uint8_t>();
+    auto file = encodePng(p, c.level, icc);
+    ASSERT_TRUE(file.hasValue());
+    const auto word = [&](std::size_t at) {
+      return std::uint32_t((*file)[at]) << 24 | std::uint32_t((*file)[at + 1]) << 16 |
+             std::uint32_t((*file)[at + 2]) << 8 | (*file)[at + 3];
+    };
+    std::vector<std::string> types;
+    std::size_t at = 8;
+    while (at + 12 <= file->size()) {
+      const std::size_t length = word(at);
+      ASSERT_LE(at + 12 + length, file->size());
+      types.emplace_back(file->begin() + long(at) + 4, file->begin() + long(at) + 8);
+      const auto crc = std::uint32_t(crc32(0, file->data() + at + 4, uInt(length + 4)));
+      EXPECT_EQ(word(at + 8 + length), crc) << "chunk " << types.size() << ", " << types.back();
+      at += 12 + length;
+    }
+    EXPECT_EQ(at, file->size());
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
+    EXPECT_EQ(types[1], c.profile ? "iCCP" : "IDAT");
+  }
 }
 
 TEST(PngWritingTest, BytesRepeatAndHigherLevelsAreSmaller) {
