@@ -48,6 +48,10 @@ test_packages=(
   # PDF tools the export tests read exported documents with: poppler's
   # renderer, qpdf's checker and Ghostscript's separation renderer.
   poppler-utils qpdf ghostscript
+  # Strict readers of the other files the engine writes: pngcheck and
+  # libpng's pngfix, libjpeg's djpeg, libwebp's webpinfo and dwebp,
+  # libxml2's xmllint, FFmpeg's decoders, SoX's soxi, and unzip.
+  pngcheck libpng-tools libjpeg-turbo-progs webp libxml2-utils ffmpeg sox unzip
   # The TypeScript compiler: the tests compile a sample against index.d.ts.
   node-typescript
 )

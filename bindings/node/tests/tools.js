@@ -1,5 +1,6 @@
 // Command-line tools that some tests check exports with (Poppler, qpdf,
-// Ghostscript): a test skips where one is not installed.
+// Ghostscript, the strict readers of strict_readers.js): a test skips where
+// one is not installed.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
