@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "api/qor.h"
@@ -111,6 +112,7 @@ EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<
 
 Napi::Value EngineWrapper::Invoke(const Napi::CallbackInfo& info) {
   const auto& row = *static_cast<const MethodRow*>(info.Data());
+  EngineLife::Call inside(life);
   return callMethod(info.Env(), row.name, [&] { return (this->*row.member)(info); });
 }
 
@@ -121,22 +123,45 @@ qor::QOR& EngineWrapper::engineOrThrow(Napi::Env env) {
   return *engine;
 }
 
+namespace {
+
+// What the engine object holds for its engine, taken out of it at dispose
+// and released together, in this order.
+struct EngineHoldings {
+  std::unique_ptr<qor::QOR> engine;
+  std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;
+  std::map<std::string, std::shared_ptr<AssetSourceCallbacks>> assetSourceCallbacks;
+  std::shared_ptr<JsChannel> uriResolverAsync;
+
+  void release() {
+    if (engine) {
+      // Cancel in the engine while it exists; the thread-safe functions go
+      // only once nothing can call them any more.
+      for (const auto& entry : subscriptions) (void)engine->unsubscribe(entry.first);
+      engine.reset();
+    }
+    for (auto& entry : subscriptions) {
+      if (entry.second) entry.second->cancel();
+    }
+    subscriptions.clear();
+    for (auto& entry : assetSourceCallbacks) entry.second->release();
+    assetSourceCallbacks.clear();
+    if (uriResolverAsync) uriResolverAsync->release();
+    uriResolverAsync.reset();
+  }
+};
+
+}  // namespace
+
 void EngineWrapper::releaseEngine() {
-  *engineAlive = false;
-  if (engine) {
-    // Cancel in the engine while it exists; the thread-safe functions go only
-    // once nothing can call them any more.
-    for (const auto& entry : subscriptions) (void)engine->unsubscribe(entry.first);
-    engine.reset();
-  }
-  for (auto& entry : subscriptions) {
-    if (entry.second) entry.second->cancel();
-  }
-  subscriptions.clear();
-  for (auto& entry : assetSourceCallbacks) entry.second->release();
-  assetSourceCallbacks.clear();
-  if (uriResolverAsync) uriResolverAsync->release();
-  uriResolverAsync.reset();
+  auto held = std::make_shared<EngineHoldings>();
+  held->engine = std::move(engine);
+  held->subscriptions = std::exchange(subscriptions, {});
+  held->assetSourceCallbacks = std::exchange(assetSourceCallbacks, {});
+  held->uriResolverAsync = std::exchange(uriResolverAsync, nullptr);
+  // Engine code that called the JavaScript which disposes finishes first:
+  // the engine object may be gone by then, what it held is not.
+  life->end([held] { held->release(); });
 }
 
 Napi::Value EngineWrapper::Update(const Napi::CallbackInfo& info) {

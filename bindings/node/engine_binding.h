@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "bindings/node/engine_binding_impl/engine_life.h"
+
 namespace qor {
 class QOR;
 }
@@ -699,14 +701,17 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // the method table (the call's data), run through callMethod.
   Napi::Value Invoke(const Napi::CallbackInfo& info);
 
-  // Cancels every subscription in the engine, destroys the engine, then
-  // releases the subscriptions' thread-safe functions. Safe to call twice.
+  // From now on every method throws "Engine has been disposed". Cancels
+  // every subscription in the engine, destroys the engine, then releases
+  // the thread-safe functions the engine object holds: at once, or, when
+  // this is called from JavaScript that engine code called, once that
+  // engine code has returned (engine_life.h). Safe to call twice.
   void releaseEngine();
 
   std::unique_ptr<qor::QOR> engine;
-  // False once the engine is gone: answers of host functions that come
-  // later reach nothing.
-  std::shared_ptr<bool> engineAlive = std::make_shared<bool>(true);
+  // Whether the engine still exists and which calls run in it; answers of
+  // host functions that come after it went reach nothing.
+  std::shared_ptr<EngineLife> life = std::make_shared<EngineLife>();
   // The functions of each host asset source, by source id.
   std::map<std::string, std::shared_ptr<AssetSourceCallbacks>> assetSourceCallbacks;
   // The host's asynchronous URI resolver, called through its thread-safe

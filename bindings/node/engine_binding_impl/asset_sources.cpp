@@ -43,7 +43,7 @@ Napi::Value EngineWrapper::AddAssetSource(const Napi::CallbackInfo& info) {
   auto kept = std::make_shared<AssetSourceCallbacks>();
   qor::QORResult<void> added = [&] {
     try {
-      return api.addAssetSource(id, hostAssetSourceFunctions(info.Env(), config, engineAlive, *kept));
+      return api.addAssetSource(id, hostAssetSourceFunctions(info.Env(), config, life, *kept));
     } catch (...) {
       kept->release();  // nothing stays registered, no function stays alive
       throw;

@@ -307,11 +307,11 @@ void JsChannel::unref(Napi::Env env) {
 }
 
 std::shared_ptr<CallbackCall> CallbackCall::create(Napi::Env env, Napi::Function function, const char* resourceName,
-                                                   Ending ending, std::shared_ptr<bool> engineAlive) {
+                                                   Ending ending, std::shared_ptr<const EngineLife> life) {
   std::shared_ptr<CallbackCall> made(new CallbackCall());
   made->channel_ = JsChannel::create(env, function, resourceName);
   made->ending_ = ending;
-  made->engineAlive_ = std::move(engineAlive);
+  made->life_ = std::move(life);
   return made;
 }
 
@@ -328,7 +328,7 @@ void CallbackCall::close() {
 }
 
 CallbackCall::~CallbackCall() {
-  const bool outstanding = ending_ == Ending::LastCall || (engineAlive_ != nullptr && !*engineAlive_);
+  const bool outstanding = ending_ == Ending::LastCall || (life_ != nullptr && !life_->alive());
   if (!closed_.load() && outstanding) {
     channel_->blockingCall([](Napi::Env env, Napi::Function function) {
       function.Call({Napi::Error::New(env, "Engine has been disposed").Value()});

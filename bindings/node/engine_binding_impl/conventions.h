@@ -27,6 +27,7 @@
 
 #include "api/qor_block_state.h"
 #include "api/types.h"
+#include "bindings/node/engine_binding_impl/engine_life.h"
 
 namespace qor::types {
 struct Color;
@@ -240,11 +241,11 @@ class CallbackCall {
   // export's result); a completion dropped before it was outstanding.
   // Dropped: by letting the completion go (a sequence after its last frame
   // or its error, or once cancelled); only a drop while the engine is being
-  // disposed (`engineAlive` false) was outstanding.
+  // disposed (`life` no longer alive) was outstanding.
   enum class Ending : std::uint8_t { LastCall, Dropped };
 
   static std::shared_ptr<CallbackCall> create(Napi::Env env, Napi::Function function, const char* resourceName,
-                                              Ending ending, std::shared_ptr<bool> engineAlive = nullptr);
+                                              Ending ending, std::shared_ptr<const EngineLife> life = nullptr);
   CallbackCall(const CallbackCall&) = delete;
   CallbackCall& operator=(const CallbackCall&) = delete;
   // Answers an outstanding callback as above and releases the channel.
@@ -261,7 +262,7 @@ class CallbackCall {
 
   std::shared_ptr<JsChannel> channel_;
   Ending ending_ = Ending::LastCall;
-  std::shared_ptr<bool> engineAlive_;
+  std::shared_ptr<const EngineLife> life_;
   std::atomic<bool> closed_{false};
 };
 

@@ -52,8 +52,8 @@ template <typename T>
 class Request {
  public:
   using Done = std::function<void(const qor::QORResult<T>&)>;
-  Request(const char* operation, Done done, std::shared_ptr<bool> alive)
-      : operation_(operation), done_(std::move(done)), alive_(std::move(alive)) {}
+  Request(const char* operation, Done done, std::shared_ptr<EngineLife> life)
+      : operation_(operation), done_(std::move(done)), life_(std::move(life)) {}
 
   bool answered() const { return answered_; }
   void warnAnsweredAgain() const {
@@ -64,15 +64,18 @@ class Request {
     answered_ = true;
     Done done = std::move(done_);
     done_ = nullptr;
-    // After dispose nothing reaches the engine any more.
-    if (*alive_ && done) done(result);
+    // After dispose nothing reaches the engine any more; the engine goes on
+    // from here as inside any of its methods.
+    if (!life_->alive() || !done) return;
+    EngineLife::Call inside(life_);
+    done(result);
   }
   const char* operation() const { return operation_; }
 
  private:
   const char* operation_;
   Done done_;
-  std::shared_ptr<bool> alive_;
+  std::shared_ptr<EngineLife> life_;
   bool answered_ = false;
 };
 
@@ -182,11 +185,11 @@ std::vector<std::string> callSupportedMimeTypes(const Napi::FunctionReference& r
   return list;
 }
 
-// What every queued key shares: its channel and the engine's liveness.
+// What every queued key shares: its channel and the engine's life.
 struct Bridge {
   Napi::Env env;
   const Napi::Object& config;
-  std::shared_ptr<bool> alive;
+  std::shared_ptr<EngineLife> life;
   AssetSourceCallbacks& kept;
 
   std::shared_ptr<JsChannel> channel(const char* key) {
@@ -204,8 +207,8 @@ namespace {
 
 void bridgeQueries(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
   if (auto channel = bridge.channel("findAssets")) {
-    functions.findAssets = [alive = bridge.alive, channel](const assets::FindAssetsQuery& query, auto done) {
-      auto request = std::make_shared<Request<assets::FindAssetsResult>>("findAssets", std::move(done), alive);
+    functions.findAssets = [life = bridge.life, channel](const assets::FindAssetsQuery& query, auto done) {
+      auto request = std::make_shared<Request<assets::FindAssetsResult>>("findAssets", std::move(done), life);
       queueRequest(
           channel, request,
           [query](Napi::Env env) { return std::vector<napi_value>{findAssetsQueryToNapiValue(env, query)}; },
@@ -216,8 +219,8 @@ void bridgeQueries(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
     };
   }
   if (auto channel = bridge.channel("fetchAsset")) {
-    functions.fetchAsset = [alive = bridge.alive, channel](const std::string& id, const assets::FetchAssetQuery& query, auto done) {
-      auto request = std::make_shared<Request<std::optional<assets::FindAssetResult>>>("fetchAsset", std::move(done), alive);
+    functions.fetchAsset = [life = bridge.life, channel](const std::string& id, const assets::FetchAssetQuery& query, auto done) {
+      auto request = std::make_shared<Request<std::optional<assets::FindAssetResult>>>("fetchAsset", std::move(done), life);
       queueRequest(
           channel, request,
           [id, locale = query.locale](Napi::Env env) {
@@ -232,8 +235,8 @@ void bridgeQueries(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
     };
   }
   if (auto channel = bridge.channel("getGroups")) {
-    functions.getGroups = [alive = bridge.alive, channel](auto done) {
-      auto request = std::make_shared<Request<std::vector<std::string>>>("getGroups", std::move(done), alive);
+    functions.getGroups = [life = bridge.life, channel](auto done) {
+      auto request = std::make_shared<Request<std::vector<std::string>>>("getGroups", std::move(done), life);
       queueRequest(
           channel, request, [](Napi::Env) { return std::vector<napi_value>{}; },
           [](const Napi::CallbackInfo& info) -> qor::QORResult<std::vector<std::string>> {
@@ -252,8 +255,8 @@ void bridgeQueries(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
 void bridgeApplying(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
   const auto succeed = [](const Napi::CallbackInfo&) { return qor::QORResult<void>(); };
   if (auto channel = bridge.channel("applyAsset")) {
-    functions.applyAsset = [alive = bridge.alive, channel](const assets::FindAssetResult& asset, auto done) {
-      auto request = std::make_shared<Request<qor::Block>>("applyAsset", std::move(done), alive);
+    functions.applyAsset = [life = bridge.life, channel](const assets::FindAssetResult& asset, auto done) {
+      auto request = std::make_shared<Request<qor::Block>>("applyAsset", std::move(done), life);
       queueRequest(
           channel, request,
           [asset](Napi::Env env) { return std::vector<napi_value>{findAssetResultToNapiValue(env, asset)}; },
@@ -264,9 +267,9 @@ void bridgeApplying(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
     };
   }
   if (auto channel = bridge.channel("applyAssetToBlock")) {
-    functions.applyAssetToBlock = [alive = bridge.alive, channel, succeed](const assets::FindAssetResult& asset, qor::Block block,
+    functions.applyAssetToBlock = [life = bridge.life, channel, succeed](const assets::FindAssetResult& asset, qor::Block block,
                                                              auto done) {
-      auto request = std::make_shared<Request<void>>("applyAssetToBlock", std::move(done), alive);
+      auto request = std::make_shared<Request<void>>("applyAssetToBlock", std::move(done), life);
       queueRequest(
           channel, request,
           [asset, block](Napi::Env env) {
@@ -276,9 +279,9 @@ void bridgeApplying(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
     };
   }
   if (auto channel = bridge.channel("applyAssetProperty")) {
-    functions.applyAssetProperty = [alive = bridge.alive, channel, succeed](const assets::FindAssetResult& asset,
+    functions.applyAssetProperty = [life = bridge.life, channel, succeed](const assets::FindAssetResult& asset,
                                                               const assets::AssetProperty& property, auto done) {
-      auto request = std::make_shared<Request<void>>("applyAssetProperty", std::move(done), alive);
+      auto request = std::make_shared<Request<void>>("applyAssetProperty", std::move(done), life);
       queueRequest(
           channel, request,
           [asset, property](Napi::Env env) {
@@ -292,15 +295,15 @@ void bridgeApplying(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
 
 void bridgeChanges(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
   if (auto channel = bridge.channel("addAsset")) {
-    functions.addAsset = [alive = bridge.alive, channel](const assets::AssetDefinition& asset, auto done) {
-      queueChange(channel, std::make_shared<Request<void>>("addAsset", std::move(done), alive), [asset](Napi::Env env) {
+    functions.addAsset = [life = bridge.life, channel](const assets::AssetDefinition& asset, auto done) {
+      queueChange(channel, std::make_shared<Request<void>>("addAsset", std::move(done), life), [asset](Napi::Env env) {
         return std::vector<napi_value>{assetDefinitionToNapiValue(env, asset)};
       });
     };
   }
   if (auto channel = bridge.channel("removeAsset")) {
-    functions.removeAsset = [alive = bridge.alive, channel](const std::string& id, auto done) {
-      queueChange(channel, std::make_shared<Request<void>>("removeAsset", std::move(done), alive),
+    functions.removeAsset = [life = bridge.life, channel](const std::string& id, auto done) {
+      queueChange(channel, std::make_shared<Request<void>>("removeAsset", std::move(done), life),
                   [id](Napi::Env env) { return std::vector<napi_value>{stringToNapiValue(env, id)}; });
     };
   }
@@ -309,10 +312,10 @@ void bridgeChanges(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
 }  // namespace
 
 qor::HostAssetSourceFunctions hostAssetSourceFunctions(Napi::Env env, const Napi::Object& config,
-                                                       const std::shared_ptr<bool>& alive,
+                                                       const std::shared_ptr<EngineLife>& life,
                                                        AssetSourceCallbacks& kept) {
   qor::HostAssetSourceFunctions functions;
-  Bridge bridge{env, config, alive, kept};
+  Bridge bridge{env, config, life, kept};
   bridgeQueries(bridge, functions);
   if (auto credits = nameUrlKey<assets::AssetResultCredits>(config, "credits")) {
     functions.credits = [record = *credits] { return record; };

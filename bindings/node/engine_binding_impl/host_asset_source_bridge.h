@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "bindings/node/engine_binding_impl/engine_life.h"
 
 namespace dravik_native {
 
@@ -31,9 +32,9 @@ struct AssetSourceCallbacks {
 };
 
 // Reads the configuration object (its checks throw TypeErrors) into the
-// functions for the facade; `alive` turns false when the engine goes.
+// functions for the facade; answers reach the engine while `life` is alive.
 qor::HostAssetSourceFunctions hostAssetSourceFunctions(Napi::Env env, const Napi::Object& config,
-                                                       const std::shared_ptr<bool>& alive,
+                                                       const std::shared_ptr<EngineLife>& life,
                                                        AssetSourceCallbacks& kept);
 
 // "[dravik_native] Warning: <what>: <message>" on standard error.

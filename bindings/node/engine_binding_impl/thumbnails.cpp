@@ -61,7 +61,7 @@ Napi::Value EngineWrapper::GenerateVideoThumbnailSequence(const Napi::CallbackIn
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Function},
                  "Block ID, thumbnail height, time begin, time end, number of frames, and callback expected");
   auto callback = CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), "VideoThumbnailCallback",
-                                       CallbackCall::Ending::Dropped, engineAlive);
+                                       CallbackCall::Ending::Dropped, life);
   const qor::ThumbnailRequest request = api.generateVideoThumbnailSequence(
       toBlock(info[0]), toInt(info[1]), toDouble(info[2]), toDouble(info[3]), toInt(info[4]),
       [callback](qor::QORResult<qor::VideoThumbnailResult> result) {
@@ -77,7 +77,7 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
                  "Block ID, samples per chunk, time begin, time end, number of samples, number of channels, and "
                  "callback expected");
   auto callback = CallbackCall::create(info.Env(), info[6].As<Napi::Function>(), "AudioThumbnailCallback",
-                                       CallbackCall::Ending::Dropped, engineAlive);
+                                       CallbackCall::Ending::Dropped, life);
   const qor::ThumbnailRequest request = api.generateAudioThumbnailSequence(
       toBlock(info[0]), toInt(info[1]), toDouble(info[2]), toDouble(info[3]), toInt(info[4]), toInt(info[5]),
       [callback](qor::QORResult<qor::AudioThumbnailResult> result) {

@@ -35,13 +35,15 @@ using Resolved = std::function<void(qor::QORResult<std::string>)>;
 // URI and a completion that answers the engine once; a throw of the
 // resolver answers "BINDING.HOST_CALLBACK_THREW".
 void callAsyncResolver(Napi::Env env, Napi::Function resolver, const std::string& uri, Resolved done,
-                       const std::shared_ptr<bool>& alive) {
+                       const std::shared_ptr<EngineLife>& life) {
   auto pending = std::make_shared<Resolved>(std::move(done));
-  auto answer = [pending, alive](qor::QORResult<std::string> result) {
+  auto answer = [pending, life](qor::QORResult<std::string> result) {
     if (!*pending) return writeWarning("URIResolver", "the completion was called again; ignored");
     Resolved finish = std::move(*pending);
     *pending = nullptr;
-    if (*alive) finish(std::move(result));
+    if (!life->alive()) return;
+    EngineLife::Call inside(life);
+    finish(std::move(result));
   };
   Napi::Function completion = Napi::Function::New(env, [answer](const Napi::CallbackInfo& info) -> Napi::Value {
     answer(resolvedUri(info));
@@ -87,10 +89,10 @@ Napi::Value EngineWrapper::SetURIResolverAsync(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Function}, "Async resolver function expected");
   auto channel = JsChannel::create(info.Env(), info[0].As<Napi::Function>(), "URIResolverAsyncCallback");
-  unwrapOrThrow(info.Env(), api.setURIResolverAsync([channel = channel.get(), alive = engineAlive](
+  unwrapOrThrow(info.Env(), api.setURIResolverAsync([channel = channel.get(), life = life](
                                                          const std::string& uri, Resolved done) {
-    channel->blockingCall([uri, done = std::move(done), alive](Napi::Env env, Napi::Function resolver) {
-      callAsyncResolver(env, resolver, uri, done, alive);
+    channel->blockingCall([uri, done = std::move(done), life](Napi::Env env, Napi::Function resolver) {
+      callAsyncResolver(env, resolver, uri, done, life);
     });
   }));
   if (uriResolverAsync) uriResolverAsync->release();
