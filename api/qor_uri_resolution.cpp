@@ -17,20 +17,17 @@
 namespace qor {
 
 QORResult<void> QORResourcesApi::setURIResolver(const std::function<std::string(const std::string&)>& resolver) {
-  auto& service = servicesOf(facade()).get<uriresolver::URIResolverService>();
-  if (!resolver) {
-    service.setResolver({});
-    return {};
-  }
-  service.setResolver(uriresolver::deferredResolver(servicesOf(facade()).get<commands::CommandQueue>(),
-                                                    servicesOf(facade()).get<entities::MainEntitiesService>(),
-                                                    resolver));
+  auto& services = servicesOf(facade());
+  uriresolver::installHostResolver(
+      services, resolver ? uriresolver::deferredResolver(services.get<commands::CommandQueue>(),
+                                                         services.get<entities::MainEntitiesService>(), resolver)
+                         : uriresolver::Resolver());
   return {};
 }
 
 QORResult<void> QORResourcesApi::setURIResolverAsync(
     const std::function<void(const std::string&, std::function<void(QORResult<std::string>)>)>& resolver) {
-  servicesOf(facade()).get<uriresolver::URIResolverService>().setResolver(resolver);
+  uriresolver::installHostResolver(servicesOf(facade()), resolver);
   return {};
 }
 

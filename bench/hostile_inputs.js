@@ -131,6 +131,18 @@ async function fetchBody(engine, size, declared) {
   }
 }
 
+// A page whose image fill names "pictures/a", which a host URI resolver
+// (synchronous, or asynchronous answering at once) turns into a URI of
+// `length` characters: a file below the base path that is not there.
+function exportWithResolverAnswer({ engine, dir }, length, asynchronous) {
+  const head = `file://${dir}/`;
+  const answer = head + 'a'.repeat(length - head.length - 4) + '.png';
+  const resolve = (uri) => (uri === 'pictures/a' ? answer : uri);
+  if (asynchronous) engine.setURIResolverAsync((uri, done) => done(resolve(uri)));
+  else engine.setURIResolver(resolve);
+  return exportFill(engine, 'pictures/a');
+}
+
 function patchedFont(patch) {
   const bytes = Buffer.from(fs.readFileSync(FONT));
   patch(bytes);
@@ -212,6 +224,12 @@ const cases = {
   'uri-500m': ({ engine, dir }) => exportFill(engine, `file://${dir}/${'a'.repeat(500 * 1024 * 1024)}.png`),
   'http-body-3g': ({ engine }) => fetchBody(engine, 3 * 1024 ** 3, false),
   'http-body-3g-declared': ({ engine }) => fetchBody(engine, 3 * 1024 ** 3, true),
+  // Resolver answers at the URI limit ("web/maxUriLength", 1,048,576) and one
+  // character beyond it.
+  'resolver-sync-1m': (context) => exportWithResolverAnswer(context, 1 << 20, false),
+  'resolver-sync-1m+1': (context) => exportWithResolverAnswer(context, (1 << 20) + 1, false),
+  'resolver-async-1m': (context) => exportWithResolverAnswer(context, 1 << 20, true),
+  'resolver-async-1m+1': (context) => exportWithResolverAnswer(context, (1 << 20) + 1, true),
 };
 
 // The image bombs come from the generator the module's tests use.

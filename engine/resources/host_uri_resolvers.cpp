@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "engine/commands/command_queue.h"
+#include "engine/core/service_registry.h"
+#include "engine/resources/resource_registry.h"
 
 namespace qor::uriresolver {
 
@@ -15,6 +17,11 @@ Resolver deferredResolver(commands::CommandQueue& queue, entities::MainEntitiesS
                  }},
                  *main);
   };
+}
+
+void installHostResolver(core::ServiceRegistry& services, Resolver resolver) {
+  services.get<URIResolverService>().setResolver(std::move(resolver));
+  if (auto* resources = services.getService<resource::ResourceRegistry>()) resources->forgetHostAnsweredFailures();
 }
 
 }  // namespace qor::uriresolver

@@ -11,6 +11,10 @@ namespace qor::commands {
 class CommandQueue;
 }
 
+namespace qor::core {
+class ServiceRegistry;
+}
+
 namespace qor::uriresolver {
 
 // A synchronous host function run in a command of the next update pass
@@ -18,5 +22,10 @@ namespace qor::uriresolver {
 // and the entities service must outlive the resolver.
 Resolver deferredResolver(commands::CommandQueue& queue, entities::MainEntitiesService& main,
                           std::function<std::string(const std::string&)> resolve);
+
+// Installs `resolver` (an empty one restores the "basePath" rule); the
+// failures the former resolver answered go with it, so the next request of
+// their URIs asks this one.
+void installHostResolver(core::ServiceRegistry& services, Resolver resolver);
 
 }  // namespace qor::uriresolver

@@ -25,7 +25,8 @@ enum class ResourceError : std::int32_t {
   ImageDecodingFailed = 4,
   VideoDecodingFailed = 5,
   AudioDecodingFailed = 6,
-  // The URI resolved to no loader; reported, never cached.
+  // The URI resolved to no loader; reported, and cached only when the
+  // host's resolver gave the answer (resource_registry.h).
   Unresolved = 7,
 };
 
@@ -69,6 +70,8 @@ class IResourceLoader {
   virtual Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const = 0;
   // Abandons outstanding work.
   virtual void cancel() = 0;
+  // Whether the host's URI resolver gave the answer this load went on from.
+  virtual bool answeredByHost() const { return false; }
 };
 
 // Queued on the event dispatcher whenever a load finishes.

@@ -78,6 +78,11 @@ const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
   return settings::getSettings(services.get<entities::MainEntitiesService>().registry);
 }
 
+// Why a URI text was refused for its length.
+std::string tooLongFailure(std::string_view what, std::size_t maxLength) {
+  return fmt::format("{} is longer than \"web/maxUriLength\" ({} bytes)", what, maxLength);
+}
+
 bool isWebAddress(std::string_view text) {
   return text.size() > 5 && (text.starts_with("http:/") || text.starts_with("https:/"));
 }
@@ -100,7 +105,7 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
   if (uri.size() > maxLength) {
     // Refused before the resolver or the parser copies it.
     state->error = 7;
-    state->failure = fmt::format("the URI is longer than \"web/maxUriLength\" ({} bytes)", maxLength);
+    state->failure = tooLongFailure("the URI", maxLength);
     state->resolved = true;
     return;
   }
@@ -112,9 +117,13 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
     return;
   }
   auto& resolver = services.get<uriresolver::URIResolverService>();
+  state->viaHost = resolver.hostResolves();
   resolver.resolve(services.get<logger::ILoggerService>(), settingsOf(services), uri,
                    [state, maxLength](QORResult<std::string> result) {
-                     if (result.hasValue()) {
+                     if (result.hasValue() && result->size() > maxLength) {
+                       state->error = 7;
+                       state->failure = tooLongFailure("the URI resolver's answer", maxLength);
+                     } else if (result.hasValue()) {
                        auto resolved = types::URI::fromString(*result, maxLength);
                        if (resolved.hasValue()) {
                          state->resolvedUri = std::move(resolved).value();

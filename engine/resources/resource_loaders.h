@@ -39,6 +39,8 @@ class URIResolvingResourceLoader final : public IResourceLoader {
     std::optional<types::URI> resolvedUri;
     // Why the URI did not resolve.
     std::string failure;
+    // Whether the host's resolver was asked.
+    bool viaHost = false;
   };
 
   URIResolvingResourceLoader(std::string uri, bool async, bool rangeReads = false);
@@ -46,6 +48,7 @@ class URIResolvingResourceLoader final : public IResourceLoader {
   Resource process(core::ServiceRegistry& services, ResourceLifetime lifetime) const override;
   // Does nothing, and is not passed on to the inner loader.
   void cancel() override {}
+  bool answeredByHost() const override { return resolveState->viaHost && resolveState->resolved; }
   // Asks the URI resolver service for `uri`; the answer lands in
   // resolveState.
   void startResolve(core::ServiceRegistry& services) const;

@@ -29,7 +29,7 @@ Resource ResourceRegistry::getResource(core::ServiceRegistry& services, const st
   }
   std::unique_ptr<IResourceLoader> loader = createResourceLoader(uri, false, rangeReads);
   Resource result = loader->process(services, lifetime);
-  if (isUnresolvedFailure(result)) return result;
+  if (isUnresolvedFailure(result) && !loader->answeredByHost()) return result;
   if (result.state != ResourceState::Pending) result.lastAccess = accessCounter++;
   entries_.insert_or_assign(uri, result);
   if (result.state == ResourceState::Pending) pendingLoaders.insert_or_assign(uri, std::move(loader));
@@ -75,6 +75,11 @@ void ResourceRegistry::clearFinishedResources() {
   std::erase_if(entries_, [](const auto& entry) { return entry.second.state != ResourceState::Pending; });
 }
 
+void ResourceRegistry::forgetHostAnsweredFailures() {
+  // Only a failure the host answered stays in the map as Unresolved.
+  std::erase_if(entries_, [](const auto& entry) { return isUnresolvedFailure(entry.second); });
+}
+
 void ResourceRegistry::cancelPendingResources() {
   std::vector<std::string> cancelled;
   for (const auto& [uri, resource] : entries_) {
@@ -106,6 +111,7 @@ void ResourceRegistry::cancelPendingResources() {
 std::vector<std::string> ResourceRegistry::updatePendingResources(core::ServiceRegistry& services) {
   std::vector<std::string> finished;
   if (!pendingLoaders.empty()) {
+    std::unordered_set<std::string> answeredByHost;
     // A loader may reach back into the registry (a resolver answering at
     // once, say), so walk a list of the URIs rather than the map itself.
     std::vector<std::string> uris;
@@ -121,6 +127,7 @@ std::vector<std::string> ResourceRegistry::updatePendingResources(core::ServiceR
       if (result.state != ResourceState::Pending) result.lastAccess = accessCounter++;
       entries_[uri] = result;
       if (result.state != ResourceState::Pending) {
+        if (loader->second->answeredByHost()) answeredByHost.insert(uri);
         pendingLoaders.erase(uri);
         finished.push_back(uri);
       }
@@ -137,7 +144,7 @@ std::vector<std::string> ResourceRegistry::updatePendingResources(core::ServiceR
       for (const auto& callback : callbacks) {
         if (callback) callback(copy);
       }
-      if (isUnresolvedFailure(copy)) entries_.erase(uri);
+      if (isUnresolvedFailure(copy) && !answeredByHost.contains(uri)) entries_.erase(uri);
     }
   }
   // Providers are collected first: an update may make a callback above

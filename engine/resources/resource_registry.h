@@ -3,6 +3,14 @@
 // finishes, and finished entries stay as a cache until they are removed or
 // evicted. The registry knows no schemes: every load is carried out by the
 // loader that createResourceLoader builds for the URI.
+//
+// A URI that resolves to no loader (ResourceError::Unresolved) is reported
+// and not kept, so the next request starts over (after the host installs a
+// resolver, say), unless the host's resolver gave the answer: its failure is
+// kept like any failed load, until the host installs a resolver again
+// (forgetHostAnsweredFailures) or a caller retries. Callers that ask again at
+// every frame would otherwise never see it fail, and would ask the host anew
+// each time.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +58,8 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
   // Cancels every pending Referenced load; its waiting callers receive a
   // failure with ResourceError::Cancelled.
   void cancelPendingResources();
+  // Removes the failures that the host's resolver answered.
+  void forgetHostAnsweredFailures();
   bool hasPendingLoads() const { return !pendingLoaders.empty(); }
   // Whether the load of `uri` still runs: its loader is advanced in every
   // frame until it finishes (also while a failed fetch waits for its retry).

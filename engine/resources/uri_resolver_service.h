@@ -33,7 +33,11 @@ class URIResolverService : public core::Service<URIResolverService> {
                ResolveCallback callback) const;
 
   // Installs a resolver; an empty function restores the "basePath" rule.
+  // (installHostResolver in host_uri_resolvers.h also lets the failures
+  // of the former one go.)
   void setResolver(Resolver resolver);
+  // Whether a host resolver is installed.
+  bool hostResolves() const { return static_cast<bool>(resolver); }
 
   // The engine's own rule: a URI without a scheme is joined onto a non-blank
   // "basePath"; every other text comes back unchanged.

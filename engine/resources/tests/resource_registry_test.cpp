@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/host_uri_resolvers.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/tests/resource_test_support.h"
 
@@ -177,8 +178,54 @@ TEST(ResourceRegistryTest, HostResolverAnsweringLaterKeepsTheLoadPending) {
   ASSERT_EQ(journal.received.size(), 2u);
   EXPECT_EQ(textOf(env.registry->getResource(env.services, "asset/a", ResourceLifetime::Persistent, false)),
             "resolved");
-  // The resolver error is reported but not kept.
-  EXPECT_EQ(env.registry->findResource("asset/b"), nullptr);
+  // The resolver's error is the failure of the load, kept like any other.
+  const Resource* failed = env.registry->findResource("asset/b");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->state, ResourceState::Failed);
+  EXPECT_EQ(failed->error, ResourceError::Unresolved);
+}
+
+// What the host's resolver answers is the load's result: a caller that asks
+// at every frame sees its failure, and the host is not asked again until it
+// installs a resolver or a caller retries.
+TEST(ResourceRegistryTest, AFailureTheHostAnsweredStaysUntilAnotherResolver) {
+  ResourceServices env;
+  env.settings().web.maxUriLength = 64;
+  const std::string target = bufferUri(env.bufferWith("resolved"));
+  std::vector<std::string> asked;
+  env.resolver->setResolver([&](const std::string& uri, uriresolver::ResolveCallback done) {
+    asked.push_back(uri);
+    if (uri == "asset/long") return done("file:///" + std::string(57, 'a'));  // 65 bytes
+    done(makeError(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", uri}}));
+  });
+
+  for (int frame = 0; frame < 3; ++frame) {
+    for (const char* uri : {"asset/a", "asset/long"}) {
+      const Resource polled = env.registry->getResource(env.services, uri, ResourceLifetime::Referenced, false);
+      EXPECT_EQ(polled.state, ResourceState::Failed) << uri;
+      EXPECT_EQ(polled.error, ResourceError::Unresolved) << uri;
+    }
+    env.registry->updatePendingResources(env.services);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"asset/a", "asset/long"}));
+  EXPECT_EQ(env.registry->findResource("asset/long")->failure,
+            "the URI resolver's answer is longer than \"web/maxUriLength\" (64 bytes)");
+  Journal journal;
+  env.registry->requestResource("asset/a", ResourceLifetime::Referenced, journal.callback("again"), false);
+  EXPECT_EQ(journal.events, std::vector<std::string>{"again"});  // at once, from the kept entry
+
+  // A retry asks the host again.
+  env.registry->getResource(env.services, "asset/a", ResourceLifetime::Referenced, true);
+  EXPECT_EQ(asked.size(), 3u);
+
+  // Another resolver: the failures go, the next request asks it.
+  uriresolver::installHostResolver(env.services, [&](const std::string&, uriresolver::ResolveCallback done) {
+    done(target);
+  });
+  EXPECT_EQ(env.registry->findResource("asset/a"), nullptr);
+  EXPECT_EQ(env.registry->findResource("asset/long"), nullptr);
+  EXPECT_EQ(textOf(env.registry->getResource(env.services, "asset/a", ResourceLifetime::Referenced, false)),
+            "resolved");
 }
 
 TEST(ResourceRegistryTest, RemovingAPendingEntryDoesNotStopItsLoad) {
