@@ -119,7 +119,7 @@ test('getParent and getChildren walk one level of the tree', (t) => {
   assert.deepEqual(engine.getChildren(blocks[0]), []);
   throwsEngineError(() => engine.getParent(scene), "Block doesn't have a parent.");
   const fill = engine.createFill('color');
-  throwsEngineError(() => engine.getChildren(fill), 'Object of type //velmar.qor/fill/color does not have children.');
+  throwsEngineError(() => engine.getChildren(fill), 'Object of type //velmar.qor/fill/color cannot have children.');
   throwsEngineError(() => engine.getParent(fill), 'Object of type //velmar.qor/fill/color cannot have a parent.');
   throwsEngineError(() => engine.getType(987654), 'Block 987654 is unknown.');
 });
@@ -151,9 +151,9 @@ test('appendChild moves a block to the end of its new parent', (t) => {
   assert.deepEqual(engine.getChildren(page), [blocks[1]]);
   assert.deepEqual(engine.getChildren(other), [blocks[0]]);
   const fill = engine.createFill('color');
-  throwsEngineError(() => engine.appendChild(page, fill), 'Object of type //velmar.qor/fill/color cannot be a child.');
+  throwsEngineError(() => engine.appendChild(page, fill), 'Cannot add block of type //velmar.qor/fill/color as a child of another block.');
   throwsEngineError(() => engine.appendChild(fill, blocks[1]),
-    'Object of type //velmar.qor/fill/color does not support adding children.');
+    'Cannot add children to a block of type //velmar.qor/fill/color.');
 });
 
 test('setKind stores the text unchanged, the empty text included', (t) => {
@@ -163,4 +163,7 @@ test('setKind stores the text unchanged, the empty text included', (t) => {
     assert.equal(engine.setKind(block, kind), undefined);
     assert.equal(engine.getKind(block), kind);
   }
+  const fill = engine.createFill('color');
+  throwsEngineError(() => engine.getKind(fill), 'Block does not have a kind.');
+  throwsEngineError(() => engine.setKind(fill, 'x'), 'Block does not have a kind.');
 });
