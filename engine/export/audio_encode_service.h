@@ -65,6 +65,11 @@ class AudioEncodeService : public core::Service<AudioEncodeService> {
   friend struct PageAudioSteps;
   void encodeAudioFromBranch(core::ServiceRegistry& services, ecs::Entity target, const AudioEncodeOptions& options,
                              AudioProgress progress, AudioDone done);
+  // The page export of `page` for the sound of `target` (the page itself,
+  // or the branch the page was narrowed to), whose hierarchy must hold no
+  // failed block.
+  void startPageExport(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity target,
+                       const AudioEncodeOptions& options, AudioProgress progress, AudioDone done);
 
   std::shared_ptr<PageRestorationState> restorationState_;
   std::unique_ptr<PageAudioExport> export_;

@@ -9,6 +9,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_direct_extraction.h"
 #include "engine/export/audio_encode_service.h"
+#include "engine/export/export_readiness.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -121,6 +122,7 @@ void AudioEncodeService::encodeAudio(core::ServiceRegistry& services, ecs::Entit
   // page export.
   if (!registry.anyOf<designblocks::Page, designblocks::Track, designblocks::Group>(block) &&
       canExtractAudioDirectly(services, block, options)) {
+    if (auto failure = exports::hierarchyFailure(services, block)) return done(std::move(*failure));
     return extractAudioDirectly(services, block, options, std::move(progress), std::move(done));
   }
   // One page export at a time: a second one would overwrite the first.
@@ -171,7 +173,7 @@ void AudioEncodeService::encodeAudioFromBranch(core::ServiceRegistry& services, 
   const auto [start, length] = windowOf(services, registry, target);
   narrowed.timeOffset = start;
   if (!(options.duration > 0.0) && !std::isnan(options.duration)) narrowed.duration = length;
-  encodeAudioFromPage(services, page, narrowed, std::move(progress), std::move(done));
+  startPageExport(services, page, target, narrowed, std::move(progress), std::move(done));
 }
 
 }  // namespace qor::encode

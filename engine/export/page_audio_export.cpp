@@ -16,6 +16,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/aac_file_encoder.h"
+#include "engine/export/export_readiness.h"
 #include "engine/export/mix_limiter.h"
 #include "engine/export/wav_file.h"
 #include "engine/media/codec_service.h"
@@ -118,6 +119,12 @@ void PageAudioSteps::deliver(AudioEncodeService& service, core::ServiceRegistry&
 void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ecs::Entity page,
                                              const AudioEncodeOptions& options, AudioProgress progress,
                                              AudioDone done) {
+  startPageExport(services, page, page, options, std::move(progress), std::move(done));
+}
+
+void AudioEncodeService::startPageExport(core::ServiceRegistry& services, ecs::Entity page, ecs::Entity target,
+                                         const AudioEncodeOptions& options, AudioProgress progress,
+                                         AudioDone done) {
   std::shared_ptr<PageRestorationState> restoration = std::move(restorationState_);
   if (export_->running) {
     done(Error(ErrorId::ENCODE_VIDEO_CONCURRENT_ENCODING));
@@ -132,6 +139,7 @@ void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ec
   state.restoration = std::move(restoration);
   state.options = options;
   state.page = page;
+  state.target = target;
   state.running = true;
   auto& entities = services.get<entities::SceneEntitiesService>();
   const double duration =
@@ -155,6 +163,13 @@ void AudioEncodeService::encodeAudioFromPage(core::ServiceRegistry& services, ec
   }
   state.pcmSamples.reserve(std::size_t(state.totalFrames) * 960);
   PageAudioSteps::queue(*this, services, generation, &PageAudioSteps::step);
+}
+
+bool PageAudioSteps::refuseFailedBlock(AudioEncodeService& service, core::ServiceRegistry& services) {
+  auto failure = exports::hierarchyFailure(services, service.export_->target);
+  if (!failure) return false;
+  deliver(service, services, std::move(*failure));
+  return true;
 }
 
 // Renders up to one second of page audio frames; false after an error was
@@ -217,7 +232,12 @@ void PageAudioSteps::step(AudioEncodeService& service, core::ServiceRegistry& se
   if (context->getSampleRate() == 0 || context->getChannelCount() == 0) {
     return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_PARAMS_INVALID));
   }
+  // A block that failed before this step, or while its sound was brought to
+  // the frames just rendered (a file that cannot be read or decoded),
+  // cancels the export as it cancels the image and video exports.
+  if (refuseFailedBlock(service, services)) return;
   if (!renderFrames(service, services, *context)) return;
+  if (refuseFailedBlock(service, services)) return;
   if (state.progress) state.progress(state.currentFrame, state.encodedFrames, state.totalFrames);
   if (state.currentFrame < state.totalFrames) return queue(service, services, generation, &PageAudioSteps::step);
   finalize(service, services);

@@ -28,6 +28,9 @@ struct PageAudioExport {
   std::int32_t encodedFrames = 0;
   std::int32_t totalFrames = 0;
   ecs::Entity page = ecs::nullEntity;
+  // What the export is the sound of: the page, or the branch it narrowed
+  // the page to.
+  ecs::Entity target = ecs::nullEntity;
   AudioEncodeOptions options;
   AudioProgress progress;
   AudioDone done;
@@ -46,6 +49,9 @@ struct PageAudioSteps {
   static void deliver(AudioEncodeService& service, core::ServiceRegistry& services, Result<types::Data> result);
   static void queue(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation,
                     void (*function)(AudioEncodeService&, core::ServiceRegistry&, std::uint64_t));
+  // Ends the export with "ENCODE.CANCELLED_BY_BLOCK_ERROR" when a block of
+  // the target's hierarchy failed; false when none did.
+  static bool refuseFailedBlock(AudioEncodeService& service, core::ServiceRegistry& services);
   static bool renderFrames(AudioEncodeService& service, core::ServiceRegistry& services,
                            audio::AudioContext& context);
 };

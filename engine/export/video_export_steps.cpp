@@ -259,7 +259,7 @@ void VideoExportSteps::complete(VideoEncodeService& service, core::ServiceRegist
 void VideoExportSteps::step(VideoEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation) {
   VideoExport& state = *service.export_;
   if (!state.running || state.generation != generation || !state.mixed) return;
-  if (state.mixFailure) return deliver(service, services, *state.mixFailure);
+  if (state.mixFailure) return deliver(service, services, blockError(*state.mixFailure));
   if (!drain(state, services, service)) return;
   const std::int32_t total = state.span.totalFrames;
   if (state.currentFrame < total && state.currentFrame - state.accessUnits < kVideoFramesInFlight) {

@@ -8,7 +8,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { mod } = require('./support.js');
-const { runMediaExport } = require('./media_engine.js');
+const { runMediaExport, settle } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 
 // A 16-bit stereo WAV of a sine at 44100 Hz.
@@ -284,13 +284,15 @@ test('a WAV file of more channels than "audioDecoding/maxChannels" is refused be
   engine.setDuration(audio, 1);
   engine.setString(audio, 'audio/fileURI', `file://${file}`);
   // The refusal ("The number of channels 65535 is above the limit of 64 set
-  // by "audioDecoding/maxChannels".) goes to the log.
+  // by "audioDecoding/maxChannels".) goes to the log, and the failed block
+  // cancels the export.
   const cases = [
-    [64, { type: 'Error', errorType: 'AudioDecoding' }],
+    [64, { type: 'Error', errorType: 'AudioDecoding' },
+      `The export was cancelled due to block ${audio} having an error: AUDIO_DECODING_UNSUPPORTED\n`],
     // No limit: the ten frames decode, in slices.
-    [0, { type: 'Ready' }],
+    [0, { type: 'Ready' }, null],
   ];
-  for (const [limit, state] of cases) {
+  for (const [limit, state, refusal] of cases) {
     engine.setSettingInt('audioDecoding/maxChannels', limit);
     engine.update();
     fs.writeFileSync('/proc/self/clear_refs', '5');
@@ -298,8 +300,45 @@ test('a WAV file of more channels than "audioDecoding/maxChannels" is refused be
     const { error } = await exportAudio(engine, page, 'audio/wav');
     const grown = peakMemoryMB() - before;
     assert.ok(grown < 100, `limit ${limit}: the process grew by ${grown.toFixed(0)} MB`);
-    // The export goes on without a sound the block cannot make.
-    assert.equal(error, null, `limit ${limit}`);
+    assert.equal(error?.message ?? null, refusal, `limit ${limit}`);
     assert.deepEqual(engine.getState(audio), state, `limit ${limit}`);
+  }
+});
+
+// An audio block whose sound cannot be made cancels the audio export of its
+// page, of itself and of its track, as it cancels the image export of the
+// page: the error names the block and why, whether the block failed before
+// the export started or while the export brought its sound up.
+test('an audio export is cancelled by a failed audio block, naming the block and the reason', async (t) => {
+  const notWav = path.join(dir, 'not-a-wav.wav');
+  fs.writeFileSync(notWav, 'plain text where a WAV file should be');
+  const wide = channelsWav(path.join(dir, 'channels200.wav'), 200, 48000, 10);
+  const missing = path.join(dir, 'no-such-file.wav');
+  const cases = [
+    ['a missing file', missing, `FILE_FETCH_FAILED: No such file or directory (file://${missing})`],
+    ['a file that is not a WAV', notWav, `FILE_FETCH_FAILED (file://${notWav})`],
+    ['more channels than "audioDecoding/maxChannels"', wide, 'AUDIO_DECODING_UNSUPPORTED'],
+  ];
+  for (const [what, file, reason] of cases) {
+    const engine = cpuEngine(t);
+    const { scene, page, blocks } = audioPage(engine);
+    const failed = blocks[1];
+    engine.setString(failed, 'audio/fileURI', `file://${file}`);
+    const track = engine.create('track');
+    engine.appendChild(page, track);
+    engine.appendChild(track, failed);
+    const refusal = `The export was cancelled due to block ${failed} having an error: ${reason}\n`;
+    // The first export starts before any update has tried the file.
+    for (const [target, mime] of [[page, 'audio/wav'], [page, 'audio/mp4'], [scene, 'audio/wav'], [failed, 'audio/wav'],
+      [failed, 'audio/mp4'], [track, 'audio/wav']]) {
+      const { error, data } = await exportAudio(engine, target, mime);
+      assert.equal(error?.message, refusal, `${what}: ${mime} of block ${target}`);
+      assert.equal(data, undefined, `${what}: ${mime} of block ${target}`);
+    }
+    await assert.rejects(settle(engine, engine.exportToBuffer(page, 'image/png')), { message: refusal }, what);
+    // The other block still exports, and the track's export gave the page its children back.
+    engine.update();
+    assert.deepEqual(engine.getChildren(page), [blocks[0], track], what);
+    assert.equal((await exportAudio(engine, blocks[0], 'audio/wav')).error, null, what);
   }
 });
