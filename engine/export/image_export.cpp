@@ -112,7 +112,12 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   } else {
     pageJob.pdfDocument->setInfo({}, "VELMAR");
   }
-  if (pages.empty()) return completion(ExportedFile{});
+  // A scene without a page to show is the document without pages.
+  if (pages.empty()) {
+    auto document = closePdfDocument(services, *pageJob.pdfDocument);
+    if (!document.hasValue()) return completion(document.error());
+    return completion(ExportedFile{std::move(document).value(), std::nullopt, types::Size2{}});
+  }
   // The largest page by area, for usage tracking.
   types::Size2 largest;
   for (const ecs::Entity page : pages) {

@@ -14,6 +14,7 @@
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/pdf_document_colors.h"
 #include "engine/gfx/pdf_resource_names.h"
+#include "engine/gfx/pdf_without_pages.h"
 #include "engine/gfx/svg_id_numbering.h"
 
 namespace qor::gfx {
@@ -162,6 +163,8 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (d.closed) return std::unexpected("The document is already closed.");
   endPage();
   d.closed = true;
+  // A PDF without pages is still a document; an SVG is one page.
+  if (!d.surface && d.kind == Kind::PDF) return writePdfWithoutPages(d.title, d.creator);
   if (!d.surface) return std::unexpected("The document has no pages.");
   cairo_surface_finish(d.surface);
   const cairo_status_t status = cairo_surface_status(d.surface);

@@ -37,6 +37,7 @@ class DocumentWriter {
   void endPage();
   // Ends an open page and returns the document's bytes, which depend only
   // on what the document shows (no dates; SVG ids numbered per document).
+  // A PDF that began no page is a document without pages; an SVG fails.
   // A PDF's pages print their ink colours (Canvas::documentColors) in
   // their inks; an SVG's show them as RGB.
   std::expected<std::vector<std::uint8_t>, std::string> close();

@@ -24,6 +24,7 @@
 
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/pdf_name.h"
+#include "engine/gfx/qpdf_output.h"
 
 namespace qor::gfx {
 
@@ -402,17 +403,12 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const 
       form.replaceStreamData(filtered(out), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
       addResources(form.getDict(), filter, inks);
     }
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    // Streams Cairo compressed stay as they are; the rewritten ones are
-    // compressed anew.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(true);
-    writer.setDeterministicID(true);
-    writer.write();
-    const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
-    const auto* data = written->getBuffer();
-    return std::vector<std::uint8_t>(data, data + written->getSize());
+    return writeToMemory(pdf, [](QPDFWriter& writer) {
+      // Streams Cairo compressed stay as they are; the rewritten ones are
+      // compressed anew.
+      writer.setDecodeLevel(qpdf_dl_none);
+      writer.setCompressStreams(true);
+    });
   } catch (const std::bad_alloc&) {
     return std::unexpected("Out of memory while writing the document.");
   } catch (const std::exception& error) {

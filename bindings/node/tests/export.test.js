@@ -304,14 +304,6 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
   assert.deepEqual(await engine.exportToBuffer(scene, 'application/pdf'), new Uint8Array(pdf),
     'the same scene gives the same bytes');
 
-  engine.setVisible(page, false);
-  engine.setVisible(second, false);
-  engine.update();
-  assert.equal((await engine.exportToBuffer(scene, 'application/pdf')).length, 0, 'no visible page, no document');
-  engine.setVisible(page, true);
-  engine.setVisible(second, true);
-  engine.update();
-
   if (!hasTool('pdfinfo') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
@@ -330,6 +322,42 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
   assert.deepEqual([rendered.width, rendered.height], [100, 80]);
   assertPixel(rendered.at(20, 15), [255, 0, 0, 255], 2, 'rectangle interior');
   assertPixel(rendered.at(80, 60), WHITE, 2, 'page');
+});
+
+// A scene with no page to show is the closed PDF document without pages,
+// as strict readers take it, with the scene's name as its title.
+test('a PDF of a scene without a visible page is a document without pages', async (t) => {
+  const hiddenOnly = () => {
+    const engine = cpuEngine(t);
+    const { scene, page } = pageWith(engine, [['rect', 10, 10, 30, 20, [1, 0, 0, 1]]]);
+    engine.setVisible(page, false);
+    return { engine, scene };
+  };
+  const withoutPages = () => {
+    const engine = cpuEngine(t);
+    const scene = engine.createScene();
+    engine.setName(scene, 'No pages');
+    return { engine, scene };
+  };
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  for (const [what, make, title] of [['its only page hidden', hiddenOnly, null], ['no page', withoutPages, 'No pages']]) {
+    const { engine, scene } = make();
+    engine.update();
+    const pdf = Buffer.from(await engine.exportToBuffer(scene, 'application/pdf'));
+    const text = pdf.toString('latin1');
+    assert.equal(text.slice(0, 9), '%PDF-1.5\n', what);
+    assert.match(text, /\/Count 0 \/Kids \[ \]/, what);
+    assert.match(text, /\/Creator \(VELMAR\)/, what);
+    if (title !== null) assert.match(text, new RegExp(`/Title \\(${title}\\)`), what);
+    assert.deepEqual(Buffer.from(await engine.exportToBuffer(scene, 'application/pdf')), pdf, `${what}: the same bytes`);
+    if (!hasTool('qpdf')) continue;
+    const file = path.join(dir, 'empty.pdf');
+    fs.writeFileSync(file, pdf);
+    execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+    assert.equal(execFileSync('qpdf', ['--show-npages', file], { encoding: 'utf8' }), '0\n', what);
+  }
+  if (!hasTool('qpdf')) t.skip('qpdf is not installed (scripts/setup.sh installs it)');
 });
 
 test('an SVG export gives the same bytes each time, whatever the process wrote before', async (t) => {

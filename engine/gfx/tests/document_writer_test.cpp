@@ -103,7 +103,27 @@ TEST(DocumentWriterTest, SvgHasOnePageAndBadSizesFail) {
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("width=\"40px\" height=\"30px\" viewBox=\"0 0 40 30\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("fill:rgb(0%,0%,100%)"), std::string::npos) << svg;
-  EXPECT_FALSE(DocumentWriter::make(DocumentWriter::Kind::PDF)->close().has_value());  // no pages
+  EXPECT_FALSE(DocumentWriter::make(DocumentWriter::Kind::SVG)->close().has_value());  // an SVG is one page
+}
+
+// A PDF that began no page is the document without pages, with its title
+// and creator, the same bytes each time.
+TEST(DocumentWriterTest, PdfWithoutPages) {
+  const auto closeEmpty = [] {
+    auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+    doc->setInfo("Caf\xc3\xa9", "VELMAR");
+    return doc->close();
+  };
+  auto bytes = closeEmpty();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+  const std::string pdf = text(*bytes);
+  EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.5\n");
+  EXPECT_NE(pdf.find("/Count 0 /Kids [ ]"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("/Creator (VELMAR)"), std::string::npos) << pdf;
+  // "Café" in the PDF's own text encoding.
+  EXPECT_NE(pdf.find("/Title <436166e9>"), std::string::npos) << pdf;
+  EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+  EXPECT_EQ(closeEmpty(), bytes);
 }
 
 // A page has no pixels of its own: a filtered layer is rasterised, so a
