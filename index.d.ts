@@ -450,7 +450,7 @@ export declare class VantorEngine {
   getColor(block: BlockId, key: string): Color;
   /** Writes a colour property. */
   setColor(block: BlockId, key: string, color: ColorInput): void;
-  /** Reads an enumeration property by name. */
+  /** Reads an enumeration property by name. A document may hold a stroke style, position, corner or cap by a number that names no value (one of a later engine): it loads and is saved with that number, draws as the default (Solid, Center, Miter, Butt), the typed getters (getStrokePosition and the like) name that default, and getEnum throws "<key> holds an invalid enum value.". */
   getEnum(block: BlockId, key: string): string;
   /** Writes an enumeration property by name. */
   setEnum(block: BlockId, key: string, value: string): void;

@@ -119,9 +119,10 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const enti
     }
     if (const auto* stroke = registry.tryGet<types::Stroke>(block);
         stroke && stroke->enabled && stroke->width > 0.0f && !registry.allOf<designblocks::PageTag>(block)) {
-      const float grow = stroke->position == types::StrokePosition::Outer   ? 2.0f * stroke->width
-                         : stroke->position == types::StrokePosition::Center ? stroke->width
-                                                                             : 0.0f;
+      const types::StrokePosition position = types::drawnPosition(*stroke);
+      const float grow = position == types::StrokePosition::Outer    ? 2.0f * stroke->width
+                         : position == types::StrokePosition::Center ? stroke->width
+                                                                     : 0.0f;
       w += grow;
       h += grow;
     }

@@ -86,8 +86,11 @@ class MetaRecord {
 
 // Registers one enumeration under its reflection name. When the name's
 // identifier is free, the type takes it and receives the constructor from
-// `unsigned int` (which refuses numbers that are not a registered value) and
-// the conversion to `unsigned int`; the values are registered in any case.
+// `unsigned int` and the conversion to `unsigned int`; the values are
+// registered in any case. The constructor keeps the number cut to the
+// enumeration's width (the low 8 bits of an 8-bit enumeration), whether or
+// not a value has it: what is stored under a number no value names reads
+// back as that number.
 template <typename E>
 class MetaEnum {
   static_assert(std::is_enum_v<E>);
@@ -95,7 +98,9 @@ class MetaEnum {
  public:
   explicit MetaEnum(const std::string& name) {
     if (!registration_detail::adoptName(factory_.core(), name)) return;
-    factory_.ctor([](unsigned int number) { return MetaAny(number).convertTo(ecs::MetaContext::resolve<E>()); });
+    factory_.ctor([](unsigned int number) {
+      return MetaAny(static_cast<E>(static_cast<std::underlying_type_t<E>>(number)));
+    });
     factory_.template conv<unsigned int>([](const E& value) {
       return static_cast<unsigned int>(static_cast<std::underlying_type_t<E>>(value));
     });

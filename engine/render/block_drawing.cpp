@@ -674,13 +674,13 @@ class TreeDrawer {
     look.color = screenColor(shadow->color);
     look.rasterDensity = options_.rasterDensity;
     const int saved = canvas_.save();
-    const bool outsideStroke = stroke != nullptr && stroke->position != types::StrokePosition::Inner;
+    const bool outsideStroke = stroke != nullptr && types::drawnPosition(*stroke) != types::StrokePosition::Inner;
     if (shadow->clip) {
       canvas_.clipPath(path, gfx::ClipOp::Difference, true);
       if (outsideStroke) {
         gfx::StrokeStyle style;
         // Outer strokes are drawn twice as wide with the inside cut away.
-        const bool outer = stroke->position == types::StrokePosition::Outer && isClosed(path);
+        const bool outer = types::drawnPosition(*stroke) == types::StrokePosition::Outer && isClosed(path);
         style.width = outer ? stroke->width * 2.0f : stroke->width;
         style.join = toJoin(stroke->cornerGeometry);
         style.cap = toCap(stroke->cap);
@@ -689,7 +689,7 @@ class TreeDrawer {
     }
     gfx::Rect bounds = path.bounds();
     if (outsideStroke) {
-      const float grow = stroke->width * (stroke->position == types::StrokePosition::Outer ? 1.0f : 0.5f) * 4.0f;
+      const float grow = stroke->width * (types::drawnPosition(*stroke) == types::StrokePosition::Outer ? 1.0f : 0.5f) * 4.0f;
       bounds = {bounds.left - grow, bounds.top - grow, bounds.right + grow, bounds.bottom + grow};
     }
     drawBlockDropShadow(canvas_, bounds, look, [&](gfx::Canvas& silhouette) {
@@ -714,7 +714,7 @@ class TreeDrawer {
   bool drawLineWithFillShader(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, const types::Stroke& stroke,
                               glm::vec2 size) {
     const auto& registry = entities_.registry;
-    if (!registry.allOf<designblocks::LineOriginMarker>(block) || stroke.position != types::StrokePosition::Center ||
+    if (!registry.allOf<designblocks::LineOriginMarker>(block) || types::drawnPosition(stroke) != types::StrokePosition::Center ||
         registry.allOf<designblocks::SolidColor>(fill)) {
       return false;
     }
@@ -740,14 +740,15 @@ class TreeDrawer {
     // Inner and outer strokes: twice the width, half of it cut away by the
     // outline. Open outlines have no inside and are stroked on the centre.
     const bool closed = isClosed(path);
-    if (stroke.position == types::StrokePosition::Center || !closed) {
+    const types::StrokePosition position = types::drawnPosition(stroke);
+    if (position == types::StrokePosition::Center || !closed) {
       paint.setStrokeWidth(stroke.width);
       canvas.drawPath(path, paint);
       return;
     }
     paint.setStrokeWidth(stroke.width * 2.0f);
     canvas.save();
-    canvas.clipPath(path, stroke.position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
+    canvas.clipPath(path, position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
                                                                           : gfx::ClipOp::Difference,
                     true);
     canvas.drawPath(path, paint);

@@ -20,4 +20,15 @@ std::vector<float> defaultDashPattern(StrokeStyle style, float width) {
   return {};
 }
 
+StrokePosition drawnPosition(const Stroke& stroke) {
+  switch (stroke.position) {
+    case StrokePosition::Inner:
+    case StrokePosition::Outer:
+      return stroke.position;
+    case StrokePosition::Center:
+      break;
+  }
+  return StrokePosition::Center;
+}
+
 }  // namespace qor::types

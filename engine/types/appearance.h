@@ -27,8 +27,14 @@ struct Stroke {
 };
 
 // The dash pattern a style uses when a stroke carries none, as multiples of
-// the stroke width; empty for Solid.
+// the stroke width; empty for Solid and for a number that names no style.
 std::vector<float> defaultDashPattern(StrokeStyle style, float width);
+
+// Where the stroke lies about the outline. A document may hold a number
+// that names no position: such a stroke lies on the outline, as the
+// default does. (Corner geometries and caps that name no value draw as the
+// defaults Miter and Butt, styles as Solid.)
+StrokePosition drawnPosition(const Stroke& stroke);
 
 struct DropShadow {
   bool enabled = false;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -83,16 +84,24 @@ struct EnumValue {
 };
 
 constexpr EnumValue kColorSpaceValues[] = {{0, "sRGB"}, {1, "CMYK"}, {2, "SpotColor"}};
-constexpr EnumValue kStrokeStyleValues[] = {{0, "Dashed"},     {1, "DashedRound"},     {2, "Dotted"},
-                                            {3, "LongDashed"}, {4, "LongDashedRound"}, {5, "Solid"}};
-constexpr EnumValue kStrokePositionValues[] = {{0, "Center"}, {1, "Inner"}, {2, "Outer"}};
-constexpr EnumValue kStrokeCornerGeometryValues[] = {{0, "Bevel"}, {1, "Miter"}, {2, "Round"}};
-constexpr EnumValue kStrokeCapValues[] = {{0, "Butt"}, {1, "Round"}, {2, "Square"}};
-constexpr EnumValue kFillTypeValues[] = {
-    {0, "Color"}, {1, "LinearGradient"}, {2, "RadialGradient"}, {3, "ConicalGradient"}};
 
-// Reads an enumeration number; a number the enumeration does not have fails
-// instead of producing a value no code expects.
+// Reads an enumeration number as the forms keep it: any number that fits the
+// enumeration's width, also one that names no value (a stroke's style,
+// position, corner or cap from a later version of the engine); the code that
+// draws treats such a value as the default. A number beyond the width is out
+// of range.
+template <typename E>
+void readEnum(In& archive, jsonfields::MemberName name, E& value) {
+  using Number = std::underlying_type_t<E>;
+  static_assert(std::is_unsigned_v<Number>);
+  std::uint32_t number = 0;
+  readUint(archive, name, number);
+  if (number > std::numeric_limits<Number>::max()) jsonfields::failOutOfRange(name.text);
+  value = static_cast<E>(static_cast<Number>(number));
+}
+
+// Reads a colour space, which says what the colour's numbers mean: one that
+// names no space fails instead of producing a colour no code can show.
 template <typename E>
 void readEnum(In& archive, jsonfields::MemberName name, E& value, std::span<const EnumValue> values) {
   std::uint32_t number = 0;
@@ -418,9 +427,9 @@ void load(In& archive, Stroke& value) {
   const int version = readVersion(archive);
   readObject(archive, "color", next.color);
   readFloat(archive, "width", next.width);
-  readEnum(archive, "style", next.style, kStrokeStyleValues);
-  readEnum(archive, "position", next.position, kStrokePositionValues);
-  readEnum(archive, "cornerGeometry", next.cornerGeometry, kStrokeCornerGeometryValues);
+  readEnum(archive, "style", next.style);
+  readEnum(archive, "position", next.position);
+  readEnum(archive, "cornerGeometry", next.cornerGeometry);
   readBool(archive, "enabled", next.enabled);
   if (version <= 1) {
     const bool round = next.style == StrokeStyle::DashedRound || next.style == StrokeStyle::Dotted ||
@@ -430,7 +439,7 @@ void load(In& archive, Stroke& value) {
     next.dashArray.clear();
     next.dashOffset = 0.0f;
   } else {
-    readEnum(archive, "cap", next.cap, kStrokeCapValues);
+    readEnum(archive, "cap", next.cap);
     readArray(archive, "dashArray", [&](std::size_t size) {
       next.dashArray.resize(size);
       for (auto& length : next.dashArray) length = readFloatElement(archive, "dashArray");
@@ -439,15 +448,15 @@ void load(In& archive, Stroke& value) {
     if (version == 2) {
       next.startCap = next.endCap = next.dashStartCap = next.dashEndCap = next.cap;
     } else if (version == 3) {
-      readEnum(archive, "startCap", next.startCap, kStrokeCapValues);
-      readEnum(archive, "endCap", next.endCap, kStrokeCapValues);
+      readEnum(archive, "startCap", next.startCap);
+      readEnum(archive, "endCap", next.endCap);
       next.dashStartCap = next.startCap;
       next.dashEndCap = next.endCap;
     } else {
-      readEnum(archive, "startCap", next.startCap, kStrokeCapValues);
-      readEnum(archive, "endCap", next.endCap, kStrokeCapValues);
-      readEnum(archive, "dashStartCap", next.dashStartCap, kStrokeCapValues);
-      readEnum(archive, "dashEndCap", next.dashEndCap, kStrokeCapValues);
+      readEnum(archive, "startCap", next.startCap);
+      readEnum(archive, "endCap", next.endCap);
+      readEnum(archive, "dashStartCap", next.dashStartCap);
+      readEnum(archive, "dashEndCap", next.dashEndCap);
     }
   }
   if (next.style != StrokeStyle::Solid && next.dashArray.empty()) {
@@ -589,7 +598,7 @@ void readLegacyStops(In& archive, GradientBase& gradient) {
 void load(In& archive, FillValue& value) {
   FillValue next = value;
   readVersion(archive);
-  readEnum(archive, "type", next.type, kFillTypeValues);
+  readEnum(archive, "type", next.type);
   readNode(archive, "data", [&] {
     std::uint32_t index = 0;
     readUint(archive, "index", index);

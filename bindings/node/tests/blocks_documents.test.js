@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, nextTurn, track } = require('./support.js');
-const { sceneWithPage } = require('./blocks_support.js');
+const { sceneWithPage, pageOfSize, colorFill, addGraphic, throwsEngineError } = require('./blocks_support.js');
 
 // The rejection's message, or a failure when the promise resolves.
 async function rejectionOf(promise) {
@@ -133,4 +133,51 @@ test('a position written with many zeros and an exponent loads as its nearest do
     assert.equal(graphics.length, 1);
     assert.equal(loader.getPositionX(graphics[0]), expected, x);
   }
+});
+
+// The stroke of a scene document whose enumerations hold numbers that name
+// no value (a later engine's styles, positions, corners or caps): the scene
+// loads, draws as the defaults (Solid, Center, Miter, Butt) and is saved with
+// the same numbers. The generic getter says the value is invalid; the typed
+// getters name the default the stroke draws as.
+test('a stroke whose enumerations name no value loads, draws as the defaults and is saved as it was', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = pageOfSize(engine, [100, 80]);
+  const block = addGraphic(engine, page, 'rect', [20, 20, 50, 30], colorFill(engine, [0, 0, 1, 1]));
+  engine.setStrokeEnabled(block, true);
+  engine.setStrokeWidth(block, 8);
+  engine.setStrokeColorRGBA(block, 1, 0, 0, 1);
+  const unlisted = { style: 77, position: 9, cornerGeometry: 77, cap: 9, startCap: 3, endCap: 4000000000,
+    dashStartCap: 5, dashEndCap: 6 };
+  const strokeOf = (document) => document.designElements.find((e) => e.id === '//velmar.qor/graphic').stroke;
+  const parse = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const document = parse(await engine.saveSceneToString(scene));
+  Object.assign(strokeOf(document), unlisted);
+  const text = 'QOR1' + Buffer.from(JSON.stringify(document), 'utf8').toString('base64');
+
+  const loader = cpuEngine(t);
+  const loadedScene = await loader.loadSceneFromString(text);
+  const [loadedPage] = loader.getPages(loadedScene);
+  const [loaded] = loader.findByType('graphic');
+  for (const key of ['style', 'position', 'cornerGeometry', 'cap', 'startCap', 'endCap', 'dashStartCap', 'dashEndCap']) {
+    throwsEngineError(() => loader.getEnum(loaded, `stroke/${key}`), `stroke/${key} holds an invalid enum value.`, key);
+  }
+  assert.deepEqual(loader.getEnumValues('stroke/cornerGeometry'), ['Bevel', 'Miter', 'Round']);
+  assert.deepEqual([loader.getStrokeStyle(loaded), loader.getStrokePosition(loaded),
+    loader.getStrokeCornerGeometry(loaded), loader.getStrokeCap(loaded)], ['Solid', 'Center', 'Miter', 'Butt']);
+  // Drawn and measured as the stroke of the defaults.
+  assert.deepEqual(Buffer.from(await loader.exportToBuffer(loadedPage, 'image/png')),
+    Buffer.from(await engine.exportToBuffer(page, 'image/png')), 'the page');
+  assert.deepEqual(Buffer.from(await loader.exportToBuffer(loaded, 'image/png')),
+    Buffer.from(await engine.exportToBuffer(block, 'image/png')), 'the block on its own');
+  // Saved with the numbers it was read with, and loaded again.
+  const saved = await loader.saveSceneToString(loadedScene);
+  assert.deepEqual({ ...strokeOf(parse(saved)) }, { ...strokeOf(document) });
+  const again = cpuEngine(t);
+  await again.loadSceneFromString(saved);
+  throwsEngineError(() => again.getEnum(again.findByType('graphic')[0], 'stroke/position'),
+    'stroke/position holds an invalid enum value.');
+  // A name sets a listed value again.
+  loader.setEnum(loaded, 'stroke/cornerGeometry', 'Round');
+  assert.equal(loader.getEnum(loaded, 'stroke/cornerGeometry'), 'Round');
 });

@@ -129,8 +129,9 @@ VisualOutsets getVisualOutsets(Entity block, const SceneEntitiesService& entitie
   if (const auto* stroke = reg.tryGet<types::Stroke>(block);
       stroke != nullptr && stroke->enabled && stroke->width > 0.0f && types::isVisibleColor(stroke->color)) {
     float s = 0.0f;
-    if (stroke->position == types::StrokePosition::Center) s = stroke->width * 0.5f;
-    if (stroke->position == types::StrokePosition::Outer) s = stroke->width;
+    const types::StrokePosition position = types::drawnPosition(*stroke);
+    if (position == types::StrokePosition::Center) s = stroke->width * 0.5f;
+    if (position == types::StrokePosition::Outer) s = stroke->width;
     outsets.leading = glm::max(outsets.leading, glm::vec2(s));
     outsets.trailing = glm::max(outsets.trailing, glm::vec2(s));
   }

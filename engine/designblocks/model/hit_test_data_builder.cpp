@@ -107,7 +107,7 @@ std::shared_ptr<const gfx::Path> strokeRegion(const ecs::Registry& reg, Entity b
   style.join = joinOf(stroke->cornerGeometry);
   std::optional<gfx::Path> region = gfx::strokeToFill(outline, style);
   if (!region) return nullptr;
-  position = stroke->position;
+  position = types::drawnPosition(*stroke);
   return std::make_shared<const gfx::Path>(std::move(*region));
 }
 

@@ -631,11 +631,14 @@ TEST_F(QorinModuleReflection, EnumerationsListTheirValuesWithTheirNumbers) {
     }
     // A default value is the one numbered 0.
     EXPECT_EQ(numberOf(type.construct()), 0u);
-    // A number no value has, or one that does not fit the width, makes nothing.
-    EXPECT_FALSE(type.construct(c.unnamed));
-    if (c.width == 1) {
-      EXPECT_FALSE(type.construct(c.values.front().second + 256u));
-    }
+    // A number no value has is kept as it is, one past the width cut to it;
+    // what is no number makes nothing.
+    const MetaAny unnamed = type.construct(c.unnamed);
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(numberOf(unnamed), c.unnamed);
+    const MetaAny wide = type.construct(c.values.front().second + 256u);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(numberOf(wide), c.values.front().second + (c.width == 1 ? 0u : 256u));
     EXPECT_FALSE(type.construct(std::string("1")));
   }
 }

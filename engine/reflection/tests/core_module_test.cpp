@@ -355,24 +355,38 @@ TEST(CoreModule, EnumerationsHaveTheirValuesConstructorAndConversion) {
   }
 }
 
-TEST(CoreModule, EnumerationConstructorRefusesNumbersThatNameNoValue) {
+TEST(CoreModule, EnumerationConstructorKeepsTheNumberCutToItsWidth) {
   initializeEngine();
+  const auto uintType = ecs::MetaContext::resolve<unsigned int>();
   struct Case {
     const char* what;
     MetaType type;
     unsigned int number;
+    unsigned int kept;
+    const char* name;  // of the value with the kept number; none when no value has it
   };
   const Case cases[] = {
-      {"past the 8-bit width", MetaType::fromType<ColorSpace>(), 258},
-      {"in range but unnamed", MetaType::fromType<ColorSpace>(), 7},
-      {"the gap before Auto", MetaType::fromType<types::HorizontalTextAlignment>(), 3},
-      {"unnamed 32-bit number", MetaType::fromType<types::ExifOrientation>(), 300},
-      {"past the width of an axis", MetaType::fromType<types::StackAxis>(), 300},
+      {"past the 8-bit width", MetaType::fromType<ColorSpace>(), 258, 2, "SpotColor"},
+      {"in range but unnamed", MetaType::fromType<ColorSpace>(), 7, 7, nullptr},
+      {"the gap before Auto", MetaType::fromType<types::HorizontalTextAlignment>(), 3, 3, nullptr},
+      {"unnamed 32-bit number", MetaType::fromType<types::ExifOrientation>(), 300, 300, nullptr},
+      {"past the width of an axis", MetaType::fromType<types::StackAxis>(), 300, 44, nullptr},
+      {"a named value", MetaType::fromType<types::StackAxis>(), 1, 1, "Vertical"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(c.type.handle().construct(MetaAny(c.number))) << c.what;
+    MetaAny made = c.type.handle().construct(MetaAny(c.number));
+    ASSERT_TRUE(made) << c.what;
+    ASSERT_EQ(MetaType(made.type()), c.type) << c.what;
+    EXPECT_EQ(made.convertTo(uintType).cast<unsigned int>(), c.kept) << c.what;
+    // The names: only a number a value has finds one.
+    std::string named = "none";
+    for (const auto& entry : c.type.getMembers()) {
+      if (MetaType::getMemberValue(entry, MetaAny()) == made) named = MetaType::getMemberName(entry);
+    }
+    EXPECT_EQ(named, c.name == nullptr ? "none" : c.name) << c.what;
   }
-  // The same policy applies when a number is written into an enumeration member.
+  // Writing a number into an enumeration member takes only the numbers of
+  // its values.
   Color color;
   color.colorSpace = ColorSpace::CMYK;
   MetaAny instance = MetaAny::ref(color);

@@ -171,17 +171,19 @@ TEST(MetaEnum, ValuesConstructorAndConversion) {
 
   struct Case {
     unsigned int number;
-    bool valid;
+    unsigned int kept;
   };
-  // Numbers that name no value, also those past the 8-bit width, are refused.
-  const Case cases[] = {{0, true}, {2, true}, {7, false}, {258, false}, {256, false}};
+  // The number is kept, cut to the 8-bit width, whether a value names it
+  // or not.
+  const Case cases[] = {{0, 0}, {2, 2}, {7, 7}, {258, 2}, {256, 0}, {0xffffffffu, 255}};
   for (const auto& c : cases) {
     MetaAny made = type.handle().construct(c.number);
-    EXPECT_EQ(static_cast<bool>(made), c.valid) << c.number;
-    if (c.valid) {
-      EXPECT_EQ(static_cast<unsigned int>(made.cast<Space>()), c.number);
-    }
+    ASSERT_TRUE(made) << c.number;
+    EXPECT_EQ(static_cast<unsigned int>(made.cast<Space>()), c.kept) << c.number;
+    EXPECT_EQ(made.convertTo(ecs::MetaContext::resolve<unsigned int>()).cast<unsigned int>(), c.kept) << c.number;
   }
+  // A value that is no unsigned number constructs nothing.
+  EXPECT_FALSE(type.handle().construct(std::string("2")));
   MetaAny spot(Space::Spot);
   EXPECT_EQ(spot.convertTo(ecs::MetaContext::resolve<unsigned int>()).cast<unsigned int>(), 2u);
 
@@ -195,7 +197,7 @@ TEST(MetaEnum, WideEnumerationKeepsAllBits) {
   MetaEnum<Wide>("test/Wide").value<Wide::Up>("Up").value<Wide::Down>("Down");
   auto type = MetaType::fromType<Wide>();
   EXPECT_EQ(type.handle().construct(7u).cast<Wide>(), Wide::Down);
-  EXPECT_FALSE(type.handle().construct(7u + 256u));
+  EXPECT_EQ(static_cast<std::uint32_t>(type.handle().construct(7u + 256u).cast<Wide>()), 263u);
 }
 
 enum class Unit : std::uint8_t { Pixel = 0, Inch = 2 };

@@ -560,35 +560,63 @@ TEST(JsonFormsTest, MalformedDocumentsGiveErrors) {
   }
 }
 
-TEST(JsonFormsTest, EnumerationNumbersOutsideTheEnumerationAreRejected) {
+// A number that names no value of a stroke's or a legacy fill's
+// enumeration is kept as it is, and written back as it was read; a colour
+// space must be one of the three, and a number must fit its enumeration.
+TEST(JsonFormsTest, EnumerationNumbersThatNameNoValueAreKept) {
+  const auto stroke = fromJson<Stroke>(strokeJson(
+      4, 77, R"(, "cap": 9, "dashArray": [], "dashOffset": 0, "startCap": 3, "endCap": 4000000000,
+               "dashStartCap": 5, "dashEndCap": 6)"));
+  ASSERT_TRUE(stroke.hasValue()) << stroke.error().getFullMessage();
+  EXPECT_EQ(static_cast<std::uint32_t>(stroke.value().style), 77u);
+  EXPECT_TRUE(stroke.value().dashArray.empty()) << "a style that names no value has no preset pattern";
+  EXPECT_EQ(static_cast<std::uint32_t>(stroke.value().cap), 9u);
+  EXPECT_EQ(static_cast<std::uint32_t>(stroke.value().endCap), 4000000000u);
+  const auto corner = fromJson<Stroke>(R"({"version": 1, "color": {"version": 2, "colorSpace": 0,
+      "components": [0, 0, 0, 1]}, "width": 1, "style": 5, "position": 9, "cornerGeometry": 77, "enabled": true})");
+  ASSERT_TRUE(corner.hasValue()) << corner.error().getFullMessage();
+  EXPECT_EQ(static_cast<std::uint32_t>(corner.value().position), 9u);
+  EXPECT_EQ(static_cast<std::uint32_t>(corner.value().cornerGeometry), 77u);
+  for (const Stroke& read : {stroke.value(), corner.value()}) {
+    auto again = fromJson<Stroke>(written(read));
+    ASSERT_TRUE(again.hasValue());
+    EXPECT_EQ(again.value(), read);
+  }
+  const auto fill = fromJson<FillValue>(R"({"version": 1, "type": 200, "data": {"index": 0, "data": {"version": 5,
+      "colorSpace": 0, "tint": 1, "externalReference": "", "components": {"version": 1, "x": 1, "y": 0, "z": 0,
+      "w": 1}}}})");
+  ASSERT_TRUE(fill.hasValue()) << fill.error().getFullMessage();
+  EXPECT_EQ(static_cast<std::uint32_t>(fill.value().type), 200u);
+
   struct Case {
     const char* name;
     Result<void> (*read)(const std::string&);
     std::string json;
-    const char* member;
+    const char* id;
   };
-  const Case cases[] = {
+  const Case refused[] = {
       {"colour space", readAs<Color>, R"({"version": 5, "colorSpace": 3, "tint": 1, "externalReference": ""})",
-       "colorSpace"},
-      {"stroke style", readAs<Stroke>, strokeJson(1, 6), "style"},
-      {"stroke position", readAs<Stroke>, R"({"version": 1, "color": {"version": 2, "colorSpace": 0,
-          "components": [0, 0, 0, 1]}, "width": 1, "style": 5, "position": 9, "cornerGeometry": 0, "enabled": true})",
-       "position"},
-      {"stroke cap", readAs<Stroke>, strokeJson(4, 5, R"(, "cap": 3, "dashArray": [], "dashOffset": 0)"), "cap"},
-      {"fill type", readAs<FillValue>, R"({"version": 1, "type": 4, "data": {"index": 0, "data": {}}})", "type"},
+       "UTILS.ENUM_VALUE_INVALID"},
+      {"negative colour space", readAs<Color>,
+       R"({"version": 5, "colorSpace": -1, "tint": 1, "externalReference": ""})", "UTILS.STD_EXPECTED_STRING_ERROR"},
+      {"fill type past 8 bits", readAs<FillValue>, R"({"version": 1, "type": 256, "data": {"index": 0, "data": {}}})",
+       "UTILS.STD_EXPECTED_STRING_ERROR"},
+      {"cap past 32 bits", readAs<Stroke>, strokeJson(4, 5, R"(, "cap": 4294967296, "dashArray": [], "dashOffset": 0)"),
+       "UTILS.STD_EXPECTED_STRING_ERROR"},
+      {"negative position", readAs<Stroke>, R"({"version": 1, "color": {"version": 2, "colorSpace": 0,
+          "components": [0, 0, 0, 1]}, "width": 1, "style": 5, "position": -1, "cornerGeometry": 0, "enabled": true})",
+       "UTILS.STD_EXPECTED_STRING_ERROR"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
     const auto result = c.read(c.json);
     ASSERT_FALSE(result.hasValue());
-    EXPECT_EQ(result.error().id(), "UTILS.ENUM_VALUE_INVALID");
-    EXPECT_EQ(std::get<std::string>(result.error().entries()[0].info.params.at("member")), c.member);
+    EXPECT_EQ(result.error().id(), c.id) << result.error().getFullMessage();
   }
-  const auto fill = fromJson<FillValue>(R"({"version": 1, "type": 4, "data": {"index": 0, "data": {}}})");
-  ASSERT_FALSE(fill.hasValue());
-  EXPECT_NE(fill.error().getMessage().find("3 (ConicalGradient)"), std::string::npos) << fill.error().getMessage();
-  // A negative number is no enumeration number either.
-  EXPECT_FALSE(fromJson<Color>(R"({"version": 5, "colorSpace": -1, "tint": 1, "externalReference": ""})").hasValue());
+  const auto color = fromJson<Color>(R"({"version": 5, "colorSpace": 3, "tint": 1, "externalReference": ""})");
+  ASSERT_FALSE(color.hasValue());
+  EXPECT_EQ(std::get<std::string>(color.error().entries()[0].info.params.at("member")), "colorSpace");
+  EXPECT_NE(color.error().getMessage().find("2 (SpotColor)"), std::string::npos) << color.error().getMessage();
 }
 
 TEST(JsonFormsTest, FailedReadLeavesTheTargetUntouched) {

@@ -27,7 +27,7 @@ namespace {
 float strokeOutset(const types::Stroke& stroke) {
   const bool invisible = stroke.color.colorSpace == types::ColorSpace::sRGB && stroke.color.components.w == 0.0f;
   if (!stroke.enabled || !(stroke.width > 0.0f) || invisible) return 0.0f;
-  switch (stroke.position) {
+  switch (types::drawnPosition(stroke)) {
     case types::StrokePosition::Center: return stroke.width / 2.0f;
     case types::StrokePosition::Outer: return stroke.width;
     default: return 0.0f;

@@ -79,7 +79,7 @@ gfx::Paint strokePaint(const types::Stroke& stroke, const TextColorResolver& res
   paint.setAntiAlias(true);
   paint.setStyle(gfx::Paint::Style::Stroke);
   paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
-  const bool centred = stroke.position == types::StrokePosition::Center;
+  const bool centred = types::drawnPosition(stroke) == types::StrokePosition::Center;
   paint.setStrokeWidth(centred ? stroke.width : stroke.width * 2.0f);
   const std::vector<float> dashes =
       stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
@@ -196,7 +196,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     if (const auto* stroke = reg.tryGet<types::Stroke>(block);
         stroke != nullptr && stroke->enabled && stroke->width > 0.0f) {
       options.stroke = strokePaint(*stroke, resolve);
-      options.strokePosition = text::GlyphStrokePosition(stroke->position);
+      options.strokePosition = text::GlyphStrokePosition(types::drawnPosition(*stroke));
     }
     options.segments = textAnimationSegments(services, block, *result.shaped, resolve);
     text::drawShapedText(canvas, *result.shaped, gfx::Matrix(), options);
