@@ -846,7 +846,7 @@ export declare class VantorEngine {
   setIncludedInExport(block: BlockId, included: boolean): void;
   /** Whether the block is a placeholder. */
   isPlaceholderEnabled(block: BlockId): boolean;
-  /** Makes the block a placeholder or not. */
+  /** Makes the block a placeholder or not; a placeholder whose type has no placeholder controls gets them, both off, as a load of it does. */
   setPlaceholderEnabled(block: BlockId, enabled: boolean): void;
   /** Whether the block can behave as a placeholder. */
   supportsPlaceholderBehavior(block: BlockId): boolean;

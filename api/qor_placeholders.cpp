@@ -7,6 +7,7 @@
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/placeholder_controls.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/placeholders.h"
@@ -47,6 +48,7 @@ QORResult<void> QORAppearanceApi::setPlaceholderEnabled(Block block, bool enable
   }
   if (enabled) {
     registry.getOrEmplace<designblocks::IsPlaceholderTag>(entity);
+    designblocks::givePlaceholderControls(registry, entity);
   } else {
     registry.remove<designblocks::IsPlaceholderTag>(entity);
   }

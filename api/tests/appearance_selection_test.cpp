@@ -173,6 +173,23 @@ TEST_F(AppearancePlaceholderTest, CreatorPlaceholdersShareTheirFlagWithTheSelect
   EXPECT_FALSE(reg().get<db::DesignBlockScopes>(toEntity(block)).editor.select);
 }
 
+// A placeholder has the controls a load of it gives: a block whose type
+// gives it none gets them switched off; controls it has stay as they are,
+// also when it is a placeholder no more.
+TEST_F(AppearancePlaceholderTest, PlaceholdersHaveTheControlsALoadGivesThem) {
+  const Block bare = graphic();
+  reg().remove<db::PlaceholderControls>(toEntity(bare));
+  const Block shown = graphic();
+  ASSERT_TRUE(qor().setPlaceholderControlsOverlayEnabled(shown, true).hasValue());
+  ASSERT_TRUE(qor().setPlaceholderEnabled(bare, true).hasValue());
+  ASSERT_TRUE(qor().setPlaceholderEnabled(shown, true).hasValue());
+  ASSERT_TRUE(qor().supportsPlaceholderControls(bare).value());
+  EXPECT_EQ(reg().get<db::PlaceholderControls>(toEntity(bare)), (db::PlaceholderControls{false, false}));
+  EXPECT_EQ(reg().get<db::PlaceholderControls>(toEntity(shown)), (db::PlaceholderControls{true, false}));
+  ASSERT_TRUE(qor().setPlaceholderEnabled(bare, false).hasValue());
+  EXPECT_TRUE(qor().supportsPlaceholderControls(bare).value());
+}
+
 TEST_F(AppearancePlaceholderTest, OtherRolesLeaveTheScopesAlone) {
   for (const auto role : {core::EditorRole::Adopter, core::EditorRole::Viewer, core::EditorRole::Presenter}) {
     SCOPED_TRACE(static_cast<int>(role));

@@ -16,6 +16,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/assets/asset_registry.h"
+#include "engine/designblocks/actions/placeholder_controls.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/movement_constraint.h"
 #include "engine/designblocks/model/synced_properties.h"
@@ -770,7 +771,6 @@ TimingRead loadTiming(In& archive, Entity block, ecs::Registry& registry, int v)
 }
 
 void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) {
-  const bool designBlock = !registry.allOf<designblocks::RenderBlockTag>(block);
   // 1. connections
   if (v >= 21 && registry.allOf<designblocks::RenderBlockConnections>(block)) {
     std::vector<Entity> read;
@@ -851,10 +851,7 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
     registry.patch<designblocks::PlaceholderBehavior>(block, [](auto& b) { b.enabled = true; });
   }
   // 15. placeholders get their controls
-  if (designBlock && registry.allOf<designblocks::IsPlaceholderTag>(block) &&
-      !registry.allOf<designblocks::PlaceholderControls>(block)) {
-    registry.emplace<designblocks::PlaceholderControls>(block, designblocks::PlaceholderControls{false, false});
-  }
+  designblocks::givePlaceholderControls(registry, block);
   // 16. animation settings
   if (registry.allOf<designblocks::AnimationBlockTag>(block)) {
     if (registry.allOf<animation::AnimationEasing>(block)) {

@@ -26,6 +26,34 @@ test('editing flags round trip and agree with their property keys', (t) => {
   assert.equal(typeof engine.supportsPlaceholderControls(graphic), 'boolean');
 });
 
+test('a placeholder of every type has the placeholder controls a save and a load give it', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, blocks: [graphic] } = sceneWithPage(engine, 1);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  const group = engine.group([graphic]);
+  const track = engine.create('captionTrack');
+  engine.appendChild(page, track);
+  const caption = engine.create('caption');
+  engine.appendChild(track, caption);
+  const [camera] = engine.findByType('camera');
+  const blocks = { scene, camera, page, group, graphic, text, caption };
+  const controlsOf = (e, block) => (e.supportsPlaceholderControls(block)
+    ? [e.isPlaceholderControlsOverlayEnabled(block), e.isPlaceholderControlsButtonEnabled(block)] : 'none');
+  const live = {};
+  for (const [name, block] of Object.entries(blocks)) {
+    engine.setPlaceholderEnabled(block, true);
+    live[name] = controlsOf(engine, block);
+  }
+  // Types without controls of their own get them switched off; the graphic
+  // and the page keep theirs.
+  assert.deepEqual(live, Object.fromEntries(Object.keys(blocks).map((name) => [name, [false, false]])));
+  const other = cpuEngine(t);
+  await other.loadSceneFromString(await engine.saveSceneToString(scene));
+  const loaded = Object.fromEntries(Object.entries(blocks).map(([name, block]) => [name, controlsOf(other, block)]));
+  assert.deepEqual(loaded, live);
+});
+
 test('metadata round trips and its errors', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [graphic] } = sceneWithPage(engine, 1);
