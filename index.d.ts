@@ -704,7 +704,7 @@ export declare class VantorEngine {
   setStrokeDashEndCap(block: BlockId, cap: StrokeCap): void;
   /** The dash and gap lengths. */
   getStrokeDashArray(block: BlockId): number[];
-  /** Sets the dash and gap lengths. */
+  /** Sets the dash and gap lengths; an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does. */
   setStrokeDashArray(block: BlockId, dashes: number[]): void;
   /** The offset of the dash pattern. */
   getStrokeDashOffset(block: BlockId): number;

@@ -256,8 +256,12 @@ QORResult<void> QORStrokeApi::setStrokeDashArray(Block block, std::vector<float>
   for (const float entry : dashArray) {
     if (!std::isfinite(entry)) return Error(ErrorId::BLOCK_STROKE_DASH_ARRAY_INVALID);
   }
-  patchAndSync(entities, entity, "stroke/dashArray",
-               [dashArray = std::move(dashArray)](Stroke& stroke) { stroke.dashArray = dashArray; });
+  // An empty pattern on a stroke that is not Solid is the style's pattern,
+  // as a load of the stroke gives it.
+  patchAndSync(entities, entity, "stroke/dashArray", [dashArray = std::move(dashArray)](Stroke& stroke) {
+    stroke.dashArray = dashArray;
+    types::fillInDashPattern(stroke);
+  });
   return {};
 }
 

@@ -216,12 +216,26 @@ TEST_F(AppearanceOpacityStrokeTest, ValueTestsOfColourAndDashesComeAfterPresence
   EXPECT_EQ(stroke(block), before);
 
   // Zero and negative entries, an empty pattern and negative offsets pass;
-  // the style is never touched by a dash write.
-  ASSERT_TRUE(qor().setStrokeStyle(block, StrokeStyle::Dotted).hasValue());
-  for (const std::vector<float>& dashes : {std::vector<float>{-3.0f, 0.0f}, std::vector<float>{}}) {
-    ASSERT_TRUE(qor().setStrokeDashArray(block, dashes).hasValue());
-    EXPECT_EQ(qor().getStrokeDashArray(block).value(), dashes);
-    EXPECT_EQ(qor().getStrokeStyle(block).value(), StrokeStyle::Dotted);
+  // the style is never touched by a dash write. An empty pattern on a
+  // stroke that is not Solid is its style's pattern at the stroke's width,
+  // which a load of the stroke would give it; on a Solid one it stays empty.
+  struct DashWrite {
+    StrokeStyle style;
+    std::vector<float> dashes;
+    std::vector<float> stored;
+  };
+  const DashWrite writes[] = {
+      {StrokeStyle::Dotted, {-3.0f, 0.0f}, {-3.0f, 0.0f}},
+      {StrokeStyle::Dotted, {}, {0.0f, 6.0f}},
+      {StrokeStyle::LongDashed, {}, {12.0f, 12.0f}},
+      {StrokeStyle::Solid, {}, {}},
+  };
+  ASSERT_TRUE(qor().setStrokeWidth(block, 3.0f).hasValue());
+  for (const auto& write : writes) {
+    ASSERT_TRUE(qor().setStrokeStyle(block, write.style).hasValue());
+    ASSERT_TRUE(qor().setStrokeDashArray(block, write.dashes).hasValue());
+    EXPECT_EQ(qor().getStrokeDashArray(block).value(), write.stored);
+    EXPECT_EQ(qor().getStrokeStyle(block).value(), write.style);
   }
   ASSERT_TRUE(qor().setStrokeDashOffset(block, -5.5f).hasValue());
   EXPECT_EQ(qor().getStrokeDashOffset(block).value(), -5.5f);

@@ -31,4 +31,10 @@ StrokePosition drawnPosition(const Stroke& stroke) {
   return StrokePosition::Center;
 }
 
+void fillInDashPattern(Stroke& stroke) {
+  if (stroke.style != StrokeStyle::Solid && stroke.dashArray.empty()) {
+    stroke.dashArray = defaultDashPattern(stroke.style, stroke.width);
+  }
+}
+
 }  // namespace qor::types

@@ -36,6 +36,12 @@ std::vector<float> defaultDashPattern(StrokeStyle style, float width);
 // defaults Miter and Butt, styles as Solid.)
 StrokePosition drawnPosition(const Stroke& stroke);
 
+// A stroke that is not Solid and carries no dash pattern takes its style's
+// pattern at its present width. A stroke read from a document is given it
+// (a pattern written empty reads back as the style's), and so is one whose
+// pattern is set empty: it then holds what a save and a load would give it.
+void fillInDashPattern(Stroke& stroke);
+
 struct DropShadow {
   bool enabled = false;
   Color color = makeSRGBColor(0.0f, 0.0f, 0.0f, 0.25f);

@@ -459,9 +459,7 @@ void load(In& archive, Stroke& value) {
       readEnum(archive, "dashEndCap", next.dashEndCap);
     }
   }
-  if (next.style != StrokeStyle::Solid && next.dashArray.empty()) {
-    next.dashArray = defaultDashPattern(next.style, next.width);
-  }
+  fillInDashPattern(next);
   value = std::move(next);
 }
 
