@@ -214,6 +214,30 @@ TEST_F(TransformTest, SetSceneLayoutMovesThePagesIntoAStack) {
   EXPECT_NE(qor().getParent(page).value(), sceneId);
 }
 
+// The layout written by key switches it as setSceneLayout does: the pages go
+// into a stack of the layout's axis and out of it again, as a load of the
+// scene finds them.
+TEST_F(TransformTest, TheLayoutByKeyMovesThePagesAsSetSceneLayoutDoes) {
+  for (const char* key : {"scene/layout", "scene/layout#byRef"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(qor().setSceneLayout(sceneId, types::SceneLayout::Free).hasValue());
+    ASSERT_EQ(qor().getParent(page).value(), sceneId);
+    ASSERT_TRUE(qor().setEnum(sceneId, key, "HorizontalStack").hasValue());
+    EXPECT_EQ(qor().getSceneLayout(sceneId).value(), types::SceneLayout::HorizontalStack);
+    const Block stack = qor().getParent(page).value();
+    ASSERT_NE(stack, sceneId);
+    EXPECT_EQ(qor().getEnum(stack, "stack/axis").value(), "Horizontal");
+    ASSERT_TRUE(qor().setEnum(sceneId, key, "VerticalStack").hasValue());
+    EXPECT_EQ(qor().getParent(page).value(), stack);
+    EXPECT_EQ(qor().getEnum(stack, "stack/axis").value(), "Vertical");
+    ASSERT_TRUE(qor().setEnum(sceneId, key, "Free").hasValue());
+    EXPECT_EQ(qor().getParent(page).value(), sceneId);
+    EXPECT_FALSE(qor().isValid(stack));
+  }
+  // A block that is no scene has no such member to write.
+  EXPECT_EQ(idOf(qor().setEnum(page, "scene/layout", "Free")), "UTILS.REFLECTION_ENTITY_MISSING_COMPONENT");
+}
+
 TEST_F(TransformTest, DesignUnitConvertsTheRootSceneWhateverBlockIsGiven) {
   const Block block = graphicAt(page, 30.0f, 60.0f, 300.0f, 150.0f);
   // The same unit changes nothing.

@@ -1,22 +1,55 @@
 #include "engine/operations/reflected_properties.h"
 
+#include <functional>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/scene_props.h"
+#include "engine/operations/scene_properties.h"
 #include "engine/reflection/component_reflection.h"
 
 namespace qor::operations {
 
+namespace {
+
+using Write = std::function<Result<void>(core::ServiceRegistry&, ecs::Entity)>;
+
+// The write of the member into one block. The scene's layout is switched,
+// not just stored: the switch makes the stack of the scene's pages or takes
+// them out of it, as a load of the scene finds them (a stack layout without
+// its stack reads back with a stack made anew). The member's "#byRef" twin
+// names the same field.
+Write writeOf(const std::string& component, const std::string& property, const ecs::MetaAny& value) {
+  if (component == "qor/designblocks/SceneProps" && (property == "layout" || property == "layout#byRef")) {
+    if (const auto* layout = value.tryCast<types::SceneLayout>()) {
+      return [component, property, value, to = *layout](core::ServiceRegistry& services, ecs::Entity block) {
+        const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+        // A block that is no scene gets the error of component reflection.
+        if (!registry.valid(block) || !registry.allOf<designblocks::SceneProps>(block)) {
+          return reflection::ComponentReflectionUtils::setComponentValue(
+              services.get<entities::SceneEntitiesService>(), block, component, property, value);
+        }
+        return setSceneLayout(services, block, to);
+      };
+    }
+  }
+  return [component, property, value](core::ServiceRegistry& services, ecs::Entity block) {
+    return reflection::ComponentReflectionUtils::setComponentValue(services.get<entities::SceneEntitiesService>(),
+                                                                   block, component, property, value);
+  };
+}
+
+}  // namespace
+
 Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
                                const std::string& component, const std::string& property, const ecs::MetaAny& value) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  auto written = reflection::ComponentReflectionUtils::setComponentValue(entities, block, component, property, value);
+  Write write = writeOf(component, property, value);
+  auto written = write(services, block);
   if (!written.hasValue()) return written;
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-      entities, block, key, [component, property, value](core::ServiceRegistry& target, ecs::Entity other) {
-        (void)reflection::ComponentReflectionUtils::setComponentValue(target.get<entities::SceneEntitiesService>(),
-                                                                      other, component, property, value);
-      });
+      services.get<entities::SceneEntitiesService>(), block, key,
+      [write = std::move(write)](core::ServiceRegistry& target, ecs::Entity other) { (void)write(target, other); });
   return {};
 }
 

@@ -14,7 +14,8 @@ namespace qor::operations {
 // Writes `value` into the member `property` of the block's component
 // `component` (the errors of component reflection unchanged); a block with
 // synced properties records the write under `key`, and each synced block
-// takes the same write.
+// takes the same write. A scene's layout is switched as setSceneLayout
+// switches it, with the stack of its pages.
 Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
                                const std::string& component, const std::string& property, const ecs::MetaAny& value);
 
