@@ -148,6 +148,8 @@ function differenceOf(actual, expected) {
 
 const shapes = ['rect', 'ellipse', 'polygon', 'star', 'line'];
 const blendModes = ['Normal', 'Multiply', 'Screen', 'Darken'];
+const strokeStyles = ['Dashed', 'DashedRound', 'Dotted', 'LongDashed', 'LongDashedRound', 'Solid'];
+const sceneLayouts = ['Free', 'VerticalStack', 'HorizontalStack', 'DepthStack'];
 const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon', 'zeta'];
 
 // The engine calls of a walk, each written down as it is made.
@@ -280,13 +282,41 @@ function editsFor(imageUri) {
       c.call('setCropScaleX', graphic, 1 + r[1]);
       c.call('setCropTranslationY', graphic, r[2] / 4);
     }),
+    // Placeholders on blocks of every kind, also of types without
+    // placeholder controls (texts, groups, the scene), and the controls of
+    // those that have them. (Not on the camera: its state is not part of a
+    // step, an undo leaves it as it is.)
+    placeholder(c, r) {
+      const blocks = [...contentOf(c.engine), ...['page', 'scene'].flatMap((t) => c.engine.findByType(t))];
+      const block = pick(blocks, r[0]);
+      c.call('setPlaceholderEnabled', block, r[1] < 0.7);
+      if (!c.engine.supportsPlaceholderControls(block)) return;
+      c.call(r[2] < 0.5 ? 'setPlaceholderControlsOverlayEnabled' : 'setPlaceholderControlsButtonEnabled', block,
+        r[3] < 0.6);
+    },
+    // Dash styles and patterns, the empty pattern among them, then a width
+    // that the pattern does not follow.
+    dashes: withContent((c, block, r) => {
+      if (isLine(c.engine, block)) return;
+      c.call('setStrokeEnabled', block, true);
+      if (r[1] < 0.5) c.call('setStrokeStyle', block, pick(strokeStyles, r[2]));
+      c.call('setStrokeDashArray', block, r[3] < 0.5 ? [] : [Math.round(1 + r[4] * 20), Math.round(r[5] * 20)]);
+      if (r[6] < 0.5) c.call('setStrokeWidth', block, Math.round(1 + r[6] * 30));
+    }),
+    // The scene's layout, by key or by its method.
+    layout(c, r) {
+      const scene = c.engine.findByType('scene')[0];
+      const layout = pick(sceneLayouts, r[1]);
+      if (r[0] < 0.6) c.call('setEnum', scene, 'scene/layout', layout);
+      else c.call('setSceneLayout', scene, layout);
+    },
   };
 }
 
 const editKinds = Object.keys(editsFor(''));
 
-// One op of a walk: its kind and its numbers.
-function randomOp(random) {
+// One op of a walk: its kind and its numbers; the edit is one of `kinds`.
+function randomOp(random, kinds) {
   const r = Array.from({ length: 8 }, random);
   const roll = random();
   let kind;
@@ -296,7 +326,7 @@ function randomOp(random) {
   else if (roll < 0.5) kind = 'switch';
   else if (roll < 0.51) kind = 'reload';
   else if (roll < 0.54) kind = 'update';
-  else kind = pick(editKinds, random());
+  else kind = pick(kinds, random());
   return { kind, r };
 }
 
@@ -412,9 +442,9 @@ async function switchHistory(c, histories, r, check) {
   return check('switch');
 }
 
-function randomOps(seed, steps) {
+function randomOps(seed, steps, kinds = editKinds) {
   const random = generator(seed);
-  return Array.from({ length: steps }, () => randomOp(random));
+  return Array.from({ length: steps }, () => randomOp(random, kinds));
 }
 
 // The shortest list of ops (removing runs of them, then single ones) that
@@ -447,12 +477,13 @@ async function shrink(mod, ops, options, attempts = 300) {
   return { ops: best, failure };
 }
 
-// A walk of `steps` ops from `seed`; a failure comes shrunk, with its calls.
-async function walk(mod, seed, steps, { pixelsEvery = 5, shrinkAttempts = 300 } = {}) {
+// A walk of `steps` ops from `seed`, its edits of `kinds` (all by default);
+// a failure comes shrunk, with its calls.
+async function walk(mod, seed, steps, { pixelsEvery = 5, shrinkAttempts = 300, kinds = editKinds } = {}) {
   const image = imageFile();
   try {
     const options = { pixelsEvery, image };
-    const ops = randomOps(seed, steps);
+    const ops = randomOps(seed, steps, kinds);
     const result = await runOps(mod, ops, options);
     if (!result.failure) return result;
     const shrunk = await shrink(mod, ops, options, shrinkAttempts);
@@ -466,4 +497,4 @@ async function walk(mod, seed, steps, { pixelsEvery = 5, shrinkAttempts = 300 } 
   }
 }
 
-module.exports = { walk, runOps, randomOps, generator };
+module.exports = { walk, runOps, randomOps, generator, editKinds };

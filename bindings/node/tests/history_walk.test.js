@@ -7,16 +7,26 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
-const { walk } = require('./history_walk.js');
+const { walk, editKinds } = require('./history_walk.js');
 
-// Walks that once found differences (the camera's place among the scene's
-// children, a spot colour's components, frames of another step, a redo over
-// edits not laid out yet), with the number of their ops.
-const walks = [[1, 200], [2, 200], [3, 200], [6, 200], [9, 200], [2326, 90]];
+// The edit kinds of the walk before it had placeholders, dash patterns and
+// scene layouts (the kinds added since come after them): the walks found
+// with them keep their ops.
+const firstKinds = editKinds.slice(0, editKinds.indexOf('placeholder'));
 
-for (const [seed, steps] of walks) {
-  test(`history walk of seed ${seed}: every restored step is what a load of its document gives`, async () => {
-    const { checks, failure } = await walk(mod, seed, steps, { pixelsEvery: 6 });
+// Walks that once found differences, with the number of their ops and the
+// kinds of their edits: the camera's place among the scene's children, a
+// spot colour's components, frames of another step, a redo over edits not
+// laid out yet; then a text or the scene made a placeholder without the
+// controls a load gives it (6), an empty dash pattern that a load fills in
+// (28), and a stack layout set by key without the stack a load makes (4).
+const walks = [[1, 200, firstKinds], [2, 200, firstKinds], [3, 200, firstKinds], [6, 200, firstKinds],
+  [9, 200, firstKinds], [2326, 90, firstKinds], [6, 200], [28, 200], [4, 200]];
+
+for (const [seed, steps, kinds] of walks) {
+  const which = kinds === firstKinds ? 'the first edit kinds' : 'every edit kind';
+  test(`history walk of seed ${seed} over ${which}: every restored step is what a load of its document gives`, async () => {
+    const { checks, failure } = await walk(mod, seed, steps, { pixelsEvery: 6, kinds });
     assert.equal(failure, null,
       failure && `seed ${seed}, op ${failure.at}: ${failure.shrunk}\nthe calls:\n${failure.calls}`);
     assert.ok(checks >= 10, `only ${checks} states were compared`);
