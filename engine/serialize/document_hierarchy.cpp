@@ -19,8 +19,12 @@ void ForestCheck::addEdge(std::uint32_t parent, std::uint32_t child) {
   if (!known_.contains(parent)) fail(fmt::format("the hierarchy names the unknown block {}", parent));
   if (!known_.contains(child)) fail(fmt::format("the hierarchy names the unknown block {}", child));
   if (parent == child) fail(fmt::format("block {} is its own child", child));
+  // One lookup per edge: a child met again, under another parent or under
+  // the same one, is refused where it is met.
   const auto [it, inserted] = parentOf_.emplace(child, parent);
-  if (!inserted && it->second != parent) fail(fmt::format("block {} has two parents", child));
+  if (inserted) return;
+  if (it->second != parent) fail(fmt::format("block {} has two parents", child));
+  fail(fmt::format("block {} is listed more than once among the children of block {}", child, parent));
 }
 
 void ForestCheck::requireAcyclic() const {

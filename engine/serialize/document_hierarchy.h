@@ -1,6 +1,7 @@
 // The hierarchy records of documents: read from the parsed tree with the
-// forest check (known blocks, one parent each, no cycle, bounded depth),
-// written as {"root", "children"}, and applied to the loaded blocks.
+// forest check (known blocks, one parent each that lists them once, no
+// cycle, bounded depth), written as {"root", "children"}, and applied to the
+// loaded blocks.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@
 
 namespace qor::editor::sceneio {
 
-// Parent per child; a child may not have two different parents, and
-// following parents never comes back to where it started.
+// Parent per child; a child may not have two different parents nor be
+// listed twice by its parent, and following parents never comes back to
+// where it started.
 class ForestCheck {
  public:
   explicit ForestCheck(const std::unordered_set<std::uint32_t>& known) : known_(known) {}

@@ -4,6 +4,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { mod, cpuEngine, sceneStructure } = require('./support.js');
+const { readZipEntries, storedZip } = require('./zip_files.js');
+const { pump } = require('../../../index.js');
 
 async function saveReload(engine, scene, options) {
   const text = await engine.saveSceneToString(scene, options);
@@ -103,17 +105,25 @@ test('a document that is not a scene rejects with the engine error', async (t) =
   }
 });
 
-test('a document whose effect lacks a member, or holds one of the wrong kind, rejects naming the member', async (t) => {
-  const engine = cpuEngine(t);
+// A scene with a page holding a rectangle graphic.
+function pageWithRect(engine) {
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.appendChild(scene, page);
   const graphic = engine.create('graphic');
   engine.setShape(graphic, engine.createShape('rect'));
   engine.appendChild(page, graphic);
+  return { scene, page, graphic };
+}
+
+// The JSON of a saved document, and a document text from JSON.
+const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+const encode = (doc) => `QOR1${Buffer.from(JSON.stringify(doc)).toString('base64')}`;
+
+test('a document whose effect lacks a member, or holds one of the wrong kind, rejects naming the member', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, graphic } = pageWithRect(engine);
   engine.appendEffect(graphic, engine.createEffect('mirror'));
-  const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
-  const encode = (doc) => `QOR1${Buffer.from(JSON.stringify(doc)).toString('base64')}`;
   const mirrorOf = (elements) => elements.find((element) => element.id === '//velmar.qor/effect/mirror');
   const sceneText = await engine.saveSceneToString(scene);
   const blocksText = await engine.saveBlocksToString([graphic]);
@@ -136,6 +146,47 @@ test('a document whose effect lacks a member, or holds one of the wrong kind, re
         return true;
       });
     }
+  }
+  assert.deepEqual(engine.getChildren(page), [graphic], 'the scene stays');
+});
+
+test('a document that lists a child more than once is refused, naming the child, before its blocks are read', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, graphic } = pageWithRect(engine);
+  // The page lists the graphic three times; the graphic's opacity is one
+  // that only reading the element refuses, which the hierarchy check comes
+  // before.
+  const damage = (doc, elements, hierarchies) => {
+    for (const hierarchy of hierarchies) {
+      const entry = hierarchy.children.find((e) => e.key === page);
+      entry.value.push(graphic, graphic);
+    }
+    elements.find((element) => element.entity === graphic).opacity = 1e300;
+    return doc;
+  };
+  const damagedScene = (text) => {
+    const doc = decode(text);
+    return encode(damage(doc, doc.designElements, [doc.hierarchy]));
+  };
+  const sceneText = damagedScene(await engine.saveSceneToString(scene));
+  const blocksDoc = decode(await engine.saveBlocksToString([page]));
+  const blocksText = encode(damage(blocksDoc, blocksDoc.designElements.designElements, blocksDoc.designElements.hierarchies));
+  const archive = readZipEntries(await engine.saveSceneToArchive(scene));
+  assert.equal(archive[0].name, 'scene.scene');
+  archive[0].data = Buffer.from(damagedScene(archive[0].data.toString('latin1')), 'latin1');
+  const archiveUrl = engine.createBuffer();
+  engine.setBufferData(archiveUrl, 0, new Uint8Array(storedZip(archive)));
+  const why = `[block ${graphic} is listed more than once among the children of block ${page}]`;
+  const loads = [
+    ['scene', () => engine.loadSceneFromString(sceneText), 'scene'],
+    ['blocks', () => engine.loadBlocksFromString(blocksText), 'blocks'],
+    ['scene archive', () => pump(engine, engine.loadSceneFromArchiveURL(archiveUrl)), 'scene'],
+  ];
+  for (const [what, load, kind] of loads) {
+    await assert.rejects(load(), (error) => {
+      assert.equal(error.message, `${why} Received ${kind} input is not a valid serialization.\n`, what);
+      return true;
+    }, what);
   }
   assert.deepEqual(engine.getChildren(page), [graphic], 'the scene stays');
 });

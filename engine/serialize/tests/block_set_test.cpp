@@ -112,6 +112,11 @@ TEST_F(BlockSetTest, FailedLoadsDestroyWhatTheyMade) {
       {"cycle",
        [&](json& d) { d["designElements"]["hierarchies"][0]["children"].push_back({{"key", graphicId}, {"value", {pageId}}}); }},
       {"unknown child", [](json& d) { d["designElements"]["hierarchies"][0]["children"][0]["value"].push_back(12345); }},
+      {"child listed twice",
+       [](json& d) {
+         auto& children = d["designElements"]["hierarchies"][0]["children"][0]["value"];
+         children.push_back(children[0]);
+       }},
       {"unknown parent without children",
        [](json& d) { d["designElements"]["hierarchies"][0]["children"].push_back({{"key", 12345}, {"value", json::array()}}); }},
       {"render block as child",

@@ -287,6 +287,8 @@ TEST_F(SceneDocumentTest, RefusedDocumentsLeaveTheSceneAlone) {
       {"archive without source", [](json& d) { d["isPartOfArchive"] = true; }, ErrorId::EDITOR_SCENE_REQUIRES_URL_LOAD},
       {"cycle", [&](json& d) { childrenOf(d, graphicId).push_back(sceneId); }, ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {"shared child", [&](json& d) { childrenOf(d, sceneId).push_back(graphicId); }, ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      {"child listed twice", [&](json& d) { childrenOf(d, pageId).push_back(graphicId); },
+       ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {"own child", [&](json& d) { childrenOf(d, pageId).push_back(pageId); }, ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {"unknown child", [&](json& d) { childrenOf(d, pageId).push_back(777); }, ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {"unknown parent without children",
