@@ -58,6 +58,23 @@ struct DecodeLimits {
   // rasteriser walks every pixel row and column an outline spans, inside
   // the frame or not, about 0.1 ns each.
   std::uint64_t maxLottieOutlineLength = 100000000;
+  // The layers a Lottie animation defines, its precompositions' included,
+  // as its text gives them (lottie_layer_count.h): an animation of more is
+  // refused before any of it is parsed.
+  std::uint64_t maxLottieLayers = 10000;
+  // The elements of an SVG document, those of the SVG images it embeds
+  // included: the renderer keeps about 1.7 KiB of every element and takes
+  // some 10 microseconds to draw a plain shape.
+  std::uint64_t maxSvgElements = 100000;
+  // The characters of text an SVG document draws, every <use> instance
+  // counted again (from 30 microseconds a character at small sizes to
+  // several hundred at the largest glyphs the drawing allows), and the
+  // characters of one run of text: the renderer measures each run as one
+  // outline, at a cost that grows with the square of its length (a run of
+  // 1,000 characters about 0.1 s at small sizes, 2 s at the largest; of
+  // 500, a quarter of that).
+  std::uint64_t maxSvgTextLength = 10000;
+  std::uint64_t maxSvgTextRun = 500;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP and PNG to any size) decode to the smallest size whose larger side
   // is at least this (WebP and PNG to the size whose larger side is this,

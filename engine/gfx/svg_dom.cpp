@@ -57,12 +57,13 @@ int unitNumber(RsvgUnit u) {
 
 SvgDom::~SvgDom() = default;
 
-std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const std::uint8_t> bytes) {
+std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const std::uint8_t> bytes,
+                                                                  const DecodeLimits& limits) {
   if (bytes.empty()) return std::unexpected("Failed to parse SVG.");
   const std::string inlined =
       inlineSvgStyles(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   // The renderer sees only what the engine's own pass lets through.
-  auto sanitized = sanitizeSvg(inlined);
+  auto sanitized = sanitizeSvg(inlined, limits);
   if (!sanitized) return std::unexpected(std::move(sanitized.error()));
   const std::string& text = sanitized->text;
   GError* error = nullptr;

@@ -8,16 +8,19 @@
 #include <string>
 
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {
 
 class SvgDom {
  public:
   // Parses the text after inlining its class styles and passing it
-  // through the engine's limits (svg_sanitizer.h). Embedded data-URI
-  // images are available to the document; nothing else is fetched. An
-  // error text for empty, unparsable or refused data.
-  static std::expected<std::shared_ptr<SvgDom>, std::string> make(std::span<const std::uint8_t> bytes);
+  // through the engine's limits and the budget of `limits`
+  // (svg_sanitizer.h). Embedded data-URI images are available to the
+  // document; nothing else is fetched. An error text for empty, unparsable
+  // or refused data.
+  static std::expected<std::shared_ptr<SvgDom>, std::string> make(std::span<const std::uint8_t> bytes,
+                                                                  const DecodeLimits& limits = {});
   ~SvgDom();
 
   // The root's width and height in pixels at 96 per inch; 0 for units that

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/gfx/contour_measure.h"
+#include "engine/gfx/svg_budget_refusals.h"
 #include "engine/gfx/svg_declarations.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/gfx/svg_limits.h"
@@ -23,6 +24,8 @@ constexpr const char* kXIncludeNamespace = "http://www.w3.org/2001/XInclude";
 struct LimitContext {
   double fontSize = kSvgDefaultFontSize;
   double viewport = 100;
+  // Within a text element, where character data is drawn.
+  bool text = false;
 };
 
 string_view namespaceOf(const xmlNode* node) {
@@ -174,6 +177,32 @@ std::size_t ownCharacters(const xmlNode* node) {
   return count;
 }
 
+// The characters (not bytes) of an element's own character data, and the
+// most of them in one run: the renderer lays out the text between two
+// child elements as one piece, comments and processing instructions
+// within it left out.
+struct TextRuns {
+  std::uint64_t characters = 0;
+  std::uint64_t longest = 0;
+};
+
+TextRuns textRunsOf(const xmlNode* node) {
+  TextRuns runs;
+  std::uint64_t run = 0;
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) {
+      run = 0;
+      continue;
+    }
+    if ((child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) || !child->content) continue;
+    for (const char* c = reinterpret_cast<const char*>(child->content); *c != '\0'; ++c) {
+      if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++run, ++runs.characters;
+    }
+    runs.longest = std::max(runs.longest, run);
+  }
+  return runs;
+}
+
 struct ElementPass {
   PassState& state;
   xmlNode* node;
@@ -252,8 +281,10 @@ struct ElementPass {
     }
     const string_view name = localName(node);
     if ((name == "image" || name == "feImage") && value.size() > 5 && equalsIgnoringCase(value.substr(0, 5), "data:")) {
-      if (auto safe = limitEmbeddedImage(value, state.embeddedDepth)) {
-        if (*safe != a.value) set(a.attr, *safe);
+      if (auto safe = limitEmbeddedImage(value, state)) {
+        if (safe->href != a.value) set(a.attr, safe->href);
+        state.embeddedElements += safe->elements;
+        info.drawnCharacters += safe->textCharacters;
         return;
       }
     }
@@ -345,9 +376,17 @@ struct ElementPass {
     const string_view name = localName(node);
     if (name == "svg" || name == "symbol") own.viewport = viewportElement(parent, base);
     info.text = name == "text" || name == "tspan" || name == "textPath" || name == "tref";
+    own.text = parent.text || info.text;
     info.dashPeriod = styleDash ? styleDash : attributeDash;
     info.outline = outline(name, base);
     if (info.text) info.characters = ownCharacters(node);
+    if (own.text) {
+      const TextRuns runs = textRunsOf(node);
+      info.drawnCharacters += runs.characters;
+      if (runs.longest > state.limits.maxSvgTextRun && state.refusal.empty()) {
+        state.refusal = runTooLong(state.limits.maxSvgTextRun);
+      }
+    }
     if (styleAttr && styleChanged) {
       std::erase_if(style, [](const SvgDeclaration& d) { return d.name.empty(); });
       set(styleAttr, writeSvgDeclarations(style));
@@ -358,6 +397,11 @@ struct ElementPass {
 };
 
 void limitElement(xmlNode* node, const LimitContext& parent, PassState& state) {
+  if (!state.refusal.empty()) return;
+  if (state.elementCount() >= state.limits.maxSvgElements) {
+    state.refusal = tooManyElements(state.limits.maxSvgElements);
+    return;
+  }
   const string_view name = localName(node);
   // Style sheets: the class rules of the first are inlined by now, and the
   // renderer gets no other.

@@ -3,6 +3,7 @@
 // through the image loaders it finds), out of the pass's sight.
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/gfx/image_codec.h"
@@ -75,17 +76,22 @@ bool isSafeRaster(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> limitEmbeddedImage(string_view href, int embeddedDepth) {
+std::optional<EmbeddedImage> limitEmbeddedImage(string_view href, const PassState& state) {
   const auto payload = dataPayload(href);
   if (!payload || payload->empty()) return std::nullopt;
-  if (isSafeRaster(*payload)) return std::string(href);
+  if (isSafeRaster(*payload)) return EmbeddedImage{std::string(href)};
   // Anything else may be an SVG document to the renderer, however typed.
-  if (embeddedDepth + 1 >= kMaxEmbeddedDepth) return std::nullopt;
-  auto nested = sanitizeSvgAt(inlineSvgStyles(*payload), embeddedDepth + 1);
+  if (state.embeddedDepth + 1 >= kMaxEmbeddedDepth) return std::nullopt;
+  // Its elements count with the embedding document's; its text counts
+  // where the image is drawn.
+  DecodeLimits left = state.limits;
+  left.maxSvgElements -= std::min(left.maxSvgElements, state.elementCount());
+  auto nested = sanitizeSvgAt(inlineSvgStyles(*payload), state.embeddedDepth + 1, left);
   if (!nested) return std::nullopt;
   std::unique_ptr<gchar, decltype(&g_free)> encoded(
       g_base64_encode(reinterpret_cast<const guchar*>(nested->text.data()), nested->text.size()), &g_free);
-  return "data:image/svg+xml;base64," + std::string(encoded.get());
+  return EmbeddedImage{"data:image/svg+xml;base64," + std::string(encoded.get()), nested->elements,
+                       nested->textCharacters};
 }
 
 }  // namespace qor::gfx::svg_pass

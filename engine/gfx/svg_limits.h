@@ -12,9 +12,12 @@ namespace qor::gfx {
 
 // The largest font size, in user units. The renderer's text layout counts
 // in 1/1024 px in 32 bits and aborts the process when a line's height
-// overflows; the tallest fallback fonts are about 3.5 em high, so 1e5
-// leaves a wide margin below 2^21 px.
-inline constexpr double kSvgMaxFontSize = 1e5;
+// overflows (the tallest fallback fonts are about 3.5 em high, 2^21 px is
+// the bound), and it makes its fonts at the size in user units, whatever
+// the transforms: the font library holds pixel sizes in 16 bits, and the
+// drawing library leaks what it allocated for a font of 65,536 px or more,
+// which the font library refuses.
+inline constexpr double kSvgMaxFontSize = 65000;
 // The largest length, position or spacing, in user units.
 inline constexpr double kSvgMaxLength = 1e6;
 // The most turbulence octaves: each costs a pass over every pixel, and

@@ -3,6 +3,7 @@
 // text reaches through them.
 #include <cmath>
 
+#include "engine/gfx/svg_budget_refusals.h"
 #include "engine/gfx/svg_limits.h"
 #include "engine/gfx/svg_sanitizer_pass.h"
 
@@ -46,10 +47,12 @@ int longestChain(ElementInfo& info, int level) {
 }
 
 struct Instances {
+  const DecodeLimits& limits;
   long visits = 0;
   double largestText = 0;
   double dashes = 0;
-  const char* error = nullptr;
+  std::uint64_t characters = 0;
+  std::string error;
 
   double viewBoxScale(const ElementInfo& info, const ElementInfo* use) const {
     if (info.root || !(info.viewBoxWidth > 0 && info.viewBoxHeight > 0)) return 1;
@@ -62,7 +65,7 @@ struct Instances {
   // `instanced` tells whether `info` is inside an instance.
   void walk(ElementInfo& info, double parentFontSize, double parentScale, double parentDash, const ElementInfo* use,
             bool instanced, int level) {
-    if (error) return;
+    if (!error.empty()) return;
     if (level > kSvgMaxDepth) {
       error = kTooDeep;
       return;
@@ -80,6 +83,11 @@ struct Instances {
     }
     const double scale = parentScale * info.transformScale * viewBoxScale(info, use);
     if (info.text) largestText = std::max(largestText, fontSize * scale);
+    characters += info.drawnCharacters;
+    if (characters > limits.maxSvgTextLength) {
+      error = tooMuchText(limits.maxSvgTextLength);
+      return;
+    }
     // Dash lengths and outlines are both in the element's user units.
     const double dash = info.dashPeriod.value_or(parentDash);
     if (dash > 0) {
@@ -102,14 +110,14 @@ struct Instances {
 
 }  // namespace
 
-std::expected<double, std::string> checkReferences(xmlNode* root) {
+std::expected<DrawnText, std::string> checkReferences(xmlNode* root, const DecodeLimits& limits) {
   ElementInfo* info = infoOf(root);
-  if (info == nullptr) return 0.0;
+  if (info == nullptr) return DrawnText{};
   if (longestChain(*info, 1) > kSvgMaxDepth) return std::unexpected(kTooDeep);
-  Instances instances;
+  Instances instances{.limits = limits};
   instances.walk(*info, kSvgDefaultFontSize, 1, 0, nullptr, false, 1);
-  if (instances.error) return std::unexpected(instances.error);
-  return std::isfinite(instances.largestText) ? instances.largestText : 0.0;
+  if (!instances.error.empty()) return std::unexpected(std::move(instances.error));
+  return DrawnText{std::isfinite(instances.largestText) ? instances.largestText : 0.0, instances.characters};
 }
 
 }  // namespace qor::gfx::svg_pass

@@ -8,6 +8,8 @@
 #include <climits>
 #include <memory>
 
+#include "engine/gfx/svg_budget_refusals.h"
+#include "engine/gfx/svg_element_count.h"
 #include "engine/gfx/svg_sanitizer_pass.h"
 
 namespace qor::gfx {
@@ -81,16 +83,23 @@ std::string serialize(xmlDoc* doc) {
 
 namespace svg_pass {
 
-std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, int embeddedDepth) {
+std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, int embeddedDepth,
+                                                       const DecodeLimits& limits) {
+  // A document of too many elements is refused before its tree is built.
+  if (countSvgElementTags(text, limits.maxSvgElements) > limits.maxSvgElements) {
+    return std::unexpected(tooManyElements(limits.maxSvgElements));
+  }
   Document doc = parseDocument(text);
   if (!doc) return std::unexpected(kParseError);
   xmlNode* root = xmlDocGetRootElement(doc.get());
   if (root == nullptr || localName(root) != "svg") return std::unexpected(kParseError);
   PassState state;
   state.embeddedDepth = embeddedDepth;
+  state.limits = limits;
   limitTree(root, state);
-  auto largest = checkReferences(root);
-  if (!largest) return std::unexpected(std::move(largest.error()));
+  if (!state.refusal.empty()) return std::unexpected(std::move(state.refusal));
+  auto drawn = checkReferences(root, limits);
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
   // Style sheets by processing instruction go with the others.
   for (xmlNode* node = doc->children; node != nullptr; node = node->next) {
     if (node->type == XML_PI_NODE && localName(node) == "xml-stylesheet") state.removals.push_back(node);
@@ -100,11 +109,13 @@ std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, in
     xmlFreeNode(node);
   }
   dropDocumentType(doc.get());
-  return SanitizedSvg{serialize(doc.get()), *largest};
+  return SanitizedSvg{serialize(doc.get()), drawn->largestSize, state.elementCount(), drawn->characters};
 }
 
 }  // namespace svg_pass
 
-std::expected<SanitizedSvg, std::string> sanitizeSvg(std::string_view text) { return svg_pass::sanitizeSvgAt(text, 0); }
+std::expected<SanitizedSvg, std::string> sanitizeSvg(std::string_view text, const DecodeLimits& limits) {
+  return svg_pass::sanitizeSvgAt(text, 0, limits);
+}
 
 }  // namespace qor::gfx

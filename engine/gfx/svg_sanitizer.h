@@ -18,12 +18,21 @@
 // chain of elements and references (children, <use>, url(#...), href) is
 // deeper than kSvgMaxDepth, whose <use> instances pass kSvgMaxInstances
 // or whose dash patterns would cut its outlines (bounded from above, <use>
-// instances included) into more than kSvgMaxDashes dashes is refused.
+// instances included) into more than kSvgMaxDashes dashes is refused, and
+// so is one beyond the budget of DecodeLimits: more elements than
+// maxSvgElements (counted from the text before it is parsed, then once its
+// entities are expanded, the elements of the SVG images it embeds
+// included), more characters of text drawn than maxSvgTextLength (every
+// <use> instance counted again) or a run of text (the characters between
+// two elements of text) longer than maxSvgTextRun.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+
+#include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {
 
@@ -45,10 +54,13 @@ struct SanitizedSvg {
   // times the scales of the transforms, nested viewports and <use>
   // elements on its way; 0 without text.
   double largestTextSize = 0;
+  // Its elements, and the characters of text it draws.
+  std::uint64_t elements = 0;
+  std::uint64_t textCharacters = 0;
 };
 
 // An error text for a document that is not well-formed XML or that is
 // refused.
-std::expected<SanitizedSvg, std::string> sanitizeSvg(std::string_view text);
+std::expected<SanitizedSvg, std::string> sanitizeSvg(std::string_view text, const DecodeLimits& limits = {});
 
 }  // namespace qor::gfx

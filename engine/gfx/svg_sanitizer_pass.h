@@ -50,6 +50,9 @@ struct ElementInfo {
   // characters of its own text.
   double outline = 0;
   std::size_t characters = 0;
+  // The characters of text it draws itself: those of its own text within a
+  // text element, those an SVG image it embeds draws.
+  std::uint64_t drawnCharacters = 0;
   // The fragments it names: url(#...) values and href="#..." (a <use>
   // element's own target apart).
   std::vector<std::string> referenceIds;
@@ -67,6 +70,27 @@ struct PassState {
   std::vector<xmlNode*> removals;
   // Nesting of embedded SVG images being passed.
   int embeddedDepth = 0;
+  // The budget (its SVG members), and the elements of the SVG images
+  // embedded so far.
+  DecodeLimits limits;
+  std::uint64_t embeddedElements = 0;
+  // Why the document is refused, once the walk finds it beyond the budget.
+  std::string refusal;
+  std::uint64_t elementCount() const { return elements.size() + embeddedElements; }
+};
+
+// What the reference check finds: the largest text size and the characters
+// of text drawn.
+struct DrawnText {
+  double largestSize = 0;
+  std::uint64_t characters = 0;
+};
+
+// An embedded SVG image made safe, with what it holds.
+struct EmbeddedImage {
+  std::string href;
+  std::uint64_t elements = 0;
+  std::uint64_t textCharacters = 0;
 };
 
 inline ElementInfo* infoOf(xmlNode* node) { return static_cast<ElementInfo*>(node->_private); }
@@ -76,17 +100,20 @@ inline std::string_view localName(const xmlNode* node) { return reinterpret_cast
 
 // Walks the tree from the root: limits every value, drops what may not
 // reach the renderer (into state.removals) and records each element's facts.
+// It stops at the first element beyond the budget, with state.refusal set.
 void limitTree(xmlNode* root, PassState& state);
 
 // Follows children, references and <use> instances from the root. The
-// document's largest text size, or an error text for a refused document.
-std::expected<double, std::string> checkReferences(xmlNode* root);
+// document's largest text size and the characters of text it draws, or an
+// error text for a refused document.
+std::expected<DrawnText, std::string> checkReferences(xmlNode* root, const DecodeLimits& limits);
 
-// An image href ("data:...") made safe for the renderer, or nothing when it
-// must go (see svg_sanitizer.h).
-std::optional<std::string> limitEmbeddedImage(std::string_view href, int embeddedDepth);
+// An image href ("data:...") of a document being passed made safe for the
+// renderer, or nothing when it must go (see svg_sanitizer.h).
+std::optional<EmbeddedImage> limitEmbeddedImage(std::string_view href, const PassState& state);
 
 // The pass at a nesting depth of embedded documents.
-std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, int embeddedDepth);
+std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, int embeddedDepth,
+                                                       const DecodeLimits& limits);
 
 }  // namespace qor::gfx::svg_pass

@@ -11,7 +11,6 @@
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/mipmaps.h"
 #include "engine/gfx/svg_dom.h"
-#include "engine/gfx/svg_shapes.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/raster_image.h"
@@ -19,6 +18,7 @@
 #include "engine/resources/svg_image.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
+#include "engine/utils/heap_release.h"
 
 namespace qor::compute {
 
@@ -79,22 +79,25 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
   return std::make_shared<RasterImage>(withMipmaps(std::move(*image), settings));
 }
 
-std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource) {
+std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource,
+                                  const settings::QORSettings& settings) {
   auto data = bytesOf(resource);
   if (!data) {
     logError(services, "SVG data not available.");
     return nullptr;
   }
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.get()), data->size);
-  auto document = gfx::SvgDom::make(bytes);
+  // The pass and the parse free what they built; a large document's free
+  // memory goes back to the system.
+  const utils::HeapGrowthMark mark;
+  auto document = gfx::SvgDom::make(bytes, decodeLimits(settings, 0));
+  mark.releaseFreeHeapIfGrown();
   if (!document) {
-    logError(services, "Failed to parse SVG.");
+    // The text begins with "Failed to parse SVG." and says why.
+    logError(services, document.error());
     return nullptr;
   }
-  // The shapes are for recoloured drawing and outlines; a document only the
-  // renderer reads still draws.
-  auto shapes = gfx::SvgShapes::parse(bytes);
-  return std::make_shared<SVGImage>(std::move(*document), shapes ? std::move(*shapes) : gfx::SvgShapes{});
+  return std::make_shared<SVGImage>(std::move(*document), *data);
 }
 
 }  // namespace
@@ -112,15 +115,19 @@ std::shared_ptr<gfx::Image> withMipmaps(std::shared_ptr<gfx::Image> image, const
 
 gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSide) {
   constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+  const auto limit = [](int value) { return value > 0 ? std::uint64_t(value) : none; };
   const settings::ImageDecodingSettings& budget = settings.imageDecoding;
-  return gfx::DecodeLimits{.maxPixels = budget.maxPixels > 0 ? std::uint64_t(budget.maxPixels) : none,
+  return gfx::DecodeLimits{.maxPixels = limit(budget.maxPixels),
                            .maxBytes = budget.maxMemoryMiB > 0 ? std::uint64_t(budget.maxMemoryMiB) << 20 : none,
-                           .maxFrames = budget.maxFrames > 0 ? std::uint64_t(budget.maxFrames) : none,
-                           .maxLottieItems = budget.maxLottieItems > 0 ? std::uint64_t(budget.maxLottieItems) : none,
-                           .maxLottieDashes = budget.maxLottieDashes > 0 ? std::uint64_t(budget.maxLottieDashes) : none,
-                           .maxLottiePoints = budget.maxLottiePoints > 0 ? std::uint64_t(budget.maxLottiePoints) : none,
-                           .maxLottieOutlineLength =
-                               budget.maxLottieOutlineLength > 0 ? std::uint64_t(budget.maxLottieOutlineLength) : none,
+                           .maxFrames = limit(budget.maxFrames),
+                           .maxLottieItems = limit(budget.maxLottieItems),
+                           .maxLottieDashes = limit(budget.maxLottieDashes),
+                           .maxLottiePoints = limit(budget.maxLottiePoints),
+                           .maxLottieOutlineLength = limit(budget.maxLottieOutlineLength),
+                           .maxLottieLayers = limit(budget.maxLottieLayers),
+                           .maxSvgElements = limit(budget.maxSvgElements),
+                           .maxSvgTextLength = limit(budget.maxSvgTextLength),
+                           .maxSvgTextRun = limit(budget.maxSvgTextRun),
                            .maxSide = maxSide,
                            .downscale = kDownscaleFilter};
 }
@@ -128,7 +135,7 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
 std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
                                     const settings::QORSettings& settings, int maxSize) {
   if (resource.state != resource::ResourceState::Ready) return nullptr;
-  if (resource.mimeType == types::MimeType::ImageSvg) return decodeSvg(services, resource);
+  if (resource.mimeType == types::MimeType::ImageSvg) return decodeSvg(services, resource, settings);
   if (!isRasterType(resource.mimeType)) {
     logError(services, "Unsupported image mime type: " + types::mimeTypeToString(resource.mimeType));
     return nullptr;

@@ -1,6 +1,7 @@
 #include "engine/resources/svg_image.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -12,11 +13,18 @@
 
 namespace qor::compute {
 
-SVGImage::SVGImage(std::shared_ptr<const gfx::SvgDom> document, gfx::SvgShapes shapes)
-    : document_(std::move(document)),
-      shapes_(std::move(shapes)),
-      width_(document_->width()),
-      height_(document_->height()) {}
+SVGImage::SVGImage(std::shared_ptr<const gfx::SvgDom> document, types::Data bytes)
+    : document_(std::move(document)), bytes_(std::move(bytes)), width_(document_->width()), height_(document_->height()) {}
+
+const gfx::SvgShapes& SVGImage::shapes() const {
+  std::call_once(readShapes_, [this] {
+    const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(bytes_.bytes.get()), bytes_.size);
+    if (auto parsed = gfx::SvgShapes::parse(text)) shapes_ = std::move(*parsed);
+    // The text was the shapes' only use.
+    bytes_ = {};
+  });
+  return shapes_;
+}
 
 void SVGImage::render(gfx::Canvas& canvas, std::optional<gfx::ColorARGB> fill,
                       std::optional<gfx::ColorARGB> stroke) const {
@@ -25,7 +33,7 @@ void SVGImage::render(gfx::Canvas& canvas, std::optional<gfx::ColorARGB> fill,
     return;
   }
   gfx::ColorOverrideCanvas recolouring(canvas, fill, stroke);
-  shapes_.draw(recolouring);
+  shapes().draw(recolouring);
 }
 
 std::shared_ptr<gfx::Image> SVGImage::rasterize(int width, int height) const {
@@ -34,7 +42,7 @@ std::shared_ptr<gfx::Image> SVGImage::rasterize(int width, int height) const {
 
 gfx::Path SVGImage::getOutlinePath() const {
   gfx::PathExtractor extractor;
-  shapes_.draw(extractor);
+  shapes().draw(extractor);
   std::vector<gfx::Path> paths = extractor.paths();
   if (paths.empty()) return {};
   // Largest bounding boxes first, so that small parts join a large body.

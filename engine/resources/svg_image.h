@@ -1,9 +1,12 @@
 // An image that stays a vector drawing: a parsed SVG document with the size
 // its root element declares, and its shapes as plain geometry for drawing
-// with replaced colours and for its outline.
+// with replaced colours and for its outline. The shapes are read from the
+// document's bytes when they are first needed: most images are only ever
+// drawn as they are, and a large document's shapes take megabytes.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "engine/gfx/color4f.h"
@@ -11,6 +14,7 @@
 #include "engine/gfx/path.h"
 #include "engine/gfx/svg_shapes.h"
 #include "engine/resources/compute_image.h"
+#include "engine/types/data.h"
 
 namespace qor::gfx {
 class SvgDom;
@@ -20,9 +24,10 @@ namespace qor::compute {
 
 class SVGImage : public IImage {
  public:
-  // `document` must not be null; `shapes` may be empty (a document the
-  // shape parser cannot read then has no recoloured drawing and no outline).
-  SVGImage(std::shared_ptr<const gfx::SvgDom> document, gfx::SvgShapes shapes);
+  // `document` must not be null; `bytes` are the text it was parsed from
+  // (a text the shape parser cannot read has no recoloured drawing and no
+  // outline).
+  SVGImage(std::shared_ptr<const gfx::SvgDom> document, types::Data bytes);
   ImageType getType() const override { return ImageType::SVG; }
   float getWidth() const override { return width_; }
   float getHeight() const override { return height_; }
@@ -41,8 +46,12 @@ class SVGImage : public IImage {
   const std::shared_ptr<const gfx::SvgDom>& document() const { return document_; }
 
  private:
+  const gfx::SvgShapes& shapes() const;
+
   std::shared_ptr<const gfx::SvgDom> document_;
-  gfx::SvgShapes shapes_;
+  mutable types::Data bytes_;
+  mutable std::once_flag readShapes_;
+  mutable gfx::SvgShapes shapes_;
   float width_ = 0;
   float height_ = 0;
 };

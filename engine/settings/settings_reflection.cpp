@@ -279,7 +279,11 @@ void registerPageAndRemainingGroups() {
       .member<&ImageDecodingSettings::maxLottieItems>("maxLottieItems")
       .member<&ImageDecodingSettings::maxLottieDashes>("maxLottieDashes")
       .member<&ImageDecodingSettings::maxLottiePoints>("maxLottiePoints")
-      .member<&ImageDecodingSettings::maxLottieOutlineLength>("maxLottieOutlineLength");
+      .member<&ImageDecodingSettings::maxLottieOutlineLength>("maxLottieOutlineLength")
+      .member<&ImageDecodingSettings::maxLottieLayers>("maxLottieLayers")
+      .member<&ImageDecodingSettings::maxSvgElements>("maxSvgElements")
+      .member<&ImageDecodingSettings::maxSvgTextLength>("maxSvgTextLength")
+      .member<&ImageDecodingSettings::maxSvgTextRun>("maxSvgTextRun");
   SettingsRecord<VideoExportSettings>("qor/core/VideoExportSettings")
       .member<&VideoExportSettings::minFramerate>("minFramerate")
       .member<&VideoExportSettings::maxFramerate>("maxFramerate");

@@ -16,16 +16,17 @@ const OPEN = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">';
 // The left half red, the right half blue, so that a drawn image shows.
 const HALVES = '<rect width="20" height="20" fill="#f00"/><rect x="20" width="20" height="20" fill="#00f"/>';
 
-// An engine whose base path is a fresh folder, and a 100 x 50 page with a
-// 40 x 20 graphic at (40, 10) whose image fill shows the file `name` with
-// the text `svg`.
-function graphicWithSvg(t, name, svg) {
+// An engine whose base path is a fresh folder, with the integer settings
+// given, and a 100 x 50 page with a 40 x 20 graphic at (40, 10) whose image
+// fill shows the file `name` with the text `svg`.
+function graphicWithSvg(t, name, svg, settings = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostile-svg-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, name);
   fs.writeFileSync(file, svg);
   const engine = mod.createEngine(dir, 'cpu');
   t.after(() => engine.dispose());
+  for (const [key, value] of Object.entries(settings)) engine.setSettingInt(key, value);
   const fill = engine.createFill('image');
   engine.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
   const { page } = pageWithGraphic(engine, [100, 50], 'rect', [40, 10, 40, 20], fill);
@@ -40,8 +41,7 @@ async function assertDrawsHalves(engine, page, label) {
 }
 
 test('an SVG image with text of a huge font size exports with the size brought within the limit', async (t) => {
-  // The text stands above the image: the renderer cannot make a font of the
-  // limit's size and draws a faint shade over its line instead.
+  // The text stands above the image.
   const cases = [
     ['attribute', `${OPEN}${HALVES}<text x="2" y="-30" font-size="1e9">Hi</text></svg>`],
     ['unit', `${OPEN}${HALVES}<text x="2" y="-30" font-size="3e8px">Hi</text></svg>`],
@@ -55,6 +55,37 @@ test('an SVG image with text of a huge font size exports with the size brought w
       await assertDrawsHalves(engine, page, label);
     });
   }
+});
+
+test('an SVG image of more elements or text than its budget is refused; the settings move the budget', async (t) => {
+  // Text drawn above the image, so that a drawn image shows its halves.
+  const text = (characters) => `<text x="2" y="-30">${characters}</text>`;
+  const svg = (body) => `${OPEN}${HALVES}${body}</svg>`;
+  const elements = (count) => '<g/>'.repeat(count);
+  // [setting, its default, limit, at the limit, past it]
+  const budgets = [
+    // The root and the two halves are three elements.
+    ['imageDecoding/maxSvgElements', 100000, 10, svg(elements(7)), svg(elements(8))],
+    ['imageDecoding/maxSvgTextLength', 10000, 20, svg(text('a'.repeat(12)) + text('é'.repeat(8))),
+      svg(text('a'.repeat(12)) + text('é'.repeat(9)))],
+    ['imageDecoding/maxSvgTextRun', 500, 10, svg(text(`${'a'.repeat(10)}<tspan>${'a'.repeat(10)}</tspan>`)),
+      svg(text(`${'a'.repeat(10)}<!-- -->a`))],
+  ];
+  for (const [setting, standard, limit, within, beyond] of budgets) {
+    await t.test(setting, async (t2) => {
+      assert.equal(graphicWithSvg(t2, 'default.svg', within).engine.getSettingInt(setting), standard);
+      const { engine, page } = graphicWithSvg(t2, 'budget.svg', within, { [setting]: limit });
+      await assertDrawsHalves(engine, page, `${setting}: at the limit`);
+      const refused = graphicWithSvg(t2, 'beyond.svg', beyond, { [setting]: limit });
+      await assert.rejects(refused.engine.exportToBuffer(refused.page, 'image/png'),
+        /The export was cancelled due to block \d+ having an error: IMAGE_DECODING_UNSUPPORTED/);
+      const unlimited = graphicWithSvg(t2, 'unlimited.svg', beyond, { [setting]: 0 });
+      await assertDrawsHalves(unlimited.engine, unlimited.page, `${setting}: no limit`);
+    });
+  }
+  // The default budget: a run of 501 characters.
+  const { engine, page } = graphicWithSvg(t, 'long-run.svg', svg(text('m'.repeat(501))));
+  await assert.rejects(engine.exportToBuffer(page, 'image/png'), /IMAGE_DECODING_UNSUPPORTED/);
 });
 
 test('an SVG image whose references nest past the limit is refused with the decoding error', async (t) => {

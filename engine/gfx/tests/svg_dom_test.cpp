@@ -2,6 +2,10 @@
 
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "engine/gfx/image.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_dom.h"
@@ -94,6 +98,22 @@ TEST(SvgDomTest, LargeTextRasterisesSmallerAndScalesUp) {
       EXPECT_NEAR(int(got >> shift & 255), int(argb >> shift & 255), 8) << x << ": " << std::hex << got;
     }
   }
+}
+
+TEST(SvgDomTest, TextAtTheLargestFontSizeLeavesNoMemoryBehind) {
+  // Sizes beyond the limit are brought to it; the drawing library leaks
+  // what it allocated for a font the font library refuses (from 65,536 px
+  // on), whatever the transforms scale it to.
+  for (const char* size : {"1e9", "65535", R"(1e5" transform="scale(0.001))"}) {
+    auto dom = parseSvg(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60" viewBox="0 0 120 60">)"
+                                    R"(<text x="4" y="20" font-size=")") +
+                        size + R"(">Ag</text></svg>)");
+    ASSERT_TRUE(dom);
+    EXPECT_TRUE(dom->rasterize(240, 120)) << size;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST(SvgStyleInlinerTest, ClassRulesBecomeStyleAttributes) {

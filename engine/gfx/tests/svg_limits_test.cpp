@@ -24,24 +24,27 @@ std::string kernel(int values) {
 TEST(SvgLimitsTest, BringsValuesWithinTheirLimits) {
   const LimitCase cases[] = {
       // Font sizes, resolved against the parent's size of 16.
-      {"font-size", "1e9", "100000"},
-      {"font-size", "3e8px", "100000"},
-      {"font-size", " -1e9 ", "-100000"},
-      {"font-size", "5e8em", "100000"},
-      {"font-size", "1e9%", "100000"},
-      {"font-size", "1e5in", "100000"},
+      {"font-size", "1e9", "65000"},
+      {"font-size", "3e8px", "65000"},
+      {"font-size", " -1e9 ", "-65000"},
+      {"font-size", "5e8em", "65000"},
+      {"font-size", "1e9%", "65000"},
+      {"font-size", "1e5in", "65000"},
       {"font-size", "2in", "2in"},
-      {"font-size", "6000EM", "6000EM"},
-      {"font-size", "7000em", "100000"},
+      {"font-size", "4000EM", "4000EM"},
+      {"font-size", "4100em", "65000"},
+      // From 65,536 px on the font library refuses the size.
+      {"font-size", "65535", "65000"},
+      {"font-size", "65000", "65000"},
       {"font-size", "larger", "larger"},
-      {"font-size", "larger", "100000", {.fontSize = 1e5}},
+      {"font-size", "larger", "65000", {.fontSize = 6e4}},
       {"font-size", "inherit", "inherit"},
       {"font-size", "1e9pz", std::nullopt},
       {"font-size", "calc(1e9px)", std::nullopt},
       {"font-size", "1e9 px", std::nullopt},
       {"font-size", "1e400", std::nullopt},
-      {"font", "bold 1e9px/2 serif", "bold 100000/2 serif"},
-      {"font", "italic larger serif", "italic 100000 serif", {.fontSize = 1e5}},
+      {"font", "bold 1e9px/2 serif", "bold 65000/2 serif"},
+      {"font", "italic larger serif", "italic 65000 serif", {.fontSize = 6e4}},
       {"font", "12px serif", "12px serif"},
       // Other lengths: em of the element's size, percentages of the viewport.
       {"letter-spacing", "1e9", "1000000"},
@@ -91,7 +94,7 @@ TEST(SvgLimitsTest, TellsTheFontSizeAValueGives) {
   } cases[] = {
       {"12", 12, false},   {"1in", 96, false},  {"2em", 20, true},     {"1ex", 5, true},
       {"50%", 5, true},    {"larger", 12, true}, {"medium", 16, false}, {"inherit", std::nullopt, false},
-      {"1e9", 1e5, false},
+      {"1e9", 65000, false},
   };
   for (const SizeCase& c : cases) {
     const auto limited = limitSvgValue(SvgLimit::FontSize, c.value, parent);

@@ -56,15 +56,15 @@ TEST(SvgSanitizerTest, LimitsAttributesAndStyleDeclarations) {
     std::string kept;     // in the result
     std::string dropped;  // not in the result
   } cases[] = {
-      {R"(<text font-size="1e9">A</text>)", R"(font-size="100000")", "1e9"},
-      {R"(<text style="font-size:3e8px">A</text>)", "font-size: 100000", "3e8"},
+      {R"(<text font-size="1e9">A</text>)", R"(font-size="65000")", "1e9"},
+      {R"(<text style="font-size:3e8px">A</text>)", "font-size: 65000", "3e8"},
       {R"(<text style="fill:red; font: bold 1e9px serif !important">A</text>)",
-       "fill: red; font: bold 100000 serif !important", "1e9"},
-      {R"(<text style="font-size:/* ; */5e8em">A</text>)", "font-size: 100000", "5e8"},
+       "fill: red; font: bold 65000 serif !important", "1e9"},
+      {R"(<text style="font-size:/* ; */5e8em">A</text>)", "font-size: 65000", "5e8"},
       {R"(<text style="font\-size:1e9px">A</text>)", "<text", "1e9"},
       {R"(<text font-size="1e9zz">A</text>)", "<text", "font-size"},
       {R"(<g font-size="1e5"><text font-size="3em" letter-spacing="1e9">A</text></g>)",
-       R"(font-size="100000" letter-spacing="1000000")", "3em"},
+       R"(font-size="65000" letter-spacing="1000000")", "3em"},
       {R"(<rect width="1e12" height="1e9%" stroke-width="1e30" rx="10"/>)",
        R"(width="1000000" height="1000000" stroke-width="1000000" rx="10")", "e12"},
       {R"(<filter id="f"><feTurbulence numOctaves="1000000000"/></filter>)", R"(numOctaves="10")", "1000000000"},
@@ -109,7 +109,7 @@ TEST(SvgSanitizerTest, PassesEmbeddedDocumentsThemselves) {
     const std::size_t end = out.find('"', at);
     const std::string payload = out.substr(at + 26, end - at - 26);
     const std::string nested = unbase64(payload);
-    EXPECT_NE(nested.find(R"(font-size="100000")"), std::string::npos) << nested;
+    EXPECT_NE(nested.find(R"(font-size="65000")"), std::string::npos) << nested;
   }
   // Neither XML nor a known image format: left out.
   const std::string out = passed(document(R"(<image width="9" height="9" href="data:;base64,H4sIAAAA"/>)"));
@@ -120,7 +120,7 @@ TEST(SvgSanitizerTest, ExpandsInternalEntitiesAndReadsNoExternalOnes) {
   const std::string internal = R"(<!DOCTYPE svg [<!ENTITY size "1e9"><!ENTITY t "<text font-size='&size;'>A</text>">]>)" +
                                document("&t;");
   const std::string out = passed(internal);
-  EXPECT_NE(out.find(R"(font-size="100000")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"(font-size="65000")"), std::string::npos) << out;
   EXPECT_EQ(out.find("ENTITY"), std::string::npos) << out;
   const std::string external = R"(<!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]>)" + document("<text>&x;</text>");
   const auto result = sanitizeSvg(external);
@@ -178,6 +178,78 @@ TEST(SvgSanitizerTest, TellsTheLargestTextThroughScalesAndInstances) {
     ASSERT_TRUE(result) << c.body;
     EXPECT_NEAR(result->largestTextSize, c.largest, 1e-9) << c.body;
   }
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(SvgSanitizerTest, KeepsToTheBudgetOfElementsAndText) {
+  const DecodeLimits budget{.maxSvgElements = 10, .maxSvgTextLength = 40, .maxSvgTextRun = 12};
+  const std::string elements = "the setting imageDecoding/maxSvgElements";
+  const std::string text = "the setting imageDecoding/maxSvgTextLength";
+  const std::string run = "the setting imageDecoding/maxSvgTextRun";
+  const std::string twelve = "abcdefghijkl";
+  const std::string tagged = "data:image/svg+xml;base64," + base64(document(repeated("<g/>", 4)));
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string refusal;  // empty: passes
+  } cases[] = {
+      {"nine elements and the root", document(repeated("<rect/>", 9)), ""},
+      {"ten and the root", document(repeated("<rect/>", 10)), elements},
+      // Counted from the text, before it is parsed: not even well-formed.
+      {"ten and the root, cut short", document(repeated("<rect/>", 10)).substr(0, std::string(kOpen).size() + 66),
+       elements},
+      {"comments, CDATA and instructions hold no elements",
+       document(repeated("<!-- <a/> --><?pi <b/> ?><text><![CDATA[<c/>]]></text>", 4)), ""},
+      // Counted again once the entities are expanded.
+      {"entities", R"(<!DOCTYPE svg [<!ENTITY four "<g/><g/><g/><g/>">]>)" + document("&four;&four;&four;"), elements},
+      // The image's five elements and five of its own.
+      {"an embedded image's elements", document(R"(<image href=")" + tagged + R"("/>)" + repeated("<g/>", 3)), ""},
+      {"an embedded image's elements count", document(R"(<image href=")" + tagged + R"("/>)" + repeated("<g/>", 4)),
+       elements},
+      {"an embedded image beyond the budget is left out",
+       document(repeated("<g/>", 6) + R"(<image href=")" + tagged + R"("/>)"), ""},
+      {"a run at the limit", document("<text>" + twelve + "</text>"), ""},
+      {"a run past the limit", document("<text>" + twelve + "m</text>"), run},
+      // Characters, not bytes; runs end at elements, not at comments.
+      {"characters", document("<text>" + repeated("\xc3\xa9", 12) + "</text>"), ""},
+      {"runs split by elements", document("<text>" + twelve + "<tspan>" + twelve + "</tspan>" + twelve + "</text>"), ""},
+      {"runs joined across a comment", document("<text>" + twelve + "<!-- -->m</text>"), run},
+      {"text outside text elements draws nothing", document("<g>" + twelve + twelve + "</g>"), ""},
+      {"the text drawn at the limit", document(repeated("<text>" + twelve + "</text>", 3) + "<text>abcd</text>"), ""},
+      {"past the limit", document(repeated("<text>" + twelve + "</text>", 3) + "<text>abcde</text>"), text},
+      {"each instance counts", document(R"(<defs><text id="t">)" + twelve + R"(</text></defs><use href="#t"/>)" +
+                                        R"(<use href="#t"/><use href="#t"/><use href="#t"/>)"), text},
+      {"an embedded image's text counts where it is drawn",
+       document(R"(<defs><image id="i" href="data:image/svg+xml;base64,)" +
+                base64(document("<text>" + twelve + "</text>")) +
+                R"("/></defs><use href="#i"/><use href="#i"/><use href="#i"/><use href="#i"/>)"),
+       text},
+  };
+  for (const Case& c : cases) {
+    const auto result = sanitizeSvg(c.text, budget);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(result) << c.name << ": " << (result ? "" : result.error());
+      continue;
+    }
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_TRUE(result.error().starts_with("Failed to parse SVG.")) << c.name << ": " << result.error();
+    EXPECT_NE(result.error().find(c.refusal), std::string::npos) << c.name << ": " << result.error();
+  }
+  // What it counted.
+  const auto counted = sanitizeSvg(document(R"(<defs><text id="t">)" + twelve + R"(</text></defs><use href="#t"/>)"),
+                                   budget);
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->elements, 4u);
+  EXPECT_EQ(counted->textCharacters, 24u);
+  // The embedded image beyond the budget went.
+  const auto left = sanitizeSvg(document(repeated("<g/>", 6) + R"(<image href=")" + tagged + R"("/>)"), budget);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->text.find("base64"), std::string::npos) << left->text;
 }
 
 TEST(SvgSanitizerTest, RefusesWhatIsNotAnSvgDocument) {

@@ -262,6 +262,18 @@ struct ImageDecodingSettings {
   int maxLottieDashes = 1000000;
   int maxLottiePoints = 1000000;
   int maxLottieOutlineLength = 100000000;
+  // The layers a Lottie animation defines (those of its precompositions
+  // included), counted from its text before anything of it is built.
+  int maxLottieLayers = 10000;
+  // The elements of an SVG document (those of the SVG images it embeds
+  // included), counted from its text before it is parsed and again once
+  // its entities are expanded; the characters of text it draws, every
+  // <use> instance counted again; and the characters of one run of text
+  // (between two elements), whose layout costs the renderer time that grows
+  // with the square of their number.
+  int maxSvgElements = 100000;
+  int maxSvgTextLength = 10000;
+  int maxSvgTextRun = 500;
 
   bool operator==(const ImageDecodingSettings&) const = default;
 };

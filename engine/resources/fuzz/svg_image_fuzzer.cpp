@@ -4,9 +4,11 @@
 // and recoloured. Built only with clang and libFuzzer (see scripts/fuzz.sh).
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
-// writes a few documents of its own (text, <use>, style text, filters,
-// patterns, markers, nested viewports and images) into <dir> as a starting
-// corpus beside the icons scripts/fuzz_seeds.sh copies, and exits.
+// writes a few documents of its own (text, text at the largest font size,
+// text beyond the budget, <use>, style text, filters, patterns, markers,
+// nested viewports, images and more elements than the budget) into <dir> as
+// a starting corpus beside the icons scripts/fuzz_seeds.sh copies, and
+// exits.
 // svg_image.dict beside this file lists element, attribute and property
 // names for libFuzzer's mutations.
 #include <cmath>
@@ -21,13 +23,16 @@
 
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_dom.h"
-#include "engine/gfx/svg_shapes.h"
 #include "engine/types/mime_detection.h"
 #include "engine/resources/svg_image.h"
 
 namespace {
 
 constexpr float kFrame = 256;
+
+// A budget small enough that the inputs of a few kilobytes the mutations
+// make reach it, and that what it lets through draws quickly.
+constexpr qor::gfx::DecodeLimits kBudget{.maxSvgElements = 2000, .maxSvgTextLength = 2000, .maxSvgTextRun = 300};
 
 constexpr const char* kSeeds[][2] = {
     {"text.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60" viewBox="0 0 120 60">
@@ -38,6 +43,15 @@ style="font: italic 2em serif; fill: #c00">Aa</text></g></svg>)svg"},
 <defs><symbol id="s" viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" stroke="#000" stroke-width="0.5"/></symbol>
 <g id="g"><use xlink:href="#s" width="20" height="20"/><use href="#s" x="20" width="20" height="20"/></g></defs>
 <use href="#g" transform="scale(2)"/><use href="#g" y="50" font-size="2em"/></svg>)svg"},
+    // Text at the largest font size, and a run of text a little longer
+    // than the budget allows, repeated by <use> elements.
+    {"huge-text.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60" viewBox="0 0 120 60">
+<text x="4" y="20" font-size="1e5">Ag</text><text x="4" y="50" font-size="65535" transform="scale(0.001)">Ag</text></svg>)svg"},
+    {"long-text.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="60"><defs><text id="t" y="20"
+font-size="12">The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog. The quick brown
+fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog.
+The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog.<tspan>and on</tspan></text>
+</defs><use href="#t"/><use href="#t" y="20"/><use href="#t" y="40"/></svg>)svg"},
     {"style.svg", R"svg(<?xml version="1.0"?>
 <!DOCTYPE svg [<!ENTITY red "#f00">]>
 <svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><style>.a{fill:&red;;stroke-width:3}</style>
@@ -64,6 +78,11 @@ void writeSeeds(const std::string& dir) {
     std::ofstream out(dir + "/" + name, std::ios::binary);
     out << text;
   }
+  // One element more than the budget allows (with the root).
+  std::ofstream out(dir + "/many-elements.svg", std::ios::binary);
+  out << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="9" height="9"/>)";
+  for (std::uint64_t i = 1; i < kBudget.maxSvgElements; ++i) out << "<g/>";
+  out << "</svg>";
 }
 
 void draw(const qor::compute::SVGImage& image, bool recoloured) {
@@ -101,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // as SVG when the resource says so.
   auto copy = std::make_unique<std::byte[]>(size);
   std::memcpy(copy.get(), data, size);
-  (void)qor::utils::detectMimeType(qor::types::URI{}, qor::types::Data(std::move(copy), std::uint32_t(size)));
+  const qor::types::Data bytesData(std::move(copy), std::uint32_t(size));
+  (void)qor::utils::detectMimeType(qor::types::URI{}, bytesData);
   const std::span<const std::uint8_t> bytes(data, size);
-  auto document = qor::gfx::SvgDom::make(bytes);
+  auto document = qor::gfx::SvgDom::make(bytes, kBudget);
   if (!document) return 0;
-  auto shapes = qor::gfx::SvgShapes::parse(bytes);
-  const qor::compute::SVGImage image(std::move(*document), shapes ? std::move(*shapes) : qor::gfx::SvgShapes{});
+  const qor::compute::SVGImage image(std::move(*document), bytesData);
   draw(image, false);
   draw(image, true);
   return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -18,9 +19,10 @@ SVGImage imageOf(const std::string& body, const std::string& size = R"~(width="1
   const std::string text = R"~(<svg xmlns="http://www.w3.org/2000/svg" )~" + size + ">" + body + "</svg>";
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   auto document = gfx::SvgDom::make(bytes);
-  auto shapes = gfx::SvgShapes::parse(bytes);
-  EXPECT_TRUE(document.has_value() && shapes.has_value());
-  return SVGImage(std::move(*document), std::move(*shapes));
+  EXPECT_TRUE(document.has_value() && gfx::SvgShapes::parse(bytes).has_value());
+  auto copy = std::make_unique<std::byte[]>(text.size());
+  std::memcpy(copy.get(), text.data(), text.size());
+  return SVGImage(std::move(*document), types::Data(std::move(copy), std::uint32_t(text.size())));
 }
 
 double areaOf(const gfx::Path& path) {
