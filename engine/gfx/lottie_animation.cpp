@@ -14,7 +14,9 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/lottie_content_check.h"
 #include "engine/gfx/lottie_image_assets.h"
+#include "engine/gfx/lottie_layer_count.h"
 #include "engine/gfx/lottie_repeated_members.h"
+#include "engine/utils/heap_release.h"
 
 namespace qor::gfx {
 
@@ -61,11 +63,26 @@ std::optional<std::string> refusedHeader(Lottie_Animation* a, const DecodeLimits
 
 std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::make(std::string_view json,
                                                                                   const DecodeLimits& limits) {
+  // The checks and the library's parse build trees of the whole text and
+  // free them; a large animation's free memory goes back to the system.
+  const utils::HeapGrowthMark mark;
+  auto made = parse(json, limits);
+  mark.releaseFreeHeapIfGrown();
+  return made;
+}
+
+std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::parse(std::string_view json,
+                                                                                   const DecodeLimits& limits) {
   // rlottie would share parsed models between animations of equal keys;
   // every animation here parses its own data.
   static std::once_flag noCache;
   std::call_once(noCache, [] { rlottie::configureModelCacheSize(0); });
   if (json.empty()) return std::unexpected("Failed to parse Lottie animation.");
+  // Counted from the text, before anything of it is built.
+  if (countLottieLayers(json, limits.maxLottieLayers) > limits.maxLottieLayers) {
+    return std::unexpected("Lottie animation has more than " + std::to_string(limits.maxLottieLayers) +
+                           " layers (the setting imageDecoding/maxLottieLayers).");
+  }
   // The checks and the library read the same members once each is given once.
   const std::optional<std::string> single = withLastOfRepeatedMembers(json);
   if (single) json = *single;

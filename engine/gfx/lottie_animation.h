@@ -18,7 +18,9 @@ class LottieAnimation {
  public:
   // Parses the animation's JSON. Only embedded image assets within the
   // decode budget are drawn; those that name files are never opened
-  // (lottie_image_assets.h). An error text for unparsable data.
+  // (lottie_image_assets.h). An animation of more layers than the limits'
+  // maxLottieLayers is refused before it is parsed (lottie_layer_count.h).
+  // An error text for unparsable or refused data.
   static std::expected<std::shared_ptr<LottieAnimation>, std::string> make(std::string_view json,
                                                                            const DecodeLimits& limits = {});
   ~LottieAnimation();
@@ -36,6 +38,8 @@ class LottieAnimation {
 
  private:
   LottieAnimation() = default;
+  static std::expected<std::shared_ptr<LottieAnimation>, std::string> parse(std::string_view json,
+                                                                            const DecodeLimits& limits);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int width_ = 0;

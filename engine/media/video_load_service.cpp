@@ -58,10 +58,17 @@ ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, c
     state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
                                     : resource::ResourceError::VideoDecodingFailed;
   }
-  if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
-    entry->state = resource::ResourceState::Failed;
-    entry->error = state.error;
-    entry->failure = state.failure;
+  auto& registry = services.get<resource::ResourceRegistry>();
+  if (state.error == resource::ResourceError::FetchFailed) {
+    if (auto* entry = registry.findResource(uri)) {
+      entry->state = resource::ResourceState::Failed;
+      entry->error = state.error;
+      entry->failure = state.failure;
+    }
+  } else {
+    // Bytes that do not decode are of no further use.
+    registry.failOnContent(uri, state.error, state.failure);
+    entries_[uri].resource.data.reset();
   }
   entries_[uri].loadState = state;
   return state;

@@ -63,9 +63,8 @@ ImageLoadResult loadImage(core::ServiceRegistry& services, const std::string& ur
     result.status = failed(resource::ResourceError::ImageDecodingFailed);
     if (!markUndecodable) {
       cache.noteUndecodable(uri, loaded.data.get());
-    } else if (resource::Resource* entry = registry.findResource(uri)) {
-      entry->state = resource::ResourceState::Failed;
-      entry->error = resource::ResourceError::ImageDecodingFailed;
+    } else {
+      registry.failOnContent(uri, resource::ResourceError::ImageDecodingFailed);
     }
     return result;
   }
@@ -100,10 +99,7 @@ ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::stri
   if (picture->bitmap() != nullptr) return result;
   services.get<logger::ILoggerService>().log(logger::LogLevel::Error, "Failed to decode image.");
   services.get<ImageCache>().removeImage(uri);
-  if (resource::Resource* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
-    entry->state = resource::ResourceState::Failed;
-    entry->error = resource::ResourceError::ImageDecodingFailed;
-  }
+  services.get<resource::ResourceRegistry>().failOnContent(uri, resource::ResourceError::ImageDecodingFailed);
   result.image = nullptr;
   result.status = failed(resource::ResourceError::ImageDecodingFailed);
   return result;

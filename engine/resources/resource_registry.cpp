@@ -64,6 +64,15 @@ Resource* ResourceRegistry::findResource(const std::string& uri) {
   return found != entries_.end() ? &found->second : nullptr;
 }
 
+void ResourceRegistry::failOnContent(const std::string& uri, ResourceError error, std::string failure) {
+  Resource* entry = findResource(uri);
+  if (entry == nullptr) return;
+  entry->state = ResourceState::Failed;
+  entry->error = error;
+  entry->failure = std::move(failure);
+  entry->data.reset();
+}
+
 bool ResourceRegistry::removeResource(const std::string& uri) { return entries_.erase(uri) > 0; }
 
 void ResourceRegistry::setResource(const std::string& uri, const Resource& resource) {

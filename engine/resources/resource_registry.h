@@ -48,6 +48,11 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
                        bool rangeReads = false);
   // Direct access to the entry; null when there is none.
   Resource* findResource(const std::string& uri);
+  // Fails the entry of `uri` for what its bytes hold (`error`, and why in
+  // `failure`) and lets the bytes go: nothing reads the bytes of a failed
+  // entry (archives leave failed resources out, a retry loads them anew).
+  // Nothing happens without an entry.
+  void failOnContent(const std::string& uri, ResourceError error, std::string failure = {});
   const std::unordered_map<std::string, Resource>& entries() const { return entries_; }
   // Removes the entry only; a pending load of the URI goes on.
   bool removeResource(const std::string& uri);

@@ -186,29 +186,57 @@ test('a Lottie animation whose frame builds more points of outlines than imageDe
   }
 });
 
-test('a Lottie animation whose frame rasterises more pixels of outlines than imageDecoding/maxLottieOutlineLength is refused', async (t) => {
-  const engine = cpuEngine(t);
-  assert.equal(engine.getSettingInt('imageDecoding/maxLottieOutlineLength'), 100000000);
-  // [the setting, refused]: a circle of 10 pixels' radius, filled once,
-  // rasterises about 63 pixels of outline; 0 sets no limit.
-  const cases = [[10, true], [1000, false], [0, false]];
-  for (const [limit, refused] of cases) {
-    const name = `outline-${limit}.json`;
-    engine.setSettingInt('imageDecoding/maxLottieOutlineLength', limit);
-    const { page, fill } = videoPage(engine, fileURI(write(name, repeatedPath(100, 1))), [32, 32]);
-    if (!refused) {
+// Each case [name, the animation's bytes, the setting's value, the refusal
+// or null]: a refused animation puts its fill in the decoding error state,
+// another draws red in the middle.
+async function assertLottieBudget(engine, setting, cases) {
+  for (const [name, bytes, limit, refusal] of cases) {
+    engine.setSettingInt(setting, limit);
+    const { page, fill } = videoPage(engine, fileURI(write(name, bytes)), [32, 32]);
+    if (!refusal) {
       await loaded(engine, fill);
       const [r, g, b] = await pixelAt(engine, page, 0.5, [32, 32]);
       assert.deepEqual([r, g, b].map((v) => Math.round(v / 32)), [8, 0, 0], name);
       continue;
     }
     await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)), (error) => {
-      assert.match(error.message, /rasterises more than 10 pixels of outlines in a frame/, name);
-      assert.match(error.message, /the setting imageDecoding\/maxLottieOutlineLength/, name);
+      assert.match(error.message, refusal, name);
+      assert.match(error.message, new RegExp(`the setting ${setting}`), name);
       return true;
     });
     assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, name);
   }
+}
+
+test('a Lottie animation whose frame rasterises more pixels of outlines than imageDecoding/maxLottieOutlineLength is refused', async (t) => {
+  const engine = cpuEngine(t);
+  assert.equal(engine.getSettingInt('imageDecoding/maxLottieOutlineLength'), 100000000);
+  // [the setting, refused]: a circle of 10 pixels' radius, filled once,
+  // rasterises about 63 pixels of outline; 0 sets no limit.
+  const circle = repeatedPath(100, 1);
+  await assertLottieBudget(engine, 'imageDecoding/maxLottieOutlineLength', [
+    ['outline-10.json', circle, 10, /rasterises more than 10 pixels of outlines in a frame/],
+    ['outline-1000.json', circle, 1000, null],
+    ['outline-0.json', circle, 0, null],
+  ]);
+});
+
+test('a Lottie animation of more layers than imageDecoding/maxLottieLayers is refused before it is parsed', async (t) => {
+  const engine = cpuEngine(t);
+  assert.equal(engine.getSettingInt('imageDecoding/maxLottieLayers'), 10000);
+  const red = (ind) => ({ ty: 1, ind, ip: 0, op: 30, st: 0, sw: 32, sh: 32, sc: '#ff0000',
+    ks: { o: { a: 0, k: 100 }, p: { a: 0, k: [16, 16] }, a: { a: 0, k: [16, 16] }, s: { a: 0, k: [100, 100] }, r: { a: 0, k: 0 } } });
+  const animation = (count) => Buffer.from(JSON.stringify({ v: '5.5.0', fr: 30, ip: 0, op: 30, w: 32, h: 32,
+    layers: Array.from({ length: count }, (_, i) => red(i + 1)) }));
+  // A text cut short after its layers is refused for them, not as JSON that
+  // does not parse; 0 sets no limit.
+  const refusal = /Lottie animation has more than 3 layers/;
+  await assertLottieBudget(engine, 'imageDecoding/maxLottieLayers', [
+    ['layers-3.json', animation(3), 3, null],
+    ['layers-4.json', animation(4), 3, refusal],
+    ['layers-4-cut.json', animation(4).subarray(0, -30), 3, refusal],
+    ['layers-4-unlimited.json', animation(4), 0, null],
+  ]);
 });
 
 test('a Lottie frame is drawn on a thread of its own: no call of an export holds the JavaScript thread', async (t) => {

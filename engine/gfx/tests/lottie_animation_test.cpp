@@ -63,6 +63,57 @@ TEST(LottieAnimationTest, BadDataGivesErrors) {
   EXPECT_FALSE(LottieAnimation::make("[1, 2, 3]").has_value());
 }
 
+// A solid layer of index `index`.
+std::string solidLayer(int index) {
+  return R"({"ty": 1, "ind": )" + std::to_string(index) + R"(, "ip": 0, "op": 30, "st": 0, "sw": 10, "sh": 10,
+    "sc": "#ff0000", "ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [5, 5, 0]}, "a": {"a": 0, "k": [5, 5, 0]},
+    "s": {"a": 0, "k": [100, 100, 100]}, "r": {"a": 0, "k": 0}}})";
+}
+
+std::string solidLayers(int count) {
+  std::string layers;
+  for (int i = 1; i <= count; ++i) layers += (i > 1 ? ", " : "") + solidLayer(i);
+  return layers;
+}
+
+TEST(LottieAnimationTest, MoreLayersThanTheBudgetAreRefusedBeforeTheAnimationIsParsed) {
+  DecodeLimits budget;
+  budget.maxLottieLayers = 6;
+  const std::string header = R"({"v": "5.5.2", "fr": 30, "ip": 0, "op": 30, "w": 10, "h": 10, )";
+  // A precomposition used by one layer: its layers count once each.
+  const std::string precomp = R"("assets": [{"id": "p", "layers": [)" + solidLayers(3) + R"(]}], )";
+  const std::string user = R"({"ty": 0, "ind": 9, "refId": "p", "w": 10, "h": 10, "ip": 0, "op": 30, "st": 0,
+    "ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [0, 0, 0]}, "a": {"a": 0, "k": [0, 0, 0]},
+    "s": {"a": 0, "k": [100, 100, 100]}, "r": {"a": 0, "k": 0}}})";
+  struct Case {
+    const char* name;
+    std::string json;
+    bool refused;
+  } cases[] = {
+      {"six layers", header + R"("layers": [)" + solidLayers(6) + "]}", false},
+      {"seven", header + R"("layers": [)" + solidLayers(7) + "]}", true},
+      {"seven, the text cut short", [&] {
+         const std::string whole = header + R"("layers": [)" + solidLayers(7) + "]}";
+         return whole.substr(0, whole.size() - 40);
+       }(), true},
+      {"a precomposition's", header + precomp + R"("layers": [)" + user + ", " + solidLayers(2) + "]}", false},
+      {"a precomposition's and four", header + precomp + R"("layers": [)" + user + ", " + solidLayers(3) + "]}", true},
+      {"a name written with escapes", header + R"("layers": [)" + solidLayers(7) + "]}", true},
+      {"strings and other members", header + R"("nm": "\"layers\": [{}, {}, {}, {}, {}, {}, {}]", "extra": [)" +
+                                         solidLayers(7) + R"(], "layers": [)" + solidLayers(1) + "]}", false},
+  };
+  for (const Case& c : cases) {
+    auto made = LottieAnimation::make(c.json, budget);
+    if (!c.refused) {
+      EXPECT_TRUE(made.has_value()) << c.name << ": " << (made ? "" : made.error());
+      continue;
+    }
+    ASSERT_FALSE(made.has_value()) << c.name;
+    EXPECT_EQ(made.error(), "Lottie animation has more than 6 layers (the setting imageDecoding/maxLottieLayers).")
+        << c.name;
+  }
+}
+
 // A solid layer animation with the given header members (frame rate, in
 // and out points, size).
 std::string headerAnimation(const std::string& header) {

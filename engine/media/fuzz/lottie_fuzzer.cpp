@@ -1,9 +1,10 @@
-// Feeds arbitrary bytes to the engine's Lottie loading (the image asset
-// filter, then the animation library's parser, through the container the
-// media loader makes for JSON files) under a small decode budget, so that
-// every animation that loads is small, and draws its first, middle and last
-// frames, then frames out of order and out of range. Built only with clang
-// and libFuzzer (see scripts/fuzz.sh).
+// Feeds arbitrary bytes to the engine's Lottie loading (the layer count, the
+// image asset filter, then the animation library's parser, through the
+// container the media loader makes for JSON files) under a small decode
+// budget (64 layers among it), so that every animation that loads is
+// small, and draws its first, middle and last frames, then frames out of
+// order and out of range. Built only with clang and libFuzzer (see
+// scripts/fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto bytes = std::make_unique<std::byte[]>(size);
   std::memcpy(bytes.get(), data, size);
-  const qor::gfx::DecodeLimits limits{.maxPixels = 1u << 16, .maxBytes = std::uint64_t(4) << 20, .maxFrames = 10000};
+  const qor::gfx::DecodeLimits limits{
+      .maxPixels = 1u << 16, .maxBytes = std::uint64_t(4) << 20, .maxFrames = 10000, .maxLottieLayers = 64};
   auto loaded = qor::compute::loadContainerBytes(qor::types::MimeType::Json,
                                                  qor::types::Data(std::move(bytes), std::uint32_t(size)), limits);
   if (!loaded.hasValue()) return 0;

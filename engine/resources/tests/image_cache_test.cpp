@@ -102,6 +102,8 @@ TEST(ImageCacheTest, UndecodableResourcesFailOnceAndAreMarkedInTheRegistry) {
     EXPECT_TRUE(env.log().saw(logger::LogLevel::Error, c.message));
     EXPECT_EQ(env.registry->findResource("mem://x")->state, ResourceState::Failed);
     EXPECT_EQ(env.registry->findResource("mem://x")->error, ResourceError::ImageDecodingFailed);
+    // Nothing is kept of bytes that do not decode.
+    EXPECT_EQ(env.registry->findResource("mem://x")->data, nullptr);
     EXPECT_EQ(env.images->size(), 0u);
     // The failed entry answers the next request; nothing is decoded again.
     const std::size_t lines = env.log().lines.size();
