@@ -178,6 +178,78 @@ async function exportWithFont(file) {
   return outcomes.join(', ');
 }
 
+// The resident memory of this process now, in MB.
+function residentNowMb() {
+  return Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]) / 1024;
+}
+
+// A file written piece by piece (so that making it holds none of it in
+// memory): `head`, `count` times `piece(i)`, `tail`.
+function writePieces(file, head, count, piece, tail) {
+  const out = fs.openSync(file, 'w');
+  let buffered = head;
+  for (let i = 0; i < count; i++) {
+    buffered += piece(i);
+    if (buffered.length > (1 << 20)) {
+      fs.writeSync(out, buffered);
+      buffered = '';
+    }
+  }
+  fs.writeSync(out, buffered + tail);
+  fs.closeSync(out);
+}
+
+// An SVG image of `count` one-pixel rectangles (28 bytes each and more),
+// drawn and exported; what stays resident once the export is done.
+async function exportRectangles({ engine, dir }, count) {
+  const file = path.join(dir, 'rectangles.svg');
+  writePieces(file, '<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">', count,
+    (i) => `<rect x="${i % 1000}" y="${Math.floor(i / 1000) % 1000}" width="1" height="1"/>`, '</svg>');
+  const start = process.hrtime.bigint();
+  const outcome = await exportFill(engine, `file://${file}`);
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return `${outcome.slice(0, 60)}, in ${seconds.toFixed(2)} s, ${residentNowMb().toFixed(0)} MB resident after`;
+}
+
+// An SVG image of one <text> of `length` letters m at a font size of 1000,
+// exported: the renderer's cost of a run of text grows with the square of
+// its length, and with its glyphs' size and intricacy.
+function exportLongText(context, length) {
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="400" height="100">' +
+    `<text x="0" y="900" font-size="1000">${'m'.repeat(length)}</text></svg>`;
+  return exportImage(context, Buffer.from(svg), 'long-text.svg');
+}
+
+// A Lottie animation of `count` solid layers (about 314 bytes each), loaded
+// as a video fill `loads` times under URIs of their own; what stays
+// resident after the last.
+async function loadLottieLayers({ engine, dir }, count, loads) {
+  const file = path.join(dir, 'layers.json');
+  const layer = (i) => JSON.stringify({ ddd: 0, ind: i + 1, ty: 1, nm: `solid layer number ${i + 1} of the animation`,
+    sw: 32, sh: 32, sc: '#ff0000', ip: 0, op: 30, st: 0, bm: 0, ao: 0, sr: 1,
+    ks: { o: { a: 0, k: 100 }, r: { a: 0, k: 0 }, p: { a: 0, k: [16, 16, 0] }, a: { a: 0, k: [16, 16, 0] },
+      s: { a: 0, k: [100, 100, 100] } } });
+  writePieces(file, '{"v":"5.7.4","fr":30,"ip":0,"op":30,"w":32,"h":32,"assets":[],"layers":[', count,
+    (i) => (i ? ',' : '') + layer(i), ']}');
+  const { graphic } = pageWithFill(engine, engine.createFill('color'));
+  let outcome = '';
+  const start = process.hrtime.bigint();
+  for (let load = 0; load < loads; load++) {
+    const fill = engine.createFill('video');
+    engine.setString(fill, 'fill/video/fileURI', `file://${file}?${load}`);
+    engine.setFill(graphic, fill);
+    try {
+      await pumped(engine, engine.forceLoadAVResource(fill));
+      outcome = 'loaded';
+    } catch (error) {
+      // The reason, after the URI.
+      outcome = `refused: ${String(error.message).replace(/^[^']*'[^']*': /, '').slice(0, 60)}`;
+    }
+  }
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return `${outcome}, in ${seconds.toFixed(2)} s, ${residentNowMb().toFixed(0)} MB resident after ${loads} loads`;
+}
+
 // The cases, by name: each returns a short text of what the engine did.
 const cases = {
   async 'font-table-directory'() {
@@ -230,6 +302,13 @@ const cases = {
   'resolver-sync-1m+1': (context) => exportWithResolverAnswer(context, (1 << 20) + 1, false),
   'resolver-async-1m': (context) => exportWithResolverAnswer(context, 1 << 20, true),
   'resolver-async-1m+1': (context) => exportWithResolverAnswer(context, (1 << 20) + 1, true),
+  'svg-rects-1m': (context) => exportRectangles(context, 1000000),
+  'svg-rects-99999': (context) => exportRectangles(context, 99999),
+  'svg-text-500': (context) => exportLongText(context, 500),
+  'svg-text-2100': (context) => exportLongText(context, 2100),
+  'svg-text-4100': (context) => exportLongText(context, 4100),
+  'lottie-layers-1m': (context) => loadLottieLayers(context, 1000000, 1),
+  'lottie-layers-1m-x3': (context) => loadLottieLayers(context, 1000000, 3),
 };
 
 // The image bombs come from the generator the module's tests use.
