@@ -571,5 +571,23 @@ TEST_F(SceneRenderFrameTest, APagesBordersAndMarginTintAreDrawnAfterItsContent) 
   EXPECT_TRUE(pageLeftOut) << "the tint leaves the page out";
 }
 
+// The editor's frames draw a blurred fill over the part the view shows:
+// a 3,000 x 3,000 blurred block around the 100 x 80 page at zoom 1 makes a
+// picture of the view and what the blur (sigma 14) reads around it, not of
+// its whole frame.
+TEST_F(SceneRenderFrameTest, ABlurredBlockLargerThanTheViewIsDrawnOverWhatTheViewShows) {
+  const ecs::Entity block = graphic(page, "rect", -1450.0f, -1460.0f, 3000.0f, 3000.0f,
+                                    types::makeSRGBColor(0.2f, 0.4f, 0.6f, 1));
+  const Block blur = api->createBlur("uniform").value();
+  ASSERT_TRUE(api->setBlur(toBlock(block), blur).hasValue());
+  ASSERT_TRUE(api->setBlurEnabled(toBlock(block), true).hasValue());
+  frame();
+  ASSERT_NE(spy().display, nullptr);
+  const auto& images = spy().display->images;
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_LE(images[0].first.width(), 100.0f + 2 * 45);
+  EXPECT_LE(images[0].first.height(), 80.0f + 2 * 45);
+}
+
 }  // namespace
 }  // namespace qor::testing

@@ -77,17 +77,35 @@ void verticalPass(const EffectImage& src, EffectImage& dst, int radius) {
   });
 }
 
+// The box radii of a blur of `sigma` in a picture whose larger side is
+// `largerSide`; false for an axis the blur leaves alone.
+bool axisRadii(float sigma, int largerSide, int radii[3]) {
+  if (!std::isfinite(sigma) || sigma < 0.5f) return false;
+  boxRadii(std::min(sigma, 2.0f * float(largerSide)), radii);
+  return true;
+}
+
 }  // namespace
+
+int blurReach(float sigma, int largerSide) {
+  int radii[3];
+  if (!axisRadii(sigma, largerSide, radii)) return 0;
+  return radii[0] + radii[1] + radii[2];
+}
+
+FilterRect blurInputFor(float sigmaX, float sigmaY, glm::ivec2 extent, const FilterRect& needed) {
+  const int larger = std::max(extent.x, extent.y);
+  return outset(needed, blurReach(sigmaX, larger), blurReach(sigmaY, larger));
+}
 
 EffectImage blurEffectImage(const EffectImage& image, float sigmaX, float sigmaY) {
   EffectImage a = image;
   if (image.empty()) return a;
-  const float cap = 2.0f * float(std::max(image.width, image.height));
-  EffectImage b(image.width, image.height);
+  const int larger = std::max(image.extent.x, image.extent.y);
+  EffectImage b = EffectImage::like(image);
   auto axis = [&](float sigma, bool horizontal) {
-    if (!std::isfinite(sigma) || sigma < 0.5f) return;
     int radii[3];
-    boxRadii(std::min(sigma, cap), radii);
+    if (!axisRadii(sigma, larger, radii)) return;
     for (int r : radii) {
       if (horizontal) {
         boxPass(a.pixels.data(), b.pixels.data(), image.height, image.width, std::size_t(image.width), 1, r);

@@ -22,6 +22,12 @@ Color4f uniformColor4(const ImageKernelInput& in, std::string_view name, Color4f
   return v.size() == 4 ? Color4f{v[0], v[1], v[2], v[3]} : fallback;
 }
 
+// The sigma of the adjustments' clarity: a fiftieth of the picture's
+// smaller side, at least 1.
+float claritySigma(const ImageKernelInput& in) {
+  return std::max(1.0f, float(std::min(in.image.extent.x, in.image.extent.y)) / 50.0f);
+}
+
 // Adjustments. c1 = M c + offset (M the 4x4 "colorMatrix", rows r, g, b, a);
 // c2 = c1^(1 / gamma) per channel (gamma = 2^g, so g > 0 brightens);
 // tones with l = luma(c2): c3 = c2 + 0.5 (shadows (1-l)^2 + highlights l^2)
@@ -45,7 +51,7 @@ void adjustments(const ImageKernelInput& in, EffectImage& out) {
   EffectImage fine, coarse;
   if (sharpness != 0.0f) fine = blurEffectImage(in.image, 1.0f, 1.0f);
   if (clarity != 0.0f) {
-    const float sigma = std::max(1.0f, float(std::min(in.image.width, in.image.height)) / 50.0f);
+    const float sigma = claritySigma(in);
     coarse = blurEffectImage(in.image, sigma, sigma);
   }
   mapUnpremul(in.image, out, [&](Color4f c, int x, int y) {
@@ -79,6 +85,17 @@ void adjustments(const ImageKernelInput& in, EffectImage& out) {
     detail(coarse, clarity);
     return o;
   });
+}
+
+// The adjustments read around a pixel as far as their unsharp masks blur.
+FilterRect adjustmentsReach(const ImageKernelInput& in, const FilterRect& needed) {
+  FilterRect reach = needed;
+  if (in.uniformFloat("sharpness") != 0.0f) reach = unite(reach, blurInputFor(1.0f, 1.0f, in.image.extent, needed));
+  if (in.uniformFloat("clarity") != 0.0f) {
+    const float sigma = claritySigma(in);
+    reach = unite(reach, blurInputFor(sigma, sigma, in.image.extent, needed));
+  }
+  return reach;
 }
 
 // Posterize: with L = max(2, round(levels)) levels per channel,
@@ -175,11 +192,12 @@ void lutFilter(const ImageKernelInput& in, EffectImage& out) {
 // rgb' = rgb (1 - darkness k).
 void vignette(const ImageKernelInput& in, EffectImage& out) {
   const auto size = in.uniform("imageSize");
-  const float w = size.size() == 2 && size[0] > 0 ? size[0] : float(in.image.width);
-  const float h = size.size() == 2 && size[1] > 0 ? size[1] : float(in.image.height);
+  const float w = size.size() == 2 && size[0] > 0 ? size[0] : float(in.image.extent.x);
+  const float h = size.size() == 2 && size[1] > 0 ? size[1] : float(in.image.extent.y);
   const float offset = std::max(in.uniformFloat("offset", 1.0f), 1e-3f), darkness = in.uniformFloat("darkness");
   mapUnpremul(in.image, out, [&](Color4f c, int x, int y) {
-    const float dx = 2.0f * ((x + 0.5f) / w - 0.5f), dy = 2.0f * ((y + 0.5f) / h - 0.5f);
+    const glm::vec2 p = in.image.centreOf(x, y);
+    const float dx = 2.0f * (p.x / w - 0.5f), dy = 2.0f * (p.y / h - 0.5f);
     const float k = clamp01((dx * dx + dy * dy) / (2.0f * offset));
     const float f = 1.0f - darkness * k;
     return Color4f{c.r * f, c.g * f, c.b * f, c.a};
@@ -190,12 +208,15 @@ void vignette(const ImageKernelInput& in, EffectImage& out) {
 // angle * 2 pi; in each cell a black dot of radius (s / sqrt 2) sqrt(1 - l)
 // on white, l the luma of the input at the cell's centre; edges
 // antialiased over one pixel. Alpha is kept.
+float halfToneCell(const ImageKernelInput& in) { return 4.0f + 28.0f * clamp01(in.uniformFloat("scale", 0.5f)); }
+
 void halfTone(const ImageKernelInput& in, EffectImage& out) {
-  const float cell = 4.0f + 28.0f * clamp01(in.uniformFloat("scale", 0.5f));
+  const float cell = halfToneCell(in);
   const float angle = in.uniformFloat("angle") * 6.2831853f;
   const float cs = std::cos(angle), sn = std::sin(angle);
   mapUnpremul(in.image, out, [&](Color4f c, int x, int y) {
-    const float px = x + 0.5f, py = y + 0.5f;
+    const glm::vec2 p = in.image.centreOf(x, y);
+    const float px = p.x, py = p.y;
     const float u = cs * px + sn * py, v = -sn * px + cs * py;  // rotated coordinates
     const float cu = (std::floor(u / cell) + 0.5f) * cell, cv = (std::floor(v / cell) + 0.5f) * cell;
     const float centreX = cs * cu - sn * cv, centreY = sn * cu + cs * cv;
@@ -207,16 +228,22 @@ void halfTone(const ImageKernelInput& in, EffectImage& out) {
   });
 }
 
+// A cell's centre lies within half the cell's diagonal of each of its points.
+FilterRect halfToneReach(const ImageKernelInput& in, const FilterRect& needed) {
+  const float halfDiagonal = halfToneCell(in) * 0.7072f;
+  return grownBy(needed, halfDiagonal, halfDiagonal);
+}
+
 }  // namespace
 
 void registerColourKernels() {
-  RuntimeKernelRegistry::addImageKernel("adjustments", adjustments);
-  RuntimeKernelRegistry::addImageKernel("posterize", posterize);
-  RuntimeKernelRegistry::addImageKernel("recolor", recolor);
-  RuntimeKernelRegistry::addImageKernel("duotone_filter", duotone);
-  RuntimeKernelRegistry::addImageKernel("lut_filter", lutFilter);
-  RuntimeKernelRegistry::addImageKernel("vignette", vignette);
-  RuntimeKernelRegistry::addImageKernel("half_tone", halfTone);
+  RuntimeKernelRegistry::addImageKernel("adjustments", adjustments, adjustmentsReach);
+  RuntimeKernelRegistry::addImageKernel("posterize", posterize, pointwise);
+  RuntimeKernelRegistry::addImageKernel("recolor", recolor, pointwise);
+  RuntimeKernelRegistry::addImageKernel("duotone_filter", duotone, pointwise);
+  RuntimeKernelRegistry::addImageKernel("lut_filter", lutFilter, pointwise);
+  RuntimeKernelRegistry::addImageKernel("vignette", vignette, pointwise);
+  RuntimeKernelRegistry::addImageKernel("half_tone", halfTone, halfToneReach);
 }
 
 }  // namespace qor::gfx

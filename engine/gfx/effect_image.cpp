@@ -8,8 +8,24 @@
 
 namespace qor::gfx {
 
+EffectImage EffectImage::part(const FilterRect& window, glm::ivec2 extent) {
+  EffectImage image(window.width(), window.height());
+  image.origin = {window.x0, window.y0};
+  image.extent = extent;
+  return image;
+}
+
+EffectImage EffectImage::like(const EffectImage& other) {
+  EffectImage image(other.width, other.height);
+  image.origin = other.origin;
+  image.extent = other.extent;
+  return image;
+}
+
 Color4f EffectImage::clamped(float x, float y) const {
   if (empty() || !std::isfinite(x) || !std::isfinite(y)) return {};
+  x -= float(origin.x);
+  y -= float(origin.y);
   // Clamped while still a float: a far point must not overflow the int.
   const int ix = static_cast<int>(std::clamp(std::floor(x), 0.0f, float(width - 1)));
   const int iy = static_cast<int>(std::clamp(std::floor(y), 0.0f, float(height - 1)));
@@ -18,6 +34,8 @@ Color4f EffectImage::clamped(float x, float y) const {
 
 Color4f EffectImage::bilinear(float x, float y) const {
   if (empty() || !std::isfinite(x) || !std::isfinite(y)) return {};
+  x -= float(origin.x);
+  y -= float(origin.y);
   const float fx = std::clamp(x - 0.5f, 0.0f, float(width - 1)), fy = std::clamp(y - 0.5f, 0.0f, float(height - 1));
   const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
   const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/gfx/effect_kernel_support.h"
 #include "engine/gfx/runtime_effect.h"
 
 namespace qor::gfx {
@@ -69,8 +70,8 @@ Color4f maskColor(const RuntimeKernelInput& in) {
 void registerEffectKernels() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RuntimeKernelRegistry::add("placeholder_overlay_lines", placeholderOverlayLines);
-    RuntimeKernelRegistry::add("mask_color", maskColor);
+    RuntimeKernelRegistry::add("placeholder_overlay_lines", placeholderOverlayLines, kernels::pointwise);
+    RuntimeKernelRegistry::add("mask_color", maskColor, kernels::pointwise);
     registerColourKernels();
     registerPixelKernels();
     registerNeighbourhoodKernels();

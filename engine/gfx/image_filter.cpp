@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace qor::gfx {
@@ -14,6 +15,21 @@ FilterRect unite(const FilterRect& a, const FilterRect& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+FilterRect outset(const FilterRect& r, int dx, int dy) {
+  auto side = [](std::int64_t v) {
+    constexpr std::int64_t kSide = std::int64_t(1) << 30;
+    return int(std::clamp(v, -kSide, kSide));
+  };
+  const std::int64_t x = std::max(dx, 0), y = std::max(dy, 0);
+  return {side(std::int64_t(r.x0) - x), side(std::int64_t(r.y0) - y), side(std::int64_t(r.x1) + x),
+          side(std::int64_t(r.y1) + y)};
+}
+
+int coveringPixels(float length) {
+  if (!(length > 0.0f)) return 0;
+  return int(std::min(std::ceil(double(length)), double(1 << 30)));
 }
 
 FilterRect deviceBounds(const Matrix& ctm, float l, float t, float r, float b) {

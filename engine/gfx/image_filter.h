@@ -23,6 +23,12 @@ struct FilterRect {
 
 FilterRect intersect(const FilterRect& a, const FilterRect& b);
 FilterRect unite(const FilterRect& a, const FilterRect& b);
+// `r` grown by `dx` pixels on the left and right and `dy` above and below
+// (negative amounts count as 0); the sides stay within +-2^30.
+FilterRect outset(const FilterRect& r, int dx, int dy);
+// A length in pixels as the whole pixels that cover it: 0 for negative or
+// non-finite lengths (NaN), at most 2^30.
+int coveringPixels(float length);
 // The device pixels a user-space rectangle covers under `ctm`.
 FilterRect deviceBounds(const Matrix& ctm, float l, float t, float r, float b);
 

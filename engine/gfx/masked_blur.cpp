@@ -39,7 +39,7 @@ EffectImage applyMaskedBlur(const MaskedBlur& blur, const EffectImage& image) {
   parallelRows(image.height, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       for (int x = 0; x < image.width; ++x) {
-        const float k = blur.blurredShare({x + 0.5f, y + 0.5f});
+        const float k = blur.blurredShare(image.centreOf(x, y));
         const Color4f s = image.at(x, y);
         Color4f& b = blurred.at(x, y);
         b = {s.r + (b.r - s.r) * k, s.g + (b.g - s.g) * k, s.b + (b.b - s.b) * k, s.a + (b.a - s.a) * k};
@@ -47,6 +47,10 @@ EffectImage applyMaskedBlur(const MaskedBlur& blur, const EffectImage& image) {
     }
   });
   return blurred;
+}
+
+FilterRect maskedBlurInputFor(const MaskedBlur& blur, glm::ivec2 extent, const FilterRect& needed) {
+  return blurInputFor(blur.sigma, blur.sigma, extent, needed);
 }
 
 }  // namespace qor::gfx

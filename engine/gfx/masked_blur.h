@@ -29,8 +29,12 @@ struct MaskedBlur {
 };
 
 // The image blurred by `blur.sigma` (edges mirrored, sigma capped at twice
-// the image's larger side) and mixed with the sharp image by the blurred
-// share at each pixel centre; rows in parallel.
+// the picture's larger side) and mixed with the sharp image by the blurred
+// share at each pixel centre of the picture; rows in parallel.
 EffectImage applyMaskedBlur(const MaskedBlur& blur, const EffectImage& image);
+
+// The pixels applyMaskedBlur reads to write `needed` of a picture of
+// `extent` pixels.
+FilterRect maskedBlurInputFor(const MaskedBlur& blur, glm::ivec2 extent, const FilterRect& needed);
 
 }  // namespace qor::gfx

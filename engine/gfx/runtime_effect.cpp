@@ -11,6 +11,7 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, RuntimeKernel, std::less<>> kernels;
   std::map<std::string, ImageKernel, std::less<>> imageKernels;
+  std::map<std::string, KernelReach, std::less<>> reaches;
 };
 Registry& registry() {
   static Registry* r = new Registry();  // lives for the process
@@ -105,9 +106,10 @@ const EffectImage* ImageKernelInput::child(std::string_view name) const {
   return children[*index];
 }
 
-void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel) {
+void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel, KernelReach reach) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
+  r.reaches[name] = std::move(reach);
   r.imageKernels[std::move(name)] = std::move(kernel);
 }
 
@@ -119,10 +121,18 @@ std::optional<ImageKernel> RuntimeKernelRegistry::findImageKernel(std::string_vi
   return it->second;
 }
 
-void RuntimeKernelRegistry::add(std::string name, RuntimeKernel kernel) {
+void RuntimeKernelRegistry::add(std::string name, RuntimeKernel kernel, KernelReach reach) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
+  r.reaches[name] = std::move(reach);
   r.kernels[std::move(name)] = std::move(kernel);
+}
+
+KernelReach RuntimeKernelRegistry::findReach(std::string_view name) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.reaches.find(name);
+  return it == r.reaches.end() ? KernelReach() : it->second;
 }
 
 std::optional<RuntimeKernel> RuntimeKernelRegistry::find(std::string_view name) {
@@ -178,6 +188,7 @@ std::expected<std::shared_ptr<const RuntimeEffect>, std::string> RuntimeEffect::
   } else {
     return std::unexpected("error: unknown kernel '" + e->kernelName_ + "'");
   }
+  e->reach_ = RuntimeKernelRegistry::findReach(e->kernelName_);
   return e;
 }
 
@@ -243,7 +254,7 @@ EffectImage RuntimeShaderBuilder::applyToImage(
   for (const auto& [name, child] : children) {
     if (const auto index = effect_->findChild(name)) bound[*index] = child;
   }
-  EffectImage out(image.width, image.height);
+  EffectImage out = EffectImage::like(image);
   if (effect_->imageKernel()) {
     effect_->imageKernel()(ImageKernelInput{image, uniforms_, bound, effect_.get()}, out);
     return out;
@@ -255,12 +266,22 @@ EffectImage RuntimeShaderBuilder::applyToImage(
   parallelRows(image.height, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       for (int x = 0; x < image.width; ++x) {
-        out.at(x, y) = effect_->kernel()(
-            RuntimeKernelInput{glm::vec2(x + 0.5f, y + 0.5f), uniforms_, shaders, effect_.get()});
+        out.at(x, y) = effect_->kernel()(RuntimeKernelInput{image.centreOf(x, y), uniforms_, shaders, effect_.get()});
       }
     }
   });
   return out;
+}
+
+FilterRect RuntimeShaderBuilder::inputFor(glm::ivec2 extent, const FilterRect& needed) const {
+  const FilterRect picture{0, 0, extent.x, extent.y};
+  if (!effect_) return intersect(needed, picture);
+  if (!effect_->reach()) return picture;
+  EffectImage frame;
+  frame.extent = extent;
+  const std::vector<const EffectImage*> children(effect_->children().size(), nullptr);
+  return intersect(unite(needed, effect_->reach()(ImageKernelInput{frame, uniforms_, children, effect_.get()}, needed)),
+                   picture);
 }
 
 }  // namespace qor::gfx

@@ -53,8 +53,9 @@ struct RuntimeKernelInput {
 // Returns the premultiplied colour of one pixel.
 using RuntimeKernel = std::function<Color4f(const RuntimeKernelInput&)>;
 
-// What an image kernel sees: the whole input image, the uniform block and
-// the child images (nullptr where a child is not bound).
+// What an image kernel sees: the input image (the picture, or the part of
+// it that the kernel's reach asked for), the uniform block and the child
+// images (nullptr where a child is not bound).
 struct ImageKernelInput {
   const EffectImage& image;
   std::span<const float> uniforms;
@@ -69,17 +70,28 @@ struct ImageKernelInput {
   const EffectImage* child(std::string_view name) const;
 };
 
-// Writes the output image (already sized like the input) from the input.
-// Kernels run their rows in parallel (parallelRows) and never read `out`.
+// Writes the output image (already sized and placed like the input) from
+// the input. Kernels run their rows in parallel (parallelRows) and never
+// read `out`. Over a part of the picture a kernel writes what it writes
+// over the whole wherever the part holds the pixels its reach names.
 using ImageKernel = std::function<void(const ImageKernelInput&, EffectImage& out)>;
+
+// Which pixels of the picture a kernel reads to write the pixels `needed`
+// (in the picture's pixels): a rectangle that holds `needed`. `in` is what
+// the kernel will see, but its image holds no pixels yet: only its extent,
+// the picture's size, counts. A kernel without a reach reads the whole
+// picture.
+using KernelReach = std::function<FilterRect(const ImageKernelInput& in, const FilterRect& needed)>;
 
 // The kernels effects can name. Thread-safe; kernels live for the process.
 class RuntimeKernelRegistry {
  public:
-  static void add(std::string name, RuntimeKernel kernel);
+  static void add(std::string name, RuntimeKernel kernel, KernelReach reach = {});
   static std::optional<RuntimeKernel> find(std::string_view name);
-  static void addImageKernel(std::string name, ImageKernel kernel);
+  static void addImageKernel(std::string name, ImageKernel kernel, KernelReach reach = {});
   static std::optional<ImageKernel> findImageKernel(std::string_view name);
+  // The reach given with the kernel of that name; none when it gave none.
+  static KernelReach findReach(std::string_view name);
 };
 
 class RuntimeEffect {
@@ -98,6 +110,8 @@ class RuntimeEffect {
   // image (whose shader passes the "image" child through).
   const RuntimeKernel& kernel() const { return kernel_; }
   const ImageKernel& imageKernel() const { return imageKernel_; }
+  // The kernel's reach; none for one that reads the whole picture.
+  const KernelReach& reach() const { return reach_; }
 
  private:
   RuntimeEffect() = default;
@@ -107,6 +121,7 @@ class RuntimeEffect {
   std::string kernelName_;
   RuntimeKernel kernel_;
   ImageKernel imageKernel_;
+  KernelReach reach_;
 };
 
 // Sets uniforms and children by name and makes the shader.
@@ -122,10 +137,14 @@ class RuntimeShaderBuilder {
   std::shared_ptr<const Shader> makeShader(const Matrix& local = Matrix()) const;
   // Runs the effect over `image` (bound as the "image" child) with the
   // uniforms set so far; `children` are the other child images by name. A
-  // per-pixel kernel is evaluated at every pixel centre. Without an effect
-  // the image is returned unchanged.
+  // per-pixel kernel is evaluated at every pixel centre of the picture.
+  // Without an effect the image is returned unchanged.
   EffectImage applyToImage(const EffectImage& image,
                            std::span<const std::pair<std::string, const EffectImage*>> children = {}) const;
+  // The pixels of a picture of `extent` pixels that applyToImage reads to
+  // write `needed` of it, within the picture: `needed` itself without an
+  // effect, the whole picture for a kernel without a reach.
+  FilterRect inputFor(glm::ivec2 extent, const FilterRect& needed) const;
   std::span<const float> uniforms() const { return uniforms_; }
 
  private:

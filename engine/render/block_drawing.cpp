@@ -25,7 +25,9 @@
 #include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/drop_shadow_layer.h"
+#include "engine/gfx/effect_image.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_info.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
@@ -79,6 +81,12 @@ namespace qor::render {
 namespace {
 
 using designblocks::SceneEntitiesService;
+
+// The largest side, in pixels, of the raster a fill is run through its
+// effects in: only the part of it that is seen is made, but the fill's
+// frame is drawn into that part in Cairo's fixed-point coordinates, which
+// hold +-2^23 pixels.
+constexpr float kMaxEffectedFillExtent = float(1 << 22);
 
 // The 2D affine part of a column-major world matrix.
 gfx::Matrix affinePart(const glm::mat4& m) {
@@ -567,13 +575,16 @@ class TreeDrawer {
 
   // The fill drawn into a raster of the frame at the device's resolution
   // times the raster density, run through the block's effects and blur, and
-  // the result drawn over the frame. A blurred fill blurs its content over
-  // the whole frame (its edges mirrored) and is then cut to the block's
-  // shape: the blur keeps to the frame and to the shape. Without memory for
-  // the raster the fill is drawn without effects. A fill that is drawn as a
-  // picture only for the page (`effected` false) goes over as it is; when
-  // its paint is opaque it fills the whole frame and the page clips it to
-  // the shape, so that the picture has no transparency to carry.
+  // the result drawn over the frame. Only the part of the raster that the
+  // canvas shows is made, with what the effects and blur read around it, so
+  // that a large frame of which little is seen costs what is seen. A
+  // blurred fill blurs its content over the whole frame (its edges
+  // mirrored) and is then cut to the block's shape: the blur keeps to the
+  // frame and to the shape. Without memory for the raster the fill is drawn
+  // without effects. A fill that is drawn as a picture only for the page
+  // (`effected` false) goes over as it is; when its paint is opaque it
+  // fills the whole frame and the page clips it to the shape, so that the
+  // picture has no transparency to carry.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
                         const gfx::Matrix& local, bool effected) {
     const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
@@ -582,15 +593,28 @@ class TreeDrawer {
     const float scale = local.maxScale() * density;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
-    const float limit = float(gfx::Surface::kMaxSide);
-    if (!(w >= 1.0f && h >= 1.0f && w <= limit && h <= limit)) {
+    if (!(w >= 1.0f && h >= 1.0f && w <= kMaxEffectedFillExtent && h <= kMaxEffectedFillExtent)) {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
-    const int width = int(w);
-    const int height = int(h);
-    auto surface = gfx::Surface::makeRaster(width, height);
-    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(width, height));
+    const glm::ivec2 extent{static_cast<int>(w), static_cast<int>(h)};
+    const glm::vec2 toRaster(w / size.x, h / size.y);
+    std::optional<designblocks::BlockEffectRun> run;
+    if (effected) {
+      identifyLutFilters(services_, block);
+      run.emplace(services_, block, extent, lookupEffectImage(), effectShaderLookup(services_), effectSpotColors());
+    }
+    const gfx::FilterRect shown = options_.wholeEffectRasters ? gfx::FilterRect{0, 0, extent.x, extent.y}
+                                                              : shownRasterPixels(local, toRaster, extent);
+    const gfx::FilterRect window = run ? run->inputFor(shown) : shown;
+    if (window.empty()) return;  // nothing of the fill is seen
+    const int limit = gfx::Surface::kMaxSide;
+    if (window.width() > limit || window.height() > limit) {
+      drawFill(canvas_, block, fill, path, size);
+      return;
+    }
+    auto surface = gfx::Surface::makeRaster(window.width(), window.height());
+    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
     if (!surface || surface->getCanvas() == nullptr || !pixels) {
       drawFill(canvas_, block, fill, path, size);
       return;
@@ -600,13 +624,15 @@ class TreeDrawer {
     gfx::Path content;
     if (clipped) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
     gfx::Canvas& offscreen = *surface->getCanvas();
-    offscreen.scale(w / size.x, h / size.y);
+    offscreen.translate(-float(window.x0), -float(window.y0));
+    offscreen.scale(toRaster.x, toRaster.y);
     drawFill(offscreen, block, fill, clipped ? content : path, size);
     if (!surface->readPixels(pixels->pixmap())) return;
-    if (effected) {
-      identifyLutFilters(services_, block);
-      pixels = designblocks::applyBlockEffects(services_, block, pixels->pixmap(), lookupEffectImage(),
-                                               effectShaderLookup(services_), effectSpotColors());
+    if (run) {
+      gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
+      part.origin = {window.x0, window.y0};
+      part.extent = extent;
+      pixels = run->apply(part).toBitmap();
       if (!pixels) return;
     }
     const auto image = gfx::Image::makeFromBitmap(std::move(*pixels));
@@ -614,9 +640,27 @@ class TreeDrawer {
     canvas_.setMatrix(local);
     const int saved = canvas_.save();
     if (clipped) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
-    canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, w, h}, gfx::Rect{0.0f, 0.0f, size.x, size.y},
+    canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
+                          gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
+                                    float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
                           gfx::SamplingOptions::linear());
     canvas_.restoreToCount(saved);
+  }
+
+  // The pixels of a block's raster (`extent` pixels, `toRaster` of them per
+  // local unit) that the canvas's clip shows under `local`, with two pixels
+  // to spare on each side for the sampling that draws the raster; the whole
+  // raster where the clip cannot be mapped back into it.
+  gfx::FilterRect shownRasterPixels(const gfx::Matrix& local, glm::vec2 toRaster, glm::ivec2 extent) const {
+    const gfx::FilterRect raster{0, 0, extent.x, extent.y};
+    const gfx::Rect clip = canvas_.getDeviceClipBounds();
+    if (clip.isEmpty()) return {};
+    const auto inverse = local.invert();
+    if (!inverse || local.hasPerspective() || !inverse->isFinite()) return raster;
+    const gfx::Rect shown = inverse->mapRect(clip);
+    const gfx::FilterRect pixels = gfx::deviceBounds(gfx::Matrix::scale(toRaster.x, toRaster.y), shown.left,
+                                                     shown.top, shown.right, shown.bottom);
+    return gfx::intersect(gfx::outset(pixels, 2, 2), raster);
   }
 
   // The LUT tables of effects from the image cache with their load states,

@@ -61,6 +61,11 @@ struct BlockDrawOptions {
   // Image fills draw their pictures from the full decode, not from a
   // reduced copy for the size the canvas shows them at (a PDF page).
   bool fullResolutionPictures = false;
+  // Fills drawn through their effects or blur (and those `rasterizeFills`
+  // asks for) are worked out only over the part of their raster the
+  // canvas's clip shows; true works them out over the whole raster, as a
+  // reference for tests (nothing else sets it).
+  bool wholeEffectRasters = false;
   // False draws the root alone, without its children, as the frame does
   // for each block of its render list: its fill, stroke and effects inside
   // a layer for its own opacity and blend mode (a group has no content of

@@ -71,16 +71,17 @@ void requestEffectShaders(core::ServiceRegistry& services, Entity block, const E
   }
 }
 
-gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
-                                  const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
-                                  const EffectSpotColorLookup& spotColors) {
+BlockEffectRun::BlockEffectRun(core::ServiceRegistry& services, Entity block, glm::ivec2 extent,
+                               const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
+                               const EffectSpotColorLookup& spotColors, bool withBlur)
+    : extent_(extent) {
   auto& entities = services.get<SceneEntitiesService>();
+  const glm::vec2 size(float(extent.x), float(extent.y));
+  if (withBlur) blur_ = blurPlanOf(entities, block, size);
   auto* types = services.getService<DesignBlocksRegistry>();
   const auto& registry = entities.registry;
   const auto* stack = registry.tryGet<DesignBlockEffectsStack>(block);
-  if (types == nullptr || stack == nullptr || image.empty()) return image;
-  const glm::vec2 size(float(image.width), float(image.height));
-  gfx::EffectImage current = image;
+  if (types == nullptr || stack == nullptr || extent.x < 1 || extent.y < 1) return;
   const std::vector<Entity> effects = stack->effects;  // copied: effects may be edited meanwhile
   for (const Entity effect : effects) {
     if (!registry.valid(effect) || registry.allOf<DisabledTag>(effect)) continue;
@@ -102,23 +103,43 @@ gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block,
       table = load.image;
     }
     if (!answer) continue;  // the shader source still loads: the input passes through
-    const std::shared_ptr<const gfx::RuntimeEffect>& runtime = *answer;
-    gfx::RuntimeShaderBuilder builder(runtime);
-    binding->uniforms(entities, effect, size, builder, spotColors);
-    std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
+    Step step{gfx::RuntimeShaderBuilder(*answer), {}};
+    binding->uniforms(entities, effect, size, step.builder, spotColors);
     if (lut) {
       if (table == nullptr || table->empty()) continue;  // no table (yet): the input passes through
       const float tableSize[2] = {float(table->width), float(table->height)};
-      builder.setUniform("lookupTableSize", tableSize);
-      children.emplace_back("lookupTable", table);
+      step.builder.setUniform("lookupTableSize", tableSize);
+      step.children.emplace_back("lookupTable", table);
     }
-    current = builder.applyToImage(current, children);
+    steps_.push_back(std::move(step));
   }
-  return current;
+}
+
+gfx::FilterRect BlockEffectRun::inputFor(const gfx::FilterRect& needed) const {
+  const gfx::FilterRect picture{0, 0, extent_.x, extent_.y};
+  gfx::FilterRect reads = gfx::intersect(needed, picture);
+  if (reads.empty()) return {};
+  if (blur_) reads = gfx::intersect(gfx::maskedBlurInputFor(*blur_, extent_, reads), picture);
+  for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) reads = step->builder.inputFor(extent_, reads);
+  return reads;
+}
+
+gfx::EffectImage BlockEffectRun::apply(const gfx::EffectImage& image) const {
+  if (image.empty()) return image;
+  gfx::EffectImage current = image;
+  for (const Step& step : steps_) current = step.builder.applyToImage(current, step.children);
+  return blur_ ? applyBlurPlan(*blur_, current) : current;
+}
+
+gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,
+                                  const EffectImageLookup& lookupImage, const EffectShaderLookup& lookupShader,
+                                  const EffectSpotColorLookup& spotColors) {
+  if (image.empty()) return image;
+  return BlockEffectRun(services, block, image.extent, lookupImage, lookupShader, spotColors, false).apply(image);
 }
 
 gfx::EffectImage applyBlockBlur(const SceneEntitiesService& entities, Entity block, const gfx::EffectImage& image) {
-  const auto plan = blurPlanOf(entities, block, glm::vec2(float(image.width), float(image.height)));
+  const auto plan = blurPlanOf(entities, block, glm::vec2(float(image.extent.x), float(image.extent.y)));
   return plan ? applyBlurPlan(*plan, image) : image;
 }
 
@@ -127,8 +148,9 @@ std::optional<gfx::Bitmap> applyBlockEffects(core::ServiceRegistry& services, En
                                              const EffectShaderLookup& lookupShader,
                                              const EffectSpotColorLookup& spotColors) {
   const gfx::EffectImage input = gfx::EffectImage::fromPixmap(image);
-  const gfx::EffectImage effected = applyEffectStack(services, block, input, lookupImage, lookupShader, spotColors);
-  return applyBlockBlur(services.get<SceneEntitiesService>(), block, effected).toBitmap();
+  return BlockEffectRun(services, block, input.extent, lookupImage, lookupShader, spotColors)
+      .apply(input)
+      .toBitmap();
 }
 
 }  // namespace qor::designblocks

@@ -1,21 +1,26 @@
 // Running a design block's effects and blur on the image of its fill: the
 // entry point of fill drawing and export. The effects run in stack order;
 // an effect that is disabled, of an unregistered type, a no-op, or without
-// a kernel is skipped.
+// a kernel is skipped. A drawing that shows only part of the fill's picture
+// works the effects out over that part and what they read around it.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/effect_image.h"
+#include "engine/gfx/runtime_effect.h"
 #include "engine/resources/resource.h"
 
 namespace qor::designblocks {
@@ -36,6 +41,35 @@ using EffectImageLookup = std::function<EffectImageLoad(const std::string& uri)>
 // built-in effects answer (compiled, or null for a broken manifest).
 using EffectShaderLookup =
     std::function<std::optional<std::shared_ptr<const gfx::RuntimeEffect>>(const std::string& shaderKey)>;
+
+// The block's effects and blur made ready for its fill's picture of
+// `extent` pixels (the "imageSize" the effects see), as applyEffectStack
+// describes: each effect that runs has its shader asked for and its state
+// recorded, and its uniforms set, once; the run then tells which pixels it
+// reads and works on the whole picture or a part of it.
+class BlockEffectRun {
+ public:
+  BlockEffectRun(core::ServiceRegistry& services, Entity block, glm::ivec2 extent,
+                 const EffectImageLookup& lookupImage = {}, const EffectShaderLookup& lookupShader = {},
+                 const EffectSpotColorLookup& spotColors = {}, bool withBlur = true);
+
+  // The pixels of the picture the effects and blur read to write `needed`
+  // of it, within the picture.
+  gfx::FilterRect inputFor(const gfx::FilterRect& needed) const;
+  // The effects, then the blur, over `image`: the picture, or a part of it
+  // (EffectImage::part) that holds what inputFor names for the pixels that
+  // count, which come out as over the whole picture.
+  gfx::EffectImage apply(const gfx::EffectImage& image) const;
+
+ private:
+  struct Step {
+    gfx::RuntimeShaderBuilder builder;
+    std::vector<std::pair<std::string, const gfx::EffectImage*>> children;
+  };
+  glm::ivec2 extent_;
+  std::vector<Step> steps_;
+  std::optional<BlurPlan> blur_;
+};
 
 // The block's effect stack applied to `image` (its size is the "imageSize"
 // the effects see). Needs the scene's entities and the DesignBlocksRegistry
