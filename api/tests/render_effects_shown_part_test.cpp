@@ -166,6 +166,17 @@ class RenderEffectsShownPartTest : public CpuExportTest {
     ASSERT_TRUE(qor().appendChild(page, block).hasValue());
   }
 
+  // The page drawn onto `canvas` as an export (or as the editor's frame)
+  // draws it, through `worldToDevice`.
+  void drawPage(gfx::Canvas& canvas, const gfx::Matrix& worldToDevice, bool exporting = true,
+                bool wholeEffectRasters = false) {
+    render::BlockDrawOptions options;
+    options.worldToDevice = worldToDevice;
+    options.exporting = exporting;
+    options.wholeEffectRasters = wholeEffectRasters;
+    render::drawBlockTree(services(), canvas, toEntity(page), options);
+  }
+
   // The page drawn at `scale` device pixels per unit onto a canvas of
   // `width` x `height` pixels whose pixel (0, 0) is pixel (x, y) of the
   // page's drawing.
@@ -173,14 +184,22 @@ class RenderEffectsShownPartTest : public CpuExportTest {
     auto surface = gfx::Surface::makeRaster(width, height);
     auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(width, height));
     if (!surface || !pixels) return {};
-    render::BlockDrawOptions options;
-    options.worldToDevice = gfx::Matrix::makeAll(scale, 0, -float(x), 0, scale, -float(y));
-    options.exporting = exporting;
-    options.wholeEffectRasters = wholeEffectRasters;
-    render::drawBlockTree(services(), *surface->getCanvas(), toEntity(page), options);
+    drawPage(*surface->getCanvas(), gfx::Matrix::makeAll(scale, 0, -float(x), 0, scale, -float(y)), exporting,
+             wholeEffectRasters);
     EXPECT_TRUE(surface->readPixels(pixels->pixmap()));
     return std::move(*pixels);
   }
+
+  // A new page of kPageWidth x kPageHeight with one to three random blocks
+  // (addRandomBlock), ready to draw; `drawn` says what they are.
+  void startRandomPage(Random& random, bool plain) {
+    startWithPage(kPageWidth, kPageHeight);
+    drawn.clear();
+    for (int i = intIn(random, 1, 3); i > 0; --i) addRandomBlock(random, kPageWidth, kPageHeight, plain);
+    waitUntilReady();
+  }
+
+  static constexpr float kPageWidth = 120.0f, kPageHeight = 90.0f;
 
   // Shaders and pictures ready: an export waits for them.
   void waitUntilReady() {
@@ -192,6 +211,16 @@ class RenderEffectsShownPartTest : public CpuExportTest {
 
   std::string drawn;  // what addRandomBlock added
 };
+
+// A part of a drawing of `width` x `height` pixels, at most 60 a side.
+struct Part {
+  int x, y, width, height;
+};
+
+Part randomPart(Random& random, int width, int height) {
+  const int x = intIn(random, 0, width - 8), y = intIn(random, 0, height - 8);
+  return {x, y, intIn(random, 4, std::min(60, width - x)), intIn(random, 4, std::min(60, height - y))};
+}
 
 // The largest difference of a channel (in 1/255) between the part and the
 // same pixels of the whole, and how many pixels differ by more than 1.
@@ -219,24 +248,38 @@ Difference compare(const gfx::Bitmap& whole, const gfx::Bitmap& part, int x0, in
 // The same canvas showing part of a page, its effected fills worked out
 // over the part it shows and over their whole rasters: the same pixels.
 TEST_F(RenderEffectsShownPartTest, EffectsWorkedOutOverThePartShownDrawAsOverTheWholeRaster) {
-  constexpr float kPageWidth = 120.0f, kPageHeight = 90.0f;
   for (std::uint32_t seed = 1; seed <= 24; ++seed) {
     Random random(seed);
-    startWithPage(kPageWidth, kPageHeight);
-    drawn.clear();
-    for (int i = intIn(random, 1, 3); i > 0; --i) addRandomBlock(random, kPageWidth, kPageHeight, false);
-    waitUntilReady();
+    startRandomPage(random, false);
     const float scale = std::array{1.0f, 1.5f, 2.0f}[std::size_t(seed % 3)];
     const bool exporting = seed % 4 != 0;  // also as the editor draws a frame
+    for (int i = 0; i < 3; ++i) {
+      const Part p = randomPart(random, int(std::ceil(kPageWidth * scale)), int(std::ceil(kPageHeight * scale)));
+      const gfx::Bitmap whole = draw(scale, p.x, p.y, p.width, p.height, exporting, true);
+      const Difference d = compare(whole, draw(scale, p.x, p.y, p.width, p.height, exporting), 0, 0);
+      EXPECT_LE(d.largest, 1) << "seed " << seed << ", part " << p.x << ", " << p.y << " " << p.width << " x "
+                              << p.height << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
+    }
+  }
+}
+
+// A canvas that shows part of a page gets the pixels a canvas showing all
+// of it has there: effects, blurs and drop shadows take in what lies
+// beyond the part. (Blurs summed from other starting pixels round a level
+// apart now and then, and the shadow's level is tinted and composited.)
+TEST_F(RenderEffectsShownPartTest, ACanvasShowingPartOfAPageDrawsItAsOneShowingAllOfIt) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    Random random(seed);
+    startRandomPage(random, true);
+    const float scale = std::array{1.0f, 2.0f}[std::size_t(seed % 2)];
     const int width = int(std::ceil(kPageWidth * scale)), height = int(std::ceil(kPageHeight * scale));
-    for (int part = 0; part < 3; ++part) {
-      const int x = intIn(random, 0, width - 8), y = intIn(random, 0, height - 8);
-      const int w = intIn(random, 4, std::min(60, width - x)), h = intIn(random, 4, std::min(60, height - y));
-      const gfx::Bitmap whole = draw(scale, x, y, w, h, exporting, true);
-      const gfx::Bitmap shown = draw(scale, x, y, w, h, exporting);
-      const Difference d = compare(whole, shown, 0, 0);
-      EXPECT_LE(d.largest, 1) << "seed " << seed << ", part " << x << ", " << y << " " << w << " x " << h << ": "
-                              << d.over << " pixels differ by more than 1 (" << drawn << ")";
+    const gfx::Bitmap whole = draw(scale, 0, 0, width, height, true);
+    ASSERT_EQ(whole.width(), width);
+    for (int i = 0; i < 3; ++i) {
+      const Part p = randomPart(random, width, height);
+      const Difference d = compare(whole, draw(scale, p.x, p.y, p.width, p.height, true), p.x, p.y);
+      EXPECT_LE(d.largest, 2) << "seed " << seed << ", part " << p.x << ", " << p.y << " " << p.width << " x "
+                              << p.height << ": " << d.over << " pixels differ by more than 1 (" << drawn << ")";
     }
   }
 }
@@ -270,17 +313,13 @@ TEST_F(RenderEffectsShownPartTest, AHugeBlurredBlockCostsWhatIsSeenOfIt) {
   ASSERT_TRUE(qor().setBlurEnabled(block, true).hasValue());
   qor().update();
   PictureSpyCanvas canvas(200, 200);
-  render::BlockDrawOptions options;
-  options.worldToDevice = gfx::Matrix::scale(0.2f, 0.2f);
-  options.exporting = true;
-  render::drawBlockTree(services(), canvas, toEntity(page), options);
+  drawPage(canvas, gfx::Matrix::scale(0.2f, 0.2f));
   ASSERT_EQ(canvas.pictures.size(), 1u);
   EXPECT_LE(canvas.pictures[0].width, 200 + 2 * 45);
   EXPECT_LE(canvas.pictures[0].height, 200 + 2 * 45);
   // Nothing of it in view: no picture at all.
   PictureSpyCanvas beside(200, 200);
-  options.worldToDevice = gfx::Matrix::makeAll(0.2f, 0, 5000, 0, 0.2f, 0);
-  render::drawBlockTree(services(), beside, toEntity(page), options);
+  drawPage(beside, gfx::Matrix::makeAll(0.2f, 0, 5000, 0, 0.2f, 0));
   EXPECT_TRUE(beside.pictures.empty());
 }
 

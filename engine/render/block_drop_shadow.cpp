@@ -28,14 +28,25 @@ bool drawBlockDropShadow(gfx::Canvas& canvas, const gfx::Rect& bounds, const Blo
                         std::max(bounds.bottom, bounds.bottom + look.offset.y) + reach};
   const gfx::Rect device = toDevice.mapRect(local);
   const gfx::Rect clip = canvas.getDeviceClipBounds();
-  const float x0 = std::floor(std::max(device.left, clip.left)) - 1.0f;
-  const float y0 = std::floor(std::max(device.top, clip.top)) - 1.0f;
-  const float x1 = std::ceil(std::min(device.right, clip.right)) + 1.0f;
-  const float y1 = std::ceil(std::min(device.bottom, clip.bottom)) + 1.0f;
+  if (clip.isEmpty() || !(device.left < clip.right && clip.left < device.right && device.top < clip.bottom &&
+                          clip.top < device.bottom)) {
+    return false;
+  }
+  // The shadow inside the clip comes from the silhouette inside the clip
+  // moved back by the offset, and the blur reads around both, three
+  // deviations and the rounding of its boxes far: the raster takes in the
+  // silhouette there too, so that the shadow in the clip is what a larger
+  // clip would show there.
+  const float deviceSigma = gfx::kShadowSigmaPerBlurRadius * widestRadius * toDevice.maxScale();
+  const float reads = 3.0f * deviceSigma + 6.0f;
+  const glm::vec2 moved = toDevice.mapVector(look.offset);
+  const float x0 = std::floor(std::max(device.left, std::min(clip.left, clip.left - moved.x) - reads)) - 1.0f;
+  const float y0 = std::floor(std::max(device.top, std::min(clip.top, clip.top - moved.y) - reads)) - 1.0f;
+  const float x1 = std::ceil(std::min(device.right, std::max(clip.right, clip.right - moved.x) + reads)) + 1.0f;
+  const float y1 = std::ceil(std::min(device.bottom, std::max(clip.bottom, clip.bottom - moved.y) + reads)) + 1.0f;
   if (!(x1 - x0 > 2.0f && y1 - y0 > 2.0f) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
   // The blur also reads the silhouette up to three deviations outside the
   // raster; that reach counts towards the side limit.
-  const float deviceSigma = gfx::kShadowSigmaPerBlurRadius * widestRadius * toDevice.maxScale();
   const float extent = std::max(x1 - x0, y1 - y0) + 6.0f * deviceSigma;
   const float density = std::isfinite(look.rasterDensity) ? std::max(1.0f, look.rasterDensity) : 1.0f;
   const float scale = std::min(density, float(kMaxShadowRasterSide) / extent);

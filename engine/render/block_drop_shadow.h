@@ -2,7 +2,10 @@
 // moved by the shadow's offset, blurred and tinted, drawn under the block.
 //
 // The shadow is rendered into a raster of the device pixels it can reach
-// inside the canvas's clip and that raster is drawn onto the canvas. So a
+// inside the canvas's clip (with the silhouette beyond the clip that its
+// offset and blur bring into it) and that raster is drawn onto the canvas,
+// so that a canvas showing part of a page shows the shadow there as one
+// showing all of it does. So a
 // PDF or SVG page gets it as one embedded image at device resolution, and
 // its cost stays bounded: a raster whose side (with the blur's reach) would
 // pass kMaxShadowRasterSide pixels is rendered at a lower resolution and
