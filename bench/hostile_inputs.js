@@ -20,17 +20,23 @@ const path = require('node:path');
 
 const FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 
-// A page of 400 x 300 with one graphic whose fill is the given fill block.
-function pageWithFill(engine, fill) {
+// A page of 400 x 300 (or `width` x `height`) with one graphic whose fill is
+// the given fill block: as large as the page, or `side` units square and
+// centred on it.
+function pageWithFill(engine, fill, { width = 400, height = 300, side } = {}) {
   const scene = engine.createScene();
   const page = engine.create('page');
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 300);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
   engine.appendChild(scene, page);
   const graphic = engine.create('graphic');
   engine.setShape(graphic, engine.createShape('rect'));
-  engine.setWidth(graphic, 400);
-  engine.setHeight(graphic, 300);
+  engine.setWidth(graphic, side ?? width);
+  engine.setHeight(graphic, side ?? height);
+  if (side !== undefined) {
+    engine.setPositionX(graphic, (width - side) / 2);
+    engine.setPositionY(graphic, (height - side) / 2);
+  }
   engine.setFill(graphic, fill);
   engine.appendChild(page, graphic);
   return { scene, page, graphic };
@@ -250,6 +256,20 @@ async function loadLottieLayers({ engine, dir }, count, loads) {
   return `${outcome}, in ${seconds.toFixed(2)} s, ${residentNowMb().toFixed(0)} MB resident after ${loads} loads`;
 }
 
+// A square rectangle of `side` units centred on a 1000 x 1000 page, blurred
+// (a uniform blur at its default intensity) and run through `effects`,
+// exported to PNG at `target` pixels a side (the page's own size without).
+async function exportBlurredBlock({ engine }, side, { target, effects = [] } = {}) {
+  const { page, graphic: block } =
+    pageWithFill(engine, engine.createFill('gradient/linear'), { width: 1000, height: 1000, side });
+  engine.setBlur(block, engine.createBlur('uniform'));
+  engine.setBlurEnabled(block, true);
+  for (const type of effects) engine.appendEffect(block, engine.createEffect(type));
+  const options = target ? { targetWidth: target, targetHeight: target, useTargetSize: true } : {};
+  const bytes = await pumped(engine, engine.exportToBuffer(page, 'image/png', options));
+  return `exported ${bytes.length} bytes`;
+}
+
 // The cases, by name: each returns a short text of what the engine did.
 const cases = {
   async 'font-table-directory'() {
@@ -309,6 +329,12 @@ const cases = {
   'svg-text-4100': (context) => exportLongText(context, 4100),
   'lottie-layers-1m': (context) => loadLottieLayers(context, 1000000, 1),
   'lottie-layers-1m-x3': (context) => loadLottieLayers(context, 1000000, 3),
+  // Blurred blocks far larger than their page: what is exported is small.
+  'blurred-block-8k-at-200': (context) => exportBlurredBlock(context, 8000, { target: 200 }),
+  'blurred-block-20k-at-200': (context) => exportBlurredBlock(context, 20000, { target: 200 }),
+  'blurred-block-8k-page-size': (context) => exportBlurredBlock(context, 8000),
+  'effected-block-20k-at-200': (context) =>
+    exportBlurredBlock(context, 20000, { target: 200, effects: ['pixelize', 'glow', 'adjustments'] }),
 };
 
 // The image bombs come from the generator the module's tests use.
