@@ -40,4 +40,10 @@ async function pump(engine, promise, intervalMs = 10) {
   }
 }
 
-module.exports = { ...loadModule(), pump };
+// Each export is assigned by name, so that Node's reader of CommonJS exports
+// finds the names and an ES module can import them by name
+// (`import { createEngine, pump } from 'vantor'`).
+const native = loadModule();
+exports.VantorEngine = native.VantorEngine;
+exports.createEngine = native.createEngine;
+exports.pump = pump;

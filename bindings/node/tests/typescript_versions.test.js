@@ -7,14 +7,10 @@
 // has Buffer's methods exactly where @types/node is loaded.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { toolEnvironment } = require('./tool_environment.js');
-
-const root = path.resolve(__dirname, '..', '..', '..');
-const { ensureCompilers, listFile } = require(path.join(root, 'scripts', 'typescript_compilers.js'));
+const { root, typescriptCompilers, compileWith } = require('./typescript_support.js');
 
 function exportedTypes() {
   const declarations = fs.readFileSync(path.join(root, 'index.d.ts'), 'utf8');
@@ -48,39 +44,13 @@ function writeSources(folder) {
 }
 
 function compile(compiler, folder, withNode) {
-  const name = `${compiler.typescript}-${withNode ? 'node' : 'plain'}`;
-  const config = path.join(folder, `tsconfig.${name}.json`);
-  // TypeScript's own lib files go unchecked (skipDefaultLibCheck, not
-  // skipLibCheck): the declarations add no globals and augment no module, so
-  // nothing of theirs can make an error there, and checking lib.dom.d.ts took
-  // about half of each compile. index.d.ts and @types/node are checked.
-  fs.writeFileSync(config, JSON.stringify({
-    compilerOptions: {
-      strict: true, noEmit: true, target: 'es2020', module: 'commonjs', lib: ['es2020', 'dom'], skipDefaultLibCheck: true,
-      types: withNode ? ['node'] : [], typeRoots: [path.join(compiler.dir, 'node_modules', '@types')],
-    },
-    files: ['every_type.ts', 'node_buffer.ts', path.join(__dirname, 'types', 'main_paths.ts')],
-  }));
-  const tsc = path.join(compiler.dir, 'node_modules', '.bin', 'tsc');
-  return new Promise((resolve) => {
-    const child = spawn(tsc, ['-p', config],
-      { cwd: folder, env: toolEnvironment(), stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    child.stdout.on('data', (chunk) => { out += chunk; });
-    child.stderr.on('data', (chunk) => { out += chunk; });
-    child.on('error', (error) => resolve({ name, status: -1, out: String(error) }));
-    child.on('close', (status) => resolve({ name, status, out }));
-  });
+  return compileWith(compiler, folder, `${compiler.typescript}-${withNode ? 'node' : 'plain'}`,
+    { strict: true, target: 'es2020', module: 'commonjs', lib: ['es2020', 'dom'] },
+    ['every_type.ts', 'node_buffer.ts', path.join(__dirname, 'types', 'main_paths.ts')], withNode);
 }
 
 test('index.d.ts checks strictly under TypeScript from the oldest to the newest, with and without @types/node', async () => {
-  // scripts/setup.sh installs them; a checkout that skipped it fetches
-  // them here, once.
-  if (!fs.existsSync(listFile)) ensureCompilers(() => {});
-  const { newest, compilers } = JSON.parse(fs.readFileSync(listFile, 'utf8'));
-  const versions = compilers.map((c) => c.typescript);
-  assert.ok(versions.some((v) => v.startsWith('4.8.')), `the oldest supported, 4.8, among ${versions}`);
-  assert.ok(versions.includes(newest), `the newest, ${newest}, among ${versions}`);
+  const compilers = typescriptCompilers();
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-typescript-'));
   try {
     const types = writeSources(folder);
