@@ -13,9 +13,24 @@ namespace qor::resource {
 
 namespace {
 
-// The real path of an existing folder named by a plain path or a "file"
-// URI; empty for anything else (a web address, a missing folder).
-std::string realFolder(std::string_view text) {
+bool isInside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.starts_with("/");
+  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+Error tooLarge(std::string_view path, std::uint64_t size, std::uint64_t maxBytes) {
+  return makeError(ErrorId::UTILS_FILE_TOO_LARGE, {{"path", std::string(path)},
+                                                    {"size", static_cast<std::int64_t>(size)},
+                                                    {"max", static_cast<std::int64_t>(maxBytes)}});
+}
+
+Error notAllowed(std::string_view path, std::string_view reason) {
+  return makeError(ErrorId::UTILS_FILE_OPEN_FAILED, {{"path", std::string(path)}, {"reason", std::string(reason)}});
+}
+
+}  // namespace
+
+std::string realLocalFolder(std::string_view text) {
   std::string path;
   if (text.starts_with("file:")) {
     auto uri = types::URI::fromString(text);
@@ -35,27 +50,10 @@ std::string realFolder(std::string_view text) {
   return real.string();
 }
 
-bool isInside(const std::string& path, const std::string& folder) {
-  if (folder == "/") return path.starts_with("/");
-  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
-}
-
-Error tooLarge(std::string_view path, std::uint64_t size, std::uint64_t maxBytes) {
-  return makeError(ErrorId::UTILS_FILE_TOO_LARGE, {{"path", std::string(path)},
-                                                    {"size", static_cast<std::int64_t>(size)},
-                                                    {"max", static_cast<std::int64_t>(maxBytes)}});
-}
-
-Error notAllowed(std::string_view path, std::string_view reason) {
-  return makeError(ErrorId::UTILS_FILE_OPEN_FAILED, {{"path", std::string(path)}, {"reason", std::string(reason)}});
-}
-
-}  // namespace
-
 std::vector<std::string> allowedLocalFolders(const settings::QORSettings& settings) {
   std::vector<std::string> folders;
   auto add = [&](std::string_view text) {
-    std::string folder = realFolder(text);
+    std::string folder = realLocalFolder(text);
     if (!folder.empty()) folders.push_back(std::move(folder));
   };
   add(settings.basePath);

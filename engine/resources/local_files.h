@@ -27,6 +27,11 @@ namespace qor::resource {
 
 inline constexpr std::uint64_t kMaxLocalResourceBytes = 1ull << 30;
 
+// The real path of an existing folder named by a plain path or a "file"
+// URI, the form the allowed folders are compared in; empty for anything
+// else (a web address, a missing folder, a file).
+std::string realLocalFolder(std::string_view text);
+
 // The real paths of the folders that local reads may use. Folders that do
 // not exist are left out.
 std::vector<std::string> allowedLocalFolders(const settings::QORSettings& settings);

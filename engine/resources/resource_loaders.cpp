@@ -256,7 +256,9 @@ Resource FileResourceLoader::readFile(core::ServiceRegistry& services, ResourceL
     if (!own.empty()) {
       if (engineBundleOnly || settings.basePath.find_first_not_of(" \t\r\n") == std::string::npos) bases.clear();
       bases.push_back(own);
-      allowed.push_back(own);
+      // By its real path, as the files are compared: a host may link the
+      // bundle beside its executable.
+      if (std::string real = realLocalFolder(own); !real.empty()) allowed.push_back(std::move(real));
     }
   }
   Result<types::Data> data = makeError(ErrorId::UTILS_FILE_OPEN_FAILED, {{"path", text}, {"reason", "no base to read it from"}});

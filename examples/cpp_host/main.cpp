@@ -2,9 +2,9 @@
 // (README.md, "Use it from C++"):
 //   vantor_host <scene file> <out.png>
 // It creates an engine with the Device audio context, loads the scene from
-// the file, exports its first page as a PNG, then gives the page a second of
-// a 440 Hz tone and plays it through the system's default sound output for
-// half a second. It ends with status 1, naming the error, when a step fails.
+// the file, adds a caption to its first page and exports the page as a PNG,
+// then gives the page a second of a 440 Hz tone and plays it through the
+// system's default sound output for half a second. It ends with status 1, naming the error, when a step fails.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -79,6 +79,11 @@ void run(const char* sceneFile, const char* pngFile) {
   const auto pages = valueOf(engine->findByType("page"), "findByType");
   if (pages.empty()) throw std::runtime_error("the scene has no page");
   const auto page = pages.front();
+  // A caption in the default font, which the engine reads from its bundle.
+  const auto caption = valueOf(engine->create("text"), "create");
+  valueOf(engine->setString(caption, "text/text", "A star"), "setString");
+  valueOf(engine->setWidth(caption, 400), "setWidth");
+  valueOf(engine->appendChild(page, caption), "appendChild");
 
   std::optional<qor::QORResult<qor::types::Data>> exported;
   engine->exportToBuffer(page, "image/png", [&](qor::QORResult<qor::types::Data> png) { exported = std::move(png); },

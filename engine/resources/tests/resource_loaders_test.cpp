@@ -105,6 +105,32 @@ TEST_F(LocalFilesTest, BundleFilesTheHostLacksComeFromTheEnginesBundle) {
   EXPECT_EQ(load("bundle://velmar.dravik/missing.ttf").state, ResourceState::Failed);
 }
 
+// A host links the engine's bundle beside its executable: the engine's
+// bundle folder is then named by the link, and its files by their real
+// paths lie in the folder the link leads to.
+class LinkedBundlePlatform : public platform::PlatformService {
+ public:
+  explicit LinkedBundlePlatform(std::string folder) : link(std::move(folder)) {}
+  std::string getBundleDirectory() const override { return link; }
+
+ private:
+  std::string link;
+};
+
+TEST_F(LocalFilesTest, AnEngineBundleReachedThroughALinkIsReadable) {
+  fs::create_directories(root / "installed" / "velmar.dravik" / "fonts");
+  writeFile(root / "installed" / "velmar.dravik" / "fonts" / "a.otf", "font");
+  fs::create_directories(root / "host");
+  fs::create_symlink(root / "installed", root / "host" / "bundle");
+  env.services.add<platform::IPlatformService>(std::make_unique<LinkedBundlePlatform>((root / "host" / "bundle").string()));
+  env.settings().basePath.clear();
+  EXPECT_EQ(textOf(load("bundle://velmar.dravik/fonts/a.otf")), "font");
+  // The link allows the bundle's folder and nothing beside it.
+  EXPECT_EQ(load("bundle://velmar.dravik/../../outside/secret.txt").state, ResourceState::Failed);
+  EXPECT_EQ(load("file://" + (root / "installed" / "velmar.dravik" / "fonts" / "a.otf").string()).state,
+            ResourceState::Failed);
+}
+
 TEST_F(LocalFilesTest, ADocumentUriCannotReadOutsideTheAllowedFolders) {
   const std::string secret = (root / "outside" / "secret.txt").string();
   ASSERT_TRUE(fs::exists(secret));
