@@ -57,6 +57,7 @@
 #include "api/qor_tracking_api.h"
 #include "api/qor_variables_api.h"
 #include "engine/model/audio/audio_context_type.h"
+#include "engine/model/compute/context_type.h"
 #include "engine/model/export/export_options.h"
 #include "engine/model/tracking/tracking_metadata.h"
 #include "engine/result/result.h"

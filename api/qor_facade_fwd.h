@@ -21,8 +21,6 @@ using SceneEntitiesService = EntitiesService<TSceneRegistry>;
 }  // namespace qor::entities
 namespace qor::compute {
 class IComputeContext;
-// The kind of a compute context, the key of the context factory.
-enum class ContextType : std::uint32_t;
 }  // namespace qor::compute
 namespace qor::audio {
 class AudioContext;

@@ -5,7 +5,9 @@
 #   <P>/lib/              the engine's static libraries as this build made
 #                         them (full archives, not the build's thin ones)
 #   <P>/lib/cmake/vantor/ the package: find_package(vantor CONFIG) gives the
-#                         one target vantor::engine
+#                         one target vantor::engine; its version file
+#                         accepts a request of the same major version
+#                         (find_package(vantor 1.0))
 #   <P>/share/vantor/bundle/ the engine's bundle (fonts, icons, shaders)
 # vantor::engine carries the include folders (the installed headers and
 # those of the libraries they name), C++23, the compile definitions and
@@ -190,5 +192,9 @@ set(qor_package_include_directories "\${_vantor_prefix}/${QOR_INSTALL_INCLUDE_DI
 file(RELATIVE_PATH qor_package_to_prefix /prefix/${QOR_INSTALL_PACKAGE_DIR} /prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vantorConfig.cmake.in
   ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake DESTINATION ${QOR_INSTALL_PACKAGE_DIR})
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}ConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}Config.cmake
+  ${CMAKE_BINARY_DIR}/${QOR_PACKAGE_NAME}ConfigVersion.cmake DESTINATION ${QOR_INSTALL_PACKAGE_DIR})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bundle/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${QOR_PACKAGE_NAME}/bundle)

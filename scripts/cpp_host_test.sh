@@ -11,9 +11,25 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: scripts/cpp_host_test.sh <build folder>}" && pwd)
 work="$build/cpp_host"
-rm -rf "$work/install" "$work/star.png"
+rm -rf "$work/install" "$work/star.png" "$work/version_probe"
 mkdir -p "$work"
 cmake --install "$build" --prefix "$work/install" >/dev/null
+# The package has the version of package.json and refuses a host that asks
+# for the next major version (the example host asks for 1.0).
+version=$(sed -n 's/^  "version": "\([0-9.]*\).*/\1/p' "$root/package.json")
+mkdir -p "$work/version_probe"
+cat >"$work/version_probe/CMakeLists.txt" <<'PROBE'
+cmake_minimum_required(VERSION 3.25)
+project(version_probe NONE)
+find_package(vantor ${ASKED} CONFIG QUIET)
+message(STATUS "found ${vantor_FOUND}, versions considered ${vantor_CONSIDERED_VERSIONS}")
+PROBE
+probe=$(cmake -S "$work/version_probe" -B "$work/version_probe/build" -DCMAKE_PREFIX_PATH="$work/install" \
+  -DASKED="$((${version%%.*} + 1)).0")
+if [[ -z $version || $probe != *"found 0, versions considered $version"* ]]; then
+  echo "cpp_host_test: the package of version $version answered a request for the next major version: $probe" >&2
+  exit 1
+fi
 cmake -S "$root/examples/cpp_host" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/install" >/dev/null
 cmake --build "$work/build"
 if [[ ! -L "$work/build/bundle" || ! "$work/build/bundle" -ef "$work/install/share/vantor/bundle" ]]; then

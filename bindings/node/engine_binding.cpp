@@ -38,9 +38,6 @@ struct ModuleData {
   Napi::FunctionReference engineConstructor;
 };
 
-// Kinds of compute context that createEngine asks the facade for.
-constexpr auto kOffscreenGpuContext = static_cast<qor::compute::ContextType>(4);
-constexpr auto kOffscreenCpuContext = static_cast<qor::compute::ContextType>(7);
 
 qor::QORResult<std::unique_ptr<qor::QOR>> createWith(qor::compute::ContextType type,
                                                      const qor::settings::QORSettings& settings) {
@@ -91,11 +88,12 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
 
   // "gpu" and "auto" try the offscreen GPU context first; "auto" falls back
   // to the CPU context.
-  auto created = createWith(device == "cpu" ? kOffscreenCpuContext : kOffscreenGpuContext, settings);
+  using qor::compute::ContextType;
+  auto created = createWith(device == "cpu" ? ContextType::OffscreenCPU : ContextType::OffscreenEGL, settings);
   if (!created.hasValue() && device == "gpu") {
     throw Napi::Error::New(env, "Could not create a GPU render context: " + created.error().getMessage());
   }
-  if (!created.hasValue() && device == "auto") created = createWith(kOffscreenCpuContext, settings);
+  if (!created.hasValue() && device == "auto") created = createWith(ContextType::OffscreenCPU, settings);
   if (!created.hasValue()) throw engineError(env, created.error());
   // Owned here until the instance takes it, so a failure below destroys it.
   std::unique_ptr<qor::QOR> facade = std::move(*created);

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "engine/gfx/gfx_fwd.h"
+#include "engine/model/compute/context_type.h"
 
 namespace qor::gfx {
 class Surface;
@@ -38,15 +39,6 @@ enum class ColorSpaceSupport : std::int32_t {
 
 // What kind of device a context renders with.
 enum class ComputeBackend : std::int32_t { OpenGL = 1, CPU = 3, None = 4 };
-
-// The factory key of a kind of context.
-enum class ContextType : std::uint32_t {
-  WindowEGL = 0,
-  GLFW = 2,
-  OffscreenEGL = 4,
-  OffscreenCPU = 7,
-  Dummy = 9,
-};
 
 class IComputeContext {
  public:

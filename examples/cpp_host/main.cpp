@@ -26,10 +26,6 @@
 
 namespace {
 
-// The offscreen compute context that draws on the processor (the Node.js
-// module's 'cpu'), which takes the size of its surface.
-constexpr auto kOffscreenCpuContext = static_cast<qor::compute::ContextType>(7);
-
 template <typename T>
 T valueOf(qor::QORResult<T> result, const char* step) {
   if (!result.hasValue()) throw std::runtime_error(std::string(step) + ": " + result.error().getMessageText());
@@ -69,7 +65,10 @@ std::string toneBuffer(qor::QOR& engine) {
 }
 
 void run(const char* sceneFile, const char* pngFile) {
-  auto engine = valueOf(qor::QOR::createEngine(kOffscreenCpuContext, std::tuple<std::uint32_t, std::uint32_t>(1, 1),
+  // The offscreen context that draws on the processor (the Node.js module's
+  // 'cpu'), which takes the size of its surface.
+  auto engine = valueOf(qor::QOR::createEngine(qor::compute::ContextType::OffscreenCPU,
+                                               std::tuple<std::uint32_t, std::uint32_t>(1, 1),
                                                qor::audio::AudioContextType::Device, qor::settings::QORSettings{}),
                         "createEngine");
 
