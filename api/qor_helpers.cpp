@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
@@ -62,6 +63,8 @@ std::optional<Error> hasInvalidColorRange(const types::Color& color) {
   const auto tintError = [](float value) {
     return Error(ErrorId::BLOCK_COLOR_TINT_OUT_OF_RANGE, {{"value", static_cast<double>(value)}});
   };
+  if (auto refused = designblocks::checkStoredText("spotColorName", color.spotColorName)) return refused;
+  if (auto refused = designblocks::checkStoredText("externalReference", color.externalReference)) return refused;
   const auto& v = color.components;
   const float c[4] = {v.x, v.y, v.z, v.w};
   switch (color.colorSpace) {

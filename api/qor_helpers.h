@@ -63,6 +63,8 @@ std::optional<Error> checkPermission(QOR& api, Block block, const std::string& s
 // "text/maxLength", else "UTILS.SETTING_LIMIT_EXCEEDED".
 std::optional<Error> checkTextLength(QOR& api, std::size_t length);
 
+// "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a spot colour name or an external
+// reference that a document could not keep, then
 // "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE" for the first channel outside [0, 1]
 // (NaN included), "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.
 std::optional<Error> hasInvalidColorRange(const types::Color& color);

@@ -18,13 +18,11 @@ History QORHistoryApi::getActiveHistory() {
 }
 
 QORResult<void> QORHistoryApi::undo() {
-  editor::requestUndo(servicesOf(facade()));
-  return {};
+  return toFacadeResult(editor::undoNow(servicesOf(facade()), [this] { facade().update(); }));
 }
 
 QORResult<void> QORHistoryApi::redo() {
-  editor::requestRedo(servicesOf(facade()));
-  return {};
+  return toFacadeResult(editor::redoNow(servicesOf(facade()), [this] { facade().update(); }));
 }
 
 QORResult<bool> QORHistoryApi::canUndo() { return editor::canUndo(servicesOf(facade())); }

@@ -24,8 +24,9 @@ class QORHistoryApi : public QORFacadeBase<QORHistoryApi> {
   // ---- Undo and redo (qor_history.cpp) ----
   // The active history, created on first use.
   History getActiveHistory();
-  // Queue one step back or forward when the active history has one; the
-  // scene changes in the next update.
+  // One step back or forward when the active history has one, taken now in
+  // an update of its own (see editor::undoNow): a step that cannot be
+  // restored answers its error and leaves the history.
   QORResult<void> undo();
   QORResult<void> redo();
   QORResult<bool> canUndo();

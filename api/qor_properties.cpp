@@ -12,6 +12,7 @@
 #include "api/qor_property_table.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/editor/text_range_context.h"
 #include "engine/entities/entities_service.h"
@@ -155,6 +156,7 @@ QORResult<std::string> QORPropertiesApi::getString(Block block, const std::strin
   return getValue<std::string>(facade(), block, key, PropertyType::String);
 }
 QORResult<void> QORPropertiesApi::setString(Block block, const std::string& key, const std::string& value) {
+  if (auto refused = designblocks::checkStoredText(key, value)) return std::move(*refused);
   return setValue<std::string>(facade(), block, key, value, PropertyType::String);
 }
 
@@ -181,6 +183,7 @@ QORResult<void> QORPropertiesApi::setGradientColorStops(Block block, const std::
                                                         const std::vector<types::GradientColorStop>& stops) {
   std::optional<float> previous;
   for (const auto& stop : stops) {
+    if (auto error = hasInvalidColorRange(stop.color)) return std::move(*error);
     if (previous && stop.stop == *previous) {
       return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_DUPLICATE, {{"value", static_cast<double>(stop.stop)}});
     }
@@ -201,7 +204,10 @@ QORResult<std::vector<types::Source>> QORPropertiesApi::getSourceSet(Block block
 QORResult<void> QORPropertiesApi::setSourceSet(Block block, const std::string& key,
                                                const std::vector<types::Source>& sources) {
   types::SourceSet set;
-  for (const auto& source : sources) set.insert(source);
+  for (const auto& source : sources) {
+    if (auto refused = designblocks::checkStoredText(key, source.uri)) return std::move(*refused);
+    set.insert(source);
+  }
   auto written = setValue<types::SourceSet>(facade(), block, key, set, PropertyType::Struct);
   // Only a stored set changes what the connected blocks show.
   if (written.hasValue()) {

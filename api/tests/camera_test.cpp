@@ -62,14 +62,67 @@ TEST_F(CameraTest, ZoomLevelIsMeasuredInTheScenesDesignUnit) {
   EXPECT_NEAR(qor().getZoomLevel(sceneId).value(), 1.0f, 1e-6);
   EXPECT_FLOAT_EQ(qor().getZoomLevel(toBlock(camera())).value(), qor().getZoomLevel(sceneId).value());
 
-  ASSERT_TRUE(qor().setZoomLevel(sceneId, -2.0f).hasValue());
-  EXPECT_EQ(cameraProps().zoomLevel, 0.0f);
+  // A zoom that a saved scene would not load is refused and changes
+  // nothing: 0 or less, or one beyond the largest float in pixels.
+  for (const float level : {-2.0f, 0.0f, 3e37f}) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(idOf(qor().setZoomLevel(sceneId, level)), "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE");
+    EXPECT_NEAR(cameraProps().zoomLevel, 300.0f / 25.4f, 1e-4);
+  }
   placeCamera(0.0f, 0.0f, 3.0f);
   EXPECT_EQ(idOf(qor().setZoomLevel(sceneId, kNaN)), "EDITOR.VALUE_NOT_FINITE");
   EXPECT_EQ(idOf(qor().setZoomLevel(sceneId, kInf)), "EDITOR.VALUE_NOT_FINITE");
   EXPECT_EQ(cameraProps().zoomLevel, 3.0f);
   EXPECT_EQ(idOf(qor().getZoomLevel(page)), "EDITOR.CAMERA_ENTITY_INVALID");
   EXPECT_EQ(idOf(qor().getZoomLevel(999999)), "BLOCK.UNKNOWN");
+}
+
+// The members a scene's reader checks: a value their setters take is one a
+// saved scene gives back; one outside the bounds is refused by the setter,
+// naming the key, and changes nothing.
+TEST_F(CameraTest, CameraAndSceneMembersTakeOnlyValuesASavedSceneLoads) {
+  const Block cameraBlock = toBlock(camera());
+  struct Case {
+    Block block;
+    const char* key;
+    std::vector<float> refused;
+    float taken;
+  };
+  const std::vector<Case> cases = {
+      {cameraBlock, "camera/pixelRatio", {0.0f, -0.0f, -1.0f, -1e30f}, 0.5f},
+      {cameraBlock, "camera/zoomLevel", {0.0f, -0.0f, -3.0f}, 4.0f},
+      {cameraBlock, "camera/resolution/width", {-1.0f, -1e30f}, 0.0f},
+      {cameraBlock, "camera/resolution/height", {-0.5f}, 0.0f},
+      {sceneId, "scene/dpi", {0.0f, -72.0f}, 96.0f},
+  };
+  for (const Case& c : cases) {
+    const float before = qor().getFloat(c.block, c.key).value();
+    for (const float value : c.refused) {
+      SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(value));
+      const auto refused = qor().setFloat(c.block, c.key, value);
+      ASSERT_EQ(idOf(refused), "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE");
+      EXPECT_NE(refused.error().getMessage().find(c.key), std::string::npos) << refused.error().getMessage();
+      EXPECT_EQ(qor().getFloat(c.block, c.key).value(), before);
+    }
+    ASSERT_TRUE(qor().setFloat(c.block, c.key, c.taken).hasValue()) << c.key;
+  }
+  qor().update();
+
+  std::optional<QORResult<std::string>> text;
+  SaveToStringOptions options;
+  options.allowedResourceSchemes = {"bundle"};
+  qor().saveSceneToString(sceneId, [&](QORResult<std::string> document) { text = std::move(document); }, options);
+  for (int frame = 0; frame < 200 && !text; ++frame) qor().update();
+  ASSERT_TRUE(text && text->hasValue()) << (text ? errorText(text->error()) : "no answer");
+  std::optional<QORResult<unsigned int>> loaded;
+  qor().loadSceneFromString(text->value(), [&](QORResult<unsigned int> result) { loaded = std::move(result); });
+  for (int frame = 0; frame < 200 && !loaded; ++frame) qor().update();
+  ASSERT_TRUE(loaded && loaded->hasValue()) << errorText(loaded->error());
+  const Block loadedScene = loaded->value();
+  const Block loadedCamera = toBlock(scene::findCameraOfScene(scene(), toEntity(loadedScene)));
+  for (const Case& c : cases) {
+    EXPECT_EQ(qor().getFloat(c.block == sceneId ? loadedScene : loadedCamera, c.key).value(), c.taken) << c.key;
+  }
 }
 
 TEST_F(CameraTest, ZoomActionKeepsTheAnchorPointInPlace) {

@@ -1,9 +1,13 @@
 #include "engine/editor/camera_view.h"
 
 #include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_maths.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -71,8 +75,15 @@ Result<void> setZoomLevel(core::ServiceRegistry& services, ecs::Entity block, fl
   QOR_TRY(const auto found, getSceneAndCameraEntities(entities, block));
   const auto [sceneEntity, camera] = found;
   if (!std::isfinite(level)) return operations::notFiniteError(level);
+  // The camera keeps a zoom that its document keeps: above 0, and a finite
+  // float once converted by the scene's design unit.
+  const float scale = sceneZoomScale(entities, sceneEntity);
+  const float raw = level * scale;
+  if (!designblocks::withinStoredBound(designblocks::StoredBound::Positive, raw) || !std::isfinite(raw)) {
+    return designblocks::storedValueOutOfRange(
+        "camera/zoomLevel", level, fmt::format("above 0 and at most {}", std::numeric_limits<float>::max() / scale));
+  }
   (void)disableZoomAutoFit(services, sceneEntity);
-  const float raw = std::max(level, 0.0f) * sceneZoomScale(entities, sceneEntity);
   ecs::Registry& registry = entities.registry;
   if (!registry.allOf<designblocks::Camera>(camera)) return {};
   registry.patch<designblocks::Camera>(camera, [raw](designblocks::Camera& c) { c.zoomLevel = raw; });

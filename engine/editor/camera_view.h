@@ -27,8 +27,10 @@ Result<std::tuple<ecs::Entity, ecs::Entity>> getSceneAndCameraEntities(const ent
 Result<float> getZoomLevel(core::ServiceRegistry& services, ecs::Entity block);
 
 // Switches auto-fit off for the scene, then sets the camera's zoom to the
-// level (negative levels give 0) times the pixels per design unit.
-// "EDITOR.VALUE_NOT_FINITE" for NaN and the infinities.
+// level times the pixels per design unit. "EDITOR.VALUE_NOT_FINITE" for NaN
+// and the infinities; "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" for a level of 0
+// or less, or one whose zoom is beyond the largest float, which a saved
+// scene would not load. A refused level changes nothing.
 Result<void> setZoomLevel(core::ServiceRegistry& services, ecs::Entity block, float level);
 
 // The pixels per design unit of the scene (1 without scene props).

@@ -11,6 +11,7 @@
 #include "engine/logger/logger_service.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/notification_event.h"
+#include "engine/result/error_cause.h"
 
 namespace qor::editor {
 
@@ -32,13 +33,21 @@ void notify(core::ServiceRegistry& services, const Step& step, const std::string
   dispatchers.immediateDispatcher.trigger(event);
 }
 
-// The reload failed: the current document comes back, as far as it loads.
-void reportFailedStep(core::ServiceRegistry& services, const Step& step, const Error& error,
-                      const HistorySnapshot& current) {
+// The reload failed: the current document comes back, as far as it loads,
+// and the step that cannot be restored leaves the buffer, so that the
+// index stays on the snapshot the scene shows and each failing step is
+// tried once (a loop of undos while one is possible ends).
+void dropFailedStep(core::ServiceRegistry& services, const Step& step, const Error& error,
+                    const HistorySnapshot& current, std::int32_t target) {
   if (auto* logger = services.getService<logger::ILoggerService>()) {
     logger->log(logger::LogLevel::Error, "{} failed, the document stays as it was: {}", step.title, error.getMessage());
   }
   (void)applySnapshot(services, current, std::nullopt, true);
+  auto& main = services.get<entities::MainEntitiesService>();
+  main.registry.patch<HistoryBuffer>(step.buffer, [target](HistoryBuffer& buffer) {
+    buffer.snapshots.erase(buffer.snapshots.begin() + target);
+    if (target < buffer.currentIndex) --buffer.currentIndex;
+  });
 }
 
 std::optional<commands::CommandBuffer> takeStep(ecs::Entity entity, core::ServiceRegistry& services, Step step) {
@@ -57,8 +66,8 @@ std::optional<commands::CommandBuffer> takeStep(ecs::Entity entity, core::Servic
   const bool camera = step.direction < 0 ? arrived.includesCameraState || left.includesCameraState
                                          : arrived.includesCameraState;
   if (auto applied = applySnapshot(services, arrived, left, camera); !applied) {
-    reportFailedStep(services, step, applied.error(), left);
-    return commands::fail(main, entity, applied.error());
+    dropFailedStep(services, step, applied.error(), left, target);
+    return commands::fail(main, entity, errorCausedBy(ErrorId::EDITOR_HISTORY_STEP_NOT_RESTORED, applied.error()));
   }
   main.registry.patch<HistoryBuffer>(step.buffer, [&](HistoryBuffer& buffer) { buffer.currentIndex = target; });
   notify(services, step, step.direction < 0 ? left.editName : arrived.editName);

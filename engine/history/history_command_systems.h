@@ -1,8 +1,10 @@
 // The command systems that move through the active history buffer: undo
 // and redo step its index back or forward and restore the snapshot that
 // becomes current; the re-application restores the current one. A step
-// whose document does not load keeps the index, brings the current document
-// back, sends no notification and answers the load's error.
+// whose document does not load brings the current document back, leaves
+// the buffer (the index stays on the current snapshot), sends no
+// notification and answers "EDITOR.HISTORY_STEP_NOT_RESTORED" caused by the
+// load's error.
 #pragma once
 
 #include <memory>

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
+#include <optional>
 
+#include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/entities/system_service.h"
 #include "engine/history/history_buffers.h"
 #include "engine/history/history_requests.h"
 #include "engine/model/editor/editor_components.h"
@@ -61,6 +65,39 @@ void requestUndo(core::ServiceRegistry& services) {
 void requestRedo(core::ServiceRegistry& services) {
   if (!canRedo(services)) return;
   services.get<commands::CommandQueue>().submit(RedoCommand{}, services.get<entities::MainEntitiesService>());
+}
+
+namespace {
+
+template <typename Command>
+Result<void> takeStepNow(core::ServiceRegistry& services, bool available, utils::FunctionRef<void()> runUpdate) {
+  if (!available) return {};
+  auto& main = services.get<entities::MainEntitiesService>();
+  auto& queue = services.get<commands::CommandQueue>();
+  const ecs::Entity command = queue.submit(Command{}, main);
+  if (services.get<entities::SystemService>().passGuard.running()) return {};
+  // Shared with the callback, which outlives this call when the command is
+  // still unanswered at its end.
+  auto answer = std::make_shared<std::optional<Result<void>>>();
+  main.registry.emplace<commands::CommandCallback>(
+      command, commands::CommandCallback{[answer](const Result<ecs::MetaAny>& result) {
+        *answer = result.hasValue() ? Result<void>() : Result<void>(result.error());
+      }});
+  // One update takes at most the queue's batch limit: as many updates as
+  // the batches before the command need.
+  const std::size_t updates = queue.batches.size() / commands::CommandQueue::kMaxBatchesPerUpdate + 2;
+  for (std::size_t i = 0; i < updates && !answer->has_value(); ++i) runUpdate();
+  return answer->value_or(Result<void>());
+}
+
+}  // namespace
+
+Result<void> undoNow(core::ServiceRegistry& services, utils::FunctionRef<void()> runUpdate) {
+  return takeStepNow<UndoCommand>(services, canUndo(services), runUpdate);
+}
+
+Result<void> redoNow(core::ServiceRegistry& services, utils::FunctionRef<void()> runUpdate) {
+  return takeStepNow<RedoCommand>(services, canRedo(services), runUpdate);
 }
 
 }  // namespace qor::editor

@@ -5,6 +5,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/result/result.h"
+#include "engine/utils/function_ref.h"
 
 namespace qor::editor {
 
@@ -27,5 +28,16 @@ bool canRedo(core::ServiceRegistry& services);
 // command checks again when it runs. Otherwise nothing is queued.
 void requestUndo(core::ServiceRegistry& services);
 void requestRedo(core::ServiceRegistry& services);
+
+// The host's undo and redo: the step is taken now and answers how it went.
+// When a step is available, its command is queued and `runUpdate` (an update
+// of the engine) runs until the command is answered, so that the steps the
+// edits before it asked for are stored first; the answer is the step's,
+// "EDITOR.HISTORY_STEP_NOT_RESTORED" for one that could not be restored
+// (dropped from the buffer, the scene as it was). Nothing to undo or redo
+// answers success at once. Asked for inside a pass over the systems, the
+// step is queued as requestUndo and requestRedo queue it.
+Result<void> undoNow(core::ServiceRegistry& services, utils::FunctionRef<void()> runUpdate);
+Result<void> redoNow(core::ServiceRegistry& services, utils::FunctionRef<void()> runUpdate);
 
 }  // namespace qor::editor

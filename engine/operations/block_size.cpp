@@ -3,10 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -55,7 +58,8 @@ void resizeKeepingCrop(core::ServiceRegistry& services, ecs::Entity block, Axis 
   }
 }
 
-// A group is scaled as a whole about its top-left corner.
+// A group is scaled as a whole about its top-left corner, as far as its
+// lengths stay finite (largestScaleFactor).
 Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Axis axis, float value) {
   // The size and the scale below ask for their own pass where they read one.
   QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
@@ -64,6 +68,13 @@ Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Ax
   if (!(*current > 0.0f)) {
     return Error(axis == Axis::X ? ErrorId::BLOCK_WIDTH_INVALID_FOR_SCALING
                                  : ErrorId::BLOCK_HEIGHT_INVALID_FOR_SCALING);
+  }
+  auto other = getReportedSize(services, group, axis == Axis::X ? Axis::Y : Axis::X);
+  if (!other) return std::move(other).error();
+  const float largest = largestScaleFactor(*current, *other);
+  if (!(std::fabs(value / *current) <= largest)) {
+    return designblocks::storedValueOutOfRange(axis == Axis::X ? "width" : "height", value,
+                                               fmt::format("at most {} for this group", largest * *current));
   }
   return scale(services, group, value / *current, 0.0f, 0.0f);
 }

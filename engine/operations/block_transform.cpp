@@ -1,13 +1,17 @@
 #include "engine/operations/block_transform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include <fmt/format.h>
 #include <glm/vec2.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -60,9 +64,19 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_FRAME)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_SCALE);
   QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
+  const float largest = largestScaleFactor(laidOut.frame.dimensions.x, laidOut.frame.dimensions.y);
+  if (!(std::fabs(factor) <= largest)) {
+    return designblocks::storedValueOutOfRange("the scale factor", factor, fmt::format("at most {}", largest));
+  }
   const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);
   layout::scale(entities, services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false, factor);
   return {};
+}
+
+float largestScaleFactor(float width, float height) {
+  const float largest = std::max(std::fabs(width), std::fabs(height));
+  if (!(largest > 0.0f)) return std::numeric_limits<float>::infinity();
+  return std::numeric_limits<float>::max() / 2.0f / largest;
 }
 
 Result<void> fillParent(core::ServiceRegistry& services, ecs::Entity block) {

@@ -17,8 +17,16 @@ namespace qor::operations {
 // Scales the block by `factor` about the anchor given as fractions of its
 // frame ((0, 0) top-left, (1, 1) bottom-right). Checks: the block, the
 // "layer/resize" scope, finite numbers, not a render block, not
-// transform-locked, then (after the systems ran) a laid-out frame.
+// transform-locked, then (after the systems ran) a laid-out frame, and a
+// factor of at most largestScaleFactor of that frame
+// ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE").
 Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float factor, float anchorX, float anchorY);
+
+// The largest factor (in magnitude) that keeps a frame of `width` x
+// `height` within half the largest float, so that the lengths a scale gives
+// it and the blocks inside it, and their sums, stay finite as a saved
+// document keeps them; infinity for an empty frame.
+float largestScaleFactor(float width, float height);
 
 // Gives the block its parent's size at the parent's origin. Checks: those of
 // getParent, not transform-locked, the "layer/resize" and "layer/move"

@@ -1,8 +1,10 @@
 #include "engine/operations/reflected_properties.h"
 
 #include <functional>
+#include <utility>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -44,6 +46,7 @@ Write writeOf(const std::string& component, const std::string& property, const e
 
 Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
                                const std::string& component, const std::string& property, const ecs::MetaAny& value) {
+  if (auto refused = designblocks::checkStoredMember(key, component, property, value)) return std::move(*refused);
   Write write = writeOf(component, property, value);
   auto written = write(services, block);
   if (!written.hasValue()) return written;

@@ -27,7 +27,8 @@ struct Stroke {
 };
 
 // The dash pattern a style uses when a stroke carries none, as multiples of
-// the stroke width; empty for Solid and for a number that names no style.
+// the stroke width (each at most the largest float); empty for Solid and
+// for a number that names no style.
 std::vector<float> defaultDashPattern(StrokeStyle style, float width);
 
 // Where the stroke lies about the outline. A document may hold a number

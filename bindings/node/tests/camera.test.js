@@ -23,8 +23,15 @@ test('zoom levels and auto-fit follow the view', (t) => {
   engine.update();
   assert.ok(Math.abs(engine.getZoomLevel(scene) - 0.01) < 1e-6);
   assert.equal(engine.isZoomAutoFitEnabled(scene), true);
-  engine.setZoomLevel(scene, -2);
-  assert.equal(engine.getZoomLevel(scene), 0);
+  // A zoom of 0 or less is refused (a saved scene would not load), and
+  // changes nothing; a zoom taken switches the auto-fit off.
+  for (const [level, shown] of [[-2, '-2'], [0, '0'], [-0, '-0']]) {
+    throwsEngineError(() => engine.setZoomLevel(scene, level),
+      `The value ${shown} of camera/zoomLevel is out of range: it must be above 0 and at most 3.4028235e+38.`);
+  }
+  assert.equal(engine.isZoomAutoFitEnabled(scene), true);
+  engine.setZoomLevel(scene, 2);
+  assert.equal(engine.getZoomLevel(scene), 2);
   assert.equal(engine.isZoomAutoFitEnabled(graphic), false);
   throwsEngineError(() => engine.disableZoomAutoFit(graphic), 'This block does not have zoom auto-fit enabled.');
   throwsEngineError(() => engine.setZoomLevel(scene, NaN), 'The value nan must be a finite number.');

@@ -23,7 +23,8 @@ test('undo and redo move between steps and keep the ids the host holds', (t) => 
   assert.equal(engine.canRedo(), false);
 
   assert.equal(engine.undo(), undefined);
-  assert.equal(engine.canRedo(), false, 'the undo takes effect in the next update');
+  assert.equal(engine.canRedo(), true, 'the undo takes its step at once');
+  assert.equal(engine.getPositionX(block), 10);
   engine.update();
   assert.equal(engine.isValid(block), true);
   assert.equal(engine.getType(block), '//velmar.qor/graphic');

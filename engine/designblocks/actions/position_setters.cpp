@@ -51,17 +51,23 @@ float referenceExtent(const entities::SceneEntitiesService& entities, const desi
 }
 
 // Moves one edge by `delta` (minus for the far edges). A Percent edge
-// becomes design units and is never rounded. Answers whether it moved.
+// becomes design units and is never rounded. A move beyond the largest
+// float leaves the edge where it is, so that positions stay ones a
+// document keeps. Answers whether it moved.
 bool moveEdge(LayoutValue& edge, float delta, bool round, float extent) {
   switch (edge.unit) {
     case LayoutUnit::DesignUnit: {
       const float moved = edge.value + delta;
+      if (!std::isfinite(moved)) return false;
       edge.value = round ? std::round(moved) : moved;
       return true;
     }
-    case LayoutUnit::Percent:
-      edge = LayoutValue::designUnits(edge.value * extent + delta);
+    case LayoutUnit::Percent: {
+      const float moved = edge.value * extent + delta;
+      if (!std::isfinite(moved)) return false;
+      edge = LayoutValue::designUnits(moved);
       return true;
+    }
     default:
       return false;
   }

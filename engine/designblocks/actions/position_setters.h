@@ -21,7 +21,8 @@ void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, f
 
 // Shifts the block's design-unit edges by the offset (in the space of its
 // Position); a group or track passes the move to its members. With `round`
-// each new edge is rounded to a whole number. A Percent edge becomes
+// each new edge is rounded to a whole number; an edge that the move would
+// take beyond the largest float stays. A Percent edge becomes
 // design units of the reference ancestor's laid-out frame; without the
 // view, as the pass in progress has laid it out so far (the systems' call).
 void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,

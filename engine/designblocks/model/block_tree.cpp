@@ -77,12 +77,17 @@ void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entit
     }
   }
   constexpr float largest = std::numeric_limits<float>::max();
-  if (!(std::fabs(minX) <= largest) || !(std::fabs(minY) <= largest) || !(std::fabs(maxX) <= largest) ||
-      !(std::fabs(maxY) <= largest)) {
-    minX = minY = maxX = maxY = 0.0f;
+  const auto finite = [](float value) { return std::fabs(value) <= largest; };
+  if (!finite(minX) || !finite(minY) || !finite(maxX) || !finite(maxY)) minX = minY = maxX = maxY = 0.0f;
+  glm::vec4 o = l * glm::vec4(minX, minY, 0.0f, 1.0f);
+  float width = maxX - minX, height = maxY - minY;
+  // Extents that reach beyond the largest float once measured or placed
+  // give the frame of nothing at the block's origin, as extents beyond it
+  // do: the stored position and size stay ones a document keeps.
+  if (!finite(o.x) || !finite(o.y) || !finite(o.z) || !finite(width) || !finite(height)) {
+    o = l * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    width = height = 0.0f;
   }
-  const glm::vec4 o = l * glm::vec4(minX, minY, 0.0f, 1.0f);
-  const float width = maxX - minX, height = maxY - minY;
 
   const auto designUnit = static_cast<std::uint32_t>(LayoutUnit::DesignUnit);
   editor::setPositionValue(registry, block, editor::PositionMember::Left, designUnit, o.x);

@@ -25,7 +25,8 @@ void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& en
 // Fits a group's or track's frame to the bounding box of its visible,
 // non-generated direct members, measured in its own rotated and scaled
 // axes; writes Position, Size and the frame only where they change, then
-// recomputes its transforms. Without members the frame becomes 0 x 0 at its
+// recomputes its transforms. Without members, or with extents that are no
+// finite floats once measured or placed, the frame becomes 0 x 0 at its
 // current origin. The block must carry LocalToParent.
 void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities);
 

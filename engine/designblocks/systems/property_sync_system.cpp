@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/synced_properties.h"
+#include "engine/entities/system_pass.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/utils/flag_scope.h"
 
@@ -67,6 +68,10 @@ void PropertySyncSystem::update(core::ServiceRegistry& services) const {
         for (const auto& [key, apply] : changes) {
           if (!targetRules.incoming.contains(key) || !apply) continue;
           if (!registry.valid(target)) break;
+          // A replayed write is the host's setter again: it runs at a door
+          // of the frame's pass, where it may bring the scene up to date (a
+          // rotation turns about the laid-out frame's centre).
+          const entities::SystemPassDoor door(services);
           apply(services, target);
         }
       }

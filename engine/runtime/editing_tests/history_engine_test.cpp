@@ -121,7 +121,9 @@ TEST_F(HistoryEngineTest, UndoWithoutTheCameraKeepsTheCameraAsItIs) {
   EXPECT_EQ(h.scene().registry.get<scene::Parent>(after).value, scene::findRootScene(h.scene()));
 }
 
-TEST_F(HistoryEngineTest, AStepWhoseDocumentDoesNotLoadKeepsTheIndexAndSendsNothing) {
+// The step that cannot come back leaves the buffer: the index stays on the
+// snapshot the scene shows, so that there is no step back to try again.
+TEST_F(HistoryEngineTest, AStepWhoseDocumentDoesNotLoadIsDroppedAndSendsNothing) {
   step(10.0f);
   const Entity buffer = editor::getActiveHistoryBuffer(h.main());
   h.main().registry.patch<editor::HistoryBuffer>(buffer, [](editor::HistoryBuffer& b) {
@@ -129,7 +131,9 @@ TEST_F(HistoryEngineTest, AStepWhoseDocumentDoesNotLoadKeepsTheIndexAndSendsNoth
   });
   editor::requestUndo(h.services());
   h.engine().update();
-  EXPECT_EQ(history().currentIndex, 1);
+  EXPECT_EQ(history().currentIndex, 0);
+  EXPECT_EQ(history().snapshots.size(), 1u);
+  EXPECT_FALSE(editor::canUndo(h.services()));
   EXPECT_TRUE(sent.empty());
   ASSERT_TRUE(h.scene().registry.valid(block));
   EXPECT_FLOAT_EQ(x(block), 10.0f);

@@ -6,6 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -41,7 +42,11 @@ void CameraBlock::applyUniformScale(DesignBlocksRegistry& /*registry*/, SceneEnt
                                     float factor) const {
   if (!std::isfinite(factor) || factor <= 0.0f) return;
   if (!entities.registry.allOf<Camera>(entity)) return;
-  entities.registry.patch<Camera>(entity, [&](Camera& camera) { camera.zoomLevel /= factor; });
+  // A zoom that the division takes out of the float range or to 0 stays:
+  // the camera keeps a zoom that its document keeps.
+  const float zoom = entities.registry.get<Camera>(entity).zoomLevel / factor;
+  if (!std::isfinite(zoom) || !(zoom > 0.0f)) return;
+  entities.registry.patch<Camera>(entity, [&](Camera& camera) { camera.zoomLevel = zoom; });
 }
 
 void CameraBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const {
@@ -65,15 +70,10 @@ void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInput
 
 namespace {
 
-float readPositive(In& archive, const char* name) {
+// The setters refuse what these refuse (model/stored_value_bounds.h).
+float readWithin(In& archive, const char* name, StoredBound bound) {
   const float value = readFloat(archive, name);
-  if (!(value > 0.0f)) failOutOfRange(name);
-  return value;
-}
-
-float readNonNegative(In& archive, const char* name) {
-  const float value = readFloat(archive, name);
-  if (!(value >= 0.0f)) failOutOfRange(name);
+  if (!withinStoredBound(bound, value)) failOutOfRange(name);
   return value;
 }
 
@@ -99,11 +99,11 @@ std::int16_t readCamera(In& archive, Camera& camera) {
   Camera next = camera;
   readNode(archive, "resolution", [&] {
     readVersion(archive);
-    next.resolution.width = readNonNegative(archive, "width");
-    next.resolution.height = readNonNegative(archive, "height");
+    next.resolution.width = readWithin(archive, "width", StoredBound::NonNegative);
+    next.resolution.height = readWithin(archive, "height", StoredBound::NonNegative);
   });
-  next.zoomLevel = readPositive(archive, "zoomLevel");
-  if (version >= 2) next.pixelRatio = readPositive(archive, "pixelRatio");
+  next.zoomLevel = readWithin(archive, "zoomLevel", StoredBound::Positive);
+  if (version >= 2) next.pixelRatio = readWithin(archive, "pixelRatio", StoredBound::Positive);
   camera = next;
   return version;
 }

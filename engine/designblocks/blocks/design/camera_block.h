@@ -18,7 +18,8 @@ class CameraBlock final : public DesignBlock<CameraBlock, Camera> {
  public:
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
   // Divides the zoom level by `factor`; a factor that is not finite and
-  // positive changes nothing.
+  // positive, or a zoom the division would take to 0 or beyond the largest
+  // float, changes nothing.
   void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                          float factor) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;

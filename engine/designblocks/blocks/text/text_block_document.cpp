@@ -223,7 +223,11 @@ void TextBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArc
     }
   });
   writeBool(archive, "has_caption", reg.allOf<Caption>(block));
+  // A frame laid out beyond the float range (a size in percent of a
+  // parent that large) is written as none: the load lays the text out anew.
   const auto* frame = reg.tryGet<DesignBlockFrame>(block);
+  const auto finite = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  if (frame != nullptr && (!finite(frame->origin) || !finite(frame->dimensions))) frame = nullptr;
   writeBool(archive, "hasLayoutReferenceFrame", frame != nullptr);
   writeVec3(archive, "layoutReferenceOrigin", frame != nullptr ? frame->origin : glm::vec3(0.0f));
   writeVec3(archive, "layoutReferenceDimensions", frame != nullptr ? frame->dimensions : glm::vec3(0.0f));

@@ -1,0 +1,42 @@
+// The edge value sweep of bindings/node/tests/property_sweep.js over every
+// kind of block with any seed: every writable key gets the values at the
+// edges of its type and `--extra` more drawn from the seed; each is refused
+// by its setter or saved and loaded in a scene document and a block
+// document. Prints the counts (keys of every kind, values, refused,
+// round-tripped), every disagreement and the time taken. `--sample` puts
+// each value of a key on one kind that has it, as the test does.
+//
+//   node bench/property_sweep.js [--seed 1] [--seeds 1] [--extra 1] [--sample] [--json]
+//
+// Loads the module as index.js does (VANTOR_MODULE picks another build).
+'use strict';
+const path = require('node:path');
+const mod = require(path.join(__dirname, '..', 'index.js'));
+const { sweep } = require(path.join(__dirname, '..', 'bindings', 'node', 'tests', 'property_sweep.js'));
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? Number(process.argv[at + 1]) : fallback;
+}
+
+async function main() {
+  const first = option('--seed', 1);
+  const seeds = option('--seeds', 1);
+  const extra = option('--extra', 1);
+  const sample = process.argv.includes('--sample');
+  const runs = [];
+  for (let seed = first; seed < first + seeds; ++seed) {
+    const started = Date.now();
+    const { failures, ...counts } = await sweep(mod, seed, { extra, sample });
+    const run = { seed, ...counts, failures: failures.length, seconds: (Date.now() - started) / 1000 };
+    runs.push(run);
+    if (process.argv.includes('--json')) continue;
+    console.log(`seed ${seed}: ${counts.keys} keys, ${counts.values} values, ${counts.refused} refused, ` +
+      `${counts.roundTripped} round-tripped, ${failures.length} disagreements (${run.seconds.toFixed(1)} s)`);
+    for (const failure of failures) console.log(`  ${failure}`);
+  }
+  if (process.argv.includes('--json')) console.log(JSON.stringify(runs));
+  if (runs.some((run) => run.failures > 0)) process.exitCode = 1;
+}
+
+main();

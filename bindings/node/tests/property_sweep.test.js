@@ -1,0 +1,194 @@
+// A value a setter takes is a value a saved document keeps: the edge value
+// sweep of property_sweep.js on a fixed seed (bench/property_sweep.js runs
+// any seed, over every kind), and the values it found that a setter took
+// and a document then lost or could not hold, each alone.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, mod } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { read, readableType } = require('./property_kinds.js');
+const { sweep } = require('./property_sweep.js');
+
+const FLOAT_MAX = 3.4028234663852886e38;
+
+test('every key of every kind of block takes only values that a saved scene and saved blocks give back', async (t) => {
+  const result = await sweep(mod, 1, { sample: true });
+  t.diagnostic(`${result.keys} keys, ${result.values} values, ${result.refused} refused, ` +
+    `${result.roundTripped} round-tripped`);
+  assert.deepEqual(result.failures, []);
+  assert.ok(result.keys > 1200, `${result.keys} keys`);
+  assert.ok(result.refused > 500 && result.roundTripped > 2000, `${result.refused} refused, ${result.roundTripped} kept`);
+});
+
+// Values that a document's reader refuses or changes: each setter refuses
+// them with the key named, and takes the last value in range.
+test('the setters refuse what a document would refuse or change, and take what it keeps', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  const camera = engine.findByType('camera')[0];
+  const shape = (type) => {
+    const graphic = engine.create('graphic');
+    engine.appendChild(page, graphic);
+    engine.setShape(graphic, engine.createShape(type));
+    return engine.getShape(graphic);
+  };
+  const star = shape('star');
+  const polygon = shape('polygon');
+  const range = (value, key, bound) => `The value ${value} of ${key} is out of range: it must be ${bound}.`;
+  const cases = [
+    [camera, 'camera/pixelRatio', 'Float', [[0, '0'], [-1, '-1'], [-0, '-0']], 'above 0', 0.5],
+    [camera, 'camera/resolution/width', 'Float', [[-1, '-1']], '0 or more', 0],
+    [camera, 'camera/resolution/height', 'Float', [[-FLOAT_MAX, '-3.4028234663852886e+38']], '0 or more', 0],
+    [scene, 'scene/dpi', 'Float', [[0, '0'], [-72, '-72']], 'above 0', 72],
+    [star, 'shape/star/points', 'Int', [[0, '0'], [1025, '1025'], [-2147483648, '-2147483648']], 'from 1 to 1024', 1024],
+    [polygon, 'shape/polygon/sides', 'Int', [[0, '0'], [2147483647, '2147483647']], 'from 1 to 1024', 1],
+  ];
+  for (const [block, key, type, refused, bound, taken] of cases) {
+    const before = engine[`get${type}`](block, key);
+    for (const [value, shown] of refused) {
+      throwsEngineError(() => engine[`set${type}`](block, key, value), range(shown, key, bound), `${key} = ${shown}`);
+      assert.equal(engine[`get${type}`](block, key), before, key);
+    }
+    engine[`set${type}`](block, key, taken);
+  }
+  // The camera's zoom as its own method and by key.
+  for (const call of [() => engine.setZoomLevel(scene, 0), () => engine.setFloat(camera, 'camera/zoomLevel', -1)]) {
+    assert.throws(call, (error) => /of camera\/zoomLevel is out of range: it must be above 0/.test(error.message));
+  }
+  engine.setFloat(camera, 'camera/zoomLevel', 3);
+  const loaded = cpuEngine(t);
+  await loaded.loadSceneFromString(await engine.saveSceneToString(scene));
+  const loadedCamera = loaded.findByType('camera')[0];
+  assert.equal(loaded.getFloat(loadedCamera, 'camera/pixelRatio'), 0.5);
+  assert.equal(loaded.getFloat(loadedCamera, 'camera/resolution/width'), 0);
+  assert.equal(loaded.getFloat(loadedCamera, 'camera/zoomLevel'), 3);
+  assert.equal(loaded.getFloat(loaded.findByType('scene')[0], 'scene/dpi'), 72);
+  const shapes = loaded.findByType('graphic').map((graphic) => loaded.getShape(graphic));
+  assert.equal(loaded.getInt(shapes[0], 'shape/star/points'), 1024);
+  assert.equal(loaded.getInt(shapes[1], 'shape/polygon/sides'), 1);
+});
+
+test('texts that hold U+0000, which a document ends at, are refused wherever a setter takes a text', (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks: [graphic] } = sceneWithPage(engine, 1);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  const image = engine.createFill('image');
+  engine.setFill(graphic, image);
+  const holds = (property) => `The text for ${property} holds U+0000, which a saved document cannot keep.`;
+  const spot = { colorSpace: 2, components: { x: 0, y: 0, z: 0, w: 0 }, tint: 1, externalReference: '' };
+  const red = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, tint: 1, spotColorName: '' };
+  const cases = [
+    [() => engine.setString(graphic, 'name', 'a\u0000b'), holds('name')],
+    [() => engine.setString(text, 'text/text', 'a\u0000b'), holds('text/text')],
+    [() => engine.setString(image, 'fill/image/imageFileURI', 'file:///a\u0000.png'), holds('fill/image/imageFileURI')],
+    [() => engine.setColor(graphic, 'stroke/color', { ...spot, spotColorName: 'a\u0000b' }), holds('spotColorName')],
+    [() => engine.setStrokeColor(graphic, { ...spot, spotColorName: 'a\u0000b' }), holds('spotColorName')],
+    [() => engine.setColor(graphic, 'fill/solid/color', { ...red, externalReference: '\u0000' }), holds('externalReference')],
+    [() => engine.setSourceSet(image, 'fill/image/sourceSet', [{ uri: 'file:///a\u0000.png', width: 1, height: 1 }]),
+      holds('fill/image/sourceSet')],
+  ];
+  for (const [call, message] of cases) throwsEngineError(call, message);
+  assert.equal(engine.getString(graphic, 'name'), '');
+  assert.equal(engine.getString(text, 'text/text'), 'Text');
+  // A gradient's stops take only colours a setter of a colour takes.
+  const gradient = engine.createFill('gradient/linear');
+  engine.setFill(graphic, gradient);
+  throwsEngineError(() => engine.setGradientColorStops(gradient, 'fill/gradient/colors',
+    [{ stop: 0, color: { ...red, components: { x: NaN, y: 0, z: 0, w: 1 } } }]),
+  'Red color component out of range [0, 1]: nan.');
+});
+
+// Edits whose values are in range but whose products and sums leave the
+// float range: the scene they leave still saves, loads, and reads the same.
+const overflows = [
+  ['a group sized beyond what its contents scale to', (engine, page) => {
+    const graphics = [engine.create('graphic'), engine.create('graphic')];
+    for (const graphic of graphics) engine.appendChild(page, graphic);
+    const group = engine.group(graphics);
+    throwsEngineError(() => engine.setWidth(group, FLOAT_MAX),
+      'The value 3.4028234663852886e+38 of width is out of range: it must be at most 1.7014118e+38 for this group.');
+    engine.setHeight(group, 1e38);
+  }],
+  ['a dashed style on a stroke of the largest width', (engine, page) => {
+    const graphic = engine.create('graphic');
+    engine.appendChild(page, graphic);
+    engine.setShape(graphic, engine.createShape('rect'));
+    engine.setStrokeWidth(graphic, FLOAT_MAX);
+    engine.setStrokeStyle(graphic, 'LongDashedRound');
+    assert.deepEqual(engine.getStrokeDashArray(graphic), [FLOAT_MAX, FLOAT_MAX]);
+  }],
+  ['two captions turned, each turn replayed on the other', (engine, page) => {
+    const captions = [engine.create('caption'), engine.create('caption')];
+    for (const caption of captions) engine.appendChild(page, caption);
+    engine.setRotation(captions[0], -1);
+    engine.setFloat(captions[1], 'rotation', -FLOAT_MAX);
+    engine.update();
+  }],
+  ['a caption of the largest width in percent of its page', (engine, page) => {
+    const caption = engine.create('caption');
+    engine.appendChild(page, caption);
+    engine.setWidth(caption, FLOAT_MAX);
+    engine.setWidthMode(caption, 'Percent');
+  }],
+  ['captions of the largest height, each turn replayed on the others', (engine, page) => {
+    const captions = [engine.create('caption'), engine.create('caption'), engine.create('caption')];
+    for (const caption of captions) engine.appendChild(page, caption);
+    engine.setFloat(captions[0], 'caption/pathOffset', 0);
+    engine.setHeight(captions[1], FLOAT_MAX);
+    engine.setRotation(captions[2], FLOAT_MAX);
+    engine.setRotation(captions[0], -FLOAT_MAX);
+  }],
+  ['a group whose members lie at both ends of the float range', (engine, page) => {
+    const graphics = [engine.create('graphic'), engine.create('graphic')];
+    for (const graphic of graphics) engine.appendChild(page, graphic);
+    engine.setPositionX(graphics[0], -FLOAT_MAX);
+    engine.setPositionX(graphics[1], FLOAT_MAX / 2);
+    engine.group(graphics);
+  }],
+  ['a scene of the largest DPI turned into inches', (engine, page, scene) => {
+    engine.setFloat(scene, 'scene/dpi', FLOAT_MAX);
+    engine.setDesignUnit(scene, 'Inch');
+    assert.ok(engine.getFloat(engine.findByType('camera')[0], 'camera/zoomLevel') > 0);
+  }],
+];
+
+// What every block reads under every readable key, by UUID: the keys of
+// laid-out frames aside (a caption's replayed turn reaches its frame only
+// as it loads), the scene's page dimensions, which a load takes from its
+// last page, and a page's grid, which its entry does not hold.
+const DERIVED = /^(lastFrame|globalBoundingBox|scene\/pageDimensions|page\/guides)\//;
+function readings(engine) {
+  const all = {};
+  for (const block of engine.findAll()) {
+    const values = { type: engine.getType(block) };
+    for (const key of engine.findAllProperties(block)) {
+      const type = readableType(engine, key);
+      if (type === null || key === 'uuid' || DERIVED.test(key)) continue;
+      try {
+        values[key] = read(engine, block, key, type);
+      } catch (error) {
+        values[key] = `fails: ${error.message}`;
+      }
+    }
+    all[engine.getUUID(block)] = values;
+  }
+  return all;
+}
+
+for (const [name, edit] of overflows) {
+  test(`${name} leaves a scene that saves and loads the same`, async (t) => {
+    const engine = cpuEngine(t);
+    engine.setSettingBool('features/videoCaptionsEnabled', true);
+    const { scene, page } = sceneWithPage(engine);
+    edit(engine, page, scene);
+    engine.update();
+    const document = await engine.saveSceneToString(scene);
+    const loaded = cpuEngine(t);
+    loaded.setSettingBool('features/videoCaptionsEnabled', true);
+    await loaded.loadSceneFromString(document);
+    loaded.update();
+    assert.deepEqual(readings(loaded), readings(engine));
+  });
+}
