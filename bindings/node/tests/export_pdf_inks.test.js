@@ -309,11 +309,15 @@ for (const { name, written } of NAMES) {
     engine.appendChild(scene, page);
     engine.setWidth(page, 100);
     engine.setHeight(page, 80);
-    addGraphic(engine, page, 'rect', [20, 20, 40, 40], solid(engine, spot(name)));
+    // A block's colour does not take a name holding U+0000 (a saved document
+    // could not keep it): that name reaches the writer as the underlayer's.
+    const kept = !name.includes('\0');
+    if (!kept) assert.throws(() => solid(engine, spot(name)), /holds U\+0000, which a saved document cannot keep/);
+    addGraphic(engine, page, 'rect', [20, 20, 40, 40], solid(engine, kept ? spot(name) : cmyk(0, 0.2, 0.8, 0)));
     engine.update();
     const dir = tempDir(t);
-    for (const options of [{ exportPdfWithDeviceCMYK: true },
-      { exportPdfWithUnderlayer: true, underlayerSpotColorName: name, underlayerOffset: 4 }]) {
+    const underlayer = { exportPdfWithUnderlayer: true, underlayerSpotColorName: name, underlayerOffset: 4 };
+    for (const options of kept ? [{ exportPdfWithDeviceCMYK: true }, underlayer] : [underlayer]) {
       const pdf = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
       const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
       assert.ok(pdf.equals(again), 'the same page gives the same bytes');
