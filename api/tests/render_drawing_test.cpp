@@ -423,17 +423,23 @@ TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPic
   ASSERT_TRUE(qor().setHeight(page, 80.0f).hasValue());
   graphic(page, "rect", 10, 10, 30, 20, "gradient/linear");
   graphic(page, "rect", 50, 10, 30, 20, "color");
+  graphic(page, "rect", 10, 50, 30, 20, "gradient/radial");
   const Recording plain = draw(page, gfx::Matrix::scale(0.5f, 0.5f));
   EXPECT_TRUE(plain.images.empty());
-  EXPECT_EQ(plain.draws.size(), 3u);
+  EXPECT_EQ(plain.draws.size(), 4u);
   // Half a point per unit, drawn at four pixels per point: two pixels per unit.
   const Recording compatible = draw(page, gfx::Matrix::scale(0.5f, 0.5f), true, 4.0f);
-  ASSERT_EQ(compatible.images.size(), 1u);
-  expectRect(compatible.images[0].device, 5, 5, 20, 15, "the gradient as a picture over its frame");
-  EXPECT_EQ(compatible.images[0].width, 60);
+  ASSERT_EQ(compatible.images.size(), 2u);
+  // The default linear gradient runs down its frame: the column of pixels
+  // along it, stretched over the frame.
+  expectRect(compatible.images[0].device, 5, 5, 20, 15, "the linear gradient as a strip over its frame");
+  EXPECT_EQ(compatible.images[0].width, 1);
   EXPECT_EQ(compatible.images[0].height, 40);
+  expectRect(compatible.images[1].device, 5, 25, 20, 35, "the radial gradient as a picture over its frame");
+  EXPECT_EQ(compatible.images[1].width, 60);
+  EXPECT_EQ(compatible.images[1].height, 40);
   // The page's own colour and the solid graphic stay vectors.
-  EXPECT_EQ(compatible.draws.size(), 3u);
+  EXPECT_EQ(compatible.draws.size(), 4u);
   (void)sceneBlock;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/drop_shadow_layer.h"
 #include "engine/gfx/effect_image.h"
+#include "engine/gfx/gradient_strip.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_info.h"
@@ -584,12 +585,15 @@ class TreeDrawer {
   // without effects. A fill that is drawn as a picture only for the page
   // (`effected` false) goes over as it is; when its paint is opaque it
   // fills the whole frame and the page clips it to the shape, so that the
-  // picture has no transparency to carry.
+  // picture has no transparency to carry. A linear gradient along the
+  // device's x or y axis goes over as the strip of pixels along that axis
+  // instead.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
                         const gfx::Matrix& local, bool effected) {
     const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
                               ? options_.rasterDensity
                               : 1.0f;
+    if (!effected && drawGradientStrip(fill, path, size, local, density)) return;
     const float scale = local.maxScale() * density;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
@@ -661,6 +665,26 @@ class TreeDrawer {
     const gfx::FilterRect pixels = gfx::deviceBounds(gfx::Matrix::scale(toRaster.x, toRaster.y), shown.left,
                                                      shown.top, shown.right, shown.bottom);
     return gfx::intersect(gfx::outset(pixels, 2, 2), raster);
+  }
+
+  // A linear gradient fill along the device's x or y axis as the picture
+  // of one row (or column) of pixels along it, at the device's resolution
+  // times `density`, stretched over the frame and clipped to the shape;
+  // false, with nothing drawn, for other fills.
+  bool drawGradientStrip(ecs::Entity fill, const gfx::Path& path, glm::vec2 size, const gfx::Matrix& local,
+                         float density) {
+    const auto paint = makeFillPaint(entities_, spots_, fill, size);
+    if (!paint) return false;
+    const auto strip = gfx::makeGradientStrip(*paint, gfx::Rect{0.0f, 0.0f, size.x, size.y},
+                                              gfx::Matrix::scale(density, density) * local);
+    if (!strip) return false;
+    canvas_.setMatrix(local);
+    const int saved = canvas_.save();
+    canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
+    canvas_.concat(strip->toArea);
+    canvas_.drawImage(strip->image, 0.0f, 0.0f, gfx::SamplingOptions::linear());
+    canvas_.restoreToCount(saved);
+    return true;
   }
 
   // The LUT tables of effects from the image cache with their load states,

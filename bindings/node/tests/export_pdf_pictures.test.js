@@ -1,9 +1,10 @@
 // The pictures of a PDF for simple viewers (high compatibility, the
-// default): a gradient fill becomes a picture of its frame, held once when
-// pages repeat it, which the page clips to the shape (a soft mask only for
-// a gradient with translucent stops); an image fill shows its own picture,
-// held once for the whole document; and the pages look as the PNG export
-// does.
+// default): a linear gradient fill along the page's x or y axis becomes the
+// strip of pixels along its axis, other gradients a picture of the frame,
+// held once when pages repeat them, which the page clips to the shape (a
+// soft mask only for a gradient with translucent stops); an image fill
+// shows its own picture, held once for the whole document; and the pages
+// look as the PNG export does.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,6 +17,7 @@ const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
+const { generator } = require('./history_walk.js');
 
 
 // Exports while updating, so that pictures that still load arrive.
@@ -75,18 +77,20 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
     .filter((row) => row[2] === 'image')
     .map((row) => ({ page: Number(row[0]), size: `${row[3]}x${row[4]}`, object: Number(row[10]) }));
   const objectsOf = (size) => new Set(images.filter((image) => image.size === size).map((image) => image.object));
-  // The scene is at 300 DPI: a design pixel is a picture pixel.
-  assert.deepEqual(images.filter((image) => image.size === '100x100').map((image) => image.page), [1, 2], listing);
-  assert.equal(objectsOf('100x100').size, 1, `one picture for the gradient both pages repeat:\n${listing}`);
-  assert.equal(objectsOf('60x40').size, 1, `the other gradient has a picture of its own:\n${listing}`);
+  // The scene is at 300 DPI: a design pixel is a picture pixel. The
+  // default gradient runs down its frame: a strip one pixel wide and as
+  // tall as the frame.
+  assert.deepEqual(images.filter((image) => image.size === '1x100').map((image) => image.page), [1, 2], listing);
+  assert.equal(objectsOf('1x100').size, 1, `one picture for the gradient both pages repeat:\n${listing}`);
+  assert.equal(objectsOf('1x40').size, 1, `the other gradient has a picture of its own:\n${listing}`);
   assert.deepEqual(images.filter((image) => image.size === '16x16').map((image) => image.page), [1, 2], listing);
   assert.equal(objectsOf('16x16').size, 1, `the image fill shows its own picture, held once:\n${listing}`);
   assert.deepEqual(images.map((image) => image.size).sort(),
-    ['100x100', '100x100', '16x16', '16x16', '50x50', '60x40'], `no other pictures:\n${listing}`);
-  // The opaque pictures fill their frames and the page clips them to their
-  // shapes: only the fading gradient has a soft mask.
+    ['16x16', '16x16', '1x100', '1x100', '1x40', '1x50'], `no other pictures:\n${listing}`);
+  // The page clips the pictures to their shapes: only the fading gradient
+  // has a soft mask.
   const masks = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'smask');
-  assert.deepEqual(masks.map((row) => `${row[3]}x${row[4]}`), ['50x50'], listing);
+  assert.deepEqual(masks.map((row) => `${row[3]}x${row[4]}`), ['1x50'], listing);
   if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
 
   // Each page as the PNG export draws it, at the same resolution.
@@ -164,6 +168,114 @@ test('a PDF holds each picture at its own pixels', async (t) => {
       for (const [x, y] of [[50 + q, 50 + q], [50 + 3 * q, 50 + q], [50 + q, 50 + 3 * q], [50 + 3 * q, 50 + 3 * q],
         [25, 25]]) {
         assertPixel(rendered.at(x + 1, y + 1), png.at(x + 1, y + 1), 40, `${label}: at ${x}, ${y} as in the PNG`);
+      }
+    }
+  }
+});
+
+// The viewer's samples and the PNG's lie half a pixel apart: each channel
+// of `actual` within `tolerance` of the range the PNG's pixel at x, y and
+// its eight neighbours span.
+function assertNearPixels(actual, png, x, y, tolerance, label) {
+  const around = [];
+  for (let dy = -1; dy <= 1; dy++) for (let dx = -1; dx <= 1; dx++) around.push(png.at(x + dx, y + dy));
+  const close = actual.every((value, c) => {
+    const values = around.map((pixel) => pixel[c]);
+    return value >= Math.min(...values) - tolerance && value <= Math.max(...values) + tolerance;
+  });
+  assert.ok(close, `${label}: got [${actual}], around [${around.map((p) => `[${p}]`).join(' ')}] ±${tolerance}`);
+}
+
+// Seeded linear gradients (two to four stops, some translucent, starting
+// and ending inside or beyond the frame) on rectangles and ellipses: along
+// the frame's x or y axis, on blocks upright or turned by quarter turns,
+// each goes into a PDF for simple viewers as a picture one pixel across,
+// the strip along its axis; along other directions, or on blocks turned by
+// other angles, as a picture of the frame. The page shows each as the PNG
+// export draws it.
+test('a PDF for simple viewers holds a linear gradient along a pixel axis as a strip', async (t) => {
+  if (!hasTool('pdfimages') || !hasTool('pdftoppm')) {
+    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-strips-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const seeds = [7, 19, 31];
+  const scene = engine.createScene();
+  const pictures = [];
+  const pages = seeds.map((seed) => {
+    const next = generator(seed);
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 400);
+    engine.setHeight(page, 200);
+    // Two rows of four cells of 100 x 100; a block up to 70 wide keeps to
+    // its cell however it turns.
+    const blocks = Array.from({ length: 8 }, (_, i) => {
+      const fill = engine.createFill('gradient/linear');
+      // Blocks 0 to 5 along an axis (x or y), 6 and 7 along any direction.
+      const axis = i < 6 ? i % 2 : 2;
+      const [x0, y0, x1, y1] = Array.from({ length: 4 }, () => -0.3 + 1.6 * next());
+      const points = axis === 0 ? [x0, y0, x1, y0] : axis === 1 ? [x0, y0, x0, y1] : [x0, y0, x1, y1];
+      ['startPointX', 'startPointY', 'endPointX', 'endPointY'].forEach((key, k) => {
+        engine.setFloat(fill, `fill/gradient/linear/${key}`, points[k]);
+      });
+      const count = 2 + Math.floor(next() * 3);
+      const translucent = next() < 0.3;
+      engine.setGradientColorStops(fill, 'fill/gradient/colors', Array.from({ length: count }, (__, k) => ({
+        stop: k / (count - 1),
+        color: { components: { x: next(), y: next(), z: next(), w: translucent ? 0.3 + 0.7 * next() : 1 } },
+      })));
+      const width = 40 + Math.floor(next() * 30);
+      const height = 40 + Math.floor(next() * 30);
+      const centre = [(i % 4) * 100 + 50, Math.floor(i / 4) * 100 + 50];
+      const block = addGraphic(engine, page, i % 3 === 2 ? 'ellipse' : 'rect',
+        [centre[0] - width / 2, centre[1] - height / 2, width, height], fill);
+      // Blocks 2 and 3 by quarter turns, block 4 by any angle.
+      const turns = i === 2 || i === 3 ? 1 + Math.floor(next() * 3) : 0;
+      if (turns > 0) engine.setRotation(block, (turns * Math.PI) / 2);
+      if (i === 4) engine.setRotation(block, 0.2 + next());
+      pictures.push({ page: seeds.indexOf(seed) + 1, strip: i < 4 || i === 5 });
+      return { centre, radius: Math.min(width, height) / 2 - 3 };
+    });
+    return { page, blocks, next };
+  });
+  engine.update();
+  const file = path.join(dir, 'scene.pdf');
+  fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
+  if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+
+  // In drawing order, page by page: a strip one pixel across with as many
+  // pixels along it as the frame is long on the axis at the scene's 300 DPI
+  // (a design pixel a picture pixel), or a picture of the frame.
+  const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+  const images = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'image');
+  assert.equal(images.length, pictures.length, listing);
+  images.forEach((row, i) => {
+    const [width, height] = [Number(row[3]), Number(row[4])];
+    assert.equal(Number(row[0]), pictures[i].page, listing);
+    if (pictures[i].strip) {
+      assert.ok(Math.min(width, height) === 1 && Math.max(width, height) >= 40, `picture ${i}, a strip:\n${listing}`);
+    } else {
+      assert.ok(Math.min(width, height) >= 40, `picture ${i}, of the frame:\n${listing}`);
+    }
+  });
+
+  for (const [index, { page, blocks, next }] of pages.entries()) {
+    const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
+    const stem = path.join(dir, `page${index}`);
+    execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
+    const rendered = decodePng(fs.readFileSync(`${stem}.png`));
+    assert.deepEqual([rendered.width, rendered.height], [400, 200]);
+    // Points within each block's shape whichever way it turns.
+    for (const [b, { centre, radius }] of blocks.entries()) {
+      for (let k = 0; k < 16; k++) {
+        const angle = next() * 2 * Math.PI;
+        const distance = Math.sqrt(next()) * radius;
+        const x = Math.floor(centre[0] + Math.cos(angle) * distance);
+        const y = Math.floor(centre[1] + Math.sin(angle) * distance);
+        assertNearPixels(rendered.at(x, y), png, x, y, 2, `seed ${seeds[index]}, block ${b} at ${x}, ${y} as in the PNG`);
       }
     }
   }
