@@ -604,7 +604,7 @@ export declare class VantorEngine {
   getSourceSet(block: BlockId, key: string): Source[];
   /** Sets the renditions of an image or video fill. */
   setSourceSet(block: BlockId, key: string, sources: Source[]): void;
-  /** Loads the image to learn its size and adds it to the source set. */
+  /** Loads the image to learn its size and adds it to the source set; a first source refits the crops of the blocks that show the fill, each in its own content fill mode. */
   addImageFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
   /** Opens the video to learn its size and adds it to the source set of a video fill. */
   addVideoFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;

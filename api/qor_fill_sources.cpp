@@ -36,7 +36,12 @@ QORResult<void> setFillImageFileURI(QOR& qor, Block block, const std::string& ur
   return {};
 }
 
-void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Block fill, types::ContentFillMode mode) {
+namespace {
+
+// Fits every croppable design block that shows `fill` in the mode that
+// `modeOf` gives for it.
+template <typename ModeOf>
+void fitConnectedBlocks(core::ServiceRegistry& services, Block fill, ModeOf modeOf) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   const auto* connections = entities.registry.tryGet<designblocks::RenderBlockConnections>(toEntity(fill));
   if (connections == nullptr) return;
@@ -44,8 +49,21 @@ void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Bloc
   const auto blocks = connections->connections;
   for (const ecs::Entity block : blocks) {
     if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
-    (void)operations::fitContentFill(services, block, mode, false, false);
+    (void)operations::fitContentFill(services, block, modeOf(entities.registry, block), false, false);
   }
+}
+
+}  // namespace
+
+void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Block fill, types::ContentFillMode mode) {
+  fitConnectedBlocks(services, fill, [mode](const ecs::Registry&, ecs::Entity) { return mode; });
+}
+
+void refitConnectedBlocks(core::ServiceRegistry& services, Block fill) {
+  fitConnectedBlocks(services, fill, [](const ecs::Registry& registry, ecs::Entity block) {
+    const auto* mode = registry.tryGet<types::ContentFillMode>(block);
+    return mode != nullptr ? *mode : types::ContentFillMode::Crop;
+  });
 }
 
 }  // namespace qor

@@ -22,5 +22,9 @@ QORResult<void> setFillImageFileURI(QOR& qor, Block block, const std::string& ur
 // update, then the content fill mode `mode` applied afresh (crop recomputed
 // from the fill's source size).
 void applyContentFillModeToConnectedBlocks(core::ServiceRegistry& services, Block fill, types::ContentFillMode mode);
+// The same in each block's own content fill mode, which it keeps: a Cover or
+// Contain block goes on following its frame, a Crop block (or one without a
+// mode) gets the covering crop. Used when a fill's first source arrives.
+void refitConnectedBlocks(core::ServiceRegistry& services, Block fill);
 
 }  // namespace qor

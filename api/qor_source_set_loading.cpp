@@ -19,7 +19,6 @@
 #include "engine/resources/compute_image.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/resource.h"
-#include "engine/types/enums.h"
 #include "engine/types/value_types.h"
 
 namespace qor {
@@ -75,11 +74,12 @@ QORResult<void> QORMediaApi::addImageFileURIToSourceSet(Block block, const std::
         const types::Source source{uri, wholePixels(image->getWidth()), wholePixels(image->getHeight())};
         bool wasEmpty = false;
         entities.registry.patch<designblocks::ImageFill>(toEntity(block), [&](designblocks::ImageFill& fill) {
-          wasEmpty = fill.sourceSet.empty();
           fill.sourceSet.erase(source);  // the source of the same width, if any
+          // Replacing the only source counts as a first one.
+          wasEmpty = fill.sourceSet.empty();
           fill.sourceSet.insert(source);
         });
-        if (wasEmpty) applyContentFillModeToConnectedBlocks(services, block, types::ContentFillMode::Crop);
+        if (wasEmpty) refitConnectedBlocks(services, block);
         completion(QORResult<void>());
       });
   return {};

@@ -86,22 +86,72 @@ TEST_F(SourceSetLoadingTest, TheImagesSizeIsAddedAndASourceOfTheSameWidthIsRepla
   EXPECT_EQ(read[0], (types::Source{"mem://wide-again.png", 40, 12}));
 }
 
-TEST_F(SourceSetLoadingTest, TheFirstSourceRecomputesTheCropOfTheBlocksShowingTheFill) {
+// The width of the content over its height, as the block's crop places it
+// in the laid-out frame.
+float contentAspect(QOR& qor, Block block) {
+  return qor.getCropScaleX(block).value() * qor.getLastFrameWidth(block).value() /
+         (qor.getCropScaleY(block).value() * qor.getLastFrameHeight(block).value());
+}
+
+TEST_F(SourceSetLoadingTest, TheFirstSourceRecomputesTheCropOfTheBlocksShowingTheFillInTheirOwnMode) {
   servePng("mem://first.png", 200, 100);
   servePng("mem://second.png", 100, 50);
-  const Block block = graphic();
-  ASSERT_TRUE(qor().setShape(block, qor().createShape("//velmar.qor/shape/rect").value()).hasValue());
   const Block fill = qor().createFill("image").value();
-  ASSERT_TRUE(qor().setFill(block, fill).hasValue());
-  ASSERT_TRUE(qor().setContentFillMode(block, types::ContentFillMode::Cover).hasValue());
+  // Every mode survives the refit; Crop is fitted once to cover the frame.
+  struct Shown {
+    types::ContentFillMode mode;
+    Block block;
+  };
+  std::vector<Shown> shown;
+  for (const auto mode : {types::ContentFillMode::Cover, types::ContentFillMode::Crop, types::ContentFillMode::Contain}) {
+    const Block block = graphic();
+    ASSERT_TRUE(qor().setShape(block, qor().createShape("//velmar.qor/shape/rect").value()).hasValue());
+    ASSERT_TRUE(qor().setWidth(block, 100.0f).hasValue());
+    ASSERT_TRUE(qor().setHeight(block, 100.0f).hasValue());
+    ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+    ASSERT_TRUE(qor().setContentFillMode(block, mode).hasValue());
+    shown.push_back({mode, block});
+  }
   qor().update();
 
   EXPECT_EQ(add(fill, "fill/image/sourceSet", "mem://first.png")->error, "");
-  EXPECT_EQ(qor().getContentFillMode(block).value(), types::ContentFillMode::Crop);
-  // Later sources leave a chosen mode alone.
-  ASSERT_TRUE(qor().setContentFillMode(block, types::ContentFillMode::Contain).hasValue());
+  for (const Shown& s : shown) {
+    const int mode = static_cast<int>(s.mode);
+    EXPECT_EQ(qor().getContentFillMode(s.block).value(), s.mode) << mode;
+    EXPECT_NEAR(contentAspect(qor(), s.block), 2.0f, 1e-3f) << mode;
+  }
+  // A later resize keeps the photo's aspect where the engine places it.
+  for (const Shown& s : shown) ASSERT_TRUE(qor().setWidth(s.block, 300.0f).hasValue());
+  qor().update();
+  EXPECT_NEAR(contentAspect(qor(), shown[0].block), 2.0f, 1e-3f);
+  EXPECT_NEAR(qor().getCropScaleY(shown[0].block).value(), 1.5f, 1e-3f);
+  EXPECT_NEAR(contentAspect(qor(), shown[2].block), 2.0f, 1e-3f);
+
+  // Later sources leave the crops alone.
+  ASSERT_TRUE(qor().setContentFillMode(shown[0].block, types::ContentFillMode::Crop).hasValue());
+  const float scaleY = qor().getCropScaleY(shown[0].block).value();
   EXPECT_EQ(add(fill, "fill/image/sourceSet", "mem://second.png")->error, "");
-  EXPECT_EQ(qor().getContentFillMode(block).value(), types::ContentFillMode::Contain);
+  EXPECT_EQ(qor().getCropScaleY(shown[0].block).value(), scaleY);
+}
+
+TEST_F(SourceSetLoadingTest, ReplacingTheOnlySourceRecomputesTheCropAsAFirstSourceDoes) {
+  servePng("mem://landscape.png", 200, 100);
+  servePng("mem://panorama.png", 200, 50);
+  const Block block = graphic();
+  ASSERT_TRUE(qor().setShape(block, qor().createShape("//velmar.qor/shape/rect").value()).hasValue());
+  ASSERT_TRUE(qor().setWidth(block, 100.0f).hasValue());
+  ASSERT_TRUE(qor().setHeight(block, 100.0f).hasValue());
+  const Block fill = qor().createFill("image").value();
+  ASSERT_TRUE(qor().setFill(block, fill).hasValue());
+  ASSERT_TRUE(qor().setContentFillMode(block, types::ContentFillMode::Crop).hasValue());
+  qor().update();
+
+  EXPECT_EQ(add(fill, "fill/image/sourceSet", "mem://landscape.png")->error, "");
+  EXPECT_NEAR(contentAspect(qor(), block), 2.0f, 1e-3f);
+  EXPECT_EQ(add(fill, "fill/image/sourceSet", "mem://panorama.png")->error, "");
+  ASSERT_EQ(setOf(fill).size(), 1u);
+  EXPECT_NEAR(contentAspect(qor(), block), 4.0f, 1e-3f);
+  EXPECT_EQ(qor().getContentFillMode(block).value(), types::ContentFillMode::Crop);
 }
 
 TEST_F(SourceSetLoadingTest, FailuresAreReportedOnceAndLeaveTheSetAlone) {
