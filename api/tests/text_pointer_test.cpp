@@ -100,5 +100,47 @@ TEST_F(TextPointerTest, TypingAfterADoubleClickEditsTheTextAsOneUndoStep) {
   EXPECT_EQ(qor().getString(text, "text/text").value(), "Hello world\nSecond line");
 }
 
+// A tap that enters the edit of a placeholder text in the Adopter role
+// selects all of it, wherever it lands, so typing replaces the placeholder;
+// in the Creator role the caret lands where tapped.
+TEST_F(TextPointerTest, TappingAPlaceholderTextAsAnAdopterSelectsAllOfIt) {
+  ASSERT_TRUE(qor().setString(text, "text/text", "Your title").hasValue());
+  ASSERT_TRUE(qor().setPlaceholderBehaviorEnabled(text, true).hasValue());
+  ASSERT_TRUE(qor().setPlaceholderEnabled(text, true).hasValue());
+  for (const char* scope : {"editor/select", "text/edit"}) ASSERT_TRUE(qor().setScopeEnabled(text, scope, true).hasValue());
+  qor().update();
+  struct Case {
+    const char* role;
+    std::array<std::int32_t, 2> selection;
+    std::int32_t caret;
+    const char* typed;
+  };
+  // The double tap lands between "Yo" and "ur" (the Creator's caret shows).
+  const float betweenYoAndUr = 205.0f;
+  for (const Case c : {Case{"Adopter", {0, 10}, 0, "h"}, Case{"Creator", {0, 0}, 2, "Yohur title"}}) {
+    ASSERT_TRUE(qor().setRole(c.role).hasValue());
+    qor().update();
+    pointerButton(betweenYoAndUr, lineY, ButtonState::Down, true);
+    pointerButton(betweenYoAndUr, lineY, ButtonState::Up, true);
+    pointerButton(betweenYoAndUr, lineY, ButtonState::Down, true);
+    pointerButton(betweenYoAndUr, lineY, ButtonState::Up, true);
+    ASSERT_EQ(qor().getEditMode(), "Text") << c.role;
+    EXPECT_EQ(selection(), c.selection) << c.role;
+    EXPECT_EQ(scene().registry.get<text::TextEditingState>(toEntity(text)).cursorPosition, c.caret) << c.role;
+    inputs::KeyboardKeyEvent event;
+    event.key = inputs::KeyboardKey::Unknown;
+    event.characters = "h";
+    ASSERT_TRUE(qor().getEngine().execute("qor/inputs/keyboardkey", {ecs::MetaAny(event)}, nullptr).hasValue());
+    qor().update();
+    qor().update();
+    EXPECT_EQ(qor().getString(text, "text/text").value(), c.typed) << c.role;
+    qor().setEditMode("Transform", "");
+    qor().update();
+    ASSERT_TRUE(qor().setString(text, "text/text", "Your title").hasValue());
+    pointerClock += 1000.0;
+    qor().update();
+  }
+}
+
 }  // namespace
 }  // namespace qor::testing

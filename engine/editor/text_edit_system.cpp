@@ -75,12 +75,14 @@ void startTextEdit(entities::SceneEntitiesService& scene, assets::AssetRegistry*
   reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
     s.pendingCursorByteOffset = textEditByteOf(offsets, caret, textEditLengthOf(reg, block));
   });
-  // An adopter typing into placeholder text replaces all of it.
+  // An adopter typing into placeholder text replaces all of it, wherever
+  // the tap that started the edit landed; the caret goes to its start.
   const auto* placeholder = reg.tryGet<designblocks::PlaceholderBehavior>(block);
   if (settings.role == core::EditorRole::Adopter && placeholder != nullptr && placeholder->enabled) {
     reg.patch<text::TextEditingState>(block, [&](text::TextEditingState& s) {
-      s.selectionRange = {0, caret};
+      s.selectionRange = {0, textEditMaxIndex(offsets)};
       s.cursorPosition = 0;
+      s.pendingCursorByteOffset = 0;
     });
     if (assets != nullptr) {
       getSelectedTextEditingStyle(reg, *assets, block, reg.get<text::TextEditingState>(block), offsets);
