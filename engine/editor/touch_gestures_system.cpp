@@ -23,6 +23,7 @@
 #include "engine/editor/touch_event_processor.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/history/history_requests.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -329,7 +330,9 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   const bool lastIsTouch = input.history.back().isTouch;
   GesturePass p{registry, scene, designblocks::LaidOutScene::duringPass(scene.registry),
                 getSingletonComponent<settings::QORSettings>(main.registry), input};
-  p.wasActive = lastIsTouch && anyActive(g);
+  // A gesture goes on from the last pass unless pointer input of another
+  // kind came in between; a host may send the gestures without any.
+  p.wasActive = (lastIsTouch || !changed) && anyActive(g);
   p.prevMode = p.mode = g.mode;
   TouchEventProcessor processor(main);
   const bool pinches = ecs::anyWith<events::TouchPinchEvent>(main.registry);
@@ -348,7 +351,12 @@ void TouchGesturesSystem::update(core::ServiceRegistry& registry) const {
   const bool allEnded = g.pinch.state == GestureState::Ended && g.rotate.state == GestureState::Ended &&
                         g.pan.state == GestureState::Ended;
   if (ended && allEnded) {
-    if (p.mode == Mode::Block) endActiveInteractions(input, scene);
+    if (p.mode == Mode::Block) {
+      endActiveInteractions(input, scene);
+      // Pointer input asks for the step it marks; a gesture sent alone asks
+      // for it here, or it would join the next step recorded.
+      requestHistorySnapshot(registry);
+    }
     if (g.pinch.selectedByGesture) selection::deselectAllExcept(scene, {}), g.pinch.selectedByGesture = false;
     g.mode = Mode::None;
   } else if (p.mode != p.prevMode) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/editor/transform_drag.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/history/history_buffers.h"
 #include "engine/history/undo_steps.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -24,6 +26,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
+#include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/transform_edit_components.h"
 #include "engine/model/inputs/input_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -62,6 +65,7 @@ class TransformInputEngineTest : public ::testing::Test {
     h.engine().update();
     ASSERT_TRUE(editor::addUndoStep(h.services()).hasValue());
     h.engine().update();
+    setUpStep = history().currentIndex;
   }
   ecs::Registry& reg() { return h.scene().registry; }
   template <typename E>
@@ -74,15 +78,23 @@ class TransformInputEngineTest : public ::testing::Test {
   glm::vec3 frame() { return reg().get<db::DesignBlockFrame>(block).dimensions; }
   float x() { return reg().get<layout::Position>(block).left.value; }
   float zoom() { return reg().get<db::Camera>(scene::findRootSceneCamera(h.scene())).zoomLevel; }
+  const editor::HistoryBuffer& history() {
+    return h.main().registry.get<editor::HistoryBuffer>(editor::getActiveHistoryBuffer(h.main()));
+  }
   // The undo step the scene is marked for; the next input stores it.
   std::string pendingStep() {
     const auto* name = reg().tryGet<editor::HistoryEditName>(scene);
     return reg().allOf<editor::NeedsHistorySnapshotTag>(scene) && name != nullptr ? name->value : "";
   }
+  // The name of the undo step recorded since the set-up ("" for none).
+  std::string recordedStep() {
+    return history().currentIndex > setUpStep ? history().snapshots.at(history().currentIndex).editName : "";
+  }
 
   EngineHarness h;
   Entity scene = ecs::nullEntity;
   Entity block = ecs::nullEntity;
+  std::int32_t setUpStep = 0;
 };
 
 TEST_F(TransformInputEngineTest, APinchScalesTheSelectedBlockAboutItsCentreInOneStep) {
@@ -94,7 +106,7 @@ TEST_F(TransformInputEngineTest, APinchScalesTheSelectedBlockAboutItsCentreInOne
   EXPECT_NEAR(frame().x, 150.0f, 1e-3f);
   EXPECT_NEAR(x(), 175.0f, 1e-3f);  // the centre stays at 250
   EXPECT_EQ(zoom(), before);
-  EXPECT_EQ(pendingStep(), "action.block.scale");
+  EXPECT_EQ(recordedStep(), "action.block.scale");
 }
 
 TEST_F(TransformInputEngineTest, APanMovesTheBlockByTheScreenDistanceOverTheZoom) {
@@ -102,7 +114,7 @@ TEST_F(TransformInputEngineTest, APanMovesTheBlockByTheScreenDistanceOverTheZoom
   pan(GestureState::Changed, 430);
   pan(GestureState::Ended, 430);
   EXPECT_NEAR(x(), 200.0f + 30.0f / zoom(), 1e-3f);
-  EXPECT_EQ(pendingStep(), "action.block.move");
+  EXPECT_EQ(recordedStep(), "action.block.move");
 }
 
 // A rotation turns the block by the change of the fingers' angle; with the
@@ -117,7 +129,70 @@ TEST_F(TransformInputEngineTest, ARotationTurnsTheBlockUnlessSwitchedOff) {
     const auto* rotation = reg().tryGet<scene::EulerRotation>(block);
     const bool turns = action == settings::RotateGestureAction::Rotate;
     EXPECT_NEAR(rotation != nullptr ? rotation->value.z : 0.0f, turns ? 0.3f : 0.0f, 1e-5f);
-    EXPECT_EQ(pendingStep(), turns ? "action.block.rotate" : "");
+    EXPECT_EQ(recordedStep(), turns ? "action.block.rotate" : "");
+  }
+}
+
+// A host that sends the two-finger gestures alone, without pointer input,
+// gets one undo step per gesture: undoing it takes back the gesture and
+// nothing before it, redoing it brings the gesture back.
+TEST_F(TransformInputEngineTest, AGestureWithoutPointerInputIsItsOwnUndoStep) {
+  auto rotate = [this](GestureState s, float angle) {
+    send(events::TouchRotateEvent{0.0, s, Points{{350, 300}, {450, 300}}, angle});
+  };
+  auto rotation = [this] {
+    const auto* euler = reg().tryGet<scene::EulerRotation>(block);
+    return euler != nullptr ? euler->value.z : 0.0f;
+  };
+  struct Case {
+    const char* step;
+    std::function<void()> gesture;
+  };
+  const Case cases[] = {
+      {"action.block.scale",
+       [&] {
+         pinch(GestureState::Began, 50);
+         pinch(GestureState::Changed, 60);
+         pinch(GestureState::Changed, 75);
+         pinch(GestureState::Ended, 75);
+       }},
+      {"action.block.rotate",
+       [&] {
+         rotate(GestureState::Began, 0.1f);
+         rotate(GestureState::Changed, 0.2f);
+         rotate(GestureState::Changed, 0.4f);
+         rotate(GestureState::Ended, 0.4f);
+       }},
+  };
+  float moved = 200.0f;
+  for (const Case& c : cases) {
+    // An edit of its own step before the gesture.
+    moved += 50.0f;
+    layout::setPositionX(h.scene(), block, moved);
+    ASSERT_TRUE(editor::addUndoStep(h.services()).hasValue());
+    h.engine().update();
+    const std::int32_t before = history().currentIndex;
+    const glm::vec3 size = frame();
+    const float turned = rotation();
+    c.gesture();
+    ASSERT_EQ(history().currentIndex, before + 1) << c.step;
+    EXPECT_EQ(history().snapshots.back().editName, c.step);
+    const glm::vec3 sizeAfter = frame();
+    const float turnedAfter = rotation();
+    const float xAfter = x();
+    EXPECT_TRUE(sizeAfter != size || turnedAfter != turned) << c.step;
+
+    editor::requestUndo(h.services());
+    h.engine().update();
+    EXPECT_EQ(history().currentIndex, before) << c.step;
+    EXPECT_NEAR(frame().x, size.x, 1e-3f) << c.step;
+    EXPECT_NEAR(rotation(), turned, 1e-5f) << c.step;
+    EXPECT_NEAR(x(), moved, 1e-3f) << c.step;  // the edit before the gesture stays
+    editor::requestRedo(h.services());
+    h.engine().update();
+    EXPECT_NEAR(frame().x, sizeAfter.x, 1e-3f) << c.step;
+    EXPECT_NEAR(rotation(), turnedAfter, 1e-5f) << c.step;
+    EXPECT_NEAR(x(), xAfter, 1e-3f) << c.step;
   }
 }
 
