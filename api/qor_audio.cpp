@@ -9,6 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/entities/entities_service.h"
+#include "engine/events/event_subscription_service.h"
 #include "engine/export/audio_export.h"
 
 namespace qor {
@@ -31,6 +32,15 @@ void QORExportApi::exportAudioToBuffer(Block block, double timeOffset, double du
 
 QORResult<void> QORPlaybackApi::startAudioOutputDevice() {
   return toFacadeResult(editor::startAudioOutputDevice(servicesOf(facade())));
+}
+
+Subscription QORPlaybackApi::subscribeToAudioDeviceFailure(std::function<void(const Error&)> callback) {
+  // An empty callback hears nothing.
+  auto adapter = [callback = std::move(callback)](const Error& error) {
+    if (callback) callback(error);
+  };
+  return servicesOf(facade()).get<events::EventSubscriptionService>().subscribeToAudioDeviceFailure(
+      std::move(adapter));
 }
 
 void QORPlaybackApi::setAppIsPaused(bool paused) { editor::setAppIsPaused(servicesOf(facade()), paused); }

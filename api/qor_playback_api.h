@@ -5,6 +5,8 @@
 // in the facade's qor_*.cpp sources.
 #pragma once
 
+#include <functional>
+
 #include "api/qor_facade_base.h"
 #include "api/qor_facade_fwd.h"
 #include "api/qor_ids.h"
@@ -50,6 +52,12 @@ class QORPlaybackApi : public QORFacadeBase<QORPlaybackApi> {
   // Starts the audio output device of an engine that plays to one; nothing
   // while the application is paused or for an offline engine.
   QORResult<void> startAudioOutputDevice();
+  // Calls `callback` during update() with each start of the output device
+  // for a sound set playing that fails ("AUDIO.DEVICE_RESUME_FAILED", with
+  // the device's reason in front of its message): once for a run of failed
+  // starts, the first since the device last ran, as the log has it. Ends
+  // through unsubscribe.
+  Subscription subscribeToAudioDeviceFailure(std::function<void(const Error&)> callback);
   // While paused the engine leaves audio alone: the output device stops and
   // every block's sound and video decoder is released.
   void setAppIsPaused(bool paused);

@@ -1,10 +1,11 @@
 // An engine made with a Device audio context on a machine without an output
 // device: its frames and its playback go on, the start of the device
-// answers its error, and once there is a device (an ALSA file PCM that
-// captures what it plays) the next frame's attempt opens it and plays the
-// page's sound, until the host pauses; a page's sound is heard from its
-// first frame on, with a beep at its time, and the page's time is the time
-// since the device's first frame was heard.
+// answers its error, a host that subscribes hears the failed starts, and
+// once there is a device (an ALSA file PCM that captures what it plays) the
+// next frame's attempt opens it and plays the page's sound, until the host
+// pauses; a page's sound is heard from its first frame on, with a beep at
+// its time, and the page's time is the time since the device's first frame
+// was heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,54 @@ TEST(DeviceEngine, PlaysOnWithoutADeviceAndOpensOneWhenThereIs) {
   }
   EXPECT_NEAR(crossings, 176, 4);
   EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+// A host that subscribes to the device's failures hears the failed start
+// of a sound set playing during the update() that tried it, once for each
+// run of failed starts (again after the device ran), with the reason the
+// log prints.
+TEST(DeviceEngine, TheHostHearsEachRunOfFailedStartsOnce) {
+  AlsaTestConfig alsa;
+  alsa.use(AlsaTestConfig::missingDevice());
+  auto engine = deviceEngine();
+  QOR& api = *engine;
+  std::vector<std::string> heard;
+  const Subscription subscription = api.subscribeToAudioDeviceFailure([&heard](const Error& error) {
+    heard.push_back(std::string(error.id()) + " " + errorText(error));
+  });
+  const Block page = pageWithSound(api, 4.0, [](double) { return 0.25; });
+  ASSERT_TRUE(api.setPlaying(page, true).hasValue());
+  const std::string expected = "AUDIO.DEVICE_RESUME_FAILED [ALSA: cannot open the \"default\" PCM: ";
+  const std::string ending = "] Failed to resume the audio device.";
+  struct Phase {
+    std::string device;
+    bool paused;  // the host pauses and resumes before the phase
+    std::size_t heardAfter;
+  };
+  const std::string capture = AlsaTestConfig::capture(alsa.path("runs.raw"));
+  const Phase phases[] = {
+      {AlsaTestConfig::missingDevice(), false, 1},  // many frames fail: one failure heard
+      {capture, false, 1},                          // the device opens: nothing more
+      {AlsaTestConfig::missingDevice(), true, 2},   // a new run of failures after it ran
+  };
+  ::testing::internal::CaptureStderr();
+  api.update();
+  EXPECT_EQ(heard.size(), 1u) << "heard during the update whose start failed";
+  for (const Phase& phase : phases) {
+    alsa.use(phase.device);
+    if (phase.paused) api.setAppIsPaused(true), api.setAppIsPaused(false);
+    runFrames(api, std::chrono::milliseconds(200));
+    EXPECT_EQ(heard.size(), phase.heardAfter) << ::testing::PrintToString(heard);
+  }
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  for (const std::string& failure : heard) {
+    EXPECT_TRUE(failure.starts_with(expected)) << failure;
+    EXPECT_TRUE(failure.ends_with(ending)) << failure;
+    EXPECT_NE(logged.find(failure.substr(failure.find(' ') + 1)), std::string::npos) << "as logged: " << logged;
+  }
+  EXPECT_TRUE(api.unsubscribe(subscription).hasValue());
+  EXPECT_FALSE(api.unsubscribe(subscription).hasValue()) << "the subscription is gone";
+  api.setAppIsPaused(true);
 }
 
 TEST(DeviceEngine, APagesSoundIsHeardFromItsFirstFrameAndABeepAtItsTime) {

@@ -171,6 +171,10 @@ bool EventSubscriptionService::Impl::deliverPass() {
   return true;
 }
 
+void EventSubscriptionService::Impl::deliverAudioDeviceFailures() {
+  for (const Error& error : std::exchange(audioDeviceFailures, {})) callAll(audioDeviceFailureSubscribers, error);
+}
+
 bool EventSubscriptionService::Impl::nothingCollected() const {
   return createdBlocks.empty() && updatedBlocks.empty() && destroyedBlocks.empty() && earlierBlockChanges.empty() &&
          blockStateChangedBlocks.empty() && addedAssetSources.empty() && removedAssetSources.empty() &&
@@ -180,6 +184,7 @@ bool EventSubscriptionService::Impl::nothingCollected() const {
 }
 
 void EventSubscriptionService::deliverEvents() {
+  impl_->deliverAudioDeviceFailures();
   // What the last pass collects stays for the next frame.
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     if (!impl_->deliverPass()) break;

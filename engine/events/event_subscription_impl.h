@@ -55,6 +55,7 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   Table<AssetSourceCallback> assetSourceUpdatedSubscribers;
   Table<BlockStateSubscriber> blockStateSubscribers;
   Table<BlockIdCallback> carouselPageSubscribers;
+  Table<ErrorCallback> audioDeviceFailureSubscribers;
 
   // Collected since the last delivery.
   std::set<Entity> createdBlocks;
@@ -92,6 +93,7 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   std::vector<Entity> clickedBlocks;
   Entity carouselPage{0};
   bool carouselPageChanged = false;
+  std::vector<Error> audioDeviceFailures;
 
   // --- collectors ------------------------------------------------------
 
@@ -158,6 +160,9 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
 
   // --- delivery --------------------------------------------------------
 
+  // Hands the kept failures of the audio output device to their
+  // subscribers, once each, before the passes.
+  void deliverAudioDeviceFailures();
   // One delivery pass; false when it found nothing to deliver.
   bool deliverPass();
   // True when nothing was collected since the last pass, so that a pass

@@ -105,6 +105,14 @@ Subscription EventSubscriptionService::subscribeToCarouselPageChange(BlockIdCall
   return insertInto(impl_->carouselPageSubscribers, std::move(callback));
 }
 
+Subscription EventSubscriptionService::subscribeToAudioDeviceFailure(ErrorCallback callback) {
+  return insertInto(impl_->audioDeviceFailureSubscribers, std::move(callback));
+}
+
+void EventSubscriptionService::reportAudioDeviceFailure(const Error& error) {
+  if (!impl_->audioDeviceFailureSubscribers.empty()) impl_->audioDeviceFailures.push_back(error);
+}
+
 Result<void> EventSubscriptionService::unsubscribe(Subscription subscription) {
   Impl& impl = *impl_;
   // Ids are unique across kinds: at most one table holds the id.
@@ -122,7 +130,8 @@ Result<void> EventSubscriptionService::unsubscribe(Subscription subscription) {
                       impl.assetSourceRemovedSubscribers.erase(subscription) > 0 ||
                       impl.assetSourceUpdatedSubscribers.erase(subscription) > 0 ||
                       impl.blockStateSubscribers.erase(subscription) > 0 ||
-                      impl.carouselPageSubscribers.erase(subscription) > 0;
+                      impl.carouselPageSubscribers.erase(subscription) > 0 ||
+                      impl.audioDeviceFailureSubscribers.erase(subscription) > 0;
   if (!erased) return makeError(ErrorId::EVENT_SUBSCRIPTION_NOT_FOUND);
   return {};
 }

@@ -61,6 +61,13 @@ class EventSubscriptionService final : public core::Service<EventSubscriptionSer
   Subscription subscribeToAssetSourceUpdated(AssetSourceCallback callback);
   // Called with the page the carousel camera now shows.
   Subscription subscribeToCarouselPageChange(BlockIdCallback callback);
+  // Called with each failure of the audio output device that
+  // reportAudioDeviceFailure kept.
+  Subscription subscribeToAudioDeviceFailure(ErrorCallback callback);
+
+  // Keeps a failure of the audio output device for the next delivery; it
+  // is dropped while no one subscribes to such failures.
+  void reportAudioDeviceFailure(const Error& error);
 
   // Removes a subscription of any kind. Fails with
   // "EVENT.SUBSCRIPTION_NOT_FOUND" for an id that this service does not

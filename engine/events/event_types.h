@@ -10,6 +10,7 @@
 
 #include "engine/entities/entity_events.h"
 #include "engine/model/editor/history_update.h"
+#include "engine/result/error.h"
 
 namespace qor::events {
 
@@ -33,6 +34,7 @@ using NotificationCallback = std::function<void()>;
 using BlockIdCallback = std::function<void(std::uint32_t)>;
 using AssetSourceCallback = std::function<void(const std::string&)>;
 using HistoryCallback = std::function<void(editor::HistoryUpdate)>;
+using ErrorCallback = std::function<void(const Error&)>;
 
 // A block-event subscription: an empty block set means every block.
 struct BlockEventSubscriber {

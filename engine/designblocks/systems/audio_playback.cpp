@@ -13,6 +13,7 @@
 #include "engine/designblocks/model/trim_window.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
+#include "engine/events/event_subscription_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
@@ -308,12 +309,15 @@ void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& c
   }
   if (playingNow.hasValue() && playingNow.value() != playing) {
     const auto changed = context.setSoundPlaying(sound, playing);
-    // Every frame tries the device again; the log names the first failure
-    // of each run of them.
+    // Every frame tries the device again; the log and the host's
+    // subscribers hear the first failure of each run of them.
     if (!changed.hasValue() && changed.error().contains(ErrorId::AUDIO_DEVICE_RESUME_FAILED) &&
         context.failedDeviceStarts() == 1) {
       if (auto* logger = services.getService<logger::ILoggerService>()) {
         logger->log(logger::LogLevel::Error, changed.error().getMessageText());
+      }
+      if (auto* events = services.getService<events::EventSubscriptionService>()) {
+        events->reportAudioDeviceFailure(changed.error());
       }
     }
   }

@@ -58,8 +58,8 @@ bool holdsRawSamples(const std::vector<std::uint8_t>& bytes);
 
 // Applies playing, mute, volume, speed and time to one sound: a sound that
 // starts begins at `time`. Errors of the context are dropped, except that a
-// start for which the output device does not open is logged, the first
-// time in a row.
+// start for which the output device does not open is logged and reported to
+// the subscribers of device failures, the first time in a row.
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
                          bool playing, bool muted, float time, float volume, float speed, float seekLead);
 
