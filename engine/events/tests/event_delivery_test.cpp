@@ -195,6 +195,32 @@ TEST(EventDelivery, ClicksAndPageChangesWithoutSubscribersAreNotReportedLater) {
   EXPECT_FALSE(r.get<editor::CameraCurrentPage>(root).changed);
 }
 
+// A device failure reported while no one listens is not heard by a later
+// subscriber; with subscribers, each failure of a frame is heard once, in
+// the order reported, by each of them.
+TEST(EventDelivery, AudioDeviceFailuresReachTheSubscribersOfTheirFrameOnce) {
+  MiniEngine engine;
+  const Error first(ErrorId::AUDIO_DEVICE_RESUME_FAILED);
+  const Error second(ErrorId::AUDIO_DEVICE_INIT_FAILED);
+  engine.subscriptions->reportAudioDeviceFailure(first);
+  std::vector<std::string> heard;
+  std::vector<std::string> heardToo;
+  engine.subscriptions->subscribeToAudioDeviceFailure(
+      [&heard](const Error& error) { heard.emplace_back(error.id()); });
+  engine.deliver();
+  EXPECT_TRUE(heard.empty());
+
+  engine.subscriptions->subscribeToAudioDeviceFailure(
+      [&heardToo](const Error& error) { heardToo.emplace_back(error.id()); });
+  engine.subscriptions->reportAudioDeviceFailure(first);
+  engine.subscriptions->reportAudioDeviceFailure(second);
+  engine.deliver();
+  engine.deliver();
+  const std::vector<std::string> expected{"AUDIO.DEVICE_RESUME_FAILED", "AUDIO.DEVICE_INIT_FAILED"};
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(heardToo, expected);
+}
+
 TEST(EventDelivery, AssetSourcesKeepAdditionsAndRemovalsButReportContentsOnce) {
   MiniEngine engine;
   std::vector<std::string> log;
