@@ -5,11 +5,10 @@
 #include "api/qor_impl.h"
 #include "api/qor_result_flavours.h"
 #include "engine/assets/asset_registry.h"
-#include "engine/assets/local_asset_source.h"
 #include "engine/assets/local_asset_source_document.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/settings/qor_settings.h"
-#include "engine/resources/json_document_loading.h"
+#include "engine/resources/asset_source_document_loading.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor {
@@ -17,26 +16,25 @@ namespace qor {
 QORResult<std::string> QORAssetsApi::addLocalAssetSourceFromJSONString(
     const std::string& json, const std::optional<std::string>& basePath,
     const std::optional<std::vector<std::string>>& matcher) {
-  const std::string base =
-      basePath.has_value()
-          ? *basePath
-          : settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry).basePath;
+  const settings::QORSettings& settings =
+      settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry);
+  const std::string base = basePath.has_value() ? *basePath : settings.basePath;
   // A new source applies its assets the engine's default way.
   auto create = [this](const std::string& id) { (void)addLocalAssetSource(id, {}, {}, {}); };
-  const std::size_t maxDepth = settings::jsonNestingLimit(
-      settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry));
   return toFacadeResult(assets::addLocalAssetSourceFromDocument(servicesOf(facade()).get<assets::AssetRegistry>(), json,
-                                                                base, matcher, create, maxDepth));
+                                                                base, matcher, create, settings::jsonLimits(settings)));
 }
 
 void QORAssetsApi::addLocalAssetSourceFromJSONURI(const std::string& uri,
                                                   std::optional<std::vector<std::string>> matcher,
                                                   std::function<void(QORResult<std::string>)> callback) {
-  resource::loadJsonDocument(
-      servicesOf(facade()), uri,
-      [this, uri, matcher = std::move(matcher), callback = std::move(callback)](Result<std::string> text) {
-        if (!text.hasValue()) return callback(toFacadeResult(text));
-        callback(addLocalAssetSourceFromJSONString(*text, assets::documentBasePath(uri), matcher));
+  resource::loadAssetSourceDocument(
+      servicesOf(facade()), uri, std::move(matcher),
+      [this, callback = std::move(callback)](Result<assets::AssetSourceDocument> document) {
+        if (!document.hasValue()) return callback(toFacadeResult(Result<std::string>(document.error())));
+        auto create = [this](const std::string& id) { (void)addLocalAssetSource(id, {}, {}, {}); };
+        auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
+        callback(toFacadeResult(assets::addAssetSourceDocument(registry, std::move(document).value(), create)));
       });
 }
 

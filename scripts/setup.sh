@@ -45,6 +45,8 @@ test_packages=(
   fonts-dejavu-core fonts-inter-variable
   # A virtual X server for the window tests.
   xvfb xauth
+  # The zstd tool, which compresses the documents the tests make.
+  zstd
   # PDF tools the export tests read exported documents with: poppler's
   # renderer, qpdf's checker and Ghostscript's separation renderer.
   poppler-utils qpdf ghostscript

@@ -12,24 +12,26 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/result/error_cause.h"
+#include "engine/serialize/document_parse.h"
 
 namespace qor::scene::archival {
 
 namespace {
 
-// The document text, decompressed when the archive held it compressed.
-Result<std::string> documentText(core::ServiceRegistry& services, const ArchiveExtractionContext& context) {
+// The document text, decompressed when the archive held it compressed:
+// one beyond the document limits stops as it comes out.
+Result<std::string> documentText(core::ServiceRegistry& services, const ArchiveExtractionContext& context,
+                                 ErrorId reader) {
   if (context.documentCompression == 0) return context.document;
   auto* compression = services.getService<compression::ICompressionService>();
   if (compression == nullptr) return makeError(ErrorId::SCENE_COMPRESSION_SERVICE_UNAVAILABLE);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(context.document.data()),
                                             context.document.size());
-  auto decompressed =
-      compression->decompress(bytes, static_cast<compression::CompressionFormat>(context.documentCompression), 0);
-  if (!decompressed.hasValue()) {
-    return makeError(ErrorId::SCENE_DECOMPRESS_FAILED, {{"reason", errorChainText(decompressed.error())}});
-  }
-  return std::string(decompressed->begin(), decompressed->end());
+  return serialize::decompressDocumentText(
+      *compression, bytes, static_cast<compression::CompressionFormat>(context.documentCompression),
+      serialize::documentLimits(services), reader, [](const Error& failure) {
+        return makeError(ErrorId::SCENE_DECOMPRESS_FAILED, {{"reason", errorChainText(failure)}});
+      });
 }
 
 // A new buffer holding the entry's bytes; the file of a file-backed entry
@@ -132,7 +134,7 @@ bool finalizeArchiveExtraction(core::ServiceRegistry& services, ArchivalRequest&
 Result<ecs::Entity> finalizeSceneExtraction(core::ServiceRegistry& services, ArchivalRequest& request,
                                             ArchiveExtractionContext& context) {
   if (!context.documentFound) return makeError(ErrorId::SCENE_ARCHIVE_MISSING_FILE, {{"kind", "scene"}});
-  auto text = documentText(services, context);
+  auto text = documentText(services, context, ErrorId::EDITOR_SCENE_INPUT_INVALID);
   if (!text.hasValue()) return text.error();
   return loadArchivedScene(services, text.value(), context.extracted, request.sceneLoadFlag);
 }
@@ -140,7 +142,7 @@ Result<ecs::Entity> finalizeSceneExtraction(core::ServiceRegistry& services, Arc
 Result<std::vector<ecs::Entity>> finalizeBlocksExtraction(core::ServiceRegistry& services,
                                                           ArchiveExtractionContext& context) {
   if (!context.documentFound) return makeError(ErrorId::SCENE_ARCHIVE_MISSING_FILE, {{"kind", "blocks"}});
-  auto text = documentText(services, context);
+  auto text = documentText(services, context, ErrorId::SCENE_BLOCKS_INPUT_INVALID);
   if (!text.hasValue()) return text.error();
   return loadArchivedBlocks(services, text.value(), context.extracted);
 }

@@ -42,6 +42,9 @@ class IAssetSource {
   virtual ~IAssetSource() = default;
 
   virtual Result<void> addAsset(const AssetDefinition& asset) = 0;
+  // addAsset of a definition the caller gives away: a source that keeps its
+  // definitions takes it without a copy.
+  virtual Result<void> takeAsset(AssetDefinition&& asset) { return addAsset(asset); }
   // Whether the engine API may call addAsset / removeAsset.
   virtual bool canAddAsset() const = 0;
   virtual bool canRemoveAsset() const = 0;

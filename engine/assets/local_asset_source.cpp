@@ -63,6 +63,20 @@ Result<void> LocalAssetSource::addAsset(const AssetDefinition& asset) {
   return {};
 }
 
+Result<void> LocalAssetSource::takeAsset(AssetDefinition&& asset) {
+  if (state_->assetIds.contains(asset.id)) return makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", asset.id}});
+  state_->assetIds.insert(asset.id);
+  state_->assets.push_back(std::move(asset));
+  return {};
+}
+
+bool LocalAssetSource::adoptAssets(std::vector<AssetDefinition>&& assets, std::unordered_set<std::string>&& ids) {
+  if (!state_->assets.empty()) return false;
+  state_->assets = std::move(assets);
+  state_->assetIds = std::move(ids);
+  return true;
+}
+
 bool LocalAssetSource::canAddAsset() const { return true; }
 
 bool LocalAssetSource::canRemoveAsset() const { return true; }

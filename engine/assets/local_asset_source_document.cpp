@@ -5,7 +5,6 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/types/json_document_parse.h"
-#include "engine/types/json_nesting.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::assets {
@@ -30,64 +29,137 @@ Result<bool> takesEntry(const Json& entry, const std::optional<std::vector<std::
   return matchesAny(entry.at("id").get<std::string>(), *matcher);
 }
 
-// One entry into the source; refused entries are dropped.
-Result<void> addEntry(AssetRegistry& registry, const std::string& sourceId, const Json& entry,
-                      const std::string& basePath) {
+// The definition of one entry.
+Result<AssetDefinition> readEntry(const Json& entry, const std::string& basePath) {
   // The entry reader needs an object with a string "id"; anything else is
   // reported as the document's fault instead of the library's exception.
   if (!entry.is_object() || !entry.contains("id") || !entry.at("id").is_string()) {
     return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
   }
-  Result<AssetDefinition> definition = [&]() -> Result<AssetDefinition> {
-    try {
-      return LocalAssetSource::parseAssetDefinitionFromJSON(entry, basePath);
-    } catch (const Json::exception&) {
-      return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
+  try {
+    return LocalAssetSource::parseAssetDefinitionFromJSON(entry, basePath);
+  } catch (const Json::exception&) {
+    return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
+  }
+}
+
+// The entries of one document, read one by one; the first that does not
+// read stops the reading.
+class EntryReading {
+ public:
+  EntryReading(const std::string& basePath, const std::optional<std::vector<std::string>>& matcher)
+      : basePath_(basePath), matcher_(matcher) {}
+
+  void read(const Json& entry) {
+    if (read_.stoppedBy) return;
+    Result<bool> taken = takesEntry(entry, matcher_);
+    if (!taken.hasValue()) {
+      read_.stoppedBy = taken.error();
+      return;
     }
-  }();
-  if (!definition.hasValue()) return definition.error();
-  IAssetSource* source = registry.find(sourceId);
-  if (source == nullptr || !source->canAddAsset()) return {};
-  if (source->addAsset(*definition).hasValue()) registry.notifySourceUpdated(sourceId);
-  return {};
+    if (!*taken) return;
+    Result<AssetDefinition> definition = readEntry(entry, basePath_);
+    if (!definition.hasValue()) {
+      read_.stoppedBy = definition.error();
+      return;
+    }
+    // A second definition of an id is one no source takes.
+    if (!read_.ids.insert(definition->id).second) return;
+    read_.definitions.push_back(std::move(definition).value());
+  }
+  // The entries of an "assets" value: array elements, object values in key
+  // order, nothing for null, the value itself otherwise.
+  void readAll(const Json& assets) {
+    if (assets.is_null()) return;
+    if (!assets.is_array() && !assets.is_object()) return read(assets);
+    for (const Json& entry : assets) read(entry);
+  }
+  void restart() { read_ = {}; }
+  AssetSourceDocument take() { return std::move(read_); }
+
+ private:
+  const std::string& basePath_;
+  const std::optional<std::vector<std::string>>& matcher_;
+  AssetSourceDocument read_;
+};
+
+// Whether the document is an object with "id" and "assets" and a string
+// "id".
+bool isSourceDocument(const Json& document) {
+  return document.is_object() && document.contains("id") && document.contains("assets") &&
+         document.at("id").is_string();
 }
 
 }  // namespace
+
+Result<AssetSourceDocument> readAssetSourceDocument(const Json& document, const std::string& basePath,
+                                                    const std::optional<std::vector<std::string>>& matcher) {
+  if (!isSourceDocument(document)) return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
+  EntryReading entries(basePath, matcher);
+  entries.readAll(document.at("assets"));
+  AssetSourceDocument read = entries.take();
+  read.sourceId = document.at("id").get<std::string>();
+  return read;
+}
+
+Result<AssetSourceDocument> readAssetSourceText(std::string_view json, const std::string& basePath,
+                                                const std::optional<std::vector<std::string>>& matcher,
+                                                const types::JsonLimits& limits, const AssetSourceTextRead& how) {
+  const auto notJson = [&](types::JsonLimitFault fault) {
+    if (fault == types::JsonLimitFault::None) return Error(how.notJson, how.parameters);
+    return types::jsonLimitRefusal(how.notJson, fault, limits, how.parameters);
+  };
+  types::JsonLimitFault fault = types::scanJsonText(json, limits);
+  if (fault != types::JsonLimitFault::None) return notJson(fault);
+  // The entries of an "assets" array are read as the parse reads them: the
+  // document never holds them all.
+  EntryReading entries(basePath, matcher);
+  const types::JsonStreamedArray streamed{"assets", [&] { entries.restart(); },
+                                          [&](Json&& entry) { entries.read(entry); }};
+  const Json document = types::parseJsonWithin(json, limits, fault, kAssetSourceDocumentMembers, how.stop, &streamed);
+  if (fault != types::JsonLimitFault::None || document.is_discarded() || document.is_null()) return notJson(fault);
+  if (how.textRead != nullptr) *how.textRead = true;
+  if (!isSourceDocument(document)) return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
+  const Json& assets = document.at("assets");
+  // An array was read as it came; any other value is read now.
+  if (!assets.is_array()) {
+    entries.restart();
+    entries.readAll(assets);
+  }
+  AssetSourceDocument read = entries.take();
+  read.sourceId = document.at("id").get<std::string>();
+  return read;
+}
+
+Result<std::string> addAssetSourceDocument(AssetRegistry& registry, AssetSourceDocument document,
+                                           const std::function<void(const std::string&)>& createSource) {
+  const std::string& sourceId = document.sourceId;
+  if (!registry.contains(sourceId)) createSource(sourceId);
+  // An empty local source takes the definitions as they are (their ids are
+  // told apart already), each announced after.
+  auto* local = dynamic_cast<LocalAssetSource*>(registry.find(sourceId));
+  const std::size_t count = document.definitions.size();
+  if (local != nullptr && local->adoptAssets(std::move(document.definitions), std::move(document.ids))) {
+    for (std::size_t i = 0; i < count && registry.find(sourceId) == local; ++i) registry.notifySourceUpdated(sourceId);
+  } else {
+    for (AssetDefinition& definition : document.definitions) {
+      IAssetSource* source = registry.find(sourceId);
+      if (source == nullptr || !source->canAddAsset()) continue;
+      if (source->takeAsset(std::move(definition)).hasValue()) registry.notifySourceUpdated(sourceId);
+    }
+  }
+  if (document.stoppedBy) return *document.stoppedBy;
+  return sourceId;
+}
 
 Result<std::string> addLocalAssetSourceFromDocument(AssetRegistry& registry, const std::string& json,
                                                     const std::string& basePath,
                                                     const std::optional<std::vector<std::string>>& matcher,
                                                     const std::function<void(const std::string&)>& createSource,
-                                                    std::size_t maxDepth) {
-  if (types::jsonNestsDeeperThan(json, maxDepth)) {
-    return types::jsonNestingRefusal(ErrorId::ASSET_JSON_MALFORMED_LOCAL, maxDepth);
-  }
-  const Json document = qor::types::parseJsonOrDiscarded(json);
-  if (!document.is_object() || !document.contains("id") || !document.contains("assets") ||
-      !document.at("id").is_string()) {
-    return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
-  }
-  const std::string sourceId = document.at("id").get<std::string>();
-  if (!registry.contains(sourceId)) createSource(sourceId);
-
-  const Json& assets = document.at("assets");
-  if (assets.is_null()) return sourceId;
-  const auto walk = [&](const Json& entry) -> Result<void> {
-    Result<bool> taken = takesEntry(entry, matcher);
-    if (!taken.hasValue()) return taken.error();
-    if (!*taken) return {};
-    return addEntry(registry, sourceId, entry, basePath);
-  };
-  if (assets.is_array() || assets.is_object()) {
-    for (const Json& entry : assets) {
-      Result<void> added = walk(entry);
-      if (!added.hasValue()) return added.error();
-    }
-    return sourceId;
-  }
-  Result<void> added = walk(assets);
-  if (!added.hasValue()) return added.error();
-  return sourceId;
+                                                    const types::JsonLimits& limits) {
+  Result<AssetSourceDocument> read = readAssetSourceText(json, basePath, matcher, limits, {});
+  if (!read.hasValue()) return read.error();
+  return addAssetSourceDocument(registry, std::move(read).value(), createSource);
 }
 
 }  // namespace qor::assets

@@ -68,11 +68,12 @@ bool isBlank(std::string_view text) {
 
 // Nothing when the text (plain or in the "QOR1" envelope) is one JSON
 // object whose "format" is the block-set format, else the error of a text
-// that is none (one that nests deeper than `maxDepth` names the limit).
-std::optional<Error> refusedAsBlockSet(const std::string& text, std::size_t maxDepth) {
+// that is none (one beyond `limits` names the limit).
+std::optional<Error> refusedAsBlockSet(const std::string& text, const types::JsonLimits& limits) {
   std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  Result<void> parsed = serialize::parseDocumentText(decoded, document, maxDepth, ErrorId::SCENE_BLOCKS_INPUT_INVALID);
+  Result<void> parsed = serialize::parseDocumentText(decoded, document, limits, ErrorId::SCENE_BLOCKS_INPUT_INVALID,
+                                                     editor::kBlockSetDocumentMembers);
   if (!parsed) return parsed.error();
   const auto format = document.IsObject() ? document.FindMember("format") : document.MemberEnd();
   if (!document.IsObject() || format == document.MemberEnd() || !format->value.IsString() ||
@@ -138,7 +139,7 @@ std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity enti
 
   const Entity root = scene::findRootScene(sceneEntities);
   if (scene::isNullId(root) || !reg.valid(root)) return fail(main, entity, ErrorId::SCENE_NOT_VALID);
-  if (auto refused = refusedAsBlockSet(command.elementsContent, serialize::documentNestingLimit(services))) {
+  if (auto refused = refusedAsBlockSet(command.elementsContent, serialize::documentLimits(services))) {
     return failWith(main, entity, *refused);
   }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/platform/platform_service.h"
+#include "engine/resources/background_tasks.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/resource_watchdog.h"
@@ -19,6 +20,7 @@ void ResourceModule::initialize(core::ServiceRegistry& services) {
   services.add(std::move(watchdog));
   services.add(std::make_unique<ResourceRegistry>());
   services.add(std::make_unique<BufferRegistry>());
+  services.add(std::make_unique<BackgroundTasks>());
 }
 
 }  // namespace qor::resource

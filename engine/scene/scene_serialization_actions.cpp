@@ -23,8 +23,9 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_replacement.h"
 #include "engine/serialize/document_parse.h"
+#include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/text_envelope.h"
-#include "engine/types/json_nesting.h"
+#include "engine/types/json_limits.h"
 
 namespace qor::scene {
 
@@ -144,16 +145,19 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
                                                                             const std::string& text,
                                                                             const std::optional<types::URI>& source) {
   if (isBlank(text)) return emptyContent("blocks");
-  // A text nesting too deep is refused before it is copied (the Base64 of
-  // the "QOR1" envelope holds no brackets: its text is checked as it is
-  // parsed).
-  const std::size_t maxDepth = serialize::documentNestingLimit(services);
-  if (!text.starts_with("QOR1") && types::jsonNestsDeeperThan(text, maxDepth)) {
-    return types::jsonNestingRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, maxDepth);
+  // A text beyond the limits is refused before it is copied (the Base64 of
+  // the "QOR1" envelope holds no brackets nor commas: its text is checked as
+  // it is parsed).
+  const types::JsonLimits limits = serialize::documentLimits(services);
+  if (!text.starts_with("QOR1")) {
+    if (const types::JsonLimitFault fault = types::scanJsonText(text, limits); fault != types::JsonLimitFault::None) {
+      return types::jsonLimitRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, fault, limits);
+    }
   }
   std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;
-  QOR_TRY_VOID(serialize::parseDocumentText(decoded, document, maxDepth, ErrorId::SCENE_BLOCKS_INPUT_INVALID));
+  QOR_TRY_VOID(serialize::parseDocumentText(decoded, document, limits, ErrorId::SCENE_BLOCKS_INPUT_INVALID,
+                                            editor::kBlockSetDocumentMembers));
   auto elements = services.get<serialize::ISerializer>().loadElements(services, text, source);
   if (!elements) return elements.error();
   std::vector<Entity> blocks;

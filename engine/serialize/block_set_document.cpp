@@ -32,7 +32,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
-#include "engine/types/json_nesting.h"
+#include "engine/types/json_limits.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::editor {
@@ -167,7 +167,16 @@ struct BlockSetStructure {
   std::optional<double> dpi;
 };
 
-Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const DocumentVersion& v) {
+Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const DocumentVersion& v,
+                                                 std::size_t maxBlocks) {
+  // Each element makes a block: too many are refused before any is looked at.
+  if (const JsonValue* set = member(document, "designElements"); set && set->IsObject()) {
+    if (const JsonValue* elements = member(*set, "designElements"); elements && elements->IsArray()) {
+      if (auto refused = serialize::checkDocumentBlocks(elements->Size(), maxBlocks, ErrorId::SCENE_BLOCKS_INPUT_INVALID)) {
+        return *refused;
+      }
+    }
+  }
   BlockSetStructure s;
   Result<void> checked = guardedLoad(invalidBlocks, [&] {
     const JsonValue& set = required(document, "designElements");
@@ -315,14 +324,12 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   // 1.-3. envelope, syntax and format: anything else is no block set.
   std::string text = serialize::decodeQOR1String(input);
   Json document;
-  const std::size_t maxDepth = serialize::documentNestingLimit(services);
-  switch (types::parseJsonInPlace(text.data(), text.size(), document, maxDepth)) {
-    case types::JsonParseOutcome::Parsed:
-      break;
-    case types::JsonParseOutcome::TooDeep:
-      return types::jsonNestingRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, maxDepth);
-    case types::JsonParseOutcome::NotJson:
-      return Elements{};
+  const types::JsonLimits limits = serialize::documentLimits(services);
+  const types::JsonParseOutcome outcome =
+      types::parseJsonInPlace(text.data(), text.size(), document, limits, kBlockSetDocumentMembers);
+  if (outcome == types::JsonParseOutcome::NotJson) return Elements{};
+  if (outcome != types::JsonParseOutcome::Parsed) {
+    return types::jsonLimitRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, types::limitFaultOf(outcome), limits);
   }
   if (!document.IsObject()) return Elements{};
   const JsonValue* format = member(document, "format");
@@ -335,7 +342,7 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   if (!versionText) return invalidBlocks("JSON Parsing failed - provided NVP (version) not found");
   Result<DocumentVersion> v = readDocumentVersion(*versionText, invalidBlocks);
   if (!v) return v.error();
-  Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v);
+  Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v, serialize::documentBlockLimit(services));
   if (!structure) return structure.error();
 
   // 5. the elements, each into a new entity

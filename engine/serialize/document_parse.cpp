@@ -1,29 +1,61 @@
 #include "engine/serialize/document_parse.h"
 
+#include <fmt/format.h>
+
+#include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/json_in_place_parse.h"
-#include "engine/types/json_nesting.h"
 
 namespace qor::serialize {
 
-std::size_t documentNestingLimit(core::ServiceRegistry& services) {
+namespace {
+
+const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
   auto* main = services.getService<entities::MainEntitiesService>();
-  return settings::jsonNestingLimit(main ? settings::getSettings(main->registry) : settings::defaultSettings);
+  return main ? settings::getSettings(main->registry) : settings::defaultSettings;
 }
 
-Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, std::size_t maxDepth, ErrorId reader,
+}  // namespace
+
+types::JsonLimits documentLimits(core::ServiceRegistry& services) { return settings::jsonLimits(settingsOf(services)); }
+
+std::size_t documentBlockLimit(core::ServiceRegistry& services) {
+  return settings::documentBlockLimit(settingsOf(services));
+}
+
+std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, ErrorId reader,
+                                         std::source_location location) {
+  if (blocks <= limit) return std::nullopt;
+  Error error(reader, {}, location);
+  error.entries()[0].context =
+      fmt::format("the document makes {} blocks, more than the limit of {} set by \"documents/maxBlocks\"", blocks,
+                  limit);
+  return error;
+}
+
+Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
+                               ErrorId reader, std::span<const std::string_view> keptMembers,
                                std::source_location location) {
-  switch (types::parseJsonInPlace(text.data(), text.size(), document, maxDepth)) {
-    case types::JsonParseOutcome::Parsed:
-      return {};
-    case types::JsonParseOutcome::TooDeep:
-      return types::jsonNestingRefusal(reader, maxDepth, {}, location);
-    case types::JsonParseOutcome::NotJson:
-      break;
+  const types::JsonParseOutcome outcome =
+      types::parseJsonInPlace(text.data(), text.size(), document, limits, keptMembers);
+  if (outcome == types::JsonParseOutcome::Parsed) return {};
+  if (const types::JsonLimitFault fault = types::limitFaultOf(outcome); fault != types::JsonLimitFault::None) {
+    return types::jsonLimitRefusal(reader, fault, limits, {}, location);
   }
   return Error(reader, {}, location);
+}
+
+Result<std::string> decompressDocumentText(const compression::ICompressionService& compressor,
+                                           std::span<const std::uint8_t> bytes, compression::CompressionFormat format,
+                                           const types::JsonLimits& limits, ErrorId reader,
+                                           const std::function<Error(const Error&)>& failed) {
+  types::JsonLimitScan scan(limits, true, "QOR1");
+  auto text = compressor.decompressText(bytes, format, 0, [&](std::string_view piece) { return scan.read(piece); });
+  if (scan.fault() != types::JsonLimitFault::None) return types::jsonLimitRefusal(reader, scan.fault(), limits);
+  if (!text) return failed(text.error());
+  return std::move(*text);
 }
 
 }  // namespace qor::serialize

@@ -1,29 +1,65 @@
 // The parse of a document's JSON text from outside (a scene document, a
-// block set, a single element), within the nesting limit the engine's
-// settings hold ("documents/maxNestingDepth").
+// block set, a single element), within the limits the engine's settings
+// hold ("documents/maxNestingDepth", "documents/maxValues"), and the text of
+// a compressed document, read within them as it comes out.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <source_location>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <rapidjson/document.h>
 
 #include "engine/core/core_fwd.h"
 #include "engine/result/result.h"
+#include "engine/types/json_limits.h"
+
+namespace qor::compression {
+class ICompressionService;
+enum class CompressionFormat : std::uint8_t;
+}  // namespace qor::compression
 
 namespace qor::serialize {
 
-// The deepest nesting of arrays and objects a document read with `services`
-// may have (the default setting's where they hold no settings).
-std::size_t documentNestingLimit(core::ServiceRegistry& services);
+// What a document read with `services` may hold (the default settings'
+// where they hold no settings).
+types::JsonLimits documentLimits(core::ServiceRegistry& services);
 
-// Parses `text` in place into `document` (types::parseJsonInPlace). A text
-// that is no JSON gives the reader's error `reader`; one that nests deeper
-// than `maxDepth` gives it with the limit as its context
-// (types::jsonNestingRefusal), refused where the parse meets the first level
-// beyond it. The errors carry the caller's location.
-Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, std::size_t maxDepth, ErrorId reader,
+// The most blocks a document read with `services` may make
+// ("documents/maxBlocks").
+std::size_t documentBlockLimit(core::ServiceRegistry& services);
+
+// Nothing when a document of `blocks` elements is within `limit`, else the
+// reader's error `reader` with the limit as its context ("the document
+// makes <blocks> blocks, more than the limit of <limit> set by
+// "documents/maxBlocks""). The error carries the caller's location.
+std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, ErrorId reader,
+                                         std::source_location location = std::source_location::current());
+
+// Parses `text` in place into `document` (types::parseJsonInPlace), the
+// members of its top-level object that `keptMembers` does not name (when it
+// names any) left out unbuilt. A text that is no JSON gives the reader's
+// error `reader`; one beyond the limits gives it with the limit as its
+// context (types::jsonLimitRefusal), refused where the parse meets the
+// first level or value beyond it. The errors carry the caller's location.
+Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
+                               ErrorId reader, std::span<const std::string_view> keptMembers = {},
                                std::source_location location = std::source_location::current());
+
+// The text of a compressed document, read within `limits` as it comes out
+// of its compression (types::JsonLimitScan): it must open an object, or be
+// in the "QOR1" envelope. A text beyond them, or that opens no object, stops
+// the decompression there and gives the reader's error `reader` with the
+// limit as its context; bytes that do not decompress give the error that
+// `failed` makes of the compression service's.
+Result<std::string> decompressDocumentText(const compression::ICompressionService& compressor,
+                                           std::span<const std::uint8_t> bytes, compression::CompressionFormat format,
+                                           const types::JsonLimits& limits, ErrorId reader,
+                                           const std::function<Error(const Error&)>& failed);
 
 }  // namespace qor::serialize

@@ -40,8 +40,9 @@ namespace qor::editor::sceneio {
 using namespace types::jsonfields;
 
 Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
-                                    std::size_t maxDepth) {
-  QOR_TRY_VOID(serialize::parseDocumentText(text, document, maxDepth, ErrorId::EDITOR_SCENE_INPUT_INVALID));
+                                    const types::JsonLimits& limits) {
+  QOR_TRY_VOID(serialize::parseDocumentText(text, document, limits, ErrorId::EDITOR_SCENE_INPUT_INVALID,
+                                            kSceneDocumentMembers));
   for (const char* key : {"format", "version"}) {
     if (!document.IsObject() || !member(document, key)) {
       return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string(key)}});
@@ -66,7 +67,13 @@ Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std
   return header;
 }
 
-Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header) {
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks) {
+  // Each element makes a block: too many are refused before any is looked at.
+  if (const JsonValue* elements = member(document, "designElements"); elements && elements->IsArray()) {
+    if (auto refused = serialize::checkDocumentBlocks(elements->Size(), maxBlocks, ErrorId::EDITOR_SCENE_INPUT_INVALID)) {
+      return *refused;
+    }
+  }
   SceneStructure structure;
   Result<void> checked = guardedLoad(invalidScene, [&] {
     std::unordered_set<std::uint32_t> known;

@@ -16,17 +16,18 @@
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_state.h"
 #include "engine/serialize/scene_header.h"
+#include "engine/types/json_limits.h"
 #include "engine/types/uri.h"
 
 namespace qor::editor::sceneio {
 
-// Parses the text (in place: `document` points into `text`), refusing one
-// that nests deeper than `maxDepth` (serialize::parseDocumentText), and
-// checks the keys every scene document has: the format, the version and,
-// from 1.5.0, whether the document is part of an archive, which needs its
-// location.
+// Parses the text (in place: `document` points into `text`) within
+// `limits`, leaving out the members no reader reads
+// (serialize::parseDocumentText), and checks the keys every scene document
+// has: the format, the version and, from 1.5.0, whether the document is
+// part of an archive, which needs its location.
 Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
-                                    std::size_t maxDepth);
+                                    const types::JsonLimits& limits);
 
 // The structure of a scene document: its elements, its hierarchy (a forest
 // of known blocks, rooted in one of them) and its selection.
@@ -37,7 +38,9 @@ struct SceneStructure {
   std::vector<std::uint32_t> selectedIds;
 };
 
-Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header);
+// A document of more than `maxBlocks` elements is refused
+// (serialize::checkDocumentBlocks) before its elements are read.
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks);
 
 // Reads every element of the document into the entity of its own id
 // (where that id is free, else into a new one).

@@ -36,7 +36,7 @@
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
-#include "engine/types/json_nesting.h"
+#include "engine/types/json_limits.h"
 
 namespace qor::editor {
 
@@ -226,13 +226,12 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
   }
   if (auto* compressor = services.getService<compression::ICompressionService>();
       compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
-    // A text nesting too deep stops as it comes out.
-    const std::size_t maxDepth = serialize::documentNestingLimit(services);
-    types::JsonNestingScan scan(maxDepth);
-    auto decompressed = compressor->decompressText(bytes, compression::CompressionFormat::Zstd, 0,
-                                                   [&](std::string_view piece) { return scan.read(piece); });
-    if (scan.tooDeep()) return types::jsonNestingRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, maxDepth);
-    if (!decompressed) return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED);
+    // A text beyond the limits, or that opens no object, stops as it comes
+    // out.
+    auto decompressed = serialize::decompressDocumentText(
+        *compressor, bytes, compression::CompressionFormat::Zstd, serialize::documentLimits(services),
+        ErrorId::EDITOR_SCENE_INPUT_INVALID, [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
+    if (!decompressed) return decompressed.error();
     // The envelope goes as soon as its text is out (a third of the memory of
     // a large load).
     if (decompressed->starts_with("QOR1")) {
@@ -248,12 +247,14 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
 Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
-  // A text nesting too deep is refused before it is copied (the Base64 of
-  // the "QOR1" envelope holds no brackets: its text is checked as it is
-  // parsed).
-  const std::size_t maxDepth = serialize::documentNestingLimit(services);
-  if (!input.starts_with("QOR1") && types::jsonNestsDeeperThan(input, maxDepth)) {
-    return types::jsonNestingRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, maxDepth);
+  // A text beyond the limits is refused before it is copied (the Base64 of
+  // the "QOR1" envelope holds no brackets nor commas: its text is checked as
+  // it is parsed).
+  const types::JsonLimits limits = serialize::documentLimits(services);
+  if (!input.starts_with("QOR1")) {
+    if (const types::JsonLimitFault fault = types::scanJsonText(input, limits); fault != types::JsonLimitFault::None) {
+      return types::jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, fault, limits);
+    }
   }
   std::string text = serialize::decodeQOR1String(input);
   return loadSceneText(services, text, source, applyDocumentState);
@@ -263,9 +264,10 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
                                             const std::optional<types::URI>& source, bool applyDocumentState) {
   // The one parse: the checks and both readings of the records walk it.
   Json document;
-  Result<SceneHeader> header = readSceneHeader(text, document, source, serialize::documentNestingLimit(services));
+  Result<SceneHeader> header = readSceneHeader(text, document, source, serialize::documentLimits(services));
   if (!header) return header.error();
-  Result<SceneStructure> structure = checkSceneStructure(document, *header);
+  Result<SceneStructure> structure =
+      checkSceneStructure(document, *header, serialize::documentBlockLimit(services));
   if (!structure) return structure.error();
 
   // Everything is read once while the current scene waits aside; the

@@ -30,6 +30,15 @@ inline constexpr const char* kSceneFormat = "//velmar.qor/scene";
 inline constexpr const char* kLegacySceneFormat = "//velmar.dravik/scene";
 inline constexpr const char* kBlockSetFormat = "//velmar.dravik/elements";
 
+// The members of the top-level objects of the two documents that a reader
+// reads; a loaded document's other members are not built.
+inline constexpr std::string_view kSceneDocumentMembers[] = {
+    "format",           "version",    "designElements",   "hierarchy",         "selected",
+    "isPartOfArchive",  "spotColors", "cutoutSpotColors", "documentTypefaces", "templateStrings",
+    "settings",         "externalImageAssets"};
+inline constexpr std::string_view kBlockSetDocumentMembers[] = {"format", "version",        "designUnit",
+                                                                "dpi",    "designElements", "documentTypefaces"};
+
 // Deepest hierarchy a document may describe.
 inline constexpr std::size_t kMaxHierarchyDepth = 4096;
 

@@ -106,10 +106,20 @@ std::optional<Error> checkUriLength(const QORSettings& settings, std::string_vie
   return types::URI::tooLong(uri, limit);
 }
 
-std::size_t jsonNestingLimit(const QORSettings& settings) {
-  const int limit = settings.documents.maxNestingDepth;
-  return limit > 0 ? std::size_t(limit) : std::numeric_limits<std::size_t>::max();
+namespace {
+
+// A size setting: 0 or less sets no limit.
+std::size_t sizeLimit(int setting) {
+  return setting > 0 ? std::size_t(setting) : std::numeric_limits<std::size_t>::max();
 }
+
+}  // namespace
+
+types::JsonLimits jsonLimits(const QORSettings& settings) {
+  return {sizeLimit(settings.documents.maxNestingDepth), sizeLimit(settings.documents.maxValues)};
+}
+
+std::size_t documentBlockLimit(const QORSettings& settings) { return sizeLimit(settings.documents.maxBlocks); }
 
 std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings) {
   if (settings.web.maxResponseBodySize <= 0) return std::nullopt;

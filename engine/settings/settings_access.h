@@ -13,6 +13,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
+#include "engine/types/json_limits.h"
 
 namespace qor::ecs {
 class Registry;
@@ -67,10 +68,15 @@ std::size_t uriLengthLimit(const QORSettings& settings);
 // that is too long (types::URI::tooLong).
 std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri);
 
-// The deepest nesting of arrays and objects a document from outside may
-// have: "documents/maxNestingDepth", or no limit (the largest size) when it
+// What the JSON text of a document from outside may hold: its deepest
+// nesting of arrays and objects ("documents/maxNestingDepth") and its
+// values ("documents/maxValues"), each no limit (the largest size) when it
 // is 0 or less.
-std::size_t jsonNestingLimit(const QORSettings& settings);
+types::JsonLimits jsonLimits(const QORSettings& settings);
+
+// The most blocks a document from outside may make: "documents/maxBlocks",
+// or no limit (the largest size) when it is 0 or less.
+std::size_t documentBlockLimit(const QORSettings& settings);
 
 // The largest HTTP(S) response body to keep: "web/maxResponseBodySize", or
 // nothing (the fetch service's own cap) when it is 0 or less.

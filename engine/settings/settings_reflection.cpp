@@ -294,7 +294,9 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<CaptionSettings>("qor/core/CaptionSettings").member<&CaptionSettings::maxCues>("maxCues");
   SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings").member<&TextLimitSettings::maxLength>("maxLength");
   SettingsRecord<DocumentLimitSettings>("qor/core/DocumentLimitSettings")
-      .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth");
+      .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth")
+      .member<&DocumentLimitSettings::maxValues>("maxValues")
+      .member<&DocumentLimitSettings::maxBlocks>("maxBlocks");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");

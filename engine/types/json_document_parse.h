@@ -3,9 +3,14 @@
 // compiled its own copy of the parser and lexer for its kind of input.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/types/json_limits.h"
 
 namespace qor::types {
 
@@ -17,5 +22,28 @@ nlohmann::ordered_json parseOrderedJson(std::string_view text);
 // The document of `text`, or a discarded value (is_discarded()) when the
 // text is not JSON; comments are not JSON.
 nlohmann::json parseJsonOrDiscarded(std::string_view text);
+
+// The elements of an array that a member of a top-level object holds,
+// handed over one by one as the parse reads them, so that the document
+// never holds them all: the member's array stays empty in the document.
+// `restart` is called as such an array opens (a later member of the same
+// name replaces an earlier one), then `take` with each element.
+struct JsonStreamedArray {
+  std::string_view member;
+  std::function<void()> restart;
+  std::function<void(nlohmann::json&&)> take;
+};
+
+// The same within `limits` (json_limits.h): a text beyond one is refused
+// where the parse meets the first level or value beyond it, as a discarded
+// value with `fault` saying which (it stays None for any other outcome).
+// With `keptMembers`, the members of a top-level object that it does not
+// name are read as any others are (their syntax, levels and values count)
+// and left out, nothing of them built. Once `stop` is set (when one is
+// given), the parse ends there with a discarded value. With `streamed`, the
+// elements of its member's array go to it as they are read.
+nlohmann::json parseJsonWithin(std::string_view text, const JsonLimits& limits, JsonLimitFault& fault,
+                               std::span<const std::string_view> keptMembers = {},
+                               const std::atomic<bool>* stop = nullptr, const JsonStreamedArray* streamed = nullptr);
 
 }  // namespace qor::types

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ranges>
 #include <system_error>
 #include <vector>
 
@@ -188,11 +189,12 @@ long long decimalOrder(const char* digits, const char* last) {
 // fault.
 class Parser {
  public:
-  Parser(char* text, std::size_t size, Document& document, std::size_t maxDepth)
-      : text_(text), end_(text + size), document_(document), maxDepth_(maxDepth) {}
+  Parser(char* text, std::size_t size, Document& document, const JsonLimits& limits,
+         std::span<const std::string_view> keptMembers)
+      : text_(text), end_(text + size), document_(document), limits_(limits), keptMembers_(keptMembers) {}
 
-  // Whether the parse stopped at an array or object beyond the depth limit.
-  bool tooDeep() const { return tooDeep_; }
+  // Why the parse stopped at an array, object or value beyond a limit.
+  JsonLimitFault fault() const { return fault_; }
 
   bool parse() {
     char* at = skipSpace(text_);
@@ -218,6 +220,10 @@ class Parser {
   // Reads one value. An object or array with something in it is opened
   // instead (`opened`), and the place of its first value is given.
   char* value(char* at, bool& opened) {
+    if (++values_ > limits_.maxValues) {
+      fault_ = JsonLimitFault::TooManyValues;
+      return nullptr;
+    }
     switch (*at) {
       case '"':
         return string(at, false);
@@ -226,15 +232,15 @@ class Parser {
         return open(at, *at == '{', opened);
       case 'n':
         if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return nullptr;
-        document_.Null();
+        if (!skipping_) document_.Null();
         return at + 4;
       case 't':
         if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return nullptr;
-        document_.Bool(true);
+        if (!skipping_) document_.Bool(true);
         return at + 4;
       case 'f':
         if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return nullptr;
-        document_.Bool(false);
+        if (!skipping_) document_.Bool(false);
         return at + 5;
       default:
         return number(at);
@@ -245,11 +251,12 @@ class Parser {
   // is opened and the place of its first value given.
   char* open(char* at, bool object, bool& opened) {
     // Its level is one more than those it is in.
-    if (open_.size() >= maxDepth_) {
-      tooDeep_ = true;
+    if (open_.size() >= limits_.maxDepth) {
+      fault_ = JsonLimitFault::TooDeep;
       return nullptr;
     }
-    if (object) {
+    if (skipping_) {
+    } else if (object) {
       document_.StartObject();
     } else {
       document_.StartArray();
@@ -267,6 +274,7 @@ class Parser {
   static char closing(bool object) { return object ? '}' : ']'; }
 
   void close(const Open& open) {
+    if (skipping_) return;
     if (open.object) {
       document_.EndObject(open.count);
     } else {
@@ -274,8 +282,11 @@ class Parser {
     }
   }
 
-  // Reads a member's name and colon; gives the place of its value.
+  // Reads a member's name and colon; gives the place of its value. A member
+  // of the top-level object that is not kept is skipped: neither it nor
+  // anything in its value is built.
   char* memberValue(char* at) {
+    if (!keptMembers_.empty() && open_.size() == 1) skipping_ = !kept(at);
     if (*at != '"' || !(at = string(at, true))) return nullptr;
     at = skipSpace(at);
     if (*at != ':') return nullptr;
@@ -289,7 +300,13 @@ class Parser {
     while (!open_.empty()) {
       Open& open = open_.back();
       if (open.count == std::numeric_limits<SizeType>::max()) return nullptr;
-      ++open.count;
+      if (skipping_ && open_.size() == 1) {
+        // The skipped member's value has ended: the object has one member
+        // fewer.
+        skipping_ = false;
+      } else if (!skipping_) {
+        ++open.count;
+      }
       at = skipSpace(at);
       if (*at == ',') {
         at = skipSpace(at + 1);
@@ -311,6 +328,7 @@ class Parser {
     const auto length = static_cast<std::size_t>(out - start);
     if (length > std::numeric_limits<SizeType>::max()) return nullptr;
     *out = '\0';
+    if (skipping_) return at + 1;
     if (isKey) {
       document_.Key(start, static_cast<SizeType>(length), false);
     } else {
@@ -347,13 +365,13 @@ class Parser {
       if (*digit == 'e' || *digit == 'E') return longNumber(at);
       if (shortDecimal) {
         const double magnitude = static_cast<double>(significand) / kPowersOfTen[digit - fraction];
-        document_.Double(minus ? -magnitude : magnitude);
+        putDouble(minus ? -magnitude : magnitude);
       } else {
         // Below 10^18 and with no exponent, nothing RapidJSON's reader
         // refuses; the nearest double.
         double value = 0.0;
         std::from_chars(at, digit, value);
-        document_.Double(value);
+        putDouble(value);
       }
       return digit;
     }
@@ -365,6 +383,8 @@ class Parser {
   // An integer of the kinds RapidJSON gives, 32 bits where it fits; false,
   // with nothing stored, for a negative one beyond 64 bits.
   bool putInteger(bool minus, std::uint64_t magnitude) {
+    if (minus && magnitude > std::uint64_t{1} << 63) return false;
+    if (skipping_) return true;
     if (!minus) {
       if (magnitude <= std::numeric_limits<std::uint32_t>::max()) {
         document_.Uint(static_cast<unsigned>(magnitude));
@@ -409,44 +429,82 @@ class Parser {
       value = decimalOrder(digits, last) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
       if (minus) value = -value;
     }
-    document_.Double(value);
+    putDouble(value);
+  }
+
+  void putDouble(double value) {
+    if (!skipping_) document_.Double(value);
+  }
+
+  // Whether the member whose name starts at `at` (its opening quote) is
+  // kept. A name written with escapes is kept, and read as any other.
+  bool kept(const char* at) const {
+    const char* const start = at + 1;
+    const char* close = start;
+    while (close < end_ && *close != '"' && *close != '\\') ++close;
+    if (close == end_ || *close != '"') return true;
+    const std::string_view name(start, static_cast<std::size_t>(close - start));
+    return std::ranges::find(keptMembers_, name) != keptMembers_.end();
   }
 
   char* const text_;
   const char* const end_;
   Document& document_;
-  const std::size_t maxDepth_;
-  bool tooDeep_ = false;
+  const JsonLimits limits_;
+  const std::span<const std::string_view> keptMembers_;
+  JsonLimitFault fault_ = JsonLimitFault::None;
+  std::size_t values_ = 0;
+  // Within a member of the top-level object that is not kept.
+  bool skipping_ = false;
   std::vector<Open> open_;
   rapidjson::Reader numbers_;
 };
 
 }  // namespace
 
-JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, Document& document, std::size_t maxDepth) {
-  Parser parser(text, size, document, maxDepth);
+JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, Document& document, const JsonLimits& limits,
+                                  std::span<const std::string_view> keptMembers) {
+  Parser parser(text, size, document, limits, keptMembers);
   bool parsed = false;
   auto generate = [&](Document&) { return parsed = parser.parse(); };
   document.Populate(generate);
   if (parsed) return JsonParseOutcome::Parsed;
-  return parser.tooDeep() ? JsonParseOutcome::TooDeep : JsonParseOutcome::NotJson;
+  switch (parser.fault()) {
+    case JsonLimitFault::TooDeep:
+      return JsonParseOutcome::TooDeep;
+    case JsonLimitFault::TooManyValues:
+      return JsonParseOutcome::TooManyValues;
+    default:
+      return JsonParseOutcome::NotJson;
+  }
 }
 
-JsonParseOutcome parseJson(std::string_view text, Document& document, std::size_t maxDepth) {
+JsonParseOutcome parseJson(std::string_view text, Document& document, const JsonLimits& limits) {
   // The copy is held by the document's own memory, which its strings then
   // point into, as they would into copies of their own.
   auto* copy = static_cast<char*>(document.GetAllocator().Malloc(text.size() + 1));
   std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
-  return parseJsonInPlace(copy, text.size(), document, maxDepth);
+  return parseJsonInPlace(copy, text.size(), document, limits);
+}
+
+JsonLimitFault limitFaultOf(JsonParseOutcome outcome) {
+  switch (outcome) {
+    case JsonParseOutcome::TooDeep:
+      return JsonLimitFault::TooDeep;
+    case JsonParseOutcome::TooManyValues:
+      return JsonLimitFault::TooManyValues;
+    default:
+      return JsonLimitFault::None;
+  }
 }
 
 bool parseJsonInPlace(char* text, std::size_t size, Document& document) {
-  return parseJsonInPlace(text, size, document, std::numeric_limits<std::size_t>::max()) == JsonParseOutcome::Parsed;
+  return parseJsonInPlace(text, size, document, JsonLimits{}) == JsonParseOutcome::Parsed;
 }
 
 bool parseJson(std::string_view text, Document& document) {
-  return parseJson(text, document, std::numeric_limits<std::size_t>::max()) == JsonParseOutcome::Parsed;
+  return parseJson(text, document, JsonLimits{}) == JsonParseOutcome::Parsed;
 }
 
 }  // namespace qor::types

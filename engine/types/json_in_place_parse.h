@@ -8,8 +8,8 @@
 // 32 bits, 64 bits or neither) and every bit of every double RapidJSON
 // converts right. The objects and arrays the parse is in are kept on the
 // heap, so that any nesting is parsed without taking more of the call
-// stack; a parse given a depth limit refuses the first array or object
-// beyond it as it meets it, before anything of that level is kept. In place, the document's strings stay in the text, which is
+// stack; a parse given limits refuses the first array, object or value
+// beyond them as it meets it, before anything of it is kept. In place, the document's strings stay in the text, which is
 // changed where they stand (their escapes resolved, a NUL after each) and
 // must outlive the document.
 //
@@ -34,9 +34,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include <rapidjson/document.h>
+
+#include "engine/types/json_limits.h"
 
 namespace qor::types {
 
@@ -49,14 +52,22 @@ bool parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& documen
 // that its strings live as long as it does.
 bool parseJson(std::string_view text, rapidjson::Document& document);
 
-// What a parse with a depth limit found.
-enum class JsonParseOutcome { Parsed, NotJson, TooDeep };
+// What a parse within limits found.
+enum class JsonParseOutcome { Parsed, NotJson, TooDeep, TooManyValues };
 
-// The same two parses, refusing a text whose arrays and objects nest deeper
-// than `maxDepth` levels (one at the top is level 1; see json_nesting.h) as
-// TooDeep, the document as it was; a fault met before that depth is
-// reached makes the text NotJson.
-JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document, std::size_t maxDepth);
-JsonParseOutcome parseJson(std::string_view text, rapidjson::Document& document, std::size_t maxDepth);
+// The same two parses within `limits` (json_limits.h): a text whose arrays
+// and objects nest deeper than maxDepth levels is TooDeep, one that holds
+// more than maxValues values TooManyValues, each refused where the parse
+// meets the first level or value beyond its limit, the document as it was;
+// a fault met before a limit is reached makes the text NotJson. With
+// `keptMembers`, the members of the text's top-level object that it does
+// not name are read as any others are (their syntax, levels and values
+// count) and left out of the document, nothing of them built.
+JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document,
+                                  const JsonLimits& limits, std::span<const std::string_view> keptMembers = {});
+JsonParseOutcome parseJson(std::string_view text, rapidjson::Document& document, const JsonLimits& limits);
+
+// The fault of a refused outcome (None for Parsed and NotJson).
+JsonLimitFault limitFaultOf(JsonParseOutcome outcome);
 
 }  // namespace qor::types

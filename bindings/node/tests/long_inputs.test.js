@@ -9,6 +9,7 @@ const http = require('node:http');
 const { cpuEngine, mod, track, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const { textBlockOn } = require('./text_support.js');
+const { zstdRepeated: repeatedFrame } = require('./zstd_frames.js');
 
 // The largest resident size the process has had since the last call, in MB.
 function resetPeakMemory() {
@@ -148,17 +149,10 @@ const tooDeep = (reader) => `[JSON text nests arrays and objects deeper than the
 const sceneReader = 'Received scene input is not a valid serialization.';
 const blocksReader = 'Received blocks input is not a valid serialization.';
 
-// A zstd frame in the "QOR2" envelope whose content is `size` copies of
-// `byte`, in blocks of one repeated byte each.
-function zstdRepeated(byte, size) {
-  const parts = [Buffer.from([0x28, 0xb5, 0x2f, 0xfd, 0x00, 0x38])];
-  for (let left = size; left > 0;) {
-    const length = Math.min(128 * 1024, left);
-    left -= length;
-    const header = (length << 3) | (1 << 1) | (left === 0 ? 1 : 0);
-    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16, byte]));
-  }
-  return `QOR2${Buffer.concat(parts).toString('base64')}`;
+// A zstd frame in the "QOR2" envelope whose content is `prefix` followed
+// by `size` copies of `byte`.
+function zstdRepeated(byte, size, prefix = '') {
+  return `QOR2${repeatedFrame(byte, size, prefix).toString('base64')}`;
 }
 
 // `doc` with a member of nested arrays that makes it nest `depth` levels.
@@ -176,11 +170,13 @@ test('a document that nests deeper than the limit is refused at every door, plai
     // A flat string, as one read from a file is.
     const plain = Buffer.alloc(size, '[').toString('latin1');
     fs.writeFileSync(`${dir}/deep.scene`, plain);
-    fs.writeFileSync(`${dir}/deep-zstd.scene`, Buffer.from(zstdRepeated(0x5b, size).slice(4), 'base64'));
+    // A compressed document opens an object (or is refused for that as it
+    // comes out): its nesting is in a member.
+    const compressed = zstdRepeated(0x5b, size, '{"deep":');
+    fs.writeFileSync(`${dir}/deep-zstd.scene`, Buffer.from(compressed.slice(4), 'base64'));
     const engine = mod.createEngine(`file://${dir}/`, 'cpu');
     t.after(() => engine.dispose());
     sceneWithPage(engine);
-    const compressed = zstdRepeated(0x5b, size);
     const fromUrl = (file) => {
       const loaded = track(engine.loadSceneFromURL(`file://${dir}/${file}`));
       return waitFor(() => (engine.update(), loaded.settled), 10000).then(() => {

@@ -76,15 +76,16 @@ void query(IAssetSource& source) {
   }
 }
 
-// The nesting limit the engine's settings hold by default.
+// The limits the engine's settings hold by default.
 constexpr std::size_t kMaxDepth = 1024;
+constexpr types::JsonLimits kLimits{kMaxDepth, std::size_t{1} << 25};
 
 void read(const std::string& text, const std::optional<std::vector<std::string>>& matcher) {
   AssetRegistry registry;
   auto create = [&](const std::string& id) {
     registry.add(id, std::make_unique<LocalAssetSource>(id, std::vector<std::string>{}, nullptr, nullptr));
   };
-  const auto id = addLocalAssetSourceFromDocument(registry, text, "base/", matcher, create, kMaxDepth);
+  const auto id = addLocalAssetSourceFromDocument(registry, text, "base/", matcher, create, kLimits);
   if (!id.hasValue()) return;
   if (IAssetSource* source = registry.find(id.value())) query(*source);
 }

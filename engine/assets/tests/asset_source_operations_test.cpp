@@ -85,8 +85,9 @@ TEST(AssetSourceOperations, HostRegistrationChecks) {
   EXPECT_EQ(unknown, "ASSET.SOURCE_NOT_EXISTS");
 }
 
-// The nesting limit the engine's settings hold by default.
+// The limits the engine's settings hold by default.
 constexpr std::size_t kMaxDepth = 1024;
+constexpr types::JsonLimits kLimits{kMaxDepth, std::size_t{1} << 25};
 
 // A source document with an extra member of `arrays` nested arrays: the
 // document nests one level deeper.
@@ -112,7 +113,7 @@ TEST_P(LocalSourceDocument, Reads) {
     created.push_back(id);
     registry.add(id, localSource(id));
   };
-  Result<std::string> result = addLocalAssetSourceFromDocument(registry, c.json, "base/", c.matcher, create, kMaxDepth);
+  Result<std::string> result = addLocalAssetSourceFromDocument(registry, c.json, "base/", c.matcher, create, kLimits);
   if (!c.error.empty()) {
     ASSERT_FALSE(result.hasValue());
     EXPECT_EQ(result.error().id(), c.error);
@@ -148,17 +149,53 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"EmptyMatcher", R"({"id":"src","assets":[{"id":"a"}]})", Ids{}, "", {}},
         DocumentCase{"AtTheDepthLimit", nestedDocument(kMaxDepth - 1), std::nullopt, "", {}},
         DocumentCase{"BeyondTheDepthLimit", nestedDocument(kMaxDepth), std::nullopt, "ASSET.JSON_MALFORMED_LOCAL", {}},
+        // The entries of an "assets" array are read as the parse meets them;
+        // the document reads as the whole of it would.
+        DocumentCase{"AssetsObjectInKeyOrder", R"({"id":"src","assets":{"z":{"id":"z1"},"a":{"id":"a1"}}})",
+                     std::nullopt, "", {"a1", "z1"}},
+        DocumentCase{"LaterAssetsReplaceEarlier", R"({"id":"src","assets":[{"id":"x"}],"assets":[{"id":"y"}]})",
+                     std::nullopt, "", {"y"}},
+        DocumentCase{"LaterArrayAfterObject", R"({"assets":{"k":{"id":"o"}},"id":"src","assets":[{"id":"p"}]})",
+                     std::nullopt, "", {"p"}},
+        DocumentCase{"LaterNullAfterArray", R"({"id":"src","assets":[{"id":"x"}],"assets":null})", std::nullopt, "",
+                     {}},
+        DocumentCase{"IdAfterAssets", R"({"assets":[{"id":"a"},{"id":"b"}],"id":"src"})", std::nullopt, "",
+                     {"a", "b"}},
+        DocumentCase{"AssetsInAnotherMember", R"({"id":"src","x":{"assets":[{"id":"q"}]},"assets":[]})", std::nullopt,
+                     "", {}},
+        DocumentCase{"BrokenAfterAFailingEntry", R"({"id":"src","assets":[{"id":"a"},{"id":"b","meta":{"x":[1]}},)",
+                     std::nullopt, "ASSET.JSON_MALFORMED_LOCAL", {}},
         DocumentCase{"BracketsInStringsAreNoDepth",
                      R"({"id":"src","assets":[{"id":")" + std::string(2 * kMaxDepth, '[') + R"("}]})", std::nullopt,
                      "", {std::string(2 * kMaxDepth, '[')}}),
     [](const ::testing::TestParamInfo<DocumentCase>& param) { return param.param.name; });
+
+// Every asset a source takes is announced once, whether the source was new
+// (it takes the document's definitions whole) or held assets already (one
+// it holds is dropped, unannounced).
+TEST(LocalSourceDocument, EveryAssetTakenIsAnnouncedOnce) {
+  AssetRegistry registry;
+  auto create = [&](const std::string& id) { registry.add(id, localSource(id)); };
+  Announcements announced(registry);
+  const std::string first = R"({"id":"src","assets":[{"id":"a"},{"id":"b"},{"id":"a"}]})";
+  ASSERT_TRUE(addLocalAssetSourceFromDocument(registry, first, "", std::nullopt, create, kLimits).hasValue());
+  EXPECT_EQ(announced.ids, (Ids{"src", "src"}));
+  const std::string second = R"({"id":"src","assets":[{"id":"b"},{"id":"c"}]})";
+  ASSERT_TRUE(addLocalAssetSourceFromDocument(registry, second, "", std::nullopt, create, kLimits).hasValue());
+  EXPECT_EQ(announced.ids, (Ids{"src", "src", "src"}));
+  Ids ids;
+  for (const AssetDefinition& asset : dynamic_cast<LocalAssetSource*>(registry.find("src"))->getAssets()) {
+    ids.push_back(asset.id);
+  }
+  EXPECT_EQ(ids, (Ids{"a", "b", "c"}));
+}
 
 TEST(LocalSourceDocument, BasePathReplacesThePlaceholder) {
   AssetRegistry registry;
   auto create = [&](const std::string& id) { registry.add(id, localSource(id)); };
   ASSERT_TRUE(addLocalAssetSourceFromDocument(
                   registry, R"({"id":"src","assets":[{"id":"a","meta":{"uri":"{{base_url}}/x.png"}}]})", "a/b/",
-                  std::nullopt, create, kMaxDepth)
+                  std::nullopt, create, kLimits)
                   .hasValue());
   auto* source = dynamic_cast<LocalAssetSource*>(registry.find("src"));
   ASSERT_NE(source, nullptr);

@@ -319,15 +319,24 @@ struct TextLimitSettings {
   bool operator==(const TextLimitSettings&) const = default;
 };
 
-// What the JSON text of a document from outside may hold
-// ("documents/<name>"), checked as the text is read: scene documents (also
-// an archive's), block sets and asset source definitions. 0 or less sets no
-// limit; scene documents never carry these.
+// What a document from outside may hold ("documents/<name>"), checked as
+// its JSON text is read: scene documents (also an archive's), block sets
+// and asset source definitions. 0 or less sets no limit; scene documents
+// never carry these.
 struct DocumentLimitSettings {
-  // The levels its arrays and objects may nest (types/json_nesting.h).
+  // The levels its arrays and objects may nest (types/json_limits.h).
   // Documents the engine writes nest under a dozen; this stops a text of
   // nothing but "[" before each level it opens costs memory.
   int maxNestingDepth = 1024;
+  // The values its text may hold (types/json_limits.h): the engine writes
+  // 40 to 500 per block, so that a document of maxBlocks blocks holds well
+  // under this; it stops a few kilobytes of compressed text that hold
+  // hundreds of millions of values before they take gigabytes.
+  int maxValues = 1 << 25;
+  // The blocks (design blocks and the fills, shapes, effects and others
+  // they use, one per element of the document) a scene or block set
+  // document may make, refused before any is made.
+  int maxBlocks = 100000;
 
   bool operator==(const DocumentLimitSettings&) const = default;
 };

@@ -237,7 +237,7 @@ TEST(WatchdogTest, AsksForFreeMemoryWhenTheUsageChanges) {
   EXPECT_EQ(watchdog.budget, 130u + 1000u);
 }
 
-TEST(ResourceModuleTest, RegistersWatchdogRegistryAndBuffersInOrder) {
+TEST(ResourceModuleTest, RegistersWatchdogRegistryBuffersAndBackgroundTasksInOrder) {
   struct Case {
     bool withPlatform;
     std::int64_t available;
@@ -255,8 +255,8 @@ TEST(ResourceModuleTest, RegistersWatchdogRegistryAndBuffersInOrder) {
     std::vector<std::string> names;
     services.forEach([&](core::IService& service) { names.push_back(service.name); });
     // forEach walks newest first.
-    std::vector<std::string> expected{"qor::resource::BufferRegistry", "qor::resource::ResourceRegistry",
-                                      "qor::resource::ResourceWatchdog"};
+    std::vector<std::string> expected{"qor::resource::BackgroundTasks", "qor::resource::BufferRegistry",
+                                      "qor::resource::ResourceRegistry", "qor::resource::ResourceWatchdog"};
     if (c.withPlatform) expected.push_back("qor::platform::IPlatformService");
     EXPECT_EQ(names, expected);
   }

@@ -69,6 +69,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"captions/maxCues", 10000},
       {"text/maxLength", 1 << 20},
       {"documents/maxNestingDepth", 1024},
+      {"documents/maxValues", 1 << 25},
+      {"documents/maxBlocks", 100000},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},

@@ -2,7 +2,11 @@
 // from a copy) and with RapidJSON's own iterative parse, and stops on any
 // difference: a text one accepts and the other refuses, two trees that
 // differ, or two trees that write different texts (trees are compared
-// where RapidJSON's own number conversion gives every value right). Built
+// where RapidJSON's own number conversion gives every value right). The
+// same text is parsed within limits taken from its length, which refuse it
+// exactly when its tree goes beyond them (the pre-scan only then), with a
+// top-level member left out, and into nlohmann's documents within limits,
+// which hold what nlohmann's own parse builds. Built
 // only with clang and libFuzzer (see scripts/fuzz.sh); the scene document
 // fuzzer takes the same parse on through whole loads.
 //
@@ -18,12 +22,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/types/json_document_parse.h"
 #include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_limits.h"
 #include "engine/types/tests/json_tree_match.h"
 
 namespace {
@@ -155,6 +164,66 @@ bool matchesText(const rapidjson::Value& ours, const rapidjson::Value& asText) {
   return qor::types::sameJsonTree(ours, asText);
 }
 
+// The deepest level and the values of a tree.
+void measure(const rapidjson::Value& value, std::size_t level, std::size_t& depth, std::size_t& values) {
+  ++values;
+  if (value.IsArray()) {
+    depth = std::max(depth, level + 1);
+    for (const rapidjson::Value& item : value.GetArray()) measure(item, level + 1, depth, values);
+  } else if (value.IsObject()) {
+    depth = std::max(depth, level + 1);
+    for (const auto& member : value.GetObject()) measure(member.value, level + 1, depth, values);
+  }
+}
+
+// The parses within limits, for a text the parse without them accepted
+// into `document`.
+void checkLimits(const std::string& text, const rapidjson::Document& document) {
+  std::size_t depth = 0;
+  std::size_t values = 0;
+  measure(document, 0, depth, values);
+  const qor::types::JsonLimits limits{text.size() % 9, text.size() % 97};
+  const bool within = depth <= limits.maxDepth && values <= limits.maxValues;
+  std::string working = text;
+  rapidjson::Document limited;
+  const auto outcome = qor::types::parseJsonInPlace(working.data(), working.size(), limited, limits);
+  if ((outcome == qor::types::JsonParseOutcome::Parsed) != within) __builtin_trap();
+  if (within && !qor::types::sameJsonTree(limited, document)) __builtin_trap();
+  if (!within && outcome == qor::types::JsonParseOutcome::NotJson) __builtin_trap();
+  if (qor::types::scanJsonText(text, limits) != qor::types::JsonLimitFault::None && within) __builtin_trap();
+  // A member left out: the object without it.
+  if (document.IsObject() && document.MemberCount() > 0) {
+    const std::string_view first(document.MemberBegin()->name.GetString(), document.MemberBegin()->name.GetStringLength());
+    std::vector<std::string_view> kept;
+    for (const auto& member : document.GetObject()) {
+      const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+      if (name != first) kept.push_back(name);
+    }
+    if (kept.empty()) kept.push_back("\x01none");
+    working = text;
+    rapidjson::Document lean;
+    if (qor::types::parseJsonInPlace(working.data(), working.size(), lean, qor::types::JsonLimits{}, kept) !=
+        qor::types::JsonParseOutcome::Parsed) {
+      __builtin_trap();
+    }
+    // Names written with escapes are kept, whatever they read.
+    for (const auto& member : lean.GetObject()) {
+      const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+      if (name == first && text.find('\\') == std::string::npos) __builtin_trap();
+    }
+    if (lean.MemberCount() > document.MemberCount()) __builtin_trap();
+  }
+  // nlohmann's documents within limits hold what its own parse builds.
+  qor::types::JsonLimitFault fault = qor::types::JsonLimitFault::None;
+  const nlohmann::json ours = qor::types::parseJsonWithin(text, qor::types::JsonLimits{}, fault);
+  const nlohmann::json theirs = qor::types::parseJsonOrDiscarded(text);
+  if (ours.is_discarded() != theirs.is_discarded()) __builtin_trap();
+  if (!ours.is_discarded() && ours != theirs) __builtin_trap();
+  if ((qor::types::parseJsonWithin(text, limits, fault).is_discarded()) == within && !theirs.is_discarded()) {
+    __builtin_trap();
+  }
+}
+
 void writeSeeds(const std::string& dir) {
   const char* seeds[] = {
       R"({"format": "//velmar.qor/scene", "version": "1.10.0", "designElements": [{"entity": 3004,
@@ -202,6 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The comparisons walk the trees on the call stack.
   if (!accepted || text.size() > kCompareLimit) return 0;
   if (!matchesText(document, numbersAsText) || !qor::types::sameJsonTree(copied, document)) __builtin_trap();
+  checkLimits(text, document);
   if (!tame(numbersAsText)) return 0;
   // Where RapidJSON's own conversion gives every number right, its tree is
   // the same to the bit.

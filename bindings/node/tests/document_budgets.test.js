@@ -1,0 +1,291 @@
+// What a document from outside may hold and make: a budget of values
+// ("documents/maxValues") checked as the text is read, at every door;
+// members the format does not have read and left unbuilt; a budget of the
+// blocks a document makes ("documents/maxBlocks"), checked before any is
+// made; a compressed document that opens no object refused as it comes out;
+// and large asset definitions read off the JavaScript thread.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { cpuEngine, mod, track, waitFor } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { storedZip } = require('./zip_files.js');
+const { zstdOf, zstdRepeated } = require('./zstd_frames.js');
+
+function resetPeakMemory() {
+  fs.writeFileSync('/proc/self/clear_refs', '5');
+}
+function peakMemoryMB() {
+  return Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]) / 1024;
+}
+
+// How much the process grew while `run` ran, in MB.
+async function growthOf(run) {
+  resetPeakMemory();
+  const before = peakMemoryMB();
+  await run();
+  return peakMemoryMB() - before;
+}
+
+// Keeps frames running while `promise` settles.
+async function pumped(engine, promise, limitMs = 60000) {
+  const state = track(promise);
+  await waitFor(() => (engine.update(), state.settled), limitMs);
+  return promise;
+}
+
+const sceneReader = 'Received scene input is not a valid serialization.';
+const blocksReader = 'Received blocks input is not a valid serialization.';
+const sourceReader = 'Invalid JSON content for local asset source. Expected \'id\' and \'assets\' fields.';
+const tooMany = (limit, reader) =>
+  `[JSON text holds more than the limit of ${limit} values set by "documents/maxValues"] ${reader}`;
+
+const unwrapped = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+
+// The saved texts of a scene with a page and a graphic (with its shape and
+// fill), and of its graphic as a block set; an asset source definition.
+async function savedDocuments(engine) {
+  const { scene, blocks } = sceneWithPage(engine, 1);
+  engine.setShape(blocks[0], engine.createShape('rect'));
+  engine.setFill(blocks[0], engine.createFill('color'));
+  return {
+    scene: unwrapped(await engine.saveSceneToString(scene)),
+    blocks: unwrapped(await engine.saveBlocksToString(blocks)),
+    source: { id: 'budget', assets: [{ id: 'a' }] },
+  };
+}
+
+// `doc` with a member the format does not have, holding `count` numbers.
+function withUnknownMember(doc, count, body = null) {
+  const text = JSON.stringify(doc);
+  const member = body ?? `[${'0,'.repeat(count - 1)}0]`;
+  return `${text.slice(0, -1)},"unknownMember":${member}}`;
+}
+
+// The zstd frame of `text` as a "QOR2" string.
+const qor2 = (text) => `QOR2${zstdOf(text).toString('base64')}`;
+
+function tempDir(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-budgets-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+test('a document holding more values than the budget is refused at every door, at the limit it loads', async (t) => {
+  const dir = tempDir(t);
+  const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+  t.after(() => engine.dispose());
+  const docs = await savedDocuments(engine);
+  const limit = 5000;
+  engine.setSettingInt('documents/maxValues', limit);
+  const count = (text) => {
+    let values = 0;
+    const walk = (value) => {
+      values += 1;
+      if (value && typeof value === 'object') Object.values(value).forEach(walk);
+    };
+    walk(JSON.parse(text));
+    return values;
+  };
+  // A text of exactly `values` values, its unknown member making up the rest.
+  const exactly = (doc, values) => {
+    const base = count(withUnknownMember(doc, 1)) - 1;
+    return withUnknownMember(doc, values - base);
+  };
+  // An archive of the compressed document.
+  const archiveOf = (text) => {
+    const file = path.join(dir, `values-${text.length}.zip`);
+    fs.writeFileSync(file, storedZip([{ name: 'scene.scene', data: zstdOf(text) }]));
+    return `file://${file}`;
+  };
+  const doors = [
+    ['scene', docs.scene, (text) => engine.loadSceneFromString(text), sceneReader],
+    ['scene, compressed', docs.scene, (text) => engine.loadSceneFromString(qor2(text)), sceneReader],
+    ['template', docs.scene, (text) => engine.applyTemplateFromString(text), sceneReader],
+    ['template, compressed', docs.scene, (text) => engine.applyTemplateFromString(qor2(text)), sceneReader],
+    ['archive', docs.scene, (text) => engine.loadSceneFromArchiveURL(archiveOf(text)), sceneReader],
+    ['blocks', docs.blocks, (text) => engine.loadBlocksFromString(text), blocksReader],
+    ['asset source', docs.source, async (text) => engine.addLocalAssetSourceFromJSONString(text), sourceReader],
+    ['asset source by URI', docs.source, (text) => {
+      const file = path.join(dir, `source-${text.length}.json`);
+      fs.writeFileSync(file, text);
+      return engine.addLocalAssetSourceFromJSONURI(`file://${file}`);
+    }, `Invalid JSON content in URI: file://${dir}/source-`],
+  ];
+  for (const [door, doc, load, reader] of doors) {
+    await pumped(engine, load(exactly(doc, limit)));
+    const refused = exactly(doc, limit + 1);
+    await assert.rejects(pumped(engine, load(refused)), (error) => {
+      assert.ok(error.message.startsWith(tooMany(limit, reader)), `${door}: ${error.message}`);
+      return true;
+    }, door);
+  }
+  assert.ok(engine.findByType('page').length > 0, 'the scene stayed');
+});
+
+test('a few kilobytes of compressed text of hundreds of millions of values are refused before they take memory',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const { scene } = await savedDocuments(engine);
+    // 40 million values at the default budget of 33,554,432.
+    const flood = qor2(withUnknownMember(scene, 40e6));
+    assert.ok(flood.length < 200000, `${flood.length} characters`);
+    engine.update();
+    const started = Date.now();
+    const grown = await growthOf(() => assert.rejects(engine.loadSceneFromString(flood),
+      { message: `${tooMany(1 << 25, sceneReader)}\n` }));
+    // What a text of 40 million values took when its values were built: 1.3
+    // GB and more (8.8 GB for 268 million).
+    assert.ok(grown < 500, `the process grew by ${grown.toFixed(0)} MB`);
+    assert.ok(Date.now() - started < 20000, `${Date.now() - started} ms`);
+  });
+
+test('members a document does not have are read for their syntax and budget and never built', async (t) => {
+  const engine = cpuEngine(t);
+  const docs = await savedDocuments(engine);
+  // 12 million values in a member no reader reads: built, they took 32
+  // bytes each and more.
+  const wide = withUnknownMember(docs.scene, 12e6);
+  engine.update();
+  const grown = await growthOf(async () => {
+    await engine.loadSceneFromString(wide);
+  });
+  assert.ok(grown < 200, `the process grew by ${grown.toFixed(0)} MB`);
+  assert.equal(engine.findByType('graphic').length, 1);
+  // Its text still has to be JSON text.
+  await assert.rejects(engine.loadSceneFromString(withUnknownMember(docs.scene, 0, '[1,,2]')),
+    { message: `${sceneReader}\n` });
+  await assert.rejects(engine.loadBlocksFromString(withUnknownMember(docs.blocks, 0, '{"a":}')),
+    { message: `${blocksReader}\n` });
+  throwsEngineError(() => engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 0, '[x]')),
+    sourceReader);
+  assert.equal(engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 3)), 'budget');
+});
+
+test('a document that makes more blocks than the budget is refused before any is made', async (t) => {
+  const engine = cpuEngine(t);
+  const docs = await savedDocuments(engine);
+  const elements = docs.scene.designElements.length;
+  const blockElements = docs.blocks.designElements.designElements.length;
+  const tooManyBlocks = (made, limit, reader) =>
+    `[the document makes ${made} blocks, more than the limit of ${limit} set by "documents/maxBlocks"] ${reader}\n`;
+  // At the default budget: a hundred thousand and one elements, refused by
+  // their number before one of them is read.
+  const many = Array.from({ length: 100001 }, (_, i) => ({ entity: i + 1 }));
+  await assert.rejects(engine.loadSceneFromString(JSON.stringify({ ...docs.scene, designElements: many })),
+    { message: tooManyBlocks(100001, 100000, sceneReader) });
+  const set = { ...docs.blocks, designElements: { ...docs.blocks.designElements, designElements: many } };
+  await assert.rejects(engine.loadBlocksFromString(JSON.stringify(set)),
+    { message: tooManyBlocks(100001, 100000, blocksReader) });
+  assert.equal(engine.findByType('graphic').length, 1, 'the scene stayed');
+  // The budget is a setting: a document of as many blocks loads, one more is
+  // refused, 0 sets none.
+  engine.setSettingInt('documents/maxBlocks', elements);
+  await engine.loadSceneFromString(JSON.stringify(docs.scene));
+  await engine.applyTemplateFromString(JSON.stringify(docs.scene));
+  engine.setSettingInt('documents/maxBlocks', elements - 1);
+  await assert.rejects(engine.loadSceneFromString(JSON.stringify(docs.scene)),
+    { message: tooManyBlocks(elements, elements - 1, sceneReader) });
+  await assert.rejects(engine.applyTemplateFromString(qor2(JSON.stringify(docs.scene))),
+    { message: tooManyBlocks(elements, elements - 1, sceneReader) });
+  engine.setSettingInt('documents/maxBlocks', blockElements - 1);
+  await assert.rejects(engine.loadBlocksFromString(JSON.stringify(docs.blocks)),
+    { message: tooManyBlocks(blockElements, blockElements - 1, blocksReader) });
+  engine.setSettingInt('documents/maxBlocks', blockElements);
+  assert.equal((await engine.loadBlocksFromString(JSON.stringify(docs.blocks))).length, 1);
+  engine.setSettingInt('documents/maxBlocks', 0);
+  await engine.loadSceneFromString(JSON.stringify({ ...docs.scene }));
+});
+
+test('a compressed document that opens no object where its white space ends is refused as it comes out',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const { scene } = await savedDocuments(engine);
+    const noObject = `[the text opens no JSON object within its first 65536 bytes] ${sceneReader}\n`;
+    // A gibibyte of white space in 43 KB: it came out whole, and took as much.
+    const blank = `QOR2${zstdRepeated(0x20, 1 << 30).toString('base64')}`;
+    engine.update();
+    const started = Date.now();
+    const grown = await growthOf(() => assert.rejects(engine.loadSceneFromString(blank), { message: noObject }));
+    assert.ok(grown < 100, `the process grew by ${grown.toFixed(0)} MB`);
+    assert.ok(Date.now() - started < 5000, `${Date.now() - started} ms`);
+    for (const text of ['[1, 2, 3]', `${' '.repeat(65537)}{}`, 'QOR2']) {
+      await assert.rejects(engine.loadSceneFromString(qor2(text)), { message: noObject }, text.slice(0, 10));
+    }
+    // White space before the object, and the text envelope inside the
+    // compression, load as before.
+    await engine.loadSceneFromString(qor2(`\n  ${JSON.stringify(scene)}`));
+    const enveloped = `QOR1${Buffer.from(JSON.stringify(scene)).toString('base64')}`;
+    await engine.loadSceneFromString(qor2(enveloped));
+    assert.equal(engine.findByType('graphic').length, 1);
+  });
+
+// An asset definition of `count` image entries.
+function definitionOf(count) {
+  const assets = [];
+  for (let i = 0; i < count; i++) {
+    assets.push({ id: `image-${i}`, label: { en: `Image ${i}` }, tags: { en: ['photo', `n${i}`] },
+      meta: { uri: `{{base_url}}/images/${i}.jpg`, width: '1920', height: '1080' } });
+  }
+  return JSON.stringify({ id: 'large', assets });
+}
+
+test('a large asset definition loaded by URI is read off the JavaScript thread and settles as before',
+  async (t) => {
+    const dir = tempDir(t);
+    fs.mkdirSync(path.join(dir, 'a', 'b'), { recursive: true });
+    const file = path.join(dir, 'a', 'b', 'large.json');
+    // About 2 MB: read on the JavaScript thread, it held the event loop
+    // for a second and more (6.8 s for 72 MB).
+    fs.writeFileSync(file, definitionOf(12000));
+    const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+    t.after(() => engine.dispose());
+    engine.setSettingString('web/localFileDirectories', dir);
+    // The longest gap between the ticks of a 5-ms timer while the
+    // definition loads, and the frames keep running.
+    let last = Date.now();
+    let longest = 0;
+    const probe = setInterval(() => {
+      longest = Math.max(longest, Date.now() - last);
+      last = Date.now();
+    }, 5);
+    const loaded = track(engine.addLocalAssetSourceFromJSONURI(`file://${file}`));
+    await waitFor(() => (engine.update(), loaded.settled), 60000);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    clearInterval(probe);
+    assert.equal(loaded.error, undefined);
+    assert.equal(loaded.value, 'large');
+    assert.ok(longest < 250, `the event loop was held for ${longest} ms`);
+    const found = await engine.findAssetSourceAssets('large', { perPage: 1, page: 0, query: 'image-11999' });
+    assert.equal(found.total, 1);
+    assert.equal(found.assets[0].meta.uri, `file://${dir}/a/images/11999.jpg`);
+    // Failures of the reading settle as they did.
+    fs.writeFileSync(path.join(dir, 'broken.json'), `${definitionOf(7000).slice(0, -1)},`);
+    await assert.rejects(pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/broken.json`)),
+      { message: `Invalid JSON content in URI: file://${dir}/broken.json\n` });
+    fs.writeFileSync(path.join(dir, 'noid.json'), definitionOf(7000).replace('"id":"large"', '"name":"x"'));
+    await assert.rejects(pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/noid.json`)),
+      { message: `${sourceReader}\n` });
+  });
+
+test('an engine disposed while it reads an asset definition answers the promise once', async (t) => {
+  const dir = tempDir(t);
+  const file = path.join(dir, 'large.json');
+  fs.writeFileSync(file, definitionOf(20000));
+  const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+  engine.setSettingString('web/localFileDirectories', dir);
+  const loaded = track(engine.addLocalAssetSourceFromJSONURI(`file://${file}`));
+  // Frames until the document has been read from its file and its reading
+  // runs on its own thread.
+  for (let i = 0; i < 3; i++) {
+    engine.update();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  engine.dispose();
+  await waitFor(() => loaded.settled, 10000);
+  assert.ok(loaded.settled, 'the promise settled');
+  if (loaded.error) assert.equal(loaded.error.message, 'Engine has been disposed');
+});

@@ -1,0 +1,29 @@
+// zstd frames of documents for the module's tests (and benchmarks): frames
+// of long runs of one byte written by hand, a few bytes each per 128 KiB,
+// and frames of any text made by the zstd tool.
+'use strict';
+const { execFileSync } = require('node:child_process');
+
+// A zstd frame whose content is `prefix` (in a block of its own) followed
+// by `size` copies of `byte`, in blocks of one repeated byte each.
+function zstdRepeated(byte, size, prefix = '') {
+  const parts = [Buffer.from([0x28, 0xb5, 0x2f, 0xfd, 0x00, 0x38])];
+  if (prefix) {
+    const header = prefix.length << 3;
+    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16]), Buffer.from(prefix, 'latin1'));
+  }
+  for (let left = size; left > 0;) {
+    const length = Math.min(128 * 1024, left);
+    left -= length;
+    const header = (length << 3) | (1 << 1) | (left === 0 ? 1 : 0);
+    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16, byte]));
+  }
+  return Buffer.concat(parts);
+}
+
+// The zstd frame of `text`, made by the zstd tool.
+function zstdOf(text) {
+  return execFileSync('zstd', ['-q', '-c', '-3'], { input: text, maxBuffer: 1 << 30 });
+}
+
+module.exports = { zstdRepeated, zstdOf };

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+
+#include "engine/types/json_document_parse.h"
+#include "engine/types/json_in_place_parse.h"
+#include "engine/types/json_limits.h"
+#include "engine/types/tests/json_tree_match.h"
+
+namespace qor::types {
+namespace {
+
+// The outcome of both parses with a depth limit, which must agree.
+JsonParseOutcome parseBothWays(const std::string& text, const JsonLimits& limits) {
+  std::string working = text;
+  rapidjson::Document inPlace;
+  const JsonParseOutcome outcome = parseJsonInPlace(working.data(), working.size(), inPlace, limits);
+  rapidjson::Document copied;
+  EXPECT_EQ(parseJson(text, copied, limits), outcome) << text;
+  return outcome;
+}
+
+bool nestsDeeperThan(std::string_view text, std::size_t maxDepth) {
+  return scanJsonText(text, JsonLimits{.maxDepth = maxDepth}) == JsonLimitFault::TooDeep;
+}
+
+struct LimitCase {
+  std::string text;
+  JsonLimits limits;
+  JsonParseOutcome outcome;
+};
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+JsonLimits depth(std::size_t maxDepth) { return JsonLimits{maxDepth, kNone}; }
+JsonLimits values(std::size_t maxValues) { return JsonLimits{kNone, maxValues}; }
+
+// Each text at its limits. The pre-scan of the readers that parse with
+// another library says the same of the depth: deeper exactly where the
+// parse stops for it; of the values it refuses only what the parse refuses.
+TEST(JsonLimitsTest, TheParseAndThePreScanStopAtTheLimits) {
+  using enum JsonParseOutcome;
+  std::string flat = "[";
+  for (int i = 0; i < 100000; ++i) flat += "0,";
+  flat += "0]";
+  const std::vector<LimitCase> cases = {
+      {"7", depth(0), Parsed},
+      {"[]", depth(0), TooDeep},
+      {"[]", depth(1), Parsed},
+      {"[[]]", depth(1), TooDeep},
+      {"[[]]", depth(2), Parsed},
+      {"[[],[],{}]", depth(2), Parsed},
+      {R"({"a":{"b":[1]}})", depth(3), Parsed},
+      {R"({"a":{"b":[1]}})", depth(2), TooDeep},
+      {R"({"a":{},"b":{"c":[]}})", depth(2), TooDeep},
+      // Brackets and braces in strings and names are no levels, also after
+      // escaped quotes.
+      {R"(["[[[[", {"\"[{": "\\"}, "]]]"])", depth(2), Parsed},
+      {R"(["\"", [[]]])", depth(2), TooDeep},
+      // A fault before the limit is reached is a fault; the depth is met
+      // before a fault below it.
+      {"[1,]", depth(5), NotJson},
+      {"[x,[[[[[", depth(2), NotJson},
+      {"[[[x", depth(2), TooDeep},
+      {std::string(50 << 20, '['), depth(1024), TooDeep},
+      {std::string(1024, '[') + std::string(1024, ']'), depth(1024), Parsed},
+      {std::string(1025, '[') + std::string(1025, ']'), depth(1024), TooDeep},
+      // Every value counts, the text's own among them; names are none.
+      {"7", values(1), Parsed},
+      {"7", values(0), TooManyValues},
+      {"[1,2]", values(3), Parsed},
+      {"[1,2]", values(2), TooManyValues},
+      {R"({"a":1,"b":[]})", values(3), Parsed},
+      {R"({"a":1,"b":[]})", values(2), TooManyValues},
+      // Commas in strings and names are none; a long string is one value.
+      {R"(["a,b,c", {",":","}])", values(4), Parsed},
+      {"[\"" + std::string(1 << 16, 'a') + "\"]", values(2), Parsed},
+      // The limit is met before a fault after it.
+      {"[1,2,3,x", values(2), TooManyValues},
+      {"[x,1,2,3", values(2), NotJson},
+      // 100,001 numbers in an array: 100,002 values; the scan, from the
+      // commas, knows of one value more than there are commas.
+      {flat, values(100002), Parsed},
+      {flat, values(100001), TooManyValues},
+      {flat, values(100000), TooManyValues},
+  };
+  for (const LimitCase& c : cases) {
+    const std::string shown = c.text.substr(0, 40);
+    EXPECT_EQ(parseBothWays(c.text, c.limits), c.outcome) << shown;
+    const JsonLimitFault scanned = scanJsonText(c.text, c.limits);
+    if (c.outcome != NotJson && c.limits.maxValues == kNone) {
+      EXPECT_EQ(scanned == JsonLimitFault::TooDeep, c.outcome == TooDeep) << shown;
+    }
+    if (scanned != JsonLimitFault::None) {
+      EXPECT_NE(c.outcome, Parsed) << shown;
+    }
+  }
+  EXPECT_EQ(scanJsonText(flat, values(100000)), JsonLimitFault::TooManyValues);
+  EXPECT_EQ(scanJsonText(flat, values(100001)), JsonLimitFault::None);
+}
+
+// A random JSON value nesting at most `depth` more levels, with strings
+// that hold brackets, braces, quotes and backslashes.
+std::string randomValue(std::mt19937& random, int depth) {
+  static const std::vector<std::string> strings = {R"("")", R"("[")", R"("{]")", R"("\"[")", R"("\\")", R"("a\\\"}")"};
+  const int kind = std::uniform_int_distribution<int>(0, depth > 0 ? 4 : 2)(random);
+  if (kind == 0) return "1";
+  if (kind <= 2) return strings[std::uniform_int_distribution<std::size_t>(0, strings.size() - 1)(random)];
+  const bool object = kind == 4;
+  std::string text(1, object ? '{' : '[');
+  const int members = std::uniform_int_distribution<int>(0, 3)(random);
+  for (int i = 0; i < members; ++i) {
+    if (i > 0) text += ',';
+    if (object) text += strings[std::size_t(i) % strings.size()] + ":";
+    text += randomValue(random, depth - 1);
+  }
+  return text + (object ? '}' : ']');
+}
+
+// The deepest level of a parsed value.
+std::size_t depthOf(const rapidjson::Value& value) {
+  std::size_t deepest = 0;
+  if (value.IsArray()) {
+    for (const rapidjson::Value& item : value.GetArray()) deepest = std::max(deepest, depthOf(item));
+    return deepest + 1;
+  }
+  if (value.IsObject()) {
+    for (const auto& member : value.GetObject()) deepest = std::max(deepest, depthOf(member.value));
+    return deepest + 1;
+  }
+  return 0;
+}
+
+// Against the depth of the tree an unlimited parse gives: a limit below it
+// is refused by the parse and the pre-scan alike, any other gives the same
+// tree.
+TEST(JsonLimitsTest, RandomDocumentsAreRefusedExactlyBeyondTheirDepth) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = randomValue(random, 8) + std::string(seed % 17, ' ');
+    std::string whole = text;
+    rapidjson::Document reference;
+    ASSERT_TRUE(parseJsonInPlace(whole.data(), whole.size(), reference)) << text;
+    const std::size_t depth = depthOf(reference);
+    for (std::size_t limit = 0; limit <= 9; ++limit) {
+      const bool deeper = depth > limit;
+      EXPECT_EQ(nestsDeeperThan(text, limit), deeper) << "seed " << seed << " limit " << limit;
+      // Read in pieces cut anywhere (in a string, after a backslash, short
+      // of and beyond the 16 bytes read at a time), the
+      // scan says the same.
+      JsonLimitScan pieces(JsonLimits{limit});
+      bool within = true;
+      for (std::size_t at = 0; at < text.size() && within;) {
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+        within = pieces.read(std::string_view(text).substr(at, length));
+        at += length;
+      }
+      EXPECT_EQ(!within, deeper) << "seed " << seed << " limit " << limit;
+      EXPECT_EQ(pieces.fault() == JsonLimitFault::TooDeep, deeper) << "seed " << seed << " limit " << limit;
+      std::string working = text;
+      rapidjson::Document document;
+      const JsonParseOutcome outcome = parseJsonInPlace(working.data(), working.size(), document, JsonLimits{limit});
+      EXPECT_EQ(outcome, deeper ? JsonParseOutcome::TooDeep : JsonParseOutcome::Parsed)
+          << "seed " << seed << " limit " << limit;
+      if (!deeper) {
+        EXPECT_TRUE(sameJsonTree(document, reference)) << "seed " << seed;
+      }
+    }
+  }
+}
+
+TEST(JsonLimitsTest, TheRefusalNamesTheLimitAndItsSetting) {
+  const JsonLimits limits{1024, 1 << 25};
+  const std::vector<std::pair<JsonLimitFault, std::string>> cases = {
+      {JsonLimitFault::TooDeep,
+       "[JSON text nests arrays and objects deeper than the limit of 1024 levels set by \"documents/maxNestingDepth\"]"},
+      {JsonLimitFault::TooManyValues,
+       "[JSON text holds more than the limit of 33554432 values set by \"documents/maxValues\"]"},
+      {JsonLimitFault::NoObject, "[the text opens no JSON object within its first 65536 bytes]"},
+  };
+  for (const auto& [fault, context] : cases) {
+    const std::string message = jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, fault, limits).getMessage();
+    EXPECT_EQ(message, context + " Received scene input is not a valid serialization.\n");
+  }
+}
+
+// The values of a parsed value: itself and all it holds (names of members
+// are none).
+std::size_t valuesOf(const rapidjson::Value& value) {
+  std::size_t count = 1;
+  if (value.IsArray()) {
+    for (const rapidjson::Value& item : value.GetArray()) count += valuesOf(item);
+  } else if (value.IsObject()) {
+    for (const auto& member : value.GetObject()) count += valuesOf(member.value);
+  }
+  return count;
+}
+
+// Against the values of the tree an unlimited parse gives: a limit below
+// them is refused by the parse, one at them gives the same tree, and the
+// scan, read whole or in pieces, refuses only texts the parse refuses.
+TEST(JsonLimitsTest, RandomDocumentsAreRefusedExactlyBeyondTheirValues) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = randomValue(random, 6);
+    std::string whole = text;
+    rapidjson::Document reference;
+    ASSERT_TRUE(parseJsonInPlace(whole.data(), whole.size(), reference)) << text;
+    const std::size_t values = valuesOf(reference);
+    for (const std::size_t limit : {values - 1, values, values + 1, values / 2}) {
+      const JsonLimits limits{.maxValues = limit};
+      std::string working = text;
+      rapidjson::Document document;
+      const JsonParseOutcome outcome = parseJsonInPlace(working.data(), working.size(), document, limits);
+      EXPECT_EQ(outcome, values > limit ? JsonParseOutcome::TooManyValues : JsonParseOutcome::Parsed)
+          << "seed " << seed << " limit " << limit;
+      if (outcome == JsonParseOutcome::Parsed) {
+        EXPECT_TRUE(sameJsonTree(document, reference)) << "seed " << seed;
+      }
+      JsonLimitScan pieces(limits);
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+        pieces.read(std::string_view(text).substr(at, length));
+        at += length;
+      }
+      EXPECT_EQ(pieces.fault(), scanJsonText(text, limits)) << "seed " << seed;
+      if (pieces.fault() != JsonLimitFault::None) {
+        EXPECT_EQ(outcome, JsonParseOutcome::TooManyValues) << "seed " << seed;
+      }
+    }
+  }
+}
+
+struct OpeningCase {
+  std::vector<std::string> pieces;
+  JsonLimitFault fault;
+};
+
+// A document must open its object where its white space ends (within the
+// first kMaxOpeningWhiteSpace bytes), unless it is in the envelope, which
+// holds its text in another form; pieces may end anywhere.
+TEST(JsonLimitsTest, ADocumentOpensAnObjectWhereItsWhiteSpaceEnds) {
+  const std::string blank(kMaxOpeningWhiteSpace, ' ');
+  const std::vector<OpeningCase> cases = {
+      {{"{}"}, JsonLimitFault::None},
+      {{" \n\t\r", " {\"a\":[["}, JsonLimitFault::None},
+      {{"[{}]"}, JsonLimitFault::NoObject},
+      {{"  ", "", "  x"}, JsonLimitFault::NoObject},
+      {{blank, "{}"}, JsonLimitFault::None},
+      {{blank, " {}"}, JsonLimitFault::NoObject},
+      {{blank + blank}, JsonLimitFault::NoObject},
+      // The envelope, whole or cut, and texts that only begin like it.
+      {{"QOR1[[[[,,,,"}, JsonLimitFault::None},
+      {{"Q", "O", "R1", "]]]"}, JsonLimitFault::None},
+      {{"QOR2"}, JsonLimitFault::NoObject},
+      {{"QO", "{"}, JsonLimitFault::NoObject},
+      {{" QOR1"}, JsonLimitFault::NoObject},
+      // Still white space when the text ends: the parse says what it is.
+      {{"   "}, JsonLimitFault::None},
+  };
+  for (const OpeningCase& c : cases) {
+    JsonLimitScan scan(JsonLimits{.maxDepth = 3, .maxValues = 3}, true, "QOR1");
+    bool within = true;
+    for (const std::string& piece : c.pieces) within = scan.read(piece) && within;
+    const std::string shown = c.pieces.front().substr(0, 20);
+    EXPECT_EQ(scan.fault(), c.fault) << shown;
+    EXPECT_EQ(within, c.fault == JsonLimitFault::None) << shown;
+  }
+  // Past the opening, the limits hold as in any text.
+  JsonLimitScan deep(JsonLimits{.maxDepth = 2}, true, "QOR1");
+  EXPECT_FALSE(deep.read(" {\"a\":[[]]}"));
+  EXPECT_EQ(deep.fault(), JsonLimitFault::TooDeep);
+}
+
+// A random object whose members have names of a few kinds, some kept.
+std::string randomObject(std::mt19937& random) {
+  static const std::vector<std::string> names = {R"("kept")", R"("other")", R"("a\u0062")", R"("k")", R"("")"};
+  std::string text = "{";
+  const int members = std::uniform_int_distribution<int>(0, 6)(random);
+  for (int i = 0; i < members; ++i) {
+    if (i > 0) text += ',';
+    text += names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(random)] + ":";
+    text += randomValue(random, 4);
+  }
+  return text + "}";
+}
+
+// What the members kept leave of a parsed object: the others removed, in
+// their order; a name written with escapes ("a\u0062") is kept, whatever
+// it reads.
+rapidjson::Document keptOf(const rapidjson::Value& object, const std::vector<std::string_view>& kept) {
+  rapidjson::Document out;
+  out.SetObject();
+  for (const auto& member : object.GetObject()) {
+    const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+    if (name != "ab" && std::ranges::find(kept, name) == kept.end()) continue;
+    out.AddMember(rapidjson::Value(member.name, out.GetAllocator()), rapidjson::Value(member.value, out.GetAllocator()),
+                  out.GetAllocator());
+  }
+  return out;
+}
+
+// Members of the top-level object that are not kept are left out, nothing
+// of them built, and count as any others: their syntax, levels and values.
+TEST(JsonLimitsTest, MembersThatAreNotKeptAreReadAndLeftOut) {
+  const std::vector<std::string_view> kept = {"kept", "k"};
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = randomObject(random);
+    std::string whole = text;
+    rapidjson::Document reference;
+    ASSERT_TRUE(parseJsonInPlace(whole.data(), whole.size(), reference)) << text;
+    std::string working = text;
+    rapidjson::Document document;
+    ASSERT_EQ(parseJsonInPlace(working.data(), working.size(), document, JsonLimits{}, kept), JsonParseOutcome::Parsed)
+        << text;
+    EXPECT_TRUE(sameJsonTree(document, keptOf(reference, kept))) << "seed " << seed << ": " << text;
+    // nlohmann's documents: the same members, the same values (its names
+    // are compared as they read, escapes resolved).
+    JsonLimitFault fault = JsonLimitFault::None;
+    const nlohmann::json lean = parseJsonWithin(text, JsonLimits{}, fault, kept);
+    nlohmann::json full = parseJsonOrDiscarded(text);
+    for (auto it = full.begin(); it != full.end();) {
+      it = std::ranges::find(kept, it.key()) != kept.end() ? std::next(it) : full.erase(it);
+    }
+    EXPECT_EQ(lean, full) << "seed " << seed << ": " << text;
+    EXPECT_EQ(fault, JsonLimitFault::None);
+    // The values of members left out count.
+    const std::size_t values = valuesOf(reference);
+    working = text;
+    EXPECT_EQ(parseJsonInPlace(working.data(), working.size(), document, JsonLimits{.maxValues = values - 1}, kept),
+              JsonParseOutcome::TooManyValues)
+        << "seed " << seed;
+    (void)parseJsonWithin(text, JsonLimits{.maxValues = values - 1}, fault, kept);
+    EXPECT_EQ(fault, JsonLimitFault::TooManyValues) << "seed " << seed;
+  }
+  const std::vector<std::pair<std::string, JsonParseOutcome>> faults = {
+      {R"({"other":[1,,2],"kept":1})", JsonParseOutcome::NotJson},
+      {R"({"other":[[[[]]]],"kept":1})", JsonParseOutcome::TooDeep},
+      {R"({"other":"\x"})", JsonParseOutcome::NotJson},
+  };
+  for (const auto& [text, outcome] : faults) {
+    std::string working = text;
+    rapidjson::Document document;
+    EXPECT_EQ(parseJsonInPlace(working.data(), working.size(), document, JsonLimits{.maxDepth = 3}, kept), outcome)
+        << text;
+    JsonLimitFault fault = JsonLimitFault::None;
+    const nlohmann::json lean = parseJsonWithin(text, JsonLimits{.maxDepth = 3}, fault, kept);
+    EXPECT_TRUE(lean.is_discarded()) << text;
+    EXPECT_EQ(fault == JsonLimitFault::TooDeep, outcome == JsonParseOutcome::TooDeep) << text;
+  }
+}
+
+// nlohmann's documents within limits: the tree its own parse builds, the
+// limits refused where the parse meets them, and the elements of a
+// streamed array handed over one by one (a later array of the member
+// starting them again).
+TEST(JsonLimitsTest, LimitedDocumentsAreTheLibrarysOwnAndStreamTheirArray) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = randomValue(random, 7);
+    JsonLimitFault fault = JsonLimitFault::None;
+    EXPECT_EQ(parseJsonWithin(text, JsonLimits{}, fault), parseJsonOrDiscarded(text)) << text;
+    std::string whole = text;
+    rapidjson::Document reference;
+    ASSERT_TRUE(parseJsonInPlace(whole.data(), whole.size(), reference));
+    const std::size_t depth = depthOf(reference);
+    if (depth > 0) {
+      EXPECT_TRUE(parseJsonWithin(text, JsonLimits{.maxDepth = depth - 1}, fault).is_discarded());
+      EXPECT_EQ(fault, JsonLimitFault::TooDeep) << text;
+    }
+    EXPECT_FALSE(parseJsonWithin(text, JsonLimits{.maxDepth = depth}, fault).is_discarded());
+  }
+  std::vector<nlohmann::json> taken;
+  int restarts = 0;
+  const JsonStreamedArray streamed{"list", [&] { ++restarts; taken.clear(); },
+                                   [&](nlohmann::json&& element) { taken.push_back(std::move(element)); }};
+  JsonLimitFault fault = JsonLimitFault::None;
+  const nlohmann::json document = parseJsonWithin(
+      R"({"list":[1,{"a":[2]},[3,[4]]],"x":{"list":[5]},"list":[6,[7],{"b":8}],"y":9})", JsonLimits{}, fault, {},
+      nullptr, &streamed);
+  EXPECT_EQ(document, nlohmann::json::parse(R"({"list":[],"x":{"list":[5]},"y":9})"));
+  EXPECT_EQ(restarts, 2);
+  EXPECT_EQ(nlohmann::json(taken), nlohmann::json::parse(R"([6,[7],{"b":8}])"));
+  // A member of the name that is no array is built as any other.
+  taken.clear();
+  EXPECT_EQ(parseJsonWithin(R"({"list":{"a":[1]}})", JsonLimits{}, fault, {}, nullptr, &streamed),
+            nlohmann::json::parse(R"({"list":{"a":[1]}})"));
+  EXPECT_TRUE(taken.empty());
+  // A parse told to stop ends there.
+  const std::atomic<bool> stop{true};
+  EXPECT_TRUE(parseJsonWithin("[1,2,3]", JsonLimits{}, fault, {}, &stop).is_discarded());
+}
+
+}  // namespace
+}  // namespace qor::types
