@@ -33,6 +33,7 @@
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_limits.h"
+#include "engine/utils/heap_release.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::editor {
@@ -321,6 +322,8 @@ void convertBlockSetUnits(core::ServiceRegistry& services, const BlockSetStructu
 Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElements(
     core::ServiceRegistry& services, const std::string& input, const std::optional<types::URI>& source) {
   using Elements = std::vector<serialize::DeserializedElement>;
+  // The text and its parse go when the load ends (see loadScene).
+  const utils::HeapGrowthScope heap;
   // 1.-3. envelope, syntax and format: anything else is no block set.
   std::string text = serialize::decodeQOR1String(input);
   Json document;

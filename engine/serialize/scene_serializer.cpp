@@ -37,6 +37,7 @@
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_limits.h"
+#include "engine/utils/heap_release.h"
 
 namespace qor::editor {
 
@@ -216,6 +217,9 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std
 
 Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                                         const std::optional<types::URI>& source, bool applyDocumentState) {
+  // The text and its parse go when the load ends; a large one leaves the
+  // heap they took free, which goes back then.
+  const utils::HeapGrowthScope heap;
   std::vector<std::uint8_t> owned;
   // Nested "QOR2" envelopes each shrink the input, so this ends.
   while (bytes.size() >= 5 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "QOR2") {

@@ -34,4 +34,18 @@ class HeapGrowthMark {
   std::size_t resident_;
 };
 
+// A HeapGrowthMark taken for the life of a scope that makes and destroys
+// much on its way (a document's text and parse while its blocks are read):
+// the free heap goes back when it ends, if the process grew by much.
+class HeapGrowthScope {
+ public:
+  HeapGrowthScope() noexcept = default;
+  ~HeapGrowthScope() { mark_.releaseFreeHeapIfGrown(); }
+  HeapGrowthScope(const HeapGrowthScope&) = delete;
+  HeapGrowthScope& operator=(const HeapGrowthScope&) = delete;
+
+ private:
+  HeapGrowthMark mark_;
+};
+
 }  // namespace qor::utils
