@@ -98,8 +98,16 @@ Result<std::vector<ecs::Entity>> createCaptionBlocksFromResource(core::ServiceRe
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.value().bytes.get());
   auto text = media::decodeSubtitleText(std::span(bytes, data.value().size));
   if (!text.hasValue()) return text.error();
-  auto entries = readCues(settings::getSettings(services.get<entities::MainEntitiesService>().registry), text.value());
+  const settings::QORSettings& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  auto entries = readCues(settings, text.value());
   if (!entries.hasValue()) return entries.error();
+  // The scene's captions with this import's, within their budget.
+  const auto* captions = services.get<entities::SceneEntitiesService>().registry.findStorage<designblocks::Caption>();
+  const std::size_t held = captions != nullptr ? captions->size() : 0;
+  if (auto refused = settings::checkSettingLimit(settings.captions.maxCaptions, "captions/maxCaptions",
+                                                 "The number of captions", std::int64_t(held + entries->size()))) {
+    return std::move(*refused);
+  }
   return makeCaptionBlocks(services, entries.value());
 }
 

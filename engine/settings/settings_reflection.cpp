@@ -291,7 +291,9 @@ void registerPageAndRemainingGroups() {
       .member<&ThumbnailSettings::maxWaveformSamples>("maxWaveformSamples")
       .member<&ThumbnailSettings::maxSamplesPerChunk>("maxSamplesPerChunk")
       .member<&ThumbnailSettings::maxFrames>("maxFrames");
-  SettingsRecord<CaptionSettings>("qor/core/CaptionSettings").member<&CaptionSettings::maxCues>("maxCues");
+  SettingsRecord<CaptionSettings>("qor/core/CaptionSettings")
+      .member<&CaptionSettings::maxCues>("maxCues")
+      .member<&CaptionSettings::maxCaptions>("maxCaptions");
   SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings").member<&TextLimitSettings::maxLength>("maxLength");
   SettingsRecord<DocumentLimitSettings>("qor/core/DocumentLimitSettings")
       .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth")

@@ -3,7 +3,8 @@
 // members the format does not have read and left unbuilt; a budget of the
 // blocks a document makes ("documents/maxBlocks"), checked before any is
 // made; a compressed document that opens no object refused as it comes out;
-// and large asset definitions read off the JavaScript thread.
+// large asset definitions read off the JavaScript thread; and the captions
+// imports may give a scene ("captions/maxCaptions").
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -288,4 +289,29 @@ test('an engine disposed while it reads an asset definition answers the promise 
   await waitFor(() => loaded.settled, 10000);
   assert.ok(loaded.settled, 'the promise settled');
   if (loaded.error) assert.equal(loaded.error.message, 'Engine has been disposed');
+});
+
+test('caption imports keep the scene within its caption budget, checked before any block is made', async (t) => {
+  const dir = tempDir(t);
+  const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+  t.after(() => engine.dispose());
+  engine.setSettingString('web/localFileDirectories', dir);
+  engine.setSettingBool('features/videoCaptionsEnabled', true);
+  sceneWithPage(engine);
+  assert.equal(engine.getSettingInt('captions/maxCaptions'), 20000);
+  const cues = (n) => Array.from({ length: n }, (_, i) => `${i + 1}\n00:00:0${i % 9},000 --> 00:00:0${(i % 9) + 1},000\nCue\n`)
+    .join('\n');
+  const file = path.join(dir, 'three.srt');
+  fs.writeFileSync(file, cues(3));
+  const captions = () => engine.findByType('//velmar.qor/caption').length;
+  engine.setSettingInt('captions/maxCaptions', 5);
+  assert.equal((await pumped(engine, engine.createCaptionsFromURI(`file://${file}`))).length, 3);
+  await assert.rejects(pumped(engine, engine.createCaptionsFromURI(`file://${file}`)),
+    { message: 'The number of captions 6 is above the limit of 5 set by "captions/maxCaptions".\n' });
+  assert.equal(captions(), 3, 'nothing was made');
+  engine.setSettingInt('captions/maxCaptions', 6);
+  assert.equal((await pumped(engine, engine.createCaptionsFromURI(`file://${file}`))).length, 3);
+  engine.setSettingInt('captions/maxCaptions', 0);
+  assert.equal((await pumped(engine, engine.createCaptionsFromURI(`file://${file}`))).length, 3);
+  assert.equal(captions(), 9);
 });

@@ -303,10 +303,16 @@ struct ThumbnailSettings {
   bool operator==(const ThumbnailSettings&) const = default;
 };
 
-// The cues one caption import may make ("captions/maxCues"); 0 or less sets
-// no limit.
+// What caption imports may make ("captions/<name>"), checked before any
+// block is made; 0 or less sets no limit.
 struct CaptionSettings {
+  // The cues of one import.
   int maxCues = 10000;
+  // The caption blocks of the scene once an import has made its own: a
+  // caption takes about 17 KB in memory and 16.7 KB of a saved scene
+  // string, so that 20,000 save to about 333 million characters, within
+  // the longest string JavaScript holds.
+  int maxCaptions = 20000;
 
   bool operator==(const CaptionSettings&) const = default;
 };

@@ -67,6 +67,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"thumbnails/maxSamplesPerChunk", 1 << 20},
       {"thumbnails/maxFrames", 10000},
       {"captions/maxCues", 10000},
+      {"captions/maxCaptions", 20000},
       {"text/maxLength", 1 << 20},
       {"documents/maxNestingDepth", 1024},
       {"documents/maxValues", 1 << 25},
