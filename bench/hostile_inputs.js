@@ -335,6 +335,7 @@ const cases = {
   'blurred-block-8k-page-size': (context) => exportBlurredBlock(context, 8000),
   'effected-block-20k-at-200': (context) =>
     exportBlurredBlock(context, 20000, { target: 200, effects: ['pixelize', 'glow', 'adjustments'] }),
+  ...require('./hostile_documents.js'),
 };
 
 // The image bombs come from the generator the module's tests use.
