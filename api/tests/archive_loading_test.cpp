@@ -17,6 +17,7 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/serialize/text_envelope.h"
 
 namespace qor::testing {
 namespace {
@@ -216,6 +217,77 @@ TEST_F(ArchiveLoadingTest, StreamedEntriesWithDescriptorsVideosAndCompressedDocu
   auto length = qor().getBufferLength(uri);
   ASSERT_TRUE(length.hasValue());
   EXPECT_EQ(scene::archival::testing::toText(qor().getBufferData(uri, 0, length.value()).value()), video);
+}
+
+// `text` (a JSON object) with a member the format does not have, holding
+// `count` numbers.
+std::string widened(const std::string& text, int count) {
+  std::string member = ",\"unknownMember\":[0";
+  for (int i = 1; i < count; ++i) member += ",0";
+  return text.substr(0, text.rfind('}')) + member + "]}";
+}
+
+// The texts of a compressed document entry read while its archive arrives
+// are held to the document limits as they come out of the compression.
+TEST_F(ArchiveLoadingTest, AStreamedCompressedDocumentIsHeldToTheDocumentLimits) {
+  createSceneWithPage();
+  std::optional<QORResult<std::string>> saved;
+  qor().saveSceneToString(toBlock(rootScene()), [&](QORResult<std::string> text) { saved = std::move(text); }, {});
+  for (int frame = 0; frame < 200 && !saved; ++frame) qor().update();
+  ASSERT_TRUE(saved && saved->hasValue());
+  const std::string scene = serialize::decodeQOR1String(saved->value());
+  const std::string blocks = serialize::decodeQOR1String(blocksDocumentNaming(qor(), "{{scene_root}}/images/1.png"));
+  ASSERT_TRUE(scene.starts_with("{") && blocks.starts_with("{"));
+  constexpr int kLimit = 2000;
+  settings().documents.maxValues = kLimit;
+  const std::string tooMany = "[JSON text holds more than the limit of 2000 values set by \"documents/maxValues\"] ";
+  const std::string noObject = "[the text opens no JSON object within its first 65536 bytes] ";
+  const std::string sceneReader = "Received scene input is not a valid serialization.";
+  const std::string blocksReader = "Received blocks input is not a valid serialization.";
+  struct Case {
+    const char* what;
+    bool isScene;
+    std::string text;
+    // Empty where the document loads.
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a scene within the budget", true, widened(scene, 100), ""},
+      {"a scene beyond it", true, widened(scene, kLimit), tooMany + sceneReader},
+      {"blocks within the budget", false, widened(blocks, 100), ""},
+      {"blocks beyond it", false, widened(blocks, kLimit), tooMany + blocksReader},
+      {"a scene that opens an array", true, "  [" + scene + "]", noObject + sceneReader},
+      {"blocks after too much white space", false, std::string(70000, '\n') + blocks, noObject + blocksReader},
+      {"blocks after some white space", false, std::string(1000, ' ') + blocks, ""},
+  };
+  // Why the archive at kStreamedUrl did not load, if it did not.
+  const auto failureOf = [&](bool isScene) -> std::optional<Error> {
+    if (isScene) {
+      auto loaded = loadScene(kStreamedUrl);
+      if (!loaded.hasValue()) return loaded.error();
+      return std::nullopt;
+    }
+    auto loaded = loadBlocks(kStreamedUrl);
+    if (!loaded.hasValue()) return loaded.error();
+    return std::nullopt;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto compressed = services().get<compression::ICompressionService>().compress(
+        std::span(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()), {});
+    ASSERT_TRUE(compressed.hasValue());
+    streamFrom(buildZip({{.name = c.isScene ? "scene.scene.zstd" : "blocks.blocks.zstd",
+                          .content = std::string(compressed->begin(), compressed->end())}})
+                   .bytes);
+    const std::optional<Error> failure = failureOf(c.isScene);
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(failure.has_value()) << errorText(*failure);
+    } else {
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_NE(errorText(*failure).find(c.refusal), std::string::npos) << errorText(*failure);
+    }
+    services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);
+  }
 }
 
 // A blocks archive of a graphic whose image fill names its second entry,

@@ -96,10 +96,16 @@ test('a document holding more values than the budget is refused at every door, a
     const base = count(withUnknownMember(doc, 1)) - 1;
     return withUnknownMember(doc, values - base);
   };
-  // An archive of the compressed document.
-  const archiveOf = (text) => {
+  // An archive of the compressed document (a blocks archive holds it plain).
+  const archiveOf = (text, name = 'scene.scene') => {
     const file = path.join(dir, `values-${text.length}.zip`);
-    fs.writeFileSync(file, storedZip([{ name: 'scene.scene', data: zstdOf(text) }]));
+    fs.writeFileSync(file, storedZip([{ name, data: name === 'scene.scene' ? zstdOf(text) : Buffer.from(text) }]));
+    return `file://${file}`;
+  };
+  // A file of the text.
+  const fileOf = (text, name) => {
+    const file = path.join(dir, `${name}-${text.length}.json`);
+    fs.writeFileSync(file, text);
     return `file://${file}`;
   };
   const doors = [
@@ -108,7 +114,12 @@ test('a document holding more values than the budget is refused at every door, a
     ['template', docs.scene, (text) => engine.applyTemplateFromString(text), sceneReader],
     ['template, compressed', docs.scene, (text) => engine.applyTemplateFromString(qor2(text)), sceneReader],
     ['archive', docs.scene, (text) => engine.loadSceneFromArchiveURL(archiveOf(text)), sceneReader],
+    ['scene by URL', docs.scene, (text) => engine.loadSceneFromURL(fileOf(qor2(text), 'scene')), sceneReader],
+    ['template by URL', docs.scene, (text) => engine.applyTemplateFromURL(fileOf(text, 'template')), sceneReader],
     ['blocks', docs.blocks, (text) => engine.loadBlocksFromString(text), blocksReader],
+    ['blocks by URL', docs.blocks, (text) => engine.loadBlocksFromURL(fileOf(text, 'blocks')), blocksReader],
+    ['blocks archive', docs.blocks, (text) => engine.loadBlocksFromArchiveURL(archiveOf(text, 'blocks.blocks')),
+      blocksReader],
     ['asset source', docs.source, async (text) => engine.addLocalAssetSourceFromJSONString(text), sourceReader],
     ['asset source by URI', docs.source, (text) => {
       const file = path.join(dir, `source-${text.length}.json`);
