@@ -25,7 +25,11 @@
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+#include "engine/designblocks/blocks/shapes/line_shape_block.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
+#include "engine/designblocks/blocks/shapes/vector_path_shape_block.h"
 #include "engine/designblocks/blocks/design/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/design/solid_color_fill.h"
@@ -101,13 +105,13 @@ void registerDesignBlocksModuleBlockTypes(DesignBlocksRegistry& registry) {
   add<TextBlock>(registry, kTextBlockKey);
   add<TextBlock>(registry, kCaptionBlockKey);
   add<TrackBlock>(registry, "//velmar.qor/captionTrack");
-  add<VectorPathBlock>(registry, "//velmar.qor/shape/vector_path");
+  add<VectorPathBlock>(registry, VectorPathBlock::kTypeKey);
   add<CutoutBlock>(registry, kCutoutBlockKey);
-  add<RectShapeBlock>(registry, "//velmar.qor/shape/rect");
-  add<EllipseShapeBlock>(registry, "//velmar.qor/shape/ellipse");
-  add<LineShapeBlock>(registry, "//velmar.qor/shape/line");
-  add<StarShapeBlock>(registry, "//velmar.qor/shape/star");
-  add<PolygonShapeBlock>(registry, "//velmar.qor/shape/polygon");
+  add<RectShapeBlock>(registry, RectShapeBlock::kTypeKey);
+  add<EllipseShapeBlock>(registry, EllipseShapeBlock::kTypeKey);
+  add<LineShapeBlock>(registry, LineShapeBlock::kTypeKey);
+  add<StarShapeBlock>(registry, StarShapeBlock::kTypeKey);
+  add<PolygonShapeBlock>(registry, PolygonShapeBlock::kTypeKey);
   add<GroupBlock>(registry, "//velmar.qor/group");
   add<TrackBlock>(registry, "//velmar.qor/track");
   add<MetricsBlock>(registry, kMetricsBlockKey);

@@ -1,6 +1,7 @@
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/designblocks/render_blocks.h"

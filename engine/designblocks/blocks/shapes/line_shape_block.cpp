@@ -1,8 +1,9 @@
+#include "engine/designblocks/blocks/shapes/line_shape_block.h"
+
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"

@@ -1,6 +1,7 @@
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/types/json_fields.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"
@@ -10,17 +11,13 @@ namespace qor::designblocks {
 void PolygonShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities,
                                           Entity entity, float factor) const {
   IDesignBlock::applyUniformScale(registry, entities, entity, factor);
-  if (entities.registry.allOf<PolygonShape>(entity)) {
-    entities.registry.patch<PolygonShape>(entity, [&](PolygonShape& props) { props.cornerRadius *= factor; });
-  }
+  scaleCornerRadius<PolygonShape>(entities, entity, factor);
 }
 
 void PolygonShapeBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                                    float factor) const {
   IDesignBlock::applyScale(registry, entities, entity, factor);
-  if (entities.registry.allOf<PolygonShape>(entity)) {
-    entities.registry.patch<PolygonShape>(entity, [&](PolygonShape& props) { props.cornerRadius *= factor; });
-  }
+  scaleCornerRadius<PolygonShape>(entities, entity, factor);
 }
 
 void PolygonShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity,

@@ -16,6 +16,7 @@ inline constexpr const char* kRectOutlineKey = "rect";
 
 class RectShapeBlock final : public ShapeBlock<RectShapeBlock, RectShape> {
  public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shape/rect";
   // The four corners' radius when they agree; setting gives all four one.
   std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity shape) const override;
   void setUniformCornerRadius(ecs::Registry& registry, Entity shape, float radius, bool announce) const override;

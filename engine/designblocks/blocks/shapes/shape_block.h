@@ -1,6 +1,8 @@
 // The class template of the shape block types (render blocks that write the
 // outline of their owner): a shape type is a class of its own name deriving
-// from ShapeBlock<XShapeBlock, XShape>, and its source holds a setup record
+// from ShapeBlock<XShapeBlock, XShape> with its key kTypeKey
+// ("//velmar.qor/shape/<name>", which its registration line names) in
+// <name>_shape_block.h, and its source <name>_shape_block.cpp holds a setup record
 // with the components a new shape of the type gets beside the shared ones,
 // the document form of its props (a write and a read), what the engine asks
 // of its outline and, for props outside the design-block reflection groups,

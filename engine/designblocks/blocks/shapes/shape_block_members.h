@@ -54,6 +54,14 @@ std::optional<gfx::Path> ShapeBlock<TBlock, TProps>::cutoutOutline(core::Service
   });
 }
 
+// Multiplies the corner radius of the shape's props by `factor` (a scale of
+// the shape); a shape without the props is left alone.
+template <typename TProps>
+void scaleCornerRadius(SceneEntitiesService& entities, Entity entity, float factor) {
+  if (!entities.registry.allOf<TProps>(entity)) return;
+  entities.registry.patch<TProps>(entity, [&](TProps& props) { props.cornerRadius *= factor; });
+}
+
 // The document form of a shape whose props store nothing: its version.
 template <typename TProps, int kVersion>
 void writeShapeVersion(cereal::JSONOutputArchive& archive, const TProps& /*props*/) {

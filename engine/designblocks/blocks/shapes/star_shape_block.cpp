@@ -1,7 +1,8 @@
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
+
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -23,17 +24,13 @@ static void addStarComponents(ecs::Registry& registry, Entity entity) {
 void StarShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                                        float factor) const {
   IDesignBlock::applyUniformScale(registry, entities, entity, factor);
-  if (entities.registry.allOf<StarShape>(entity)) {
-    entities.registry.patch<StarShape>(entity, [&](StarShape& props) { props.cornerRadius *= factor; });
-  }
+  scaleCornerRadius<StarShape>(entities, entity, factor);
 }
 
 void StarShapeBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                                 float factor) const {
   IDesignBlock::applyScale(registry, entities, entity, factor);
-  if (entities.registry.allOf<StarShape>(entity)) {
-    entities.registry.patch<StarShape>(entity, [&](StarShape& props) { props.cornerRadius *= factor; });
-  }
+  scaleCornerRadius<StarShape>(entities, entity, factor);
 }
 
 void StarShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const {

@@ -1,10 +1,11 @@
+#include "engine/designblocks/blocks/shapes/vector_path_shape_block.h"
+
 #include <charconv>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/designblocks/blocks/shapes/shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
@@ -42,17 +43,13 @@ static void addVectorPathComponents(ecs::Registry& registry, Entity entity) {
 void VectorPathBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                                         float factor) const {
   IDesignBlock::applyUniformScale(registry, entities, entity, factor);
-  if (entities.registry.allOf<VectorPath>(entity)) {
-    entities.registry.patch<VectorPath>(entity, [&](VectorPath& props) { props.cornerRadius *= factor; });
-  }
+  scaleCornerRadius<VectorPath>(entities, entity, factor);
 }
 
 void VectorPathBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
                                  float factor) const {
   IDesignBlock::applyScale(registry, entities, entity, factor);
-  if (entities.registry.allOf<VectorPath>(entity)) {
-    entities.registry.patch<VectorPath>(entity, [&](VectorPath& props) { props.cornerRadius *= factor; });
-  }
+  scaleCornerRadius<VectorPath>(entities, entity, factor);
 }
 
 void VectorPathBlock::performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity) {

@@ -1,0 +1,31 @@
+// The vector path shape: the render block that gives its owner the outline
+// of its stored SVG path data, scaled from the path's own size to the
+// owner's frame.
+#pragma once
+
+#include "engine/designblocks/blocks/shapes/shape_block.h"
+#include "engine/model/designblocks/shape_props.h"
+
+namespace qor::designblocks {
+
+class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
+ public:
+  static constexpr const char* kTypeKey = "//velmar.qor/shape/vector_path";
+  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                         float factor) const override;
+  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                  float factor) const override;
+  void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
+  // Resolves a legacy asset reference in `path` through the local asset
+  // sources while the block carries NeedsLegacyVectorPathAssetLookupTag.
+  static void performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity);
+};
+
+// Instantiated in the type's source (shape_block_members.h).
+extern template class ShapeBlock<VectorPathBlock, VectorPath>;
+
+// Reads a vector path's keys as documents of every version wrote them.
+void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props);
+void writeVectorPathProps(cereal::JSONOutputArchive& archive, const VectorPath& props);
+
+}  // namespace qor::designblocks
