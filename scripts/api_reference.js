@@ -8,6 +8,8 @@
 //     description, in families;
 //   - bindings/node/engine_binding_impl/enums.cpp: the enumeration tables,
 //     as string unions;
+//   - the engine's block-type registration: the type names of the create
+//     methods, as string unions (scripts/type_names.js);
 //   - bindings/node/api_reference/records.d.ts and guide.md: the records the
 //     signatures name, and the reference's prose;
 //   - bindings/node/api_reference/property_keys.md: the table of property
@@ -19,6 +21,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
+const { typeNames, families: typeFamilies } = require('./type_names.js');
 
 const root = path.join(__dirname, '..');
 const impl = path.join(root, 'bindings', 'node', 'engine_binding_impl');
@@ -149,6 +152,11 @@ function declarations(input) {
     '// The enumerations of the binding (bindings/node/engine_binding_impl/enums.cpp).',
   ];
   for (const [name, names] of Object.entries(input.unions)) lines.push(`export type ${name} = ${unionText(names)};`);
+  lines.push('', '// The type names the engine registers, by the short name that create,',
+    '// createShape, createFill, createEffect, createBlur and createAnimation complete',
+    '// to "//velmar.qor/<family>/<name>" (scenes come from createScene, groups from',
+    '// group; stacks and cameras are the engine\'s own).');
+  for (const [name, names] of Object.entries(input.typeNames)) lines.push(`export type ${name} = ${unionText(names)};`);
   lines.push('', input.records.trimEnd(), '', '/** An engine: every method the module builds. See docs/api.md. */');
   lines.push('export declare class VantorEngine {', '  private constructor();');
   for (const { family, methods } of input.families) {
@@ -159,18 +167,12 @@ function declarations(input) {
   return lines.join('\n');
 }
 
-// The type names that records.d.ts lists as unions.
-function typeNameLists(records) {
-  const lists = [];
-  for (const [alias, title] of [['BlockType', 'Block types (`create`)'], ['ShapeType', 'Shape types (`createShape`)'],
-    ['FillType', 'Fill types (`createFill`)'], ['EffectType', 'Effect types (`createEffect`)'],
-    ['BlurType', 'Blur types (`createBlur`)'], ['AnimationType', 'Animation types (`createAnimation`)']]) {
-    const match = new RegExp(`export type ${alias} =([^;]*);`).exec(records);
-    if (!match) throw new Error(`records.d.ts has no ${alias}`);
-    const names = [...match[1].matchAll(/'([^']*)'/g)].map((m) => `\`${m[1]}\``);
-    lists.push(`- ${title}: ${names.join(', ')}.`);
-  }
-  return lists.join('\n');
+// The type names of each create method, as the reference lists them.
+function typeNameLists(names) {
+  const titles = { BlockType: 'Block types', ShapeType: 'Shape types', FillType: 'Fill types',
+    EffectType: 'Effect types', BlurType: 'Blur types', AnimationType: 'Animation types' };
+  return typeFamilies.map(({ alias, create }) =>
+    `- ${titles[alias]} (\`${create}\`): ${names[alias].map((n) => `\`${n}\``).join(', ')}.`).join('\n');
 }
 
 function reference(input) {
@@ -181,7 +183,7 @@ function reference(input) {
     '"//velmar.qor/<family>/<name>" (the full key works too, and is what',
     '`getType` answers).',
     '',
-    typeNameLists(input.records),
+    typeNameLists(input.typeNames),
     '',
     '## Enumerations',
     '',
@@ -209,7 +211,8 @@ function load() {
   const table = methodTable(read(sources.table));
   const families = parseSignatures(read(sources.signatures));
   const methods = checkedMethods(table, families);
-  return { table, families, methods, unions: enumerations(read(sources.enums)), records: read(sources.records),
+  return { table, families, methods, unions: enumerations(read(sources.enums)),
+    typeNames: typeNames(), records: read(sources.records),
     guide: read(sources.guide), properties: read(sources.properties) };
 }
 

@@ -17,24 +17,9 @@ const path = require('node:path');
 
 const root = path.join(__dirname, '..');
 const output = path.join(root, 'bindings', 'node', 'api_reference', 'property_keys.md');
-const records = path.join(root, 'bindings', 'node', 'api_reference', 'records.d.ts');
-
-// The families of block types: the union of records.d.ts that names them and
-// the method that creates one.
-const families = [
-  { alias: 'BlockType', create: 'create' },
-  { alias: 'ShapeType', create: 'createShape' },
-  { alias: 'FillType', create: 'createFill' },
-  { alias: 'EffectType', create: 'createEffect' },
-  { alias: 'BlurType', create: 'createBlur' },
-  { alias: 'AnimationType', create: 'createAnimation' },
-];
-
-function typeNames(alias) {
-  const match = new RegExp(`export type ${alias} =([^;]*);`).exec(fs.readFileSync(records, 'utf8'));
-  if (!match) throw new Error(`records.d.ts has no ${alias}`);
-  return [...match[1].matchAll(/'([^']*)'/g)].map((m) => m[1]);
-}
+// The families of block types (the union that names them and the method
+// that creates one) and their type names, as the declarations have them.
+const { families, typeNames } = require('./type_names.js');
 
 const shortType = (engine, block) => engine.getType(block).replace(/^\/\/velmar\.qor\//, '');
 
@@ -47,8 +32,9 @@ function newBlocks(engine) {
   const scene = engine.createScene('VerticalStack');
   add(scene, 'BlockType');
   for (const child of engine.getChildren(scene)) add(child, 'BlockType');
+  const names = typeNames();
   for (const { alias, create } of families) {
-    for (const name of typeNames(alias)) add(engine[create](name), alias);
+    for (const name of names[alias]) add(engine[create](name), alias);
   }
   const seen = new Set();
   return blocks.filter(({ type }) => !seen.has(type) && seen.add(type));

@@ -138,27 +138,6 @@ export function createEngine(basePath?: string, renderDevice?: RenderDevice): Va
  */
 export function pump<T>(engine: VantorEngine, promise: Promise<T>, intervalMs?: number): Promise<T>;
 
-// The type names the engine registers (scenes come from createScene,
-// groups from group; stacks and cameras are the engine's own), by the
-// short name that create,
-// createShape, createFill, createEffect, createBlur and createAnimation
-// complete to "//velmar.qor/<family>/<name>" (bindings/node/tests/
-// api_reference.test.js creates a block of each).
-export type BlockType =
-  'page' | 'graphic' | 'text' | 'caption' | 'track' | 'captionTrack' | 'audio' | 'cutout' | 'metrics';
-export type ShapeType = 'rect' | 'ellipse' | 'line' | 'star' | 'polygon' | 'vector_path';
-export type FillType =
-  | 'color' | 'gradient/linear' | 'gradient/radial' | 'gradient/conical' | 'image' | 'video' | 'pixelStream';
-export type EffectType =
-  | 'adjustments' | 'cross_cut' | 'lut_filter' | 'duotone_filter' | 'hsp_selective_adjustments' | 'pixelize'
-  | 'radial_pixel' | 'liquid' | 'outliner' | 'dot_pattern' | 'posterize' | 'tv_glitch' | 'half_tone' | 'linocut'
-  | 'shifter' | 'mirror' | 'glow' | 'vignette' | 'tilt_shift' | 'extrude_blur' | 'sharpie' | 'mask_color'
-  | 'recolor' | 'green_screen';
-export type BlurType = 'uniform' | 'linear' | 'mirrored' | 'radial';
-export type AnimationType =
-  | 'fade' | 'slide' | 'pan' | 'wipe' | 'zoom' | 'grow' | 'pop' | 'spin' | 'ken_burns' | 'blur' | 'baseline'
-  | 'crop_zoom' | 'block_swipe_text' | 'merge_text' | 'spread_text' | 'typewriter_text' | 'fade_loop' | 'jump_loop'
-  | 'pulsating_loop' | 'sway_loop' | 'spin_loop' | 'squeeze_loop' | 'scale_loop' | 'blur_loop' | 'breathing_loop';
 /** One audio track of a video, as getAudioInfoFromVideo lists it. */
 export interface AudioTrackInfo {
   audioCodec: string;

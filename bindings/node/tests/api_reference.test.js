@@ -14,6 +14,7 @@ const { spawnSync } = require('node:child_process');
 const { mod } = require('./support.js');
 const { toolEnvironment } = require('./tool_environment.js');
 const reference = require('../../../scripts/api_reference.js');
+const typeNameSources = require('../../../scripts/type_names.js');
 
 const root = path.join(__dirname, '..', '..', '..');
 const input = reference.load();
@@ -45,6 +46,33 @@ test('a built method without its row, or a row twice or for a missing method, st
   }
 });
 
+test('the type names follow the registration lines, and one they cannot read stops the generator', () => {
+  const file = (name, text) => ({ file: path.join(root, name), text });
+  const header = file('engine/designblocks/blocks/shapes/oval_shape_block.h', [
+    'inline constexpr const char* kBlurAnimationKey = "//velmar.qor/animation/blur";',
+    'class OvalShapeBlock : public ShapeBlock<OvalShapeBlock, OvalShape> {',
+    ' public:', '  static constexpr const char* kTypeKey = "//velmar.qor/shape/oval";', '};',
+    'class NoKeyBlock : public ShapeBlock<NoKeyBlock, NoKey> {', '};', ''].join('\n'));
+  const registration = (lines) => file('engine/designblocks/registration/r.cpp', [
+    'template <typename TBlock>', 'void addEffectType(DesignBlocksRegistry& registry, const char* name) {',
+    '  registry.add(std::string("//velmar.qor/effect/") + name, std::make_unique<TBlock>());', '}', '',
+    'void registerMoreBlockTypes(DesignBlocksRegistry& registry) {', '  add<A>(registry, "//velmar.qor/fill/x");', '}', '',
+    'void registerSomeBlockTypes(DesignBlocksRegistry& registry) {', ...lines.map((l) => `  ${l}`), '}', ''].join('\n'));
+  const keys = (lines) => typeNameSources.registeredKeys([header, registration(lines)]);
+  assert.deepEqual(keys(['add<OvalShapeBlock>(registry, OvalShapeBlock::kTypeKey);', 'registerMoreBlockTypes(registry);',
+    'add<B>(registry, kBlurAnimationKey);', 'addEffectType<G>(registry, "glow");',
+    'registry.add("//velmar.qor/blur/radial", std::make_unique<R>());']),
+  ['//velmar.qor/shape/oval', '//velmar.qor/fill/x', '//velmar.qor/animation/blur', '//velmar.qor/effect/glow',
+    '//velmar.qor/blur/radial']);
+  const cases = [
+    ['add<NoKeyBlock>(registry, NoKeyBlock::kTypeKey);', /no class NoKeyBlock with a kTypeKey/],
+    ['add<B>(registry, kMissingKey);', /no constant kMissingKey/],
+    ['add<B>(registry, std::string("//velmar.qor/") + "x");', /a key the type names cannot read/],
+    ['if (enabled) add<B>(registry, "//velmar.qor/x");', /a registration line the type names cannot read/],
+  ];
+  for (const [line, message] of cases) assert.throws(() => keys([line]), message, line);
+});
+
 // ---- Types as the signatures write them, checked on values ----
 
 // Interfaces ({ field: type }) and aliases of records.d.ts and the unions.
@@ -65,7 +93,9 @@ function typeTables() {
     interfaces[match[1]] = fields;
   }
   for (const match of text.matchAll(/export type (\w+) =([^;]*);/g)) aliases[match[1]] = match[2].trim().replace(/^\|/, '').trim();
-  for (const [name, names] of Object.entries(input.unions)) aliases[name] = names.map((n) => `'${n}'`).join(' | ');
+  for (const [name, names] of Object.entries({ ...input.unions, ...input.typeNames })) {
+    aliases[name] = names.map((n) => `'${n}'`).join(' | ');
+  }
   return { interfaces, aliases };
 }
 const types = typeTables();
