@@ -1,12 +1,19 @@
 // Reflection records of the fill, scene and camera props and of the image
 // source record. Every props record names BaseDesignBlockProps as its base,
 // through which start-up finds them all.
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/gradient_fields.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -17,22 +24,41 @@ namespace qor::mainmodule::reflection_detail {
 
 using designblocks::BaseDesignBlockProps;
 
+namespace {
+
+// The members of field I of a gradient: a point's two under its key with
+// "X" and "Y", a number's under its key.
+template <const auto& kFields, std::size_t I, typename TProps>
+void addGradientMembers(reflection::MetaComponent<TProps>& meta) {
+  constexpr auto field = kFields[I];
+  const std::string key(field.key);
+  if constexpr (field.y == nullptr) {
+    meta.template member<field.x>(key);
+  } else {
+    meta.template member<field.x>(key + "X");
+    meta.template member<field.y>(key + "Y");
+  }
+}
+
+// A gradient's props component with the members of its fields, in order.
+template <typename TProps, const auto& kFields>
+void gradientComponent(std::string_view name) {
+  auto meta = component<TProps>(name);
+  meta.template base<BaseDesignBlockProps>();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (addGradientMembers<kFields, I>(meta), ...);
+  }(std::make_index_sequence<std::size(kFields)>{});
+}
+
+}  // namespace
+
 void registerFillSceneAndCameraProps() {
   using namespace qor::designblocks;
   component<SolidColor>("qor/designblocks/SolidColor")
       .base<BaseDesignBlockProps>()
       .member<&SolidColor::value>("value");
-  component<LinearGradient>("qor/designblocks/LinearGradient")
-      .base<BaseDesignBlockProps>()
-      .member<&LinearGradient::startPointX>("startPointX")
-      .member<&LinearGradient::startPointY>("startPointY")
-      .member<&LinearGradient::endPointX>("endPointX")
-      .member<&LinearGradient::endPointY>("endPointY");
-  component<RadialGradient>("qor/designblocks/RadialGradient")
-      .base<BaseDesignBlockProps>()
-      .member<&RadialGradient::centerPointX>("centerPointX")
-      .member<&RadialGradient::centerPointY>("centerPointY")
-      .member<&RadialGradient::radius>("radius");
+  gradientComponent<LinearGradient, kLinearGradientFields>("qor/designblocks/LinearGradient");
+  gradientComponent<RadialGradient, kRadialGradientFields>("qor/designblocks/RadialGradient");
   component<ConicalGradient>("qor/designblocks/ConicalGradient")
       .base<BaseDesignBlockProps>()
       .member<&ConicalGradient::centerPointX>("centerPointX")

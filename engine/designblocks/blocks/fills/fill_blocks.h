@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/designblocks/blocks/fills/gradient_block.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/utils/archive_fwd.h"
@@ -17,26 +18,21 @@ void addFillRenderBlockComponents(SceneEntitiesService& entities, Entity entity)
 // The engine's render mode: 0 editor, 1 export, 2 thumbnails.
 std::uint32_t engineRenderMode(core::ServiceRegistry& services);
 
-class LinearGradientBlock : public DesignBlock<LinearGradientBlock, LinearGradient> {
+class LinearGradientBlock : public GradientBlock<LinearGradientBlock, LinearGradient> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/fill/gradient/linear";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  // A gradient without colour stops paints nothing (skipFill).
-  std::shared_ptr<compute::IShader> makeFillShader(Entity entity, core::ServiceRegistry& services,
-                                                   FillRenderContext& context) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  static constexpr std::span<const GradientField<LinearGradient>> kFields{kLinearGradientFields};
 };
 
-class RadialGradientBlock : public DesignBlock<RadialGradientBlock, RadialGradient> {
+class RadialGradientBlock : public GradientBlock<RadialGradientBlock, RadialGradient> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/fill/gradient/radial";
-  void addComponents(SceneEntitiesService& entities, Entity entity) const override;
-  std::shared_ptr<compute::IShader> makeFillShader(Entity entity, core::ServiceRegistry& services,
-                                                   FillRenderContext& context) const override;
-  void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
-  void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
+  static constexpr std::span<const GradientField<RadialGradient>> kFields{kRadialGradientFields};
 };
+
+// Instantiated in gradient_block.cpp.
+extern template class GradientBlock<LinearGradientBlock, LinearGradient>;
+extern template class GradientBlock<RadialGradientBlock, RadialGradient>;
 
 class ImageFillBlock : public DesignBlock<ImageFillBlock, ImageFill> {
  public:
