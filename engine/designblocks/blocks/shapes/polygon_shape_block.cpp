@@ -8,18 +8,6 @@
 
 namespace qor::designblocks {
 
-void PolygonShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities,
-                                          Entity entity, float factor) const {
-  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
-  scaleCornerRadius<PolygonShape>(entities, entity, factor);
-}
-
-void PolygonShapeBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                                   float factor) const {
-  IDesignBlock::applyScale(registry, entities, entity, factor);
-  scaleCornerRadius<PolygonShape>(entities, entity, factor);
-}
-
 void PolygonShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity,
                                         ShapePathRequest request) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
@@ -66,7 +54,7 @@ static void readPolygonShape(cereal::JSONInputArchive& archive, PolygonShape& pr
 }
 
 template <> constexpr ShapeSetup<PolygonShape> kShapeSetup<PolygonShapeBlock>{
-    .write = writePolygonShape, .read = readPolygonShape, .cutoutOutline = cutoutOutlineOf};
+    .write = writePolygonShape, .read = readPolygonShape, .cutoutOutline = cutoutOutlineOf, .scaleCornerRadius = true};
 template class ShapeBlock<PolygonShapeBlock, PolygonShape>;
 
 std::optional<float> PolygonShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {

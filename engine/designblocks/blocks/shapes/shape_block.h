@@ -31,6 +31,9 @@ struct ShapeSetup {
   // The outline is stored path data rather than drawn from a few values of
   // the props.
   bool outlineFromPathData = false;
+  // A scale of the shape (a resize of its owner) scales the props'
+  // cornerRadius by the same factor.
+  bool scaleCornerRadius = false;
   // Registers the reflection of the props (property keys, limits, defaults)
   // for a type that keeps it in its source; null where the design-block
   // reflection groups hold it.
@@ -41,6 +44,10 @@ template <typename TBlock, typename TProps>
 class ShapeBlock : public DesignBlock<TBlock, TProps> {
  public:
   void addComponents(SceneEntitiesService& entities, Entity entity) const override;
+  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                         float factor) const override;
+  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
+                  float factor) const override;
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
   void deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity entity) const override;
   bool outlineFromPathData() const override;

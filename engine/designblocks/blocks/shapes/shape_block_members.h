@@ -29,6 +29,30 @@ void ShapeBlock<TBlock, TProps>::addComponents(SceneEntitiesService& entities, E
   if (kShapeSetup<TBlock>.addComponents != nullptr) kShapeSetup<TBlock>.addComponents(entities.registry, entity);
 }
 
+// Multiplies the corner radius of the shape's props by `factor` where the
+// type asks for it; a shape without the props is left alone.
+template <typename TBlock, typename TProps>
+void scaleCornerRadius(SceneEntitiesService& entities, Entity entity, float factor) {
+  if constexpr (kShapeSetup<TBlock>.scaleCornerRadius) {
+    if (!entities.registry.allOf<TProps>(entity)) return;
+    entities.registry.patch<TProps>(entity, [&](TProps& props) { props.cornerRadius *= factor; });
+  }
+}
+
+template <typename TBlock, typename TProps>
+void ShapeBlock<TBlock, TProps>::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities,
+                                                   Entity entity, float factor) const {
+  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
+  scaleCornerRadius<TBlock, TProps>(entities, entity, factor);
+}
+
+template <typename TBlock, typename TProps>
+void ShapeBlock<TBlock, TProps>::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities,
+                                            Entity entity, float factor) const {
+  IDesignBlock::applyScale(registry, entities, entity, factor);
+  scaleCornerRadius<TBlock, TProps>(entities, entity, factor);
+}
+
 template <typename TBlock, typename TProps>
 void ShapeBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                            Entity entity) const {
@@ -52,14 +76,6 @@ std::optional<gfx::Path> ShapeBlock<TBlock, TProps>::cutoutOutline(core::Service
   return withProps<TProps>(services.get<SceneEntitiesService>().registry, entity, [&](const TProps& props) {
     return kShapeSetup<TBlock>.cutoutOutline(props, size);
   });
-}
-
-// Multiplies the corner radius of the shape's props by `factor` (a scale of
-// the shape); a shape without the props is left alone.
-template <typename TProps>
-void scaleCornerRadius(SceneEntitiesService& entities, Entity entity, float factor) {
-  if (!entities.registry.allOf<TProps>(entity)) return;
-  entities.registry.patch<TProps>(entity, [&](TProps& props) { props.cornerRadius *= factor; });
 }
 
 // The document form of a shape whose props store nothing: its version.

@@ -21,18 +21,6 @@ static void addStarComponents(ecs::Registry& registry, Entity entity) {
   registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
 }
 
-void StarShapeBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                                       float factor) const {
-  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
-  scaleCornerRadius<StarShape>(entities, entity, factor);
-}
-
-void StarShapeBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                                float factor) const {
-  IDesignBlock::applyScale(registry, entities, entity, factor);
-  scaleCornerRadius<StarShape>(entities, entity, factor);
-}
-
 void StarShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const {
   const auto* found = services.get<SceneEntitiesService>().registry.tryGet<StarShape>(entity);
   if (found == nullptr) {
@@ -63,7 +51,7 @@ static void readStarShape(cereal::JSONInputArchive& archive, StarShape& props) {
 
 template <> constexpr ShapeSetup<StarShape> kShapeSetup<StarShapeBlock>{
     .addComponents = addStarComponents, .write = writeStarShape, .read = readStarShape,
-    .cutoutOutline = cutoutOutlineOf};
+    .cutoutOutline = cutoutOutlineOf, .scaleCornerRadius = true};
 template class ShapeBlock<StarShapeBlock, StarShape>;
 
 std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {

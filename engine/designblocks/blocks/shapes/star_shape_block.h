@@ -12,10 +12,6 @@ class StarShapeBlock : public ShapeBlock<StarShapeBlock, StarShape> {
   std::optional<float> uniformCornerRadius(const ecs::Registry& registry, Entity entity) const override;
   void setUniformCornerRadius(ecs::Registry& registry, Entity entity, float radius, bool announce) const override;
   static constexpr const char* kTypeKey = "//velmar.qor/shape/star";
-  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                         float factor) const override;
-  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                  float factor) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
 };
 

@@ -40,18 +40,6 @@ static void addVectorPathComponents(ecs::Registry& registry, Entity entity) {
   registry.emplaceOrReplace<editor::CornerHandleBehavior>(entity, editor::CornerHandleBehavior{2});
 }
 
-void VectorPathBlock::applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                                        float factor) const {
-  IDesignBlock::applyUniformScale(registry, entities, entity, factor);
-  scaleCornerRadius<VectorPath>(entities, entity, factor);
-}
-
-void VectorPathBlock::applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                                 float factor) const {
-  IDesignBlock::applyScale(registry, entities, entity, factor);
-  scaleCornerRadius<VectorPath>(entities, entity, factor);
-}
-
 void VectorPathBlock::performLegacyAssetLookup(core::ServiceRegistry& services, Entity entity) {
   auto& registry = services.get<SceneEntitiesService>().registry;
   if (!registry.allOf<NeedsLegacyVectorPathAssetLookupTag, VectorPath>(entity)) return;
@@ -133,7 +121,7 @@ void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props) {
 
 template <> constexpr ShapeSetup<VectorPath> kShapeSetup<VectorPathBlock>{
     .addComponents = addVectorPathComponents, .write = writeVectorPathProps, .read = readVectorPathProps,
-    .cutoutOutline = cutoutOutlineOf, .outlineFromPathData = true};
+    .cutoutOutline = cutoutOutlineOf, .outlineFromPathData = true, .scaleCornerRadius = true};
 template class ShapeBlock<VectorPathBlock, VectorPath>;
 
 }  // namespace qor::designblocks

@@ -11,10 +11,6 @@ namespace qor::designblocks {
 class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
  public:
   static constexpr const char* kTypeKey = "//velmar.qor/shape/vector_path";
-  void applyUniformScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                         float factor) const override;
-  void applyScale(DesignBlocksRegistry& registry, SceneEntitiesService& entities, Entity entity,
-                  float factor) const override;
   void updateShapePath(core::ServiceRegistry& services, Entity entity, ShapePathRequest request) const override;
   // Resolves a legacy asset reference in `path` through the local asset
   // sources while the block carries NeedsLegacyVectorPathAssetLookupTag.
