@@ -338,10 +338,9 @@ echo "check_layers: every pass that drops its witness says why"
 # - the areas the systems are built from (frame_pass_areas): the block types
 #   with their model and actions, the layout, the drawing and the
 #   interactive editing, but an editor file whose header the facade
-#   includes (the facade calls it outside a pass);
-# - the code of those subsystems wherever its file stands: a file whose
-#   code is all in their namespaces (qor::editor, qor::layout, ...), as the
-#   editing helpers beside the operations;
+#   includes (the facade calls it outside a pass). A file belongs to an area
+#   by its folder alone, whatever namespaces its code is in: an editing
+#   helper beside the operations reads frames as the operations do;
 # - the hit-test systems' own record of the geometry they left to build
 #   (frame_pass_files): the data systems note the blocks and the record
 #   builds them when the geometry is first asked for, which is the rest of
@@ -380,12 +379,6 @@ while IFS= read -r hit; do
   fi
   if [[ " $frame_pass_areas " == *" $area "* ]]; then
     if [[ "$area" != editor || " $facade_headers " != *" $stem "* ]]; then continue; fi
-  else
-    # The subsystems the file's code is in, by its namespaces.
-    spaces=$(sed -nE 's/^[[:space:]]*namespace[[:space:]]+qor::([A-Za-z_]+).*/\1/p' "$file" | sort -u | tr '\n' ' ')
-    outside=0
-    for space in $spaces; do [[ " $frame_pass_areas " == *" $space "* ]] || outside=1; done
-    [[ -n "$spaces" && $outside == 0 ]] && continue
   fi
   if [[ "$hit" =~ $frame_in_pass ]]; then
     echo "$file:$(cut -d: -f2 <<< "$hit"): makes the view of the pass in progress outside the pass" \

@@ -61,12 +61,12 @@ Result<void> setAreaSize(core::ServiceRegistry& services, entities::SceneEntitie
   entities.registry.remove<db::FixedAspectRatioTag, db::FixedSizeTag>(block);
   auto& blocks = services.get<db::DesignBlocksRegistry>();
   auto& main = services.get<entities::MainEntitiesService>();
-  // The layout's resize reads the laid-out frame itself.
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  layout::resizeWidth(blocks, main, entities, block, true, false, size.x);
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
+  layout::resizeWidth(blocks, main, entities, db::LaidOutScene(fresh, entities.registry), block, true, false, size.x);
   // Again for the height: the width's resize made the frame stale.
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  layout::resizeHeight(blocks, main, entities, block, true, false, size.y);
+  QOR_TRY(const entities::UpToDate widened, entities::bringSceneUpToDate(services, true));
+  layout::resizeHeight(blocks, main, entities, db::LaidOutScene(widened, entities.registry), block, true, false,
+                       size.y);
   return {};
 }
 

@@ -44,8 +44,9 @@ void resizeCropFrame(designblocks::DesignBlocksRegistry& blocks, entities::MainE
     const glm::mat4 world = reg.get<InitialLocalToWorld>(block).value;
     const glm::mat4 toScreen = reg.get<InitialWorldToScreen>(block).value;
     const glm::vec2 local{types::invertTransform(toScreen * world) * glm::vec4(drag, 0.0f, 0.0f)};
-    resizeBlock(blocks, main, entities, block, handle, reg.get<InitialFrame>(block).value,
-                reg.get<InitialCrop>(block).value, world, toScreen, local, wholeUnits, keepAspect, true);
+    resizeBlock(blocks, main, entities, designblocks::LaidOutScene::duringPass(reg), block, handle,
+                reg.get<InitialFrame>(block).value, reg.get<InitialCrop>(block).value, world, toScreen, local,
+                wholeUnits, keepAspect, true);
     return;
   }
   reg.remove<InitialFrame, InitialCrop, InitialLocalToWorld, InitialWorldToScreen>(block);

@@ -60,7 +60,7 @@ glm::vec2 containMove(entities::SceneEntitiesService& entities, ecs::Entity t, c
       if (boxesTouch(moved, db::DesignBlockUtils::getGlobalBoundingBox(other, entities, false, true))) return d;
     }
   }
-  return limitMoveToMovementConstraint(entities, t, d);
+  return limitMoveToMovementConstraint(entities, db::LaidOutScene::duringPass(reg), t, d);
 }
 
 void moveWithSiblings(entities::SceneEntitiesService& entities, ecs::Entity t, glm::vec2 d, bool round) {

@@ -194,7 +194,7 @@ void scaleTarget(GesturePass& p, const db::DesignBlockFrame& frame, float s) {
   const glm::vec2 position(frame.origin);
   const glm::vec2 size(frame.dimensions);
   const float limited =
-      limitScaleToMovementConstraint(p.scene, t, glm::vec2(0.5f), position, size, true, glm::vec2(s)).x;
+      limitScaleToMovementConstraint(p.scene, p.laidOut, t, glm::vec2(0.5f), position, size, true, glm::vec2(s)).x;
   const bool round = snapping::isPixelSnappingEnabled(p.scene, db::DesignBlockUtils::getSceneOfBlock(p.scene, t), false);
   layout::scale(p.scene, p.services.get<db::DesignBlocksRegistry>(), t, size * 0.5f, true, round, limited);
 }
@@ -206,7 +206,8 @@ void moveTarget(GesturePass& p, glm::vec2 screenDelta) {
   const ecs::Entity sceneBlock = db::DesignBlockUtils::getSceneOfBlock(p.scene, t);
   const glm::mat4 m = scene::getCameraMatrix(p.scene, sceneBlock, scene::findCameraOfScene(p.scene, sceneBlock)) *
                       scene::getAncestorWorldMatrix(p.scene, t);
-  const glm::vec2 v = limitMoveToMovementConstraint(p.scene, t, glm::mat2(types::invertTransform(m)) * screenDelta);
+  const glm::vec2 v =
+      limitMoveToMovementConstraint(p.scene, p.laidOut, t, glm::mat2(types::invertTransform(m)) * screenDelta);
   layout::moveBy(p.scene, t, v, snapping::isPixelSnappingEnabled(p.scene, sceneBlock, false));
 }
 

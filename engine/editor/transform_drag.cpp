@@ -184,7 +184,8 @@ void resizeBlock(core::ServiceRegistry& services, entities::SceneEntitiesService
   if (d.rotateWhileResizing) std::tie(a0, a1) = turnTowardsPointer(entities, x, d, linear(toParentX, r.pointerWorld));
   glm::vec2 s = r.scale;
   if (findOwningPage(entities, x) != ecs::nullEntity) {
-    s = limitScaleToMovementConstraint(entities, x, r.anchorFraction, pos, size, d.keepAspectRatio, s);
+    s = limitScaleToMovementConstraint(entities, db::LaidOutScene::duringPass(reg), x, r.anchorFraction, pos, size,
+                                       d.keepAspectRatio, s);
   }
   const bool container = reg.anyOf<db::Group, db::Track>(x);
   const float now = current->dimensions.x;

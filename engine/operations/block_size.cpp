@@ -46,15 +46,16 @@ void writePlainSize(SceneEntitiesService& entities, ecs::Entity block, Axis axis
 
 // The crop-aware resize: keeps the fill's crop, retaining a Contain mode and,
 // when the setting says so, a Cover mode. Reads the setting when it runs.
-void resizeKeepingCrop(core::ServiceRegistry& services, ecs::Entity block, Axis axis, float value) {
+void resizeKeepingCrop(core::ServiceRegistry& services, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                       Axis axis, float value) {
   auto& entities = services.get<SceneEntitiesService>();
   auto& mainEntities = services.get<entities::MainEntitiesService>();
   auto& registry = services.get<designblocks::DesignBlocksRegistry>();
   const bool retainCover = settings::getSettings(mainEntities.registry).features.transformEditsRetainCoverMode;
   if (axis == Axis::X) {
-    layout::resizeWidth(registry, mainEntities, entities, block, true, retainCover, value);
+    layout::resizeWidth(registry, mainEntities, entities, laidOut, block, true, retainCover, value);
   } else {
-    layout::resizeHeight(registry, mainEntities, entities, block, true, retainCover, value);
+    layout::resizeHeight(registry, mainEntities, entities, laidOut, block, true, retainCover, value);
   }
 }
 
@@ -117,13 +118,12 @@ Result<void> setSize(core::ServiceRegistry& services, ecs::Entity block, Axis ax
     return {};
   }
 
-  // The crop-keeping resize reads the laid-out frame itself.
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
-  resizeKeepingCrop(services, block, axis, value);
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
+  resizeKeepingCrop(services, designblocks::LaidOutScene(fresh, registry), block, axis, value);
   if (synced) {
-    markSyncedPropertyDirty(entities, block, key, [axis, value](core::ServiceRegistry& target, ecs::Entity other) {
-      resizeKeepingCrop(target, other, axis, value);
-    });
+    const auto replay = [axis, value](core::ServiceRegistry& target, const designblocks::LaidOutScene& laidOut,
+                                      ecs::Entity other) { resizeKeepingCrop(target, laidOut, other, axis, value); };
+    markSyncedPropertyDirty(entities, block, key, designblocks::DesignBlockUtils::applyInPass(replay));
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/scale_fill.h"
@@ -158,10 +159,10 @@ float contentZoom(vec2 handle, vec2 requested, vec2 contentLimited) {
 // Writes the new size, position (unless placed relatively) and crop; a
 // page whose settings ask for it first carries its children along.
 void storeResize(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
-                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, vec2 newSize, vec3 position,
-                 const types::Crop& crop) {
+                 entities::SceneEntitiesService& sceneEntities, const designblocks::LaidOutScene& laidOut,
+                 ecs::Entity block, vec2 newSize, vec3 position, const types::Crop& crop) {
   auto& registry = sceneEntities.registry;
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   if (registry.allOf<designblocks::PageTag>(block) && frame != nullptr &&
       settings::getSettings(mainEntities.registry).page.moveChildrenWhenCroppingFill) {
     const auto* stored = registry.tryGet<types::Crop>(block);
@@ -190,7 +191,8 @@ void storeResize(designblocks::DesignBlocksRegistry& designBlocks, entities::Mai
 }  // namespace
 
 void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
-                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
+                 entities::SceneEntitiesService& sceneEntities, const designblocks::LaidOutScene& laidOut,
+                 ecs::Entity block, const glm::vec2& handle,
                  const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,
                  const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
                  bool roundToWholeUnits, bool keepAspectRatio, bool applyMovementConstraint) {
@@ -244,7 +246,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::Mai
   // The block stays within its page's movement constraint, growing about
   // the edge that stays.
   if (applyMovementConstraint && !registry.allOf<designblocks::PageTag>(block)) {
-    const vec2 limited = limitScaleToMovementConstraint(sceneEntities, block, vec2(1.0f) - handle,
+    const vec2 limited = limitScaleToMovementConstraint(sceneEntities, laidOut, block, vec2(1.0f) - handle,
                                                         vec2(initialFrame.origin), size, keepAspectRatio, scale);
     if (limited != scale) {
       scale = glm::min(scale, limited);
@@ -287,7 +289,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::Mai
   crop.translationY = translation.y;
   if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
 
-  storeResize(designBlocks, mainEntities, sceneEntities, block, newSize, position, crop);
+  storeResize(designBlocks, mainEntities, sceneEntities, laidOut, block, newSize, position, crop);
 }
 
 }  // namespace qor::editor
@@ -299,8 +301,8 @@ namespace {
 enum class Axis { Width, Height };
 
 void resizeAxis(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
-                entities::SceneEntitiesService& entities, ecs::Entity block, bool retainContainMode,
-                bool retainCoverMode, float value, Axis axis) {
+                entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                bool retainContainMode, bool retainCoverMode, float value, Axis axis) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || !std::isfinite(value)) return;
   const auto plain = [&] {
@@ -312,7 +314,7 @@ void resizeAxis(designblocks::DesignBlocksRegistry& designBlocks, entities::Main
   };
   const auto* storedMode = registry.tryGet<types::ContentFillMode>(block);
   const types::ContentFillMode mode = storedMode != nullptr ? *storedMode : types::ContentFillMode::Crop;
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   const auto* world = registry.tryGet<scene::LocalToWorld>(block);
   if (!isCroppable(entities, block) || (mode == types::ContentFillMode::Contain && retainContainMode) ||
       (mode == types::ContentFillMode::Cover && retainCoverMode) || frame == nullptr || world == nullptr) {
@@ -335,7 +337,7 @@ void resizeAxis(designblocks::DesignBlocksRegistry& designBlocks, entities::Main
   const float previousLimit = main.get<settings::QORSettings>(settingsHolder).controlGizmo.blockScaleDownLimit;
   main.patch<settings::QORSettings>(settingsHolder,
                                     [](settings::QORSettings& s) { s.controlGizmo.blockScaleDownLimit = 0.0f; });
-  editor::resizeBlock(designBlocks, mainEntities, entities, block, handle, initialFrame, crop, initialWorld,
+  editor::resizeBlock(designBlocks, mainEntities, entities, laidOut, block, handle, initialFrame, crop, initialWorld,
                       glm::mat4(1.0f), offset, false, false, false);
   if (main.valid(settingsHolder) && main.allOf<settings::QORSettings>(settingsHolder)) {
     main.patch<settings::QORSettings>(
@@ -346,15 +348,16 @@ void resizeAxis(designblocks::DesignBlocksRegistry& designBlocks, entities::Main
 }  // namespace
 
 void resizeWidth(designblocks::DesignBlocksRegistry& registry, entities::MainEntitiesService& mainEntities,
-                 entities::SceneEntitiesService& entities, ecs::Entity block, bool retainContainMode,
-                 bool retainCoverMode, float width) {
-  resizeAxis(registry, mainEntities, entities, block, retainContainMode, retainCoverMode, width, Axis::Width);
+                 entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                 ecs::Entity block, bool retainContainMode, bool retainCoverMode, float width) {
+  resizeAxis(registry, mainEntities, entities, laidOut, block, retainContainMode, retainCoverMode, width, Axis::Width);
 }
 
 void resizeHeight(designblocks::DesignBlocksRegistry& registry, entities::MainEntitiesService& mainEntities,
-                  entities::SceneEntitiesService& entities, ecs::Entity block, bool retainContainMode,
-                  bool retainCoverMode, float height) {
-  resizeAxis(registry, mainEntities, entities, block, retainContainMode, retainCoverMode, height, Axis::Height);
+                  entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                  ecs::Entity block, bool retainContainMode, bool retainCoverMode, float height) {
+  resizeAxis(registry, mainEntities, entities, laidOut, block, retainContainMode, retainCoverMode, height,
+             Axis::Height);
 }
 
 }  // namespace qor::layout

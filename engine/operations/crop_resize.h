@@ -6,6 +6,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -30,9 +31,11 @@ namespace qor::editor {
 // numbers; with `keepAspectRatio` the initial aspect ratio is kept. With
 // `applyMovementConstraint` a block other than a page grows no further than
 // its page's movement constraint allows. A degenerate frame or delta, or
-// anything that would not be finite, changes nothing.
+// anything that would not be finite, changes nothing. The block's and its
+// page's laid-out frames are read through `laidOut`.
 void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
-                 entities::SceneEntitiesService& sceneEntities, ecs::Entity block, const glm::vec2& handle,
+                 entities::SceneEntitiesService& sceneEntities, const designblocks::LaidOutScene& laidOut,
+                 ecs::Entity block, const glm::vec2& handle,
                  const designblocks::DesignBlockFrame& initialFrame, const types::Crop& initialCrop,
                  const glm::mat4& initialLocalToWorld, const glm::mat4& worldToScreen, const glm::vec2& localDelta,
                  bool roundToWholeUnits, bool keepAspectRatio, bool applyMovementConstraint);
@@ -46,14 +49,14 @@ namespace qor::layout {
 // its right edge through editor::resizeBlock so that its content keeps its
 // size and place, with the scale-down limit lowered to 0 during the call;
 // every other block gets setWidth. A width that is not finite changes
-// nothing.
+// nothing. The frame the resize starts from is read through `laidOut`.
 void resizeWidth(designblocks::DesignBlocksRegistry& registry, entities::MainEntitiesService& mainEntities,
-                 entities::SceneEntitiesService& entities, ecs::Entity block, bool retainContainMode,
-                 bool retainCoverMode, float width);
+                 entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                 ecs::Entity block, bool retainContainMode, bool retainCoverMode, float width);
 // The same for the height, by the bottom edge, with setHeight as the plain
 // path.
 void resizeHeight(designblocks::DesignBlocksRegistry& registry, entities::MainEntitiesService& mainEntities,
-                  entities::SceneEntitiesService& entities, ecs::Entity block, bool retainContainMode,
-                  bool retainCoverMode, float height);
+                  entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                  ecs::Entity block, bool retainContainMode, bool retainCoverMode, float height);
 
 }  // namespace qor::layout

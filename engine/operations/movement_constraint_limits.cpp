@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -25,8 +26,8 @@ struct Area {
 };
 
 // The page's constraint area in its frame space; none without a frame.
-std::optional<Area> constraintArea(const ecs::Registry& reg, ecs::Entity page) {
-  const auto* frame = reg.tryGet<db::DesignBlockFrame>(page);
+std::optional<Area> constraintArea(const db::LaidOutScene& laidOut, const ecs::Registry& reg, ecs::Entity page) {
+  const auto* frame = laidOut.frame(page);
   if (frame == nullptr) return std::nullopt;
   const glm::vec2 size{frame->dimensions.x, frame->dimensions.y};
   const auto* props = reg.tryGet<db::Page>(page);
@@ -63,12 +64,13 @@ glm::mat4 parentToPageSpace(const entities::SceneEntitiesService& entities, ecs:
   return types::invertTransform(pageWorld->value) * parentWorld;
 }
 
-glm::vec2 clampPositionToMovementConstraint(const entities::SceneEntitiesService& entities, ecs::Entity block,
+glm::vec2 clampPositionToMovementConstraint(const entities::SceneEntitiesService& entities,
+                                            const db::LaidOutScene& laidOut, ecs::Entity block,
                                             ecs::Entity page, ecs::Entity scene, const glm::vec2& position,
                                             const glm::vec2& size) {
   if (page == ecs::nullEntity || !entities.registry.valid(page)) return position;
   const float e = getEffectiveMovementConstraint(entities, block, page, scene);
-  const auto area = constraintArea(entities.registry, page);
+  const auto area = constraintArea(laidOut, entities.registry, page);
   if (e < 0.0f || !area) return position;
   glm::vec2 result = position;
   for (int axis = 0; axis < 2; ++axis) {
@@ -80,13 +82,14 @@ glm::vec2 clampPositionToMovementConstraint(const entities::SceneEntitiesService
   return result;
 }
 
-glm::vec2 getMovementConstraintScaleLimit(const entities::SceneEntitiesService& entities, ecs::Entity block,
+glm::vec2 getMovementConstraintScaleLimit(const entities::SceneEntitiesService& entities,
+                                          const db::LaidOutScene& laidOut, ecs::Entity block,
                                           ecs::Entity page, ecs::Entity scene, const glm::vec2& anchor,
                                           const glm::vec2& position, const glm::vec2& size, bool uniform) {
   const glm::vec2 unlimited{kUnlimitedScale, kUnlimitedScale};
   if (page == ecs::nullEntity || !entities.registry.valid(page)) return unlimited;
   const float e = getEffectiveMovementConstraint(entities, block, page, scene);
-  const auto area = constraintArea(entities.registry, page);
+  const auto area = constraintArea(laidOut, entities.registry, page);
   if (e < 0.0f || !area) return unlimited;
   glm::vec2 limit;
   for (int axis = 0; axis < 2; ++axis) {
@@ -102,25 +105,28 @@ glm::vec2 getMovementConstraintScaleLimit(const entities::SceneEntitiesService& 
   return limit;
 }
 
-glm::vec2 limitScaleToMovementConstraint(const entities::SceneEntitiesService& entities, ecs::Entity block,
+glm::vec2 limitScaleToMovementConstraint(const entities::SceneEntitiesService& entities,
+                                         const db::LaidOutScene& laidOut, ecs::Entity block,
                                          const glm::vec2& anchor, const glm::vec2& position, const glm::vec2& size,
                                          bool uniform, const glm::vec2& requested) {
   const ecs::Entity page = findOwningPage(entities, block);
   if (page == ecs::nullEntity || !entities.registry.valid(page)) return requested;
   const glm::mat4 toPage = parentToPageSpace(entities, block, page);
   const Box box = boundsOf(toPage * glm::translate(glm::mat4(1.0f), glm::vec3(position, 0.0f)), size);
-  const glm::vec2 limit = getMovementConstraintScaleLimit(entities, block, page, scene::getSceneOf(entities, block), anchor,
-                                                          box.min, box.max - box.min, uniform);
+  const glm::vec2 limit = getMovementConstraintScaleLimit(entities, laidOut, block, page,
+                                                          scene::getSceneOf(entities, block), anchor, box.min,
+                                                          box.max - box.min, uniform);
   return glm::min(limit, requested);
 }
 
-glm::vec2 limitMoveToMovementConstraint(const entities::SceneEntitiesService& entities, ecs::Entity block,
+glm::vec2 limitMoveToMovementConstraint(const entities::SceneEntitiesService& entities,
+                                        const db::LaidOutScene& laidOut, ecs::Entity block,
                                         const glm::vec2& delta) {
   const auto& reg = entities.registry;
   if (!reg.valid(block) || reg.allOf<db::Page>(block)) return delta;
   const ecs::Entity page = findOwningPage(entities, block);
   if (page == ecs::nullEntity || page == block || !reg.valid(page)) return delta;
-  const auto* frame = reg.tryGet<db::DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   const auto* local = reg.tryGet<scene::LocalToParent>(block);
   if (frame == nullptr || local == nullptr) return delta;
   const glm::mat4 toPage = parentToPageSpace(entities, block, page);
@@ -128,8 +134,8 @@ glm::vec2 limitMoveToMovementConstraint(const entities::SceneEntitiesService& en
   if (!(box.max.x > box.min.x && box.max.y > box.min.y)) return delta;
   // The move in page space, clamped there, and back into the parent's space.
   const glm::vec2 pageDelta{toPage * glm::vec4(delta, 0.0f, 0.0f)};
-  const glm::vec2 clamped = clampPositionToMovementConstraint(entities, block, page, scene::getSceneOf(entities, block),
-                                                              box.min + pageDelta, box.max - box.min);
+  const glm::vec2 clamped = clampPositionToMovementConstraint(
+      entities, laidOut, block, page, scene::getSceneOf(entities, block), box.min + pageDelta, box.max - box.min);
   const glm::vec2 allowed = clamped - box.min;
   if (allowed == pageDelta) return delta;
   return glm::vec2(types::invertTransform(toPage) * glm::vec4(allowed, 0.0f, 0.0f));

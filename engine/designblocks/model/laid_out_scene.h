@@ -11,11 +11,11 @@
 //   designblocks/systems/), and what they are built from: the block types
 //   with their model and actions (designblocks/), the layout that computes
 //   the frames (layout/), the drawing of a frame (render/) and the
-//   interactive editing (editor/, but the files the facade calls), also
-//   where such code stands beside the operations (a file whose code is all
-//   in those namespaces), and the hit-test systems' record of the geometry
-//   they left to build (hittest/pending_hit_test_data), which builds it
-//   over the frames of the pass when it is first asked for.
+//   interactive editing (editor/, but the files the facade calls), by the
+//   folder a file stands in, whatever its namespaces, and the hit-test
+//   systems' record of the geometry they left to build
+//   (hittest/pending_hit_test_data), which builds it over the frames of the
+//   pass when it is first asked for.
 // - Everything else asks this view: the operations, the facade and the
 //   binding, the editor files the facade calls, and the areas above the
 //   operations (the export measures through the witness of its pass).

@@ -1,5 +1,8 @@
 #include "engine/designblocks/model/synced_properties.h"
 
+#include <utility>
+
+#include "engine/core/service_registry.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"
@@ -28,6 +31,13 @@ bool replaying(const ecs::Registry& registry) {
 }
 
 }  // namespace
+
+SyncApplyFn applyInPass(SyncApplyInPassFn apply) {
+  return [apply = std::move(apply)](core::ServiceRegistry& services, ecs::Entity target) {
+    const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    apply(services, LaidOutScene::duringPass(registry), target);
+  };
+}
 
 ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block) {
   ecs::Entity current = block;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 
@@ -30,6 +31,10 @@ struct SyncedProperties {
 };
 
 using SyncApplyFn = std::function<void(core::ServiceRegistry&, ecs::Entity target)>;
+// A replay that reads laid-out frames: the property synchronisation system
+// runs it inside its pass, so it reads them through the view of that pass.
+using SyncApplyInPassFn =
+    std::function<void(core::ServiceRegistry&, const LaidOutScene& laidOut, ecs::Entity target)>;
 
 // The changes recorded on a block since the last synchronisation, by
 // property key. `takenOver` is set by the synchronisation system while it
@@ -64,6 +69,10 @@ ecs::Entity findSceneForSync(const ecs::Registry& registry, ecs::Entity block);
 // running. A later change of the same key replaces the callable.
 void markSyncedPropertyDirty(entities::SceneEntitiesService& entities, ecs::Entity block, const std::string& key,
                              const SyncApplyFn& apply);
+
+// The replay as a plain callable that hands `apply` the view of the pass in
+// progress.
+SyncApplyFn applyInPass(SyncApplyInPassFn apply);
 
 // Whether a change of the block may be recorded: the block is alive and has
 // synced properties (the key and the replay are checked when recording).

@@ -40,10 +40,12 @@ class CropResize : public LayoutFixture {
     settings::getSettings(main_->registry).controlGizmo.blockScaleDownLimit = 8.0f;
     runAll();
   }
+  // The frames the last runAll() laid out.
+  designblocks::LaidOutScene laidOut() { return designblocks::LaidOutScene::duringPass(reg()); }
   void width(float w, bool retainContain = true, bool retainCover = false) {
-    resizeWidth(*blockTypes_, *main_, scene(), image, retainContain, retainCover, w);
+    resizeWidth(*blockTypes_, *main_, scene(), laidOut(), image, retainContain, retainCover, w);
   }
-  void height(float h) { resizeHeight(*blockTypes_, *main_, scene(), image, true, false, h); }
+  void height(float h) { resizeHeight(*blockTypes_, *main_, scene(), laidOut(), image, true, false, h); }
   const types::Crop& crop() { return reg().get<types::Crop>(image); }
   static void expectCrop(const types::Crop& got, const types::Crop& want) {
     EXPECT_NEAR(got.scaleX, want.scaleX, 1e-4f);
@@ -114,7 +116,7 @@ TEST_F(CropResize, PlainPathsTakeSetWidth) {
   const Entity plain = child(page);
   reg().emplace<Size>(plain, 10.0f, 10.0f);
   runAll();
-  resizeWidth(*blockTypes_, *main_, scene(), plain, true, false, 42.0f);
+  resizeWidth(*blockTypes_, *main_, scene(), laidOut(), plain, true, false, 42.0f);
   EXPECT_EQ(reg().get<Size>(plain).width, LayoutValue::designUnits(42.0f));
   EXPECT_FALSE(reg().allOf<types::Crop>(plain));
 }
@@ -154,7 +156,7 @@ TEST_F(CropResize, ADegenerateFrameChangesNothing) {
   reg().replace<Size>(image, Size(0.0f, 100.0f));
   runAll();
   designblocks::DesignBlockFrame frame = reg().get<DesignBlockFrame>(image);
-  editor::resizeBlock(*blockTypes_, *main_, scene(), image, {1.0f, 0.5f}, frame, types::Crop{},
+  editor::resizeBlock(*blockTypes_, *main_, scene(), laidOut(), image, {1.0f, 0.5f}, frame, types::Crop{},
                       glm::mat4(1.0f), glm::mat4(1.0f), {50.0f, 0.0f}, false, false, false);
   EXPECT_EQ(reg().get<Size>(image), Size(0.0f, 100.0f));
   EXPECT_FALSE(reg().allOf<types::Crop>(image));
@@ -164,8 +166,8 @@ TEST_F(CropResize, CornerDragWithAspectLockKeepsTheRatio) {
   reg().emplace<types::Crop>(image, types::Crop{2.0f, 2.0f, 0.0f, 0.0f, 0.0f});  // content 400 x 200
   const designblocks::DesignBlockFrame frame = reg().get<DesignBlockFrame>(image);
   const glm::mat4 world = reg().get<scene::LocalToWorld>(image).value;
-  editor::resizeBlock(*blockTypes_, *main_, scene(), image, {1.0f, 1.0f}, frame, types::Crop{2, 2, 0, 0, 0}, world,
-                      glm::mat4(1.0f), {100.0f, 100.0f}, true, true, false);
+  editor::resizeBlock(*blockTypes_, *main_, scene(), laidOut(), image, {1.0f, 1.0f}, frame, types::Crop{2, 2, 0, 0, 0},
+                      world, glm::mat4(1.0f), {100.0f, 100.0f}, true, true, false);
   // The drag to 300 x 200 is held to the 2:1 ratio of the start.
   EXPECT_EQ(reg().get<Size>(image), Size(300.0f, 150.0f));
   EXPECT_EQ(reg().get<Position>(image), Position(10.0f, 20.0f));
@@ -191,8 +193,9 @@ TEST_F(CropResize, TheMovementConstraintHoldsTheDragInsideThePage) {
                        Case{{1.0f, 0.5f}, false, true, Size(990.0f, 100.0f)},
                        Case{{1.0f, 1.0f}, true, true, Size(990.0f, 495.0f)}}) {
     reg().emplaceOrReplace<types::Crop>(image, types::Crop{20.0f, 20.0f, 0.0f, 0.0f, 0.0f});  // content 4000 x 2000
-    editor::resizeBlock(*blockTypes_, *main_, scene(), image, c.handle, frame, types::Crop{20, 20, 0, 0, 0}, world,
-                        glm::mat4(1.0f), {1000.0f, 1000.0f}, false, c.keepAspectRatio, c.constrained);
+    editor::resizeBlock(*blockTypes_, *main_, scene(), laidOut(), image, c.handle, frame,
+                        types::Crop{20, 20, 0, 0, 0}, world, glm::mat4(1.0f), {1000.0f, 1000.0f}, false,
+                        c.keepAspectRatio, c.constrained);
     const Size& size = reg().get<Size>(image);
     EXPECT_NEAR(size.width.value, c.expected.width.value, 1e-3f) << c.handle.y << c.constrained;
     EXPECT_NEAR(size.height.value, c.expected.height.value, 1e-3f) << c.handle.y << c.constrained;

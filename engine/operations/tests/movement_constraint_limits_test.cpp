@@ -27,6 +27,8 @@ class MovementLimits : public ::testing::Test {
     reg().emplace<scene::LocalToWorld>(page, glm::translate(glm::mat4(1.0f), glm::vec3(50, 20, 0)));
   }
   ecs::Registry& reg() { return entities.registry; }
+  // The frames set up here stand for those a pass laid out.
+  db::LaidOutScene laidOut() { return db::LaidOutScene::duringPass(reg()); }
   ecs::Entity block(ecs::Entity parent, glm::vec2 at, glm::vec2 size, float overshoot) {
     const ecs::Entity b = reg().create();
     reg().emplace<scene::Parent>(b, scene::Parent{parent});
@@ -57,7 +59,7 @@ TEST_F(MovementLimits, AMoveStopsAtTheAreaPlusTheOvershoot) {
   };
   for (const Case& c : cases) {
     const ecs::Entity b = block(page, c.at, c.size, c.overshoot);
-    const glm::vec2 allowed = limitMoveToMovementConstraint(entities, b, c.delta);
+    const glm::vec2 allowed = limitMoveToMovementConstraint(entities, laidOut(), b, c.delta);
     EXPECT_FLOAT_EQ(allowed.x, c.allowed.x) << c.overshoot;
     EXPECT_FLOAT_EQ(allowed.y, c.allowed.y) << c.overshoot;
   }
@@ -82,7 +84,8 @@ TEST_F(MovementLimits, ScaleLimitsFollowTheAnchorAndTheUniformRule) {
   for (const Case& c : cases) {
     const ecs::Entity b = block(page, c.at, {100, 100}, c.overshoot);
     const glm::vec2 limit =
-        getMovementConstraintScaleLimit(entities, b, page, ecs::nullEntity, c.anchor, c.at, {100, 100}, c.uniform);
+        getMovementConstraintScaleLimit(entities, laidOut(), b, page, ecs::nullEntity, c.anchor, c.at, {100, 100},
+                                        c.uniform);
     EXPECT_FLOAT_EQ(limit.x, c.limit.x) << c.overshoot << " " << c.at.x;
     EXPECT_FLOAT_EQ(limit.y, c.limit.y) << c.overshoot << " " << c.at.x;
   }
@@ -95,7 +98,7 @@ TEST_F(MovementLimits, ABlockInsideAContainerIsLimitedInThePagesSpace) {
   reg().emplace<scene::LocalToWorld>(frame, glm::translate(glm::mat4(1.0f), glm::vec3(350, 220, 0)));
   const ecs::Entity b = block(frame, {400, 50}, {200, 100}, 0.0f);
   reg().emplace<db::PageRef>(b, db::PageRef{page});
-  const glm::vec2 allowed = limitMoveToMovementConstraint(entities, b, {150, 0});
+  const glm::vec2 allowed = limitMoveToMovementConstraint(entities, laidOut(), b, {150, 0});
   EXPECT_FLOAT_EQ(allowed.x, 100.0f);
   EXPECT_FLOAT_EQ(allowed.y, 0.0f);
 }
@@ -103,9 +106,9 @@ TEST_F(MovementLimits, ABlockInsideAContainerIsLimitedInThePagesSpace) {
 TEST_F(MovementLimits, APageWithoutAFrameSetsNoConstraint) {
   reg().remove<db::DesignBlockFrame>(page);
   const ecs::Entity b = block(page, {700, 50}, {200, 100}, 0.0f);
-  EXPECT_EQ(limitMoveToMovementConstraint(entities, b, {150, 0}), glm::vec2(150, 0));
-  EXPECT_EQ(getMovementConstraintScaleLimit(entities, b, page, ecs::nullEntity, {0.5f, 0.5f}, {700, 50}, {200, 100},
-                                            false),
+  EXPECT_EQ(limitMoveToMovementConstraint(entities, laidOut(), b, {150, 0}), glm::vec2(150, 0));
+  EXPECT_EQ(getMovementConstraintScaleLimit(entities, laidOut(), b, page, ecs::nullEntity, {0.5f, 0.5f}, {700, 50},
+                                            {200, 100}, false),
             glm::vec2(kUnlimitedScale));
 }
 
