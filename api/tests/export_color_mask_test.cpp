@@ -1,7 +1,9 @@
 // The colour-mask export puts the mask colour setting back on every path
-// and leaves the mask pass switched off.
+// and leaves the mask pass switched off; the colour it masks travels with
+// the export, not through the setting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -65,6 +67,47 @@ TEST_F(ExportColorMaskTest, TheMaskColourSettingIsRestoredOnEveryPath) {
     EXPECT_EQ(outcome.maskError, c.error) << c.mime << " " << c.r;
     EXPECT_EQ(settings().colorMaskingSettings.maskColor, before) << c.mime << " " << c.r;
   }
+}
+
+// While the export waits on a picture that is still loading, the setting
+// keeps the host's colour, and what the host writes there meanwhile neither
+// changes the export's colour (white would switch the mask off) nor is
+// overwritten when the export answers.
+TEST_F(ExportColorMaskTest, AWaitingExportKeepsItsColourOutOfTheSetting) {
+  std::function<void(QORResult<std::string>)> answer;
+  ASSERT_TRUE(qor()
+                  .setURIResolverAsync([&answer](const std::string&, std::function<void(QORResult<std::string>)> done) {
+                    answer = std::move(done);
+                  })
+                  .hasValue());
+  const Block picture = addColorRect(5.0f, 5.0f, 20.0f, 10.0f, kRed).first;
+  const Block fill = qor().createFill("image").value();
+  ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "https://example.test/held.png").hasValue());
+  ASSERT_TRUE(qor().setFill(picture, fill).hasValue());
+  const types::Color hosts = types::makeSRGBColor(0.0f, 0.5f, 0.0f, 1.0f);
+  settings().colorMaskingSettings.maskColor = hosts;
+
+  Outcome outcome;
+  qor().exportWithColorMaskToBuffer(
+      page, "image/png", 1, 0, 0,
+      [&outcome](QORResult<types::Data> image, QORResult<types::Data>) {
+        outcome.called = true;
+        if (!image.hasValue()) outcome.imageError = std::string(image.error().id());
+      },
+      ExportOptions{});
+  for (int i = 0; i < 3; ++i) qor().update();
+  ASSERT_TRUE(answer) << "the picture's URI is being resolved";
+  ASSERT_FALSE(outcome.called);
+  EXPECT_EQ(settings().colorMaskingSettings.maskColor, hosts);
+
+  const types::Color white = types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f);
+  settings().colorMaskingSettings.maskColor = white;
+  answer(std::string("file:///nonexistent/held.png"));
+  for (int i = 0; i < 10 && !outcome.called; ++i) qor().update();
+  ASSERT_TRUE(outcome.called);
+  ASSERT_TRUE(outcome.imageError.has_value());
+  EXPECT_NE(*outcome.imageError, "ENCODE.COLOR_MASK_DISABLED");
+  EXPECT_EQ(settings().colorMaskingSettings.maskColor, white);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "engine/model/export/export_options.h"
+#include "engine/types/color.h"
 
 namespace qor::gfx {
 class DocumentWriter;
@@ -15,7 +17,8 @@ namespace qor::exports {
 // The options plus the state of a running export. A copy shares the PDF
 // document.
 struct ExportJob : ExportOptions {
-  bool withColorMask = false;
+  // The colour a colour-masked export masks; none for a plain export.
+  std::optional<types::Color> maskColor;
   // Not null while the pages of one PDF export are drawn.
   std::shared_ptr<gfx::DocumentWriter> pdfDocument;
 };

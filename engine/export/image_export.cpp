@@ -22,10 +22,8 @@
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
-#include "engine/model/settings/qor_settings.h"
 #include "engine/scene/block_checks.h"
 #include "engine/scene/scene_queries.h"
-#include "engine/settings/settings_access.h"
 #include "engine/tracking/tracking_service.h"
 
 namespace qor::exports {
@@ -144,15 +142,11 @@ void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std
   const types::MimeType mimeType = types::mimeTypeFromString(mimeText).value_or(types::MimeType::Unknown);
   if (auto error = scene::unknownBlockError(entities, block)) return completion(*error);
   if (auto error = scene::notAttachedToSceneError(entities, block)) return completion(*error);
-  if (mimeType == types::MimeType::ImageSvg && job.withColorMask) {
+  if (mimeType == types::MimeType::ImageSvg && job.maskColor) {
     return completion(Error(ErrorId::ENCODE_SVG_COLOR_MASK_UNSUPPORTED));
   }
-  if (job.withColorMask) {
-    const auto& maskColor = settings::getSettings(services.get<entities::MainEntitiesService>().registry)
-                                .colorMaskingSettings.maskColor;
-    if (maskColor == types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)) {
-      return completion(Error(ErrorId::ENCODE_COLOR_MASK_DISABLED));
-    }
+  if (job.maskColor && *job.maskColor == types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)) {
+    return completion(Error(ErrorId::ENCODE_COLOR_MASK_DISABLED));
   }
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, block);
   if (mimeType == types::MimeType::Pdf) return exportPdf(services, block, scene, mimeText, std::move(completion), job);
@@ -163,13 +157,6 @@ void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std
   const auto& result = std::get<Result<ExportedFile>>(outcome);
   if (result.hasValue()) recordImageExport(services, result.value().size, 1, mimeText);
   completion(result);
-}
-
-void writeMaskColor(core::ServiceRegistry& services, const types::Color& color) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  auto& masking = settings::getSettings(main).colorMaskingSettings;
-  masking.maskColor = color;
-  settings::notifySettingsChanged(main);
 }
 
 }  // namespace
@@ -191,15 +178,10 @@ void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block
                               MaskedExportCallback callback) {
   ExportJob job;
   static_cast<ExportOptions&>(job) = options;
-  job.withColorMask = true;
-  const types::Color saved =
-      settings::getSettings(services.get<entities::MainEntitiesService>().registry).colorMaskingSettings.maskColor;
-  writeMaskColor(services, maskColor);
+  job.maskColor = maskColor;
   attemptExport(
       services, block, mimeType,
-      [services = &services, saved, callback = std::move(callback)](const Result<ExportedFile>& result) {
-        // The caller's colour goes back first, on every path.
-        writeMaskColor(*services, saved);
+      [callback = std::move(callback)](const Result<ExportedFile>& result) {
         if (!result.hasValue()) return callback(result.error(), result.error());
         if (!result.value().mask) {
           return callback(Error(ErrorId::ENCODE_COLOR_MASK_DATA_FAILED), Error(ErrorId::ENCODE_COLOR_MASK_DATA_FAILED));

@@ -30,9 +30,9 @@ void exportBlock(core::ServiceRegistry& services, ecs::Entity block, const std::
                  const ExportOptions& options, ExportCallback callback);
 
 // The export and a colour mask of it: pixels `maskColor` paints become that
-// colour in the mask, all others white. The mask colour setting is
-// `maskColor` for the time of the export and as before when the callback
-// runs. Errors besides those of exportBlock: "ENCODE.SVG_COLOR_MASK_UNSUPPORTED",
+// colour in the mask, all others white. The colour travels with the export
+// (ExportJob), so the mask colour setting stays as it is, also while the
+// export waits for loading blocks. Errors besides those of exportBlock: "ENCODE.SVG_COLOR_MASK_UNSUPPORTED",
 // "ENCODE.COLOR_MASK_DISABLED" for a white mask colour and
 // "ENCODE.COLOR_MASK_DATA_FAILED" when the mask does not encode.
 void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeType,

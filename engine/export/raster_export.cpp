@@ -127,8 +127,7 @@ Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity 
 Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                                     const std::string& mimeText, const ExportJob& job, const ExportArea& area,
                                     std::span<const std::uint8_t> profile, PixelBuffer& first) {
-  auto& main = services.get<entities::MainEntitiesService>().registry;
-  const types::Color maskColor = settings::getSettings(main).colorMaskingSettings.maskColor;
+  const types::Color maskColor = *job.maskColor;
   // The masking pass: its drawing request names the colour it masks.
   auto second = drawPass(services, block, area, maskColor, ErrorId::ENCODE_MASK_BUFFER_FAILED, 1);
   if (!second.hasValue()) return second.error();
@@ -161,11 +160,11 @@ Result<ExportedFile> exportRaster(core::ServiceRegistry& services, ecs::Entity b
   }
   const bool fromSurface = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
                            mimeType == types::MimeType::ImageWebp || mimeType == types::MimeType::OctetStream;
-  if (!job.withColorMask && fromSurface) return encodeSurface(services, block, mimeType, mimeText, job, area, profile);
+  if (!job.maskColor && fromSurface) return encodeSurface(services, block, mimeType, mimeText, job, area, profile);
   auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED,
-                        job.withColorMask ? 3 : 2);
+                        job.maskColor ? 3 : 2);
   if (!first.hasValue()) return first.error();
-  if (!job.withColorMask) {
+  if (!job.maskColor) {
     auto encoded = encodeExportPixels(services, first.value().pixmap, mimeType, mimeText, job, profile);
     if (!encoded.hasValue()) return encoded.error();
     return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
