@@ -36,9 +36,10 @@ struct Selection {
   float totalExtent = 0.0f;
 };
 
-bool boxOf(const ecs::Registry& registry, ecs::Entity block, glm::vec2& min, glm::vec2& max) {
+bool boxOf(const designblocks::LaidOutScene& laidOut, const ecs::Registry& registry, ecs::Entity block, glm::vec2& min,
+           glm::vec2& max) {
   const auto* local = registry.tryGet<scene::LocalToParent>(block);
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+  const auto* frame = laidOut.frame(block);
   if (local == nullptr || frame == nullptr) return false;
   const designblocks::BoundingBox bounds =
       designblocks::DesignBlockUtils::transformFrameBounds(local->value, *frame, glm::vec4(0.0f));
@@ -49,8 +50,8 @@ bool boxOf(const ecs::Registry& registry, ecs::Entity block, glm::vec2& min, glm
 
 // The entries of a call; `sortAxis` 0 or 1 keeps them sorted by min on that
 // axis (ties in arrival order), -1 keeps the list order.
-Selection select(const entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                 const std::vector<ecs::Entity>& blocks, int sortAxis) {
+Selection select(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                 const settings::QORSettings& settings, const std::vector<ecs::Entity>& blocks, int sortAxis) {
   const auto& registry = entities.registry;
   Selection selection;
   for (const ecs::Entity b : blocks) {
@@ -62,7 +63,7 @@ Selection select(const entities::SceneEntitiesService& entities, const settings:
       continue;
     }
     Entry entry{t};
-    if (!boxOf(registry, t, entry.min, entry.max)) continue;
+    if (!boxOf(laidOut, registry, t, entry.min, entry.max)) continue;
     if (!registry.allOf<Position>(t)) continue;
     if (!designblocks::isAllowedByScope(entities, settings, "layer/move", t)) continue;
     if (registry.allOf<designblocks::TransformLockedTag>(t)) continue;
@@ -106,8 +107,8 @@ float factor(types::VerticalBlockAlignment a) {
 
 // The reference of a single entry: its parent's own area (tracks skipped),
 // or a group parent's bounds. False when the parent cannot be measured.
-bool singleReference(const entities::SceneEntitiesService& entities, ecs::Entity block, glm::vec2& min,
-                     glm::vec2& max) {
+bool singleReference(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                     ecs::Entity block, glm::vec2& min, glm::vec2& max) {
   const auto& registry = entities.registry;
   const auto* parent = registry.tryGet<scene::Parent>(block);
   std::size_t steps = registry.alive() + 1;
@@ -117,17 +118,17 @@ bool singleReference(const entities::SceneEntitiesService& entities, ecs::Entity
   }
   if (parent == nullptr || !registry.valid(parent->value)) return false;
   const ecs::Entity p = parent->value;
-  if (registry.allOf<designblocks::Group>(p)) return boxOf(registry, p, min, max);
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(p);
+  if (registry.allOf<designblocks::Group>(p)) return boxOf(laidOut, registry, p, min, max);
+  const auto* frame = laidOut.frame(p);
   if (frame == nullptr) return false;
   min = {0.0f, 0.0f};
   max = {frame->dimensions.x, frame->dimensions.y};
   return true;
 }
 
-void distribute(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                const std::vector<ecs::Entity>& blocks, int axis) {
-  const Selection s = select(entities, settings, blocks, axis);
+void distribute(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                const settings::QORSettings& settings, const std::vector<ecs::Entity>& blocks, int axis) {
+  const Selection s = select(entities, laidOut, settings, blocks, axis);
   const std::size_t n = s.entries.size();
   if (n < 3) return;
   const float span = s.unionMax[axis] - s.unionMin[axis];
@@ -141,48 +142,51 @@ void distribute(entities::SceneEntitiesService& entities, const settings::QORSet
     }
     glm::vec2 move(0.0f);
     move[axis] = s.unionMin[axis] - e.min[axis] + offset;
-    moveBy(entities, e.block, move, false);
+    moveBy(entities, laidOut, e.block, move, false);
     offset += std::fabs(e.max[axis] - e.min[axis]) + gap;
   }
 }
 
 }  // namespace
 
-void alignBlocks(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                 std::vector<ecs::Entity> blocks, std::optional<types::HorizontalBlockAlignment> horizontal,
+void alignBlocks(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                 const settings::QORSettings& settings, std::vector<ecs::Entity> blocks,
+                 std::optional<types::HorizontalBlockAlignment> horizontal,
                  std::optional<types::VerticalBlockAlignment> vertical) {
-  const Selection s = select(entities, settings, blocks, -1);
+  const Selection s = select(entities, laidOut, settings, blocks, -1);
   if (s.entries.empty()) return;
   glm::vec2 refMin = s.unionMin;
   glm::vec2 refMax = s.unionMax;
-  if (s.entries.size() == 1 && !singleReference(entities, s.entries.front().block, refMin, refMax)) return;
+  if (s.entries.size() == 1 && !singleReference(entities, laidOut, s.entries.front().block, refMin, refMax)) return;
   const glm::vec2 refSize = refMax - refMin;
   for (const Entry& e : s.entries) {
     glm::vec2 move(0.0f);
     if (horizontal) move.x = (refSize.x - std::fabs(e.max.x - e.min.x)) * factor(*horizontal) + (refMin.x - e.min.x);
     if (vertical) move.y = (refSize.y - std::fabs(e.max.y - e.min.y)) * factor(*vertical) + (refMin.y - e.min.y);
-    moveBy(entities, e.block, move, false);
+    moveBy(entities, laidOut, e.block, move, false);
   }
 }
 
-void alignHorizontally(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                       std::vector<ecs::Entity> blocks, types::HorizontalBlockAlignment alignment) {
-  alignBlocks(entities, settings, std::move(blocks), alignment, std::nullopt);
+void alignHorizontally(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                       const settings::QORSettings& settings, std::vector<ecs::Entity> blocks,
+                       types::HorizontalBlockAlignment alignment) {
+  alignBlocks(entities, laidOut, settings, std::move(blocks), alignment, std::nullopt);
 }
 
-void alignVertically(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                     std::vector<ecs::Entity> blocks, types::VerticalBlockAlignment alignment) {
-  alignBlocks(entities, settings, std::move(blocks), std::nullopt, alignment);
+void alignVertically(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                     const settings::QORSettings& settings, std::vector<ecs::Entity> blocks,
+                     types::VerticalBlockAlignment alignment) {
+  alignBlocks(entities, laidOut, settings, std::move(blocks), std::nullopt, alignment);
 }
 
-void distributeHorizontally(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                            std::vector<ecs::Entity> blocks) {
-  distribute(entities, settings, blocks, 0);
+void distributeHorizontally(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                            const settings::QORSettings& settings, std::vector<ecs::Entity> blocks) {
+  distribute(entities, laidOut, settings, blocks, 0);
 }
 
-void distributeVertically(entities::SceneEntitiesService& entities, const settings::QORSettings& settings,
-                          std::vector<ecs::Entity> blocks) {
-  distribute(entities, settings, blocks, 1);
+void distributeVertically(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                          const settings::QORSettings& settings, std::vector<ecs::Entity> blocks) {
+  distribute(entities, laidOut, settings, blocks, 1);
 }
 
 }  // namespace qor::layout

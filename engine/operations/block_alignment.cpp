@@ -76,11 +76,9 @@ std::optional<Error> verdictAsGate(PreconditionVerdict verdict) {
 
 // The door of an alignment or a distribution: its refusal, else the scene
 // brought up to date, since the blocks move by their laid-out frames.
-Result<void> passGate(core::ServiceRegistry& services, PreconditionVerdict verdict) {
+Result<entities::UpToDate> passGate(core::ServiceRegistry& services, PreconditionVerdict verdict) {
   if (auto error = verdictAsGate(std::move(verdict))) return std::move(*error);
-  // The alignment below reads the laid-out frames itself.
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
-  return {};
+  return entities::bringSceneUpToDate(services, false);
 }
 
 const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
@@ -146,44 +144,54 @@ Result<bool> isDistributable(core::ServiceRegistry& services, const std::vector<
 
 Result<void> alignHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                                types::HorizontalBlockAlignment alignment) {
-  QOR_TRY_VOID(passGate(services, checkAlignable(services, blocks)));
+  QOR_TRY(const entities::UpToDate fresh, passGate(services, checkAlignable(services, blocks)));
   auto& entities = services.get<SceneEntitiesService>();
-  layout::alignHorizontally(entities, settingsOf(services), blocks, alignment);
+  layout::alignHorizontally(entities, designblocks::LaidOutScene(fresh, entities.registry), settingsOf(services),
+                            blocks, alignment);
   const ecs::Entity single = blocks.front();
   if (blocks.size() == 1 && entities.registry.allOf<designblocks::SyncedProperties>(single)) {
     // Each synced peer aligns itself within its own parent.
-    designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-        entities, single, "position/x", [alignment](core::ServiceRegistry& target, ecs::Entity other) {
-          layout::alignHorizontally(target.get<SceneEntitiesService>(), settingsOf(target), {other}, alignment);
-        });
+    const auto replay = [alignment](core::ServiceRegistry& target, const designblocks::LaidOutScene& laidOut,
+                                    ecs::Entity other) {
+      layout::alignHorizontally(target.get<SceneEntitiesService>(), laidOut, settingsOf(target), {other}, alignment);
+    };
+    designblocks::DesignBlockUtils::markSyncedPropertyDirty(entities, single, "position/x",
+                                                            designblocks::DesignBlockUtils::applyInPass(replay));
   }
   return {};
 }
 
 Result<void> alignVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks,
                              types::VerticalBlockAlignment alignment) {
-  QOR_TRY_VOID(passGate(services, checkAlignable(services, blocks)));
+  QOR_TRY(const entities::UpToDate fresh, passGate(services, checkAlignable(services, blocks)));
   auto& entities = services.get<SceneEntitiesService>();
-  layout::alignVertically(entities, settingsOf(services), blocks, alignment);
+  layout::alignVertically(entities, designblocks::LaidOutScene(fresh, entities.registry), settingsOf(services), blocks,
+                          alignment);
   const ecs::Entity single = blocks.front();
   if (blocks.size() == 1 && entities.registry.allOf<designblocks::SyncedProperties>(single)) {
-    designblocks::DesignBlockUtils::markSyncedPropertyDirty(
-        entities, single, "position/y", [alignment](core::ServiceRegistry& target, ecs::Entity other) {
-          layout::alignVertically(target.get<SceneEntitiesService>(), settingsOf(target), {other}, alignment);
-        });
+    const auto replay = [alignment](core::ServiceRegistry& target, const designblocks::LaidOutScene& laidOut,
+                                    ecs::Entity other) {
+      layout::alignVertically(target.get<SceneEntitiesService>(), laidOut, settingsOf(target), {other}, alignment);
+    };
+    designblocks::DesignBlockUtils::markSyncedPropertyDirty(entities, single, "position/y",
+                                                            designblocks::DesignBlockUtils::applyInPass(replay));
   }
   return {};
 }
 
 Result<void> distributeHorizontally(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
-  QOR_TRY_VOID(passGate(services, checkDistributable(services, blocks)));
-  layout::distributeHorizontally(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
+  QOR_TRY(const entities::UpToDate fresh, passGate(services, checkDistributable(services, blocks)));
+  auto& entities = services.get<SceneEntitiesService>();
+  layout::distributeHorizontally(entities, designblocks::LaidOutScene(fresh, entities.registry), settingsOf(services),
+                                 blocks);
   return {};
 }
 
 Result<void> distributeVertically(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
-  QOR_TRY_VOID(passGate(services, checkDistributable(services, blocks)));
-  layout::distributeVertically(services.get<SceneEntitiesService>(), settingsOf(services), blocks);
+  QOR_TRY(const entities::UpToDate fresh, passGate(services, checkDistributable(services, blocks)));
+  auto& entities = services.get<SceneEntitiesService>();
+  layout::distributeVertically(entities, designblocks::LaidOutScene(fresh, entities.registry), settingsOf(services),
+                               blocks);
   return {};
 }
 

@@ -317,6 +317,8 @@ class Aligning : public Turning {
     for (Entity b : blocks) out.push_back(reg().get<Position>(b).left.value);
     return out;
   }
+  // The frames the last runAll() laid out.
+  designblocks::LaidOutScene frames() { return designblocks::LaidOutScene::duringPass(reg()); }
   settings::QORSettings settings;
 };
 
@@ -325,25 +327,25 @@ TEST_F(Aligning, AlignsToTheCommonBounds) {
   const Entity b = laidOut(50, 0, 10, 10);
   const Entity c = laidOut(100, 0, 40, 10);
   runAll();
-  alignHorizontally(scene(), settings, {a, b, c}, types::HorizontalBlockAlignment::Left);
+  alignHorizontally(scene(), frames(), settings, {a, b, c}, types::HorizontalBlockAlignment::Left);
   EXPECT_EQ(lefts({a, b, c}), (std::vector<float>{10, 10, 10}));
   runAll();
   reg().patch<Position>(a, [](Position& p) { p.left.value = 10; });
   reg().patch<Position>(b, [](Position& p) { p.left.value = 50; });
   reg().patch<Position>(c, [](Position& p) { p.left.value = 100; });
   runAll();
-  alignHorizontally(scene(), settings, {a, b, c}, types::HorizontalBlockAlignment::Right);
+  alignHorizontally(scene(), frames(), settings, {a, b, c}, types::HorizontalBlockAlignment::Right);
   EXPECT_EQ(lefts({a, b, c}), (std::vector<float>{120, 130, 100}));
   runAll();
-  alignHorizontally(scene(), settings, {a, b, c}, types::HorizontalBlockAlignment::Center);
+  alignHorizontally(scene(), frames(), settings, {a, b, c}, types::HorizontalBlockAlignment::Center);
   EXPECT_EQ(lefts({a, b, c}), (std::vector<float>{110, 115, 100}));
 }
 
 TEST_F(Aligning, SingleBlockAlignsToItsParentLockedBlocksStay) {
   const Entity a = laidOut(10, 10, 100, 50);
   runAll();
-  alignHorizontally(scene(), settings, {a}, types::HorizontalBlockAlignment::Center);
-  alignVertically(scene(), settings, {a}, types::VerticalBlockAlignment::Bottom);
+  alignHorizontally(scene(), frames(), settings, {a}, types::HorizontalBlockAlignment::Center);
+  alignVertically(scene(), frames(), settings, {a}, types::VerticalBlockAlignment::Bottom);
   EXPECT_EQ(reg().get<Position>(a).left.value, 350.0f);
   EXPECT_EQ(reg().get<Position>(a).top.value, 550.0f);
 
@@ -353,7 +355,7 @@ TEST_F(Aligning, SingleBlockAlignsToItsParentLockedBlocksStay) {
   runAll();
   // The locked block neither moves nor widens the bounds: the free one is
   // alone, so it is aligned to the page.
-  alignHorizontally(scene(), settings, {locked, free}, types::HorizontalBlockAlignment::Left);
+  alignHorizontally(scene(), frames(), settings, {locked, free}, types::HorizontalBlockAlignment::Left);
   EXPECT_EQ(reg().get<Position>(locked).left.value, 0.0f);
   EXPECT_EQ(reg().get<Position>(free).left.value, 0.0f);
 }
@@ -362,7 +364,7 @@ TEST_F(Aligning, RotatedBlockAlignsByItsTurnedBounds) {
   const Entity a = laidOut(100, 100, 100, 50);
   reg().emplace<scene::EulerRotation>(a, scene::EulerRotation{{0, 0, glm::half_pi<float>()}});
   runAll();
-  alignHorizontally(scene(), settings, {a}, types::HorizontalBlockAlignment::Left);
+  alignHorizontally(scene(), frames(), settings, {a}, types::HorizontalBlockAlignment::Left);
   runAll();
   const auto& w = reg().get<scene::LocalToWorld>(a).value;
   const float x0 = (w * glm::vec4(0, 0, 0, 1)).x;
@@ -385,7 +387,7 @@ TEST_F(Aligning, DistributeGivesEqualGaps) {
     std::vector<Entity> blocks;
     for (auto [x, w] : c.boxes) blocks.push_back(laidOut(x, 300, w, 10));
     runAll();
-    distributeHorizontally(scene(), settings, blocks);
+    distributeHorizontally(scene(), frames(), settings, blocks);
     EXPECT_EQ(lefts(blocks), c.want);
     for (Entity b : blocks) reg().destroy(b);
     reg().get<scene::Children>(page).value.clear();
@@ -407,13 +409,13 @@ TEST_F(Aligning, GroupMembersMoveOnceAsTheirGroup) {
   reg().emplace<Position>(b, 200.0f, 0.0f);
   reg().emplace<Size>(b, 10.0f, 10.0f);
   runAll();
-  alignHorizontally(scene(), settings, {a, b}, types::HorizontalBlockAlignment::Left);
+  alignHorizontally(scene(), frames(), settings, {a, b}, types::HorizontalBlockAlignment::Left);
   EXPECT_EQ(reg().get<Position>(a).left.value, 0.0f);
   EXPECT_EQ(reg().get<Position>(b).left.value, 100.0f);
   // A denied move leaves every block where it is.
   runAll();
   settings.globalScopes.layer.move = types::GlobalScopeState::Deny;
-  alignHorizontally(scene(), settings, {a, b}, types::HorizontalBlockAlignment::Right);
+  alignHorizontally(scene(), frames(), settings, {a, b}, types::HorizontalBlockAlignment::Right);
   EXPECT_EQ(reg().get<Position>(a).left.value, 0.0f);
 }
 
