@@ -3,13 +3,13 @@
 // the export, not through the setting.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "api/tests/cpu_export_fixture.h"
+#include "api/tests/held_uri_resolver.h"
 
 namespace qor::testing {
 namespace {
@@ -74,12 +74,8 @@ TEST_F(ExportColorMaskTest, TheMaskColourSettingIsRestoredOnEveryPath) {
 // changes the export's colour (white would switch the mask off) nor is
 // overwritten when the export answers.
 TEST_F(ExportColorMaskTest, AWaitingExportKeepsItsColourOutOfTheSetting) {
-  std::function<void(QORResult<std::string>)> answer;
-  ASSERT_TRUE(qor()
-                  .setURIResolverAsync([&answer](const std::string&, std::function<void(QORResult<std::string>)> done) {
-                    answer = std::move(done);
-                  })
-                  .hasValue());
+  HeldUriAnswer answer;
+  ASSERT_TRUE(holdUriAnswers(qor(), answer));
   const Block picture = addColorRect(5.0f, 5.0f, 20.0f, 10.0f, kRed).first;
   const Block fill = qor().createFill("image").value();
   ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "https://example.test/held.png").hasValue());

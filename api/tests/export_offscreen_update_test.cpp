@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/tests/held_uri_resolver.h"
 #include "api/tests/png_export_capture.h"
 #include "api/tests/ready_resource.h"
 #include "api/tests/scene_frame_fixture.h"
@@ -189,12 +190,8 @@ class OffscreenPassProbe final : public entities::ISystem {
 // resolver) makes no further attempt, no pass over the scene, until the load
 // ends; the load's end wakes it, and it answers with the picture's error.
 TEST_F(OffscreenUpdateTest, AnExportWaitingOnALoadUnderWayRunsNoPassUntilTheLoadEnds) {
-  std::function<void(QORResult<std::string>)> answer;
-  ASSERT_TRUE(qor()
-                  .setURIResolverAsync([&answer](const std::string&, std::function<void(QORResult<std::string>)> done) {
-                    answer = std::move(done);
-                  })
-                  .hasValue());
+  HeldUriAnswer answer;
+  ASSERT_TRUE(holdUriAnswers(qor(), answer));
   const ecs::Entity picture = graphic(page, "rect", 10.0f, 10.0f, 20.0f, 20.0f, types::makeSRGBColor(0, 0, 0, 1));
   const Block fill = qor().createFill("image").value();
   ASSERT_TRUE(qor().setString(fill, "fill/image/imageFileURI", "https://example.test/held.png").hasValue());
