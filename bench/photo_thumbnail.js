@@ -1,6 +1,7 @@
-// A photo-upload server's thumbnail: a 4032 x 3024 JPEG with EXIF
-// orientation 6 (a phone's portrait photo) handed over as bytes, turned
-// upright, covered into 400 x 400 and written as JPEG of quality 0.8. The
+// A photo-upload server's thumbnail: a phone's photo of 12 or 48
+// megapixels (4032 x 3024 or 8064 x 6048), as JPEG with EXIF orientation 6
+// (held in portrait) or as PNG, handed over as bytes, turned upright,
+// covered into 400 x 400 and written as JPEG of quality 0.8. The
 // engine (one engine kept for every request: the bytes into a buffer, a
 // 400 x 400 page with a graphic whose image fill covers it, the page
 // exported, the page and the buffer destroyed) against sharp
@@ -17,7 +18,7 @@
 //   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save sharp)
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows one-core
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
-// [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
+// [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -33,9 +34,17 @@ const rounds = Number(option('--rounds', '5'));
 const seconds = Number(option('--seconds', '4'));
 const rowsWanted = option('--rows', 'one-core,concurrent').split(',');
 const saveDir = option('--save', '');
+const PHOTOS = {
+  'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
+  'jpeg-48mp': { width: 8064, height: 6048, format: 'jpeg' },
+  'png-12mp': { width: 4032, height: 3024, format: 'png' },
+  'png-48mp': { width: 8064, height: 6048, format: 'png' },
+};
+const photosWanted = option('--photos', Object.keys(PHOTOS).join(',')).split(',');
+for (const name of photosWanted) {
+  if (!PHOTOS[name]) throw new Error(`--photos: no photo ${name} (${Object.keys(PHOTOS).join(', ')})`);
+}
 
-const WIDTH = 4032;
-const HEIGHT = 3024;
 const THUMB = 400;
 const IN_FLIGHT = 4;
 
@@ -46,19 +55,19 @@ const percentile = (values, p) => {
 };
 
 // A photo's worth of detail: smooth light over the frame, a texture of
-// fine ripples and some noise, as stored (landscape; the tag turns it).
-function photoPixels() {
-  const rgb = Buffer.alloc(WIDTH * HEIGHT * 3);
+// fine ripples and some noise, as stored (landscape; a JPEG's tag turns it).
+function photoPixels(width, height) {
+  const rgb = Buffer.alloc(width * height * 3);
   let s = 12345;
-  for (let y = 0; y < HEIGHT; y++) {
-    for (let x = 0; x < WIDTH; x++) {
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
       s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
       const noise = (s >>> 24) / 32 - 4;
       const ripple = 24 * Math.sin(x / 7 + Math.sin(y / 23) * 3) * Math.cos(y / 11);
-      const at = (y * WIDTH + x) * 3;
-      rgb[at] = Math.max(0, Math.min(255, 60 + (150 * x) / WIDTH + ripple + noise));
-      rgb[at + 1] = Math.max(0, Math.min(255, 90 + (100 * y) / HEIGHT + ripple / 2 + noise));
-      rgb[at + 2] = Math.max(0, Math.min(255, 170 - (120 * y) / HEIGHT - ripple / 3 + noise));
+      const at = (y * width + x) * 3;
+      rgb[at] = Math.max(0, Math.min(255, 60 + (150 * x) / width + ripple + noise));
+      rgb[at + 1] = Math.max(0, Math.min(255, 90 + (100 * y) / height + ripple / 2 + noise));
+      rgb[at + 2] = Math.max(0, Math.min(255, 170 - (120 * y) / height - ripple / 3 + noise));
     }
   }
   return rgb;
@@ -137,13 +146,13 @@ function sharpThumbnails(sharp) {
   };
 }
 
-async function oneCore(photo, ours, theirs, sharp) {
+async function oneCore(name, photo, ours, theirs, sharp) {
   sharp.concurrency(1);
   const contestants = [['ours', ours], ['sharp', theirs]];
   const times = contestants.map(() => []);
-  for (const [name, c] of contestants) {
+  for (const [contestant, c] of contestants) {
     const out = await c.thumbnail(photo);
-    if (saveDir) fs.writeFileSync(path.join(saveDir, `thumbnail.${name}.jpg`), out);
+    if (saveDir) fs.writeFileSync(path.join(saveDir, `thumbnail.${name}.${contestant}.jpg`), out);
   }
   for (let r = 0; r < runs; r++) {
     for (let k = 0; k < contestants.length; k++) {
@@ -154,7 +163,7 @@ async function oneCore(photo, ours, theirs, sharp) {
     }
   }
   const [a, b] = times.map(median);
-  console.log(`${'one-core'.padEnd(11)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+  console.log(`${'one-core'.padEnd(11)} ${name.padEnd(10)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
 }
 
 // IN_FLIGHT requests at a time for `seconds`; the lateness of a 10-ms
@@ -186,7 +195,7 @@ async function underLoad(photo, contestant) {
 // (the first of a round alternating), so that a drift in the machine's speed
 // over the run reaches both: the ratio is the median of the rounds' ratios,
 // the timer's lateness is taken over all rounds.
-async function concurrent(photo, ours, theirs, sharp) {
+async function concurrent(name, photo, ours, theirs, sharp) {
   sharp.concurrency(os.availableParallelism());
   await ours.thumbnail(photo);
   await theirs.thumbnail(photo);
@@ -202,9 +211,9 @@ async function concurrent(photo, ours, theirs, sharp) {
     }
   }
   const ratios = rates[0].map((rate, r) => rate / rates[1][r]);
-  const text = contestants.map(([name], i) => `${name} ${median(rates[i]).toFixed(1)}/s, timer late p99 ` +
+  const text = contestants.map(([contestant], i) => `${contestant} ${median(rates[i]).toFixed(1)}/s, timer late p99 ` +
     `${percentile(late[i], 0.99).toFixed(1)} ms max ${Math.max(...late[i]).toFixed(1)} ms`);
-  console.log(`${'concurrent'.padEnd(11)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
+  console.log(`${'concurrent'.padEnd(11)} ${name.padEnd(10)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
     `cores, ${rounds} rounds of ${seconds} s; throughput ${median(ratios).toFixed(2)}x, rounds ` +
     `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
 }
@@ -213,20 +222,25 @@ async function main() {
   const root = process.env.VANTOR_BENCH_PEERS;
   const sharp = require(root ? path.join(root, 'sharp') : 'sharp');
   if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
-  const stored = await sharp(photoPixels(), { raw: { width: WIDTH, height: HEIGHT, channels: 3 } })
-    .jpeg({ quality: 90 }).toBuffer();
-  const photo = withOrientation(stored, 6);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'photo-thumbnail-bench-'));
   const ours = engineThumbnails(folder);
   const theirs = sharpThumbnails(sharp);
   try {
-    if (rowsWanted.includes('one-core')) await oneCore(photo, ours, theirs, sharp);
-    if (rowsWanted.includes('concurrent')) await concurrent(photo, ours, theirs, sharp);
+    for (const name of photosWanted) {
+      const { width, height, format } = PHOTOS[name];
+      const pixels = sharp(photoPixels(width, height), { raw: { width, height, channels: 3 } });
+      const photo = format === 'jpeg'
+        ? withOrientation(await pixels.jpeg({ quality: 90 }).toBuffer(), 6)
+        : await pixels.png().toBuffer();
+      if (rowsWanted.includes('one-core')) await oneCore(name, photo, ours, theirs, sharp);
+      if (rowsWanted.includes('concurrent')) await concurrent(name, photo, ours, theirs, sharp);
+      console.log(`(${name}: a ${width} x ${height} ${format.toUpperCase()} of ${(photo.length / 1024).toFixed(0)} KB` +
+        `${format === 'jpeg' ? ', orientation 6' : ''})`);
+    }
   } finally {
     ours.dispose();
     fs.rmSync(folder, { recursive: true, force: true });
   }
-  console.log(`(a ${WIDTH} x ${HEIGHT} JPEG of ${(photo.length / 1024).toFixed(0)} KB, orientation 6)`);
 }
 
 main().catch((error) => {
