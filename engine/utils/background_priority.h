@@ -8,7 +8,9 @@
 namespace qor::utils {
 
 // Lowers the calling thread's scheduling priority to that of background
-// work; nothing where the system does not allow it.
+// work for the thread that started it: on Linux ten nice steps below the
+// nice it started with (the starter's), at most to 19; once per thread.
+// Nothing where the system does not allow it.
 void runAsBackgroundWork() noexcept;
 
 }  // namespace qor::utils
