@@ -14,10 +14,15 @@
 //               a 10-ms interval timer fires while they run (p99 and max of
 //               its lateness); sharp with as many threads as the process has
 //               cores
+//   hold        how long setBufferData holds the JavaScript thread for an
+//               upload of 32 MB and of 131 MB, each into a new buffer
+//               (medians of --runs), against a copy of the same bytes made
+//               in JavaScript (Buffer.from)
 // sharp is not a dependency; install it outside the checkout and point at it:
 //   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save sharp)
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows one-core
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/photo_thumbnail.js --rows hold
 // [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
 'use strict';
 const fs = require('node:fs');
@@ -32,7 +37,7 @@ function option(name, fallback) {
 const runs = Number(option('--runs', '9'));
 const rounds = Number(option('--rounds', '5'));
 const seconds = Number(option('--seconds', '4'));
-const rowsWanted = option('--rows', 'one-core,concurrent').split(',');
+const rowsWanted = option('--rows', 'one-core,concurrent,hold').split(',');
 const saveDir = option('--save', '');
 const PHOTOS = {
   'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
@@ -218,6 +223,33 @@ async function concurrent(name, photo, ours, theirs, sharp) {
     `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
 }
 
+function hold(folder) {
+  const engine = createEngine(folder, 'cpu');
+  try {
+    for (const megabytes of [32, 131]) {
+      const upload = Buffer.alloc(megabytes << 20, 0x5a);
+      const ours = [];
+      const copies = [];
+      for (let r = 0; r < runs; r++) {
+        const uri = engine.createBuffer();
+        let start = process.hrtime.bigint();
+        engine.setBufferData(uri, 0, upload);
+        ours.push(Number(process.hrtime.bigint() - start) / 1e6);
+        engine.destroyBuffer(uri);
+        start = process.hrtime.bigint();
+        const copy = Buffer.from(upload);
+        copies.push(Number(process.hrtime.bigint() - start) / 1e6);
+        if (copy.length !== upload.length) throw new Error('copy lost bytes');
+      }
+      const [a, b] = [median(ours), median(copies)];
+      console.log(`${'hold'.padEnd(11)} ${`${megabytes} MB`.padEnd(10)} setBufferData ${a.toFixed(1)} ms  |  ` +
+        `Buffer.from ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+    }
+  } finally {
+    engine.dispose();
+  }
+}
+
 async function main() {
   const root = process.env.VANTOR_BENCH_PEERS;
   const sharp = require(root ? path.join(root, 'sharp') : 'sharp');
@@ -226,7 +258,8 @@ async function main() {
   const ours = engineThumbnails(folder);
   const theirs = sharpThumbnails(sharp);
   try {
-    for (const name of photosWanted) {
+    if (rowsWanted.includes('hold')) hold(folder);
+    for (const name of rowsWanted.some((row) => row !== 'hold') ? photosWanted : []) {
       const { width, height, format } = PHOTOS[name];
       const pixels = sharp(photoPixels(width, height), { raw: { width, height, channels: 3 } });
       const photo = format === 'jpeg'

@@ -15,6 +15,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
+#include "engine/utils/huge_pages.h"
 
 namespace qor::resource {
 
@@ -129,7 +130,13 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
     // The memory first (if that fails, the buffer is as it was); a gap before
     // `offset` reads as zeros, and what goes past the end is appended, not
     // zeroed and then overwritten.
-    if (buffer.size() < end) buffer.reserve(std::size_t(end));
+    if (buffer.size() < end) {
+      buffer.reserve(std::size_t(end));
+      // A large upload lands in fresh memory: on small pages its faults and
+      // their zeroing took four times the copy (164 ms for 131 MB), all on
+      // the host's thread.
+      utils::adviseHugePages(buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
+    }
     if (buffer.size() < offset) buffer.resize(offset, 0);
     const auto* from = reinterpret_cast<const std::uint8_t*>(bytes.bytes.get());
     const std::size_t overlap = std::min<std::size_t>(buffer.size() - offset, bytes.size);

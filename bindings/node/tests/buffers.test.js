@@ -132,3 +132,37 @@ test('buffers grow only up to the setting "buffers/maxSize", lengths converted a
   engine.setBufferData(uri, 0, new Uint8Array(64));
   assert.equal(engine.getBufferLength(uri), 64);
 });
+
+// Seeded bytes that a test can make again to compare with.
+function seededBytes(length, seed) {
+  const bytes = Buffer.allocUnsafeSlow(length);
+  let s = seed >>> 0;
+  for (let i = 0; i < length; i += 4) {
+    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+    bytes.writeUInt32LE(s, i);
+  }
+  return bytes;
+}
+
+test('an upload is the engine\'s own once setBufferData returns: the caller may change or let go of its bytes', async (t) => {
+  const engine = cpuEngine(t);
+  const length = 24 << 20;
+  const uri = engine.createBuffer();
+  // A view into the middle of its ArrayBuffer, written in two parts, the
+  // second appended past the end.
+  let upload = seededBytes(length + 8, 7).subarray(8);
+  engine.setBufferData(uri, 0, upload.subarray(0, 16 << 20));
+  engine.setBufferData(uri, 16 << 20, upload.subarray(16 << 20));
+  upload.fill(0xaa);
+  // Detached: its memory goes back to the allocator at once.
+  structuredClone(upload.buffer, { transfer: [upload.buffer] });
+  assert.equal(upload.length, 0);
+  upload = null;
+  // Memory of the same size taken and written by JavaScript meanwhile.
+  const other = Buffer.alloc(length + 8, 0x55);
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(engine.getBufferLength(uri), length);
+  const expected = seededBytes(length + 8, 7).subarray(8);
+  assert.equal(Buffer.compare(Buffer.from(engine.getBufferData(uri, 0, length)), expected), 0);
+  assert.equal(other[length], 0x55);
+});
