@@ -42,8 +42,8 @@ class Image {
 
   // A lazy image over the same bytes and budget that decodes reduced to
   // `maxSide` (a JPEG at the DCT scale that gives it, DecodeLimits::
-  // keepJpegScale; with `halved`, a JPEG to that scale's 2 x 2 average,
-  // DecodeLimits::halveJpegScale); nothing for an image made from pixels,
+  // keepJpegScale; with `halved`, a JPEG to that scale's first mipmap
+  // level, DecodeLimits::halveJpegScale); nothing for an image made from pixels,
   // or when `maxSide` would not make it smaller.
   std::shared_ptr<Image> makeReduced(int maxSide, bool halved = false) const;
 

@@ -89,11 +89,13 @@ struct DecodeLimits {
   // decodes at (at least maxSide on its longer side), where it would
   // otherwise be resampled to the size that fits maxSide exactly.
   bool keepJpegScale = false;
-  // With keepJpegScale: a JPEG that decodes at the scale maxSide asks for
-  // (the budget not reducing it further) and to at least 2 x 2 pixels gives
-  // the 2 x 2 average of that decode instead, the first level of its
-  // mipmaps (Mipmaps::build), made from its rows as they decode: the pixels
-  // a drawing of at most half that scale samples, without the scale's own.
+  // With keepJpegScale: a JPEG gives the first level of the mipmaps
+  // (Mipmaps::build) of the scale maxSide asks for, the pixels a drawing of
+  // at most half that scale samples, without the scale's own: the next DCT
+  // scale's decode, which is that level as near as makes no difference; at
+  // 1/8, which has no next, the 2 x 2 average of that decode (the budget not
+  // reducing it further, and to at least 2 x 2 pixels), made from its rows
+  // as they decode.
   bool halveJpegScale = false;
   // The filter a PNG is reduced with.
   CubicResampler downscale{};

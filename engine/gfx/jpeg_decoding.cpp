@@ -181,13 +181,22 @@ std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, 
     const unsigned side = std::max(cinfo.image_width, cinfo.image_height);
     while (denom < 8 && side / (denom * 2) >= unsigned(limits.maxSide)) denom *= 2;
   }
+  // The 2 x 2 average of a scale below 1/8 is the next scale's own decode as
+  // near as makes no difference (each block's low frequencies, from the same
+  // coefficients; at 1/8 exactly the block's mean): that scale is decoded
+  // instead, for a fraction of the inverse transforms, colour conversion
+  // and upsampling and without the averaging pass (a 48-megapixel photo's
+  // thumbnail took a fifth longer).
+  const bool halving = limits.halveJpegScale && limits.keepJpegScale && limits.maxSide > 0;
+  const bool nextScale = halving && denom < 8;
+  if (nextScale) denom *= 2;
   const unsigned asked = denom;
   for (;;) {
     cinfo.scale_num = 1;
     cinfo.scale_denom = denom;
     jpeg_calc_output_dimensions(&cinfo);
     const std::uint64_t output = pixelCount(cinfo.output_width, cinfo.output_height);
-    const bool halved = limits.halveJpegScale && limits.keepJpegScale && limits.maxSide > 0 && denom == asked &&
+    const bool halved = halving && !nextScale && denom == asked &&
                         cinfo.output_width >= 2 && cinfo.output_height >= 2;
     const JDIMENSION width = halved ? cinfo.output_width / 2 : cinfo.output_width;
     const JDIMENSION height = halved ? cinfo.output_height / 2 : cinfo.output_height;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -282,6 +284,40 @@ Bitmap randomPixels(std::mt19937& rng, int w, int h) {
   return std::move(*b);
 }
 
+// Opaque pixels with a photo's kind of detail: light that changes over the
+// frame, ripples a few pixels wide and a little noise.
+Bitmap smoothPixels(std::mt19937& rng, int w, int h) {
+  auto b = Bitmap::allocate(ImageInfo::makeN32Premul(w, h));
+  const double phase = double(rng() % 100);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = b->data() + std::size_t(y) * b->rowBytes() + std::size_t(x) * 4;
+      const double ripple = 30.0 * std::sin(x / 5.0 + phase) * std::cos(y / 7.0);
+      for (int c = 0; c < 3; ++c) {
+        const double v = 60.0 + 40.0 * c + 120.0 * x / w - 50.0 * y / h + ripple + double(rng() % 9);
+        p[c] = std::uint8_t(std::clamp(v, 0.0, 255.0));
+      }
+      p[3] = 255;
+    }
+  }
+  return std::move(*b);
+}
+
+// The mean of the channels' absolute differences over the pixels both
+// bitmaps have (sizes at most one apart); 255 where they are further apart.
+double meanDifference(const Bitmap& a, const Bitmap& b) {
+  if (std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1) return 255.0;
+  const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+  double sum = 0.0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w * 4; ++x) {
+      sum += std::abs(int(a.data()[std::size_t(y) * a.rowBytes() + std::size_t(x)]) -
+                      int(b.data()[std::size_t(y) * b.rowBytes() + std::size_t(x)]));
+    }
+  }
+  return w * h > 0 ? sum / (double(w) * h * 4.0) : 255.0;
+}
+
 TEST(ExifOrientationTest, TurningByStripsOrWholeGivesThePixelsTheDefinitionPlaces) {
   std::mt19937 rng(20261229);
   for (int round = 0; round < 60; ++round) {
@@ -329,19 +365,23 @@ TEST(ExifOrientationTest, ATurnedJpegDecodesToTheStoredDecodeTurned) {
   }
 }
 
-// A JPEG decoded halved is the first mipmap level of its decode at the same
-// scale, turned or not, along odd sides and even (the pairs of rows and
-// columns start where the upright picture's do), over several strips of
-// rows; its plan has the size it decodes to.
+// A JPEG decoded halved is the first mipmap level of its decode at the scale
+// maxSide asks for: below 1/8 the next scale's own decode, which differs
+// from that level only as two downscaling filters do; at 1/8 that level
+// exactly.
+// Turned or not, along odd sides and even (the pairs of rows and columns
+// start where the upright picture's do), over several strips of rows; its
+// plan has the size it decodes to.
 TEST(ExifOrientationTest, AHalvedJpegIsTheFirstMipmapLevelOfItsScale) {
   std::mt19937 rng(20261230);
-  for (int round = 0; round < 32; ++round) {
+  int nextScales = 0, eighths = 0;
+  for (int round = 0; round < 40; ++round) {
     const int w = 8 + int(rng() % 500), h = 8 + int(rng() % 500);
     const int o = 1 + int(rng() % 8);
-    const int maxSide = std::max(w, h) >> (rng() % 4);
+    const int side = std::max(w, h);
+    const int maxSide = round % 5 == 0 ? std::max(1, side / 8) : side >> (rng() % 3);
     SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", maxSide " << maxSide);
-    Bitmap pixels = randomPixels(rng, w, h);
-    for (std::size_t i = 3; i < pixels.byteSize(); i += 4) pixels.data()[i] = 255;
+    Bitmap pixels = smoothPixels(rng, w, h);
     const Bytes plain = *encodeJpeg(pixels.pixmap(), 90);
     const Bytes jpeg = o == 1 ? plain : jpegWithExif(plain, tiffWithOrientation(std::uint16_t(o)));
     const DecodeLimits scaled{.maxSide = maxSide, .keepJpegScale = true};
@@ -353,12 +393,28 @@ TEST(ExifOrientationTest, AHalvedJpegIsTheFirstMipmapLevelOfItsScale) {
     ASSERT_TRUE(whole.has_value()) << whole.error();
     ASSERT_TRUE(half.has_value()) << half.error();
     ASSERT_TRUE(plan.has_value()) << plan.error();
-    const auto levels = Mipmaps::build(whole->pixmap());
-    ASSERT_TRUE(levels);
-    EXPECT_TRUE(samePixels(*half, levels->level(0)));
     EXPECT_EQ(plan->width, half->width());
     EXPECT_EQ(plan->height, half->height());
+    const auto levels = Mipmaps::build(whole->pixmap());
+    ASSERT_TRUE(levels);
+    int scale = 1;
+    while (scale < 8 && (side + scale - 1) / scale != std::max(whole->width(), whole->height())) scale *= 2;
+    if (scale == 8) {
+      ++eighths;
+      EXPECT_TRUE(samePixels(*half, levels->level(0)));
+      continue;
+    }
+    ++nextScales;
+    auto next = decodeImage(jpeg, DecodeLimits{.maxSide = side / (2 * scale), .keepJpegScale = true});
+    ASSERT_TRUE(next.has_value()) << next.error();
+    EXPECT_TRUE(samePixels(*half, *next));
+    // The two filters part on ripples a few pixels wide, and along an odd
+    // side the level's pairs start half a pixel off the next scale's blocks;
+    // a wrong turn or size is far beyond this.
+    EXPECT_LE(meanDifference(*half, levels->level(0)), 8.0);
   }
+  EXPECT_GE(nextScales, 10);
+  EXPECT_GE(eighths, 4);
 }
 
 // Where the budget makes the decode smaller than the scale asked for, the
@@ -434,8 +490,10 @@ TEST(ExifOrientationTest, EveryRowOfACmykJpegIsConverted) {
     limits.halveJpegScale = halved;
     auto decoded = decodeImage(jpeg, limits);
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
-    const Bitmap turned = turnedPixelByPixel(cmykAsLibjpegDecodesIt(plain, 8 >> shift), o);
-    if (halved) {
+    // Halved above 1/8: the next scale's own decode.
+    const int eighths = halved && shift < 3 ? 8 >> (shift + 1) : 8 >> shift;
+    const Bitmap turned = turnedPixelByPixel(cmykAsLibjpegDecodesIt(plain, eighths), o);
+    if (halved && shift == 3) {
       EXPECT_TRUE(samePixels(*decoded, Mipmaps::build(turned.pixmap())->level(0)));
     } else {
       EXPECT_TRUE(samePixels(*decoded, turned));
