@@ -60,6 +60,9 @@ class Image {
   // The pixels decoding works through (DecodePlan::workPixels) for a lazy
   // image; 0 for one made from pixels.
   std::uint64_t decodeWork() const { return work_; }
+  // The bytes of the file a lazy image decodes from; 0 for one made from
+  // pixels.
+  std::size_t encodedSize() const { return encoded_.size(); }
 
   // The pixels, decoding them first for a lazy image; nullptr when decoding
   // failed (the error is kept in `decodeError`). Thread-safe.

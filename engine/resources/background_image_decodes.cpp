@@ -34,7 +34,9 @@ bool BackgroundImageDecodes::pixelsReady(const std::string& uri, const std::shar
   // The job goes on to the mipmaps after the pixels: it has ended only once
   // both are there.
   if (found != jobs_.end() && found->second.image == image) return hasEnded(found->second.decoded);
-  if (image->hasDecodeEnded() || image->decodeWork() < kMinimumWork) return true;
+  if (image->hasDecodeEnded() || (image->decodeWork() < kMinimumWork && image->encodedSize() < kMinimumEncodedBytes)) {
+    return true;
+  }
   if (found != jobs_.end()) {
     abandon(found->second);
     jobs_.erase(found);

@@ -1,9 +1,9 @@
 // The decoding of large pictures on threads of their own, so that the
 // engine thread (in the module, the host's JavaScript thread) never waits
 // for their pixels: a lazy raster image whose decode works through at
-// least kMinimumWork pixels is decoded, and its mipmaps built, by a job of
-// its own, and whoever needs its pixels asks again in a later update until
-// the job has ended. The jobs run below the engine thread
+// least kMinimumWork pixels, or whose file has kMinimumEncodedBytes, is
+// decoded, and its mipmaps built, by a job of its own, and whoever needs
+// its pixels asks again in a later update until the job has ended. The jobs run below the engine thread
 // (utils::runAsBackgroundWork), so that a host's event loop keeps its pace
 // while they fill the cores. No more jobs work at once than the process
 // has cores (DecodeSlots); the others wait for a slot.
@@ -35,6 +35,11 @@ class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
   // work of a reduced decode is counted as the decoder counts it
   // (gfx::DecodePlan::workPixels).
   static constexpr std::uint64_t kMinimumWork = std::uint64_t(1) << 21;
+  // A file of a megabyte and up, whatever it decodes to: a JPEG's work is
+  // counted at the scale it decodes at, but its decoder reads every
+  // coefficient of the file all the same (the 2 MB of a 12-megapixel photo
+  // drawn at 400 pixels: 25 ms).
+  static constexpr std::size_t kMinimumEncodedBytes = std::size_t(1) << 20;
 
   explicit BackgroundImageDecodes(entities::SceneEntitiesService& scene);
   ~BackgroundImageDecodes() override;

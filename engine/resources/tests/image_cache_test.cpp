@@ -5,10 +5,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/entities/entities_service.h"
+#include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_encoder.h"
 #include "engine/gfx/mipmaps.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/background_image_decodes.h"
@@ -233,6 +236,42 @@ TEST(ImageCacheTest, LargePicturesDecodeOnAThreadOfTheirOwnAndWakeTheirBlocks) {
   EXPECT_EQ(getDecodedImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
   EXPECT_EQ(getDecodedImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
   EXPECT_FALSE(decodes.hasHookWork());
+}
+
+// A large JPEG drawn small decodes at a small scale, which counts as little
+// work; the decoder still reads the whole file, so the size of the file
+// sends it to a thread too, and only a small file decodes at once.
+TEST(ImageCacheTest, ALargeFileDecodesOnAThreadOfItsOwnAtAnyScale) {
+  MediaServices env;
+  auto& decodes =
+      env.services.add(std::make_unique<BackgroundImageDecodes>(env.services.get<entities::SceneEntitiesService>()));
+  // Noise keeps a JPEG large: about 1.2 MB for these 1024 x 1024 pixels.
+  auto noise = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(1024, 1024));
+  ASSERT_TRUE(noise);
+  std::uint32_t seed = 99;
+  for (std::size_t i = 0; i < noise->byteSize(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise->data()[i] = (i % 4 == 3) ? 255 : std::uint8_t(seed >> 24);
+  }
+  auto large = gfx::encodeJpeg(noise->pixmap(), 95);
+  ASSERT_TRUE(large.hasValue());
+  ASSERT_GE(large->size(), BackgroundImageDecodes::kMinimumEncodedBytes);
+  auto small = gfx::encodeJpeg(noise->pixmap(), 10);
+  ASSERT_TRUE(small.hasValue());
+  ASSERT_LT(small->size(), BackgroundImageDecodes::kMinimumEncodedBytes);
+  const gfx::DecodeLimits drawnSmall{.maxSide = 128, .keepJpegScale = true};
+  for (const auto& [uri, bytes, apart] : {std::tuple{"mem://large.jpg", *large, true},
+                                          std::tuple{"mem://small.jpg", *small, false}}) {
+    SCOPED_TRACE(uri);
+    auto image = gfx::Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(bytes), drawnSmall);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    ASSERT_LT((*image)->decodeWork(), BackgroundImageDecodes::kMinimumWork);
+    EXPECT_EQ(decodes.pixelsReady(uri, *image), !apart);
+    EXPECT_EQ(decodes.isDecoding(uri) || (apart && (*image)->hasDecodeEnded()), apart);
+    endBackgroundDecodes(decodes);
+    EXPECT_TRUE(decodes.pixelsReady(uri, *image));
+    EXPECT_EQ((*image)->width(), 128);
+  }
 }
 
 TEST(ImageCacheTest, AJobWhosePictureWasReplacedEndsUnwatched) {
