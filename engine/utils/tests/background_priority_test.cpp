@@ -76,7 +76,8 @@ TEST(BackgroundPriorityTest, RunsTenStepsBelowItsCallerDownToTheLowest) {
     EXPECT_EQ(levels.background, background) << "caller at " << caller;
     EXPECT_EQ(levels.callerAfter, caller) << "caller at " << caller;
   }
-  EXPECT_GE(checked, 3);
+  // 19 at least may always be set.
+  EXPECT_GE(checked, 1);
 }
 #endif
 
