@@ -38,8 +38,8 @@ class PcmFileDecoder {
   // codec: "wav" or "mp3". A file of more channels than `maxChannels` (the
   // setting "audioDecoding/maxChannels"; 0 or less: any) is refused before
   // anything is read. Errors: "AUDIO.UNSUPPORTED_CODEC",
-  // "AUDIO.DECODER_INIT_FAILED" (with the reader's result code),
-  // "UTILS.SETTING_LIMIT_EXCEEDED".
+  // "AUDIO.DECODER_INIT_FAILED" (with the reader's result code), those of
+  // openWavReader and openMp3Reader, "UTILS.SETTING_LIMIT_EXCEEDED".
   static Result<std::unique_ptr<PcmFileDecoder>> open(types::Data data, std::string_view codec,
                                                       std::uint32_t sampleRate, std::uint32_t channels,
                                                       int maxChannels);
@@ -66,6 +66,9 @@ class PcmFileDecoder {
 };
 
 Result<std::unique_ptr<NativePcmReader>> openWavReader(types::Data data);
+// ID3v2 tags are skipped unread; a file whose first tag declares more bytes
+// than the file holds is refused with "COMPUTE.MP3_PARSE_TRACK_DATA_FAILED"
+// (the tag's and the file's sizes as its context).
 Result<std::unique_ptr<NativePcmReader>> openMp3Reader(types::Data data);
 
 }  // namespace qor::audio
