@@ -52,8 +52,8 @@ async function pumped(engine, promise) {
   }
 }
 
-function describeError(error) {
-  return `refused: ${String(error && error.message ? error.message : error).slice(0, 100)}`;
+function describeError(error, length = 100) {
+  return `refused: ${String(error && error.message ? error.message : error).slice(0, length)}`;
 }
 
 // A page drawn with an image fill of the given URI, exported to PNG: what the
@@ -336,7 +336,175 @@ const cases = {
   'effected-block-20k-at-200': (context) =>
     exportBlurredBlock(context, 20000, { target: 200, effects: ['pixelize', 'glow', 'adjustments'] }),
   ...require('./hostile_documents.js'),
+  ...failingFileCases(),
 };
+
+// Files that fail, and how the engine says so: the message in full (it
+// names the reason and the file), the time and the memory it took. The
+// inputs come from the generators the module's tests use.
+const tests = path.join(__dirname, '..', 'bindings', 'node', 'tests');
+const describeFully = (error) => describeError(error, 400).replace(/\n$/, '');
+
+async function outcomeOf(engine, promise) {
+  try {
+    await pumped(engine, promise);
+    return 'succeeded';
+  } catch (error) {
+    return describeFully(error);
+  }
+}
+
+function writeFile(dir, name, bytes) {
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, bytes);
+  return `file://${file}`;
+}
+
+// The image of `bytes` added to an image fill's source set.
+function addToSourceSet({ engine, dir }, bytes, name) {
+  const uri = writeFile(dir, name, bytes);
+  const fill = engine.createFill('image');
+  pageWithFill(engine, fill);
+  return outcomeOf(engine, engine.addImageFileURIToSourceSet(fill, 'fill/image/sourceSet', uri));
+}
+
+// An audio block of `bytes` loaded, then its page exported.
+async function loadSound({ engine, dir }, bytes, name) {
+  const uri = writeFile(dir, name, bytes);
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setDuration(page, 1);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', uri);
+  engine.appendChild(page, audio);
+  const loaded = await outcomeOf(engine, engine.forceLoadAVResource(audio));
+  const exported = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'));
+  return `load ${loaded}; export ${exported}; ${JSON.stringify(engine.getState(audio))}`;
+}
+
+// The mixed sound of an audio block of `bytes`.
+async function mixSound({ engine, dir }, bytes, name) {
+  const uri = writeFile(dir, name, bytes);
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setDuration(page, 1);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', uri);
+  engine.appendChild(page, audio);
+  const result = new Promise((resolve, reject) => {
+    engine.exportAudioToBuffer(page, 0, 1, 'audio/wav', () => {},
+      (error, data) => (error ? reject(error) : resolve(data)), {});
+  });
+  return outcomeOf(engine, result);
+}
+
+// A 1,500-frame animated PNG of 1000 × 1000 (150 s) as a video fill,
+// exported at its last frame and at a second before: the time of each.
+// Every frame covers the canvas, or (`partial`) all but the first are
+// squares of 200 drawn over what the frames before left.
+async function exportLongApng({ engine, dir }, partial) {
+  const { animatedPng } = require(path.join(tests, 'media_files.js'));
+  const side = 1000;
+  const frames = Array.from({ length: 1500 }, (_, i) => {
+    const rgba = [i % 256, (i * 7) % 256, (i * 13) % 256, 255];
+    if (!partial || i === 0) return rgba;
+    return { rgba: [i % 200, 255 - (i % 200), 40, 255], rect: [(i * 37) % 800, (i * 53) % 800, 200, 200], blend: 1 };
+  });
+  const uri = writeFile(dir, 'long.png', animatedPng(side, side, frames));
+  const scene = engine.createVideoScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, side);
+  engine.setHeight(page, side);
+  engine.setDuration(page, 150);
+  const fill = engine.createFill('video');
+  engine.setString(fill, 'fill/video/fileURI', uri);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setWidth(graphic, side);
+  engine.setHeight(graphic, side);
+  engine.setDuration(graphic, 150);
+  engine.setFill(graphic, fill);
+  engine.appendChild(page, graphic);
+  await pumped(engine, engine.forceLoadAVResource(fill));
+  const times = [];
+  for (const at of [149.95, 148.95]) {
+    engine.setPlaybackTime(page, at);
+    const start = process.hrtime.bigint();
+    const outcome = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'));
+    times.push(`${outcome} at ${at} s in ${(Number(process.hrtime.bigint() - start) / 1e9).toFixed(2)} s`);
+  }
+  return times.join(', ');
+}
+
+function failingFileCases() {
+  return {
+    async 'base-path-non-ascii'({ dir }) {
+      const folder = path.join(dir, 'bilder-ü');
+      fs.mkdirSync(folder);
+      const engine = require('..').createEngine(`file://${folder}/`, 'cpu');
+      const scene = engine.createScene();
+      const page = engine.create('page');
+      engine.setWidth(page, 200);
+      engine.setHeight(page, 100);
+      engine.appendChild(scene, page);
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.setWidth(text, 180);
+      engine.replaceText(text, 'Grüße');
+      const outcome = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'));
+      engine.dispose();
+      return outcome;
+    },
+    'source-set-png-900mp': (context) =>
+      addToSourceSet(context, require(path.join(tests, 'fixtures', 'image_bombs.js')).pngHeaderBomb(), 'huge.png'),
+    'source-set-noise': (context) =>
+      addToSourceSet(context, require(path.join(tests, 'fixtures', 'hostile_files.js')).noiseBytes(4096), 'noise.png'),
+    'source-set-heif': (context) =>
+      addToSourceSet(context, require(path.join(tests, 'fixtures', 'hostile_files.js')).heifFile(), 'photo.heic'),
+    async 'image-cut-png'(context) {
+      const { encodePng } = require(path.join(tests, 'image_files.js'));
+      const png = encodePng(64, 64, (x, y) => [x * 4, y * 4, (x ^ y) & 255, 255]);
+      return exportImage(context, png.subarray(0, png.length - 200), 'cut.png');
+    },
+    async 'image-cut-jpeg'(context) {
+      // The JPEG is an export of another engine's page.
+      const other = require('..').createEngine('', 'cpu');
+      const { page } = pageWithFill(other, other.createFill('color'));
+      const jpeg = Buffer.from(await pumped(other, other.exportToBuffer(page, 'image/jpeg')));
+      other.dispose();
+      return exportImage(context, jpeg.subarray(0, jpeg.length >> 1), 'cut.jpg');
+    },
+    'audio-noise-m4a': (context) =>
+      loadSound(context, require(path.join(tests, 'fixtures', 'hostile_files.js')).noiseBytes(3000), 'x.m4a'),
+    'audio-noise-wav': (context) =>
+      loadSound(context, require(path.join(tests, 'fixtures', 'hostile_files.js')).noiseBytes(3000), 'x.wav'),
+    'mp3-id3-256m': (context) =>
+      mixSound(context, require(path.join(tests, 'fixtures', 'hostile_files.js')).mp3WithOversizedTag(), 'tag.mp3'),
+    async 'archive-ratio'({ engine }) {
+      const { storedZip } = require(path.join(tests, 'zip_files.js'));
+      const zip = storedZip([{ name: 'scene.scene', data: Buffer.alloc(64 << 20, 32), deflated: true }]);
+      const uri = engine.createBuffer();
+      engine.setBufferData(uri, 0, new Uint8Array(zip));
+      return outcomeOf(engine, engine.loadSceneFromArchiveURL(uri));
+    },
+    async 'asset-documents'({ engine }) {
+      const { malformedAssetDocuments } = require(path.join(tests, 'fixtures', 'hostile_files.js'));
+      return malformedAssetDocuments.map(([name, text]) => {
+        try {
+          engine.addLocalAssetSourceFromJSONString(text);
+          return `${name}: added`;
+        } catch (error) {
+          return `${name}: ${describeFully(error)}`;
+        }
+      }).join('; ');
+    },
+    'apng-1500-end': (context) => exportLongApng(context, false),
+    'apng-1500-end-partial': (context) => exportLongApng(context, true),
+  };
+}
 
 // The image bombs come from the generator the module's tests use.
 function imageBombCases() {

@@ -123,26 +123,31 @@ function pngChunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-// An animated PNG of solid frames ([r, g, b, a] each), each lasting
-// `delay` ([numerator, denominator] of a second; 100 ms by default).
-function animatedPng(width, height, colors, delay = [10, 100]) {
+// An animated PNG of solid frames, each lasting `delay` ([numerator,
+// denominator] of a second; 100 ms by default). A frame is [r, g, b, a],
+// which covers the canvas, or { rgba, rect: [x, y, width, height],
+// dispose, blend } with the frame's dispose and blend operations (0 unless
+// given).
+function animatedPng(width, height, frames, delay = [10, 100]) {
   const u32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32BE(v >>> 0); return b; };
   const ihdr = Buffer.concat([u32(width), u32(height), Buffer.from([8, 6, 0, 0, 0])]);
-  const chunks = [pngChunk('IHDR', ihdr), pngChunk('acTL', Buffer.concat([u32(colors.length), u32(0)]))];
+  const chunks = [pngChunk('IHDR', ihdr), pngChunk('acTL', Buffer.concat([u32(frames.length), u32(0)]))];
   let sequence = 0;
-  // Frames of one colour share their compressed pixels: the long animations
-  // repeat one colour thousands of times.
+  // Frames of one colour and size share their compressed pixels: the long
+  // animations repeat one colour thousands of times.
   const compressed = new Map();
-  colors.forEach((color, i) => {
-    const key = color.join();
+  frames.forEach((frame, i) => {
+    const { rgba, rect = [0, 0, width, height], dispose = 0, blend = 0 } = Array.isArray(frame) ? { rgba: frame } : frame;
+    const [x, y, w, h] = rect;
+    const key = `${rgba.join()} ${w} ${h}`;
     if (!compressed.has(key)) {
-      const rows = [];
-      for (let y = 0; y < height; y++) rows.push(Buffer.from([0, ...Array(width).fill(color).flat()]));
-      compressed.set(key, zlib.deflateSync(Buffer.concat(rows)));
+      const row = Buffer.alloc(1 + 4 * w);
+      for (let x = 0; x < w; x++) row.set(rgba, 1 + 4 * x);
+      compressed.set(key, zlib.deflateSync(Buffer.concat(Array(h).fill(row))));
     }
     const data = compressed.get(key);
-    const fctl = Buffer.concat([u32(sequence++), u32(width), u32(height), u32(0), u32(0),
-      Buffer.from([delay[0] >> 8, delay[0] & 0xFF, delay[1] >> 8, delay[1] & 0xFF, 0, 0])]);
+    const fctl = Buffer.concat([u32(sequence++), u32(w), u32(h), u32(x), u32(y),
+      Buffer.from([delay[0] >> 8, delay[0] & 0xFF, delay[1] >> 8, delay[1] & 0xFF, dispose, blend])]);
     chunks.push(pngChunk('fcTL', fctl));
     chunks.push(i === 0 ? pngChunk('IDAT', data) : pngChunk('fdAT', Buffer.concat([u32(sequence++), data])));
   });

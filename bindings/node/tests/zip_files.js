@@ -31,7 +31,8 @@ function readZipEntries(bytes) {
   return entries;
 }
 
-// A stored archive of [{ name, data }]. An entry may also carry
+// An archive of [{ name, data }], stored (or deflated where an entry says
+// `deflated: true`). An entry may also carry
 // `descriptor` (a data descriptor after its data, the local header's CRC-32
 // and sizes at zero, the flag in both headers; its fields may be given:
 // { crc, size }) and `local` (what its local header says instead: { name,
@@ -40,9 +41,10 @@ function storedZip(entries) {
   const locals = [];
   const centrals = [];
   let offset = 0;
-  for (const { name, data, descriptor, local = {} } of entries) {
-    const bytes = Buffer.from(data);
-    const crc = crc32(bytes);
+  for (const { name, data, descriptor, deflated, local = {} } of entries) {
+    const plain = Buffer.from(data);
+    const crc = crc32(plain);
+    const bytes = deflated ? zlib.deflateRawSync(plain, { level: 9 }) : plain;
     const nameBytes = Buffer.from(name, 'utf8');
     const localName = Buffer.from(local.name ?? name, 'utf8');
     const flags = descriptor ? 8 : 0;
@@ -50,18 +52,20 @@ function storedZip(entries) {
     header.writeUInt32LE(0x04034b50, 0);
     header.writeUInt16LE(20, 4);
     header.writeUInt16LE(local.flags ?? flags, 6);
+    header.writeUInt16LE(deflated ? 8 : 0, 8);
     header.writeUInt32LE(local.crc ?? (descriptor ? 0 : crc), 14);
     header.writeUInt32LE(local.size ?? (descriptor ? 0 : bytes.length), 18);
-    header.writeUInt32LE(local.size ?? (descriptor ? 0 : bytes.length), 22);
+    header.writeUInt32LE(local.size ?? (descriptor ? 0 : plain.length), 22);
     header.writeUInt16LE(localName.length, 26);
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
     central.writeUInt16LE(20, 4);
     central.writeUInt16LE(20, 6);
     central.writeUInt16LE(flags, 8);
+    central.writeUInt16LE(deflated ? 8 : 0, 10);
     central.writeUInt32LE(crc, 16);
     central.writeUInt32LE(bytes.length, 20);
-    central.writeUInt32LE(bytes.length, 24);
+    central.writeUInt32LE(plain.length, 24);
     central.writeUInt16LE(nameBytes.length, 28);
     central.writeUInt32LE(offset, 42);
     locals.push(header, localName, bytes);
@@ -71,7 +75,7 @@ function storedZip(entries) {
       fields.writeUInt32LE(0x08074b50, 0);
       fields.writeUInt32LE(descriptor.crc ?? crc, 4);
       fields.writeUInt32LE(bytes.length, 8);
-      fields.writeUInt32LE(descriptor.size ?? bytes.length, 12);
+      fields.writeUInt32LE(descriptor.size ?? plain.length, 12);
       locals.push(fields);
       offset += fields.length;
     }
