@@ -9,6 +9,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/asset_source_document_loading.h"
+#include "engine/settings/base_path.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor {
@@ -18,7 +19,8 @@ QORResult<std::string> QORAssetsApi::addLocalAssetSourceFromJSONString(
     const std::optional<std::vector<std::string>>& matcher) {
   const settings::QORSettings& settings =
       settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry);
-  const std::string base = basePath.has_value() ? *basePath : settings.basePath;
+  // A base path given here is kept as the setting is (base_path.h).
+  const std::string base = basePath.has_value() ? settings::basePathAsUri(*basePath) : settings.basePath;
   // A new source applies its assets the engine's default way.
   auto create = [this](const std::string& id) { (void)addLocalAssetSource(id, {}, {}, {}); };
   return toFacadeResult(assets::addLocalAssetSourceFromDocument(servicesOf(facade()).get<assets::AssetRegistry>(), json,

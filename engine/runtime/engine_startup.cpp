@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_cleanup_service.h"
@@ -12,6 +13,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
 #include "engine/serialize/spot_color_registry.h"
+#include "engine/settings/base_path.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::runtime {
@@ -50,9 +52,11 @@ void clearEntities(entities::BaseEntitiesService& service, ecs::Registry& regist
 
 void applyStartSettings(core::ServiceRegistry& services, const settings::QORSettings& settings) {
   auto& registry = services.get<entities::MainEntitiesService>().registry;
-  settings::getSettings(registry) = settings;
+  settings::QORSettings& kept = settings::getSettings(registry);
+  kept = settings;
+  kept.basePath = settings::basePathAsUri(std::move(kept.basePath));
   settings::notifySettingsChanged(registry);
-  setIcuDataDirectory(services, settings.basePath);
+  setIcuDataDirectory(services, kept.basePath);
   auto& spotColors = services.get<scene::SpotColorRegistry>();
   spotColors.setRGBApproximation("CutContour", types::RGBColor{1.0f, 0.2f, 221.0f / 255.0f});
   spotColors.setRGBApproximation("PerfCutContour", types::RGBColor{0.0f, 216.0f / 255.0f, 164.0f / 255.0f});

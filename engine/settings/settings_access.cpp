@@ -6,6 +6,7 @@
 
 #include "engine/ecs/registry.h"
 #include "engine/reflection/reflection_utils.h"
+#include "engine/settings/base_path.h"
 #include "engine/types/uri.h"
 
 namespace qor::settings {
@@ -48,6 +49,8 @@ Result<void> writeSetting(QORSettings& settings, std::string_view keyPath, const
   // Replacing the "camera" group must not reach the safe-area insets, which
   // have no key path and are written (and checked) by their own setter.
   scratch.camera.safeAreaInsets = settings.camera.safeAreaInsets;
+  // URIs are joined onto the base path: it is kept as a URI of ASCII text.
+  scratch.basePath = basePathAsUri(std::move(scratch.basePath));
   auto written = reflection::ReflectionUtils::getValueByKeyPath(keyPath, reflection::MetaAny::constRef(scratch));
   const std::optional<double> bad =
       written.hasValue() ? findNonFiniteNumber(written.value()) : findNonFiniteNumber(reflection::MetaAny::constRef(scratch));

@@ -48,7 +48,8 @@ Result<reflection::MetaAny> readSetting(const QORSettings& settings, std::string
 // that does not convert, or that puts a non-finite number into the record
 // ("EDITOR.VALUE_NOT_FINITE"), leaves the record as it was. Members without
 // a key path (the safe-area insets inside "camera") keep their values even
-// when their group is replaced. Raises no signal.
+// when their group is replaced. The base path is kept as basePathAsUri
+// gives it (base_path.h). Raises no signal.
 Result<void> writeSetting(QORSettings& settings, std::string_view keyPath, const reflection::MetaAny& value);
 
 // The first non-finite float or double inside a value (a number, a colour, or

@@ -1,0 +1,67 @@
+// A base path beyond ASCII: the engine keeps it percent-encoded as a URI, so
+// that the URIs joined onto it parse and its files load.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { mod } = require('./support.js');
+const { addGraphic, pageOfSize } = require('./blocks_support.js');
+const { assertPixel, decodePng, encodePng } = require('./image_files.js');
+const { settle } = require('./media_engine.js');
+
+// A folder "bilder-ü" holding a red picture, and its URI as the engine
+// keeps it.
+function folderBeyondAscii(t) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'base-path-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const folder = path.join(root, 'bilder-ü');
+  fs.mkdirSync(folder);
+  fs.writeFileSync(path.join(folder, 'rot.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
+  return { folder, kept: `file://${root}/bilder-%C3%BC/` };
+}
+
+// Ways of giving the base path: [name, engine of it].
+const givings = [
+  ['a file URI given to createEngine', (folder) => mod.createEngine(`file://${folder}/`, 'cpu')],
+  ['a plain folder path given to createEngine', (folder) => mod.createEngine(`${folder}/`, 'cpu')],
+  ['a file URI set as the setting', (folder) => {
+    const engine = mod.createEngine('', 'cpu');
+    engine.setSettingString('basePath', `file://${folder}/`);
+    return engine;
+  }],
+];
+
+test('a base path beyond ASCII is kept percent-encoded: a page with text exports and a relative URI below it loads',
+  async (t) => {
+    for (const [name, make] of givings) {
+      const { folder, kept } = folderBeyondAscii(t);
+      const engine = make(folder);
+      t.after(() => engine.dispose());
+      assert.equal(engine.getSettingString('basePath'), kept, name);
+      const { page } = pageOfSize(engine, [40, 20]);
+      const fill = engine.createFill('image');
+      engine.setString(fill, 'fill/image/imageFileURI', 'rot.png');
+      addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.setPositionX(text, 20);
+      engine.setWidth(text, 20);
+      engine.replaceText(text, 'Grüße');
+      const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
+      assertPixel(image.at(10, 10), [255, 0, 0, 255], 2, `${name}: the picture below the base path`);
+      assert.deepEqual(engine.getState(fill), { type: 'Ready' }, name);
+    }
+  });
+
+test('a base path beyond ASCII given to an asset document is kept the same way', (t) => {
+  const { folder, kept } = folderBeyondAscii(t);
+  const engine = mod.createEngine('', 'cpu');
+  t.after(() => engine.dispose());
+  const document = JSON.stringify({ id: 'bilder', assets: [{ id: 'rot', meta: { uri: '{{base_url}}rot.png' } }] });
+  engine.addLocalAssetSourceFromJSONString(document, `${folder}/`);
+  return engine.findAssetSourceAssets('bilder', { perPage: 10 }).then(({ assets }) => {
+    assert.equal(assets[0].meta.uri, `${kept}rot.png`);
+  });
+});
