@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image.h"
@@ -49,7 +50,7 @@ Result<std::shared_ptr<APNGContainer>> APNGContainer::make(media::APNGImage imag
 }
 
 APNGContainer::APNGContainer(media::APNGImage image, const gfx::DecodeLimits& limits, std::uint64_t budget)
-    : image_(std::move(image)), limits_(limits), cache_(budget) {
+    : image_(std::move(image)), limits_(limits), cache_(budget), undecodable_(image_.frames.size(), false) {
   for (const media::APNGFrame& frame : image_.frames) {
     const std::int32_t length = frameLengthMs(frame);
     timeline_.push_back({totalDurationMs_, totalDurationMs_ + length});
@@ -65,6 +66,7 @@ const std::string& APNGContainer::getVideoCodec() const {
 // Decodes the frame's PNG and draws it into its rectangle; false when it
 // cannot be decoded (the frame is then left out).
 bool APNGContainer::drawFrame(const media::APNGFrame& frame, std::size_t index, std::uint8_t* canvas) const {
+  ++decodedFrames_;
   auto png = media::buildFramePng(image_, index);
   if (!png.hasValue()) return false;
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(png.value()));
@@ -91,36 +93,88 @@ bool APNGContainer::drawFrame(const media::APNGFrame& frame, std::size_t index, 
   return true;
 }
 
+bool APNGContainer::coversCanvas(const media::APNGFrame& frame) const {
+  return frame.xOffset == 0 && frame.yOffset == 0 && frame.width == image_.canvasWidth &&
+         frame.height == image_.canvasHeight;
+}
+
+std::size_t APNGContainer::startCanvas(std::size_t index, gfx::Bitmap& canvas, bool& startsDrawn) const {
+  const auto& frames = image_.frames;
+  startsDrawn = false;
+  for (std::size_t m = index + 1; m-- > 0;) {
+    // A kept frame before it, whose disposal leaves a canvas of its own.
+    if (m < index && frames[m].disposeOp != 2) {
+      if (const auto kept = cache_.peek(m); kept && kept->readPixels(canvas.pixmap())) {
+        if (frames[m].disposeOp == 1) clearRect(canvas.data(), image_.canvasWidth, frames[m]);
+        return m + 1;
+      }
+    }
+    const media::APNGFrame& frame = frames[m];
+    // A frame that replaces the whole canvas draws the same over any: what
+    // it leaves for the frames after it is its own too, unless its
+    // disposal brings back the canvas before it.
+    const bool replaces = coversCanvas(frame) && frame.blendOp == 0 && !undecodable_[m];
+    const bool clearedBefore = m > 0 && coversCanvas(frames[m - 1]) && frames[m - 1].disposeOp == 1;
+    if (m == 0 || clearedBefore || (replaces && (m == index || frame.disposeOp != 2))) {
+      std::memset(canvas.data(), 0, canvas.byteSize());
+      startsDrawn = replaces && !clearedBefore && m > 0;
+      return m;
+    }
+  }
+  return 0;
+}
+
 std::shared_ptr<gfx::Image> APNGContainer::composeFrame(std::size_t index) const {
   const auto& frames = image_.frames;
   if (index >= frames.size()) return nullptr;
-  auto bitmap = gfx::Bitmap::allocate(
-      gfx::ImageInfo::makeN32Premul(std::int32_t(image_.canvasWidth), std::int32_t(image_.canvasHeight)));
+  const gfx::ImageInfo info =
+      gfx::ImageInfo::makeN32Premul(std::int32_t(image_.canvasWidth), std::int32_t(image_.canvasHeight));
+  auto bitmap = gfx::Bitmap::allocate(info);
   if (!bitmap) return nullptr;
-  std::uint8_t* canvas = bitmap->data();
-  const std::size_t bytes = bitmap->byteSize();
-  std::size_t start = 0;
-  for (std::size_t k = index; k-- > 0;) {
-    const auto cached = cache_.peek(k);
-    if (!cached) continue;
-    if (!cached->readPixels(bitmap->pixmap()) || frames[k].disposeOp == 2) {
-      std::memset(canvas, 0, bytes);
-    } else {
-      if (frames[k].disposeOp == 1) clearRect(canvas, image_.canvasWidth, frames[k]);
-      start = k + 1;
-    }
-    break;
+  // A walk whose first frame was to replace the canvas but does not decode
+  // shows the canvas before it instead: it starts again further back.
+  while (!walk(index, *bitmap)) {
   }
+  return gfx::Image::makeFromBitmap(std::move(*bitmap));
+}
+
+bool APNGContainer::walk(std::size_t index, gfx::Bitmap& bitmap) const {
+  const auto& frames = image_.frames;
+  std::uint8_t* canvas = bitmap.data();
+  const std::size_t bytes = bitmap.byteSize();
+  bool startsDrawn = false;
+  const std::size_t start = startCanvas(index, bitmap, startsDrawn);
+  const std::uint64_t canvasPixels = std::uint64_t(image_.canvasWidth) * image_.canvasHeight;
+  std::uint64_t pixelsSinceKept = 0;
+  std::size_t framesSinceKept = 0;
   std::vector<std::uint8_t> saved;
   for (std::size_t d = start; d <= index; ++d) {
     const media::APNGFrame& frame = frames[d];
     if (frame.disposeOp == 2) saved.assign(canvas, canvas + bytes);
-    drawFrame(frame, d, canvas);
+    if (!drawFrame(frame, d, canvas) && d == start && startsDrawn) {
+      undecodable_[d] = true;
+      return false;
+    }
     if (d == index) break;
+    // A long walk keeps frames on its way, so that a seek back into it
+    // starts near: after kSnapshotFrames frames or kSnapshotCanvases
+    // canvases' worth of decoded pixels, whichever comes first, so that
+    // the copies cost a small share of the walk.
+    pixelsSinceKept += std::uint64_t(frame.width) * frame.height;
+    ++framesSinceKept;
+    const bool due = framesSinceKept >= kSnapshotFrames || pixelsSinceKept >= kSnapshotCanvases * canvasPixels;
+    if (due && frame.disposeOp != 2 && !cache_.peek(d)) {
+      if (auto copy = gfx::Bitmap::allocate(bitmap.info())) {
+        std::memcpy(copy->data(), canvas, bytes);
+        cache_.add(d, gfx::Image::makeFromBitmap(std::move(*copy)));
+      }
+      pixelsSinceKept = 0;
+      framesSinceKept = 0;
+    }
     if (frame.disposeOp == 2 && saved.size() == bytes) std::memcpy(canvas, saved.data(), bytes);
     if (frame.disposeOp == 1) clearRect(canvas, image_.canvasWidth, frame);
   }
-  return gfx::Image::makeFromBitmap(std::move(*bitmap));
+  return true;
 }
 
 std::shared_ptr<gfx::Image> APNGContainer::getFrameSkImage(double time) const {

@@ -81,17 +81,39 @@ class APNGContainer final : public IAVContainer {
   double getDuration() const override { return totalDurationMs_ / 1000.0; }
   std::shared_ptr<IImage> getFrameImage(double time) const override;
   std::shared_ptr<gfx::Image> getFrameSkImage(double time) const override;
+  // The frame as the animation shows it, composed from the nearest frame
+  // before it that fixes the canvas: a kept (cached) frame, a frame that
+  // replaces the whole canvas, the clearing of the whole canvas, or the
+  // first frame. A long walk keeps a frame on its way after every
+  // kSnapshotFrames frames or kSnapshotCanvases canvases' worth of decoded
+  // pixels. The pixels are those of a walk from the first frame.
   std::shared_ptr<gfx::Image> composeFrame(std::size_t index) const;
+  // How many times a frame's picture was decoded (or tried) so far.
+  std::size_t decodedFrames() const { return decodedFrames_; }
+
+  static constexpr std::size_t kSnapshotFrames = 256;
+  static constexpr std::uint64_t kSnapshotCanvases = 16;
 
  private:
   APNGContainer(media::APNGImage image, const gfx::DecodeLimits& limits, std::uint64_t budget);
   bool drawFrame(const media::APNGFrame& frame, std::size_t index, std::uint8_t* canvas) const;
+  bool coversCanvas(const media::APNGFrame& frame) const;
+  // Puts the canvas before the first frame to draw for `index` into
+  // `canvas` and gives that frame; `startsDrawn` tells whether that canvas
+  // holds only because the frame replaces it.
+  std::size_t startCanvas(std::size_t index, gfx::Bitmap& canvas, bool& startsDrawn) const;
+  // Composes `index` into `canvas`; false when the walk must start further
+  // back (its first frame did not decode).
+  bool walk(std::size_t index, gfx::Bitmap& canvas) const;
 
   media::APNGImage image_;
   gfx::DecodeLimits limits_;
   std::int32_t totalDurationMs_ = 0;
   std::vector<media::FrameInterval> timeline_;
   mutable media::FrameCache cache_;
+  // Frames found not to decode, which replace no canvas.
+  mutable std::vector<bool> undecodable_;
+  mutable std::size_t decodedFrames_ = 0;
 };
 
 }  // namespace qor::compute
