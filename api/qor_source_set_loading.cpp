@@ -14,6 +14,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/av_container.h"
+#include "engine/media/load_failure_text.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/resources/compute_image.h"
@@ -61,11 +62,13 @@ QORResult<void> QORMediaApi::addImageFileURIToSourceSet(Block block, const std::
   }
   compute::getImageAsync(
       services, uri, resource::ResourceLifetime::Referenced,
-      [&services, block, uri, completion = std::move(completion)](std::shared_ptr<compute::IImage> image) {
-        if (!image) {
-          completion(QORResult<void>(Error(ErrorId::BLOCK_IMAGE_LOAD_FAILED)));
+      [&services, block, uri, completion = std::move(completion)](compute::DecodedImage decoded) {
+        if (!decoded) {
+          completion(QORResult<void>(compute::withContext(Error(ErrorId::BLOCK_IMAGE_LOAD_FAILED),
+                                                          compute::failureText(decoded.error(), uri))));
           return;
         }
+        const std::shared_ptr<compute::IImage> image = std::move(*decoded);
         auto& entities = services.get<entities::SceneEntitiesService>();
         if (auto error = notAnImageFill(entities, block)) {
           completion(QORResult<void>(std::move(*error)));

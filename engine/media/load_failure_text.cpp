@@ -24,7 +24,10 @@ std::string loadFailureReason(core::ServiceRegistry& services, const std::string
 }
 
 std::string loadFailureText(core::ServiceRegistry& services, const std::string& uri) {
-  const std::string reason = loadFailureReason(services, uri);
+  return failureText(loadFailureReason(services, uri), uri);
+}
+
+std::string failureText(const std::string& reason, const std::string& uri) {
   return reason.empty() ? uri : reason + " (" + uri + ")";
 }
 

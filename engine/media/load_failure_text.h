@@ -18,6 +18,8 @@ std::string loadFailureReason(core::ServiceRegistry& services, const std::string
 
 // "<reason> (<uri>)", or the URI alone when no reason is known.
 std::string loadFailureText(core::ServiceRegistry& services, const std::string& uri);
+// The same of a reason at hand.
+std::string failureText(const std::string& reason, const std::string& uri);
 
 // `error` with `context` before its message: the host reads which file
 // failed and why beside a message of its own words.

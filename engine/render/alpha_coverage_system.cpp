@@ -80,11 +80,12 @@ std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const
     if (failed != lookups.undecodable.end() && failed->second == loaded.data.get()) return nullptr;
     const auto& settings =
         getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
-    image = compute::decodeImage(services, loaded, settings, static_cast<int>(kCoverageWidth));
-    if (!image) {
+    auto decoded = compute::decodeImage(services, loaded, settings, static_cast<int>(kCoverageWidth));
+    if (!decoded) {
       lookups.undecodable[uri] = loaded.data.get();
       return nullptr;
     }
+    image = std::move(*decoded);
     lookups.undecodable.erase(uri);
     decodeKey = uri + "#coverage";
   }

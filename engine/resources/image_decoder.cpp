@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/core/service_registry.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
@@ -19,6 +21,7 @@
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
 #include "engine/utils/heap_release.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::compute {
 
@@ -60,13 +63,13 @@ bool isRasterType(types::MimeType type) {
 // image larger than the size limit has the limit's size and decodes
 // straight into it where its format can (gfx::Image::makeFromEncoded), so
 // that a huge image never takes its full size in memory.
-std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const types::Data& data,
-                                     const settings::QORSettings& settings, int maxSize) {
+DecodedImage decodeRaster(core::ServiceRegistry& services, const types::Data& data,
+                          const settings::QORSettings& settings, int maxSize) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.bytes.get()), data.size);
   const auto header = gfx::readEncodedInfo(bytes);
   if (!header || header->width <= 0 || header->height <= 0) {
     logError(services, "Failed to decode image.");
-    return nullptr;
+    return std::unexpected(header ? std::string("the image has no pixels") : utils::withoutFinalPeriod(header.error()));
   }
   const std::optional<int> limit = settings::imageSizeLimit(settings, maxSize);
   const bool reduced = limit && (header->width > *limit || header->height > *limit);
@@ -74,17 +77,17 @@ std::shared_ptr<IImage> decodeRaster(core::ServiceRegistry& services, const type
                                            decodeLimits(settings, reduced ? *limit : 0));
   if (!image) {
     logError(services, "Failed to decode image.");
-    return nullptr;
+    return std::unexpected(utils::withoutFinalPeriod(image.error()));
   }
   return std::make_shared<RasterImage>(withMipmaps(std::move(*image), settings));
 }
 
-std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource,
-                                  const settings::QORSettings& settings) {
+DecodedImage decodeSvg(core::ServiceRegistry& services, const resource::Resource& resource,
+                       const settings::QORSettings& settings) {
   auto data = bytesOf(resource);
   if (!data) {
     logError(services, "SVG data not available.");
-    return nullptr;
+    return std::unexpected(std::string("the SVG file is empty"));
   }
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.get()), data->size);
   // The pass and the parse free what they built; a large document's free
@@ -95,7 +98,7 @@ std::shared_ptr<IImage> decodeSvg(core::ServiceRegistry& services, const resourc
   if (!document) {
     // The text begins with "Failed to parse SVG." and says why.
     logError(services, document.error());
-    return nullptr;
+    return std::unexpected(utils::withoutFinalPeriod(document.error()));
   }
   return std::make_shared<SVGImage>(std::move(*document), *data);
 }
@@ -132,18 +135,19 @@ gfx::DecodeLimits decodeLimits(const settings::QORSettings& settings, int maxSid
                            .downscale = kDownscaleFilter};
 }
 
-std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
-                                    const settings::QORSettings& settings, int maxSize) {
-  if (resource.state != resource::ResourceState::Ready) return nullptr;
+DecodedImage decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
+                         const settings::QORSettings& settings, int maxSize) {
+  if (resource.state != resource::ResourceState::Ready) return std::unexpected(std::string("the file did not load"));
   if (resource.mimeType == types::MimeType::ImageSvg) return decodeSvg(services, resource, settings);
   if (!isRasterType(resource.mimeType)) {
-    logError(services, "Unsupported image mime type: " + types::mimeTypeToString(resource.mimeType));
-    return nullptr;
+    const std::string type = types::mimeTypeToString(resource.mimeType);
+    logError(services, "Unsupported image mime type: " + type);
+    return std::unexpected(fmt::format("the file is {}, which the engine does not read as an image", type));
   }
   auto data = bytesOf(resource);
   if (!data) {
     logError(services, "Image data not available.");
-    return nullptr;
+    return std::unexpected(std::string("the file is empty"));
   }
   return decodeRaster(services, *data, settings, maxSize);
 }

@@ -3,7 +3,9 @@
 // larger), SVG documents through the SVG module.
 #pragma once
 
+#include <expected>
 #include <memory>
+#include <string>
 
 #include "engine/core/core_fwd.h"
 #include "engine/gfx/image_codec.h"
@@ -23,7 +25,12 @@ namespace qor::compute {
 
 class IImage;
 
-// Null unless `resource` is ready and its header reads. The larger side of
+// An image, or why the resource holds none the engine can draw (a text
+// that stands inside a message: "the file is image/heic, which the engine
+// does not read as an image", the codec's "Unknown image format").
+using DecodedImage = std::expected<std::shared_ptr<IImage>, std::string>;
+
+// The image of a ready resource whose header reads. The larger side of
 // a raster image is limited to `maxImageSize`, or to the smaller of it and
 // `maxSize` when that is at least 1. A raster image decodes its pixels on
 // first use (gfx::Image), within the settings' "imageDecoding" budget (an
@@ -33,8 +40,8 @@ class IImage;
 // through the registry's logger: "Image data not available.", "Failed to
 // decode image.", "Unsupported image mime type: {}", "SVG data not
 // available.", "Failed to parse SVG.".
-std::shared_ptr<IImage> decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
-                                    const settings::QORSettings& settings, int maxSize);
+DecodedImage decodeImage(core::ServiceRegistry& services, const resource::Resource& resource,
+                         const settings::QORSettings& settings, int maxSize);
 
 // `image` with the mipmaps the settings ask for: debug levels, which show
 // their level by colour; high-quality levels, resampled with the decoder's

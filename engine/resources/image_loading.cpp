@@ -12,8 +12,10 @@
 #include "engine/resources/image_cache.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/raster_image.h"
+#include "engine/resources/resource_failure.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/settings_access.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::compute {
 
@@ -23,8 +25,8 @@ const settings::QORSettings& engineSettings(core::ServiceRegistry& services) {
   return settings::getSettings(services.get<entities::MainEntitiesService>().registry);
 }
 
-ResourceStatus failed(resource::ResourceError reason) {
-  return ResourceStatus{.state = resource::ResourceState::Failed, .error = reason};
+ResourceStatus failed(resource::ResourceError reason, std::string failure = {}) {
+  return ResourceStatus{.state = resource::ResourceState::Failed, .error = reason, .failure = std::move(failure)};
 }
 
 }  // namespace
@@ -36,7 +38,7 @@ bool isBlankUri(const std::string& uri) {
 namespace {
 
 ImageLoadResult loadImage(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
-                          int maxSize, bool markUndecodable) {
+                          int maxSize, bool markFailed) {
   ImageLoadResult result{.uri = uri};
   if (isBlankUri(uri)) {
     result.status = failed(resource::ResourceError::Unsupported);
@@ -54,23 +56,23 @@ ImageLoadResult loadImage(core::ServiceRegistry& services, const std::string& ur
     result.status = ResourceStatus::of(loaded);
     return result;
   }
-  if (!markUndecodable && cache.isKnownUndecodable(uri, loaded.data.get())) {
+  if (!markFailed && cache.isKnownUndecodable(uri, loaded.data.get())) {
     result.status = failed(resource::ResourceError::ImageDecodingFailed);
     return result;
   }
   auto image = decodeImage(services, loaded, engineSettings(services), maxSize);
   if (!image) {
-    result.status = failed(resource::ResourceError::ImageDecodingFailed);
-    if (!markUndecodable) {
+    result.status = failed(resource::ResourceError::ImageDecodingFailed, image.error());
+    if (!markFailed) {
       cache.noteUndecodable(uri, loaded.data.get());
     } else {
-      registry.failOnContent(uri, resource::ResourceError::ImageDecodingFailed);
+      registry.failOnContent(uri, resource::ResourceError::ImageDecodingFailed, image.error());
     }
     return result;
   }
-  result.image = image;
+  result.image = *image;
   result.status = ResourceStatus::of(loaded);
-  cache.addImage(uri, std::move(image));
+  cache.addImage(uri, std::move(*image));
   return result;
 }
 
@@ -99,9 +101,10 @@ ImageLoadResult getDecodedImage(core::ServiceRegistry& services, const std::stri
   if (picture->bitmap() != nullptr) return result;
   services.get<logger::ILoggerService>().log(logger::LogLevel::Error, "Failed to decode image.");
   services.get<ImageCache>().removeImage(uri);
-  services.get<resource::ResourceRegistry>().failOnContent(uri, resource::ResourceError::ImageDecodingFailed);
+  const std::string failure = utils::withoutFinalPeriod(picture->decodeError());
+  services.get<resource::ResourceRegistry>().failOnContent(uri, resource::ResourceError::ImageDecodingFailed, failure);
   result.image = nullptr;
-  result.status = failed(resource::ResourceError::ImageDecodingFailed);
+  result.status = failed(resource::ResourceError::ImageDecodingFailed, failure);
   return result;
 }
 
@@ -117,14 +120,14 @@ bool isImageReady(core::ServiceRegistry& services, const std::string& uri, resou
 }
 
 void getImageAsync(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
-                   std::function<void(std::shared_ptr<IImage>)> callback) {
+                   std::function<void(DecodedImage)> callback) {
   auto& cache = services.get<ImageCache>();
   if (auto hit = cache.get(uri); hit && *hit) {
     callback(std::move(*hit));
     return;
   }
   if (isBlankUri(uri)) {
-    callback(nullptr);
+    callback(std::unexpected(std::string("the URI is empty")));
     return;
   }
   services.get<resource::ResourceRegistry>().requestResource(
@@ -134,8 +137,13 @@ void getImageAsync(core::ServiceRegistry& services, const std::string& uri, reso
           callback(std::move(*hit));
           return;
         }
+        if (loaded.state == resource::ResourceState::Failed) {
+          callback(std::unexpected(loaded.failure.empty() ? std::string(resource::resourceErrorText(loaded.error))
+                                                          : loaded.failure));
+          return;
+        }
         auto image = decodeImage(services, loaded, engineSettings(services), 0);
-        if (image) cache.addImage(uri, image);
+        if (image) cache.addImage(uri, *image);
         callback(std::move(image));
       },
       false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/core_fwd.h"
+#include "engine/resources/image_decoder.h"
 #include "engine/resources/reduced_pictures.h"
 #include "engine/resources/resource.h"
 #include "engine/resources/resource_status.h"
@@ -59,10 +60,11 @@ ImageLoadResult peekImage(core::ServiceRegistry& services, const std::string& ur
 // Whether `uri` has a ready resource; starts no load.
 bool isImageReady(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime);
 
-// Calls `callback` once with the image of `uri`, or null: at once for a
-// cache hit, a blank URI or a finished resource, else when the load ends
-// (during a later update of the resource registry).
+// Calls `callback` once with the image of `uri`, or why there is none (the
+// fetch's reason, or decodeImage's): at once for a cache hit, a blank URI
+// or a finished resource, else when the load ends (during a later update of
+// the resource registry).
 void getImageAsync(core::ServiceRegistry& services, const std::string& uri, resource::ResourceLifetime lifetime,
-                   std::function<void(std::shared_ptr<IImage>)> callback);
+                   std::function<void(DecodedImage)> callback);
 
 }  // namespace qor::compute

@@ -9,6 +9,7 @@
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
+#include "engine/media/load_failure_text.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
@@ -80,12 +81,14 @@ void createSceneFromImage(core::ServiceRegistry& services, const std::string& ur
   const std::string medium = parsed.value().toString();
   compute::getImageAsync(
       services, medium, resource::ResourceLifetime::Referenced,
-      [&services, medium, options, callback = std::move(callback)](std::shared_ptr<compute::IImage> image) {
+      [&services, medium, options, callback = std::move(callback)](compute::DecodedImage image) {
         if (!image) {
-          callback(Error(ErrorId::SCENE_MEDIA_URI_NOT_FOUND, {{"kind", std::string("image")}, {"uri", medium}}));
+          callback(compute::withContext(
+              Error(ErrorId::SCENE_MEDIA_URI_NOT_FOUND, {{"kind", std::string("image")}, {"uri", medium}}),
+              image.error()));
           return;
         }
-        callback(buildImageScene(services, medium, *image, options));
+        callback(buildImageScene(services, medium, **image, options));
       });
 }
 

@@ -127,4 +127,9 @@ void removeLineBreaks(std::string& text) {
   std::erase(text, '\r');
 }
 
+std::string withoutFinalPeriod(std::string text) {
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
 }  // namespace qor::utils

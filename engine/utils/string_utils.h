@@ -62,6 +62,10 @@ std::string toLower(std::string_view text);
 // Erases every line feed and carriage return in place.
 void removeLineBreaks(std::string& text);
 
+// A sentence to stand inside another text (a reason in a message): `text`
+// without one final period.
+std::string withoutFinalPeriod(std::string text);
+
 // A random version 4 UUID text of 36 lower-case characters. The generator is
 // owned by the calling thread and seeded from the system's random device.
 std::string generateUUID();

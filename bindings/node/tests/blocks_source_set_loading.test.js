@@ -79,9 +79,9 @@ test('every refusal rejects the promise with the engine text and leaves the set 
 
   const cases = [
     ['an image that does not decode', 'addImageFileURIToSourceSet', fill, 'fill/image/sourceSet', uris['broken.png'],
-      'Failed to load image.'],
+      `[Unknown image format (${uris['broken.png']})] Failed to load image.`],
     ['a missing file', 'addImageFileURIToSourceSet', fill, 'fill/image/sourceSet', `${uris['kept.png']}.gone`,
-      'Failed to load image.'],
+      `[No such file or directory (${uris['kept.png']}.gone)] Failed to load image.`],
     ['a key of another kind', 'addImageFileURIToSourceSet', fill, 'fill/image/imageFileURI', uris['kept.png'],
       'Incorrect function used, expected getString.'],
     ['a dead block', 'addImageFileURIToSourceSet', dead, 'fill/image/sourceSet', uris['kept.png'],

@@ -283,8 +283,8 @@ void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize, bool
   if (resource.mimeType == qor::types::MimeType::Unknown) resource.mimeType = qor::types::MimeType::None;
   resource.data = std::make_shared<qor::compute::MemoryDataProvider>(bytes);
   auto image = qor::compute::decodeImage(d.services, resource, d.settings, maxSize);
-  if (!image || image->getType() != qor::compute::ImageType::Raster) return;
-  auto raster = std::static_pointer_cast<qor::compute::RasterImage>(image);
+  if (!image || (*image)->getType() != qor::compute::ImageType::Raster) return;
+  auto raster = std::static_pointer_cast<qor::compute::RasterImage>(*image);
   if (drawnSmall) raster = qor::compute::pictureForDrawnSize(raster, {24.0f, 18.0f}, d.settings);
   const auto& picture = raster->image();
   if (!picture || picture->bitmap() == nullptr) return;

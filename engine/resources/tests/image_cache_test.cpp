@@ -85,14 +85,18 @@ TEST(ImageCacheTest, UndecodableResourcesFailOnceAndAreMarkedInTheRegistry) {
     std::vector<std::uint8_t> bytes;
     MimeType type;
     const char* message;
+    // Why, as the block's error and the messages give it.
+    std::string reason;
   };
   std::vector<std::uint8_t> truncated = pngOf(8, 8);
   truncated.resize(20);
   const std::vector<Case> cases = {
-      {"garbage", {1, 2, 3, 4, 5, 6, 7, 8}, MimeType::ImagePng, "Failed to decode image."},
-      {"truncated header", truncated, MimeType::ImagePng, "Failed to decode image."},
-      {"heic", {0, 0, 0, 24}, *types::mimeTypeFromString("image/heic"), "Unsupported image mime type: image/heic"},
-      {"broken svg", {'<', 's', 'v', 'g'}, MimeType::ImageSvg, "Failed to parse SVG."},
+      {"garbage", {1, 2, 3, 4, 5, 6, 7, 8}, MimeType::ImagePng, "Failed to decode image.", "Unknown image format"},
+      {"truncated header", truncated, MimeType::ImagePng, "Failed to decode image.",
+       "Could not read the PNG header: The PNG's IHDR chunk declares 13 bytes, but only 0 follow"},
+      {"heic", {0, 0, 0, 24}, *types::mimeTypeFromString("image/heic"), "Unsupported image mime type: image/heic",
+       "the file is image/heic, which the engine does not read as an image"},
+      {"broken svg", {'<', 's', 'v', 'g'}, MimeType::ImageSvg, "Failed to parse SVG.", "Failed to parse SVG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,8 +104,10 @@ TEST(ImageCacheTest, UndecodableResourcesFailOnceAndAreMarkedInTheRegistry) {
     env.putReady("mem://x", c.bytes, c.type);
     const ImageLoadResult result = getImage(env.services, "mem://x", kReferenced);
     EXPECT_FALSE(result.image);
-    EXPECT_EQ(result.status,
-              (ResourceStatus{.state = ResourceState::Failed, .error = ResourceError::ImageDecodingFailed}));
+    EXPECT_EQ(result.status.failure, c.reason);
+    EXPECT_EQ(result.status, (ResourceStatus{.state = ResourceState::Failed,
+                                             .error = ResourceError::ImageDecodingFailed,
+                                             .failure = c.reason}));
     EXPECT_TRUE(env.log().saw(logger::LogLevel::Error, c.message));
     EXPECT_EQ(env.registry->findResource("mem://x")->state, ResourceState::Failed);
     EXPECT_EQ(env.registry->findResource("mem://x")->error, ResourceError::ImageDecodingFailed);
@@ -129,7 +135,10 @@ TEST(ImageCacheTest, PixelsThatDoNotDecodeFailWhenTheImageIsToBeDrawn) {
   // To be drawn, it fails as bytes that do not decode, and stays failed.
   const ImageLoadResult drawn = getDecodedImage(env.services, "mem://cut.png", kReferenced);
   EXPECT_FALSE(drawn.image);
-  const ResourceStatus undecodable{.state = ResourceState::Failed, .error = ResourceError::ImageDecodingFailed};
+  const ResourceStatus undecodable{.state = ResourceState::Failed,
+                                   .error = ResourceError::ImageDecodingFailed,
+                                   .failure = "Could not decode the PNG: The PNG ends early"};
+  EXPECT_EQ(drawn.status.failure, undecodable.failure);
   EXPECT_EQ(drawn.status, undecodable);
   EXPECT_TRUE(env.log().saw(logger::LogLevel::Error, "Failed to decode image."));
   EXPECT_EQ(env.registry->findResource("mem://cut.png")->error, ResourceError::ImageDecodingFailed);
@@ -232,7 +241,9 @@ TEST(ImageCacheTest, LargePicturesDecodeOnAThreadOfTheirOwnAndWakeTheirBlocks) {
   ASSERT_TRUE(pixels->isDecoded());
   EXPECT_NE(pixels->mipmaps(), nullptr);
   // Pixels that do not decode fail as at once, and stay failed.
-  const ResourceStatus undecodable{.state = ResourceState::Failed, .error = ResourceError::ImageDecodingFailed};
+  const ResourceStatus undecodable{.state = ResourceState::Failed,
+                                   .error = ResourceError::ImageDecodingFailed,
+                                   .failure = "Could not decode the PNG: The PNG ends early"};
   EXPECT_EQ(getDecodedImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
   EXPECT_EQ(getDecodedImage(env.services, "mem://cut.png", kReferenced).status, undecodable);
   EXPECT_FALSE(decodes.hasHookWork());
@@ -419,39 +430,44 @@ TEST(ImageCacheTest, ResourcesTheRegistryEvictsLeaveTheCachesToo) {
   EXPECT_EQ(env.images->totalBytes, 0u);
 }
 
-TEST(ImageCacheTest, AsynchronousRequestsCallBackOnceWithTheImageOrNull) {
+TEST(ImageCacheTest, AsynchronousRequestsCallBackOnceWithTheImageOrWhyNot) {
   MediaServices env;
   env.putReady("mem://a.png", pngOf(3, 3), MimeType::ImagePng);
   const auto cached = getImage(env.services, "mem://a.png", kReferenced).image;
   int calls = 0;
-  std::shared_ptr<IImage> received;
-  getImageAsync(env.services, "mem://a.png", kReferenced, [&](std::shared_ptr<IImage> image) {
+  DecodedImage received;
+  const auto take = [&](DecodedImage image) {
     ++calls;
     received = std::move(image);
-  });
+  };
+  getImageAsync(env.services, "mem://a.png", kReferenced, take);
   EXPECT_EQ(calls, 1);  // before the call returned
-  EXPECT_EQ(received, cached);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(*received, cached);
 
   resource::Resource failedEntry;
   failedEntry.state = ResourceState::Failed;
   failedEntry.error = ResourceError::FetchFailed;
+  failedEntry.failure = "HTTP status 404";
   env.registry->setResource("mem://gone.png", failedEntry);
-  getImageAsync(env.services, "mem://gone.png", kReferenced, [&](std::shared_ptr<IImage> image) {
-    ++calls;
-    received = std::move(image);
-  });
+  getImageAsync(env.services, "mem://gone.png", kReferenced, take);
   EXPECT_EQ(calls, 2);
-  EXPECT_FALSE(received);
+  ASSERT_FALSE(received);
+  EXPECT_EQ(received.error(), "HTTP status 404");
+
+  // Bytes of no image format say so.
+  env.putReady("mem://b.png", std::vector<std::uint8_t>(64, 7), MimeType::None);
+  getImageAsync(env.services, "mem://b.png", kReferenced, take);
+  EXPECT_EQ(calls, 3);
+  ASSERT_FALSE(received);
+  EXPECT_EQ(received.error(), "Unknown image format");
 
   // A ready resource that is not cached yet is decoded and cached.
   env.putReady("mem://c.png", pngOf(2, 3), MimeType::ImagePng);
-  getImageAsync(env.services, "mem://c.png", kReferenced, [&](std::shared_ptr<IImage> image) {
-    ++calls;
-    received = std::move(image);
-  });
-  EXPECT_EQ(calls, 3);
+  getImageAsync(env.services, "mem://c.png", kReferenced, take);
+  EXPECT_EQ(calls, 4);
   ASSERT_TRUE(received);
-  EXPECT_EQ(received->getHeight(), 3.0f);
+  EXPECT_EQ((*received)->getHeight(), 3.0f);
   EXPECT_TRUE(env.images->contains("mem://c.png"));
 }
 
