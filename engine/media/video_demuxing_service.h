@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <variant>
 
 #include "engine/core/service.h"
@@ -20,6 +21,8 @@ enum class VideoDemuxingStatus : std::int32_t { NotReady = 0, Ready = 1, Failed 
 struct VideoDemuxingResult {
   VideoDemuxingStatus status = VideoDemuxingStatus::Failed;
   std::shared_ptr<IAVContainer> container;  // set with Ready
+  // With Failed: why the file is no video the engine plays.
+  std::string failure;
 };
 
 // A new container, or the demuxer handed back while bytes it asked for are

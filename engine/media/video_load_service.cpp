@@ -10,7 +10,9 @@
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/video_cache.h"
+#include "engine/result/error_cause.h"
 #include "engine/settings/settings_access.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::compute {
 
@@ -47,7 +49,7 @@ const VideoLoadService::Entry* VideoLoadService::findEntry(const std::string& ur
 }
 
 ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, const std::string& uri,
-                                              const resource::Resource& resource) {
+                                              const resource::Resource& resource, const std::string& reason) {
   ResourceStatus state = ResourceStatus::of(resource);
   state.state = resource::ResourceState::Failed;
   // A file whose bytes stopped arriving failed to fetch, not to decode.
@@ -57,6 +59,7 @@ ResourceStatus VideoLoadService::failUnusable(core::ServiceRegistry& services, c
   } else {
     state.error = isAudio(resource) ? resource::ResourceError::AudioDecodingFailed
                                     : resource::ResourceError::VideoDecodingFailed;
+    state.failure = utils::withoutFinalPeriod(reason);
   }
   auto& registry = services.get<resource::ResourceRegistry>();
   if (state.error == resource::ResourceError::FetchFailed) {
@@ -108,7 +111,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   if (direct->hasValue()) {
     container = direct->value();
   } else if (failedOnContent(uri, resource, *direct)) {
-    result.status = failUnusable(services, uri, resource);
+    result.status = failUnusable(services, uri, resource, errorChainText(direct->error()));
     return result;
   } else {
     const VideoDemuxingResult demuxed = services.get<VideoDemuxingService>().demuxResource(resource);
@@ -117,7 +120,7 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
       return result;
     }
     if (demuxed.status != VideoDemuxingStatus::Ready) {
-      result.status = failUnusable(services, uri, resource);
+      result.status = failUnusable(services, uri, resource, demuxed.failure);
       return result;
     }
     container = demuxed.container;
@@ -197,7 +200,7 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
     return;
   }
   if (failedOnContent(uri, resource, *direct)) {
-    ResourceStatus state = failUnusable(services, uri, resource);
+    ResourceStatus state = failUnusable(services, uri, resource, errorChainText(direct->error()));
     state.completed = state.total = 0;
     entries_[uri].loadState = state;
     completeEntry(uri, nullptr);
@@ -217,7 +220,7 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
       return;
     }
     entries_[uri].awaitingRanges = false;
-    ResourceStatus state = failUnusable(services, uri, resource);
+    ResourceStatus state = failUnusable(services, uri, resource, demuxed.failure);
     state.completed = state.total = 0;
     state.progressFlag = false;
     entries_[uri].loadState = state;

@@ -73,8 +73,11 @@ class VideoLoadService : public core::Service<VideoLoadService> {
                        const Result<std::shared_ptr<IAVContainer>>& direct);
   void resolveFromResource(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
   void completeEntry(const std::string& uri, std::shared_ptr<IAVContainer> container);
-  // Marks the URI failed here and in the resource registry.
-  ResourceStatus failUnusable(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource);
+  // Marks the URI failed here and in the resource registry: a file whose
+  // bytes stopped arriving as a failed fetch, any other as a file that
+  // does not decode, for `reason` (a sentence's final period dropped).
+  ResourceStatus failUnusable(core::ServiceRegistry& services, const std::string& uri, const resource::Resource& resource,
+                              const std::string& reason);
 
   std::unordered_map<std::string, Entry> entries_;
   core::ServiceRegistry* services_ = nullptr;

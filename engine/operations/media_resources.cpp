@@ -51,8 +51,9 @@ Result<std::shared_ptr<compute::IAVContainer>> videoOf(core::ServiceRegistry& se
 }
 
 // A failed forced load: a file that came but did not decode fails as the
-// video load service found it (video or audio decoding), whatever the step
-// its load ended in; any other failure is a failed fetch.
+// video load service found it (video or audio decoding; an audio block's
+// as a sound that does not decode), whatever the step its load ended in;
+// any other failure is a failed fetch.
 void markLoadFailed(core::ServiceRegistry& services, entities::SceneEntitiesService& entities, ecs::Entity block,
                     const std::string& uri) {
   resource::Resource failed;
@@ -66,6 +67,7 @@ void markLoadFailed(core::ServiceRegistry& services, entities::SceneEntitiesServ
         failed.error == resource::ResourceError::AudioDecodingFailed) {
       kind = designblocks::BlockErrorType::UNKNOWN;
     }
+    if (!entities.registry.allOf<designblocks::VideoFillSource>(block)) kind = designblocks::soundFileErrorKind(failed.error);
   }
   // The reason the fetch gave, when the load state kept none.
   if (kind == designblocks::BlockErrorType::FILE_FETCH_FAILED && failed.failure.empty()) {

@@ -140,7 +140,8 @@ test('a refused GIF, animated PNG or Lottie file puts its fill in the same error
         { message: `Failed to load resource '${uri}': ${reason}\n` }, label);
       assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, label);
       await assert.rejects(settle(engine, engine.exportToBuffer(page, 'image/png')),
-        { message: `The export was cancelled due to block ${fill} having an error: VIDEO_DECODING_UNSUPPORTED (${uri})\n` },
+        { message: `The export was cancelled due to block ${fill} having an error: VIDEO_DECODING_UNSUPPORTED: ` +
+          `${reason.replace(/\.$/, '')} (${uri})\n` },
         label);
       assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'VideoDecoding' }, label);
     }

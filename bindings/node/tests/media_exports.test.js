@@ -146,7 +146,8 @@ test('a video the default decoder cannot read logs its profile and the decoder e
     process.stdout.write(JSON.stringify([error && error.message, engine.getState(fill)]));
   `);
   const [message, state] = JSON.parse(stdout);
-  assert.ok(message.endsWith(`having an error: VIDEO_DECODING_UNSUPPORTED (${fileURI(file)})\n`), message);
+  assert.ok(message.endsWith(`having an error: VIDEO_DECODING_UNSUPPORTED: Internal data stream error (${fileURI(file)})\n`),
+    message);
   assert.deepEqual(state, { type: 'Error', errorType: 'VideoDecoding' });
   assert.match(stderr,
     /The H\.264 decoder element openh264dec does not read profile high-4:4:4 \(QOR_AV_OVERRIDE_H264_DECODER names another\)\./);

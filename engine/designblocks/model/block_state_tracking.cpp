@@ -137,6 +137,17 @@ void BlockStateOps::dropFailureOfOtherResource(entities::SceneEntitiesService& e
   registry.remove<ErrorState>(block);
 }
 
+BlockErrorType soundFileErrorKind(resource::ResourceError error) {
+  switch (error) {
+    case resource::ResourceError::ImageDecodingFailed:
+    case resource::ResourceError::VideoDecodingFailed:
+    case resource::ResourceError::AudioDecodingFailed:
+      return BlockErrorType::AUDIO_DECODING_UNSUPPORTED;
+    default:
+      return BlockErrorType::FILE_FETCH_FAILED;
+  }
+}
+
 std::string collectBlockErrorReasons(const entities::SceneEntitiesService& entities, const ecs::Entity& block) {
   const ecs::Registry& registry = entities.registry;
   if (const auto* external = registry.tryGet<ExternalErrorState>(block)) {

@@ -3,6 +3,7 @@
 // block, and the summaries over a block with its render blocks.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 namespace qor::resource {
 struct Resource;
+enum class ResourceError : std::int32_t;
 }
 
 namespace qor::designblocks {
@@ -54,6 +56,12 @@ struct BlockStateOps {
   static void dropFailureOfOtherResource(entities::SceneEntitiesService& entities, ecs::Entity block,
                                          const std::string& uri);
 };
+
+// The kind of error the file of a sound (an audio block's) gives its block
+// when it fails with `error`: a file that came but does not decode is a
+// sound that does not decode, whatever its type made of it (an M4A is an
+// MP4 file too); any other failure is a failed fetch.
+BlockErrorType soundFileErrorKind(resource::ResourceError error);
 
 // The reason text of one block's error: the kind's name, with " (<uri>)"
 // for an ErrorState naming a resource (" (<uri>, <origin>)" when it tells

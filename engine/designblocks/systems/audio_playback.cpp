@@ -208,9 +208,8 @@ struct AudioPass {
     designblocks::BlockStateOps::dropFailureOfOtherResource(entities, block, uri);
     const compute::VideoLoadResult loaded =
         compute::getVideoContainer(services, uri, resource::ResourceLifetime::Referenced);
-    designblocks::BlockStateOps::applyResourceState(entities, block,
-                                                    loaded.status.asResource(), uri,
-                                                    BlockErrorType::FILE_FETCH_FAILED);
+    designblocks::BlockStateOps::applyResourceState(entities, block, loaded.status.asResource(), uri,
+                                                    designblocks::soundFileErrorKind(loaded.status.error));
     if (!loaded.value || !loaded.value->hasAudio()) return;
     const auto* existing = registry.tryGet<AudioPlayback>(block);
     if ((existing == nullptr || existing->uri != uri) && !makeFileSound(block, uri, loaded.value)) return;

@@ -32,9 +32,12 @@ void failFrameRequest(ecs::Registry& registry, ecs::Entity fill, Error error) {
 // whoever waits for its frames stops.
 void failDecoding(core::ServiceRegistry& services, ecs::Registry& registry, ecs::Entity fill, const std::string& uri,
                   Error error) {
-  failVideoDecoding(services, registry, fill, uri);
-  // The decoder tells what it missed; the file's failure, why.
-  failFrameRequest(registry, fill, compute::withContext(std::move(error), compute::loadFailureText(services, uri)));
+  // The decoder tells what it missed; the file's earlier failure, why (its
+  // own words again when an earlier request failed so).
+  std::string reason = compute::loadFailureReason(services, uri);
+  if (reason == decodingFailureReason(error)) reason.clear();
+  failVideoDecoding(services, registry, fill, uri, error);
+  failFrameRequest(registry, fill, compute::withContext(std::move(error), compute::failureText(reason, uri)));
 }
 
 // True once the request has its decoder; false while the video loads or

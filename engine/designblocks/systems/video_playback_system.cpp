@@ -73,17 +73,19 @@ struct Pass {
   // resource for everyone else who asks for it.
   void failDecoding(ecs::Entity fill, const std::string& uri, const Error& error) {
     logError(services, error);
-    failVideoDecoding(services, registry, fill, uri);
+    failVideoDecoding(services, registry, fill, uri, error);
   }
 
   // The video's sound cannot be made: the block fails, and so does the
   // resource.
   void failAudio(ecs::Entity block, const std::string& uri, const Error& error) {
     logError(services, error);
-    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, uri, {}});
+    const std::string reason = decodingFailureReason(error);
+    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, uri, {}, reason});
     if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
       entry->state = resource::ResourceState::Failed;
       entry->error = resource::ResourceError::AudioDecodingFailed;
+      entry->failure = reason;
     }
   }
 
