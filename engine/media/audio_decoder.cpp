@@ -252,7 +252,7 @@ Result<void> AudioDecoderPipeline::pollErrors() {
   if (message == nullptr) return {};
   GError* error = nullptr;
   gst_message_parse_error(message, &error, nullptr);
-  std::string reason = error != nullptr ? error->message : "unknown";
+  std::string reason = errorMessageReason(message, error);
   if (error != nullptr) g_error_free(error);
   gst_message_unref(message);
   {

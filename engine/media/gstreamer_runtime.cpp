@@ -146,6 +146,22 @@ void setBoolIfPresent(GstElement* element, const char* name, gboolean value) {
   g_value_unset(&v);
 }
 
+std::string errorMessageReason(GstMessage* message, const GError* error) {
+  if (error != nullptr && error->message != nullptr && error->message[0] != '\0') return error->message;
+  const char* element = message != nullptr && GST_MESSAGE_SRC(message) != nullptr
+                            ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message))
+                            : nullptr;
+  std::string reason = "the element ";
+  reason += element != nullptr ? element : "of an unnamed source";
+  reason += " stopped";
+  if (error != nullptr) {
+    reason += " with ";
+    reason += g_quark_to_string(error->domain);
+    reason += " " + std::to_string(error->code);
+  }
+  return reason;
+}
+
 std::optional<Result<void>> pollPipelineEnd(GstElement* pipeline) {
   GstBus* bus = gst_element_get_bus(pipeline);
   GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
@@ -155,8 +171,7 @@ std::optional<Result<void>> pollPipelineEnd(GstElement* pipeline) {
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
     GError* error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
-    outcome = Error(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR,
-                    {{"reason", std::string(error != nullptr ? error->message : "unknown")}});
+    outcome = Error(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR, {{"reason", errorMessageReason(message, error)}});
     if (error != nullptr) g_error_free(error);
   }
   gst_message_unref(message);

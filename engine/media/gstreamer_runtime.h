@@ -70,6 +70,12 @@ void setUint64IfPresent(GstElement* element, const char* name, guint64 value);
 void setUintIfPresent(GstElement* element, const char* name, guint value);
 void setBoolIfPresent(GstElement* element, const char* name, gboolean value);
 
+// The reason an error message of a bus gives: its text, or, for an error
+// without words, the element that posted it with the error's domain and
+// code ("the element h264parse0 stopped with gst-stream-error-quark 7").
+// Never empty.
+std::string errorMessageReason(GstMessage* message, const GError* error);
+
 // The end of a pipeline as its bus tells it, without waiting: nothing yet,
 // success at the end of the stream, or "CODEC.GSTREAMER_PIPELINE_ERROR" with
 // the pipeline's own message.

@@ -286,7 +286,7 @@ Result<void> VideoPipeline::pollForErrors() {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
-  const std::string reason = error != nullptr ? error->message : "unknown";
+  const std::string reason = errorMessageReason(message, error);
   // Which profile the decoder refused goes to standard error only: the
   // error's reason keeps GStreamer's words, so that its source location stays
   // whole within the reason's length.

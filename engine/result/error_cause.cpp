@@ -7,6 +7,7 @@ namespace qor {
 std::string errorChainText(const Error& error) {
   std::string text;
   for (const ErrorEntry& entry : error.entries()) {
+    if (entry.context.empty() && entry.info.message.empty()) continue;
     if (!text.empty()) text += ": ";
     if (!entry.context.empty()) text += "[" + entry.context + "] ";
     text += entry.info.message;
@@ -15,8 +16,11 @@ std::string errorChainText(const Error& error) {
 }
 
 Error errorCausedBy(ErrorId id, const Error& cause, std::source_location location) {
+  // A cause without words still tells which error it was.
+  std::string reason = errorChainText(cause);
+  if (reason.empty()) reason = "an error without a message (" + std::string(cause.id()) + ")";
   // The appended entries keep where they were raised.
-  Error error(id, {{"reason", errorChainText(cause)}}, location);
+  Error error(id, {{"reason", std::move(reason)}}, location);
   error.appendCause(cause);
   return error;
 }

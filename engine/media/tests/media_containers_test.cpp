@@ -374,6 +374,22 @@ TEST(CodecElementSetTest, AnUnexpectedValueIsAnErrorNotAnExit) {
   EXPECT_STREQ(codec::loadCodecElementSet("oss", false, overridden).set.h264Decoder, "avdec_h264");
 }
 
+// An element's error tells why even when the element gave no words.
+TEST(CodecElementSetTest, AnErrorWithoutWordsNamesItsElement) {
+  ASSERT_TRUE(codec::initializeGstreamer().hasValue());
+  codec::UniqueGstElement element(gst_element_factory_make("identity", "decoder-under-test"));
+  ASSERT_NE(element, nullptr);
+  for (const char* words : {"", "Internal data stream error."}) {
+    GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE, words);
+    GstMessage* message = gst_message_new_error(GST_OBJECT(element.get()), error, nullptr);
+    EXPECT_EQ(codec::errorMessageReason(message, error),
+              words[0] != '\0' ? std::string(words)
+                                : "the element decoder-under-test stopped with gst-stream-error-quark 7");
+    gst_message_unref(message);
+    g_error_free(error);
+  }
+}
+
 // Beyond its limit the cache lets go of the video used least recently;
 // putting a video again replaces its frames.
 TEST(VideoThumbnailCacheTest, TheVideoUsedLeastRecentlyGoesFirst) {

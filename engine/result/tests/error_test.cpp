@@ -103,6 +103,18 @@ TEST(Error, CausedByCarriesTheWholeChainOfItsCauseWithoutWhereItWasRaised) {
   EXPECT_TRUE(caused.contains(ErrorId::UTILS_URI_PARSE_FAILED));
 }
 
+// A cause whose message came out empty (a library's error without words)
+// leaves no reason empty: the message does not end in ": ".
+TEST(Error, CausedByACauseWithoutWordsNamesTheCause) {
+  const Error cause(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR, {{"reason", std::string()}});
+  const Error caused = errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, cause);
+  EXPECT_EQ(caused.getMessage(),
+            "Fatal video decoding error: an error without a message (CODEC.GSTREAMER_PIPELINE_ERROR)\n");
+  Error chain(ErrorId::CODEC_GSTREAMER_PIPELINE_ERROR, {{"reason", std::string("outer")}});
+  chain.appendCause(cause);
+  EXPECT_EQ(errorChainText(chain), "outer");
+}
+
 TEST(Error, CopiesAreIndependentAndMovesEmpty) {
   Error first(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{1}}});
   Error copy = first;
