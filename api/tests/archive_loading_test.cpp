@@ -78,13 +78,30 @@ class ArchiveLoadingTest : public FacadeTest {
   ecs::Entity rootScene() { return scene::findRootScene(scene()); }
 };
 
-// The hostile archives, each with the text its refusal starts with on the
-// road held in memory and on the streamed one.
+// The refusal of an archive held in memory: why (the words the streamed
+// road gives, `reason` their beginning) and the archive's URL in square
+// brackets, then the fixed words of `message`.
+void expectRefusal(const std::string& text, std::string_view reason, const std::string& url, std::string_view message,
+                   const std::string& what) {
+  std::string_view why = reason;
+  if (why.ends_with('.')) why.remove_suffix(1);
+  EXPECT_TRUE(text.starts_with("[" + std::string(why))) << what << ": " << text;
+  EXPECT_TRUE(text.ends_with(" (" + url + ")] " + std::string(message))) << what << ": " << text;
+}
+
+constexpr std::string_view kStreamedRefusal = "Archival request failed: ";
+
+// The hostile archives, each with the fixed words of its refusal on the
+// road held in memory and the text its refusal starts with on the streamed
+// one (which the road held in memory gives as its reason).
 struct Hostile {
   const char* what;
   std::string bytes;
   const char* inMemory;
   const char* streamed;
+  // The reason the road held in memory gives where its reader finds other
+  // words than the streamed one.
+  const char* inMemoryReason = nullptr;
 };
 
 std::vector<Hostile> hostileArchives() {
@@ -100,21 +117,24 @@ std::vector<Hostile> hostileArchives() {
   TestZip flipped = buildZip({{.name = "scene.scene", .content = "a scene document"}});
   flipped.bytes[flipped.dataOffsets[0] + 3] ^= 0x20;
   cases.push_back({"a flipped byte", flipped.bytes, "Not a valid archive.",
-                   "Archival request failed: Entry 'scene.scene' fails its CRC-32 check."});
+                   "Archival request failed: Entry 'scene.scene' fails its CRC-32 check.",
+                   "Entry 'scene.scene' cannot be read: CRC error"});
   TestZip truncated = buildZip({{.name = "a.png", .content = "a"}, {.name = "b.png", .content = "b"}});
   truncated.put32(truncated.endRecord + 12, std::uint32_t(truncated.endRecord - truncated.centralDirectory - 3));
   cases.push_back({"a truncated central directory", truncated.bytes, "Not a valid archive.",
                    "Archival request failed: Central directory entry exceeds buffer."});
   // Deflated bytes that inflate to more, or fewer, bytes than the records
   // declare.
-  for (const auto& [declared, what, streamedText] :
-       {std::tuple{3u, "an entry longer than it declares", "Archival request failed: Entry 'sized.bin' produced more data than expected."},
+  for (const auto& [declared, what, streamedText, memoryText] :
+       {std::tuple{3u, "an entry longer than it declares", "Archival request failed: Entry 'sized.bin' produced more data than expected.",
+                   "Entry 'sized.bin' inflates to more than the 3 bytes it declares"},
         std::tuple{9u, "an entry shorter than it declares",
-                   "Archival request failed: Compressed entry 'sized.bin' ended before producing expected data."}}) {
+                   "Archival request failed: Compressed entry 'sized.bin' ended before producing expected data.",
+                   "Entry 'sized.bin' holds 5 bytes but declares 9"}}) {
     TestZip sized = buildZip({{.name = "sized.bin", .content = "hello", .deflate = true}});
     sized.put32(sized.localHeaders[0] + 22, declared);
     sized.put32(sized.centralRecords[0] + 24, declared);
-    cases.push_back({what, sized.bytes, "Not a valid archive.", streamedText});
+    cases.push_back({what, sized.bytes, "Not a valid archive.", streamedText, memoryText});
   }
   TestZip huge = buildZip({{.name = "big.bin", .content = "z", .deflate = true}});
   // The uncompressed size through a ZIP64 field near 2^64.
@@ -157,8 +177,14 @@ TEST_F(ArchiveLoadingTest, HostileArchivesFailClearlyAndLeaveTheSceneAlone) {
       const std::uint64_t after = residentBytes();
       const std::uint64_t grown = after - std::min(resident, after);
       ASSERT_FALSE(loaded.hasValue()) << hostile.what;
-      const std::string expected = streamed ? hostile.streamed : hostile.inMemory;
-      EXPECT_EQ(errorText(loaded.error()).find(expected), 0u) << hostile.what << ": " << errorText(loaded.error());
+      if (streamed) {
+        EXPECT_EQ(errorText(loaded.error()).find(hostile.streamed), 0u) << hostile.what << ": " << errorText(loaded.error());
+      } else {
+        const std::string_view reason = hostile.inMemoryReason != nullptr
+                                            ? std::string_view(hostile.inMemoryReason)
+                                            : std::string_view(hostile.streamed).substr(kStreamedRefusal.size());
+        expectRefusal(errorText(loaded.error()), reason, url, hostile.inMemory, hostile.what);
+      }
       EXPECT_EQ(rootScene(), before) << hostile.what;
       EXPECT_EQ(bufferCount(), heldBuffers) << hostile.what;
       EXPECT_LT(grown, 100ull << 20) << hostile.what;
@@ -298,7 +324,7 @@ struct LocalRecordCase {
   std::function<void(std::vector<TestEntry>&)> shape;
   std::function<void(TestZip&)> damage;
   // The refusal on the streamed road; the road held in memory says "Not a
-  // valid archive." and logs it.
+  // valid archive." with it as the reason, and logs it.
   const char* reason;
 };
 
@@ -362,10 +388,12 @@ TEST_F(ArchiveLoadingTest, LocalRecordsThatDisagreeWithTheCentralDirectoryAreRef
         ADD_FAILURE() << hostile.what << (streamed ? " (streamed)" : "") << " loaded";
         continue;
       }
-      const std::string expected =
-          streamed ? std::string("Archival request failed: ") + hostile.reason : std::string("Not a valid archive.");
-      EXPECT_EQ(errorText(loaded.error()).find(expected), 0u)
-          << hostile.what << (streamed ? " (streamed)" : "") << ": " << errorText(loaded.error());
+      if (streamed) {
+        EXPECT_EQ(errorText(loaded.error()).find(std::string(kStreamedRefusal) + hostile.reason), 0u)
+            << hostile.what << " (streamed): " << errorText(loaded.error());
+      } else {
+        expectRefusal(errorText(loaded.error()), hostile.reason, url, "Not a valid archive.", hostile.what);
+      }
       EXPECT_EQ(bufferCount(), buffers) << hostile.what;
       settings().features.fileSystemUsageEnabled = false;
       services().get<resource::ResourceRegistry>().removeResource(kStreamedUrl);

@@ -83,14 +83,15 @@ void ArchivalService::handleArchiveResourceReady(core::ServiceRegistry& services
 
 void ArchivalService::handleLoadingArchiveData(core::ServiceRegistry& services, ArchivalRequest& request) {
   if (request.type == ArchivalRequestType::LoadScene) {
-    auto loaded = detail::loadScene(services, request.archiveBuffer, request.sceneLoadFlag);
+    auto loaded = detail::loadScene(services, request.archiveBuffer, request.sceneLoadFlag,
+                                    request.archiveUri.toString());
     if (request.onSceneLoaded) {
       request.extractionContext->callbackInProgress = true;
       request.onSceneLoaded(std::move(loaded));
       request.extractionContext->callbackInProgress = false;
     }
   } else {
-    auto loaded = detail::loadEntities(services, request.archiveBuffer);
+    auto loaded = detail::loadEntities(services, request.archiveBuffer, request.archiveUri.toString());
     if (request.onEntitiesLoaded) request.onEntitiesLoaded(std::move(loaded));
   }
   request.archiveBuffer = types::Data();

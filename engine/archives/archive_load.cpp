@@ -51,8 +51,8 @@ void loadScene(core::ServiceRegistry& services, const types::URI& uri, SceneLoad
   }
   core::ServiceRegistry* registry = &services;
   whenArchiveArrives<ecs::Entity>(services, uri, std::move(onLoaded),
-                                  [registry, applyDocumentSettings](const types::Data& bytes) {
-                                    return detail::loadScene(*registry, bytes, applyDocumentSettings);
+                                  [registry, applyDocumentSettings, text = uri.toString()](const types::Data& bytes) {
+                                    return detail::loadScene(*registry, bytes, applyDocumentSettings, text);
                                   });
 }
 
@@ -62,9 +62,10 @@ void loadEntities(core::ServiceRegistry& services, const types::URI& uri, Entiti
     return;
   }
   core::ServiceRegistry* registry = &services;
-  whenArchiveArrives<std::vector<ecs::Entity>>(services, uri, std::move(onLoaded), [registry](const types::Data& bytes) {
-    return detail::loadEntities(*registry, bytes);
-  });
+  whenArchiveArrives<std::vector<ecs::Entity>>(services, uri, std::move(onLoaded),
+                                               [registry, text = uri.toString()](const types::Data& bytes) {
+                                                 return detail::loadEntities(*registry, bytes, text);
+                                               });
 }
 
 }  // namespace qor::scene::archival

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "engine/archives/archive_data_provider.h"
@@ -19,6 +20,7 @@
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/settings/settings_access.h"
+#include "engine/utils/string_utils.h"
 
 namespace qor::scene::archival::detail {
 
@@ -36,6 +38,16 @@ void warn(core::ServiceRegistry& services, const std::string& reason) {
   }
 }
 
+// The refusal of the archive at `uri` (empty when unknown), logged, with
+// why and the URI as its context: "[<reason> (<uri>)] <message>".
+Error refusal(core::ServiceRegistry& services, ErrorId id, std::string reason, std::string_view uri) {
+  warn(services, reason);
+  reason = utils::withoutFinalPeriod(std::move(reason));
+  Error error = makeError(id);
+  error.entries()[0].context = uri.empty() ? std::move(reason) : reason + " (" + std::string(uri) + ")";
+  return error;
+}
+
 // Every entry's local header and data descriptor, checked against its
 // central record as the streaming reader checks them.
 bool checkLocalRecords(ZipStreamReader& reader, ArchiveDataProvider& provider) {
@@ -49,7 +61,8 @@ bool checkLocalRecords(ZipStreamReader& reader, ArchiveDataProvider& provider) {
 
 // The archive's records as the streaming reader reads them, checked against
 // each other and the limits.
-Result<std::vector<ZipStreamEntry>> checkRecords(core::ServiceRegistry& services, const types::Data& archive) {
+Result<std::vector<ZipStreamEntry>> checkRecords(core::ServiceRegistry& services, const types::Data& archive,
+                                                 std::string_view uri) {
   resource::Resource whole;
   whole.state = resource::ResourceState::Ready;
   whole.data = std::make_shared<compute::MemoryDataProvider>(archive);
@@ -62,8 +75,9 @@ Result<std::vector<ZipStreamEntry>> checkRecords(core::ServiceRegistry& services
       reader.parseCentralDirectory(provider) == ZipReadStatus::Ok && checkLocalRecords(reader, provider)) {
     return std::move(reader.entries);
   }
-  warn(services, reader.errorMessage);
-  return makeError(reader.refusedForSize ? ErrorId::SCENE_ARCHIVE_RESOURCES_TOO_LARGE : ErrorId::SCENE_ARCHIVE_INVALID);
+  return refusal(services,
+                 reader.refusedForSize ? ErrorId::SCENE_ARCHIVE_RESOURCES_TOO_LARGE : ErrorId::SCENE_ARCHIVE_INVALID,
+                 reader.errorMessage, uri);
 }
 
 // Whether the ZIP library sees the entries that were checked.
@@ -79,7 +93,7 @@ bool sameEntries(const std::vector<ZipStreamEntry>& checked, const std::vector<Z
 
 // Reads a resource entry into a new buffer; the buffer's id, or the reason.
 Result<std::uint32_t> readIntoBuffer(core::ServiceRegistry& services, ZipMemoryReader& reader, std::size_t index,
-                                     ExtractedResources& extracted) {
+                                     ExtractedResources& extracted, std::string_view uri) {
   auto& buffers = services.get<resource::BufferRegistry>();
   const std::uint32_t id = buffers.createBuffer();
   extracted.buffers.push_back(id);
@@ -97,17 +111,14 @@ Result<std::uint32_t> readIntoBuffer(core::ServiceRegistry& services, ZipMemoryR
         return kept;
       },
       "Not enough memory for the entry '" + reader.entries()[index].name + "'.");
-  if (failure) {
-    warn(services, *failure);
-    return makeError(ErrorId::SCENE_ARCHIVE_INVALID);
-  }
+  if (failure) return refusal(services, ErrorId::SCENE_ARCHIVE_INVALID, *failure, uri);
   return id;
 }
 
 // Steps 1 to 4: every entry read, the document kept as text.
 Result<std::string> extractEntries(core::ServiceRegistry& services, const types::Data& archive, ArchiveKind kind,
-                                   ExtractedResources& extracted) {
-  auto checked = checkRecords(services, archive);
+                                   ExtractedResources& extracted, std::string_view uri) {
+  auto checked = checkRecords(services, archive, uri);
   if (!checked.hasValue()) return checked.error();
   auto reader = ZipMemoryReader::open(archive);
   if (!reader || !sameEntries(checked.value(), reader->entries())) return makeError(ErrorId::SCENE_ARCHIVE_INVALID);
@@ -126,15 +137,12 @@ Result<std::string> extractEntries(core::ServiceRegistry& services, const types:
             return true;
           },
           "");
-      if (failure) {
-        warn(services, *failure);
-        return makeError(ErrorId::SCENE_ARCHIVE_INVALID);
-      }
+      if (failure) return refusal(services, ErrorId::SCENE_ARCHIVE_INVALID, *failure, uri);
     } else if (name == other) {
       return makeError(kind == ArchiveKind::Scene ? ErrorId::SCENE_ARCHIVE_LOAD_AS_BLOCKS_NOT_SCENE
                                                   : ErrorId::SCENE_ARCHIVE_LOAD_AS_SCENE_NOT_BLOCKS);
     } else if (name.empty() || name.back() != '/') {
-      auto id = readIntoBuffer(services, *reader, i, extracted);
+      auto id = readIntoBuffer(services, *reader, i, extracted, uri);
       if (!id.hasValue()) return id.error();
       const std::string key = prefix + name;
       const auto bytes = services.get<resource::BufferRegistry>().findBuffer(*id);
@@ -151,9 +159,10 @@ Result<std::string> extractEntries(core::ServiceRegistry& services, const types:
 }
 
 template <typename Loaded, typename Load>
-Result<Loaded> loadArchive(core::ServiceRegistry& services, const types::Data& archive, ArchiveKind kind, Load load) {
+Result<Loaded> loadArchive(core::ServiceRegistry& services, const types::Data& archive, ArchiveKind kind,
+                           std::string_view uri, Load load) {
   ExtractedResources extracted;
-  auto document = extractEntries(services, archive, kind, extracted);
+  auto document = extractEntries(services, archive, kind, extracted, uri);
   Result<Loaded> loaded = document.hasValue() ? load(document.value(), extracted) : Result<Loaded>(document.error());
   if (!loaded.hasValue()) discardExtractedBuffers(services, extracted);
   return loaded;
@@ -161,16 +170,18 @@ Result<Loaded> loadArchive(core::ServiceRegistry& services, const types::Data& a
 
 }  // namespace
 
-Result<ecs::Entity> loadScene(core::ServiceRegistry& services, const types::Data& archive, bool applyDocumentSettings) {
-  return loadArchive<ecs::Entity>(services, archive, ArchiveKind::Scene,
+Result<ecs::Entity> loadScene(core::ServiceRegistry& services, const types::Data& archive, bool applyDocumentSettings,
+                              std::string_view uri) {
+  return loadArchive<ecs::Entity>(services, archive, ArchiveKind::Scene, uri,
                                   [&](const std::string& document, const ExtractedResources& extracted) {
                                     return loadArchivedScene(services, document, extracted, applyDocumentSettings);
                                   });
 }
 
-Result<std::vector<ecs::Entity>> loadEntities(core::ServiceRegistry& services, const types::Data& archive) {
+Result<std::vector<ecs::Entity>> loadEntities(core::ServiceRegistry& services, const types::Data& archive,
+                                              std::string_view uri) {
   return loadArchive<std::vector<ecs::Entity>>(
-      services, archive, ArchiveKind::Blocks, [&](const std::string& document, const ExtractedResources& extracted) {
+      services, archive, ArchiveKind::Blocks, uri, [&](const std::string& document, const ExtractedResources& extracted) {
         return loadArchivedBlocks(services, document, extracted);
       });
 }

@@ -9,6 +9,7 @@
 // current scene alone unless the document itself was already loaded.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "engine/core/core_fwd.h"
@@ -20,14 +21,17 @@ namespace qor::scene::archival::detail {
 
 // "SCENE.ARCHIVE_INVALID" for bytes that are no readable, consistent ZIP
 // archive (also for an entry that fails its size or CRC-32 check),
-// "SCENE.ARCHIVE_RESOURCES_TOO_LARGE" beyond the limits,
+// "SCENE.ARCHIVE_RESOURCES_TOO_LARGE" beyond the limits (these two with
+// why and the archive's `uri` as their context),
 // "SCENE.ARCHIVE_LOAD_AS_BLOCKS_NOT_SCENE" when it holds "blocks.blocks",
 // the document loader's errors ("Received empty scene content." without
 // "scene.scene"), "SCENE.ARCHIVE_CORRUPTED_EMPTY_RESOURCE".
-Result<ecs::Entity> loadScene(core::ServiceRegistry& services, const types::Data& archive, bool applyDocumentSettings);
+Result<ecs::Entity> loadScene(core::ServiceRegistry& services, const types::Data& archive, bool applyDocumentSettings,
+                              std::string_view uri = {});
 
 // The same for a blocks archive ("SCENE.ARCHIVE_LOAD_AS_SCENE_NOT_BLOCKS"
 // when it holds "scene.scene"); empty entries become empty buffers.
-Result<std::vector<ecs::Entity>> loadEntities(core::ServiceRegistry& services, const types::Data& archive);
+Result<std::vector<ecs::Entity>> loadEntities(core::ServiceRegistry& services, const types::Data& archive,
+                                              std::string_view uri = {});
 
 }  // namespace qor::scene::archival::detail

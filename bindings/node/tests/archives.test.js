@@ -89,7 +89,8 @@ test('archives that are no scene archives fail with their errors', async (t) => 
   const engine = cpuEngine(t);
   const { scene, page } = sceneWithResources(engine);
   const png = bufferWith(engine, encodePng(2, 2, () => [0, 0, 0, 255]));
-  await rejectsWith(engine, engine.loadSceneFromArchiveURL(png), 'Not a valid archive.');
+  await rejectsWith(engine, engine.loadSceneFromArchiveURL(png),
+    `[Failed to locate ZIP end of central directory (${png})] Not a valid archive.`);
   const blocks = await engine.saveBlocksToArchive([page]);
   assert.ok(Buffer.isBuffer(blocks));
   assert.equal(readZipEntries(blocks)[0].name, 'blocks.blocks');
@@ -168,7 +169,8 @@ test('archives whose local headers disagree with their central directory, or tha
       const buffers = engine.cloneBuffers().length;
       const url = bufferWith(engine, reshaped(entries, change));
       await assert.rejects(settled(engine, engine.loadBlocksFromArchiveURL(url)), (error) => {
-        assert.equal(error.message, 'Not a valid archive.\n', what);
+        // Why, with the archive's URL, before the fixed words.
+        assert.match(error.message, new RegExp(`^\\[[^\\]]+ \\(${url}\\)\\] Not a valid archive\\.\\n$`), what);
         return true;
       }, what);
       assert.equal(engine.cloneBuffers().length, buffers + 1, `${what}: only the archive's own buffer stays`);
