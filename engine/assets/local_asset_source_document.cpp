@@ -116,8 +116,17 @@ Result<AssetSourceDocument> readAssetSourceText(std::string_view json, const std
   EntryReading entries(basePath, matcher);
   const types::JsonStreamedArray streamed{"assets", [&] { entries.restart(); },
                                           [&](Json&& entry) { entries.read(entry); }};
-  const Json document = types::parseJsonWithin(json, limits, fault, kAssetSourceDocumentMembers, how.stop, &streamed);
-  if (fault != types::JsonLimitFault::None || document.is_discarded() || document.is_null()) return notJson(fault);
+  std::string syntaxError;
+  const Json document =
+      types::parseJsonWithin(json, limits, fault, kAssetSourceDocumentMembers, how.stop, &streamed, &syntaxError);
+  if (fault != types::JsonLimitFault::None || document.is_discarded() || document.is_null()) {
+    Error refused = notJson(fault);
+    // The document may hold both members and still be no JSON: why it is not.
+    if (fault == types::JsonLimitFault::None && !syntaxError.empty()) {
+      refused.entries()[0].context = "the text is no JSON: " + syntaxError;
+    }
+    return refused;
+  }
   if (how.textRead != nullptr) *how.textRead = true;
   if (!isSourceDocument(document)) return makeError(ErrorId::ASSET_JSON_MALFORMED_LOCAL);
   const Json& assets = document.at("assets");

@@ -53,7 +53,11 @@ class LimitedBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    syntaxError_ = error.what();
+    return false;
+  }
+  const std::string& syntaxError() const { return syntaxError_; }
 
  private:
   // Counts the value; false once the text is beyond a limit or the parse is
@@ -165,7 +169,24 @@ class LimitedBuilder : public nlohmann::json_sax<Json> {
   std::size_t streamLevel_ = 0;
   Json element_;
   JsonLimitFault fault_ = JsonLimitFault::None;
+  std::string syntaxError_;
 };
+
+// "[json.exception.parse_error.101] parse error at ...": the words after
+// the exception's name, at most kJsonReasonLength bytes of them.
+std::string reasonOf(std::string words) {
+  if (words.starts_with("[json.exception.")) {
+    if (const auto end = words.find("] "); end != std::string::npos) words.erase(0, end + 2);
+  }
+  if (words.size() > kJsonReasonLength) {
+    std::size_t cut = kJsonReasonLength;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;
+    words.resize(cut);
+    words += "...";
+  }
+  return words;
+}
 
 }  // namespace
 
@@ -179,12 +200,15 @@ Json parseJsonOrDiscarded(std::string_view text) {
 
 Json parseJsonWithin(std::string_view text, const JsonLimits& limits, JsonLimitFault& fault,
                      std::span<const std::string_view> keptMembers, const std::atomic<bool>* stop,
-                     const JsonStreamedArray* streamed) {
+                     const JsonStreamedArray* streamed, std::string* syntaxError) {
   LimitedBuilder builder(limits, keptMembers, stop, streamed);
   const bool parsed = Json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, /*strict=*/true,
                                       /*ignore_comments=*/false);
   fault = builder.fault();
-  if (!parsed) return Json(Json::value_t::discarded);
+  if (!parsed) {
+    if (syntaxError != nullptr && !builder.syntaxError().empty()) *syntaxError = reasonOf(builder.syntaxError());
+    return Json(Json::value_t::discarded);
+  }
   return builder.take();
 }
 

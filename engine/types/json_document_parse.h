@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -41,9 +43,16 @@ struct JsonStreamedArray {
 // name are read as any others are (their syntax, levels and values count)
 // and left out, nothing of them built. Once `stop` is set (when one is
 // given), the parse ends there with a discarded value. With `streamed`, the
-// elements of its member's array go to it as they are read.
+// elements of its member's array go to it as they are read. With
+// `syntaxError`, a text that is no JSON leaves there why, in the parser's
+// words without its exception's name ("syntax error while parsing value -
+// invalid string: ill-formed UTF-8 byte at line 1, column 9"), at most
+// kJsonReasonLength bytes of them; a refusal for a limit or a stop leaves it
+// as it was.
 nlohmann::json parseJsonWithin(std::string_view text, const JsonLimits& limits, JsonLimitFault& fault,
                                std::span<const std::string_view> keptMembers = {},
-                               const std::atomic<bool>* stop = nullptr, const JsonStreamedArray* streamed = nullptr);
+                               const std::atomic<bool>* stop = nullptr, const JsonStreamedArray* streamed = nullptr,
+                               std::string* syntaxError = nullptr);
+inline constexpr std::size_t kJsonReasonLength = 300;
 
 }  // namespace qor::types

@@ -37,9 +37,13 @@ test('local sources from documents: ids, base paths, matchers and failures', asy
   assert.deepEqual(engine.getAssetSourceCredits('m'), { name: '', url: '' });
 
   const malformed = "Invalid JSON content for local asset source. Expected 'id' and 'assets' fields.\n";
-  for (const text of [JSON.stringify({ id: 'x' }), JSON.stringify({ assets: [] }), 'null', '{']) {
+  for (const text of [JSON.stringify({ id: 'x' }), JSON.stringify({ assets: [] }), 'null']) {
     assert.throws(() => engine.addLocalAssetSourceFromJSONString(text), { message: malformed }, text);
   }
+  // A text that is no JSON says why before the same words.
+  assert.throws(() => engine.addLocalAssetSourceFromJSONString('{'), {
+    message: '[the text is no JSON: parse error at line 1, column 2: syntax error while parsing object key - ' +
+      `unexpected end of input; expected string literal] ${malformed}` });
   assert.ok(!engine.findAllAssetSources().includes('x'));
 
   // By URI: the base path is the folder above the document's.
