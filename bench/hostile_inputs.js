@@ -368,31 +368,31 @@ function addToSourceSet({ engine, dir }, bytes, name) {
   return outcomeOf(engine, engine.addImageFileURIToSourceSet(fill, 'fill/image/sourceSet', uri));
 }
 
-// An audio block of `bytes` loaded, then its page exported.
-async function loadSound({ engine, dir }, bytes, name) {
-  const uri = writeFile(dir, name, bytes);
-  const scene = engine.createVideoScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setDuration(page, 1);
+// A page of a video scene of a size and a length, as the tests make it.
+const timedPage = (...args) => require(path.join(tests, 'media_engine.js')).timedPage(...args);
+
+// A page of a second with an audio block playing the file of `bytes`.
+function soundPage({ engine, dir }, bytes, name) {
+  const page = timedPage(engine, [100, 100], 1);
   const audio = engine.create('audio');
-  engine.setString(audio, 'audio/fileURI', uri);
+  engine.setString(audio, 'audio/fileURI', writeFile(dir, name, bytes));
   engine.appendChild(page, audio);
+  return { page, audio };
+}
+
+// An audio block of `bytes` loaded, then its page exported.
+async function loadSound(context, bytes, name) {
+  const { engine } = context;
+  const { page, audio } = soundPage(context, bytes, name);
   const loaded = await outcomeOf(engine, engine.forceLoadAVResource(audio));
   const exported = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'));
   return `load ${loaded}; export ${exported}; ${JSON.stringify(engine.getState(audio))}`;
 }
 
 // The mixed sound of an audio block of `bytes`.
-async function mixSound({ engine, dir }, bytes, name) {
-  const uri = writeFile(dir, name, bytes);
-  const scene = engine.createVideoScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setDuration(page, 1);
-  const audio = engine.create('audio');
-  engine.setString(audio, 'audio/fileURI', uri);
-  engine.appendChild(page, audio);
+async function mixSound(context, bytes, name) {
+  const { engine } = context;
+  const { page } = soundPage(context, bytes, name);
   const result = new Promise((resolve, reject) => {
     engine.exportAudioToBuffer(page, 0, 1, 'audio/wav', () => {},
       (error, data) => (error ? reject(error) : resolve(data)), {});
@@ -413,12 +413,7 @@ async function exportLongApng({ engine, dir }, partial) {
     return { rgba: [i % 200, 255 - (i % 200), 40, 255], rect: [(i * 37) % 800, (i * 53) % 800, 200, 200], blend: 1 };
   });
   const uri = writeFile(dir, 'long.png', animatedPng(side, side, frames));
-  const scene = engine.createVideoScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, side);
-  engine.setHeight(page, side);
-  engine.setDuration(page, 150);
+  const page = timedPage(engine, [side, side], 150);
   const fill = engine.createFill('video');
   engine.setString(fill, 'fill/video/fileURI', uri);
   const graphic = engine.create('graphic');
@@ -500,6 +495,15 @@ function failingFileCases() {
           return `${name}: ${describeFully(error)}`;
         }
       }).join('; ');
+    },
+    async 'thumbnail-scrambled-video'({ engine, dir }) {
+      // Every picture of the video is noise; its container loads.
+      const { scrambledVideo } = require(path.join(tests, 'media_files.js'));
+      const uri = writeFile(dir, 'scrambled.mp4', fs.readFileSync(scrambledVideo()));
+      const fill = engine.createFill('video');
+      engine.setString(fill, 'fill/video/fileURI', uri);
+      pageWithFill(engine, fill);
+      return outcomeOf(engine, engine.getVideoFillThumbnail(fill, 16));
     },
     'apng-1500-end': (context) => exportLongApng(context, false),
     'apng-1500-end-partial': (context) => exportLongApng(context, true),

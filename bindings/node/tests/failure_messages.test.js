@@ -6,11 +6,17 @@
 process.env.QOR_TEST_FETCH_TIME_DIVISOR = '15';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const http = require('node:http');
 const { mod } = require('./support.js');
-const { mediaPage, outcomeOf, videoPage } = require('./media_engine.js');
-const { dir } = require('./media_files.js');
+const { addGraphic, pageOfSize } = require('./blocks_support.js');
+const { encodePng } = require('./image_files.js');
+const { mediaPage, outcomeOf, settle, videoPage } = require('./media_engine.js');
+const { dir, scrambledVideo, write } = require('./media_files.js');
 const { secondsVideo, streamServer } = require('./media_stream_files.js');
+const { storedZip } = require('./zip_files.js');
+const bombs = require('./fixtures/image_bombs.js');
+const { heifFile, malformedAssetDocuments, noiseBytes } = require('./fixtures/hostile_files.js');
 
 function engineFor(t) {
   const engine = mod.createEngine(dir, 'cpu');
@@ -120,4 +126,103 @@ test('a stream whose later ranges fail says so with the URI in its thumbnails an
     assertPlain('the export', later, reason, server.url);
     assertPlain('a thumbnail', await outcomeOf(engine, engine.getVideoFillThumbnail(fill, 16), 20000), reason,
       server.url);
+  });
+
+// A page of a graphic whose image fill shows `uri`.
+function imagePage(engine, uri) {
+  const { page } = pageOfSize(engine, [16, 16]);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  addGraphic(engine, page, 'rect', [0, 0, 16, 16], fill);
+  return { page, fill };
+}
+
+// Files that came but cannot be used, and the message each way of meeting
+// them gives: [name, file name, bytes (or what makes them), what is asked
+// of it, the reason it names, the message's fixed words (a catalogue text
+// its end keeps after the context that says why), the block state the
+// failure leaves]. The message names the file's URI; an asset document
+// given as text has none.
+const undecodableFiles = () => {
+  const png = encodePng(64, 64, (x, y) => [x * 4, y * 4, (x ^ y) & 255, 255]);
+  const halfJpeg = (jpeg) => jpeg.subarray(0, jpeg.length >> 1);
+  const scrambled = () => fs.readFileSync(scrambledVideo());
+  const assetRows = malformedAssetDocuments.map(([name, text], i) => [`an asset document with ${name}`, null, text,
+    'asset document', ['the text is no JSON: parse error at line 1, column 55: syntax error while parsing value - ' +
+      'invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF',
+    "the text is no JSON: number overflow parsing '1e309'"][i],
+    "Invalid JSON content for local asset source. Expected 'id' and 'assets' fields."]);
+  return [
+    ['a PNG declaring 900 million pixels, added to a source set', 'huge.png', bombs.pngHeaderBomb(), 'source set',
+      'pixels to decode, more than the decoder allows', 'Failed to load image.'],
+    ['random bytes, added to a source set', 'noise.png', noiseBytes(4096), 'source set', 'Unknown image format',
+      'Failed to load image.'],
+    ['a HEIF picture, added to a source set', 'photo.heic', heifFile(), 'source set',
+      'the file is image/heic, which the engine does not read as an image', 'Failed to load image.'],
+    ['a PNG cut short, exported', 'cut.png', png.subarray(0, png.length - 200), 'image export',
+      'IMAGE_DECODING_UNSUPPORTED: Could not decode the PNG: The PNG ends early', '', { errorType: 'ImageDecoding' }],
+    ['a JPEG cut short, exported', 'cut.jpg', halfJpeg, 'image export', 'IMAGE_DECODING_UNSUPPORTED: Could not ', '',
+      { errorType: 'ImageDecoding' }],
+    ['random bytes as an M4A, force-loaded', 'noise.m4a', noiseBytes(3000), 'sound load',
+      'Could not open the MP4 file', 'Failed to load resource ', { errorType: 'AudioDecoding' }],
+    ['random bytes as an M4A, exported', 'noise2.m4a', noiseBytes(3000), 'sound export',
+      'AUDIO_DECODING_UNSUPPORTED: Could not open the MP4 file', '', { errorType: 'AudioDecoding' }],
+    ['a file that is no WAV, exported', 'noise.wav', noiseBytes(3000), 'sound export',
+      'AUDIO_DECODING_UNSUPPORTED: WAV file truncated', '', { errorType: 'AudioDecoding' }],
+    ['a video of scrambled pictures, its thumbnail', 'scrambled.mp4', scrambled, 'thumbnail',
+      'Fatal video decoding error: the stream ended without the frame at 1.000 s', ''],
+    ['a video of scrambled pictures, exported', 'scrambled2.mp4', scrambled, 'video export',
+      'VIDEO_DECODING_UNSUPPORTED: Fatal video decoding error: ', '', { errorType: 'VideoDecoding' }],
+    ['an archive that inflates 1,000 times', 'ratio.zip',
+      storedZip([{ name: 'scene.scene', data: Buffer.alloc(8 << 20, 32), deflated: true }]), 'archive',
+      "Entry 'scene.scene' inflates from ", 'Resources too large. Not enough memory to create archive.'],
+    ...assetRows,
+  ];
+};
+
+// What the engine answers when `ask` is made of the file at `uri` (or of
+// the text), and the state of the block that shows it.
+async function askOf(engine, uri, ask, text) {
+  if (ask === 'asset document') {
+    try {
+      engine.addLocalAssetSourceFromJSONString(text);
+      return { message: 'added' };
+    } catch (error) {
+      return { message: error.message };
+    }
+  }
+  if (ask === 'archive') return { message: await outcomeOf(engine, engine.loadSceneFromArchiveURL(uri), 20000) };
+  if (ask === 'source set' || ask === 'image export') {
+    const { page, fill } = imagePage(engine, uri);
+    const promise = ask === 'source set' ? engine.addImageFileURIToSourceSet(fill, 'fill/image/sourceSet', uri)
+      : engine.exportToBuffer(page, 'image/png');
+    return { message: await outcomeOf(engine, promise, 20000), state: engine.getState(fill) };
+  }
+  const kind = ask.startsWith('sound') ? 'audio' : 'video';
+  const { page, block } = mediaPage(engine, uri, kind);
+  const promise = ask === 'sound load' ? engine.forceLoadAVResource(block)
+    : ask === 'thumbnail' ? engine.getVideoFillThumbnail(block, 16) : engine.exportToBuffer(page, 'image/png');
+  return { message: await outcomeOf(engine, promise, 20000), state: engine.getState(block) };
+}
+
+test('a file that came but cannot be used says why, names its URI and keeps the fixed words of its message',
+  { timeout: 120000 }, async (t) => {
+    const engine = engineFor(t);
+    // The JPEG is an export of another engine's page.
+    const jpegSource = engineFor(t);
+    const jpeg = Buffer.from(await settle(jpegSource,
+      jpegSource.exportToBuffer(pageOfSize(jpegSource, [64, 64]).page, 'image/jpeg')));
+    for (const [name, file, given, ask, reason, words, state] of undecodableFiles()) {
+      const bytes = typeof given === 'function' ? given(jpeg) : given;
+      const uri = file ? `file://${write(file, bytes)}` : '';
+      const { message, state: shown } = await askOf(engine, uri, ask, bytes);
+      assertPlain(name, message, reason, uri);
+      if (words) {
+        // The fixed words after the context in square brackets, which says why.
+        const tail = `] ${words}${words.startsWith('Failed to load resource') ? `${uri}.` : ''}\n`;
+        assert.ok(message.startsWith('[') && message.endsWith(tail), `${name}: ${JSON.stringify(message)}`);
+        assert.ok(message.slice(0, -tail.length).includes(reason), `${name}: ${JSON.stringify(message)}`);
+      }
+      if (state) assert.deepEqual(shown, { type: 'Error', ...state }, name);
+    }
   });

@@ -147,13 +147,9 @@ function pngChunk(type, body) {
   crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
   return Buffer.concat([head, body, crc]);
 }
-// An RGBA PNG of width × height from pixel(x, y) → [r, g, b, a].
-function encodePng(width, height, pixel) {
-  const rows = [];
-  for (let y = 0; y < height; y += 1) {
-    rows.push(Buffer.from([0]));
-    for (let x = 0; x < width; x += 1) rows.push(Buffer.from(pixel(x, y)));
-  }
+// An RGBA PNG whose header declares width × height and whose image data is
+// `rows` (each a filter byte and the row's pixels), deflated.
+function rgbaPngOfRows(width, height, rows) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
@@ -162,9 +158,18 @@ function encodePng(width, height, pixel) {
   return Buffer.concat([
     Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
     pngChunk('IHDR', header),
-    pngChunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
+    pngChunk('IDAT', zlib.deflateSync(rows)),
     pngChunk('IEND', Buffer.alloc(0)),
   ]);
+}
+// An RGBA PNG of width × height from pixel(x, y) → [r, g, b, a].
+function encodePng(width, height, pixel) {
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    rows.push(Buffer.from([0]));
+    for (let x = 0; x < width; x += 1) rows.push(Buffer.from(pixel(x, y)));
+  }
+  return rgbaPngOfRows(width, height, Buffer.concat(rows));
 }
 
 // A width × height RGB PNG (8000 × 6000 unless told), left half red, right
@@ -232,5 +237,5 @@ function withOrientation(bytes, orientation) {
 }
 
 module.exports = {
-  decodePng, encodePng, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, withOrientation, pixelView, assertPixel,
+  decodePng, encodePng, rgbaPngOfRows, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, withOrientation, pixelView, assertPixel,
 };

@@ -89,6 +89,31 @@ function profileChangingVideo() {
   return file;
 }
 
+// greyVideo whose pictures are noise: every NAL unit but the parameter
+// sets and SEI keeps its length and header byte and gets seeded noise
+// after it. The file loads; no frame decodes.
+function scrambledVideo() {
+  const file = path.join(dir, 'grey-scrambled.mp4');
+  if (fs.existsSync(file)) return file;
+  const bytes = Buffer.from(fs.readFileSync(greyVideo()));
+  const mdat = bytes.indexOf('mdat') + 4;
+  const end = mdat - 8 + bytes.readUInt32BE(mdat - 8);
+  let state = 1;
+  for (let at = mdat; at + 4 < end;) {
+    const length = bytes.readUInt32BE(at);
+    if (length === 0 || at + 4 + length > end) break;
+    if (![6, 7, 8].includes(bytes[at + 4] & 0x1f)) {
+      for (let i = at + 5; i < at + 4 + length; i++) {
+        state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+        bytes[i] = state >>> 24;
+      }
+    }
+    at += 4 + length;
+  }
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
 // The centre pixel's red channel of every frame of `file` as gst-launch
 // decodes it (qtdemux, openh264dec, videoconvert): what the engine's frames
 // must match. GStreamer's 8-bit colour conversion itself moves a grey
@@ -206,5 +231,5 @@ function write(name, bytes) {
   return file;
 }
 
-module.exports = { dir, greyLevel, greyVideo, hevcColourVideo, profileChangingVideo, referenceLevels, animatedPng, animatedGif, lottie,
+module.exports = { dir, greyLevel, greyVideo, hevcColourVideo, profileChangingVideo, scrambledVideo, referenceLevels, animatedPng, animatedGif, lottie,
   pngChunk, write };
