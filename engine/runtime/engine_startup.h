@@ -12,9 +12,9 @@ struct QORSettings;
 namespace qor::runtime {
 
 // Stores the start settings in the engine-global registry (the base path
-// as settings::basePathAsUri keeps it) and tells their listeners; points ICU at the data bundle below the settings' base path
-// (once per process, see below); gives the cut-contour spot colours their
-// RGB approximations.
+// as settings::basePathAsUri keeps it) and tells their listeners; points
+// ICU at the data bundle below the settings' base path (once per process,
+// see below); gives the cut-contour spot colours their RGB approximations.
 void applyStartSettings(core::ServiceRegistry& services, const settings::QORSettings& settings);
 
 // Announces every entity of the scene registry, then of the engine-global
