@@ -60,7 +60,8 @@ test('local sources from documents: ids, base paths, matchers and failures', asy
   await assert.rejects(pump(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/bad.json`)), { message: malformed });
   fs.writeFileSync(path.join(dir, 'text.json'), 'not json');
   await assert.rejects(pump(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/text.json`)),
-    { message: `Invalid JSON content in URI: file://${dir}/text.json\n` });
+    { message: "[the text is no JSON: parse error at line 1, column 2: syntax error while parsing value - invalid " +
+      `literal; last read: 'no'] Invalid JSON content in URI: file://${dir}/text.json\n` });
   await assert.rejects(engine.addLocalAssetSourceFromJSONURI(''), { message: 'Could not fetch JSON: URI cannot be empty.\n' });
 });
 

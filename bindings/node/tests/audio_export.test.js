@@ -316,7 +316,8 @@ test('an audio export is cancelled by a failed audio block, naming the block and
   const missing = path.join(dir, 'no-such-file.wav');
   const cases = [
     ['a missing file', missing, `FILE_FETCH_FAILED: No such file or directory (file://${missing})`],
-    ['a file that is not a WAV', notWav, `FILE_FETCH_FAILED (file://${notWav})`],
+    ['a file that is not a WAV', notWav,
+      `AUDIO_DECODING_UNSUPPORTED: WAV file truncated: not enough data to skip unknown chunk (file://${notWav})`],
     ['more channels than "audioDecoding/maxChannels"', wide, 'AUDIO_DECODING_UNSUPPORTED'],
   ];
   for (const [what, file, reason] of cases) {

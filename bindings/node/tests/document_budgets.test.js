@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine, mod, track, waitFor } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage } = require('./blocks_support.js');
 const { storedZip } = require('./zip_files.js');
 const { zstdOf, zstdRepeated } = require('./zstd_frames.js');
 
@@ -172,8 +172,9 @@ test('members a document does not have are read for their syntax and budget and 
     { message: `${sceneReader}\n` });
   await assert.rejects(engine.loadBlocksFromString(withUnknownMember(docs.blocks, 0, '{"a":}')),
     { message: `${blocksReader}\n` });
-  throwsEngineError(() => engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 0, '[x]')),
-    sourceReader);
+  // The definition document's refusal says why before its fixed words.
+  assert.throws(() => engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 0, '[x]')),
+    (error) => error.message.startsWith('[the text is no JSON: ') && error.message.endsWith(`] ${sourceReader}\n`));
   assert.equal(engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 3)), 'budget');
 });
 
@@ -275,9 +276,12 @@ test('a large asset definition loaded by URI is read off the JavaScript thread a
     assert.equal(found.total, 1);
     assert.equal(found.assets[0].meta.uri, `file://${dir}/a/images/11999.jpg`);
     // Failures of the reading settle as they did.
-    fs.writeFileSync(path.join(dir, 'broken.json'), `${definitionOf(7000).slice(0, -1)},`);
+    const broken = `${definitionOf(7000).slice(0, -1)},`;
+    fs.writeFileSync(path.join(dir, 'broken.json'), broken);
     await assert.rejects(pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/broken.json`)),
-      { message: `Invalid JSON content in URI: file://${dir}/broken.json\n` });
+      { message: `[the text is no JSON: parse error at line 1, column ${broken.length + 1}: syntax error while ` +
+        'parsing object key - unexpected end of input; expected string literal] Invalid JSON content in URI: ' +
+        `file://${dir}/broken.json\n` });
     fs.writeFileSync(path.join(dir, 'noid.json'), definitionOf(7000).replace('"id":"large"', '"name":"x"'));
     await assert.rejects(pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/noid.json`)),
       { message: `${sourceReader}\n` });
