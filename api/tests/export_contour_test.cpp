@@ -121,6 +121,25 @@ TEST_F(ContourTest, MillimetreScenesTraceInDesignUnits) {
   expectBounds(path.bounds(), 0, 0, 4, 2, 0.15f, "millimetres");
 }
 
+// At 72 DPI a millimetre is 2.83 pixels: a card of 91 x 55 mm is 257.95 x
+// 155.91 pixels, whose last partial column and row the outline takes in
+// (it stopped a pixel short, 0.35 mm, at the right and the bottom).
+TEST_F(ContourTest, TheOutlineReachesTheLastPartialPixel) {
+  reg().patch<db::SceneProps>(toEntity(sceneId), [](db::SceneProps& props) {
+    props.designUnit = types::DesignUnit::Millimeter;
+    props.dpi = 72.0f;
+  });
+  const Block card = filled("rect", 0, 0, 91, 55);
+  const gfx::Rect bounds = contourOf({card}).bounds();
+  const float pixel = 25.4f / 72.0f;
+  EXPECT_NEAR(bounds.left, 0.0f, 0.01f);
+  EXPECT_NEAR(bounds.top, 0.0f, 0.01f);
+  EXPECT_GE(bounds.right, 91.0f - 0.01f);
+  EXPECT_LE(bounds.right, 91.0f + pixel);
+  EXPECT_GE(bounds.bottom, 55.0f - 0.01f);
+  EXPECT_LE(bounds.bottom, 55.0f + pixel);
+}
+
 TEST_F(ContourTest, NothingDrawnGivesAnEmptyOutline) {
   const Block bare = graphic();  // no shape, no fill
   qor().setWidth(bare, 10).value();

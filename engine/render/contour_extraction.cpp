@@ -129,8 +129,18 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
                   requested, r);
     }
   }
-  const float W = w * r + 2.0f;
-  const float H = h * r + 2.0f;
+  // The raster is a whole number of pixels on each side (the bounds' last
+  // partial pixel, short of a thousandth of one, rounded up) and the bounds
+  // fill it exactly, each axis scaled to its own pixels: what reaches the
+  // bounds' edge is traced to it (a full-bleed picture whose size is not a
+  // whole number of pixels stopped a pixel short, and the partial pixels at
+  // its edges made it no full cover).
+  const float columns = std::max(0.0f, std::ceil(w * r - 0.001f));
+  const float rows = std::max(0.0f, std::ceil(h * r - 0.001f));
+  const float W = columns + 2.0f;
+  const float H = rows + 2.0f;
+  const float sx = columns > 0.0f ? p * columns / w : p * r;
+  const float sy = rows > 0.0f ? p * rows / h : p * r;
   std::unique_ptr<gfx::Surface> surface =
       W < float(gfx::Surface::kMaxSide) + 1.0f && H < float(gfx::Surface::kMaxSide) + 1.0f
           ? gfx::Surface::makeRaster(int(W), int(H))
@@ -148,7 +158,7 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   options.exporting = true;
   options.rootWithoutStroke = true;
   options.worldToDevice =
-      gfx::Matrix::translate(1.0f, 1.0f) * gfx::Matrix::scale(p * r, p * r) * gfx::Matrix::translate(-min.x, -min.y);
+      gfx::Matrix::translate(1.0f, 1.0f) * gfx::Matrix::scale(sx, sy) * gfx::Matrix::translate(-min.x, -min.y);
   for (const ecs::Entity block : blocks) drawBlockTree(services, *surface->getCanvas(), block, options);
 
   auto traced = gfx::traceRasterContour(surface->peekPixels(), tolerance > 0.0f ? tolerance : 2.0f);
@@ -157,7 +167,7 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
     return {};
   }
   gfx::Path path = std::move(*traced);
-  path.transform(gfx::Matrix::scale(1.0f / (p * r), 1.0f / (p * r)).toGlm());
+  path.transform(gfx::Matrix::scale(1.0f / sx, 1.0f / sy).toGlm());
   return path;
 }
 
