@@ -104,7 +104,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   ExportJob pageJob = job;
   pageJob.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
   // The underlayer goes behind each page's artwork and prints under it.
-  pageJob.pdfDocument->setUnderprint(job.exportPdfWithUnderlayer);
+  if (job.exportPdfWithUnderlayer) pageJob.pdfDocument->setUnderprint(job.underlayerSpotColorName);
   if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(block)) {
     pageJob.pdfDocument->setInfo(common->name, "VELMAR");
   } else {

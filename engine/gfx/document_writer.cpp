@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/gfx/cairo_canvas.h"
 #include "engine/gfx/cairo_document_resources.h"
@@ -79,7 +81,8 @@ struct DocumentWriter::Impl {
   bool oom = false;
   int pages = 0;
   bool closed = false;
-  bool underprint = false;
+  // The spot colour of the underprint the pages draw first, if any.
+  std::optional<std::string> underprint;
   std::string title;
   std::string creator;
   std::vector<std::string> unembeddedFonts;
@@ -142,7 +145,7 @@ void DocumentWriter::setInfo(std::string title, std::string creator) {
   impl_->creator = std::move(creator);
 }
 
-void DocumentWriter::setUnderprint(bool underprint) { impl_->underprint = underprint; }
+void DocumentWriter::setUnderprint(std::string ink) { impl_->underprint = std::move(ink); }
 
 void DocumentWriter::endPage() {
   Impl& d = *impl_;

@@ -3,28 +3,35 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
-#include <string>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "engine/gfx/document_colors.h"
+#include "engine/gfx/pdf_blend_groups.h"
+#include "engine/gfx/pdf_compact_writer.h"
+#include "engine/gfx/pdf_content_scan.h"
 #include "engine/gfx/pdf_name.h"
-#include "engine/gfx/qpdf_output.h"
+#include "engine/gfx/pdf_original_objects.h"
+#include "engine/gfx/pdf_syntax.h"
+#include "engine/gfx/zlib_stream.h"
 
 namespace qor::gfx {
 
@@ -62,35 +69,105 @@ std::string numbers(const auto& values) {
   return out;
 }
 
+constexpr std::array<std::string_view, 4> kProcessInks{"Cyan", "Magenta", "Yellow", "Black"};
+
+// The tint transform of a DeviceN of one spot colour (input 0) and the
+// process inks `process` (inputs from 1, each its index in C, M, Y, K), as
+// the program of a PostScript calculator function: into CMYK each
+// component is the spot colour's at its tint plus the process ink's own,
+// into RGB each is the spot colour's at its tint darkened by the process
+// inks that take it away ((1 - c)(1 - k) of red).
+std::string deviceNProgram(std::span<const float> alternate, bool cmyk, std::span<const int> process) {
+  const int inputs = int(process.size()) + 1;
+  const int outputs = cmyk ? 4 : 3;
+  // Appended word by word: `" " + std::string(...)` inserts at the front,
+  // where GCC 12 warns of a copy out of bounds that cannot happen.
+  std::string program = "{";
+  const auto word = [&](std::string_view text) {
+    program += ' ';
+    program += text;
+  };
+  const auto index = [&](int input, int above) {
+    word(std::to_string(inputs - 1 - input + above));
+    word("index");
+  };
+  for (int j = 0; j < outputs; ++j) {
+    const double full = std::clamp(double(alternate[std::size_t(j)]), 0.0, 1.0);
+    index(0, j);
+    if (cmyk) {
+      word(number(full));
+      word("mul");
+      for (std::size_t i = 0; i < process.size(); ++i) {
+        if (process[i] != j) continue;
+        index(int(i) + 1, j + 1);
+        word("add");
+      }
+    } else {
+      word(number(1.0 - full));
+      word("mul 1 exch sub");
+      for (std::size_t i = 0; i < process.size(); ++i) {
+        if (process[i] != j && process[i] != 3) continue;
+        index(int(i) + 1, j + 1);
+        word("1 exch sub mul");
+      }
+    }
+  }
+  word(std::to_string(inputs + outputs));
+  word(std::to_string(outputs));
+  word("roll");
+  for (int i = 0; i < inputs; ++i) word("pop");
+  word("}");
+  return program;
+}
+
+std::string unitDomain(int count) {
+  std::string out = "[";
+  for (int i = 0; i < count; ++i) out += " 0 1";
+  return out + " ]";
+}
+
 // The colour spaces and graphics states the rewritten streams name, made
 // once for the document.
 class Inks {
  public:
-  Inks(QPDF& pdf, const DocumentColors& colors, bool underprint) : pdf_(pdf), underprint_(underprint) {
+  // `highest` is the highest object number of the file.
+  Inks(QPDF& pdf, const DocumentColors& colors, const std::optional<std::string>& underprintInk, int highest)
+      : pdf_(pdf), underprintInk_(underprintInk), next_(highest) {
     for (const auto& entry : colors.entries()) anyOverprint_ = anyOverprint_ || entry.info.flag2;
   }
   bool anyOverprint() const { return anyOverprint_; }
-  bool underprint() const { return underprint_; }
+  bool underprint() const { return underprintInk_.has_value(); }
 
-  // The resource name of the separation of a spot colour record.
-  std::string separation(const SpotColorInfo& info) {
+  // The process inks a spot colour's draws name at no tint beside its own
+  // over the underprint: none for one that overprints, the underprint's
+  // own ink and the names that print on all plates or none.
+  std::vector<int> knockedOut(const SpotColorInfo& info) const {
+    std::vector<int> process;
+    if (!underprint() || info.flag2 || info.name == *underprintInk_ || info.name == "All" || info.name == "None") {
+      return process;
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (info.name != kProcessInks[std::size_t(i)]) process.push_back(i);
+    }
+    return process;
+  }
+
+  // The resource name of the colour space of a spot colour record: its
+  // separation, or a DeviceN of it and the process inks `process`.
+  std::string space(const SpotColorInfo& info, const std::vector<int>& process) {
     const auto alternate = info.hasCMYK ? std::vector<float>(info.cmyk.begin(), info.cmyk.end())
                                         : std::vector<float>(info.rgb.begin(), info.rgb.end());
-    const auto key = std::make_tuple(info.name, info.hasCMYK, alternate);
-    const auto found = separations_.find(key);
-    if (found != separations_.end()) return found->second.first;
-    const std::string white = info.hasCMYK ? "[0 0 0 0]" : "[1 1 1]";
-    const std::string space = std::string("[/Separation 0 ") + (info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB") +
-                              " << /FunctionType 2 /Domain [0 1] /C0 " + white + " /C1 [" + numbers(alternate) +
-                              "] /N 1 >>]";
-    QPDFObjectHandle array = QPDFObjectHandle::parse(space);
-    array.setArrayItem(1, nameObject(info.name));
-    const std::string name = "/Ink" + std::to_string(separations_.size());
-    separations_.emplace(key, std::make_pair(name, pdf_.makeIndirectObject(array)));
+    const auto key = std::make_tuple(info.name, info.hasCMYK, alternate, process);
+    const auto found = spaces_.find(key);
+    if (found != spaces_.end()) return found->second.first;
+    const std::string name = "/Ink" + std::to_string(spaces_.size());
+    spaces_.emplace(key, std::make_pair(name, add(process.empty()
+                                                                          ? separation(info, alternate)
+                                                                          : deviceN(info, alternate, process))));
     return name;
   }
-  QPDFObjectHandle separationObject(const std::string& name) const {
-    for (const auto& [key, entry] : separations_) {
+  QPDFObjectHandle spaceObject(const std::string& name) const {
+    for (const auto& [key, entry] : spaces_) {
       if (entry.first == name) return entry.second;
     }
     return QPDFObjectHandle::newNull();
@@ -100,7 +177,7 @@ class Inks {
   std::string overprint(bool fill, bool stroke) {
     const std::string name = std::string("/Op") + (fill ? "1" : "0") + (stroke ? "1" : "0");
     if (!states_.contains(name)) {
-      states_.emplace(name, pdf_.makeIndirectObject(QPDFObjectHandle::parse(
+      states_.emplace(name, add(QPDFObjectHandle::parse(
                                 std::string("<< /Type /ExtGState /OP ") + (stroke ? "true" : "false") + " /op " +
                                 (fill ? "true" : "false") + " /OPM 1 >>")));
     }
@@ -112,7 +189,7 @@ class Inks {
   std::string underprintState(bool overprint) {
     const std::string name = std::string("/Up") + (overprint ? "1" : "0");
     if (!states_.contains(name)) {
-      states_.emplace(name, pdf_.makeIndirectObject(QPDFObjectHandle::parse(
+      states_.emplace(name, add(QPDFObjectHandle::parse(
                                 std::string("<< /Type /ExtGState /OP true /op true /OPM ") + (overprint ? "1" : "0") +
                                 " >>")));
     }
@@ -121,11 +198,54 @@ class Inks {
   QPDFObjectHandle stateObject(const std::string& name) const { return states_.at(name); }
 
  private:
+  static QPDFObjectHandle separation(const SpotColorInfo& info, const std::vector<float>& alternate) {
+    const std::string white = info.hasCMYK ? "[0 0 0 0]" : "[1 1 1]";
+    QPDFObjectHandle array = QPDFObjectHandle::parse(
+        std::string("[/Separation 0 ") + (info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB") +
+        " << /FunctionType 2 /Domain [0 1] /C0 " + white + " /C1 [" + numbers(alternate) + "] /N 1 >>]");
+    array.setArrayItem(1, nameObject(info.name));
+    return array;
+  }
+
+  QPDFObjectHandle deviceN(const SpotColorInfo& info, const std::vector<float>& alternate,
+                           const std::vector<int>& process) {
+    QPDFObjectHandle function = pdf_.newStream(deviceNProgram(alternate, info.hasCMYK, process));
+    // Numbered by qpdf after every object so far: those made here follow it.
+    next_ = std::max(next_, function.getObjectID());
+    QPDFObjectHandle dict = function.getDict();
+    dict.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+    dict.replaceKey("/Domain", QPDFObjectHandle::parse(unitDomain(int(process.size()) + 1)));
+    dict.replaceKey("/Range", QPDFObjectHandle::parse(unitDomain(info.hasCMYK ? 4 : 3)));
+    QPDFObjectHandle names = QPDFObjectHandle::newArray();
+    names.appendItem(nameObject(info.name));
+    for (const int i : process) {
+      std::string name = "/";
+      name += kProcessInks[std::size_t(i)];
+      names.appendItem(QPDFObjectHandle::newName(name));
+    }
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    array.appendItem(QPDFObjectHandle::newName("/DeviceN"));
+    array.appendItem(names);
+    array.appendItem(QPDFObjectHandle::newName(info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB"));
+    array.appendItem(function);
+    return array;
+  }
+
+  // A new object of the document holding `direct`, numbered after the
+  // file's (qpdf's own way of making one parses every object of the file).
+  QPDFObjectHandle add(QPDFObjectHandle direct) {
+    const QPDFObjGen object(++next_, 0);
+    pdf_.replaceObject(object, direct);
+    return pdf_.getObjectByObjGen(object);
+  }
+
   QPDF& pdf_;
   bool anyOverprint_ = false;
-  bool underprint_ = false;
-  std::map<std::tuple<std::string, bool, std::vector<float>>, std::pair<std::string, QPDFObjectHandle>> separations_;
+  std::optional<std::string> underprintInk_;
+  std::map<std::tuple<std::string, bool, std::vector<float>, std::vector<int>>, std::pair<std::string, QPDFObjectHandle>>
+      spaces_;
   std::map<std::string, QPDFObjectHandle> states_;
+  int next_ = 0;
 };
 
 // Whether the fill or stroke overprints, as far as a stream knows: a form
@@ -140,84 +260,124 @@ struct OverprintState {
 };
 
 // Rewrites one content stream's colour operators of key colours and keeps
-// the overprint of each draw to its colour's.
-class InkFilter final : public QPDFObjectHandle::TokenFilter {
+// the overprint of each draw to its colour's. Everything else is copied as
+// it is.
+class InkFilter {
  public:
   InkFilter(const DocumentColors& colors, Inks& inks, bool form) : colors_(colors), inks_(inks), form_(form) {
     if (form) state_ = {Overprint::Unknown, Overprint::Unknown, Overprint::Unknown};
   }
 
-  bool changed() const { return changed_; }
-  const std::vector<std::string>& separations() const { return separations_; }
+  const std::vector<std::string>& spaces() const { return spaces_; }
   const std::vector<std::string>& states() const { return states_; }
 
-  void handleToken(const QPDFTokenizer::Token& token) override {
-    if (!started_) start();
-    switch (token.getType()) {
-      case QPDFTokenizer::tt_word: return handleOperator(token);
-      case QPDFTokenizer::tt_eof: return flush(pending_.size());
-      default: pending_.push_back(token);
+  // The rewritten stream, or nothing when nothing in it changes.
+  std::optional<std::string> rewrite(std::string_view data) {
+    data_ = data;
+    out_.clear();
+    copied_ = 0;
+    operandsStart_ = 0;
+    // A page over an underprint starts with every draw overprinting the
+    // inks it does not name; its forms draw in the state of their callers.
+    if (inks_.underprint() && !form_) useState(inks_.underprintState(false));
+    ContentScanner scanner(data);
+    std::array<ContentToken, 3> operands{};
+    std::size_t count = 0;
+    while (const auto token = scanner.next()) {
+      if (token->kind != ContentToken::Kind::Operator) {
+        // An inline image paints as a fill that names no colour.
+        if (scanner.text(*token).starts_with("BI")) paintsWithoutKeyColor(false);
+        operands[count % 3] = *token;
+        ++count;
+        continue;
+      }
+      const std::string_view op = scanner.text(*token);
+      if (const auto stroke = setsOtherColor(op)) {
+        paintsWithoutKeyColor(*stroke);
+      } else if (op == "Do" || op == "sh") {
+        paintsWithoutKeyColor(false);
+      } else if (op == "q") {
+        saved_.push_back(state_);
+      } else if (op == "Q" && !saved_.empty()) {
+        state_ = saved_.back();
+        saved_.pop_back();
+      } else if (op == "rg" || op == "RG") {
+        const DocumentColors::Entry* entry = nullptr;
+        if (count >= 3) entry = keyColor({operands[(count - 3) % 3], operands[(count - 2) % 3], operands[(count - 1) % 3]});
+        handleColor(entry, op == "RG", operands[(count - 3) % 3].begin, token->end);
+      }
+      count = 0;
+      operandsStart_ = token->end;
     }
+    if (!changed_) return std::nullopt;
+    out_.append(data_.substr(copied_));
+    return std::move(out_);
   }
 
  private:
-  void handleOperator(const QPDFTokenizer::Token& token) {
-    const std::string& op = token.getValue();
-    if (op == "q") {
-      saved_.push_back(state_);
-    } else if (op == "Q" && !saved_.empty()) {
-      state_ = saved_.back();
-      saved_.pop_back();
-    } else if (op == "rg" || op == "RG") {
-      handleColor(token, op == "RG");
-      return;
+  const DocumentColors::Entry* keyColor(const std::array<ContentToken, 3>& tokens) const {
+    std::array<double, 3> value{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (tokens[i].kind != ContentToken::Kind::Number) return nullptr;
+      const char* begin = data_.data() + tokens[i].begin;
+      const char* end = data_.data() + tokens[i].end;
+      // from_chars takes no leading plus.
+      if (begin != end && *begin == '+') ++begin;
+      if (std::from_chars(begin, end, value[i]).ec != std::errc()) return nullptr;
     }
-    flush(pending_.size());
-    writeToken(token);
+    return colors_.find(value[0], value[1], value[2]);
   }
 
-  // The places in the pending tokens of the last three operands, when
-  // all three are numbers.
-  bool colorOperands(std::array<std::size_t, 3>& at) const {
-    std::size_t found = 0;
-    for (std::size_t i = pending_.size(); i-- > 0 && found < 3;) {
-      const auto type = pending_[i].getType();
-      if (type == QPDFTokenizer::tt_space || type == QPDFTokenizer::tt_comment) continue;
-      if (type != QPDFTokenizer::tt_integer && type != QPDFTokenizer::tt_real) return false;
-      at[2 - found++] = i;
+  // Whether `op` sets a colour other than by RGB operands (a pattern, a
+  // colour space, grey or CMYK): true for the stroke's, false for the
+  // fill's, nothing for any other operator.
+  static std::optional<bool> setsOtherColor(std::string_view op) {
+    for (const std::string_view fill : {"cs", "sc", "scn", "g", "k"}) {
+      if (op == fill) return false;
     }
-    return found == 3;
+    for (const std::string_view stroke : {"CS", "SC", "SCN", "G", "K"}) {
+      if (op == stroke) return true;
+    }
+    return std::nullopt;
   }
 
-  void handleColor(const QPDFTokenizer::Token& token, bool stroke) {
-    std::array<std::size_t, 3> at{};
-    const DocumentColors::Entry* entry = nullptr;
-    if (colorOperands(at)) {
-      const auto value = [&](std::size_t i) { return std::strtod(pending_[at[i]].getValue().c_str(), nullptr); };
-      entry = colors_.find(value(0), value(1), value(2));
-    }
+  // Before a colour that is no key colour, or a picture, a shading or a
+  // form that paints without one: its draws do not overprint (over an
+  // underprint they leave it, as every draw does).
+  void paintsWithoutKeyColor(bool stroke) {
+    if (!inks_.underprint()) setOverprint(stroke, false);
+  }
+
+  // A colour operator ending at `end` whose operands begin at `begin`;
+  // `entry` is the record of its key colour, if any.
+  void handleColor(const DocumentColors::Entry* entry, bool stroke, std::size_t begin, std::size_t end) {
+    const std::vector<int> process = entry != nullptr && !entry->info.isProcessColor
+                                         ? inks_.knockedOut(entry->info)
+                                         : std::vector<int>{};
     if (!inks_.underprint()) {
       setOverprint(stroke, entry != nullptr && entry->info.flag2);
     } else if (entry != nullptr && entry->info.isProcessColor) {
       setProcessOverprint(entry->info.flag2);
+    } else if (!process.empty()) {
+      // A DeviceN's zero process components paint; make sure no mode
+      // that leaves zero components' inks holds for it.
+      setProcessOverprint(false);
     }
-    if (entry == nullptr) {
-      flush(pending_.size());
-      writeToken(token);
-      return;
-    }
-    flush(at[0]);
-    pending_.clear();
+    if (entry == nullptr) return;
+    copyTo(begin);
+    copied_ = end;
     changed_ = true;
     const SpotColorInfo& info = entry->info;
     if (info.isProcessColor) {
-      write(numbers(info.cmyk) + (stroke ? "K" : "k"));
+      out_ += numbers(info.cmyk) + (stroke ? "K" : "k");
       return;
     }
-    const std::string name = inks_.separation(info);
-    if (std::find(separations_.begin(), separations_.end(), name) == separations_.end()) separations_.push_back(name);
+    const std::string name = inks_.space(info, process);
+    if (std::find(spaces_.begin(), spaces_.end(), name) == spaces_.end()) spaces_.push_back(name);
     const double tint = std::isnan(info.tint) ? 0.0 : std::clamp(double(info.tint), 0.0, 1.0);
-    write(name + (stroke ? " CS " : " cs ") + number(tint) + (stroke ? " SCN" : " scn"));
+    out_ += name + (stroke ? " CS " : " cs ") + number(tint);
+    for (std::size_t i = 0; i < process.size(); ++i) out_ += " 0";
+    out_ += stroke ? " SCN" : " scn";
   }
 
   // Before a colour is set: the overprint of its draws, written when it
@@ -234,14 +394,6 @@ class InkFilter final : public QPDFObjectHandle::TokenFilter {
     useState(inks_.overprint(state_.fill == Overprint::On, state_.stroke == Overprint::On));
   }
 
-  // A page over an underprint starts with every draw overprinting the inks
-  // it does not name; its forms draw in the state of their callers.
-  void start() {
-    started_ = true;
-    if (!inks_.underprint() || form_) return;
-    useState(inks_.underprintState(false));
-  }
-
   // Before a process colour over an underprint: whether its zero
   // components leave the process inks under it.
   void setProcessOverprint(bool overprint) {
@@ -251,62 +403,87 @@ class InkFilter final : public QPDFObjectHandle::TokenFilter {
     useState(inks_.underprintState(overprint));
   }
 
+  // Sets a graphics state before the operands of the operator at hand.
   void useState(const std::string& name) {
     if (std::find(states_.begin(), states_.end(), name) == states_.end()) states_.push_back(name);
-    write(name + " gs ");
+    copyTo(operandsStart_);
+    out_ += name + " gs ";
     changed_ = true;
   }
 
-  void flush(std::size_t count) {
-    for (std::size_t i = 0; i < count && i < pending_.size(); ++i) writeToken(pending_[i]);
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(std::min(count, pending_.size())));
+  void copyTo(std::size_t at) {
+    if (at <= copied_) return;
+    out_.append(data_.substr(copied_, at - copied_));
+    copied_ = at;
   }
 
   const DocumentColors& colors_;
   Inks& inks_;
-  std::vector<QPDFTokenizer::Token> pending_;
+  std::string_view data_;
+  std::string out_;
+  // The stream is copied up to here; the operands of the operator at hand
+  // begin after this.
+  std::size_t copied_ = 0;
+  std::size_t operandsStart_ = 0;
   OverprintState state_;
   std::vector<OverprintState> saved_;
-  std::vector<std::string> separations_;
+  std::vector<std::string> spaces_;
   std::vector<std::string> states_;
   bool form_ = false;
-  bool started_ = false;
   bool changed_ = false;
 };
 
-// The dictionary under `key` of `dict`, made when it is missing.
-QPDFObjectHandle subDictionary(QPDFObjectHandle dict, const std::string& key) {
+// The dictionary under `key` of `dict`, made when it is missing. `owner`
+// is the object that holds `dict` and becomes the one that holds the
+// dictionary returned (itself, where it is an object of its own); the
+// objects changed are added to `changed`.
+QPDFObjectHandle subDictionary(QPDFObjectHandle dict, const std::string& key, QPDFObjGen& owner,
+                               std::set<QPDFObjGen>& changed) {
   QPDFObjectHandle sub = dict.getKey(key);
   if (!sub.isDictionary()) {
     sub = QPDFObjectHandle::newDictionary();
     dict.replaceKey(key, sub);
+    changed.insert(owner);
   }
+  if (sub.isIndirect()) owner = sub.getObjGen();
   return sub;
 }
 
-// Adds what a rewritten stream names to the resources under `owner`.
-void addResources(QPDFObjectHandle owner, const InkFilter& filter, const Inks& inks) {
-  QPDFObjectHandle resources = subDictionary(owner, "/Resources");
-  if (!filter.separations().empty()) {
-    QPDFObjectHandle spaces = subDictionary(resources, "/ColorSpace");
-    for (const std::string& name : filter.separations()) spaces.replaceKey(name, inks.separationObject(name));
-  }
-  if (!filter.states().empty()) {
-    QPDFObjectHandle states = subDictionary(resources, "/ExtGState");
-    for (const std::string& name : filter.states()) states.replaceKey(name, inks.stateObject(name));
-  }
+// Adds what a rewritten stream names to the resources of `dict`, the
+// dictionary of the page or form `owner`.
+void addResources(QPDFObjectHandle dict, QPDFObjGen owner, const InkFilter& filter, const Inks& inks,
+                  std::set<QPDFObjGen>& changed) {
+  QPDFObjectHandle resources = subDictionary(dict, "/Resources", owner, changed);
+  const auto add = [&](const std::string& kind, const std::vector<std::string>& names, auto object) {
+    if (names.empty()) return;
+    QPDFObjGen holder = owner;
+    QPDFObjectHandle entries = subDictionary(resources, kind, holder, changed);
+    for (const std::string& name : names) entries.replaceKey(name, object(name));
+    changed.insert(holder);
+  };
+  add("/ColorSpace", filter.spaces(), [&](const std::string& name) { return inks.spaceObject(name); });
+  add("/ExtGState", filter.states(), [&](const std::string& name) { return inks.stateObject(name); });
 }
 
-std::shared_ptr<Buffer> filtered(Pl_Buffer& out) {
-  std::shared_ptr<Buffer> data = out.getBufferSharedPointer();
-  return data ? data : std::make_shared<Buffer>();
+std::string_view viewOf(const std::shared_ptr<Buffer>& data) {
+  return data ? std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())
+              : std::string_view();
 }
 
-bool isPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
-// Whether `c` goes on a token of regular characters (a number, operator or
-// name goes on up to a space or a delimiter).
-bool isRegularChar(char c) { return !isPdfSpace(c) && std::string_view("()<>[]{}/%").find(c) == std::string_view::npos; }
+// A content stream's new data, compressed (at libdeflate's first level:
+// the rewritten streams are as small as Cairo's; higher ones take longer
+// for a hundredth less).
+void replaceContents(QPDFObjectHandle stream, const std::string& data) {
+  const ZlibStream compressed =
+      zlibStream(1, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  if (compressed.size == 0) {
+    stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return;
+  }
+  stream.replaceStreamData(
+      std::string(reinterpret_cast<const char*>(compressed.bytes.get()), compressed.size),
+      QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+}
 
 // The number that ends just before `end` (after spaces), moving `end` to
 // its start; nothing when the token there is no number.
@@ -315,7 +492,7 @@ std::optional<double> numberBefore(std::string_view data, std::size_t& end) {
   while (at > 0 && isPdfSpace(data[at - 1])) --at;
   const std::size_t last = at;
   while (at > 0 && std::string_view("0123456789.+-").find(data[at - 1]) != std::string_view::npos) --at;
-  if (at == last || (at > 0 && isRegularChar(data[at - 1]))) return std::nullopt;
+  if (at == last || (at > 0 && isPdfRegular(data[at - 1]))) return std::nullopt;
   end = at;
   return std::strtod(std::string(data.substr(at, last - at)).c_str(), nullptr);
 }
@@ -328,7 +505,7 @@ std::optional<double> numberBefore(std::string_view data, std::size_t& end) {
 bool mayNameKeyColor(std::string_view data, const DocumentColors& colors) {
   for (const std::string_view op : {std::string_view("rg"), std::string_view("RG")}) {
     for (std::size_t at = data.find(op); at != std::string_view::npos; at = data.find(op, at + 1)) {
-      if (at == 0 || isRegularChar(data[at - 1]) || (at + 2 < data.size() && isRegularChar(data[at + 2]))) continue;
+      if (at == 0 || isPdfRegular(data[at - 1]) || (at + 2 < data.size() && isPdfRegular(data[at + 2]))) continue;
       std::size_t end = at;
       const auto b = numberBefore(data, end);
       const auto g = b ? numberBefore(data, end) : std::nullopt;
@@ -339,76 +516,130 @@ bool mayNameKeyColor(std::string_view data, const DocumentColors& colors) {
   return false;
 }
 
-bool mayNameKeyColor(const std::shared_ptr<Buffer>& data, const DocumentColors& colors) {
-  return data && mayNameKeyColor(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
-                                 colors);
+// The content streams that pages draw, found from their resources: forms
+// and tiling patterns, and the forms of soft masks apart. A look at an
+// object's bytes tells pictures and shading patterns (most of a
+// document's objects), which are not parsed.
+struct ContentStreams {
+  std::vector<QPDFObjectHandle> forms;
+  std::vector<QPDFObjectHandle> masks;
+  std::set<QPDFObjGen> seen;
+};
+
+void collectContentStreams(QPDFObjectHandle resources, const OriginalObjects& original, ContentStreams& streams) {
+  if (!resources.isDictionary()) return;
+  const auto visit = [&](QPDFObjectHandle object, std::vector<QPDFObjectHandle>& into) {
+    if (!object.isIndirect() || !streams.seen.insert(object.getObjGen()).second || !object.isStream()) return;
+    into.push_back(object);
+    collectContentStreams(object.getDict().getKey("/Resources"), original, streams);
+  };
+  // What the file's bytes say of an object's kind (nothing for one made
+  // since): only the kinds that hold content streams are parsed.
+  const auto mayBe = [&](QPDFObjectHandle object, std::string_view key, std::string_view kind) {
+    if (!object.isIndirect()) return true;
+    const auto entry = original.entry(object.getObjGen(), key);
+    return !entry || *entry == kind;
+  };
+  for (auto [name, object] : resources.getKey("/XObject").ditems()) {
+    if (mayBe(object, "/Subtype", "/Form") && object.isStream() &&
+        object.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+      visit(object, streams.forms);
+    }
+  }
+  // Going through a dictionary has qpdf parse every object it names: the
+  // patterns (a document's shadings, most of its objects) are gone through
+  // only when the file may hold a tiling pattern.
+  if (original.mayHoldEntry("/PatternType", "1")) {
+    for (auto [name, object] : resources.getKey("/Pattern").ditems()) {
+      if (mayBe(object, "/PatternType", "1") && object.isStream()) visit(object, streams.forms);
+    }
+  }
+  for (auto [name, state] : resources.getKey("/ExtGState").ditems()) {
+    QPDFObjectHandle mask = state.getKey("/SMask");
+    if (mask.isDictionary()) visit(mask.getKey("/G"), streams.masks);
+  }
 }
 
-// A page without key colours over an underprint: a stream of its own in
-// front of its contents starts it in the underprint's state.
-void startUnderprint(QPDF& pdf, QPDFPageObjectHelper& page, Inks& inks) {
-  const std::string state = inks.underprintState(false);
-  page.addPageContents(QPDFObjectHandle::newStream(&pdf, state + " gs\n"), true);
-  subDictionary(subDictionary(page.getObjectHandle(), "/Resources"), "/ExtGState")
-      .replaceKey(state, inks.stateObject(state));
-}
-
-bool isContentStream(QPDFObjectHandle object) {
-  if (!object.isStream()) return false;
-  QPDFObjectHandle dict = object.getDict();
-  return dict.getKey("/Subtype").isNameAndEquals("/Form") ||
-         (dict.getKey("/PatternType").isInteger() && dict.getKey("/PatternType").getIntValue() == 1);
+// The pages' streams: a page that sets no key colour over an underprint
+// gets a stream of its own in front of its contents that starts it in the
+// underprint's state.
+void rewritePages(QPDF& pdf, std::vector<QPDFPageObjectHelper>& pages, const DocumentColors& colors, Inks& inks,
+                  std::set<QPDFObjGen>& changed) {
+  for (QPDFPageObjectHelper& page : pages) {
+    Pl_Buffer contents("page contents");
+    page.pipeContents(&contents);
+    const std::shared_ptr<Buffer> data = contents.getBufferSharedPointer();
+    QPDFObjectHandle object = page.getObjectHandle();
+    // A page's one content stream (as Cairo writes it) takes its new data
+    // in place: the first object qpdf makes has it parse every object of
+    // the file, which costs more than the rest of the rewrite.
+    QPDFObjectHandle own = object.getKey("/Contents");
+    const auto replace = [&](const std::string& text) {
+      if (own.isStream()) {
+        replaceContents(own, text);
+        changed.insert(own.getObjGen());
+        return;
+      }
+      QPDFObjectHandle stream = pdf.newStream();
+      replaceContents(stream, text);
+      object.replaceKey("/Contents", stream);
+      changed.insert(object.getObjGen());
+    };
+    if (!mayNameKeyColor(viewOf(data), colors)) {
+      if (!inks.underprint()) continue;
+      const std::string state = inks.underprintState(false);
+      replace(state + " gs\n" + std::string(viewOf(data)));
+      QPDFObjGen owner = object.getObjGen();
+      QPDFObjectHandle resources = subDictionary(object, "/Resources", owner, changed);
+      subDictionary(resources, "/ExtGState", owner, changed).replaceKey(state, inks.stateObject(state));
+      changed.insert(owner);
+      continue;
+    }
+    InkFilter filter(colors, inks, false);
+    const auto rewritten = filter.rewrite(viewOf(data));
+    if (!rewritten) continue;
+    replace(*rewritten);
+    addResources(object, object.getObjGen(), filter, inks, changed);
+  }
 }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
-                                                                          const DocumentColors& colors,
-                                                                          bool underprint) {
+std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(
+    const std::vector<std::uint8_t>& bytes, const DocumentColors& colors,
+    const std::optional<std::string>& underprintInk) {
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    Inks inks(pdf, colors, underprint);
+    const OriginalObjects original(pdf, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Inks inks(pdf, colors, underprintInk, original.highest());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     // The forms and patterns as Cairo wrote them, before the pages' new
     // content streams join the objects.
-    std::vector<QPDFObjectHandle> forms;
-    for (QPDFObjectHandle& object : pdf.getAllObjects()) {
-      if (isContentStream(object)) forms.push_back(object);
+    ContentStreams streams;
+    for (QPDFPageObjectHelper& page : pages) {
+      collectContentStreams(page.getObjectHandle().getKey("/Resources"), original, streams);
     }
     // Only the streams that set key colours are rewritten (and, while
     // overprint states are in play, every form: it draws in the state of
     // its caller).
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-      Pl_Buffer contents("page contents");
-      page.pipeContents(&contents);
-      if (!mayNameKeyColor(filtered(contents), colors)) {
-        if (underprint) startUnderprint(pdf, page, inks);
-        continue;
-      }
-      InkFilter filter(colors, inks, false);
-      Pl_Buffer out("page contents");
-      page.filterContents(&filter, &out);
-      if (!filter.changed()) continue;
-      QPDFObjectHandle object = page.getObjectHandle();
-      object.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, filtered(out)));
-      addResources(object, filter, inks);
-    }
-    for (QPDFObjectHandle& form : forms) {
-      if (!inks.anyOverprint() && !mayNameKeyColor(form.getStreamData(), colors)) continue;
+    std::set<QPDFObjGen> changed;
+    rewritePages(pdf, pages, colors, inks, changed);
+    for (QPDFObjectHandle& form : streams.forms) {
+      const std::shared_ptr<Buffer> data = form.getStreamData();
+      if (!inks.anyOverprint() && !mayNameKeyColor(viewOf(data), colors)) continue;
       InkFilter filter(colors, inks, true);
-      Pl_Buffer out("form contents");
-      form.filterAsContents(&filter, &out);
-      if (!filter.changed()) continue;
-      form.replaceStreamData(filtered(out), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-      addResources(form.getDict(), filter, inks);
+      const auto rewritten = filter.rewrite(viewOf(data));
+      if (!rewritten) continue;
+      replaceContents(form, *rewritten);
+      changed.insert(form.getObjGen());
+      addResources(form.getDict(), form.getObjGen(), filter, inks, changed);
     }
-    return writeToMemory(pdf, [](QPDFWriter& writer) {
-      // Streams Cairo compressed stay as they are; the rewritten ones are
-      // compressed anew.
-      writer.setDecodeLevel(qpdf_dl_none);
-      writer.setCompressStreams(true);
-    });
+    std::vector<QPDFObjectHandle> pageObjects;
+    for (QPDFPageObjectHelper& page : pages) pageObjects.push_back(page.getObjectHandle());
+    blendGroupsInProcessColours(pageObjects, streams.forms, inks.anyOverprint() || inks.underprint(), changed);
+    return writeCompactPdf(pdf, original, changed);
   } catch (const std::bad_alloc&) {
     return std::unexpected("Out of memory while writing the document.");
   } catch (const std::exception& error) {

@@ -15,12 +15,20 @@
 //     else): every draw overprints, so that none takes the underprint's
 //     ink away; a page starts in /OP and /op true with /OPM 0, in which a
 //     process colour still paints all four process inks, and the draws of
-//     a process colour that overprints switch to /OPM 1 and back.
+//     a process colour that overprints switch to /OPM 1 and back. A spot
+//     colour that does not overprint paints in a /DeviceN of its ink and
+//     the process inks at no tint, so that it knocks those out as it does
+//     without the underprint.
+//   - Transparency groups blend in DeviceCMYK, in which what they hold
+//     keeps its inks; where something overprints, a form's group that
+//     blends only in the normal way is not isolated, so that the inks under
+//     it stay under its overprinting draws (pdf_blend_groups.h).
 // Pictures keep what they show.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +36,12 @@ namespace qor::gfx {
 
 class DocumentColors;
 
-// The rewritten document; its bytes depend only on the arguments.
-// `underprint` tells that the pages draw an underprint first. Fails with a
-// message when the document cannot be read or written.
-std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
-                                                                          const DocumentColors& colors,
-                                                                          bool underprint = false);
+// The rewritten document (pdf_compact_writer.h); its bytes depend only on
+// the arguments. `underprintInk` names the spot colour of the underprint
+// that the pages draw first, when they draw one. Fails with a message when
+// the document cannot be read or written.
+std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(
+    const std::vector<std::uint8_t>& bytes, const DocumentColors& colors,
+    const std::optional<std::string>& underprintInk = std::nullopt);
 
 }  // namespace qor::gfx

@@ -5,15 +5,15 @@
 #include <set>
 #include <string_view>
 
+#include "engine/gfx/pdf_syntax.h"
+
 namespace qor::gfx {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-
 // The position after the whitespace at `at`.
 std::size_t skipSpaces(std::string_view text, std::size_t at) {
-  while (at < text.size() && isSpace(text[at])) ++at;
+  while (at < text.size() && isPdfSpace(text[at])) ++at;
   return at;
 }
 
@@ -35,7 +35,7 @@ Entry entryAt(std::string_view text, std::size_t at) {
   Entry entry;
   if (at >= text.size() || text[at] != '/') return entry;
   std::size_t p = at + 1;
-  while (p < text.size() && !isSpace(text[p]) && text[p] != '/' && text[p] != '>') ++p;
+  while (p < text.size() && !isPdfSpace(text[p]) && text[p] != '/' && text[p] != '>') ++p;
   const std::size_t nameEnd = p;
   p = skipNumber(text, skipSpaces(text, p));
   if (p == std::string_view::npos) return entry;

@@ -10,6 +10,7 @@
 #include <libdeflate.h>
 
 #include "engine/gfx/png_filters.h"
+#include "engine/gfx/zlib_stream.h"
 
 namespace qor::gfx {
 
@@ -21,11 +22,6 @@ constexpr std::array<Byte, 8> kPngFileSignature = {0x89, 'P', 'N', 'G', '\r', '\
 // IDAT chunks of at most this many bytes, so that readers with a limit on
 // one chunk read the file.
 constexpr std::size_t kMaxIdatBytes = std::size_t(1) << 20;
-
-struct PngCompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-using PngCompressor = std::unique_ptr<libdeflate_compressor, PngCompressorDeleter>;
 
 void putPngWord(std::vector<Byte>& out, std::uint32_t v) {
   const Byte bytes[4] = {Byte(v >> 24), Byte(v >> 16), Byte(v >> 8), Byte(v)};
@@ -41,21 +37,6 @@ void appendPngChunk(std::vector<Byte>& out, const char (&type)[5], std::span<con
   std::uint32_t crc = libdeflate_crc32(0, type, 4);
   if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
   putPngWord(out, crc);
-}
-
-// A zlib stream of `input` in a buffer of its own; empty when the
-// compressor cannot be had or the stream does not fit its bound.
-struct ZlibStream {
-  std::unique_ptr<Byte[]> bytes;
-  std::size_t size = 0;
-};
-ZlibStream zlibStream(int level, std::span<const Byte> input) {
-  PngCompressor compressor(libdeflate_alloc_compressor(level));
-  if (!compressor) throw std::bad_alloc();
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size());
-  ZlibStream out{std::make_unique_for_overwrite<Byte[]>(bound), 0};
-  out.size = libdeflate_zlib_compress(compressor.get(), input.data(), input.size(), out.bytes.get(), bound);
-  return out;
 }
 
 // All rows, each behind its filter type byte.

@@ -9,13 +9,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
+const { tempDir, objectsOf, platesOf, near } = require('./pdf_plates.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
 
@@ -62,59 +62,6 @@ function inkPage(engine) {
   engine.update();
   return { scene, page, over };
 }
-
-function tempDir(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-inks-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
-// The document with its streams uncompressed, one token a line.
-function objectsOf(dir, file) {
-  const out = path.join(dir, 'qdf.pdf');
-  execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, out]);
-  return fs.readFileSync(out, 'latin1');
-}
-
-// The plates Ghostscript separates page 1 into at 300 DPI, by ink name:
-// each a function of (x, y) giving the ink's coverage from 0 to 255.
-function platesOf(dir, file) {
-  const stem = path.join(dir, 'plates');
-  execFileSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-sCompression=none', '-r300',
-    `-sOutputFile=${stem}.tif`, file]);
-  const plates = {};
-  for (const name of fs.readdirSync(dir)) {
-    const match = /^plates\((.+)\)\.tif$/.exec(name);
-    if (match) plates[match[1]] = readPlate(fs.readFileSync(path.join(dir, name)));
-  }
-  return plates;
-}
-
-// An uncompressed 8-bit TIFF plate as Ghostscript writes it (255 no ink).
-function readPlate(bytes) {
-  const entries = new Map();
-  const ifd = bytes.readUInt32LE(4);
-  for (let i = 0; i < bytes.readUInt16LE(ifd); i++) {
-    const at = ifd + 2 + 12 * i;
-    const type = bytes.readUInt16LE(at + 2);
-    const count = bytes.readUInt32LE(at + 4);
-    const read = (k) => (type === 3 ? bytes.readUInt16LE(at + 8 + 2 * k) : bytes.readUInt32LE(at + 8 + 4 * k));
-    const inline = count * (type === 3 ? 2 : 4) <= 4;
-    const values = [];
-    for (let k = 0; k < count && k < 4096; k++) {
-      values.push(inline ? read(k) : type === 3 ? bytes.readUInt16LE(bytes.readUInt32LE(at + 8) + 2 * k)
-        : bytes.readUInt32LE(bytes.readUInt32LE(at + 8) + 4 * k));
-    }
-    entries.set(bytes.readUInt16LE(at), values);
-  }
-  const width = entries.get(256)[0];
-  const rowsPerStrip = entries.get(278)[0];
-  const offsets = entries.get(273);
-  return (x, y) => 255 - bytes[offsets[Math.floor(y / rowsPerStrip)] + (y % rowsPerStrip) * width + x];
-}
-
-const near = (value, expected, tolerance, label) =>
-  assert.ok(Math.abs(value - expected) <= tolerance, `${label}: ${value}, expected ${expected} ±${tolerance}`);
 
 for (const deviceCMYK of [false, true]) {
   for (const overprint of [false, true]) {
@@ -284,6 +231,47 @@ for (const artwork of UNDER_ARTWORK) {
     }
   });
 }
+
+// A business card of 85 x 55 mm with 3 mm of bleed in a 72 DPI scene (a
+// millimetre 2.83 pixels, the card with its bleed 257.95 x 161.57 pixels)
+// and a photo over all of it: the underlayer covers it to the edges of the
+// bleed (it stopped a pixel short, 0.35 mm, at the right).
+test('the underlayer covers a full-bleed picture to the edges of the bleed', async (t) => {
+  if (!TOOLS.every(hasTool)) {
+    t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  const scene = engine.createScene('VerticalStack');
+  engine.setEnum(scene, 'scene/designUnit', 'Millimeter');
+  engine.setFloat(scene, 'scene/dpi', 72);
+  const stack = engine.getChildren(scene).find((child) => engine.getType(child) === '//velmar.qor/stack');
+  const page = engine.create('page');
+  engine.setWidth(page, 85);
+  engine.setHeight(page, 55);
+  engine.appendChild(stack, page);
+  engine.setBool(page, 'page/marginEnabled', true);
+  for (const side of ['x', 'y', 'z', 'w']) engine.setFloat(page, `page/margin/${side}`, 3);
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(encodePng(64, 64, (x, y) => [60 + x, 120 + y, 180, 255])));
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  addGraphic(engine, page, 'rect', [-3, -3, 91, 61], fill);
+  engine.update();
+  const dir = tempDir(t);
+  const file = path.join(dir, 'card.pdf');
+  fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf',
+    { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White' }), 60000)));
+  execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  const { White: white, Cyan: cyan } = platesOf(dir, file);
+  assert.ok(white, 'a White plate');
+  const { width, height } = white;
+  for (const [x, y] of [[width - 1, 100], [width - 1, 500], [500, height - 1], [0, 100], [500, 0],
+    [width - 1, height - 1]]) {
+    assert.ok(cyan(x, y) > 0, `the picture at ${x}, ${y}`);
+    assert.ok(white(x, y) >= 230, `the underlayer at ${x}, ${y} of ${width} x ${height}: ${white(x, y)}`);
+  }
+});
 
 // Spot colour names in PDF name syntax: every byte outside the regular
 // characters (and the escape # itself) as #xx; a NUL, which no PDF name can

@@ -205,7 +205,7 @@ TEST(DocumentColorsTest, SeededDocumentsLeaveNoKeyColourBehind) {
     const auto write = [seed](bool underprint, std::vector<Color4f>& keys) {
       std::mt19937 random(seed);
       auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
-      doc->setUnderprint(underprint);
+      if (underprint) doc->setUnderprint("White");
       const int pages = 1 + int(random() % 4);
       for (int p = 0; p < pages; ++p) {
         Canvas* page = doc->beginPage(100, 100);

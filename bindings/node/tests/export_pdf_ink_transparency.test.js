@@ -1,0 +1,250 @@
+// The inks of PDF pages that hold transparency (a picture with alpha, a
+// block at opacity 0.8, a drop shadow) and of spot colours over process
+// inks under the underlayer, plate by plate as Ghostscript separates them:
+// exact device CMYK, overprint and spot colours under every element, the
+// underlayer's white under all of it, and on screen the look of the groups
+// as Cairo writes them.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { cpuEngine } = require('./support.js');
+const { addGraphic, setSharpDropShadow } = require('./blocks_support.js');
+const { settle } = require('./media_engine.js');
+const { decodePng, encodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
+const { tempDir, platesOf, near } = require('./pdf_plates.js');
+
+const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
+const PROCESS = ['Cyan', 'Magenta', 'Yellow', 'Black'];
+const UNDERLAYER = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 };
+
+const spot = (name, tint = 1) => ({ colorSpace: 2, spotColorName: name, tint });
+const cmyk = (c, m, y, k) => ({ colorSpace: 1, components: { x: c, y: m, z: y, w: k }, tint: 1 });
+
+function solid(engine, color) {
+  const fill = engine.createFill('color');
+  engine.setColor(fill, 'fill/color/value', color);
+  return fill;
+}
+
+function pictureFill(engine, png) {
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(png));
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  return fill;
+}
+
+// A page of a 300 DPI scene, so that a design pixel is a plate's pixel.
+function pageOf(engine, width, height) {
+  engine.setSpotColorRGB('Gold', 0.9, 0.7, 0.1);
+  engine.setSpotColorCMYK('Gold', 0, 0.25, 0.9, 0.1);
+  engine.setSpotColorRGB('Leaf', 0.2, 0.6, 0.3);
+  // The underlayer's ink, white on screen.
+  engine.setSpotColorCMYK('White', 0, 0, 0, 0);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
+  return page;
+}
+
+// The PDF of the page with `options`, checked by qpdf, with its plates and
+// its look on screen.
+async function exported(t, engine, page, options, stem, plateOptions) {
+  const dir = path.join(tempDir(t), stem);
+  fs.mkdirSync(dir);
+  const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+  const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+  assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
+  const file = path.join(dir, 'page.pdf');
+  fs.writeFileSync(file, bytes);
+  execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  return { plates: platesOf(dir, file, plateOptions), screen: screenOf(file), asCairoWrote: screenOf(asCairoWrote(file)) };
+}
+
+// How Poppler shows a file (300 DPI).
+function screenOf(file) {
+  const stem = `${file}-screen`;
+  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
+  return decodePng(fs.readFileSync(`${stem}.png`));
+}
+
+// The file with its transparency groups as Cairo writes them, blending in
+// RGB and isolated: the look on screen that blending in CMYK keeps.
+function asCairoWrote(file) {
+  const qdf = `${file}-qdf.pdf`;
+  execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, qdf]);
+  const text = fs.readFileSync(qdf, 'latin1').replace(/\/CS \/DeviceCMYK\n/g, '/CS /DeviceRGB\n')
+    .replace(/\/I false\n/g, '/I true\n');
+  const out = `${file}-rgb-groups.pdf`;
+  fs.writeFileSync(out, execFileSync('fix-qdf', { input: Buffer.from(text, 'latin1') }));
+  return out;
+}
+
+const PICTURE = encodePng(16, 16, (x) => (x < 8 ? [200, 30, 30, 255] : [30, 30, 200, 128]));
+
+// The kinds of transparency, each drawn at (150, 50) as a 100 x 100 block
+// over the Gold rectangle's lower right corner (after the magenta
+// rectangle that overprints), with the points to check on it, the plates
+// expected there and those that differ with the underlayer (the picture's
+// process inks are those of Ghostscript's conversion of its RGB: the same
+// on both parts of its opaque half).
+const KINDS = [
+  {
+    name: 'a block at opacity 0.8 that overprints',
+    draw: (engine, page) => {
+      const block = addGraphic(engine, page, 'rect', [150, 50, 100, 100], solid(engine, cmyk(0.5, 0, 0, 0)));
+      engine.setOpacity(block, 0.8);
+      engine.setBool(block, 'fill/overprint', true);
+    },
+    points: [
+      ['the translucent block over Gold', 160, 60, { Gold: 255, Cyan: 102, Magenta: 0, Yellow: 0, Black: 0 }],
+      ['the translucent block', 220, 120, { Gold: 0, Cyan: 102, Magenta: 0, Yellow: 0, Black: 0 }],
+    ],
+  },
+  {
+    name: 'a drop shadow under a block that overprints',
+    draw: (engine, page) => {
+      const block = addGraphic(engine, page, 'rect', [150, 50, 100, 100], solid(engine, cmyk(0.5, 0, 0, 0)));
+      engine.setBool(block, 'fill/overprint', true);
+      setSharpDropShadow(engine, block, [0, 0, 0, 0.5], [20, 20]);
+    },
+    points: [
+      ['the block over Gold', 160, 60, { Gold: 255, Cyan: 128, Magenta: 0, Yellow: 0, Black: 0 }],
+      ['the block', 160, 120, { Gold: 0, Cyan: 128, Magenta: 0, Yellow: 0, Black: 0 }],
+      ['the block over its shadow', 220, 120, { Gold: 0, Cyan: 128, Magenta: 0, Yellow: 0, Black: 128 }],
+      // The underlayer follows the blocks' outlines, not their shadows.
+      ['the shadow', 260, 160, { Gold: 0, Cyan: 0, Magenta: 0, Yellow: 0, Black: 128 }, { White: 0 }],
+    ],
+  },
+  {
+    name: 'a picture with alpha',
+    // Ghostscript 10's own PDF interpreter takes the spot colours under an
+    // RGB picture with a soft mask away by its alpha even where the draw
+    // overprints (under an RGB picture without one, a CMYK or a grey one
+    // with one, they stay); its PostScript-based interpreter keeps them,
+    // as PDF's overprint has it, and reads this page's plates.
+    legacyInterpreter: true,
+    draw: (engine, page) => {
+      addGraphic(engine, page, 'rect', [150, 50, 100, 100], pictureFill(engine, PICTURE));
+    },
+    points: [
+      // A picture leaves the spot colours under it where every draw
+      // overprints, over the underlayer: it cannot name them.
+      ['the opaque half over Gold', 160, 60, { Gold: 0 }, { Gold: 255 }],
+      ['the opaque half', 170, 120, { Gold: 0, same: [160, 60] }],
+      ['the translucent half', 230, 120, { Gold: 0 }],
+    ],
+  },
+];
+
+// What every page holds besides the transparency: a black rectangle in K
+// only with Leaf overprinting part of it, a Gold rectangle, and a cyan
+// rectangle under a magenta one that overprints it.
+const COMMON_POINTS = [
+  ['the black rectangle', 20, 80, { Cyan: 0, Magenta: 0, Yellow: 0, Black: 255, Gold: 0, Leaf: 0 }],
+  ['Leaf overprinting the black', 50, 40, { Cyan: 0, Magenta: 0, Yellow: 0, Black: 255, Leaf: 255 }],
+  ['Gold', 130, 30, { Gold: 255, Cyan: 0, Magenta: 0, Yellow: 0, Black: 0 }],
+  ['the cyan rectangle', 20, 220, { Cyan: 128, Magenta: 0, Yellow: 0, Black: 0 }],
+  ['magenta overprinting cyan', 50, 220, { Cyan: 128, Magenta: 128, Yellow: 0, Black: 0 }],
+  ['the magenta rectangle', 85, 220, { Cyan: 0, Magenta: 128, Yellow: 0, Black: 0 }],
+];
+
+function transparencyPage(engine, kind) {
+  const page = pageOf(engine, 300, 300);
+  addGraphic(engine, page, 'rect', [10, 10, 80, 80], solid(engine, cmyk(0, 0, 0, 1)));
+  const leaf = addGraphic(engine, page, 'rect', [30, 30, 40, 20], solid(engine, spot('Leaf')));
+  engine.setBool(leaf, 'fill/overprint', true);
+  addGraphic(engine, page, 'rect', [110, 10, 80, 80], solid(engine, spot('Gold')));
+  addGraphic(engine, page, 'rect', [10, 200, 60, 40], solid(engine, cmyk(0.5, 0, 0, 0)));
+  const magenta = addGraphic(engine, page, 'rect', [30, 180, 70, 80], solid(engine, cmyk(0, 0.5, 0, 0)));
+  engine.setBool(magenta, 'fill/overprint', true);
+  kind.draw(engine, page);
+  engine.update();
+  return page;
+}
+
+for (const kind of KINDS) {
+  test(`every plate under every element of a page with ${kind.name}, with and without the underlayer`, async (t) => {
+    if (!TOOLS.every(hasTool)) {
+      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+      return;
+    }
+    const engine = cpuEngine(t);
+    const page = transparencyPage(engine, kind);
+    const plateOptions = { legacyInterpreter: kind.legacyInterpreter };
+    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', plateOptions);
+    const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under',
+      plateOptions);
+    for (const name of [...PROCESS, 'Gold', 'Leaf']) assert.ok(plain.plates[name], `a ${name} plate`);
+    assert.ok(under.plates.White, `a White plate among ${Object.keys(under.plates)}`);
+    for (const [what, x, y, expected, withUnderlayer = {}] of [...COMMON_POINTS, ...kind.points]) {
+      for (const [ink, value] of Object.entries(expected)) {
+        if (ink === 'same') {
+          for (const other of PROCESS) {
+            near(plain.plates[other](x, y), plain.plates[other](...value), 3, `${what}: ${other} as at ${value}`);
+          }
+        } else {
+          near(plain.plates[ink](x, y), value, 3, `${what}: ${ink}`);
+        }
+      }
+      // The underlayer's white under all of it, and every other plate as
+      // without the underlayer.
+      near(under.plates.White(x, y), withUnderlayer.White ?? 255, 3, `${what}: White`);
+      for (const ink of [...PROCESS, 'Gold', 'Leaf']) {
+        near(under.plates[ink](x, y), withUnderlayer[ink] ?? plain.plates[ink](x, y), 3,
+          `${what}: ${ink} with the underlayer`);
+      }
+      // On screen, as with the groups blending in RGB, with the underlayer
+      // as without it.
+      assertPixel(plain.screen.at(x, y), plain.asCairoWrote.at(x, y), 2, `${what} on screen`);
+      assertPixel(under.screen.at(x, y), plain.screen.at(x, y), 2, `${what} on screen with the underlayer`);
+    }
+  });
+}
+
+// A Gold disc over process inks: it knocks them out, with the underlayer as
+// without it, and leaves only the underlayer's white under it.
+const PHOTO = encodePng(16, 16, (x, y) => [200, 30 + x * 10, 30 + y * 10, 255]);
+const BACKGROUNDS = [
+  { name: 'a CMYK rectangle', fill: (engine) => solid(engine, cmyk(0.3, 0.6, 0.2, 0.1)) },
+  { name: 'a photo', fill: (engine) => pictureFill(engine, PHOTO) },
+  { name: 'a gradient', fill: (engine) => engine.createFill('gradient/linear') },
+];
+
+for (const background of BACKGROUNDS) {
+  test(`a spot colour over ${background.name} knocks out the process inks with the underlayer too`, async (t) => {
+    if (!TOOLS.every(hasTool)) {
+      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+      return;
+    }
+    const engine = cpuEngine(t);
+    const page = pageOf(engine, 100, 100);
+    addGraphic(engine, page, 'rect', [10, 10, 80, 80], background.fill(engine));
+    addGraphic(engine, page, 'ellipse', [30, 30, 40, 40], solid(engine, spot('Gold')));
+    engine.update();
+    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain');
+    const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under');
+    for (const [x, y] of [[50, 50], [40, 45], [60, 55]]) {
+      for (const { plates } of [plain, under]) {
+        near(plates.Gold(x, y), 255, 3, `the disc at ${x}, ${y}`);
+        for (const ink of PROCESS) near(plates[ink](x, y), 0, 3, `${ink} under the disc at ${x}, ${y}`);
+      }
+      near(under.plates.White(x, y), 255, 3, `the underlayer under the disc at ${x}, ${y}`);
+      assertPixel(under.screen.at(x, y), plain.screen.at(x, y), 2, `the disc on screen at ${x}, ${y}`);
+    }
+    const inked = (x, y) => PROCESS.reduce((sum, ink) => sum + plain.plates[ink](x, y), 0);
+    for (const [x, y] of [[20, 20], [80, 80], [20, 80], [80, 20]]) {
+      assert.ok(inked(x, y) > 20, `the background has process inks at ${x}, ${y}: ${inked(x, y)}`);
+      near(under.plates.White(x, y), 255, 3, `the underlayer under the background at ${x}, ${y}`);
+      for (const ink of [...PROCESS, 'Gold']) {
+        near(under.plates[ink](x, y), plain.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
+      }
+    }
+  });
+}

@@ -1,0 +1,68 @@
+// Reading a PDF's inks from outside: its objects as qpdf writes them out and
+// the plates Ghostscript separates its first page into.
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+function tempDir(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-inks-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// The document with its streams uncompressed, one token a line.
+function objectsOf(dir, file) {
+  const out = path.join(dir, 'qdf.pdf');
+  execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, out]);
+  return fs.readFileSync(out, 'latin1');
+}
+
+// An uncompressed 8-bit TIFF plate as Ghostscript writes it (255 no ink).
+function readPlate(bytes) {
+  const entries = new Map();
+  const ifd = bytes.readUInt32LE(4);
+  for (let i = 0; i < bytes.readUInt16LE(ifd); i++) {
+    const at = ifd + 2 + 12 * i;
+    const type = bytes.readUInt16LE(at + 2);
+    const count = bytes.readUInt32LE(at + 4);
+    const read = (k) => (type === 3 ? bytes.readUInt16LE(at + 8 + 2 * k) : bytes.readUInt32LE(at + 8 + 4 * k));
+    const inline = count * (type === 3 ? 2 : 4) <= 4;
+    const values = [];
+    for (let k = 0; k < count && k < 4096; k++) {
+      values.push(inline ? read(k) : type === 3 ? bytes.readUInt16LE(bytes.readUInt32LE(at + 8) + 2 * k)
+        : bytes.readUInt32LE(bytes.readUInt32LE(at + 8) + 4 * k));
+    }
+    entries.set(bytes.readUInt16LE(at), values);
+  }
+  const width = entries.get(256)[0];
+  const rowsPerStrip = entries.get(278)[0];
+  const offsets = entries.get(273);
+  const plate = (x, y) => 255 - bytes[offsets[Math.floor(y / rowsPerStrip)] + (y % rowsPerStrip) * width + x];
+  plate.width = width;
+  plate.height = entries.get(257)[0];
+  return plate;
+}
+
+// The plates Ghostscript separates page 1 into at `dpi` (300 unless told),
+// by ink name: each a function of (x, y) giving the ink's coverage from 0
+// to 255, with its width and height. `legacyInterpreter` reads the file
+// with Ghostscript's PostScript-based PDF interpreter (see its use).
+function platesOf(dir, file, { dpi = 300, legacyInterpreter = false } = {}) {
+  const stem = path.join(dir, 'plates');
+  execFileSync('gs', [...(legacyInterpreter ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER',
+    '-sDEVICE=tiffsep', '-sCompression=none', `-r${dpi}`, `-sOutputFile=${stem}.tif`, file], { stdio: 'pipe' });
+  const plates = {};
+  for (const name of fs.readdirSync(dir)) {
+    const match = /^plates\((.+)\)\.tif$/.exec(name);
+    if (match) plates[match[1]] = readPlate(fs.readFileSync(path.join(dir, name)));
+  }
+  return plates;
+}
+
+const near = (value, expected, tolerance, label) =>
+  assert.ok(Math.abs(value - expected) <= tolerance, `${label}: ${value}, expected ${expected} ±${tolerance}`);
+
+module.exports = { tempDir, objectsOf, platesOf, near };
