@@ -207,7 +207,7 @@ END {
   if (listed > max) { printf "%s: %d entries, at most %d allowed\n", listfile, listed, max; bad = 1 }
   exit bad
 }' <<< "$includes
-$links" || { echo "check_layers: includes against the area order (see README, Layout)" >&2; exit 1; }
+$links" || { echo "check_layers: includes against the area order (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: all includes follow the area order"
 
 # Every link of a library built by qor_add_library: "qor_<library> qor_<dep>".
@@ -241,7 +241,7 @@ function visit(v,    targets, n, i, w, k, path) {
 END { for (i = 1; i <= count && found == ""; i++) if (state[order[i]] == 0) visit(order[i]); print found }' <<< "$edges")
 if [[ -n "$cycle" ]]; then
   echo "library links form a cycle: $cycle"
-  echo "check_layers: the library links form a cycle (see README, Layout)" >&2
+  echo "check_layers: the library links form a cycle (see docs/architecture.md)" >&2
   exit 1
 fi
 echo "check_layers: the library links form no cycle"
@@ -273,7 +273,7 @@ if [[ -n "$runs" ]]; then
       bad = 1
     }
   }
-  END { exit bad }' <<< "$runs" || { echo "check_layers: a pass over the whole scene below the operations (see README, Layout)" >&2; exit 1; }
+  END { exit bad }' <<< "$runs" || { echo "check_layers: a pass over the whole scene below the operations (see docs/architecture.md)" >&2; exit 1; }
 fi
 echo "check_layers: only operations and the areas above them run the whole scene"
 
@@ -301,7 +301,7 @@ while IFS= read -r hit; do
   echo "$file:${rest%%:*}: reads hit data from the registry (ask engine/hittest/hit_geometry.h for a block's geometry)"
   hit_bad=1
 done <<< "$hit_reads"
-(( hit_bad == 0 )) || { echo "check_layers: hit data read outside the systems that write it (see README, Layout)" >&2; exit 1; }
+(( hit_bad == 0 )) || { echo "check_layers: hit data read outside the systems that write it (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: hit data is read only by the systems that write it and its reader"
 
 # A pass answers with its witness. A caller that drops it (QOR_TRY_VOID,
@@ -324,7 +324,7 @@ while IFS= read -r hit; do
   echo "$file:$line: drops the witness of its pass without a reason (say why in a // comment on the line before)"
   drop_bad=1
 done <<< "$pass_calls"
-(( drop_bad == 0 )) || { echo "check_layers: a pass's witness dropped without a reason (see README, Layout)" >&2; exit 1; }
+(( drop_bad == 0 )) || { echo "check_layers: a pass's witness dropped without a reason (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: every pass that drops its witness says why"
 
 # A block's laid-out frame (designblocks::DesignBlockFrame) is derived by
@@ -389,7 +389,7 @@ while IFS= read -r hit; do
   fi
   frame_bad=1
 done <<< "$frame_reads"
-(( frame_bad == 0 )) || { echo "check_layers: a laid-out frame read outside the pass (see README, Layout)" >&2; exit 1; }
+(( frame_bad == 0 )) || { echo "check_layers: a laid-out frame read outside the pass (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: laid-out frames are read through the witness outside the pass"
 
 over=0
@@ -400,5 +400,5 @@ for source in api/*.cpp api/*.h; do
     over=1
   fi
 done
-(( over == 0 )) || { echo "check_layers: the facade includes too much of the engine (see README, Layout)" >&2; exit 1; }
+(( over == 0 )) || { echo "check_layers: the facade includes too much of the engine (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: every api/ source includes at most $api_include_ceiling engine headers"

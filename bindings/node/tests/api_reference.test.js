@@ -299,7 +299,7 @@ test('the declarations compile with a sample of the main paths, and refuse its m
   assert.ok(used.size >= 20, `the sample uses ${used.size} methods`);
 });
 
-test('the README\'s first script runs as written and writes a PNG', () => {
+test('the README\'s first script runs as written, writes a PNG and prints what the README shows', () => {
   const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
   const script = /<!-- first-script -->\n```js\n([\s\S]*?)```/.exec(readme);
   assert.ok(script, 'README.md has the first script after <!-- first-script -->');
@@ -310,4 +310,8 @@ test('the README\'s first script runs as written and writes a PNG', () => {
   const png = fs.readFileSync(out);
   assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from('PNG')]);
   assert.equal(png.readUInt32BE(16), 1080);
+  // It prints what the README says it prints.
+  assert.equal(run.stdout, `${out}: ${png.length} bytes\n`);
+  assert.match(readme.slice(script.index + script[0].length).slice(0, 600), /\n```text\nfirst\.png: \d+ bytes\n```\n/,
+    'the README shows what the script prints after it');
 });
