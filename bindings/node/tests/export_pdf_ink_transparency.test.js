@@ -15,20 +15,11 @@ const { addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, platesOf, near } = require('./pdf_plates.js');
+const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 
 const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
 const PROCESS = ['Cyan', 'Magenta', 'Yellow', 'Black'];
 const UNDERLAYER = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 };
-
-const spot = (name, tint = 1) => ({ colorSpace: 2, spotColorName: name, tint });
-const cmyk = (c, m, y, k) => ({ colorSpace: 1, components: { x: c, y: m, z: y, w: k }, tint: 1 });
-
-function solid(engine, color) {
-  const fill = engine.createFill('color');
-  engine.setColor(fill, 'fill/color/value', color);
-  return fill;
-}
 
 function pictureFill(engine, png) {
   const uri = engine.createBuffer();

@@ -15,18 +15,9 @@ const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, objectsOf, platesOf, near } = require('./pdf_plates.js');
+const { tempDir, objectsOf, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
-
-const spot = (name, tint = 1) => ({ colorSpace: 2, spotColorName: name, tint });
-const cmyk = (c, m, y, k) => ({ colorSpace: 1, components: { x: c, y: m, z: y, w: k }, tint: 1 });
-
-function solid(engine, color) {
-  const fill = engine.createFill('color');
-  engine.setColor(fill, 'fill/color/value', color);
-  return fill;
-}
 
 // A 300 x 300 page of a 300 DPI scene (a design pixel is a pixel rendered
 // at 300 DPI): Gold (CMYK and RGB) at tint

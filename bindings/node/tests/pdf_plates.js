@@ -65,4 +65,14 @@ function platesOf(dir, file, { dpi = 300, legacyInterpreter = false } = {}) {
 const near = (value, expected, tolerance, label) =>
   assert.ok(Math.abs(value - expected) <= tolerance, `${label}: ${value}, expected ${expected} ±${tolerance}`);
 
-module.exports = { tempDir, objectsOf, platesOf, near };
+// Colours in the records the engine takes, and a solid fill of one.
+const spot = (name, tint = 1) => ({ colorSpace: 2, spotColorName: name, tint });
+const cmyk = (c, m, y, k) => ({ colorSpace: 1, components: { x: c, y: m, z: y, w: k }, tint: 1 });
+
+function solid(engine, color) {
+  const fill = engine.createFill('color');
+  engine.setColor(fill, 'fill/color/value', color);
+  return fill;
+}
+
+module.exports = { tempDir, objectsOf, platesOf, near, spot, cmyk, solid };
