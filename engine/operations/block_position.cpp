@@ -5,6 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -25,6 +26,18 @@ bool isRelativelyPlaced(const ecs::Registry& registry, ecs::Entity block) {
   return position != nullptr && position->type == layout::PositionType::Relative;
 }
 
+// Writes the edge of the axis; a group moves its members, by the frames of
+// the pass that `laidOut` views.
+void writePosition(SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                   Axis axis, float value) {
+  if (axis == Axis::X) {
+    layout::setPositionX(entities, laidOut, block, value);
+  } else {
+    layout::setPositionY(entities, laidOut, block, value);
+  }
+}
+
+// Writes the edge of a block that is no group, which reads nothing laid out.
 void writePosition(SceneEntitiesService& entities, ecs::Entity block, Axis axis, float value) {
   if (axis == Axis::X) {
     layout::setPositionX(entities, block, value);
@@ -71,18 +84,22 @@ Result<void> setPosition(core::ServiceRegistry& services, ecs::Entity block, Axi
   // A group moves its members by the difference to its current position,
   // which the systems must have brought up to date.
   if (registry.allOf<designblocks::Group>(block)) {
-    // The position writers read the group's transform themselves.
-    QOR_TRY_VOID(entities::bringSceneUpToDate(services, true));
+    QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
+    writePosition(entities, designblocks::LaidOutScene(fresh, registry), block, axis, value);
+  } else {
+    writePosition(entities, block, axis, value);
   }
-  writePosition(entities, block, axis, value);
   if (registry.allOf<designblocks::NeedsFreeLayoutAutoPositionTag>(block)) {
     registry.remove<designblocks::NeedsFreeLayoutAutoPositionTag>(block);
   }
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
+    // A synced group moves its members by the frames of the replaying pass.
+    const auto replay = [axis, value](core::ServiceRegistry& target, const designblocks::LaidOutScene& laidOut,
+                                      ecs::Entity other) {
+      writePosition(target.get<SceneEntitiesService>(), laidOut, other, axis, value);
+    };
     markSyncedPropertyDirty(entities, block, axis == Axis::X ? "position/x" : "position/y",
-                            [axis, value](core::ServiceRegistry& target, ecs::Entity other) {
-                              writePosition(target.get<SceneEntitiesService>(), other, axis, value);
-                            });
+                            designblocks::DesignBlockUtils::applyInPass(replay));
   }
   return {};
 }

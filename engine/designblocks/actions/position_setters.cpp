@@ -82,14 +82,15 @@ void syncLineStrokeWidth(ecs::Registry& registry, ecs::Entity block, float heigh
 }
 
 template <typename Edge>
-void setEdge(entities::SceneEntitiesService& entities, ecs::Entity block, float v, Edge near, Edge far, int axis) {
+void setEdge(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+             float v, Edge near, Edge far, int axis) {
   if (!isLive(entities, block) || !std::isfinite(v)) return;
   auto& registry = entities.registry;
   if (registry.allOf<designblocks::Group>(block)) {
     if (const auto* position = registry.tryGet<Position>(block)) {
       glm::vec2 offset(0.0f);
       offset[axis] = v - (position->*near).value;
-      moveBy(entities, block, offset, false);
+      moveBy(entities, laidOut, block, offset, false);
       return;
     }
   }
@@ -123,12 +124,22 @@ void setMode(entities::SceneEntitiesService& entities, ecs::Entity block, Layout
 
 }  // namespace
 
+void setPositionX(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                  ecs::Entity block, float x) {
+  setEdge(entities, laidOut, block, x, &Position::left, &Position::right, 0);
+}
+
+void setPositionY(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                  ecs::Entity block, float y) {
+  setEdge(entities, laidOut, block, y, &Position::top, &Position::bottom, 1);
+}
+
 void setPositionX(entities::SceneEntitiesService& entities, ecs::Entity block, float x) {
-  setEdge(entities, block, x, &Position::left, &Position::right, 0);
+  setPositionX(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, x);
 }
 
 void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, float y) {
-  setEdge(entities, block, y, &Position::top, &Position::bottom, 1);
+  setPositionY(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, y);
 }
 
 void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round) {

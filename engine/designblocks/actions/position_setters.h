@@ -15,7 +15,13 @@
 namespace qor::layout {
 
 // Sets the left (top) offset; the opposite edge becomes Undefined. On a
-// group with a Position the members move instead by the difference.
+// group with a Position the members move instead by the difference (moveBy,
+// with the view given; without one, as the pass in progress has laid the
+// scene out so far, which a block that is no group never reads).
+void setPositionX(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                  ecs::Entity block, float x);
+void setPositionY(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                  ecs::Entity block, float y);
 void setPositionX(entities::SceneEntitiesService& entities, ecs::Entity block, float x);
 void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, float y);
 
