@@ -8,6 +8,7 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -71,13 +72,26 @@ Result<void> settleDerivedCrop(core::ServiceRegistry& services, ecs::Entity bloc
 }
 
 // A page whose children follow its crop moves them by its laid-out frame,
-// so the scene is brought up to date before its crop changes.
-Result<void> settlePageForChildren(core::ServiceRegistry& services, ecs::Entity block) {
-  if (!isPage(services.get<SceneEntitiesService>().registry, block)) return {};
-  if (!pageSettingsOf(services).moveChildrenWhenCroppingFill) return {};
-  // The crop writers read the page's laid-out frame themselves.
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
-  return {};
+// so the scene is brought up to date before its crop changes: the witness
+// of that pass, none for a block whose crop moves no children.
+Result<std::optional<entities::UpToDate>> settlePageForChildren(core::ServiceRegistry& services, ecs::Entity block) {
+  if (!isPage(services.get<SceneEntitiesService>().registry, block)) return std::optional<entities::UpToDate>();
+  if (!pageSettingsOf(services).moveChildrenWhenCroppingFill) return std::optional<entities::UpToDate>();
+  QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
+  return std::optional<entities::UpToDate>(std::move(fresh));
+}
+
+// Stores the block's new crop, the children of a page following it by the
+// page's frame in the pass settlePageForChildren ran. Without that pass the
+// block is no page whose children follow its crop, and the writer uses no
+// frame.
+void writeCrop(core::ServiceRegistry& services, SceneEntitiesService& entities,
+               const std::optional<entities::UpToDate>& fresh, ecs::Entity block, const Crop& old, const Crop& next) {
+  if (fresh) {
+    editor::setCropValue(services, entities, designblocks::LaidOutScene(*fresh, entities.registry), block, old, next);
+  } else {
+    editor::setCropValue(services, entities, block, old, next);
+  }
 }
 
 // "BLOCK.NOT_VALID" unless the entity is a known block.
@@ -140,8 +154,8 @@ Result<void> setCropValue(core::ServiceRegistry& services, ecs::Entity block, Cr
   const Crop old = currentCrop(registry, block);
   Crop next = old;
   next.*cropMember(value) = number;
-  QOR_TRY_VOID(settlePageForChildren(services, block));
-  editor::setCropValue(services, entities, block, old, next);
+  QOR_TRY(const auto fresh, settlePageForChildren(services, block));
+  writeCrop(services, entities, fresh, block, old, next);
   if (registry.allOf<types::ContentFillMode>(block)) {
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
   }
@@ -167,8 +181,8 @@ Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block,
     swapPageDimensionsOnQuarterTurn(entities, block, angle - old.rotation, w, h);
   }
   // A second pass: the children follow the page as the swap laid it out.
-  QOR_TRY_VOID(settlePageForChildren(services, block));
-  editor::setCropValue(services, entities, block, old, next);
+  QOR_TRY(const auto fresh, settlePageForChildren(services, block));
+  writeCrop(services, entities, fresh, block, old, next);
   return {};
 }
 
