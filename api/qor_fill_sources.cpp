@@ -49,6 +49,7 @@ void fitConnectedBlocks(core::ServiceRegistry& services, Block fill, ModeOf mode
   const auto blocks = connections->connections;
   for (const ecs::Entity block : blocks) {
     if (!entities.registry.valid(block) || !designblocks::DesignBlockUtils::isCroppable(entities, block)) continue;
+    // Each fit reads the frame in its own pass; nothing derived is read after it.
     (void)operations::fitContentFill(services, block, modeOf(entities.registry, block), false, false);
   }
 }

@@ -309,9 +309,18 @@ echo "check_layers: hit data is read only by the systems that write it and its r
 # the pass through it, and says why on the line before, in a // comment
 # (nothing derived is read after it, or what is read is read by a pass of
 # its own). The scene passes themselves (engine/entities/, engine/runtime/)
-# are left out.
+# are left out. A door that answers the witness of the pass it runs, or a
+# record holding it (a struct with an entities::UpToDate member, such as
+# the frame a laid-out read answers with), counts as a pass: the doors are
+# the functions declared with such a result, found by their declarations.
+witness_holders=$(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*entities::UpToDate [A-Za-z_]+;' engine api |
+  xargs -r awk '/^[[:space:]]*struct [A-Za-z_]+[[:space:]]*\{/ { name = $2 }
+    /^[[:space:]]*entities::UpToDate [A-Za-z_]+;/ && name != "" { print name } /^};/ { name = "" }' | sort -u | paste -sd'|' || true)
+witness_doors=$(grep -rhoE --include='*.h' --include='*.cpp' \
+  "Result<(std::optional<)?((entities::)?UpToDate${witness_holders:+|$witness_holders})>?>[[:space:]]+[A-Za-z_]+\(" engine api |
+  sed -E 's/.*[[:space:]]([A-Za-z_]+)\($/\1/' | sort -u | paste -sd'|' || true)
 pass_calls=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' \
-  '\b(bringSceneUpToDate|runEverySystem|runOffscreenPass)\(' engine api bindings |
+  "\\b(bringSceneUpToDate|runEverySystem|runOffscreenPass${witness_doors:+|$witness_doors})\\(" engine api bindings |
   grep -vE '^[^:]*/(tests|editing_tests|bench|fuzz)/' | grep -vE '^[^:]*:[0-9]+:[[:space:]]*//' |
   grep -vE '^engine/(entities|runtime)/' || true)
 drop_bad=0

@@ -8,6 +8,7 @@
 
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/model/block_tree.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
@@ -53,8 +54,8 @@ glm::mat4 worldOf(const ecs::Registry& registry, ecs::Entity block) {
   return world ? world->value : glm::mat4(1.0f);
 }
 
-designblocks::DesignBlockFrame frameOf(const ecs::Registry& registry, ecs::Entity block) {
-  const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
+designblocks::DesignBlockFrame frameOf(const designblocks::LaidOutScene& laidOut, ecs::Entity block) {
+  const auto* frame = laidOut.frame(block);
   return frame ? *frame : designblocks::DesignBlockFrame{};
 }
 
@@ -65,36 +66,27 @@ std::vector<ecs::Entity> allDescendants(const entities::SceneEntitiesService& en
 }
 
 // Rotates a plain block so that the pivot (world) stays put.
-void rotatePlain(entities::SceneEntitiesService& entities, ecs::Entity block, float angle, const glm::vec4& pivot) {
+void rotatePlain(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                 float angle, const glm::vec4& pivot) {
   auto& registry = entities.registry;
   const glm::mat4 p = referenceTransform(entities, block);
   const glm::mat4 l = localOf(registry, block);
   const glm::vec4 q = glm::inverse(l) * glm::inverse(p) * glm::vec4(pivot.x, pivot.y, 0.0f, 1.0f);
   const glm::vec4 a = l * glm::vec4(q.x, q.y, 0.0f, 1.0f);
-  const designblocks::DesignBlockFrame frame = frameOf(registry, block);
+  const designblocks::DesignBlockFrame frame = frameOf(laidOut, block);
   const auto* scale = registry.tryGet<scene::Scale>(block);
   const float sx = scale ? scale->value.x : 1.0f;
   const float sy = scale ? scale->value.y : 1.0f;
   const float theta = std::fmod(angle, kTwoPi);
   const float c = std::cos(theta), s = std::sin(theta);
   const glm::vec2 b(frame.origin.x + sx * c * q.x - sy * s * q.y, frame.origin.y + sx * s * q.x + sy * c * q.y);
-  moveBy(entities, block, glm::vec2(a.x, a.y) - b, false);
+  moveBy(entities, laidOut, block, glm::vec2(a.x, a.y) - b, false);
   setZ(registry, block, theta);
 }
 
-}  // namespace
-
-void setRotation(entities::SceneEntitiesService& entities, ecs::Entity block, float angle) {
-  auto& registry = entities.registry;
-  if (!registry.valid(block) || !std::isfinite(angle)) return;
-  const designblocks::DesignBlockFrame frame = frameOf(registry, block);
-  const glm::vec4 pivot = referenceTransform(entities, block) * localOf(registry, block) *
-                          glm::vec4(frame.dimensions.x / 2.0f, frame.dimensions.y / 2.0f, 0.0f, 1.0f);
-  rotateAroundPoint(entities, block, angle, pivot);
-}
-
-void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, float angle,
-                       const glm::vec4& pivot) {
+// rotateAroundPoint, by the frames `laidOut` views.
+void rotateAbout(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                 float angle, const glm::vec4& pivot) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || !std::isfinite(angle) || !std::isfinite(pivot.x) || !std::isfinite(pivot.y)) return;
   if (tree::isGroupOrTrack(registry, block)) {
@@ -107,7 +99,7 @@ void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity blo
         registry.getOrEmplace<scene::EulerRotation>(d);
         registry.patch<scene::EulerRotation>(d, [&](scene::EulerRotation& r) { r.value.z += delta; });
       } else {
-        rotateAroundPoint(entities, d, zOf(registry, d) + delta, pivot);
+        rotateAbout(entities, laidOut, d, zOf(registry, d) + delta, pivot);
       }
     }
     return;
@@ -119,36 +111,19 @@ void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity blo
     const float delta = theta - current;
     const std::set<ecs::Entity> selected = selection->blocks;
     for (const ecs::Entity m : selected) {
-      if (registry.valid(m) && m != block) rotateAroundPoint(entities, m, zOf(registry, m) + delta, pivot);
+      if (registry.valid(m) && m != block) rotateAbout(entities, laidOut, m, zOf(registry, m) + delta, pivot);
     }
     return;
   }
-  rotatePlain(entities, block, angle, pivot);
+  rotatePlain(entities, laidOut, block, angle, pivot);
 }
 
-void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical) {
-  auto& registry = entities.registry;
-  if (!registry.valid(block) || horizontal == vertical) return;
-  const designblocks::DesignBlockFrame frame = frameOf(registry, block);
-  const glm::vec4 pivot =
-      worldOf(registry, block) * glm::vec4(frame.dimensions.x / 2.0f, frame.dimensions.y / 2.0f, 0.0f, 1.0f);
-  if (tree::isGroupOrTrack(registry, block)) {
-    for (const ecs::Entity d : allDescendants(entities, block)) flipAroundPoint(entities, d, horizontal, vertical, pivot);
-  }
-  flipAroundPoint(entities, block, horizontal, vertical, pivot);
-  const auto* sceneRef = registry.tryGet<scene::SceneRef>(block);
-  if (sceneRef == nullptr || !registry.valid(sceneRef->value)) return;
-  const ecs::Entity sceneEntity = sceneRef->value;
-  registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
-  registry.emplaceOrReplace<editor::HistoryEditName>(
-      sceneEntity, editor::HistoryEditName{horizontal ? "action.block.flipX" : "action.block.flipY"});
-}
-
-void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical,
-                     const glm::vec4& pivot) {
+// flipAroundPoint, by the frames `laidOut` views.
+void flipAbout(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+               bool horizontal, bool vertical, const glm::vec4& pivot) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || (!horizontal && !vertical)) return;
-  const designblocks::DesignBlockFrame frame = frameOf(registry, block);
+  const designblocks::DesignBlockFrame frame = frameOf(laidOut, block);
   const glm::mat4 l = localOf(registry, block);
   const glm::mat4 w = worldOf(registry, block);
   const glm::mat4 m = l * glm::inverse(w);
@@ -176,13 +151,64 @@ void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block
     if (vertical) s.value.y = -s.value.y;
   });
   if (tree::isGroupOrTrack(registry, block)) return;
-  moveBy(entities, block, delta, false);
+  moveBy(entities, laidOut, block, delta, false);
+}
+
+}  // namespace
+
+void setRotation(entities::SceneEntitiesService& entities, ecs::Entity block, float angle) {
+  setRotation(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, angle);
+}
+
+void setRotation(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                 float angle) {
+  auto& registry = entities.registry;
+  if (!registry.valid(block) || !std::isfinite(angle)) return;
+  const designblocks::DesignBlockFrame frame = frameOf(laidOut, block);
+  const glm::vec4 pivot = referenceTransform(entities, block) * localOf(registry, block) *
+                          glm::vec4(frame.dimensions.x / 2.0f, frame.dimensions.y / 2.0f, 0.0f, 1.0f);
+  rotateAbout(entities, laidOut, block, angle, pivot);
+}
+
+void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, float angle,
+                       const glm::vec4& pivot) {
+  rotateAbout(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, angle, pivot);
+}
+
+void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical) {
+  setFlip(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, horizontal, vertical);
+}
+
+void setFlip(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+             bool horizontal, bool vertical) {
+  auto& registry = entities.registry;
+  if (!registry.valid(block) || horizontal == vertical) return;
+  const designblocks::DesignBlockFrame frame = frameOf(laidOut, block);
+  const glm::vec4 pivot =
+      worldOf(registry, block) * glm::vec4(frame.dimensions.x / 2.0f, frame.dimensions.y / 2.0f, 0.0f, 1.0f);
+  if (tree::isGroupOrTrack(registry, block)) {
+    for (const ecs::Entity d : allDescendants(entities, block)) flipAbout(entities, laidOut, d, horizontal, vertical, pivot);
+  }
+  flipAbout(entities, laidOut, block, horizontal, vertical, pivot);
+  const auto* sceneRef = registry.tryGet<scene::SceneRef>(block);
+  if (sceneRef == nullptr || !registry.valid(sceneRef->value)) return;
+  const ecs::Entity sceneEntity = sceneRef->value;
+  registry.getOrEmplace<editor::NeedsHistorySnapshotTag>(sceneEntity);
+  registry.emplaceOrReplace<editor::HistoryEditName>(
+      sceneEntity, editor::HistoryEditName{horizontal ? "action.block.flipX" : "action.block.flipY"});
+}
+
+void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical,
+                     const glm::vec4& pivot) {
+  flipAbout(entities, designblocks::LaidOutScene::duringPass(entities.registry), block, horizontal, vertical, pivot);
 }
 
 void applyLegacyFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical) {
   auto& registry = entities.registry;
   if (!registry.valid(block) || (!horizontal && !vertical)) return;
-  const designblocks::DesignBlockFrame frame = frameOf(registry, block);
+  // Its system's call: the frames of the pass in progress.
+  const auto laidOut = designblocks::LaidOutScene::duringPass(registry);
+  const designblocks::DesignBlockFrame frame = frameOf(laidOut, block);
   const glm::mat4 l = localOf(registry, block);
   const glm::vec2 corner(frame.origin);
   glm::vec2 delta(0.0f);
@@ -193,7 +219,7 @@ void applyLegacyFlip(entities::SceneEntitiesService& entities, ecs::Entity block
     if (horizontal) s.value.x = -s.value.x;
     if (vertical) s.value.y = -s.value.y;
   });
-  moveBy(entities, block, delta, false);
+  moveBy(entities, laidOut, block, delta, false);
 }
 
 bool canTakeSyncedTransform(const ecs::Registry& registry, ecs::Entity block) {

@@ -6,12 +6,18 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor::layout {
 
+// The frames are those of the pass that `laidOut` views; without the view,
+// as the pass in progress has laid them out so far (the systems' call).
+//
 // Turns the block about the centre of its frame to the absolute angle.
+void setRotation(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+                 float angle);
 void setRotation(entities::SceneEntitiesService& entities, ecs::Entity block, float angle);
 // Turns the block to the absolute angle about a pivot in world coordinates
 // (x and y used); a group or track turns its contents, a multi-selection
@@ -21,6 +27,8 @@ void rotateAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity blo
 // Mirrors the block about the centre of its frame and asks for an undo step
 // ("action.block.flipX" or "action.block.flipY"). Exactly one flag is
 // expected; both, or neither, change nothing.
+void setFlip(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+             bool horizontal, bool vertical);
 void setFlip(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical);
 // Mirrors one block about a pivot in world coordinates.
 void flipAroundPoint(entities::SceneEntitiesService& entities, ecs::Entity block, bool horizontal, bool vertical,

@@ -51,9 +51,16 @@ bool isCroppable(const entities::SceneEntitiesService& entities, ecs::Entity blo
 
 void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
            const glm::vec2& anchor, bool scalePercentages, bool round, float factor) {
+  scale(entities, designblocks::LaidOutScene::duringPass(entities.registry), registry, block, anchor, scalePercentages,
+        round, factor);
+}
+
+void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+           designblocks::DesignBlocksRegistry& registry, ecs::Entity block, const glm::vec2& anchor,
+           bool scalePercentages, bool round, float factor) {
   auto& reg = entities.registry;
   if (!reg.valid(block) || !std::isfinite(factor) || !std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
-  const auto* framePtr = reg.tryGet<designblocks::DesignBlockFrame>(block);
+  const auto* framePtr = laidOut.frame(block);
   if (framePtr == nullptr) return;
   const designblocks::DesignBlockFrame frame = *framePtr;
   const glm::mat4 l = matrixOr(reg, block, false);
@@ -69,13 +76,13 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
     for (const ecs::Entity c : children) {
       const glm::vec4 local =
           glm::inverse(matrixOr(reg, c, true)) * glm::vec4(worldAnchor.x, worldAnchor.y, 0.0f, 1.0f);
-      scale(entities, registry, c, glm::vec2(local), scalePercentages, false, factor);
+      scale(entities, laidOut, registry, c, glm::vec2(local), scalePercentages, false, factor);
     }
     if (reg.allOf<designblocks::Track>(block) && !reg.allOf<designblocks::Group>(block)) return;
   } else {
     for (const ecs::Entity c : children) {
       const glm::vec4 local = glm::inverse(matrixOr(reg, c, false)) * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-      scale(entities, registry, c, glm::vec2(local), false, round, factor);
+      scale(entities, laidOut, registry, c, glm::vec2(local), false, round, factor);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/up_to_date.h"
@@ -22,7 +23,12 @@ namespace qor::layout {
 // stays put: its children, its frame and the lengths its type keeps. With
 // `scalePercentages` Percent sizes scale too; with `round` the position and
 // the width are rounded to whole units. A factor that is not finite changes
-// nothing.
+// nothing, and so does a block without a frame. The frames are those of the
+// pass that `laidOut` views; without the view, as the pass in progress has
+// laid them out so far (the systems' call).
+void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+           designblocks::DesignBlocksRegistry& registry, ecs::Entity block, const glm::vec2& anchor,
+           bool scalePercentages, bool round, float factor);
 void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
            const glm::vec2& anchor, bool scalePercentages, bool round, float factor);
 

@@ -11,6 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/model/laid_out_scene.h"
 #include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/entities/entities_service.h"
@@ -39,9 +40,10 @@ bool flippedAlong(const ecs::Registry& registry, ecs::Entity block, Axis axis) {
   return (axis == Axis::X ? scale->value.x : scale->value.y) < 0.0f;
 }
 
-void flipTo(SceneEntitiesService& entities, ecs::Entity block, Axis axis, bool flip) {
+void flipTo(SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block, Axis axis,
+            bool flip) {
   if (flippedAlong(entities.registry, block, axis) != flip) {
-    layout::setFlip(entities, block, axis == Axis::X, axis == Axis::Y);
+    layout::setFlip(entities, laidOut, block, axis == Axis::X, axis == Axis::Y);
   }
 }
 
@@ -69,7 +71,8 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
     return designblocks::storedValueOutOfRange("the scale factor", factor, fmt::format("at most {}", largest));
   }
   const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);
-  layout::scale(entities, services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false, factor);
+  layout::scale(entities, designblocks::LaidOutScene(laidOut.fresh, registry),
+                services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false, factor);
   return {};
 }
 
@@ -128,15 +131,18 @@ Result<void> setRotation(core::ServiceRegistry& services, ecs::Entity block, flo
     return std::move(*error);
   }
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_ROTATE);
-  QOR_TRY_VOID(laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_ROTATION));
-  layout::setRotation(entities, block, angle);
+  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_ROTATION));
+  layout::setRotation(entities, designblocks::LaidOutScene(laidOut.fresh, registry), block, angle);
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
-    markSyncedPropertyDirty(entities, block, "rotation", [angle](core::ServiceRegistry& target, ecs::Entity other) {
+    // Each synced peer turns about its own frame in the replaying pass.
+    const auto replay = [angle](core::ServiceRegistry& target, const designblocks::LaidOutScene& peerLaidOut,
+                                ecs::Entity other) {
       auto& otherEntities = target.get<SceneEntitiesService>();
       if (layout::canTakeSyncedTransform(otherEntities.registry, other)) {
-        layout::setRotation(otherEntities, other, angle);
+        layout::setRotation(otherEntities, peerLaidOut, other, angle);
       }
-    });
+    };
+    markSyncedPropertyDirty(entities, block, "rotation", designblocks::DesignBlockUtils::applyInPass(replay));
   }
   return {};
 }
@@ -159,17 +165,21 @@ Result<void> setFlip(core::ServiceRegistry& services, ecs::Entity block, Axis ax
   if (auto error = checkScope(services, block, "layer/flip")) return std::move(*error);
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_CANNOT_BE_FLIPPED)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_FLIP);
-  QOR_TRY_VOID(laidOutFrame(services, block, false,
-                            axis == Axis::X ? ErrorId::BLOCK_NOT_LAID_OUT_FLIP_H : ErrorId::BLOCK_NOT_LAID_OUT_FLIP_V));
-  flipTo(entities, block, axis, flip);
+  QOR_TRY(const LaidOutFrame laidOut,
+          laidOutFrame(services, block, false,
+                       axis == Axis::X ? ErrorId::BLOCK_NOT_LAID_OUT_FLIP_H : ErrorId::BLOCK_NOT_LAID_OUT_FLIP_V));
+  flipTo(entities, designblocks::LaidOutScene(laidOut.fresh, registry), block, axis, flip);
   if (registry.allOf<designblocks::SyncedProperties>(block)) {
+    // Each synced peer mirrors about its own frame in the replaying pass.
+    const auto replay = [axis, flip](core::ServiceRegistry& target, const designblocks::LaidOutScene& peerLaidOut,
+                                     ecs::Entity other) {
+      auto& otherEntities = target.get<SceneEntitiesService>();
+      if (layout::canTakeSyncedTransform(otherEntities.registry, other)) {
+        flipTo(otherEntities, peerLaidOut, other, axis, flip);
+      }
+    };
     markSyncedPropertyDirty(entities, block, axis == Axis::X ? "flip/horizontal" : "flip/vertical",
-                            [axis, flip](core::ServiceRegistry& target, ecs::Entity other) {
-                              auto& otherEntities = target.get<SceneEntitiesService>();
-                              if (layout::canTakeSyncedTransform(otherEntities.registry, other)) {
-                                flipTo(otherEntities, other, axis, flip);
-                              }
-                            });
+                            designblocks::DesignBlockUtils::applyInPass(replay));
   }
   return {};
 }

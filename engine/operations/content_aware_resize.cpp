@@ -155,6 +155,8 @@ class RestoreGuard {
         main.patch<editor::EditorState>(state, [this](editor::EditorState& s) { s.editMode = editMode_; });
       }
       if (flag_) {
+        // The last pass runs with the setting still off, so that the crops it
+        // fits move no children; nothing is read after it.
         (void)everySystemAgain(services_);
         setMoveChildrenWhenCroppingFill(main, true);
       }

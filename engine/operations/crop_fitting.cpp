@@ -83,6 +83,7 @@ Result<void> resetCrop(core::ServiceRegistry& services, ecs::Entity block) {
   auto supported = supportsCrop(services, block);
   if (!supported.hasValue()) return std::move(supported).error();
   if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
+  // The fit reads the frame in its own pass; nothing derived is read after it.
   QOR_TRY_VOID(fitContentFill(services, block, types::ContentFillMode::Cover, false, false));
   return {};
 }
