@@ -86,6 +86,10 @@ Result<void> immediateZoomToBlock(core::ServiceRegistry& services, ecs::Entity b
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (!finitePaddings(paddings)) return makeError(ErrorId::EDITOR_PADDING_NOT_FINITE);
+  // Without updateFirst no pass runs, on purpose: the block is framed by the
+  // bounds the last pass left, what the host sees on screen (paging through
+  // the pages frames each page as shown), so the framing reads them itself
+  // and there is no witness to hand it.
   if (updateFirst) {
     // The camera framing reads the block's bounds itself, as the pass left them.
     QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
@@ -98,6 +102,8 @@ Result<void> immediateZoomToBlock(core::ServiceRegistry& services, ecs::Entity b
 Result<void> zoomToBlockWithAnimation(core::ServiceRegistry& services, ecs::Entity block, const EdgeInsets& paddings,
                                       const CameraAnimationOptions& options, std::function<void()> onComplete) {
   QOR_TRY(const ecs::Entity camera, prepareFraming(services, block, paddings));
+  // No pass runs, on purpose, as for an immediate framing without
+  // updateFirst: the animation heads for the bounds the last pass left.
   auto& entities = services.get<entities::SceneEntitiesService>();
   ecs::Registry& registry = entities.registry;
   const float zoom = registry.get<designblocks::Camera>(camera).zoomLevel;
