@@ -4,12 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { mod } = require('./support.js');
 const { runMediaExport, settle } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
+const { runTool } = require('./run_tool.js');
 
 // A 16-bit stereo WAV of a sine at 44100 Hz.
 function toneWav(file, hz, seconds) {
@@ -28,7 +28,7 @@ function toneWav(file, hz, seconds) {
 }
 
 function toneMp3(file, hz) {
-  execFileSync('gst-launch-1.0', ['-q', 'audiotestsrc', 'wave=sine', `freq=${hz}`, 'volume=0.4', 'num-buffers=48',
+  runTool('gst-launch-1.0', ['-q', 'audiotestsrc', 'wave=sine', `freq=${hz}`, 'volume=0.4', 'num-buffers=48',
     'samplesperbuffer=1000', '!', 'audio/x-raw,rate=48000,channels=2', '!', 'lamemp3enc', '!', 'filesink',
     `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
   return file;
@@ -130,7 +130,7 @@ test('an M4A export is a file that GStreamer reads with the page duration', asyn
   assert.equal(error, null);
   const file = path.join(dir, 'page.m4a');
   fs.writeFileSync(file, data);
-  const report = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8' });
+  const report = runTool('gst-discoverer-1.0', [file], { encoding: 'utf8' });
   const [, h, m, s] = report.match(/Duration: (\d+):(\d+):([\d.]+)/);
   const seconds = Number(h) * 3600 + Number(m) * 60 + Number(s);
   assert.ok(Math.abs(seconds - 4) < 0.05, `duration ${seconds}`);
@@ -192,7 +192,7 @@ test('a second audio export while one runs is refused and the first completes', 
 
 test('the audio track of a video fill sounds where its block sits', async (t) => {
   const file = path.join(dir, 'tone660.mp4');
-  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
+  runTool('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
     'video/x-raw,width=32,height=32,framerate=15/1', '!', 'x264enc', '!', 'video/x-h264,profile=constrained-baseline', '!',
     'h264parse', '!', 'mp4mux', 'name=mux', '!',
     'filesink', `location=${file}`, 'audiotestsrc', 'wave=sine', 'freq=660', 'volume=0.4', 'num-buffers=96',

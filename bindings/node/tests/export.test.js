@@ -4,7 +4,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -12,6 +11,7 @@ const { mod, cpuEngine, track, nextTurn } = require('./support.js');
 const { pageOfSize, colorFill, addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
+const { runTool } = require('./run_tool.js');
 
 const WHITE = [255, 255, 255, 255];
 const BLACK = [0, 0, 0, 255];
@@ -312,12 +312,12 @@ test('SVG and PDF documents of a page and of a two-page scene', async (t) => {
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'scene.pdf');
   fs.writeFileSync(file, pdf);
-  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '2', file], { encoding: 'utf8' });
+  const info = runTool('pdfinfo', ['-f', '1', '-l', '2', file], { encoding: 'utf8' });
   assert.match(info, /^Pages:\s+2$/m);
   // A pixel scene at 300 DPI: 100 px are 24 pt.
   assert.match(info, /^Page\s+1 size:\s+24 x 19\.2 pts/m);
   assert.match(info, /^Page\s+2 size:\s+48 x 12 pts/m);
-  execFileSync('pdftoppm', ['-png', '-r', '300', '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
+  runTool('pdftoppm', ['-png', '-r', '300', '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
   const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
   assert.deepEqual([rendered.width, rendered.height], [100, 80]);
   assertPixel(rendered.at(20, 15), [255, 0, 0, 255], 2, 'rectangle interior');
@@ -354,8 +354,8 @@ test('a PDF of a scene without a visible page is a document without pages', asyn
     if (!hasTool('qpdf')) continue;
     const file = path.join(dir, 'empty.pdf');
     fs.writeFileSync(file, pdf);
-    execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
-    assert.equal(execFileSync('qpdf', ['--show-npages', file], { encoding: 'utf8' }), '0\n', what);
+    runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+    assert.equal(runTool('qpdf', ['--show-npages', file], { encoding: 'utf8' }), '0\n', what);
   }
   if (!hasTool('qpdf')) t.skip('qpdf is not installed (scripts/setup.sh installs it)');
 });
@@ -394,8 +394,8 @@ test('a PDF page whose size in points is not whole is drawn at the exact scale',
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'page.pdf');
   fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf'));
-  assert.match(execFileSync('pdfinfo', [file], { encoding: 'utf8' }), /^Page size:\s+259\.2 x 259\.2 pts/m);
-  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+  assert.match(runTool('pdfinfo', [file], { encoding: 'utf8' }), /^Page size:\s+259\.2 x 259\.2 pts/m);
+  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
   const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
   assert.deepEqual([rendered.width, rendered.height], [1080, 1080]);
   const cases = [
@@ -542,6 +542,6 @@ test('a drop shadow shows under its block in PNG and PDF exports', async (t) => 
   const file = path.join(dir, 'page.pdf');
   fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf'));
   // A pixel scene at 300 DPI: 100 px are 24 pt; rendered at 300 DPI again.
-  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
   check(decodePng(fs.readFileSync(path.join(dir, 'page.png'))), 8, 'PDF');
 });

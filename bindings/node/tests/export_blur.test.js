@@ -4,7 +4,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -12,6 +11,7 @@ const { cpuEngine } = require('./support.js');
 const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
+const { runTool } = require('./run_tool.js');
 
 const WHITE = [255, 255, 255, 255];
 const RED = [255, 0, 0, 255];
@@ -77,13 +77,13 @@ test('a blurred ellipse blurs its content within its outline in PNG and in PDF, 
     fs.writeFileSync(file, await engine.exportToBuffer(page, 'application/pdf', { exportPdfWithHighCompatibility }));
     // The picture of the blurred fill covers the frame at the scene's 300
     // DPI: 240 pixels across 57.6 points.
-    const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+    const listing = runTool('pdfimages', ['-list', file], { encoding: 'utf8' });
     const picture = listing.split('\n').map((line) => line.trim().split(/\s+/)).find((row) => row[2] === 'image');
     assert.ok(picture, `${label}: a picture in ${listing}`);
     assert.deepEqual([Number(picture[3]), Number(picture[4])], [240, 240], `${label}: picture size`);
     assert.ok(Math.abs(Number(picture[12]) - 300) <= 1, `${label}: ${picture[12]} ppi`);
     // A pixel page at 300 DPI is 72 points; rendered at 300 DPI again.
-    execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
     const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
     assert.deepEqual([rendered.width, rendered.height], [300, 300]);
     checkBlurredEllipse(rendered, 8, label);

@@ -4,7 +4,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -12,6 +11,7 @@ const { cpuEngine } = require('./support.js');
 const { colorFill, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
+const { runTool } = require('./run_tool.js');
 
 
 // A 100 × 80 page of a pixel scene with a graphic of `shape` at (x, y).
@@ -25,7 +25,7 @@ function renderPdf(t, pdf) {
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'page.pdf');
   fs.writeFileSync(file, pdf);
-  execFileSync('pdftoppm', ['-png', '-r', '300', '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
+  runTool('pdftoppm', ['-png', '-r', '300', '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
   return decodePng(fs.readFileSync(path.join(dir, 'page.png')));
 }
 

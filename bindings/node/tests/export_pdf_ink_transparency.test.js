@@ -7,7 +7,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine } = require('./support.js');
@@ -16,6 +15,7 @@ const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
 const PROCESS = ['Cyan', 'Magenta', 'Yellow', 'Black'];
@@ -54,14 +54,14 @@ async function exported(t, engine, page, options, stem, plateOptions) {
   assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
   const file = path.join(dir, 'page.pdf');
   fs.writeFileSync(file, bytes);
-  execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
   return { plates: platesOf(dir, file, plateOptions), screen: screenOf(file), asCairoWrote: screenOf(asCairoWrote(file)) };
 }
 
 // How Poppler shows a file (300 DPI).
 function screenOf(file) {
   const stem = `${file}-screen`;
-  execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
+  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
   return decodePng(fs.readFileSync(`${stem}.png`));
 }
 
@@ -69,11 +69,11 @@ function screenOf(file) {
 // RGB and isolated: the look on screen that blending in CMYK keeps.
 function asCairoWrote(file) {
   const qdf = `${file}-qdf.pdf`;
-  execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, qdf]);
+  runTool('qpdf', ['--qdf', '--object-streams=disable', file, qdf]);
   const text = fs.readFileSync(qdf, 'latin1').replace(/\/CS \/DeviceCMYK\n/g, '/CS /DeviceRGB\n')
     .replace(/\/I false\n/g, '/I true\n');
   const out = `${file}-rgb-groups.pdf`;
-  fs.writeFileSync(out, execFileSync('fix-qdf', { input: Buffer.from(text, 'latin1') }));
+  fs.writeFileSync(out, runTool('fix-qdf', { input: Buffer.from(text, 'latin1') }));
   return out;
 }
 

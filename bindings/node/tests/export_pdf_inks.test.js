@@ -7,7 +7,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine } = require('./support.js');
@@ -16,6 +15,7 @@ const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { tempDir, objectsOf, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
 
@@ -73,7 +73,7 @@ for (const deviceCMYK of [false, true]) {
         const dir = tempDir(t);
         const file = path.join(dir, 'inks.pdf');
         fs.writeFileSync(file, pdf);
-        execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+        runTool('qpdf', ['--check', file], { stdio: 'ignore' });
 
         // The objects: each spot colour a separation over its alternate,
         // the tint its colour value; CMYK as device CMYK only when asked.
@@ -102,7 +102,7 @@ for (const deviceCMYK of [false, true]) {
 
         // On screen, without device CMYK and overprint, as the PNG export.
         if (!deviceCMYK && !overprint) {
-          execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'screen')]);
+          runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'screen')]);
           const rendered = decodePng(fs.readFileSync(path.join(dir, 'screen.png')));
           const png = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png'), 60000));
           for (const [x, y] of [[50, 50], [150, 50], [250, 50], [50, 150], [150, 150], [150, 122], [5, 5]]) {
@@ -192,8 +192,8 @@ for (const artwork of UNDER_ARTWORK) {
       assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
       const file = path.join(dir, `${stem}.pdf`);
       fs.writeFileSync(file, bytes);
-      execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
-      execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, `${stem}-screen`)]);
+      runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+      runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, `${stem}-screen`)]);
       const screen = decodePng(fs.readFileSync(path.join(dir, `${stem}-screen.png`)));
       const plateDir = path.join(dir, stem);
       fs.mkdirSync(plateDir);
@@ -253,7 +253,7 @@ test('the underlayer covers a full-bleed picture to the edges of the bleed', asy
   const file = path.join(dir, 'card.pdf');
   fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf',
     { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White' }), 60000)));
-  execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
   const { White: white, Cyan: cyan } = platesOf(dir, file);
   assert.ok(white, 'a White plate');
   const { width, height } = white;
@@ -302,7 +302,7 @@ for (const { name, written } of NAMES) {
       assert.ok(pdf.equals(again), 'the same page gives the same bytes');
       const file = path.join(dir, 'names.pdf');
       fs.writeFileSync(file, pdf);
-      execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+      runTool('qpdf', ['--check', file], { stdio: 'ignore' });
       const text = pdf.toString('latin1');
       const separations = [...text.matchAll(/\/Separation\s*(\/[^\s/[\]<>()]*)/g)].map((m) => m[1]);
       assert.ok(separations.length > 0 && separations.every((s) => s === written),

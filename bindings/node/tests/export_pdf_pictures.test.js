@@ -8,7 +8,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -18,6 +17,7 @@ const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { generator } = require('./history_walk.js');
+const { runTool } = require('./run_tool.js');
 
 
 // Exports while updating, so that pictures that still load arrive.
@@ -72,7 +72,7 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
   fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
 
   // page, num, type, width, height, color, comp, bpc, enc, interp, object, ...
-  const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+  const listing = runTool('pdfimages', ['-list', file], { encoding: 'utf8' });
   const images = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/))
     .filter((row) => row[2] === 'image')
     .map((row) => ({ page: Number(row[0]), size: `${row[3]}x${row[4]}`, object: Number(row[10]) }));
@@ -91,13 +91,13 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
   // has a soft mask.
   const masks = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'smask');
   assert.deepEqual(masks.map((row) => `${row[3]}x${row[4]}`), ['1x50'], listing);
-  if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  if (hasTool('qpdf')) runTool('qpdf', ['--check', file], { stdio: 'ignore' });
 
   // Each page as the PNG export draws it, at the same resolution.
   for (const [index, page] of pages.entries()) {
     const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
     const stem = path.join(dir, `page${index}`);
-    execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
+    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
     const rendered = decodePng(fs.readFileSync(`${stem}.png`));
     assert.deepEqual([rendered.width, rendered.height], [300, 300]);
     const points = [[70, 25], [70, 70], [70, 115], [160, 200], [250, 200], [200, 270], [125, 165], [10, 290]];
@@ -153,14 +153,14 @@ test('a PDF holds each picture at its own pixels', async (t) => {
       assert.ok(Buffer.from(pdf).equals(Buffer.from(await exportWhenReady(engine, page, 'application/pdf', options))),
         `${label}: the same bytes again`);
       fs.writeFileSync(file, pdf);
-      if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
-      const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+      if (hasTool('qpdf')) runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+      const listing = runTool('pdfimages', ['-list', file], { encoding: 'utf8' });
       const sizes = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/))
         .filter((row) => row[2] === 'image').map((row) => `${row[3]}x${row[4]}`);
       assert.deepEqual(sizes, [`${side}x${side}`], `${label}:\n${listing}`);
       if (compatible) continue;
       // The page drawn at 300 DPI is the page in design pixels.
-      execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
+      runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, 'page')]);
       const rendered = decodePng(fs.readFileSync(path.join(dir, 'page.png')));
       const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
       assert.deepEqual([png.width, png.height], [700, 700], label);
@@ -244,12 +244,12 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
   engine.update();
   const file = path.join(dir, 'scene.pdf');
   fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
-  if (hasTool('qpdf')) execFileSync('qpdf', ['--check', file], { stdio: 'ignore' });
+  if (hasTool('qpdf')) runTool('qpdf', ['--check', file], { stdio: 'ignore' });
 
   // In drawing order, page by page: a strip one pixel across with as many
   // pixels along it as the frame is long on the axis at the scene's 300 DPI
   // (a design pixel a picture pixel), or a picture of the frame.
-  const listing = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+  const listing = runTool('pdfimages', ['-list', file], { encoding: 'utf8' });
   const images = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'image');
   assert.equal(images.length, pictures.length, listing);
   images.forEach((row, i) => {
@@ -265,7 +265,7 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
   for (const [index, { page, blocks, next }] of pages.entries()) {
     const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
     const stem = path.join(dir, `page${index}`);
-    execFileSync('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
+    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
     const rendered = decodePng(fs.readFileSync(`${stem}.png`));
     assert.deepEqual([rendered.width, rendered.height], [400, 200]);
     // Points within each block's shape whichever way it turns.

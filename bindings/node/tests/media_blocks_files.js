@@ -3,11 +3,11 @@
 // its media data (its index stays at its end), and a local HTTP server
 // that serves files by byte ranges and logs every request.
 'use strict';
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { dir, greyVideo } = require('./media_files.js');
+const { runTool } = require('./run_tool.js');
 
 // 30 frames of video and two AAC tracks of 43 and 22 packets.
 function twoTrackVideo() {
@@ -15,7 +15,7 @@ function twoTrackVideo() {
   if (fs.existsSync(file)) return file;
   const tone = (buffers, channels, freq) => ['audiotestsrc', `num-buffers=${buffers}`, 'samplesperbuffer=1024',
     `freq=${freq}`, '!', `audio/x-raw,rate=44100,channels=${channels}`, '!', 'avenc_aac', '!', 'aacparse', '!', 'm.'];
-  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
+  runTool('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=30', '!',
     'video/x-raw,format=I420,width=64,height=64,framerate=30/1', '!', 'x264enc', '!', 'h264parse', '!', 'mp4mux', 'name=m', '!',
     'filesink', `location=${file}`, ...tone(43, 2, 440), ...tone(22, 1, 880)], { stdio: ['ignore', 'ignore', 'inherit'] });
   return file;
@@ -25,7 +25,7 @@ function twoTrackVideo() {
 function longVideo() {
   const file = path.join(dir, 'long.mp4');
   if (fs.existsSync(file)) return file;
-  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=660', '!',
+  runTool('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=660', '!',
     'video/x-raw,format=I420,width=32,height=32,framerate=30/1', '!', 'x264enc', 'key-int-max=30', '!', 'h264parse', '!', 'mp4mux',
     '!', 'filesink', `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
   return file;
@@ -100,7 +100,7 @@ function rangeServer(files) {
 // What gst-discoverer says of a file: its duration in seconds and its
 // streams' lines.
 function discover(file) {
-  const text = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8' });
+  const text = runTool('gst-discoverer-1.0', [file], { encoding: 'utf8' });
   const duration = /Duration: (\d+):(\d+):([\d.]+)/.exec(text);
   return { text, seconds: duration ? Number(duration[1]) * 3600 + Number(duration[2]) * 60 + Number(duration[3]) : NaN };
 }

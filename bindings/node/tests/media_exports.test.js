@@ -6,12 +6,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const { cpuEngine, fileURI, runMediaExport, timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { exportVideo } = require('./video_export_support.js');
 const { wavFile, beep } = require('./sound_files.js');
+const { runTool } = require('./run_tool.js');
 
 const beepWav = wavFile('layout-beep.wav', 2, beep(0.5));
 
@@ -133,7 +134,7 @@ test('a good video export writes no encoder error to standard error', () => {
 test('a video the default decoder cannot read logs its profile and the decoder element', () => {
   // x264's choice for videotestsrc's 4:4:4 frames: High 4:4:4 Predictive.
   const file = path.join(dir, 'high444.mp4');
-  execFileSync('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=15', '!', 'video/x-raw,width=64,height=48', '!',
+  runTool('gst-launch-1.0', ['-q', 'videotestsrc', 'num-buffers=15', '!', 'video/x-raw,width=64,height=48', '!',
     'x264enc', '!', 'mp4mux', '!', 'filesink', `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
   const { stderr, stdout } = stderrOf(`
     const graphic = engine.create('graphic');

@@ -4,11 +4,11 @@
 // in the colours of their parameter sets, and GIF, animated PNG and Lottie
 // files written here.
 'use strict';
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const { runTool } = require('./run_tool.js');
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-media-'));
 process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
@@ -23,7 +23,7 @@ function greyVideo() {
   const w = 64, h = 64, frames = 30;
   const raw = Buffer.alloc(w * h * 3 * frames);
   for (let k = 0; k < frames; k++) raw.fill(greyLevel(k), k * w * h * 3, (k + 1) * w * h * 3);
-  execFileSync('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', `width=${w}`, `height=${h}`,
+  runTool('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', `width=${w}`, `height=${h}`,
     'format=rgb', 'framerate=30/1', '!', 'videoconvert', '!', 'x264enc', 'bframes=2', 'b-adapt=false',
     'key-int-max=10', 'pass=quant', 'quantizer=4', '!', 'video/x-h264,profile=high', '!', 'h264parse', '!',
     'mp4mux', '!', 'filesink', `location=${file}`], { input: raw, stdio: ['pipe', 'ignore', 'inherit'] });
@@ -43,7 +43,7 @@ function hevcColourVideo(name, rgb, colorimetry, { x265 = '', colr = 'none' } = 
   const raw = Buffer.alloc(w * h * 3 * frames);
   for (let i = 0; i < raw.length; i += 3) raw.set(rgb, i);
   const options = ['pools=1', 'frame-threads=1', ...(x265 ? [x265] : [])].join(':');
-  execFileSync('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', `width=${w}`, `height=${h}`,
+  runTool('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', `width=${w}`, `height=${h}`,
     'format=rgb', 'framerate=30/1', '!', 'videoconvert', '!', `video/x-raw,format=I420,colorimetry=${colorimetry}`, '!',
     'x265enc', 'speed-preset=ultrafast', 'qp=4', `option-string=${options}`, '!', 'h265parse', '!', 'mp4mux', '!',
     'filesink', `location=${file}`], { input: raw, stdio: ['pipe', 'ignore', 'inherit'] });
@@ -120,7 +120,7 @@ function scrambledVideo() {
 // level by up to 4 (RGB to YUV and back).
 function referenceLevels(file, [w, h] = [64, 64]) {
   const out = path.join(dir, `${path.basename(file)}.bgra`);
-  execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'qtdemux', '!', 'h264parse', '!',
+  runTool('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'qtdemux', '!', 'h264parse', '!',
     'openh264dec', '!', 'videoconvert', '!', 'video/x-raw,format=BGRA', '!', 'filesink', `location=${out}`],
   { stdio: ['ignore', 'ignore', 'inherit'] });
   const raw = fs.readFileSync(out);

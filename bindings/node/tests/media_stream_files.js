@@ -4,10 +4,10 @@
 // build/; and a local HTTP server that serves a file by byte ranges at a
 // limited rate, logs each request and may answer some of them its own way.
 'use strict';
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const { runTool } = require('./run_tool.js');
 
 const cache = path.resolve(__dirname, '..', '..', '..', 'build', 'test-media');
 
@@ -34,7 +34,7 @@ function secondsVideo() {
     }
   }
   const partial = `${file}.${process.pid}.part`;
-  execFileSync('gst-launch-1.0', ['-q', 'compositor', 'name=c', `sink_1::alpha=${noise}`, '!',
+  runTool('gst-launch-1.0', ['-q', 'compositor', 'name=c', `sink_1::alpha=${noise}`, '!',
     'video/x-raw,width=480,height=270', '!', 'videoconvert', '!', 'video/x-raw,format=I420', '!',
     'videoscale', 'method=nearest-neighbour', '!', 'video/x-raw,width=1920,height=1080', '!',
     'x264enc', 'speed-preset=ultrafast', 'bitrate=1800', 'key-int-max=20', 'threads=3', '!', 'h264parse', '!',

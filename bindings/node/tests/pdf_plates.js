@@ -2,10 +2,10 @@
 // the plates Ghostscript separates its first page into.
 'use strict';
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { runTool } = require('./run_tool.js');
 
 function tempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-inks-'));
@@ -16,7 +16,7 @@ function tempDir(t) {
 // The document with its streams uncompressed, one token a line.
 function objectsOf(dir, file) {
   const out = path.join(dir, 'qdf.pdf');
-  execFileSync('qpdf', ['--qdf', '--object-streams=disable', file, out]);
+  runTool('qpdf', ['--qdf', '--object-streams=disable', file, out]);
   return fs.readFileSync(out, 'latin1');
 }
 
@@ -52,7 +52,7 @@ function readPlate(bytes) {
 // with Ghostscript's PostScript-based PDF interpreter (see its use).
 function platesOf(dir, file, { dpi = 300, legacyInterpreter = false } = {}) {
   const stem = path.join(dir, 'plates');
-  execFileSync('gs', [...(legacyInterpreter ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER',
+  runTool('gs', [...(legacyInterpreter ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER',
     '-sDEVICE=tiffsep', '-sCompression=none', `-r${dpi}`, `-sOutputFile=${stem}.tif`, file], { stdio: 'pipe' });
   const plates = {};
   for (const name of fs.readdirSync(dir)) {

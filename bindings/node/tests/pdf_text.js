@@ -2,16 +2,16 @@
 // their first page as pixels with pdftoppm, for the module's tests
 // (scripts/setup.sh installs poppler-utils).
 'use strict';
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { decodePng } = require('./image_files.js');
+const { runTool } = require('./run_tool.js');
 
 // Whether pdftotext can be run here.
 function hasPdfToText() {
   try {
-    execFileSync('pdftotext', ['-v'], { stdio: 'ignore' });
+    runTool('pdftotext', ['-v'], { stdio: 'ignore' });
   } catch (error) {
     if (error.code === 'ENOENT') return false;
   }
@@ -33,7 +33,7 @@ function pdfText(t, bytes) {
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'export.pdf');
   fs.writeFileSync(file, Buffer.from(bytes));
-  return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+  return runTool('pdftotext', [file, '-'], { encoding: 'utf8' });
 }
 
 // The first page of the PDF bytes rendered at `dpi` as a decoded PNG (see
@@ -43,7 +43,7 @@ function pdfPageImage(t, bytes, dpi) {
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const file = path.join(dir, 'export.pdf');
   fs.writeFileSync(file, Buffer.from(bytes));
-  execFileSync('pdftoppm', ['-png', '-r', String(dpi), '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
+  runTool('pdftoppm', ['-png', '-r', String(dpi), '-f', '1', '-l', '1', '-singlefile', file, path.join(dir, 'page')]);
   return decodePng(fs.readFileSync(path.join(dir, 'page.png')));
 }
 

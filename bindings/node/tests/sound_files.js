@@ -4,10 +4,10 @@
 // starts, how loud a tone is).
 'use strict';
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { dir } = require('./media_files.js');
+const { runTool } = require('./run_tool.js');
 
 const RATE = 48000;
 
@@ -59,7 +59,7 @@ function decodeAudio(file) {
   // An MP4 file's sound track is picked at the demuxer: a decodebin left
   // with an unlinked video pad now and then never ends.
   const source = /\.(mp4|m4a)$/.test(file) ? ['qtdemux', 'name=demux', 'demux.audio_0', '!', 'queue', '!'] : [];
-  const raw = execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', ...source, 'decodebin', '!',
+  const raw = runTool('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', ...source, 'decodebin', '!',
     'audioconvert', '!', 'audioresample', '!', 'audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved',
     '!', 'fdsink', 'fd=1'], { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'], timeout: 60000 });
   return new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));

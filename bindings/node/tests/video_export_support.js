@@ -3,11 +3,11 @@
 // GStreamer's own demuxer and decoder.
 'use strict';
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { runMediaExport, timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
+const { runTool } = require('./run_tool.js');
 
 const WIDTH = 64;
 const HEIGHT = 48;
@@ -48,7 +48,7 @@ function writeVideo(data, name) {
 
 // What gst-discoverer reports: the duration in seconds and the report.
 function discover(file) {
-  const report = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8' });
+  const report = runTool('gst-discoverer-1.0', [file], { encoding: 'utf8' });
   const [, h, m, s] = report.match(/Duration: (\d+):(\d+):([\d.]+)/);
   return { seconds: Number(h) * 3600 + Number(m) * 60 + Number(s), report };
 }
@@ -56,14 +56,14 @@ function discover(file) {
 // Every frame of the file decoded to I420 (the codec's own pixels, without
 // a conversion back to RGB), one Buffer per frame.
 function decodeFrames(file, width, height) {
-  const raw = execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'qtdemux', '!', 'h264parse',
+  const raw = runTool('gst-launch-1.0', ['-q', 'filesrc', `location=${file}`, '!', 'qtdemux', '!', 'h264parse',
     '!', 'avdec_h264', '!', 'video/x-raw,format=I420', '!', 'fdsink', 'fd=1'], { maxBuffer: 1 << 28 });
   return splitFrames(raw, width * height * 3 / 2);
 }
 
 // RGBA pixels in the I420 form the encoder gets them in.
 function toI420(rgba, width, height) {
-  const raw = execFileSync('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', 'format=rgba',
+  const raw = runTool('gst-launch-1.0', ['-q', 'fdsrc', 'fd=0', '!', 'rawvideoparse', 'format=rgba',
     `width=${width}`, `height=${height}`, '!', 'videoconvert', '!', 'video/x-raw,format=I420', '!', 'fdsink', 'fd=1'],
   { input: Buffer.from(rgba), maxBuffer: 1 << 28 });
   return splitFrames(raw, width * height * 3 / 2)[0];

@@ -2,7 +2,7 @@
 // of long runs of one byte written by hand, a few bytes each per 128 KiB,
 // and frames of any text made by the zstd tool.
 'use strict';
-const { execFileSync } = require('node:child_process');
+const { runTool } = require('./run_tool.js');
 
 // A zstd frame whose content is `prefix` (in a block of its own) followed
 // by `size` copies of `byte`, in blocks of one repeated byte each.
@@ -23,7 +23,7 @@ function zstdRepeated(byte, size, prefix = '') {
 
 // The zstd frame of `text`, made by the zstd tool.
 function zstdOf(text) {
-  return execFileSync('zstd', ['-q', '-c', '-3'], { input: text, maxBuffer: 1 << 30 });
+  return runTool('zstd', ['-q', '-c', '-3'], { input: text, maxBuffer: 1 << 30 });
 }
 
 module.exports = { zstdRepeated, zstdOf };
