@@ -157,18 +157,25 @@ function patchedFont(patch) {
   return file;
 }
 
-// A text block whose font is the given file, laid out and exported to PNG and PDF.
-async function exportWithFont(file) {
-  const engine = require('..').createEngine(path.dirname(file), 'cpu');
+// A scene of one page of the given size holding one text block 20 units
+// narrower than the page.
+function textPage(engine, width, height, text) {
   const scene = engine.createScene();
   const page = engine.create('page');
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 200);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
   engine.appendChild(scene, page);
   const block = engine.create('text');
   engine.appendChild(page, block);
-  engine.setWidth(block, 380);
-  engine.replaceText(block, 'Hostile font');
+  engine.setWidth(block, width - 20);
+  engine.replaceText(block, text);
+  return { page, block };
+}
+
+// A text block whose font is the given file, laid out and exported to PNG and PDF.
+async function exportWithFont(file) {
+  const engine = require('..').createEngine(path.dirname(file), 'cpu');
+  const { page, block } = textPage(engine, 400, 200, 'Hostile font');
   const typeface = { name: 'Hostile', fonts: [{ uri: `file://${file}`, subFamily: 'Regular', weight: 'normal', style: 'normal' }] };
   engine.setFont(block, `file://${file}`, typeface);
   engine.update();
@@ -440,15 +447,7 @@ function failingFileCases() {
       const folder = path.join(dir, 'bilder-ü');
       fs.mkdirSync(folder);
       const engine = require('..').createEngine(`file://${folder}/`, 'cpu');
-      const scene = engine.createScene();
-      const page = engine.create('page');
-      engine.setWidth(page, 200);
-      engine.setHeight(page, 100);
-      engine.appendChild(scene, page);
-      const text = engine.create('text');
-      engine.appendChild(page, text);
-      engine.setWidth(text, 180);
-      engine.replaceText(text, 'Grüße');
+      const { page } = textPage(engine, 200, 100, 'Grüße');
       const outcome = await outcomeOf(engine, engine.exportToBuffer(page, 'image/png'));
       engine.dispose();
       return outcome;
