@@ -54,10 +54,14 @@ set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null
 # The test executables' own sources go without the undefined-behaviour and
 # scope checks, which cost a quarter of their compile time: the engine's
 # libraries keep every check, and the module's tests run the whole engine
-# with them. (The property is read on the target being compiled.)
+# with them. They go without line tables too (a tenth of their compile time
+# and of their objects' size): a failed expectation names its file and line
+# by itself, and a sanitizer report still names the test's functions, and
+# the engine's frames with their lines. (The property is read on the target
+# being compiled.)
 if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE ${QOR_SANITIZE_COMPILE_OPTIONS}
-    "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope>")
+    "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope;-g0>")
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
 # GCC collects its own garbage once a unit's heap passes 128 MB, and again at
