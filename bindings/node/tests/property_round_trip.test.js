@@ -5,6 +5,7 @@
 // is fine; a value taken but lost on the way is not.
 'use strict';
 const test = require('node:test');
+const { after } = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, mod } = require('./support.js');
 const { DESIGN_BLOCKS, NOT_IN_DOCUMENTS, read, write, readableType, kinds } = require('./property_kinds.js');
@@ -53,11 +54,11 @@ function candidates(key, type, current, enumValues) {
   }
 }
 
-// What the block reads under each of its readable keys: the value, or the
-// engine's message when the read fails.
-function reading(engine, block) {
+// What the block reads under each of its readable keys (or under `only`):
+// the value, or the engine's message when the read fails.
+function reading(engine, block, only) {
   const values = {};
-  for (const key of engine.findAllProperties(block)) {
+  for (const key of only ?? engine.findAllProperties(block)) {
     const type = readableType(engine, key);
     if (VOLATILE.has(key) || type === null) continue;
     try {
@@ -117,6 +118,19 @@ async function editedScene(engine) {
   return { edits, refused, document: await engine.saveSceneToString(scene) };
 }
 
+// The edited scene both document forms are checked on, made once for the
+// file: its engine, the edits and the saved scene.
+let edited;
+let editedEngine;
+after(() => editedEngine?.dispose());
+function sharedEditedScene() {
+  if (edited === undefined) {
+    editedEngine = mod.createEngine('', 'cpu');
+    edited = editedScene(editedEngine).then((scene) => ({ engine: editedEngine, ...scene }));
+  }
+  return edited;
+}
+
 // The differences between what each edited block read before the save and
 // what its loaded copy reads, under every key or, with `onlySet`, under the
 // key that was set; `loadedOwner(edit, i)` finds the copy.
@@ -131,7 +145,7 @@ function differences(edits, engine, left, loadedOwner, onlySet = false) {
       found.push(`${edit.kind} ${edit.key} = ${JSON.stringify(edit.value)}: the block is gone`);
       continue;
     }
-    const after = reading(engine, kindsByName.get(edit.kind).target(owner));
+    const after = reading(engine, kindsByName.get(edit.kind).target(owner), onlySet ? [edit.key] : undefined);
     for (const key of onlySet ? [edit.key] : Object.keys(edit.before)) {
       let equal = true;
       try {
@@ -153,8 +167,7 @@ function differences(edits, engine, left, loadedOwner, onlySet = false) {
 }
 
 test('a saved and loaded scene reads back every value a setter took, on every kind of block', async (t) => {
-  const engine = cpuEngine(t);
-  const { edits, refused, document } = await editedScene(engine);
+  const { edits, refused, document } = await sharedEditedScene();
   assert.ok(edits.length > 900, `${edits.length} values set`);
   const loaded = cpuEngine(t);
   loaded.setSettingBool('features/videoCaptionsEnabled', true);
@@ -233,8 +246,7 @@ test('every design block a setter shows or hides loads shown or hidden alike', a
 });
 
 test('a saved and loaded block document reads back every value a setter took', async (t) => {
-  const engine = cpuEngine(t);
-  const { edits } = await editedScene(engine);
+  const { engine, edits } = await sharedEditedScene();
   // Copies of blocks are placed anew, at absolute positions, and are not
   // selected: a block document carries neither the modes of the position
   // nor the selection.
