@@ -54,8 +54,6 @@ test_packages=(
   # libpng's pngfix, libjpeg's djpeg, libwebp's webpinfo and dwebp,
   # libxml2's xmllint, FFmpeg's decoders, SoX's soxi, and unzip.
   pngcheck libpng-tools libjpeg-turbo-progs webp libxml2-utils ffmpeg sox unzip
-  # The TypeScript compiler: the tests compile a sample against index.d.ts.
-  node-typescript
 )
 
 # scripts/setup.sh [--build] [--list-missing]

@@ -2,8 +2,9 @@
 // from current sources, one signature per built method, and every signature
 // true to the running module: the parameters it calls required are checked
 // by type, the ones it calls optional may be left out, and what a call
-// returns has the declared type. Also: the declarations compile with a
-// sample of the main paths, and the README's first script runs as written.
+// returns has the declared type. Also: the README's first script runs as
+// written (typescript_versions.test.js compiles the declarations with a
+// sample of the main paths).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -287,16 +288,6 @@ test('text ranges count graphemes: on "🌞abc" the range 1..2 is "a"', (t) => {
   engine.setString(text, 'text/text', '🌞abc');
   engine.replaceText(text, 'X', 1, 2);
   assert.equal(engine.getString(text, 'text/text'), '🌞Xbc');
-});
-
-test('the declarations compile with a sample of the main paths, and refuse its marked mistakes', () => {
-  const sample = path.join(__dirname, 'types', 'main_paths.ts');
-  const run = spawnSync('tsc', ['--noEmit', '--strict', '--target', 'es2020', '--module', 'commonjs', '--lib', 'es2020,dom', sample],
-    { encoding: 'utf8', env: toolEnvironment() });
-  assert.equal(run.error, undefined, 'tsc is installed by scripts/setup.sh (node-typescript)');
-  assert.equal(run.status, 0, run.stdout + run.stderr);
-  const used = new Set([...fs.readFileSync(sample, 'utf8').matchAll(/engine\.(\w+)\(/g)].map((m) => m[1]));
-  assert.ok(used.size >= 20, `the sample uses ${used.size} methods`);
 });
 
 test('the README\'s first script runs as written, writes a PNG and prints what the README shows', () => {

@@ -1,14 +1,14 @@
 'use strict';
 // The package from ES modules, as a project that installed it names it:
 // every value index.d.ts declares is a named import of an .mjs file (the
-// same values require gives), and an .mts file that imports them compiles
-// under `module: nodenext` with every TypeScript the tests use.
+// same values require gives). typescript_versions.test.js compiles an .mts
+// file that imports them under `module: nodenext`.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { root, typescriptCompilers, compileWith, declaredValues, projectFolder } = require('./typescript_support.js');
+const { root, declaredValues, projectFolder } = require('./typescript_support.js');
 
 // The names the built module itself exports, read in a process of their own
 // (index.js has loaded it in this one).
@@ -52,25 +52,4 @@ test('an ES module imports every value that index.d.ts declares by name, the val
   assert.equal(answer.defaultIsRequired, true);
   assert.equal(answer.instance, true);
   assert.equal(answer.pumped, '//velmar.qor/scene');
-});
-
-test('an .mts file that imports every declared value compiles under nodenext with every TypeScript', async (t) => {
-  const compilers = typescriptCompilers();
-  const names = declaredValues();
-  const folder = projectFolder(t, 'vantor-mts-');
-  fs.writeFileSync(path.join(folder, 'every_value.mts'), [
-    `import { ${names.join(', ')} } from 'vantor';`,
-    "import type { BlockId } from 'vantor';",
-    `export const values = [${names.join(', ')}] as const;`,
-    'export async function firstScene(): Promise<BlockId> {',
-    "  const engine: VantorEngine = createEngine('', 'cpu');",
-    '  return pump(engine, Promise.resolve(engine.createScene()));',
-    '}',
-    '// @ts-expect-error: the render device is one of three names',
-    "createEngine('', 'vga');",
-    '',
-  ].join('\n'));
-  const options = { strict: true, target: 'es2022', module: 'nodenext', moduleResolution: 'nodenext', lib: ['es2022'] };
-  const runs = await Promise.all(compilers.map((c) => compileWith(c, folder, c.typescript, options, ['every_value.mts'])));
-  assert.deepEqual(runs.filter((run) => run.status !== 0).map((run) => `${run.name}: ${run.out}`), []);
 });

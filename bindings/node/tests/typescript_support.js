@@ -1,8 +1,9 @@
 // What the tests that check code against index.d.ts share: the TypeScript
 // compilers of scripts/typescript_compilers.js (installed into
-// build/typescript/ by scripts/setup.sh), a compile with one of them, the
-// names index.d.ts declares, and a project folder that has the package in
-// its node_modules, so that code names it as a user's code does ('vantor').
+// build/typescript/ by scripts/setup.sh), a compile with one of them of one
+// project or of several, the names index.d.ts declares, and a project
+// folder that has the package in its node_modules, so that code names it as
+// a user's code does ('vantor').
 'use strict';
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
@@ -26,10 +27,10 @@ function typescriptCompilers() {
   return compilers;
 }
 
-// Compiles `files` (relative to `folder`) with `compiler` under the given
-// options (noEmit and skipDefaultLibCheck added; with @types/node when
-// withNode). Answers { name, status, out }, never rejects.
-function compileWith(compiler, folder, name, options, files, withNode = true) {
+// Writes folder/tsconfig.<name>.json for `files` (relative to `folder`)
+// under the given options (noEmit and skipDefaultLibCheck added; with
+// @types/node when withNode); answers its path.
+function writeConfig(compiler, folder, name, options, files, withNode) {
   const config = path.join(folder, `tsconfig.${name}.json`);
   // TypeScript's own lib files go unchecked (skipDefaultLibCheck, not
   // skipLibCheck): the declarations add no globals and augment no module, so
@@ -42,15 +43,59 @@ function compileWith(compiler, folder, name, options, files, withNode = true) {
     },
     files,
   }));
-  const tsc = path.join(compiler.dir, 'node_modules', '.bin', 'tsc');
+  return config;
+}
+
+// Runs `command` with `args` in `cwd`, `input` on its stdin; answers
+// { status, out } (stdout and stderr as they came), never rejects.
+function run(command, args, cwd, input) {
   return new Promise((resolve) => {
-    const child = spawn(tsc, ['-p', config], { cwd: folder, env: toolEnvironment(), stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(command, args, { cwd, env: toolEnvironment(), stdio: [input === undefined ? 'ignore' : 'pipe', 'pipe', 'pipe'] });
     let out = '';
-    child.stdout.on('data', (chunk) => { out += chunk; });
+    let stdout = '';
+    child.stdout.on('data', (chunk) => { out += chunk; stdout += chunk; });
     child.stderr.on('data', (chunk) => { out += chunk; });
-    child.on('error', (error) => resolve({ name, status: -1, out: String(error) }));
-    child.on('close', (status) => resolve({ name, status, out }));
+    child.on('error', (error) => resolve({ status: -1, out: String(error), stdout }));
+    child.on('close', (status) => resolve({ status, out, stdout }));
+    if (input !== undefined) child.stdin.end(input);
   });
+}
+
+// Compiles `files` (relative to `folder`) with `compiler`'s tsc under the
+// given options (see writeConfig). Answers { name, status, out }, never
+// rejects.
+async function compileWith(compiler, folder, name, options, files, withNode = true) {
+  const config = writeConfig(compiler, folder, name, options, files, withNode);
+  const { status, out } = await run(path.join(compiler.dir, 'node_modules', '.bin', 'tsc'), ['-p', config], folder);
+  return { name, status, out };
+}
+
+// Whether `compiler` is written in JavaScript and so offers its API to a
+// Node.js process; the native one (7 on) offers only its tsc.
+function hasScriptApi(compiler) {
+  return fs.existsSync(path.join(compiler.dir, 'node_modules', 'typescript', 'lib', 'typescript.js'));
+}
+
+// Compiles each project { folder, name, options, files, withNode } with
+// `compiler` as compileWith does, with what tsc prints and a status that is
+// 0 exactly when tsc's is. Where the compiler offers its API, one process
+// checks them all (typescript_batch.js), parsing each declaration file once
+// for all; the native compiler runs a tsc for each. Answers the
+// { name, status, out } of each in order, never rejects.
+async function compileProjects(compiler, projects) {
+  if (!hasScriptApi(compiler)) {
+    return Promise.all(projects.map((p) => compileWith(compiler, p.folder, p.name, p.options, p.files, p.withNode ?? true)));
+  }
+  const job = projects.map((p) => ({
+    name: p.name, folder: p.folder, config: writeConfig(compiler, p.folder, p.name, p.options, p.files, p.withNode ?? true),
+  }));
+  const batch = await run(process.execPath, [path.join(__dirname, 'typescript_batch.js'), compiler.dir], root, JSON.stringify(job));
+  try {
+    if (batch.status !== 0) throw new Error(`status ${batch.status}`);
+    return JSON.parse(batch.stdout);
+  } catch (error) {
+    return projects.map((p) => ({ name: p.name, status: -1, out: `the batch of TypeScript ${compiler.typescript} failed (${error.message}): ${batch.out}` }));
+  }
 }
 
 // The names index.d.ts exports as values (functions, classes, constants),
@@ -72,4 +117,4 @@ function projectFolder(t, prefix) {
   return folder;
 }
 
-module.exports = { root, typescriptCompilers, compileWith, declaredValues, projectFolder };
+module.exports = { root, typescriptCompilers, compileWith, compileProjects, declaredValues, projectFolder };

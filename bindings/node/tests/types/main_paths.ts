@@ -1,6 +1,6 @@
-// Compiled (not run) against index.d.ts by api_reference.test.js: the main
-// paths of a script type-check, and the mistakes marked @ts-expect-error do
-// not.
+// Compiled (not run) against index.d.ts by typescript_versions.test.js:
+// the main paths of a script type-check, and the mistakes marked
+// with a @ts-expect-error do not.
 import { createEngine, pump, ColorInput, ExportOptions, BlockId, Typeface } from '../../../..';
 
 async function build(): Promise<Uint8Array> {
