@@ -13,6 +13,8 @@
 #include "engine/gfx/image_scale.h"
 #include "engine/gfx/pixel_convert.h"
 #include "engine/gfx/png_chunks.h"
+#include "engine/gfx/png_fast_decoding.h"
+#include "engine/gfx/png_row_target.h"
 
 namespace qor::gfx {
 
@@ -116,7 +118,8 @@ bool streams(const PngShape& shape, const DecodePlan& plan) {
   return !shape.interlaced && (plan.width != shape.width || plan.height != shape.height);
 }
 
-std::expected<DecodePlan, std::string> planFor(const PngShape& shape, const DecodeLimits& limits) {
+// What libpng's row reader takes.
+DecodePlan streamedPlan(const PngShape& shape, const DecodeLimits& limits) {
   const std::uint64_t declared = pixelCount(shape.width, shape.height);
   const ScaledSize size = limits.maxSide > 0 ? fitWithin(shape.width, shape.height, limits.maxSide)
                                              : ScaledSize{shape.width, shape.height};
@@ -131,7 +134,32 @@ std::expected<DecodePlan, std::string> planFor(const PngShape& shape, const Deco
           reduced + saturatedBytes(std::uint64_t(shape.width), streamedBytesPerColumn(shape.height, size.height));
     }
   }
-  return withinBudget(plan, limits);
+  return plan;
+}
+
+
+// How the decode reads the rows: the fast way where the file allows it and
+// the budget holds what it takes, else libpng's row reader.
+struct PngRoute {
+  DecodePlan plan;
+  std::optional<PngFastSource> fast;
+};
+
+std::expected<PngRoute, std::string> routeFor(const PngShape& shape, std::optional<PngFastSource> fast,
+                                              const DecodeLimits& limits) {
+  auto streamed = withinBudget(streamedPlan(shape, limits), limits);
+  if (!streamed) return std::unexpected(streamed.error());
+  if (fast) {
+    DecodePlan plan = *streamed;
+    const bool reduced = plan.width != shape.width || plan.height != shape.height;
+    const std::uint64_t targetBytes =
+        reduced ? saturatedBytes(pixelCount(plan.width, plan.height), 4) +
+                      saturatedBytes(std::uint64_t(shape.width), RowScaler::bytesPerColumn(shape.height, plan.height))
+                : saturatedBytes(pixelCount(shape.width, shape.height), 4);
+    plan.peakBytes = pngFastPeakBytes(*fast, targetBytes);
+    if (plan.peakBytes <= limits.maxBytes) return PngRoute{plan, std::move(fast)};
+  }
+  return PngRoute{*streamed, std::nullopt};
 }
 
 // Premultiplied BGRA, 8 bits, whatever the file holds. A file that names no
@@ -163,36 +191,81 @@ void premultiplyRow(std::uint8_t* p, int width) {
   }
 }
 
-// Where the rows go: the whole picture, or a scaler, into whose rows libpng
-// writes them.
-struct RowTarget {
-  Bitmap* whole = nullptr;
-  RowScaler* scaler = nullptr;
-};
-
-// Inside runGuarded, with the header read.
-bool readRows(PngState& state, const PngShape& shape, const RowTarget& target) {
+// Inside runGuarded, with the header read. libpng writes into the
+// target's rows.
+bool readRows(PngState& state, const PngShape& shape, PngRowTarget& target) {
   png_structp png = state.png;
   const bool alpha = setTransforms(png, state.info);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, state.info);
   if (png_get_rowbytes(png, state.info) != std::size_t(shape.width) * 4) png_error(png, "Unexpected row layout.");
-  if (target.scaler != nullptr) {
+  if (target.scales()) {
     for (int y = 0; y < shape.height; ++y) {
-      std::uint8_t* row = target.scaler->nextRow();
+      std::uint8_t* row = target.row(y);
       png_read_row(png, row, nullptr);
       if (alpha) premultiplyRow(row, shape.width);
-      target.scaler->addRow(row);
+      target.rowDone(row);
     }
     return true;
   }
-  Bitmap& whole = *target.whole;
   for (int pass = 0; pass < passes; ++pass) {
-    for (int y = 0; y < shape.height; ++y) png_read_row(png, whole.data() + std::size_t(y) * whole.rowBytes(), nullptr);
+    for (int y = 0; y < shape.height; ++y) png_read_row(png, target.row(y), nullptr);
   }
   if (!alpha) return true;
-  for (int y = 0; y < shape.height; ++y) premultiplyRow(whole.data() + std::size_t(y) * whole.rowBytes(), shape.width);
+  for (int y = 0; y < shape.height; ++y) premultiplyRow(target.row(y), shape.width);
   return true;
+}
+
+// The sRGB gamma as libpng states it (1/2.2 in units of 1/100000).
+constexpr png_fixed_point kSrgbGamma = 45455;
+
+std::optional<PngSamples> samplesOf(int colorType) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return PngSamples::Grey;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return PngSamples::GreyAlpha;
+    case PNG_COLOR_TYPE_RGB: return PngSamples::Rgb;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return PngSamples::Rgba;
+    case PNG_COLOR_TYPE_PALETTE: return PngSamples::Palette;
+    default: return std::nullopt;
+  }
+}
+
+// The palette with the tRNS chunk's alphas (an index beyond both black and
+// opaque, as libpng expands it).
+void readPalette(png_structp png, png_infop info, PngPixelLayout& layout) {
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  png_color_16p key = nullptr;
+  if (png_get_tRNS(png, info, &alphas, &alphaCount, &key) == 0) alphas = nullptr, alphaCount = 0;
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count) == 0) count = 0;
+  for (int i = 0; i < 256; ++i) {
+    const unsigned a = alphas != nullptr && i < alphaCount ? alphas[i] : 255;
+    const png_color c = i < count ? colours[i] : png_color{0, 0, 0};
+    auto& entry = layout.palette[std::size_t(i)];
+    entry = {premulByte(c.blue, a), premulByte(c.green, a), premulByte(c.red, a), std::uint8_t(a)};
+  }
+}
+
+// The file read the fast way, where that gives libpng's pixels: not
+// interlaced, samples of 8 bits or a palette, no gamma but sRGB's, and its
+// image data whole in the file.
+std::optional<PngFastSource> fastSourceOf(const PngState& state, const PngShape& shape) {
+  png_structp png = state.png;
+  png_infop info = state.info;
+  const auto samples = samplesOf(png_get_color_type(png, info));
+  const int depth = png_get_bit_depth(png, info);
+  png_fixed_point gamma = 0;
+  if (shape.interlaced || !samples || (depth != 8 && *samples != PngSamples::Palette)) return std::nullopt;
+  if (png_get_gAMA_fixed(png, info, &gamma) != 0 && gamma != kSrgbGamma) return std::nullopt;
+  // A transparent colour of grey or RGB samples stays with libpng.
+  if (*samples != PngSamples::Palette && png_get_valid(png, info, PNG_INFO_tRNS) != 0) return std::nullopt;
+  auto data = locatePngImageData(state.bytes);
+  if (!data) return std::nullopt;
+  PngFastSource source{shape.width, shape.height, PngPixelLayout{*samples, depth}, *data};
+  if (*samples == PngSamples::Palette) readPalette(png, info, source.layout);
+  return source;
 }
 
 }  // namespace
@@ -207,7 +280,10 @@ std::expected<EncodedInfo, std::string> pngInfo(Bytes bytes) {
 std::expected<DecodePlan, std::string> planPng(Bytes bytes, const DecodeLimits& limits) {
   auto state = openPng(bytes);
   if (!state) return std::unexpected(state.error());
-  return planFor(shapeOf(**state), limits);
+  const PngShape shape = shapeOf(**state);
+  auto route = routeFor(shape, fastSourceOf(**state, shape), limits);
+  if (!route) return std::unexpected(route.error());
+  return route->plan;
 }
 
 std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& limits) {
@@ -215,27 +291,24 @@ std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& li
   if (!opened) return std::unexpected(opened.error());
   PngState& state = **opened;
   const PngShape shape = shapeOf(state);
-  auto plan = planFor(shape, limits);
-  if (!plan) return std::unexpected(plan.error());
-  std::optional<Bitmap> whole;
-  std::optional<RowScaler> scaler;
-  RowTarget target;
-  if (streams(shape, *plan)) {
-    scaler = RowScaler::make(shape.width, shape.height, plan->width, plan->height, limits.downscale);
-    if (!scaler) return std::unexpected("Out of memory for the PNG's pixels.");
-    target.scaler = &*scaler;
-  } else {
-    whole = Bitmap::allocate(ImageInfo::makeN32Premul(shape.width, shape.height));
-    if (!whole) return std::unexpected("Out of memory for the PNG's pixels.");
-    target.whole = &*whole;
+  auto route = routeFor(shape, fastSourceOf(state, shape), limits);
+  if (!route) return std::unexpected(route.error());
+  const DecodePlan& plan = route->plan;
+  const bool reduced = streams(shape, plan);
+  const int targetWidth = reduced ? plan.width : shape.width, targetHeight = reduced ? plan.height : shape.height;
+  if (route->fast) {
+    auto fast = decodePngFast(bytes, *route->fast, targetWidth, targetHeight, limits.downscale);
+    if (fast) return std::move(*fast);
   }
-  if (!runGuarded(state, [&] { return readRows(state, shape, target); })) {
+  auto target = PngRowTarget::make(shape.width, shape.height, targetWidth, targetHeight, limits.downscale);
+  if (!target) return std::unexpected("Out of memory for the PNG's pixels.");
+  if (!runGuarded(state, [&] { return readRows(state, shape, *target); })) {
     return std::unexpected(std::string("Could not decode the PNG: ") + state.message);
   }
-  if (scaler) return std::move(scaler->result());
-  if (plan->width == shape.width && plan->height == shape.height) return std::move(*whole);
+  if (reduced || (plan.width == shape.width && plan.height == shape.height)) return std::move(*target).result();
+  auto whole = std::move(*target).result();
   // Interlaced: scaled once it is whole.
-  auto scaled = scalePixels(whole->pixmap(), plan->width, plan->height, limits.downscale);
+  auto scaled = scalePixels(whole.pixmap(), plan.width, plan.height, limits.downscale);
   if (!scaled) return std::unexpected("Out of memory for the PNG's reduced pixels.");
   return std::move(*scaled);
 }

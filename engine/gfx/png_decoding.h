@@ -15,6 +15,11 @@
 // work as a quarter of its declared pixels (the reduced ones at least).
 // An interlaced PNG has no final row before its last pass: it decodes at
 // full size, then scales, and counts both.
+//
+// A file whose samples are read as they are (not interlaced, 8 bits or a
+// palette, no gamma but sRGB's) takes the fast way of png_fast_decoding.h
+// where the budget also holds its inflated rows; it counts them, and a file
+// the fast way leaves goes on through libpng.
 #pragma once
 
 #include <cstdint>

@@ -78,6 +78,99 @@ void filterPaeth(const Byte* row, const Byte* previous, Byte* out, std::size_t l
   }
 }
 
+// Undoing the filters in place: `row[i]` becomes its byte, the sum of its
+// residual and its prediction from the bytes already undone.
+void unfilterSub(Byte* row, std::size_t length, std::size_t bpp) {
+  for (std::size_t i = bpp; i < length; ++i) row[i] = Byte(row[i] + row[i - bpp]);
+}
+
+void unfilterUp(Byte* row, const Byte* previous, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) row[i] = Byte(row[i] + previous[i]);
+}
+
+void unfilterAverage(Byte* row, const Byte* previous, std::size_t length, std::size_t bpp) {
+  for (std::size_t i = 0; i < std::min(bpp, length); ++i) row[i] = Byte(row[i] + (previous[i] >> 1));
+  for (std::size_t i = bpp; i < length; ++i) row[i] = Byte(row[i] + ((unsigned(row[i - bpp]) + previous[i]) >> 1));
+}
+
+void unfilterPaeth(Byte* row, const Byte* previous, std::size_t length, std::size_t bpp) {
+  for (std::size_t i = 0; i < std::min(bpp, length); ++i) row[i] = Byte(row[i] + previous[i]);
+  for (std::size_t i = bpp; i < length; ++i) {
+    row[i] = Byte(row[i] + paethPredictor(row[i - bpp], previous[i], previous[i - bpp]));
+  }
+}
+
+#if defined(__SSE2__)
+// Pixels of three or four bytes, one pixel a step in the low lanes: the
+// prediction of a byte needs the byte to its left undone first.
+template <std::size_t Bpp>
+__m128i loadPixel(const Byte* p) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, Bpp);
+  return _mm_cvtsi32_si128(int(v));
+}
+
+template <std::size_t Bpp>
+void storePixel(Byte* p, __m128i v) {
+  const auto bits = std::uint32_t(_mm_cvtsi128_si32(v));
+  std::memcpy(p, &bits, Bpp);
+}
+
+template <std::size_t Bpp>
+void unfilterSubPixels(Byte* row, std::size_t length) {
+  __m128i left = _mm_setzero_si128();
+  for (std::size_t i = 0; i < length; i += Bpp) {
+    left = _mm_add_epi8(loadPixel<Bpp>(row + i), left);
+    storePixel<Bpp>(row + i, left);
+  }
+}
+
+template <std::size_t Bpp>
+void unfilterAveragePixels(Byte* row, const Byte* previous, std::size_t length) {
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i left = _mm_setzero_si128();
+  for (std::size_t i = 0; i < length; i += Bpp) {
+    const __m128i above = loadPixel<Bpp>(previous + i);
+    // The rounded-up mean less the carried low bit: (a + b) >> 1.
+    const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(left, above), _mm_and_si128(_mm_xor_si128(left, above), one));
+    left = _mm_add_epi8(loadPixel<Bpp>(row + i), mean);
+    storePixel<Bpp>(row + i, left);
+  }
+}
+
+template <std::size_t Bpp>
+void unfilterPaethPixels(Byte* row, const Byte* previous, std::size_t length) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i left = zero, upperLeft = zero;
+  for (std::size_t i = 0; i < length; i += Bpp) {
+    const __m128i above = _mm_unpacklo_epi8(loadPixel<Bpp>(previous + i), zero);
+    const __m128i predicted = _mm_packus_epi16(paethPredictorLanes(left, above, upperLeft), zero);
+    const __m128i undone = _mm_add_epi8(loadPixel<Bpp>(row + i), predicted);
+    storePixel<Bpp>(row + i, undone);
+    left = _mm_unpacklo_epi8(undone, zero);
+    upperLeft = above;
+  }
+}
+
+// The pixel-at-a-time forms where the pixel size has one.
+bool unfilterPixels(PngFilter filter, Byte* row, const Byte* previous, std::size_t length, std::size_t bpp) {
+  if ((bpp != 3 && bpp != 4) || length % bpp != 0 || filter == PngFilter::Up) return false;
+  const bool four = bpp == 4;
+  switch (filter) {
+    case PngFilter::Sub: four ? unfilterSubPixels<4>(row, length) : unfilterSubPixels<3>(row, length); return true;
+    case PngFilter::Average:
+      four ? unfilterAveragePixels<4>(row, previous, length) : unfilterAveragePixels<3>(row, previous, length);
+      return true;
+    case PngFilter::Paeth:
+      four ? unfilterPaethPixels<4>(row, previous, length) : unfilterPaethPixels<3>(row, previous, length);
+      return true;
+    default: return false;
+  }
+}
+#else
+bool unfilterPixels(PngFilter, Byte*, const Byte*, std::size_t, std::size_t) { return false; }
+#endif
+
 std::uint64_t residualMagnitudes(const Byte* bytes, std::size_t length) {
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < length; ++i) {
@@ -88,6 +181,20 @@ std::uint64_t residualMagnitudes(const Byte* bytes, std::size_t length) {
 }
 
 }  // namespace
+
+bool unfilterPngRow(Byte type, Byte* row, const Byte* previous, std::size_t length, int pixelBytes) {
+  if (type > Byte(PngFilter::Paeth)) return false;
+  const auto filter = PngFilter(type);
+  const auto bpp = std::size_t(pixelBytes);
+  if (filter == PngFilter::None || unfilterPixels(filter, row, previous, length, bpp)) return true;
+  switch (filter) {
+    case PngFilter::Sub: unfilterSub(row, length, bpp); break;
+    case PngFilter::Up: unfilterUp(row, previous, length); break;
+    case PngFilter::Average: unfilterAverage(row, previous, length, bpp); break;
+    default: unfilterPaeth(row, previous, length, bpp); break;
+  }
+  return true;
+}
 
 void applyPngFilter(PngFilter filter, const Byte* row, const Byte* previous, Byte* out, std::size_t length,
                     int pixelBytes) {

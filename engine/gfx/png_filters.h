@@ -1,6 +1,7 @@
 // The row filters of PNG (each byte stored as its difference from a
-// prediction out of its left, upper and upper-left neighbours) and the
-// choice of one for a band of rows from its first row.
+// prediction out of its left, upper and upper-left neighbours), the choice
+// of one for a band of rows from its first row, and their undoing as rows
+// are read.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,12 @@ void applyPngFilter(PngFilter filter, const std::uint8_t* row, const std::uint8_
 // them. `scratch` holds length + 1 bytes.
 PngFilter choosePngFilter(const std::uint8_t* row, const std::uint8_t* previous, std::uint8_t* scratch,
                           std::size_t length, int pixelBytes);
+
+// Undoes the filter named by `type` on `row` in place (`length` bytes after
+// the type byte), given `previous`, the row above already unfiltered (all
+// zeros for the first row). False, with the row unchanged, for a type byte
+// that names no filter.
+bool unfilterPngRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* previous, std::size_t length,
+                    int pixelBytes);
 
 }  // namespace qor::gfx

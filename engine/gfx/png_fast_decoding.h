@@ -1,0 +1,51 @@
+// The fast way through a PNG that is not interlaced and whose samples are
+// read as they are (8 bits, or a palette; no gamma but sRGB's): its image
+// data joined into one zlib stream, inflated by libdeflate in one call into
+// exactly its rows (height x (1 + row bytes)), each row unfiltered in place
+// and turned into premultiplied BGRA for the row target. It gives libpng's
+// pixels; a file it cannot read whole (a CRC-32 or the stream's Adler-32
+// that does not match, a stream that inflates to more or fewer bytes, a
+// filter type byte that names no filter) it leaves to libpng, whose
+// verdict (its refusal, or what it makes of the rest) stays the file's.
+//
+// It holds more than libpng's row reader: the inflated rows beside the
+// target's pixels (and, while it inflates, the joined stream beside the
+// rows when the data spans several chunks).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/gfx/bitmap.h"
+#include "engine/gfx/png_image_data.h"
+#include "engine/gfx/png_pixel_rows.h"
+#include "engine/gfx/image_scale.h"
+
+namespace qor::gfx {
+
+struct PngFastSource {
+  int width = 0;
+  int height = 0;
+  PngPixelLayout layout;
+  PngImageData data;
+};
+
+// height x (1 + row bytes).
+std::uint64_t pngInflatedBytes(const PngFastSource& source);
+// The most the fast way holds at once, with `targetBytes` for the row
+// target's pixels and rows.
+std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes);
+
+// Whether the zlib stream's declared window allows every distance the
+// stream may use (its whole output, when that is smaller than the window);
+// a stream that declares a smaller window than it uses is left to libpng.
+bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes);
+
+// The picture at outWidth x outHeight (scaled as the rows come when that
+// is not its size); nothing when the file is left to libpng, or memory
+// runs out.
+std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source, int outWidth,
+                                    int outHeight, const CubicResampler& downscale);
+
+}  // namespace qor::gfx
