@@ -171,26 +171,57 @@ std::expected<EncodedInfo, std::string> readEncodedInfo(Bytes bytes) {
   return info;
 }
 
+namespace {
+
+// A quarter turn's copy is made beside the decoded pixels: the decoder gets
+// the budget less the copy, so that it chooses a way that fits beside it.
+struct TurnedPlan {
+  DecodePlan plan;
+  DecodeLimits decoderLimits;
+};
+
+std::expected<TurnedPlan, std::string> turnedPlan(EncodedFormat format, Bytes bytes, const DecodeLimits& limits) {
+  auto plan = storedPlan(format, bytes, limits);
+  if (!plan) return std::unexpected(plan.error());
+  const std::uint64_t turned = saturatedBytes(pixelCount(plan->width, plan->height), 4);
+  DecodeLimits decoderLimits = limits;
+  decoderLimits.maxBytes = limits.maxBytes > turned ? limits.maxBytes - turned : 0;
+  if (auto beside = storedPlan(format, bytes, decoderLimits);
+      beside && beside->width == plan->width && beside->height == plan->height) {
+    plan = *beside;
+  } else {
+    decoderLimits = limits;
+  }
+  std::swap(plan->width, plan->height);
+  plan->peakBytes = plan->peakBytes > UINT64_MAX - turned ? UINT64_MAX : plan->peakBytes + turned;
+  auto within = withinBudget(*plan, limits);
+  if (!within) return std::unexpected(within.error());
+  return TurnedPlan{*within, decoderLimits};
+}
+
+}  // namespace
+
 std::expected<DecodePlan, std::string> planDecode(Bytes bytes, const DecodeLimits& limits) {
   const EncodedFormat format = detectFormat(bytes);
-  auto plan = storedPlan(format, bytes, limits);
-  if (!plan || !swapsSides(encodedOrientation(format, bytes))) return plan;
-  std::swap(plan->width, plan->height);
-  const std::uint64_t turned = saturatedBytes(pixelCount(plan->width, plan->height), 4);
-  plan->peakBytes = plan->peakBytes > UINT64_MAX - turned ? UINT64_MAX : plan->peakBytes + turned;
-  return withinBudget(*plan, limits);
+  if (!swapsSides(encodedOrientation(format, bytes))) return storedPlan(format, bytes, limits);
+  auto turned = turnedPlan(format, bytes, limits);
+  if (!turned) return std::unexpected(turned.error());
+  return turned->plan;
 }
 
 std::expected<Bitmap, std::string> decodeImage(Bytes bytes, const DecodeLimits& limits) {
   const EncodedFormat format = detectFormat(bytes);
   const ExifOrientation orientation = encodedOrientation(format, bytes);
+  DecodeLimits decoderLimits = limits;
   if (swapsSides(orientation)) {
     // The budget of the turn as well.
-    if (auto plan = planDecode(bytes, limits); !plan) return std::unexpected(plan.error());
+    auto turned = turnedPlan(format, bytes, limits);
+    if (!turned) return std::unexpected(turned.error());
+    decoderLimits = turned->decoderLimits;
   }
   // A JPEG turns its rows as they are decoded.
   if (format == EncodedFormat::JPEG) return decodeJpeg(bytes, limits, orientation);
-  auto stored = decodeStored(format, bytes, limits);
+  auto stored = decodeStored(format, bytes, decoderLimits);
   if (!stored || orientation == kUpright) return stored;
   auto upright = orientUpright(std::move(*stored), orientation);
   if (!upright) return std::unexpected("Out of memory for the upright image's pixels.");
