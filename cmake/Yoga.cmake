@@ -37,14 +37,21 @@ set(_qor_yoga_patch ${CMAKE_CURRENT_LIST_DIR}/yoga_thread_safety.patch)
 set(_qor_yoga_patched ${CMAKE_BINARY_DIR}/yoga_patched/Yoga.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${_qor_yoga_patch} ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp)
+# The patch is applied to a scratch copy at every configure, and the copy
+# that is compiled is replaced only when its text changes: a configure of an
+# unchanged tree (scripts/build.sh runs one before each build) then leaves
+# Yoga compiled and the module linked.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/yoga_patched)
 find_program(QOR_PATCH patch REQUIRED)
 execute_process(
-  COMMAND ${QOR_PATCH} --quiet --force -o ${_qor_yoga_patched} ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp ${_qor_yoga_patch}
+  COMMAND ${QOR_PATCH} --quiet --force -o ${_qor_yoga_patched}.new ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp
+          ${_qor_yoga_patch}
   RESULT_VARIABLE _qor_yoga_patch_result)
 if(NOT _qor_yoga_patch_result EQUAL 0)
   message(FATAL_ERROR "Could not apply ${_qor_yoga_patch} to Yoga ${QOR_YOGA_VERSION}")
 endif()
+file(COPY_FILE ${_qor_yoga_patched}.new ${_qor_yoga_patched} ONLY_IF_DIFFERENT)
+file(REMOVE ${_qor_yoga_patched}.new)
 
 file(GLOB QOR_YOGA_SOURCES CONFIGURE_DEPENDS ${QOR_YOGA_ROOT}/sources/yoga/*.cpp)
 list(REMOVE_ITEM QOR_YOGA_SOURCES ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp)
