@@ -133,7 +133,9 @@ set(QOR_TEST_ENVIRONMENT
 # checkout (the checkout is on the include path). The batches of two clones in
 # different folders are then the same text, so ccache (hashing the checkout's
 # paths relative to its base directory) reuses one clone's objects for the
-# other; CMake's own unity batches include sources by absolute path.
+# other; CMake's own unity batches include sources by absolute path. A source
+# whose QOR_OWN_UNIT property is set stays a unit of its own, to be compiled
+# with options of its own.
 function(qor_batch_sources name sources_var batch_size)
   set(batches)
   set(others)
@@ -146,6 +148,11 @@ function(qor_batch_sources name sources_var batch_size)
       continue()
     endif()
     get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_source_file_property(own_unit ${absolute} QOR_OWN_UNIT)
+    if(own_unit)
+      list(APPEND others ${source})
+      continue()
+    endif()
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${absolute})
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
