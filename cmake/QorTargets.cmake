@@ -96,6 +96,25 @@ if(QOR_HAVE_LLD)
   target_link_options(qor_options INTERFACE -fuse-ld=lld)
 endif()
 
+# qor_optimise_in_instrumented_build(<source> ...)
+# Sources of a few small loops that run over every byte or pixel of large
+# inputs: the instrumented build compiles them optimised as well (-O2, every
+# check kept), each as a unit of its own, without the precompiled headers
+# (which serve only units of the batches' settings; the RapidJSON settings
+# they carry are included instead). Unoptimised, the checks of the values
+# that -O0 keeps in memory took most of such a loop's time.
+# The optimised build keeps them in its batches, as any other source.
+function(qor_optimise_in_instrumented_build)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  foreach(source IN LISTS ARGN)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES
+      QOR_OWN_UNIT ON SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_OPTIONS "-O2;-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h")
+  endforeach()
+endfunction()
+
 # qor_add_library(<area> SOURCES ... [DEPS ...])
 # Creates the library target qor_<area>. DEPS are other targets (public).
 function(qor_add_library area)
