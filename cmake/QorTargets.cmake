@@ -102,8 +102,12 @@ endif()
 # check kept), each as a unit of its own, without the precompiled headers
 # (which serve only units of the batches' settings; the RapidJSON settings
 # they carry are included instead). Unoptimised, the checks of the values
-# that -O0 keeps in memory took most of such a loop's time.
-# The optimised build keeps them in its batches, as any other source.
+# that -O0 keeps in memory took most of such a loop's time. Their address
+# checks are inlined, as the address checker makes them by default: the calls
+# into its runtime that the other units make instead check a vector of 32
+# bytes by its general, slowest path (over a third of a 48-megapixel photo's
+# reduced decode, optimised). The optimised build keeps these sources in its
+# batches, as any other.
 function(qor_optimise_in_instrumented_build)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     return()
@@ -111,7 +115,7 @@ function(qor_optimise_in_instrumented_build)
   foreach(source IN LISTS ARGN)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES
       QOR_OWN_UNIT ON SKIP_PRECOMPILE_HEADERS ON
-      COMPILE_OPTIONS "-O2;-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h")
+      COMPILE_OPTIONS "-O2;-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h;$<$<AND:$<BOOL:${QOR_SANITIZE}>,$<CXX_COMPILER_ID:GNU>>:--param=asan-instrumentation-with-call-threshold=7000>")
   endforeach()
 endfunction()
 
