@@ -126,6 +126,8 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     assert.equal(everything.status, 0, `${everything.stdout}\n${everything.stderr}`);
     assert.doesNotMatch(everything.stdout, /yoga-layout@/);
     assert.match(everything.stdout, /vantor: built \S+vantor\.node/);
+    // The build of an unchanged package compiles and links nothing again.
+    assert.match(everything.stdout, /ninja: no work to do\./);
     for (const { name } of SOURCES) {
       const file = path.join(project, 'node_modules', 'vantor', 'npm_sources', name, 'package.json');
       assert.ok(fs.existsSync(file), `${file} is where the build reads it`);
