@@ -159,8 +159,10 @@ std::vector<Hostile> hostileArchives() {
 }
 
 TEST_F(ArchiveLoadingTest, HostileArchivesFailClearlyAndLeaveTheSceneAlone) {
+  // Built once for both ways in: the bomb alone deflates 256 MiB.
+  const std::vector<Hostile> hostiles = hostileArchives();
   for (const bool streamed : {false, true}) {
-    for (const Hostile& hostile : hostileArchives()) {
+    for (const Hostile& hostile : hostiles) {
       createSceneWithPage();
       const ecs::Entity before = rootScene();
       std::string url;
