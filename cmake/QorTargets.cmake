@@ -96,36 +96,40 @@ if(QOR_HAVE_LLD)
   target_link_options(qor_options INTERFACE -fuse-ld=lld)
 endif()
 
-# qor_optimise_in_instrumented_build(<source> ...)
-# Sources of a few small loops that run over every byte or pixel of large
-# inputs: the instrumented build compiles them optimised as well (-O2, every
-# check kept), each as a unit of its own, without the precompiled headers
-# (which serve only units of the batches' settings; the RapidJSON settings
-# they carry are included instead). Unoptimised, the checks of the values
-# that -O0 keeps in memory took most of such a loop's time. Their address
-# checks are inlined, as the address checker makes them by default: the calls
-# into its runtime that the other units make instead check a vector of 32
-# bytes by its general, slowest path (over a third of a 48-megapixel photo's
-# reduced decode, optimised). The optimised build keeps these sources in its
-# batches, as any other.
-function(qor_optimise_in_instrumented_build)
-  if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    return()
-  endif()
-  foreach(source IN LISTS ARGN)
-    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES
-      QOR_OWN_UNIT ON SKIP_PRECOMPILE_HEADERS ON
-      COMPILE_OPTIONS "-O2;-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h;$<$<AND:$<BOOL:${QOR_SANITIZE}>,$<CXX_COMPILER_ID:GNU>>:--param=asan-instrumentation-with-call-threshold=7000>")
-  endforeach()
-endfunction()
-
-# qor_add_library(<area> SOURCES ... [DEPS ...])
+# qor_add_library(<area> SOURCES ... [DEPS ...] [KERNELS ...])
 # Creates the library target qor_<area>. DEPS are other targets (public).
+# KERNELS are those of the SOURCES whose loops run over every pixel or byte
+# of large inputs (the resampling, the blurs, the drop shadow, the budget
+# scan and parse of JSON text): in the instrumented build they are
+# compiled together in a batch of their own at -O1, with every sanitizer
+# check the others have, the address checks inlined. At -O0 every value of
+# such a loop goes through the stack, and each of those accesses is checked
+# too; and a check by a call into the runtime (the others' way) of a read of
+# eight floats at once takes the runtime's slow path for odd sizes. Their
+# batch compiles in about 4 s without the precompiled headers (which only
+# serve units compiled at -O0; the RapidJSON settings they carry are included
+# instead); the resampling of a 48-megapixel photo in the
+# PNG test took 7.6 s that way and takes 1.9 s, the huge blur of a drop
+# shadow 2.1 s and 0.7 s (-O2 compiles a second longer and runs no faster).
 function(qor_add_library area)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;KERNELS" ${ARGN})
+  set(kernels)
+  if(QOR_SANITIZE AND ARG_KERNELS)
+    foreach(kernel IN LISTS ARG_KERNELS)
+      get_filename_component(kernel ${kernel} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND kernels ${kernel})
+    endforeach()
+    list(REMOVE_ITEM ARG_SOURCES ${kernels})
+    if(QOR_UNITY_LIBRARIES)
+      qor_batch_sources(qor_${area}_kernels kernels ${QOR_LIBRARY_BATCH_SIZE})
+    endif()
+    set_source_files_properties(${kernels} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+      COMPILE_OPTIONS "-O1;-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h;$<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=7000>")
+  endif()
   if(ARG_SOURCES AND QOR_UNITY_LIBRARIES)
     qor_batch_sources(qor_${area} ARG_SOURCES ${QOR_LIBRARY_BATCH_SIZE})
   endif()
+  list(APPEND ARG_SOURCES ${kernels})
   if(ARG_SOURCES)
     add_library(qor_${area} STATIC ${ARG_SOURCES})
     target_link_libraries(qor_${area} PUBLIC qor_options ${ARG_DEPS})
@@ -156,9 +160,7 @@ set(QOR_TEST_ENVIRONMENT
 # checkout (the checkout is on the include path). The batches of two clones in
 # different folders are then the same text, so ccache (hashing the checkout's
 # paths relative to its base directory) reuses one clone's objects for the
-# other; CMake's own unity batches include sources by absolute path. A source
-# whose QOR_OWN_UNIT property is set stays a unit of its own, to be compiled
-# with options of its own.
+# other; CMake's own unity batches include sources by absolute path.
 function(qor_batch_sources name sources_var batch_size)
   set(batches)
   set(others)
@@ -171,11 +173,6 @@ function(qor_batch_sources name sources_var batch_size)
       continue()
     endif()
     get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    get_source_file_property(own_unit ${absolute} QOR_OWN_UNIT)
-    if(own_unit)
-      list(APPEND others ${source})
-      continue()
-    endif()
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${absolute})
     string(APPEND content "#include \"${relative}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
