@@ -8,21 +8,21 @@
 // the file's case.
 //
 // ffmpeg and gst-discoverer take 30 to 90 ms to start, many times what they
-// take to read a small file, and starting any tool from a test process
-// that has grown takes tens of milliseconds: PNG, TGA, SVG, MP4 and WAV
-// files go to a
+// take to read a small file (the tools are started by the test process's
+// tool runner, tool_runner.js, which spares the copy of the test process
+// that each start took): PNG, TGA, SVG, MP4 and WAV files go to a
 // StrictReading, which walks each file at once and runs the tools over all
 // of a test's files together in finish() (and file by file only to name the
 // case that a failing run failed on).
 'use strict';
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { hasTool } = require('./tools.js');
 const { toolEnvironment } = require('./tool_environment.js');
+const { spawnToolSync } = require('./tool_runner.js');
 
 // The tools the checks below run, by the Debian package that brings them
 // (scripts/setup.sh installs them with the tests' packages).
@@ -56,7 +56,7 @@ function fileOf(bytes, extension) {
 // warning on standard error (but what `allowed` matches); its standard
 // output.
 function runTool(label, name, args, { allowed, encoding = 'utf8' } = {}) {
-  const run = spawnSync(name, args, { env: toolEnvironment(), encoding, maxBuffer: 1 << 30, timeout: 120000 });
+  const run = spawnToolSync(name, args, { env: toolEnvironment(), encoding, maxBuffer: 1 << 30, timeout: 120000 });
   const stderr = Buffer.from(run.stderr ?? '').toString('utf8');
   const stdout = encoding === 'buffer' ? run.stdout : run.stdout ?? '';
   assert.equal(run.status, 0,
