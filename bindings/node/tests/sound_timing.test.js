@@ -7,13 +7,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine, fileURI, runMediaExport, timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { RATE, wavFile, beep, toneBurst, wavSamples, decodeAudio, writeFile, beepTime, onsetTime, toneLevel, peak,
   decibels } = require('./sound_files.js');
+const { runTool } = require('./run_tool.js');
 
 const BEEP_AT = 1.0027;
 const beepWav = wavFile('beep.wav', 2, beep(BEEP_AT));
@@ -147,7 +147,7 @@ test('a beep lands within 1 ms of its time in WAV, M4A and MP4 exports', async (
 // the encoder's 1024 frames of priming, as encoders that signal it write.
 function primedM4a() {
   const file = path.join(dir, 'beep-primed.m4a');
-  execFileSync('gst-launch-1.0', ['-q', 'filesrc', `location=${beepWav}`, '!', 'wavparse', '!', 'audioconvert', '!',
+  runTool('gst-launch-1.0', ['-q', 'filesrc', `location=${beepWav}`, '!', 'wavparse', '!', 'audioconvert', '!',
     'avenc_aac', '!', 'mp4mux', '!', 'filesink', `location=${file}`], { stdio: ['ignore', 'ignore', 'inherit'] });
   const bytes = fs.readFileSync(file);
   const mvhd = bytes.indexOf('mvhd');
