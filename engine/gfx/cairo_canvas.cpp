@@ -22,6 +22,7 @@
 #include "engine/gfx/mipmaps.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/path_effect.h"
+#include "engine/gfx/shaded_rows.h"
 #include "engine/gfx/shader.h"
 
 namespace qor::gfx {
@@ -102,12 +103,6 @@ std::optional<cairo_operator_t> operatorFor(const Blender* blender) {
 // A premultiplied colour from the layer's pixel word.
 Color4f fromWord(std::uint32_t w) {
   return {((w >> 16) & 0xff) / 255.0f, ((w >> 8) & 0xff) / 255.0f, (w & 0xff) / 255.0f, (w >> 24) / 255.0f};
-}
-std::uint32_t toWord(const Color4f& c) {
-  auto b = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  const std::uint32_t a = b(c.a);
-  auto ch = [&](float v) { return std::min(b(v), a); };
-  return a << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
 }
 
 // The device extents of the clip.
@@ -478,11 +473,7 @@ struct CairoCanvas::Impl {
     auto rows = [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y - r.y0) * stride);
-        for (int x = r.x0; x < r.x1; ++x) {
-          Color4f c = shader.colorAt(inverse.mapPoint({x + 0.5f, y + 0.5f}));
-          c = {c.r * alpha, c.g * alpha, c.b * alpha, c.a * alpha};
-          row[x - r.x0] = toWord(c);
-        }
+        shadeRow(shader, inverse, alpha, y, r.x0, r.x1, row);
       }
     };
     // Large areas are shaded by several threads, each on its own rows
@@ -549,7 +540,7 @@ struct CairoCanvas::Impl {
         const Color4f dst = fromWord(*px);
         const Color4f b = blender.blend(source(dx, dy), dst);
         const float c = cov / 255.0f;
-        *px = toWord({dst.r + (b.r - dst.r) * c, dst.g + (b.g - dst.g) * c, dst.b + (b.b - dst.b) * c,
+        *px = premultipliedWord({dst.r + (b.r - dst.r) * c, dst.g + (b.g - dst.g) * c, dst.b + (b.b - dst.b) * c,
                       dst.a + (b.a - dst.a) * c});
       }
     }
