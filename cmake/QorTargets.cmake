@@ -106,7 +106,7 @@ endif()
 # such a loop goes through the stack, and each of those accesses is checked
 # too; and a check by a call into the runtime (the others' way) of a read of
 # eight floats at once takes the runtime's slow path for odd sizes. Their
-# batch compiles in about 4 s without the precompiled headers (which only
+# gfx batch compiles in about 5 s without the precompiled headers (which only
 # serve units compiled at -O0; the RapidJSON settings they carry are included
 # instead); the resampling of a 48-megapixel photo in the
 # PNG test took 7.6 s that way and takes 1.9 s, the huge blur of a drop
