@@ -29,29 +29,32 @@ const cases = [
   { what: 'a failed exit as text', file: 'sh', args: ['-c', 'echo err >&2; exit 1'],
     options: { encoding: 'utf8', stdio: 'pipe' } },
   { what: 'a tool that is not there', file: 'vantor-no-such-tool', args: [], options: {} },
-  { what: 'more output than the buffer', file: 'head', args: ['-c', String(2 << 20), '/dev/zero'], options: {} },
+  // How much a tool wrote before it was stopped depends on the timing of the
+  // reads: both ways keep at least the limit's worth, and all of it the tool's.
+  { what: 'more output than the buffer', file: 'head', args: ['-c', String(2 << 20), '/dev/zero'], options: {},
+    partial: (stdout) => ({ bytes: stdout.length >= 1 << 20, zeros: stdout.every((b) => b === 0) }) },
   { what: 'the time limit', file: 'sleep', args: ['5'], options: { timeout: 200 } },
 ];
 
 // What a run gave or threw, in the terms both ways share.
-function outcome(run) {
+function outcome(run, partial = (stdout) => stdout) {
   try {
     return { returned: run() };
   } catch (error) {
     return {
       thrown: {
         message: error.message, code: error.code, status: error.status, signal: error.signal,
-        stdout: error.stdout, stderr: error.stderr,
+        stdout: partial(error.stdout), stderr: error.stderr,
       },
     };
   }
 }
 
 test('the tool runner answers as execFileSync does', () => {
-  for (const { what, file, args, options } of cases) {
+  for (const { what, file, args, options, partial } of cases) {
     const env = toolEnvironment();
-    const expected = outcome(() => execFileSync(file, args, { ...options, env }));
-    const got = outcome(() => runTool(file, args, options));
+    const expected = outcome(() => execFileSync(file, args, { ...options, env }), partial);
+    const got = outcome(() => runTool(file, args, options), partial);
     assert.deepEqual(got, expected, what);
   }
   // The cases reach what they are named for.
