@@ -4,6 +4,8 @@
 
 #include "engine/core/service_registry.h"
 
+template class qor::core::Registry<qor::commands::Command, std::string>;
+
 namespace qor::commands {
 
 CommandRegistry& CommandRegistry::create(core::ServiceRegistry& services) {

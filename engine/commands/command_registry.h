@@ -8,6 +8,9 @@
 #include "engine/core/keyed_registry.h"
 #include "engine/core/service.h"
 
+// The registry is compiled once, in command_registry.cpp.
+extern template class qor::core::Registry<qor::commands::Command, std::string>;
+
 namespace qor::commands {
 
 // Commands by exact name, in registration order. Adding a name twice ends

@@ -31,6 +31,9 @@ class IService {
 
  protected:
   explicit IService(ecs::TypeId registrationTypeId) : registrationTypeId(registrationTypeId) {}
+  // Named after `type`, the registration type (made out of line, so that a
+  // service type costs no string code of its own).
+  IService(ecs::TypeId registrationTypeId, const std::type_info& type);
 };
 
 // Demangled name of a type, as the C++ ABI spells it.
@@ -39,10 +42,7 @@ std::string demangledTypeName(const std::type_info& type);
 template <typename T>
 class Service : public IService {
  public:
-  Service() : IService(ecs::typeId<T>()) {
-    name = "Unnamed Service";
-    name = demangledTypeName(typeid(T));
-  }
+  Service() : IService(ecs::typeId<T>(), typeid(T)) {}
   const std::type_info& getType() const override { return typeid(T); }
 };
 

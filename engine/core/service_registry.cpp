@@ -4,6 +4,8 @@
 
 namespace qor::core {
 
+template class Registry<IService, std::type_index>;
+
 ServiceRegistry::~ServiceRegistry() { ServiceRegistry::reset(); }
 
 void ServiceRegistry::reset() {

@@ -15,6 +15,11 @@
 
 namespace qor::core {
 
+// The registry of services is compiled once, in service_registry.cpp: every
+// unit that reaches the services would otherwise compile its members, its
+// index and its list again.
+extern template class Registry<IService, std::type_index>;
+
 class ServiceRegistry : public Registry<IService, std::type_index> {
  public:
   using Base = Registry<IService, std::type_index>;

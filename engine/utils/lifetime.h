@@ -16,28 +16,22 @@ class IDisposable {
 
 class LifeTime : public IDisposable {
  public:
-  LifeTime() = default;
+  // (Made and destroyed out of line, so that the list's code is compiled
+  // once, in lifetime.cpp.)
+  LifeTime();
   LifeTime(const LifeTime&) = delete;
   LifeTime& operator=(const LifeTime&) = delete;
   // Disposes everything it owns.
-  ~LifeTime() override { dispose(); }
+  ~LifeTime() override;
 
   // Appends a disposable; a null pointer is ignored.
-  void add(std::unique_ptr<IDisposable> disposable) {
-    if (disposable) disposables.push_back(std::move(disposable));
-  }
+  void add(std::unique_ptr<IDisposable> disposable);
 
   // Disposes and destroys every disposable, the one added last first, each
   // completely before the next. A disposable is taken out before it is
   // disposed, so one that adds to this lifetime while being disposed does
   // not disturb the order. The lifetime may be reused afterwards.
-  void dispose() override {
-    while (!disposables.empty()) {
-      std::unique_ptr<IDisposable> last = std::move(disposables.back());
-      disposables.pop_back();
-      last->dispose();
-    }
-  }
+  void dispose() override;
 
   std::deque<std::unique_ptr<IDisposable>> disposables;
 };

@@ -16,6 +16,8 @@
 #include "engine/types/appearance.h"
 #include "engine/utils/string_utils.h"
 
+template class qor::core::Registry<qor::designblocks::IDesignBlock, std::string>;
+
 namespace qor::designblocks {
 
 namespace {

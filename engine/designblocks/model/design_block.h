@@ -338,6 +338,13 @@ class DesignBlock : public DesignBlockBase {
   }
 };
 
+}  // namespace qor::designblocks
+
+// The registry is compiled once, in design_block.cpp.
+extern template class qor::core::Registry<qor::designblocks::IDesignBlock, std::string>;
+
+namespace qor::designblocks {
+
 // The type objects by type key ("//velmar.qor/graphic", "SolidColorFill",
 // ...), in insertion order. It owns them until the engine ends. A key
 // registered twice ends the process with "An item has already been
