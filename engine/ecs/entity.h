@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace qor::ecs {
 
@@ -28,3 +29,7 @@ constexpr Entity makeEntity(std::uint32_t index, std::uint32_t version) {
 }
 
 }  // namespace qor::ecs
+
+// Lists of entities are everywhere: their members are compiled once, in
+// entity.cpp, not again in every unit that keeps one.
+extern template class std::vector<qor::ecs::Entity>;

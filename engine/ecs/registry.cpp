@@ -238,6 +238,10 @@ StorageBase& Registry::addStorage(TypeId id, std::unique_ptr<StorageBase> storag
   return added;
 }
 
+StorageBase& Registry::makeStorage(TypeId id, StorageMaker make) {
+  return addStorage(id, std::unique_ptr<StorageBase>(make(*this)));
+}
+
 void Registry::requireValid(Entity e, const char* what) const {
   if (!valid(e)) {
     utils::abortWithMessage("Entity registry: {} on an entity that is not valid (entity {}, version {})", what,

@@ -164,10 +164,10 @@ class Registry {
   template <typename T>
   Storage<T>& storage() {
     const TypeId id = typeId<T>();
-    if (id < byType_.size() && byType_[id]) return static_cast<Storage<T>&>(*byType_[id]);
-    // Owned at once through the base type, so that no typed owner is made
-    // per component type.
-    return static_cast<Storage<T>&>(addStorage(id, std::unique_ptr<StorageBase>(new Storage<T>(*this))));
+    if (StorageBase* found = storage(id)) return static_cast<Storage<T>&>(*found);
+    // Made and owned out of line, through the base type: a unit that uses a
+    // type's storage compiles only the small maker of the type.
+    return static_cast<Storage<T>&>(makeStorage(id, &newStorage<T>));
   }
   // The storage of T, or null; never makes one.
   template <typename T>
@@ -368,6 +368,13 @@ class Registry {
   }
 
   StorageBase& addStorage(TypeId id, std::unique_ptr<StorageBase> storage);
+  // A new storage of the type with this id, made by `make` and added.
+  using StorageMaker = StorageBase* (*)(Registry& owner);
+  StorageBase& makeStorage(TypeId id, StorageMaker make);
+  template <typename T>
+  static StorageBase* newStorage(Registry& owner) {
+    return new Storage<T>(owner);
+  }
   // This registry's storage of the type of `like` (a storage of another
   // registry), made when missing.
   StorageBase& storageLike(const StorageBase& like);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+template class std::vector<qor::ecs::ErasedDelegate>;
+template class std::vector<qor::ecs::Connection>;
+
 namespace qor::ecs {
 
 Connection SignalBase::connectErased(ErasedDelegate delegate) {

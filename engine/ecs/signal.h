@@ -214,3 +214,8 @@ template <typename Ret, typename... Args>
 Sink(Signal<Ret(Args...)>&) -> Sink<Ret(Args...)>;
 
 }  // namespace qor::ecs
+
+// The listener lists of every signal and the lists of connections are
+// compiled once, in signal.cpp.
+extern template class std::vector<qor::ecs::ErasedDelegate>;
+extern template class std::vector<qor::ecs::Connection>;

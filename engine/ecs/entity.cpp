@@ -1,0 +1,3 @@
+#include "engine/ecs/entity.h"
+
+template class std::vector<qor::ecs::Entity>;
