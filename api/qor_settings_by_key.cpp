@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
@@ -46,8 +48,7 @@ void warn(QOR& qor, const std::string& message) {
 }
 
 std::string oldScopesKeyWarning() {
-  return "\"" + std::string(kOldScopesKey) + "\" is deprecated. Use the \"" + std::string(kScopesKey) +
-         "\" flag instead.";
+  return fmt::format("\"{}\" is deprecated. Use the \"{}\" flag instead.", kOldScopesKey, kScopesKey);
 }
 
 // The successor of each superseded handle switch.
