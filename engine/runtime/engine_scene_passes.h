@@ -34,7 +34,7 @@ class EngineScenePasses final : public entities::ScenePasses {
   // Whether the last pass that brought the scene up to date changed
   // nothing, and the counts it left: a read after it, with nothing changed
   // or waiting since, finds the scene as that pass left it.
-  IdlePassGate upToDatePass_{PassHooks::notRun};
+  IdlePassGate upToDatePass_{GatedPasses::read};
 };
 
 // Makes `request` the one the frame systems draw for, into its canvas in

@@ -27,7 +27,7 @@ using schedule::registryHas;
 // update (of entities made earlier), resource loads, blocks waiting for
 // their content, thumbnails, archive saves and loads and the other work of
 // services with hooks, where the pass runs them.
-bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, PassHooks hooks) {
+bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, GatedPasses passes) {
   const auto* queue = services.getService<commands::CommandQueue>();
   if (queue != nullptr && (!queue->batches.empty() || !queue->nextUpdateBatches.empty())) return true;
   if (registryHas<designblocks::PendingState>(scene) || registryHas<designblocks::ExternalPendingState>(scene)) {
@@ -37,16 +37,17 @@ bool arrivingWorkPending(core::ServiceRegistry& services, entities::SceneEntitie
   if (resources != nullptr && resources->hasPendingLoads()) return true;
   const auto* thumbnails = services.getService<media::ThumbnailGeneratorService>();
   if (thumbnails != nullptr && thumbnails->hasPendingRequests()) return true;
-  return hooks == PassHooks::run && services.hooksHaveWork();
+  return passes == GatedPasses::update && services.hooksHaveWork();
 }
 
 // Work that the clock or a decoder moves on: playback, video fills and
-// audio blocks (followed every update), frame and sample requests, camera
-// animations, asset look-up deadlines, the playback mode's grace period
-// and the usage tracker.
-bool timedWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene) {
-  if (registryHas<designblocks::IsPlayingTag>(scene) || registryHas<designblocks::VideoFill>(scene) ||
-      registryHas<designblocks::Audio>(scene)) {
+// audio blocks (where the pass follows their decoders), frame and sample
+// requests, camera animations, asset look-up deadlines, the playback
+// mode's grace period and the usage tracker.
+bool timedWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesService& scene, GatedPasses passes) {
+  if (registryHas<designblocks::IsPlayingTag>(scene)) return true;
+  if (passes == GatedPasses::update &&
+      (registryHas<designblocks::VideoFill>(scene) || registryHas<designblocks::Audio>(scene))) {
     return true;
   }
   if (registryHas<compute::VideoFillImageRequest>(scene) || registryHas<compute::AudioSampleRequest>(scene)) {
@@ -66,13 +67,13 @@ ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::Ma
   return ChangeCounts{scene.registry.changeCount(), main.registry.changeCount(), entities::ISystem::wakeCount()};
 }
 
-bool outsideWorkPending(core::ServiceRegistry& services, PassHooks hooks) {
+bool outsideWorkPending(core::ServiceRegistry& services, GatedPasses passes) {
   auto& scene = services.get<entities::SceneEntitiesService>();
-  return arrivingWorkPending(services, scene, hooks) || timedWorkPending(services, scene);
+  return arrivingWorkPending(services, scene, passes) || timedWorkPending(services, scene, passes);
 }
 
 bool IdlePassGate::maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const {
-  return quiet_ && now == atEnd_ && !outsideWorkPending(services, hooks_);
+  return quiet_ && now == atEnd_ && !outsideWorkPending(services, passes_);
 }
 
 }  // namespace qor::runtime

@@ -31,19 +31,24 @@ struct ChangeCounts {
 
 ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
 
-// Whether the passes a gate watches run the services' hooks: the passes of
-// an update do, a pass that brings the scene up to date between updates
-// does not, so what the hooks have to do waits for the next update there.
-enum class PassHooks { run, notRun };
+// Which passes a gate watches. The passes of an update run the services'
+// hooks and follow the decoders of video fills and audio blocks every time:
+// a decoder moves on a thread of its own (a frame settles, a streamed
+// source wants more bytes, an error arrives) without a change in the
+// registries. A pass that brings the scene up to date for a read does
+// neither, so what the hooks and the decoders have to do waits for the next
+// update there: an idle video or sound keeps no read running a pass, while
+// playback, frame and sample requests and pending blocks still do.
+enum class GatedPasses { update, read };
 
 // Whether a source outside the registries has work for the next pass.
-bool outsideWorkPending(core::ServiceRegistry& services, PassHooks hooks);
+bool outsideWorkPending(core::ServiceRegistry& services, GatedPasses passes);
 
 // Remembers whether the last pass changed nothing and what the counts were
 // when it ended.
 class IdlePassGate {
  public:
-  explicit IdlePassGate(PassHooks hooks = PassHooks::run) : hooks_(hooks) {}
+  explicit IdlePassGate(GatedPasses passes = GatedPasses::update) : passes_(passes) {}
   // Whether the next pass may be left out: the last one ran to its end
   // without a change, the counts are still the ones it left, and no outside
   // source has work. False before the first pass.
@@ -61,7 +66,7 @@ class IdlePassGate {
   void passFailed() { quiet_ = false; }
 
  private:
-  PassHooks hooks_;
+  GatedPasses passes_;
   bool quiet_ = false;
   ChangeCounts atStart_;
   ChangeCounts atEnd_;

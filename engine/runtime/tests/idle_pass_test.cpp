@@ -17,7 +17,10 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_group.h"
+#include "engine/model/compute/video_fill_image_request.h"
 #include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -63,6 +66,14 @@ struct IdleEngine {
   int passesOf(int updates) {
     const int before = passes;
     for (int i = 0; i < updates; ++i) harness.engine().update();
+    return passes - before;
+  }
+  // The passes that `reads` reads between updates ran.
+  int passesOfReads(int reads) {
+    const int before = passes;
+    for (int i = 0; i < reads; ++i) {
+      EXPECT_TRUE(entities::bringSceneUpToDate(harness.services(), false).hasValue());
+    }
     return passes - before;
   }
   // Updates until one leaves the pass out; false when none of 8 does.
@@ -165,13 +176,7 @@ TEST(IdlePass, ReadsBetweenUpdatesRunThePassOnceAfterAChange) {
   IdleEngine engine;
   auto& hooks = engine.harness.services().add(std::make_unique<WaitingHooks>());
   ASSERT_TRUE(engine.settle());
-  const auto passesOfReads = [&](int reads) {
-    const int before = engine.passes;
-    for (int i = 0; i < reads; ++i) {
-      EXPECT_TRUE(entities::bringSceneUpToDate(engine.harness.services(), false).hasValue());
-    }
-    return engine.passes - before;
-  };
+  const auto passesOfReads = [&](int reads) { return engine.passesOfReads(reads); };
   EXPECT_EQ(passesOfReads(3), 1);
   EXPECT_EQ(passesOfReads(3), 0);
   engine.scene().emplace<layout::Position>(engine.scene().create());
@@ -187,6 +192,52 @@ TEST(IdlePass, ReadsBetweenUpdatesRunThePassOnceAfterAChange) {
   EXPECT_EQ(passesOfReads(3), 3);
   engine.scene().remove<designblocks::IsPlayingTag>(block);
   EXPECT_EQ(passesOfReads(3), 1);
+}
+
+// A video fill and an audio block that nothing plays or asks frames of
+// keep no read running the pass, while the updates go on following their
+// decoders; playback and a frame request waiting on the fill run the pass
+// of every read until they end.
+TEST(IdlePass, ReadsLeaveAnIdleVideoAndSoundAloneButNotPlaybackOrAFrameRequest) {
+  IdleEngine engine;
+  const entities::Entity fill = engine.scene().create();
+  engine.scene().emplace<designblocks::VideoFill>(fill);
+  engine.scene().emplace<designblocks::VideoFillSource>(fill);
+  engine.scene().emplace<designblocks::Audio>(engine.scene().create());
+  // The first reads lay the new blocks out, until a pass changes nothing.
+  EXPECT_GE(engine.passesOfReads(3), 1);
+  EXPECT_EQ(engine.passesOfReads(20), 0);
+  EXPECT_EQ(engine.passesOf(3), 3);
+  EXPECT_LE(engine.passesOfReads(5), 1);
+  EXPECT_EQ(engine.passesOfReads(5), 0);
+
+  engine.scene().emplace<designblocks::IsPlayingTag>(fill);
+  EXPECT_EQ(engine.passesOfReads(3), 3);
+  engine.scene().remove<designblocks::IsPlayingTag>(fill);
+  EXPECT_EQ(engine.passesOfReads(3), 1);
+
+  // The request fails (the fill's file is missing) once its load has
+  // failed and a pass serves it.
+  engine.scene().patch<designblocks::VideoFillSource>(
+      fill, [](designblocks::VideoFillSource& source) { source.currentURI = "file:///idle-pass/missing.mp4"; });
+  int answers = 0;
+  bool failed = false;
+  engine.scene().emplace<compute::VideoFillImageRequest>(
+      fill, compute::VideoFillImageRequest{
+                .numberOfFrames = 1,
+                .callback = [&](Result<std::shared_ptr<gfx::Image>> frame, const gfx::Matrix&, std::int32_t) {
+                  ++answers;
+                  failed = !frame.hasValue();
+                }});
+  for (int i = 0; i < 400 && answers == 0; ++i) {
+    engine.passesOfReads(1);
+    if (answers == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(answers, 1);
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(engine.scene().allOf<compute::VideoFillImageRequest>(fill));
+  EXPECT_LE(engine.passesOfReads(5), 1);
+  EXPECT_EQ(engine.passesOfReads(5), 0);
 }
 
 // Only the clock ends the playback mode's grace period: the passes go on
