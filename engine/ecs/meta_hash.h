@@ -13,14 +13,17 @@ using IdType = std::uint32_t;
 inline constexpr IdType kFnvOffsetBasis = 2166136261u;
 inline constexpr IdType kFnvPrime = 16777619u;
 
-constexpr IdType hashName(std::string_view name) {
-  IdType value = kFnvOffsetBasis;
-  for (char c : name) {
+// The identifier of a name that goes on with `more`, from the identifier
+// `value` of the name's beginning.
+constexpr IdType hashNameOnward(IdType value, std::string_view more) {
+  for (char c : more) {
     // A byte above 0x7f is negative as a signed char and widens with its sign.
     value = (value ^ static_cast<IdType>(static_cast<std::int32_t>(static_cast<signed char>(c)))) * kFnvPrime;
   }
   return value;
 }
+
+constexpr IdType hashName(std::string_view name) { return hashNameOnward(kFnvOffsetBasis, name); }
 
 // A name together with its identifier.
 class HashedString {

@@ -62,11 +62,11 @@ MetaTypeMember MetaType::getMember(const HashedString::hash_type& id) const {
 }
 
 MetaTypeMember MetaType::getByRefMember(const HashedString::hash_type& id) const {
-  MetaTypeMember member = getMember(id);
-  if (!member) return MetaTypeMember(*this, {});
-  std::string twinName = getMemberName(member);
-  twinName += kByRefSuffix;
-  return MetaTypeMember(*this, handle_.data(ecs::hashName(twinName)));
+  if (!getMember(id)) return MetaTypeMember(*this, {});
+  // A twin is registered under its member's name followed by the suffix, and
+  // the member under its name: the twin's identifier goes on from the
+  // member's.
+  return MetaTypeMember(*this, handle_.data(ecs::hashNameOnward(id, kByRefSuffix)));
 }
 
 Result<MetaFunction> MetaType::getFunction(const HashedString::hash_type& id) const {

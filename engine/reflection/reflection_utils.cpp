@@ -142,7 +142,6 @@ Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Ins
   const auto segments = splitKeyPath(keyPath);
   const std::size_t n = segments.size();
   const MetaType root(instance.type());
-  const std::string rootName = nameOrNotReflected(root);
 
   // Every value of the walk stays in place until the end, so that views into
   // copies made along the way stay valid.
@@ -163,7 +162,7 @@ Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Ins
     if (!member) {
       return makeError(ErrorId::UTILS_REFLECTION_MEMBER_TYPE_NOT_REFLECTED,
                        {{"member", std::string(segment)},
-                        {"type", lastPiece(rootName)},
+                        {"type", lastPiece(nameOrNotReflected(root))},
                         {"prefix", prefixOf(segments, j)},
                         {"members", quotedMemberNames(currentType)}});
     }
@@ -180,7 +179,6 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
   const auto segments = splitKeyPath(keyPath);
   const std::size_t n = segments.size();
   MetaType currentType(instance.type());
-  std::string currentTypeName = nameOrNotReflected(currentType);
 
   std::deque<MetaAny> chain;
   chain.push_back(std::move(instance));
@@ -193,7 +191,7 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
       if (currentType.getMember(id)) {
         return makeError(ErrorId::UTILS_REFLECTION_MEMBER_TYPE_NOT_REFLECTED,
                          {{"member", std::string(segment)},
-                          {"type", currentTypeName},
+                          {"type", nameOrNotReflected(currentType)},
                           {"prefix", prefixOf(segments, j)},
                           {"members", quotedMemberNames(currentType)}});
       }
@@ -203,19 +201,18 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
                         {"members", quotedMemberNames(currentType)}});
     }
     currentType = twin.getType();
-    currentTypeName = nameOrNotReflected(currentType);
     MetaAny next = MetaType::getMemberValue(twin, chain.back().asRef());
     chain.push_back(std::move(next));
   }
 
   const std::string_view last = segments[n - 1];
-  if (last == kWildcard) return writeWildcard(currentType, currentTypeName, chain.back(), value);
+  if (last == kWildcard) return writeWildcard(currentType, nameOrNotReflected(currentType), chain.back(), value);
 
   MetaTypeMember member = currentType.getMember(ecs::hashName(last));
   if (!member) {
     return makeError(ErrorId::UTILS_REFLECTION_KEY_PATH_MEMBER_MISSING,
                      {{"member", std::string(last)},
-                      {"type", currentTypeName},
+                      {"type", nameOrNotReflected(currentType)},
                       {"keyPath", std::string(keyPath)},
                       {"prefix", prefixOf(segments, n - 1)},
                       {"members", quotedMemberNames(currentType)}});
@@ -223,7 +220,7 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
   MetaAny view = chain.back().asRef();
   if (!member.getData().set(view, value)) {
     return makeError(ErrorId::UTILS_REFLECTION_SET_MEMBER_FAILED,
-                     {{"member", std::string(last)}, {"type", currentTypeName}});
+                     {{"member", std::string(last)}, {"type", nameOrNotReflected(currentType)}});
   }
   return {};
 }

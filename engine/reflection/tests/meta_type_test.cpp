@@ -124,6 +124,25 @@ TEST(MetaType, MemberWithoutTwinOrName) {
   EXPECT_FALSE(type.getByRefMember(HashedString("a")));
 }
 
+// Every twin the lookup by identifier finds is the one registered under
+// the member's name and the suffix, in every type registered so far.
+TEST(MetaType, TwinLookupByIdentifierFindsTheTwinOfTheMembersName) {
+  registerPoint();
+  std::size_t twins = 0;
+  for (const ecs::MetaTypeHandle& handle : ecs::MetaContext::types()) {
+    const MetaType type(handle);
+    for (const MetaTypeMember& member : type.getMembers()) {
+      const ecs::IdType id = member.getData().id();
+      const ecs::MetaDataHandle byName =
+          handle.data(ecs::hashName(MetaType::getMemberName(member) + std::string(kByRefSuffix)));
+      const MetaTypeMember twin = type.getByRefMember(id);
+      EXPECT_EQ(twin.getData().id(), byName.id()) << MetaType::getMemberName(member);
+      twins += twin.isValid() ? 1 : 0;
+    }
+  }
+  EXPECT_GE(twins, 2u);
+}
+
 struct Tool {};
 
 int scale(int value, float factor) { return static_cast<int>(value * factor); }
