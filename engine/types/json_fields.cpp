@@ -72,35 +72,42 @@ void failOutOfRange(const char* member) {
   throw cereal::Exception(fmt::format("Serialization JSON error - member ({}) is out of range", member));
 }
 
-void writeVersion(Out& archive, int version) { archive(cereal::make_nvp("version", version)); }
+namespace {
+
+// A named number, flag or string straight to the writer, as the archive
+// writes a name-value pair of one (the name, then the value), without its
+// dispatch: the member writers run for every member of every block written.
+template <typename T>
+void writeNamed(Out& archive, const char* name, const T& value) {
+  archive.setNextName(name);
+  archive.writeName();
+  archive.saveValue(value);
+}
+
+}  // namespace
+
+void writeVersion(Out& archive, int version) { writeNamed(archive, "version", version); }
 
 void writeFloat(Out& archive, const char* name, float value) { writeDouble(archive, name, value); }
 
 void writeDouble(Out& archive, const char* name, double value) {
   checkWritable(name, value);
-  archive(cereal::make_nvp(name, value));
+  writeNamed(archive, name, value);
 }
 
 void writeFloatOrZero(Out& archive, const char* name, float value) { writeDoubleOrZero(archive, name, value); }
 
 void writeDoubleOrZero(Out& archive, const char* name, double value) {
-  double wide = std::isfinite(value) ? value : 0.0;
-  archive(cereal::make_nvp(name, wide));
+  writeNamed(archive, name, std::isfinite(value) ? value : 0.0);
 }
 
-void writeInt(Out& archive, const char* name, std::int32_t value) {
-  int number = value;
-  archive(cereal::make_nvp(name, number));
-}
+void writeInt(Out& archive, const char* name, std::int32_t value) { writeNamed(archive, name, int{value}); }
 
-void writeUint(Out& archive, const char* name, std::uint32_t value) {
-  unsigned number = value;
-  archive(cereal::make_nvp(name, number));
-}
+void writeUint(Out& archive, const char* name, std::uint32_t value) { writeNamed(archive, name, unsigned{value}); }
 
-void writeBool(Out& archive, const char* name, bool value) { archive(cereal::make_nvp(name, value)); }
+void writeBool(Out& archive, const char* name, bool value) { writeNamed(archive, name, value); }
 
-void writeString(Out& archive, const char* name, const std::string& value) { archive(cereal::make_nvp(name, value)); }
+void writeString(Out& archive, const char* name, const std::string& value) { writeNamed(archive, name, value); }
 
 std::int16_t readVersion(In& archive) { return readInt16(archive, "version"); }
 

@@ -3,10 +3,13 @@
 #include <cereal/archives/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
@@ -140,6 +143,82 @@ TEST(JsonFields, NonFiniteValuesAreRefusedOrWrittenAsZero) {
   EXPECT_EQ(d, 0.0);
   EXPECT_EQ(f, 0.0f);
   EXPECT_EQ(g, 1.5f);
+}
+
+// One member of each kind, as the member writers write it or as a
+// name-value pair through the archive.
+struct Member {
+  std::string name;
+  int kind = 0;
+  double number = 0.0;
+  std::int32_t integer = 0;
+  std::uint32_t count = 0;
+  bool flag = false;
+  std::string text;
+};
+
+void writeWithFields(jf::Out& a, const Member& m) {
+  switch (m.kind) {
+    case 0: jf::writeDouble(a, m.name.c_str(), m.number); break;
+    case 1: jf::writeFloat(a, m.name.c_str(), static_cast<float>(m.number)); break;
+    case 2: jf::writeInt(a, m.name.c_str(), m.integer); break;
+    case 3: jf::writeUint(a, m.name.c_str(), m.count); break;
+    case 4: jf::writeBool(a, m.name.c_str(), m.flag); break;
+    case 5: jf::writeString(a, m.name.c_str(), m.text); break;
+    default: jf::writeVersion(a, m.integer);
+  }
+}
+
+void writeAsPairs(jf::Out& a, const Member& m) {
+  switch (m.kind) {
+    case 0: a(cereal::make_nvp(m.name.c_str(), m.number)); break;
+    case 1: a(cereal::make_nvp(m.name.c_str(), static_cast<double>(static_cast<float>(m.number)))); break;
+    case 2: a(cereal::make_nvp(m.name.c_str(), m.integer)); break;
+    case 3: a(cereal::make_nvp(m.name.c_str(), m.count)); break;
+    case 4: a(cereal::make_nvp(m.name.c_str(), m.flag)); break;
+    case 5: a(cereal::make_nvp(m.name.c_str(), m.text)); break;
+    default: a(cereal::make_nvp("version", m.integer));
+  }
+}
+
+// Random objects holding members, nested objects and arrays (whose
+// elements carry no names), written both ways.
+void writeTree(jf::Out& a, std::mt19937& random, int depth,
+               const std::function<void(jf::Out&, const Member&)>& put) {
+  const int count = static_cast<int>(random() % 6);
+  for (int i = 0; i < count; ++i) {
+    const unsigned roll = random() % 10;
+    const std::string name = "m" + std::to_string(random() % 1000) + (roll % 2 ? "/é\"q" : "");
+    if (depth < 3 && roll == 8) {
+      jf::writeNode(a, name.c_str(), [&] { writeTree(a, random, depth + 1, put); });
+    } else if (depth < 3 && roll == 9) {
+      jf::writeArray(a, name.c_str(), [&] { writeTree(a, random, depth + 1, put); });
+    } else {
+      Member m{name, static_cast<int>(random() % 7)};
+      m.number = std::ldexp(static_cast<double>(random()) - 2147483648.0, static_cast<int>(random() % 80) - 40);
+      m.integer = static_cast<std::int32_t>(random());
+      m.count = static_cast<std::uint32_t>(random());
+      m.flag = random() % 2 == 0;
+      m.text = std::string(random() % 5, 'a') + (roll % 3 ? "\n\"\u00e9" : "");
+      put(a, m);
+    }
+  }
+}
+
+TEST(JsonFields, MemberWritersWriteWhatTheArchiveWritesForANameValuePair) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const auto written = [&](const std::function<void(jf::Out&, const Member&)>& put) {
+      std::mt19937 random(seed);
+      std::ostringstream text;
+      {
+        jf::Out archive(text, cereal::JSONOutputArchive::Options(
+                                  324, cereal::JSONOutputArchive::Options::IndentChar::space, 0));
+        writeTree(archive, random, 0, put);
+      }
+      return text.str();
+    };
+    EXPECT_EQ(written(writeWithFields), written(writeAsPairs)) << "seed " << seed;
+  }
 }
 
 }  // namespace
