@@ -111,14 +111,13 @@ async function loadedScene(t, count) {
 }
 
 // What the engine holds: its blocks (unless `blocks` is false), its
-// document and, with `pixels`, the PNG of its page.
+// document and, with `pixels`, the drawn RGBA bytes of its page (not
+// encoded: an encoder would only add its own work on both sides).
 async function heldBy(engine, { blocks = true, pixels = false } = {}) {
   const page = engine.findByType('page')[0];
-  return {
-    blocks: blocks ? sceneOf(engine) : null,
-    document: await sceneDocumentOf(engine),
-    pixels: pixels ? Buffer.from(await engine.exportToBuffer(page, 'image/png')).toString('base64') : null,
-  };
+  const held = { blocks: blocks ? sceneOf(engine) : null, document: await sceneDocumentOf(engine), pixels: null };
+  if (pixels) held.pixels = Buffer.from(await engine.exportToBuffer(page, 'application/octet-stream')).toString('base64');
+  return held;
 }
 
 // What loads of the documents give, each document loaded once.

@@ -4,8 +4,9 @@
 // brings back with what a load of that step's document gives in a second
 // engine: every block with its type, parent, children, selection and
 // readable properties by key, the document itself, and every few checks the
-// PNG of the page. A walk that finds a difference shrinks to the fewest of
-// its calls that still show one and prints them.
+// pixels of the page as drawn (not encoded: an encoder would only add its
+// own work on both sides). A walk that finds a difference shrinks to the
+// fewest of its calls that still show one and prints them.
 //
 // Used by history_walk.test.js (fixed seeds, a small budget) and by
 // bench/history_walk.js (many seeds, long walks).
@@ -81,10 +82,12 @@ async function documentOf(engine) {
   return JSON.stringify(document);
 }
 
+// The page's drawn RGBA bytes, as base64 (its size is among the page's
+// properties).
 async function pixelsOf(engine) {
   const page = engine.findByType('page')[0];
   if (page === undefined) return null;
-  return Buffer.from(await engine.exportToBuffer(page, 'image/png')).toString('base64');
+  return Buffer.from(await engine.exportToBuffer(page, 'application/octet-stream')).toString('base64');
 }
 
 async function stateOf(engine, withPixels) {
