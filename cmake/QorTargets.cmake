@@ -99,18 +99,19 @@ endif()
 # qor_add_library(<area> SOURCES ... [DEPS ...] [KERNELS ...])
 # Creates the library target qor_<area>. DEPS are other targets (public).
 # KERNELS are those of the SOURCES whose loops run over every pixel or byte
-# of large inputs (the resampling, the blurs, the drop shadow, the budget
-# scan and parse of JSON text): in the instrumented build they are
-# compiled together in a batch of their own at -O1, with every sanitizer
-# check the others have, the address checks inlined. At -O0 every value of
-# such a loop goes through the stack, and each of those accesses is checked
-# too; and a check by a call into the runtime (the others' way) of a read of
-# eight floats at once takes the runtime's slow path for odd sizes. Their
-# gfx batch compiles in about 5 s without the precompiled headers (which only
-# serve units compiled at -O0; the RapidJSON settings they carry are included
-# instead); the resampling of a 48-megapixel photo in the
-# PNG test took 7.6 s that way and takes 1.9 s, the huge blur of a drop
-# shadow 2.1 s and 0.7 s (-O2 compiles a second longer and runs no faster).
+# of large inputs (the resampling, the blurs and shading, the scan and parse
+# of JSON text): in the instrumented build they are compiled together in a
+# batch of their own at -O1, with every sanitizer check the others have, the
+# address checks inlined. At -O0 every value of such a loop goes through the
+# stack, and each of those accesses is checked too; and a check by a call
+# into the runtime (the others' way) of a read of eight floats at once takes
+# the runtime's slow path for odd sizes. The batch goes without the
+# precompiled headers, which only serve units compiled at -O0 (the RapidJSON
+# settings they carry are included instead); the gfx one compiles in about
+# 5 s. The resampling of a 48-megapixel photo in the PNG test took 7.6 s at
+# -O0 and takes 1.9 s, the huge blur of a drop shadow 2.1 s and 0.7 s, a
+# document member of 12 million values 4.5 s and 1 s (-O2 compiles a second
+# longer and runs no faster).
 function(qor_add_library area)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;KERNELS" ${ARGN})
   set(kernels)

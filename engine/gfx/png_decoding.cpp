@@ -29,13 +29,10 @@ constexpr png_byte kUnusedChunks[] = "bKGD\0cHRM\0eXIf\0hIST\0iCCP\0iTXt\0oFFs\0
                                      "tIME\0zTXt";
 constexpr int kUnusedChunkCount = 15;
 
-// What the libpng reader and the rows beside it take per column while a
-// reduced image streams: libpng's row and the row before it (8 bytes a
-// pixel at 16 bits), and the scaler's rows (libpng writes the transformed
-// row into the scaler's).
-std::uint64_t streamedBytesPerColumn(int height, int reducedHeight) {
-  return 2 * 8 + RowScaler::bytesPerColumn(height, reducedHeight);
-}
+// What libpng's reader takes per column beside the row target while a
+// reduced image streams: its row and the row before it (8 bytes a pixel at
+// 16 bits; it writes the transformed row into the target's).
+constexpr std::uint64_t kLibpngRowBytesPerColumn = 2 * 8;
 
 // libpng's error exit jumps back into runGuarded; nothing with a destructor
 // lives between the jump point and the library calls.
@@ -118,6 +115,14 @@ bool streams(const PngShape& shape, const DecodePlan& plan) {
   return !shape.interlaced && (plan.width != shape.width || plan.height != shape.height);
 }
 
+// What the row target holds for a picture of width x height: the whole
+// picture, or the reduced one and the scaler's rows.
+std::uint64_t rowTargetBytes(const PngShape& shape, int width, int height) {
+  if (width == shape.width && height == shape.height) return saturatedBytes(pixelCount(width, height), 4);
+  return saturatedBytes(pixelCount(width, height), 4) +
+         saturatedBytes(std::uint64_t(shape.width), RowScaler::bytesPerColumn(shape.height, height));
+}
+
 // What libpng's row reader takes.
 DecodePlan streamedPlan(const PngShape& shape, const DecodeLimits& limits) {
   const std::uint64_t declared = pixelCount(shape.width, shape.height);
@@ -125,18 +130,16 @@ DecodePlan streamedPlan(const PngShape& shape, const DecodeLimits& limits) {
                                              : ScaledSize{shape.width, shape.height};
   DecodePlan plan{EncodedFormat::PNG, size.width, size.height, declared, saturatedBytes(declared, 4)};
   if (plan.width != shape.width || plan.height != shape.height) {
-    const std::uint64_t reduced = saturatedBytes(pixelCount(size.width, size.height), 4);
     if (shape.interlaced) {
-      plan.peakBytes = saturatedBytes(declared, 4) + reduced;
+      plan.peakBytes = saturatedBytes(declared, 4) + saturatedBytes(pixelCount(size.width, size.height), 4);
     } else {
       plan.workPixels = std::max(pixelCount(size.width, size.height), declared / kReducedWorkDivisor);
-      plan.peakBytes =
-          reduced + saturatedBytes(std::uint64_t(shape.width), streamedBytesPerColumn(shape.height, size.height));
+      plan.peakBytes = rowTargetBytes(shape, size.width, size.height) +
+                       saturatedBytes(std::uint64_t(shape.width), kLibpngRowBytesPerColumn);
     }
   }
   return plan;
 }
-
 
 // How the decode reads the rows: the fast way where the file allows it and
 // the budget holds what it takes, else libpng's row reader.
@@ -151,12 +154,7 @@ std::expected<PngRoute, std::string> routeFor(const PngShape& shape, std::option
   if (!streamed) return std::unexpected(streamed.error());
   if (fast) {
     DecodePlan plan = *streamed;
-    const bool reduced = plan.width != shape.width || plan.height != shape.height;
-    const std::uint64_t targetBytes =
-        reduced ? saturatedBytes(pixelCount(plan.width, plan.height), 4) +
-                      saturatedBytes(std::uint64_t(shape.width), RowScaler::bytesPerColumn(shape.height, plan.height))
-                : saturatedBytes(pixelCount(shape.width, shape.height), 4);
-    plan.peakBytes = pngFastPeakBytes(*fast, targetBytes);
+    plan.peakBytes = pngFastPeakBytes(*fast, rowTargetBytes(shape, plan.width, plan.height));
     if (plan.peakBytes <= limits.maxBytes) return PngRoute{plan, std::move(fast)};
   }
   return PngRoute{*streamed, std::nullopt};
