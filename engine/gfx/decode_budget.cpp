@@ -10,6 +10,10 @@ std::uint64_t saturatedBytes(std::uint64_t pixels, std::uint64_t perPixel) {
   return pixels * perPixel;
 }
 
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
 std::uint64_t pixelCount(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return 0;
   return std::uint64_t(width) * std::uint64_t(height);

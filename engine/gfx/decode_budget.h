@@ -12,6 +12,8 @@ namespace qor::gfx {
 
 // pixels x perPixel, or the largest value when the product does not fit.
 std::uint64_t saturatedBytes(std::uint64_t pixels, std::uint64_t perPixel);
+// a + b, or the largest value when the sum does not fit.
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b);
 // width x height, 0 when either is not positive.
 std::uint64_t pixelCount(std::int64_t width, std::int64_t height);
 

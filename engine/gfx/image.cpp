@@ -54,8 +54,9 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
   auto plan = planDecode(bytes, limits);
   if (!plan) return std::unexpected(plan.error());
   ScaledSize size{plan->width, plan->height};
-  if (limits.maxSide > 0 && !(limits.keepJpegScale && plan->format == EncodedFormat::JPEG)) {
-    // A decoder that reduces by steps (JPEG) gives at least this size.
+  const bool bySteps = plan->format == EncodedFormat::JPEG || plan->format == EncodedFormat::PNG;
+  if (limits.maxSide > 0 && !(limits.keepJpegScale && bySteps)) {
+    // A decoder that reduces by steps (JPEG, PNG) gives at least this size.
     auto header = readEncodedInfo(bytes);
     if (!header) return std::unexpected(header.error());
     size = fitWithin(header->width, header->height, limits.maxSide);
@@ -67,6 +68,7 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
   image->limits_ = limits;
   image->format_ = plan->format;
   image->work_ = plan->workPixels;
+  image->opaque_ = plan->opaque;
   return image;
 }
 

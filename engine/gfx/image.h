@@ -41,10 +41,10 @@ class Image {
       std::shared_ptr<const void> owner, std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
   // A lazy image over the same bytes and budget that decodes reduced to
-  // `maxSide` (a JPEG at the DCT scale that gives it, DecodeLimits::
-  // keepJpegScale; with `halved`, a JPEG to that scale's first mipmap
-  // level, DecodeLimits::halveJpegScale); nothing for an image made from pixels,
-  // or when `maxSide` would not make it smaller.
+  // `maxSide` (a JPEG at the DCT scale that gives it and a PNG at the box
+  // of the same step, DecodeLimits::keepJpegScale; with `halved`, to that
+  // scale's first mipmap level, DecodeLimits::halveJpegScale); nothing for
+  // an image made from pixels, or when `maxSide` would not make it smaller.
   std::shared_ptr<Image> makeReduced(int maxSide, bool halved = false) const;
 
   int width() const { return info_.width; }
@@ -54,6 +54,9 @@ class Image {
   bool isLazy() const { return owner_ != nullptr; }
   // The format of a lazy image's bytes; Unknown for one made from pixels.
   EncodedFormat encodedFormat() const { return format_; }
+  // Whether a lazy image's header says that every pixel is opaque
+  // (DecodePlan::opaque); false for one made from pixels.
+  bool encodedOpaque() const { return opaque_; }
   // Whether the pixels are there; whether decoding has run, well or not.
   bool isDecoded() const;
   bool hasDecodeEnded() const { return decodeEnded_; }
@@ -94,6 +97,7 @@ class Image {
   std::span<const std::uint8_t> encoded_;
   DecodeLimits limits_;
   EncodedFormat format_ = EncodedFormat::Unknown;
+  bool opaque_ = false;
   mutable std::once_flag decodeOnce_;
   mutable Bitmap pixels_;
   mutable std::string error_;

@@ -138,7 +138,11 @@ std::expected<EncodedInfo, std::string> storedInfo(EncodedFormat format, Bytes b
 Planned storedPlan(EncodedFormat format, Bytes bytes, const DecodeLimits& limits) {
   switch (format) {
     case EncodedFormat::PNG: return planPng(bytes, limits);
-    case EncodedFormat::JPEG: return planJpeg(bytes, limits);
+    case EncodedFormat::JPEG: {
+      auto plan = planJpeg(bytes, limits);
+      if (plan) plan->opaque = true;
+      return plan;
+    }
     case EncodedFormat::WebP: return planWebp(bytes, limits);
     case EncodedFormat::GIF:
     case EncodedFormat::BMP:

@@ -87,9 +87,13 @@ struct DecodeLimits {
   int maxSide = 0;
   // With maxSide: a gfx::Image of a JPEG takes the size of the DCT scale it
   // decodes at (at least maxSide on its longer side), where it would
-  // otherwise be resampled to the size that fits maxSide exactly.
+  // otherwise be resampled to the size that fits maxSide exactly; a PNG
+  // takes the same step's box means (png_decoding.h), each pixel the mean
+  // of a block of 2, 4 or 8 pixels each way, its sides rounded up as the
+  // DCT scale rounds them.
   bool keepJpegScale = false;
-  // With keepJpegScale: a JPEG gives the first level of the mipmaps
+  // With keepJpegScale: a PNG gives the box means of twice the step. A
+  // JPEG gives the first level of the mipmaps
   // (Mipmaps::build) of the scale maxSide asks for, the pixels a drawing of
   // at most half that scale samples, without the scale's own: the next DCT
   // scale's decode, which is that level as near as makes no difference; at
@@ -114,6 +118,9 @@ struct DecodePlan {
   // What the budget counts (see DecodeLimits).
   std::uint64_t workPixels = 0;
   std::uint64_t peakBytes = 0;
+  // Whether the header says that every pixel is opaque: a JPEG, and a PNG
+  // of grey or RGB samples without a transparent colour.
+  bool opaque = false;
 };
 
 // The format by the leading bytes.

@@ -110,33 +110,52 @@ PngShape shapeOf(const PngState& state) {
           png_get_interlace_type(state.png, state.info) != PNG_INTERLACE_NONE};
 }
 
-// Whether the decode streams rows into a reduced size.
-bool streams(const PngShape& shape, const DecodePlan& plan) {
-  return !shape.interlaced && (plan.width != shape.width || plan.height != shape.height);
+// How a picture of `shape` is reduced under `limits`. A decode that keeps
+// its scale (DecodeLimits::keepJpegScale) takes the steps a JPEG's DCT
+// scales take, a box of 2, 4 or 8 (or twice that when halved), whose size
+// is at least maxSide; one that fits maxSide exactly takes the largest box
+// that keeps that size each way, then the scaler.
+PngReduction reductionFor(const PngShape& shape, const DecodeLimits& limits) {
+  const PngReduction none{1, shape.width, shape.height};
+  if (limits.maxSide <= 0) return none;
+  const ScaledSize fitted = fitWithin(shape.width, shape.height, limits.maxSide);
+  const auto boxed = [&](int step) {
+    return PngReduction{step, BoxRowReducer::reducedSide(shape.width, step),
+                        BoxRowReducer::reducedSide(shape.height, step)};
+  };
+  if (limits.keepJpegScale) {
+    const int side = std::max(shape.width, shape.height);
+    int step = 1;
+    while (step < 8 && side / (step * 2) >= limits.maxSide) step *= 2;
+    if (limits.halveJpegScale) step *= 2;
+    if (step > 1) return boxed(step);
+  }
+  if (fitted.width == shape.width && fitted.height == shape.height) return none;
+  int step = 1;
+  while (step < BoxRowReducer::kMaxStep && boxed(step * 2).width >= fitted.width &&
+         boxed(step * 2).height >= fitted.height) {
+    step *= 2;
+  }
+  return PngReduction{step, fitted.width, fitted.height};
 }
 
-// What the row target holds for a picture of width x height: the whole
-// picture, or the reduced one and the scaler's rows.
-std::uint64_t rowTargetBytes(const PngShape& shape, int width, int height) {
-  if (width == shape.width && height == shape.height) return saturatedBytes(pixelCount(width, height), 4);
-  return saturatedBytes(pixelCount(width, height), 4) +
-         saturatedBytes(std::uint64_t(shape.width), RowScaler::bytesPerColumn(shape.height, height));
+bool reducesTo(const PngShape& shape, const PngReduction& reduction) {
+  return reduction.width != shape.width || reduction.height != shape.height;
 }
 
 // What libpng's row reader takes.
-DecodePlan streamedPlan(const PngShape& shape, const DecodeLimits& limits) {
+DecodePlan streamedPlan(const PngShape& shape, const PngReduction& reduction) {
   const std::uint64_t declared = pixelCount(shape.width, shape.height);
-  const ScaledSize size = limits.maxSide > 0 ? fitWithin(shape.width, shape.height, limits.maxSide)
-                                             : ScaledSize{shape.width, shape.height};
-  DecodePlan plan{EncodedFormat::PNG, size.width, size.height, declared, saturatedBytes(declared, 4)};
-  if (plan.width != shape.width || plan.height != shape.height) {
-    if (shape.interlaced) {
-      plan.peakBytes = saturatedBytes(declared, 4) + saturatedBytes(pixelCount(size.width, size.height), 4);
-    } else {
-      plan.workPixels = std::max(pixelCount(size.width, size.height), declared / kReducedWorkDivisor);
-      plan.peakBytes = rowTargetBytes(shape, size.width, size.height) +
-                       saturatedBytes(std::uint64_t(shape.width), kLibpngRowBytesPerColumn);
-    }
+  DecodePlan plan{EncodedFormat::PNG, reduction.width, reduction.height, declared, saturatedBytes(declared, 4)};
+  if (!reducesTo(shape, reduction)) return plan;
+  const std::uint64_t target = PngRowTarget::bytesFor(shape.width, shape.height, reduction);
+  if (shape.interlaced) {
+    // Whole first, then reduced.
+    plan.peakBytes = saturatedSum(saturatedBytes(declared, 4), target);
+  } else {
+    plan.workPixels = std::max(pixelCount(reduction.width, reduction.height), declared / kReducedWorkDivisor);
+    plan.peakBytes = saturatedSum(target,
+                                  saturatedBytes(std::uint64_t(shape.width), kLibpngRowBytesPerColumn));
   }
   return plan;
 }
@@ -145,19 +164,27 @@ DecodePlan streamedPlan(const PngShape& shape, const DecodeLimits& limits) {
 // the budget holds what it takes, else libpng's row reader.
 struct PngRoute {
   DecodePlan plan;
+  PngReduction reduction;
   std::optional<PngFastSource> fast;
 };
 
 std::expected<PngRoute, std::string> routeFor(const PngShape& shape, std::optional<PngFastSource> fast,
                                               const DecodeLimits& limits) {
-  auto streamed = withinBudget(streamedPlan(shape, limits), limits);
+  const PngReduction reduction = reductionFor(shape, limits);
+  auto streamed = withinBudget(streamedPlan(shape, reduction), limits);
   if (!streamed) return std::unexpected(streamed.error());
   if (fast) {
     DecodePlan plan = *streamed;
-    plan.peakBytes = pngFastPeakBytes(*fast, rowTargetBytes(shape, plan.width, plan.height));
-    if (plan.peakBytes <= limits.maxBytes) return PngRoute{plan, std::move(fast)};
+    plan.peakBytes = pngFastPeakBytes(*fast, PngRowTarget::bytesFor(shape.width, shape.height, reduction));
+    if (plan.peakBytes <= limits.maxBytes) return PngRoute{plan, reduction, std::move(fast)};
   }
-  return PngRoute{*streamed, std::nullopt};
+  return PngRoute{*streamed, reduction, std::nullopt};
+}
+
+// Whether the samples have an alpha or a transparent colour (a palette's
+// alphas included): else every pixel is opaque.
+bool hasAlpha(png_structp png, png_infop info) {
+  return (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 }
 
 // Premultiplied BGRA, 8 bits, whatever the file holds. A file that names no
@@ -168,7 +195,7 @@ std::expected<PngRoute, std::string> routeFor(const PngShape& shape, std::option
 // and needs no premultiplying).
 bool setTransforms(png_structp png, png_infop info) {
   const int colorType = png_get_color_type(png, info);
-  const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool alpha = hasAlpha(png, info);
   png_set_expand(png);
   if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
   // The file's gamma, when it has none, is taken to be the output's.
@@ -197,7 +224,7 @@ bool readRows(PngState& state, const PngShape& shape, PngRowTarget& target) {
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, state.info);
   if (png_get_rowbytes(png, state.info) != std::size_t(shape.width) * 4) png_error(png, "Unexpected row layout.");
-  if (target.scales()) {
+  if (target.reduces()) {
     for (int y = 0; y < shape.height; ++y) {
       std::uint8_t* row = target.row(y);
       png_read_row(png, row, nullptr);
@@ -266,6 +293,21 @@ std::optional<PngFastSource> fastSourceOf(const PngState& state, const PngShape&
   return source;
 }
 
+// A whole interlaced picture reduced as a streamed one is; by the scaler
+// alone as it was whole.
+std::expected<Bitmap, std::string> reducedWhole(Bitmap whole, const PngReduction& reduction,
+                                                const CubicResampler& downscale) {
+  if (reduction.step == 1) {
+    auto scaled = scalePixels(whole.pixmap(), reduction.width, reduction.height, downscale);
+    if (!scaled) return std::unexpected("Out of memory for the PNG's reduced pixels.");
+    return std::move(*scaled);
+  }
+  auto target = PngRowTarget::make(whole.width(), whole.height(), reduction, downscale);
+  if (!target) return std::unexpected("Out of memory for the PNG's reduced pixels.");
+  for (int y = 0; y < whole.height(); ++y) target->rowDone(whole.data() + std::size_t(y) * whole.rowBytes());
+  return std::move(*target).result();
+}
+
 }  // namespace
 
 std::expected<EncodedInfo, std::string> pngInfo(Bytes bytes) {
@@ -281,7 +323,9 @@ std::expected<DecodePlan, std::string> planPng(Bytes bytes, const DecodeLimits& 
   const PngShape shape = shapeOf(**state);
   auto route = routeFor(shape, fastSourceOf(**state, shape), limits);
   if (!route) return std::unexpected(route.error());
-  return route->plan;
+  DecodePlan plan = route->plan;
+  plan.opaque = !hasAlpha((*state)->png, (*state)->info);
+  return plan;
 }
 
 std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& limits) {
@@ -291,24 +335,21 @@ std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& li
   const PngShape shape = shapeOf(state);
   auto route = routeFor(shape, fastSourceOf(state, shape), limits);
   if (!route) return std::unexpected(route.error());
-  const DecodePlan& plan = route->plan;
-  const bool reduced = streams(shape, plan);
-  const int targetWidth = reduced ? plan.width : shape.width, targetHeight = reduced ? plan.height : shape.height;
+  // An interlaced picture has no final row before its last pass: it is
+  // whole first.
+  const PngReduction& reduction = route->reduction;
+  const PngReduction streamed = shape.interlaced ? PngReduction{1, shape.width, shape.height} : reduction;
   if (route->fast) {
-    auto fast = decodePngFast(bytes, *route->fast, targetWidth, targetHeight, limits.downscale);
+    auto fast = decodePngFast(bytes, *route->fast, streamed, limits.downscale);
     if (fast) return std::move(*fast);
   }
-  auto target = PngRowTarget::make(shape.width, shape.height, targetWidth, targetHeight, limits.downscale);
+  auto target = PngRowTarget::make(shape.width, shape.height, streamed, limits.downscale);
   if (!target) return std::unexpected("Out of memory for the PNG's pixels.");
   if (!runGuarded(state, [&] { return readRows(state, shape, *target); })) {
     return std::unexpected(std::string("Could not decode the PNG: ") + state.message);
   }
-  if (reduced || (plan.width == shape.width && plan.height == shape.height)) return std::move(*target).result();
-  auto whole = std::move(*target).result();
-  // Interlaced: scaled once it is whole.
-  auto scaled = scalePixels(whole.pixmap(), plan.width, plan.height, limits.downscale);
-  if (!scaled) return std::unexpected("Out of memory for the PNG's reduced pixels.");
-  return std::move(*scaled);
+  if (!shape.interlaced || !reducesTo(shape, reduction)) return std::move(*target).result();
+  return reducedWhole(std::move(*target).result(), reduction, limits.downscale);
 }
 
 }  // namespace qor::gfx

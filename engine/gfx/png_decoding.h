@@ -8,13 +8,17 @@
 // ancillary chunk the decoder does not use (text, time, physical size,
 // colour profiles and the rest) without reading it into memory.
 //
-// A PNG larger than the caller's side (DecodeLimits::maxSide) is resampled
-// row by row as libpng hands the rows over (gfx::RowScaler), straight to
-// the size that fits the side, so that it never takes its full size in
-// memory: it counts the reduced pixels and the scaler's few rows, and its
-// work as a quarter of its declared pixels (the reduced ones at least).
-// An interlaced PNG has no final row before its last pass: it decodes at
-// full size, then scales, and counts both.
+// A PNG larger than the caller's side (DecodeLimits::maxSide) is reduced
+// row by row as libpng hands the rows over, so that it never takes its full
+// size in memory: by the mean of blocks of a power-of-two step
+// (gfx::BoxRowReducer), to the step's size where the caller keeps the
+// step (DecodeLimits::keepJpegScale, the steps a JPEG's DCT scales take),
+// else by the largest step that keeps the size that fits the side, then
+// resampled to that size (gfx::RowScaler). It counts the reduced pixels
+// and the reducers' few rows, and its work as a quarter of its declared
+// pixels (the reduced ones at least). An interlaced PNG has no final row
+// before its last pass: it decodes at full size, then is reduced, and
+// counts both.
 //
 // A file whose samples are read as they are (not interlaced, 8 bits or a
 // palette, no gamma but sRGB's) takes the fast way of png_fast_decoding.h

@@ -81,8 +81,8 @@ bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes) 
   return windowBits >= 15 || inflatedBytes <= (std::uint64_t(1) << windowBits);
 }
 
-std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source, int outWidth,
-                                    int outHeight, const CubicResampler& downscale) {
+std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source,
+                                    const PngReduction& reduction, const CubicResampler& downscale) {
   LargeBuffer rows(std::size_t(pngInflatedBytes(source)));
   if (rows.data == nullptr) return std::nullopt;
   {
@@ -92,7 +92,7 @@ std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const Pn
       return std::nullopt;
     }
   }
-  auto target = PngRowTarget::make(source.width, source.height, outWidth, outHeight, downscale);
+  auto target = PngRowTarget::make(source.width, source.height, reduction, downscale);
   if (!target || !writeRows(source, rows.data, *target)) return std::nullopt;
   return std::move(*target).result();
 }

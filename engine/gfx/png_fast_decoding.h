@@ -20,6 +20,7 @@
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/png_image_data.h"
 #include "engine/gfx/png_pixel_rows.h"
+#include "engine/gfx/png_row_target.h"
 #include "engine/gfx/image_scale.h"
 
 namespace qor::gfx {
@@ -42,10 +43,9 @@ std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t target
 // a stream that declares a smaller window than it uses is left to libpng.
 bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes);
 
-// The picture at outWidth x outHeight (scaled as the rows come when that
-// is not its size); nothing when the file is left to libpng, or memory
-// runs out.
-std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source, int outWidth,
-                                    int outHeight, const CubicResampler& downscale);
+// The picture reduced by `reduction` as the rows come; nothing when the
+// file is left to libpng, or memory runs out.
+std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source,
+                                    const PngReduction& reduction, const CubicResampler& downscale);
 
 }  // namespace qor::gfx

@@ -6,9 +6,8 @@
 namespace qor::gfx {
 
 int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWidth, float drawnHeight) {
-  // PNG and WebP could decode reduced too (DecodeLimits::maxSide), but the
-  // hit-test masks of their alpha read a picture's full pixels all the same.
-  if (format != EncodedFormat::JPEG) return 0;
+  // A JPEG decodes at the DCT scale of the step, a PNG to its box means.
+  if (format != EncodedFormat::JPEG && format != EncodedFormat::PNG) return 0;
   if (width <= 0 || height <= 0 || !(drawnWidth > 0.0f) || !(drawnHeight > 0.0f)) return 0;
   const double wantWidth = std::ceil(2.0 * double(drawnWidth));
   const double wantHeight = std::ceil(2.0 * double(drawnHeight));

@@ -11,7 +11,8 @@ namespace qor::gfx {
 // The DecodeLimits::maxSide of that step for a picture of `width` x
 // `height` (upright, its full decode) in `format` drawn at `drawnWidth` x
 // `drawnHeight`; 0 when no step keeps enough (the full decode) or the
-// format is not JPEG (decoded at the DCT scale of the step).
+// format is neither JPEG (decoded at the DCT scale of the step) nor PNG
+// (decoded to the means of the step's blocks).
 int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWidth, float drawnHeight);
 
 }  // namespace qor::gfx

@@ -45,8 +45,9 @@ glm::ivec2 coverageMaskSize(int width, int height) {
 
 AlphaCoverageMask makeAlphaCoverageMask(const gfx::Image& image) {
   const glm::ivec2 size = coverageMaskSize(image.width(), image.height());
-  if (image.encodedFormat() == gfx::EncodedFormat::JPEG && size.x > 0 && size.y > 0) {
-    // Every pixel of a JPEG is opaque: the mask is full without decoding.
+  if (image.encodedOpaque() && size.x > 0 && size.y > 0) {
+    // Every pixel of a JPEG, and of a PNG whose header has no alpha, is
+    // opaque: the mask is full without decoding.
     return AlphaCoverageMask{size.x, size.y,
                              std::vector<std::uint8_t>(std::size_t(size.x) * std::size_t(size.y), 255)};
   }

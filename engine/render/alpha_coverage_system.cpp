@@ -59,8 +59,9 @@ bool alphaChangedByEffects(entities::SceneEntitiesService& entities, db::DesignB
 // the image cache as they are. Null while the resource loads, while a large
 // picture's pixels decode on a thread of their own (under the URI for the
 // drawn one, the URI and "#coverage" for the system's own), or when it does
-// not decode. Unless `pixelsNeeded`, a JPEG comes back as it is, decoded or
-// not: its mask is full without its pixels.
+// not decode. Unless `pixelsNeeded`, an opaque picture (a JPEG, a PNG whose
+// header has no alpha) comes back as it is, decoded or not: its mask is
+// full without its pixels.
 std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const std::string& uri,
                                           AlphaCoverageUpdateSystem::PictureLookups& lookups, bool pixelsNeeded) {
   if (uri.empty()) return nullptr;
@@ -93,9 +94,10 @@ std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const
     const auto& picture = static_cast<const compute::RasterImage&>(*image).image();
     auto* background = services.getService<compute::BackgroundImageDecodes>();
     const bool own = decodeKey != uri;
-    // A JPEG has no alpha: its plain mask needs none of its pixels
-    // (makeAlphaCoverageMask), and a drawing decodes it for its own size.
-    if (!pixelsNeeded && picture && picture->encodedFormat() == gfx::EncodedFormat::JPEG) return picture;
+    // A JPEG, or a PNG whose header has no alpha, is opaque: its plain mask
+    // needs none of its pixels (makeAlphaCoverageMask), and a drawing
+    // decodes it for its own size.
+    if (!pixelsNeeded && picture && picture->encodedOpaque()) return picture;
     if (background != nullptr && picture && !background->pixelsReady(decodeKey, picture)) {
       if (own) lookups.decoding[uri] = picture;
       return nullptr;

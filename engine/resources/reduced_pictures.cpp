@@ -14,6 +14,11 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
                                                  const settings::QORSettings& settings) {
   const std::shared_ptr<gfx::Image>& picture = full ? full->image() : nullptr;
   if (!picture || !picture->isLazy() || picture->isDecoded()) return full;
+  // The hit-test mask of a picture's alpha is made from its full decode
+  // (hittest::makeAlphaCoverageMask), in the editor at every update: a
+  // reduced decode of a picture with alpha would come on top of that one.
+  // A picture whose header says it is opaque has a full mask without it.
+  if (picture->encodedFormat() != gfx::EncodedFormat::JPEG && !picture->encodedOpaque()) return full;
   const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->width(), picture->height(), drawn.width,
                                           drawn.height);
   if (side == 0) return full;

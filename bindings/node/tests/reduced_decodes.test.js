@@ -1,13 +1,14 @@
 // Photos drawn small decode at a reduced scale: a thumbnail of a large
-// turned JPEG draws within a level a pixel, on average, of the same
-// thumbnail drawn from the full decode, and a larger export afterwards
-// decodes again and draws what the full decode draws.
+// turned JPEG, or of an opaque PNG, draws within a level a pixel, on
+// average, of the same thumbnail drawn from the full decode, and a larger
+// export afterwards decodes again and draws what the full decode draws.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { encodePng, withOrientation } = require('./image_files.js');
+const zlib = require('node:zlib');
+const { encodePng, pngChunk, withOrientation } = require('./image_files.js');
 const { dir } = require('./media_files.js');
 const { addGraphic } = require('./blocks_support.js');
 const { cpuEngine, settle } = require('./media_engine.js');
@@ -17,12 +18,31 @@ const HEIGHT = 768;
 
 // Light over the frame and ripples of a few pixels, with lines one pixel
 // wide: what a decode of half the pixels cannot draw at full size.
-const photo = () => encodePng(WIDTH, HEIGHT, (x, y) => {
+const photoPixel = (width, height) => (x, y) => {
   const ripple = 30 * Math.sin(x / 3 + Math.sin(y / 17) * 2) * Math.cos(y / 5);
   const line = (x + y) % 2 === 0 ? 25 : -25;
   const clamp = (v) => Math.max(0, Math.min(255, Math.round(v)));
-  return [clamp(70 + (140 * x) / WIDTH + ripple + line), clamp(100 + (90 * y) / HEIGHT - ripple), clamp(150 + line), 255];
-});
+  return [clamp(70 + (140 * x) / width + ripple + line), clamp(100 + (90 * y) / height - ripple), clamp(150 + line), 255];
+};
+const photo = () => encodePng(WIDTH, HEIGHT, photoPixel(WIDTH, HEIGHT));
+
+// The photo at width x height as an RGB PNG (no alpha: opaque by its
+// header).
+function opaquePng(width, height) {
+  const pixel = photoPixel(width, height);
+  const raw = Buffer.alloc((1 + width * 3) * height);
+  for (let y = 0, at = 0; y < height; y++) {
+    raw[at++] = 0;
+    for (let x = 0; x < width; x++, at += 3) raw.set(pixel(x, y).slice(0, 3), at);
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 2;
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk('IHDR', header),
+    pngChunk('IDAT', zlib.deflateSync(raw, { level: 1 })), pngChunk('IEND', Buffer.alloc(0))]);
+}
 
 // The photo as a JPEG the engine writes, tagged to be turned (upright it is
 // 768 x 1024).
@@ -85,6 +105,24 @@ test('a thumbnail drawn from a reduced decode stays within 1/255 of the full dec
   assert.ok(small <= 1, `thumbnail: mean difference ${small.toFixed(3)} of 255`);
   // 900 x 1200 drawn needs all the pixels: decoded again in full, the same
   // picture as the full decode's.
+  const large = meanDifference(await reduced.large(), fullLarge);
+  assert.ok(large <= 0.05, `zoomed in: mean difference ${large.toFixed(3)} of 255`);
+});
+
+test('a thumbnail of an opaque PNG drawn from its box means stays within 1/255 of the full decode', async (t) => {
+  // 1600 x 1200 covered into 100 x 100 (133 x 100 drawn): the means of its
+  // 8 x 8 blocks, the first mipmap level of a quarter's.
+  const file = path.join(dir, 'reduced-photo-opaque.png');
+  fs.writeFileSync(file, opaquePng(1600, 1200));
+  const uri = `file://${file}`;
+  const full = thumbnailPage(cpuEngine(t), uri);
+  const fullLarge = await full.large();
+  const fullSmall = await full.small();
+  const reduced = thumbnailPage(cpuEngine(t), uri);
+  const small = meanDifference(await reduced.small(), fullSmall);
+  // The box means and the full decode's box mipmaps differ only by the
+  // rounding of each level, under half a level a channel on average.
+  assert.ok(small <= 0.5, `thumbnail: mean difference ${small.toFixed(3)} of 255`);
   const large = meanDifference(await reduced.large(), fullLarge);
   assert.ok(large <= 0.05, `zoomed in: mean difference ${large.toFixed(3)} of 255`);
 });

@@ -18,6 +18,7 @@
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_scale.h"
 #include "engine/gfx/png_chunks.h"
+#include "engine/gfx/tests/box_mean.h"
 
 namespace qor::gfx {
 namespace {
@@ -266,7 +267,9 @@ TEST(PngDecodingTest, APhotoAboveTheSideIsResampledRowByRowWithinTheBudget) {
   }
 }
 
-TEST(PngDecodingTest, ReducingAsTheRowsArriveGivesWhatScalingTheWholePictureGives) {
+// 300 x 170 into 64 x 36: the means of 4 x 4 blocks (75 x 43; blocks of 8
+// would give too few) scaled the rest of the way.
+TEST(PngDecodingTest, ReducingAsTheRowsArriveGivesTheBoxThenTheScaleOfTheWholePicture) {
   const auto pattern = [](int x) {
     return std::array<std::uint8_t, 3>{std::uint8_t(x * 7), std::uint8_t(255 - x), std::uint8_t(x % 3 * 100)};
   };
@@ -276,7 +279,7 @@ TEST(PngDecodingTest, ReducingAsTheRowsArriveGivesWhatScalingTheWholePictureGive
     auto whole = decodeImage(png);
     ASSERT_TRUE(whole.has_value()) << whole.error();
     const CubicResampler filter{0.3782f, 0.3109f};
-    auto expected = scalePixels(whole->pixmap(), 64, 36, filter);
+    auto expected = scalePixels(testing::boxMeanOf(*whole, 4).pixmap(), 64, 36, filter);
     auto reduced = decodeImage(png, DecodeLimits{.maxSide = 64, .downscale = filter});
     ASSERT_TRUE(reduced.has_value()) << reduced.error();
     ASSERT_EQ(reduced->width(), 64);

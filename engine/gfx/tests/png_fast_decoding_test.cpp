@@ -1,6 +1,7 @@
 // The fast way through a PNG against libpng's row reader: seeded random
 // files of every colour type and depth, with and without tRNS and gAMA,
-// interlaced or not, decoded both ways give the same pixels; damaged
+// interlaced or not, decoded both ways give the same pixels, in full and
+// at every box step (each the block means of the full decode); damaged
 // streams give the same refusal (or the same pixels) both ways; the budget
 // counts the inflated rows; and undoing a filter gives back the row.
 //
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include "engine/gfx/image_codec.h"
+#include "engine/gfx/image_scale.h"
 #include "engine/gfx/png_filters.h"
+#include "engine/gfx/tests/box_mean.h"
 
 namespace qor::gfx {
 namespace {
@@ -220,6 +223,57 @@ TEST(PngFastDecodingTest, RandomFilesGiveLibpngsPixels) {
   EXPECT_TRUE(decodesAlike(withImageData(header(one), deflated(filteredRows(one, random, 1), 6), [] { return 3; })));
 }
 
+// A decode that keeps its step gives the mean of each block of the full
+// decode, worked out here apart: at 1/2, 1/4 and 1/8, and halved (twice the
+// step, to 1/16) for a drawing that samples the first mipmap level; the
+// same both ways, and for interlaced files (whole first, then reduced).
+TEST(PngFastDecodingTest, EveryStepGivesTheMeansOfTheFullDecodesBlocks) {
+  std::mt19937 random(20261231);
+  struct Step {
+    int step;
+    bool halved;
+  };
+  const Step steps[] = {{2, false}, {4, false}, {8, false}, {1, true}, {2, true}, {4, true}, {8, true}};
+  for (int i = 0; i < 42; ++i) {
+    Picture p = randomPicture(random, 90);
+    const bool interlaced = i % 6 == 5;
+    if (interlaced) {
+      // Written by libpng with random samples: no palette, tRNS or gAMA.
+      p = Picture{.width = p.width, .height = p.height, .colorType = std::uint8_t(i % 4 == 1 ? 6 : 2)};
+    }
+    const Step s = steps[std::size_t(i) % std::size(steps)];
+    p.width = std::max<std::uint32_t>(p.width, std::uint32_t(s.step) + 1 + random() % 9);
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << int(p.depth)
+                                      << " bits, " << p.width << " x " << p.height << ", step " << s.step
+                                      << (s.halved ? " halved" : "") << (interlaced ? ", interlaced" : ""));
+    const Bytes png = interlaced ? libpngInterlaced(p, random)
+                                 : withImageData(header(p), deflated(filteredRows(p, random, p.height), 6),
+                                                 [&] { return 1 + random() % 400; });
+    auto full = decodeImage(png);
+    ASSERT_TRUE(full.has_value()) << full.error();
+    // The step's own side asks for it exactly.
+    const int side = int(std::max(p.width, p.height)) / s.step;
+    const DecodeLimits limits{.maxSide = side, .keepJpegScale = true, .halveJpegScale = s.halved};
+    const int box = s.halved ? 2 * s.step : s.step;
+    const Bitmap expected = testing::boxMeanOf(*full, box);
+    auto plan = planDecode(png, limits);
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    // Opaque by its header: samples without alpha, and no tRNS chunk (one
+    // of no alphas is none).
+    const bool keyed = p.transparentValue.has_value() || p.transparentEntries > 0;
+    EXPECT_EQ(plan->opaque, (p.colorType == 0 || p.colorType == 2 || p.colorType == 3) && !keyed);
+    for (std::size_t at = 3; plan->opaque && at < full->byteSize(); at += 4) ASSERT_EQ(full->data()[at], 255);
+    EXPECT_EQ(plan->width, expected.width());
+    EXPECT_EQ(plan->height, expected.height());
+    auto reduced = decodeImage(png, limits);
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    ASSERT_EQ(reduced->width(), expected.width());
+    ASSERT_EQ(reduced->height(), expected.height());
+    EXPECT_EQ(std::memcmp(reduced->data(), expected.data(), expected.byteSize()), 0);
+    if (!interlaced) decodesAlike(png, limits);
+  }
+}
+
 TEST(PngFastDecodingTest, FilesTheFastWayDoesNotReadStayWithLibpng) {
   std::mt19937 random(77);
   struct Case {
@@ -336,6 +390,53 @@ TEST(PngFastDecodingTest, ThePlanCountsTheInflatedRowsAndTheJoinedStream) {
   auto plan = planDecode(png, DecodeLimits{});
   ASSERT_TRUE(plan.has_value());
   EXPECT_EQ(plan->peakBytes, 8 * 33 + std::max<std::uint64_t>(stored.size(), 256));
+}
+
+// A reduced decode counts its target: the reduced pixels, the source row
+// and the row of sums of its box (8 bytes a column of the box), and the
+// scaler's rows when the box's size is not the one asked for; beside the
+// inflated rows the fast way, beside libpng's two rows libpng's.
+TEST(PngFastDecodingTest, ThePlanCountsTheReducedTarget) {
+  std::mt19937 random(31);
+  const Picture p{.width = 40, .height = 25, .colorType = 2};
+  const Bytes png = withImageData(header(p), deflated(filteredRows(p, random, p.height), 6), [] { return 100000; });
+  const std::uint64_t inflated = 25 * (1 + 40 * 3), sourceRow = 40 * 4, libpngRows = 40 * 16;
+  struct Case {
+    const char* name;
+    DecodeLimits limits;
+    int width, height;
+    std::uint64_t target;
+  };
+  const Case cases[] = {
+      // 40 / 8 is below 10: a box of 4, 10 x 7.
+      {"step 4", {.maxSide = 10, .keepJpegScale = true}, 10, 7, 10 * 7 * 4 + sourceRow + 10 * 8},
+      {"step 4 halved", {.maxSide = 10, .keepJpegScale = true, .halveJpegScale = true}, 5, 4, 5 * 4 * 4 + sourceRow + 5 * 8},
+      // Fitted to 10 x 6: the box of 4 (10 x 7), then the scaler.
+      {"box then scaler", {.maxSide = 10}, 10, 6,
+       10 * 6 * 4 + sourceRow + 10 * 8 + 10 * RowScaler::bytesPerColumn(7, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plan = planDecode(png, c.limits);
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    EXPECT_EQ(plan->width, c.width);
+    EXPECT_EQ(plan->height, c.height);
+    EXPECT_EQ(plan->peakBytes, inflated + c.target);
+    DecodeLimits libpng = c.limits;
+    libpng.maxBytes = plan->peakBytes - 1;
+    auto fallback = planDecode(png, libpng);
+    ASSERT_TRUE(fallback.has_value()) << fallback.error();
+    EXPECT_EQ(fallback->peakBytes, c.target + libpngRows);
+    libpng.maxBytes = c.target + libpngRows - 1;
+    EXPECT_FALSE(planDecode(png, libpng).has_value());
+    EXPECT_FALSE(decodeImage(png, libpng).has_value());
+    DecodeLimits exact = c.limits;
+    exact.maxBytes = plan->peakBytes;
+    auto decoded = decodeImage(png, exact);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    EXPECT_EQ(decoded->width(), c.width);
+    EXPECT_EQ(decoded->height(), c.height);
+  }
 }
 
 TEST(PngFastDecodingTest, UndoingAFilterGivesBackTheRow) {

@@ -1,5 +1,6 @@
 // Reduced decodes for drawn sizes: the step chosen for a drawn size, and a
-// reduced JPEG taking the size of its DCT scale, not resampled.
+// reduced JPEG taking the size of its DCT scale, a reduced PNG that of its
+// box, not resampled.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,8 +32,9 @@ TEST(ReducedDecodeTest, TheSmallestStepThatKeepsTwiceTheDrawnSize) {
            Case{EncodedFormat::JPEG, 800, 800, 99.0f, 99.0f, 200},
            // More than half the picture's pixels: the full decode.
            Case{EncodedFormat::JPEG, 3024, 4032, 800.0f, 1000.0f, 0},
+           // A PNG at the same steps.
+           Case{EncodedFormat::PNG, 3024, 4032, 150.0f, 200.0f, 504},
            // Formats that decode only in full, and sizes that ask for none.
-           Case{EncodedFormat::PNG, 3024, 4032, 10.0f, 10.0f, 0},
            Case{EncodedFormat::WebP, 3024, 4032, 10.0f, 10.0f, 0},
            Case{EncodedFormat::GIF, 3024, 4032, 10.0f, 10.0f, 0},
            Case{EncodedFormat::BMP, 3024, 4032, 10.0f, 10.0f, 0},
@@ -67,6 +69,35 @@ TEST(ReducedDecodeTest, AReducedJpegKeepsItsScaleAndTheFullImageStays) {
   EXPECT_FALSE((*full)->makeReduced(257));
   EXPECT_FALSE((*full)->makeReduced(0));
   EXPECT_FALSE(Image::makeRasterCopy(p)->makeReduced(64));
+}
+
+TEST(ReducedDecodeTest, AReducedPngKeepsItsBoxAndTheFullImageStays) {
+  // 257 x 131 by blocks of 4 (65 x 33, the last ones partial), or of 8 when
+  // halved (33 x 17); whether the header says it is opaque follows its
+  // samples.
+  std::vector<std::uint8_t> px(257 * 131 * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i % 4 == 3 ? 255 : (i * 13) % 256);
+  for (const AlphaType alpha : {AlphaType::Opaque, AlphaType::Unpremul}) {
+    // (A file of opaque pixels is written without alpha.)
+    px[3] = alpha == AlphaType::Opaque ? 255 : 128;
+    const Pixmap p(ImageInfo::make(257, 131, ColorType::RGBA8888, alpha), px.data(), 257 * 4);
+    auto png = encodePng(p, 1);
+    ASSERT_TRUE(png.hasValue());
+    auto full = Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(*png));
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ((*full)->encodedOpaque(), alpha == AlphaType::Opaque);
+    for (const bool halved : {false, true}) {
+      const auto reduced = (*full)->makeReduced(257 / 4, halved);
+      ASSERT_TRUE(reduced);
+      EXPECT_EQ(reduced->width(), halved ? 33 : 65);
+      EXPECT_EQ(reduced->height(), halved ? 17 : 33);
+      const Bitmap* pixels = reduced->bitmap();
+      ASSERT_NE(pixels, nullptr);
+      EXPECT_EQ(pixels->width(), reduced->width());
+      EXPECT_EQ(pixels->height(), reduced->height());
+    }
+    EXPECT_FALSE((*full)->isDecoded());
+  }
 }
 
 }  // namespace

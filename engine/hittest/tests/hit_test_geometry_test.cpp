@@ -12,6 +12,7 @@
 
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_math_service.h"
@@ -116,6 +117,41 @@ TEST(AlphaCoverage, AMaskOfAPictureIsTransparentOnlyWhereAllItsPixelsAre) {
   EXPECT_TRUE(sampleAlphaCoverage(mask, 7.0f, 0.5f));
   EXPECT_FALSE(sampleAlphaCoverage(mask, std::numeric_limits<float>::quiet_NaN(), 0.5f));
   EXPECT_FALSE(sampleAlphaCoverage(AlphaCoverageMask{}, 0.5f, 0.5f));
+}
+
+// A PNG drawn small decodes reduced (gfx::Image::makeReduced, as the
+// drawing asks for it); the mask of its picture is what the full decode's
+// pixels give, and one whose header says it is opaque is full without them.
+TEST(AlphaCoverage, APngDrawnReducedKeepsTheMaskOfItsFullPixels) {
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+    std::vector<std::uint8_t> px(600 * 300 * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      const std::size_t x = i / 4 % 600;
+      px[i] = std::uint8_t(x), px[i + 1] = 40, px[i + 2] = 200, px[i + 3] = alpha && x >= 300 ? 0 : 255;
+    }
+    const gfx::Pixmap p(gfx::ImageInfo::make(600, 300, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul), px.data(),
+                        600 * 4);
+    auto png = gfx::encodePng(p, 1);
+    ASSERT_TRUE(png.hasValue());
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(*png);
+    auto full = gfx::Image::makeFromEncoded(bytes);
+    ASSERT_TRUE(full.has_value());
+    const auto reduced = (*full)->makeReduced(150, true);
+    ASSERT_TRUE(reduced);
+    ASSERT_NE(reduced->bitmap(), nullptr);
+    EXPECT_LT(reduced->width(), 600);
+    const AlphaCoverageMask mask = makeAlphaCoverageMask(**full);
+    EXPECT_EQ((*full)->isDecoded(), alpha);
+    auto decoded = gfx::decodeImage(*bytes);
+    ASSERT_TRUE(decoded.has_value());
+    const AlphaCoverageMask before = makeAlphaCoverageMask(*gfx::Image::makeFromBitmap(std::move(*decoded)));
+    EXPECT_EQ(mask.width, before.width);
+    EXPECT_EQ(mask.height, before.height);
+    EXPECT_EQ(mask.alpha, before.alpha);
+    EXPECT_EQ(sampleAlphaCoverage(mask, 0.75f, 0.5f), alpha);
+    EXPECT_FALSE(sampleAlphaCoverage(mask, 0.25f, 0.5f));
+  }
 }
 
 TEST(AlphaCoverage, BlockPointsMapThroughTheCropIntoTheMask) {

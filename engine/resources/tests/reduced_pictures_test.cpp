@@ -3,6 +3,7 @@
 // needs more pixels, the full decode without a size or once it is there.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/gfx/image.h"
@@ -34,8 +35,8 @@ struct Drawn {
   int width() const { return picture ? picture->width() : 0; }
 };
 
-Drawn drawAt(MediaServices& env, DrawnSize size) {
-  const ImageLoadResult loaded = getDecodedImage(env.services, "mem://photo.jpg", ResourceLifetime::Referenced, size);
+Drawn drawAt(MediaServices& env, DrawnSize size, const std::string& uri = "mem://photo.jpg") {
+  const ImageLoadResult loaded = getDecodedImage(env.services, uri, ResourceLifetime::Referenced, size);
   EXPECT_EQ(loaded.status.state, resource::ResourceState::Ready);
   if (!loaded.image) return {};
   return {static_cast<const RasterImage&>(*loaded.image).image()};
@@ -62,6 +63,39 @@ TEST(ReducedPicturesTest, ADrawingGetsThePixelsItsSizeNeeds) {
   EXPECT_EQ(drawAt(env, {50.0f, 37.0f}).picture, zoomed.picture);
   // Without a size (a PDF page), the full picture.
   EXPECT_EQ(drawAt(env, {}).picture, zoomed.picture);
+}
+
+// An 800 x 600 PNG of the same ramp, opaque or with its right half
+// transparent.
+std::vector<std::uint8_t> pngPhoto(bool alpha) {
+  std::vector<std::uint8_t> px(800 * 600 * 4);
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    const auto x = std::uint8_t((i / 4) % 800 * 255 / 799);
+    px[i] = x, px[i + 1] = std::uint8_t(255 - x), px[i + 2] = 90, px[i + 3] = alpha && x >= 128 ? 0 : 255;
+  }
+  const gfx::Pixmap p(gfx::ImageInfo::make(800, 600, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul), px.data(),
+                      800 * 4);
+  return *gfx::encodePng(p, 1);
+}
+
+// A PNG whose header says it is opaque decodes at a step as a JPEG does
+// (its hit-test mask needs no pixels); one with alpha is decoded in full
+// for its mask all the same, and draws from that decode.
+TEST(ReducedPicturesTest, AnOpaquePngDecodesReducedAndOneWithAlphaInFull) {
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+    MediaServices env;
+    env.putReady("mem://photo.png", pngPhoto(alpha), types::MimeType::ImagePng);
+    const Drawn small = drawAt(env, {100.0f, 75.0f}, "mem://photo.png");
+    ASSERT_TRUE(small.picture);
+    EXPECT_EQ(small.width(), alpha ? 800 : 200);
+    EXPECT_EQ(small.picture->height(), alpha ? 600 : 150);
+    ASSERT_NE(small.picture->bitmap(), nullptr);
+    // The full picture, as the image cache holds it.
+    const ImageLoadResult full = getImage(env.services, "mem://photo.png", ResourceLifetime::Referenced);
+    ASSERT_TRUE(full.image);
+    EXPECT_EQ(static_cast<const RasterImage&>(*full.image).image()->isDecoded(), alpha);
+  }
 }
 
 TEST(ReducedPicturesTest, ALargerDrawingDecodesAgainAtALargerScale) {
