@@ -89,13 +89,14 @@ struct DecodeLimits {
   // decodes at (at least maxSide on its longer side), where it would
   // otherwise be resampled to the size that fits maxSide exactly; a PNG
   // takes the same step's box means (png_decoding.h), each pixel the mean
-  // of a block of 2, 4 or 8 pixels each way, its sides rounded up as the
-  // DCT scale rounds them.
+  // of a block of 2, 4 or 8 pixels each way (of the stored picture, for one
+  // its EXIF orientation turns), its sides rounded up as the DCT scale
+  // rounds them.
   bool keepJpegScale = false;
-  // With keepJpegScale: a PNG gives the box means of twice the step. A
-  // JPEG gives the first level of the mipmaps
-  // (Mipmaps::build) of the scale maxSide asks for, the pixels a drawing of
-  // at most half that scale samples, without the scale's own: the next DCT
+  // With keepJpegScale: a PNG gives the box means of twice the step. A JPEG
+  // gives the first level of the mipmaps (Mipmaps::build) of the scale
+  // maxSide asks for, the pixels a drawing of at most half that scale
+  // samples, without the scale's own: the next DCT
   // scale's decode, which is that level as near as makes no difference; at
   // 1/8, which has no next, the 2 x 2 average of that decode (the budget not
   // reducing it further, and to at least 2 x 2 pixels), made from its rows
