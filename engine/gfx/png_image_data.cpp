@@ -1,7 +1,7 @@
 #include "engine/gfx/png_image_data.h"
 
+#include <algorithm>
 #include <cstring>
-#include <new>
 
 #include <libdeflate.h>
 
@@ -51,7 +51,8 @@ std::optional<JoinedPngImageData> JoinedPngImageData::join(std::span<const std::
     joined.stream_ = {chunk + 8, data.bytes};
     return joined;
   }
-  joined.owned_.reset(new (std::nothrow) std::uint8_t[data.bytes]);
+  const std::size_t bytes = std::max<std::size_t>(data.bytes, 1);
+  joined.owned_ = {static_cast<std::uint8_t*>(utils::allocateLargeBuffer(bytes)), utils::LargeBufferRelease{bytes}};
   if (!joined.owned_) return std::nullopt;
   std::uint8_t* to = joined.owned_.get();
   for (std::size_t i = 0; i < data.chunks; ++i) {

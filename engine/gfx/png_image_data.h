@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "engine/utils/huge_page_blocks.h"
+
 namespace qor::gfx {
 
 // Where the run of IDAT chunks lies in the file.
@@ -34,7 +36,8 @@ class JoinedPngImageData {
   std::span<const std::uint8_t> stream() const { return stream_; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> owned_;
+  // In a large buffer's block: the next photo's join reuses it.
+  std::unique_ptr<std::uint8_t[], utils::LargeBufferRelease> owned_;
   std::span<const std::uint8_t> stream_;
 };
 

@@ -1,8 +1,11 @@
 #include "engine/utils/huge_page_blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "engine/utils/huge_pages.h"
 
@@ -15,16 +18,33 @@ struct KeptBlock {
   std::size_t bytes = 0;
 };
 
-// Oldest first.
+// Oldest first; and the live blocks that serve a smaller buffer than their
+// size, whose release names only the buffer's size.
 struct KeptBlocks {
   std::mutex mutex;
   std::array<KeptBlock, kKeptHugePageBlocks> blocks;
   std::size_t count = 0;
   std::size_t bytes = 0;
+  std::array<KeptBlock, kLargerBlocksOut> larger;
+  std::size_t largerCount = 0;
 
   void removeAt(std::size_t i) {
     bytes -= blocks[i].bytes;
     for (--count; i < count; ++i) blocks[i] = blocks[i + 1];
+  }
+
+  // The kept block for `wanted` bytes: the newest of that size, else the
+  // smallest up to an eighth larger (the newest of those) while its size can
+  // be remembered; count when none.
+  std::size_t fitting(std::size_t wanted) const {
+    std::size_t best = count;
+    for (std::size_t i = count; i-- > 0;) {
+      const std::size_t size = blocks[i].bytes;
+      if (size == wanted) return i;
+      if (size < wanted || size - wanted > wanted / 8 || largerCount == larger.size()) continue;
+      if (best == count || size < blocks[best].bytes) best = i;
+    }
+    return best;
   }
 };
 
@@ -39,13 +59,33 @@ void* takeKept(std::size_t bytes) {
   KeptBlocks& k = kept();
   const std::lock_guard lock(k.mutex);
   // The newest first: its pages are the likeliest still to be there.
-  for (std::size_t i = k.count; i-- > 0;) {
-    if (k.blocks[i].bytes != bytes) continue;
-    void* data = k.blocks[i].data;
-    k.removeAt(i);
-    return data;
+  const std::size_t i = k.fitting(bytes);
+  if (i == k.count) return nullptr;
+  const KeptBlock block = k.blocks[i];
+  k.removeAt(i);
+  if (block.bytes != bytes) k.larger[k.largerCount++] = block;
+  return block.data;
+}
+
+// The bytes of the live block at `data` that holds a buffer of `bytes`
+// bytes' block size, forgetting it if it was handed out larger.
+std::size_t liveBlockBytes(void* data, std::size_t bytes) {
+  KeptBlocks& k = kept();
+  const std::lock_guard lock(k.mutex);
+  for (std::size_t i = 0; i < k.largerCount; ++i) {
+    if (k.larger[i].data != data) continue;
+    bytes = k.larger[i].bytes;
+    k.larger[i] = k.larger[--k.largerCount];
+    break;
   }
-  return nullptr;
+  return bytes;
+}
+
+std::size_t physicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return std::size_t(pages) * std::size_t(pageSize);
 }
 
 // Tells the system the block's pages may go; false where it cannot be told,
@@ -61,6 +101,14 @@ bool offerPages(void* data, std::size_t bytes) {
 }
 
 }  // namespace
+
+std::size_t keptHugePageBlockBytesCap() noexcept {
+  static const std::size_t cap = [] {
+    const std::size_t memory = physicalMemoryBytes();
+    return memory == 0 ? kMostKeptHugePageBlockBytes : std::min(kMostKeptHugePageBlockBytes, memory / 8);
+  }();
+  return cap;
+}
 
 std::size_t keptBlockBytes(std::size_t size) noexcept {
 #if defined(__linux__) && defined(MADV_FREE)
@@ -94,8 +142,10 @@ void* allocateLargeBuffer(std::size_t size) noexcept {
 
 void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   if (data == nullptr) return;
-  const std::size_t bytes = keptBlockBytes(size);
-  if (bytes == 0 || bytes > kKeptHugePageBlockBytes || !offerPages(data, bytes)) {
+  std::size_t bytes = keptBlockBytes(size);
+  if (bytes != 0) bytes = liveBlockBytes(data, bytes);
+  const std::size_t cap = keptHugePageBlockBytesCap();
+  if (bytes == 0 || bytes > cap || !offerPages(data, bytes)) {
     std::free(data);
     return;
   }
@@ -104,7 +154,7 @@ void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   {
     KeptBlocks& k = kept();
     const std::lock_guard lock(k.mutex);
-    while (k.count > 0 && (k.count == kKeptHugePageBlocks || k.bytes + bytes > kKeptHugePageBlockBytes)) {
+    while (k.count > 0 && (k.count == kKeptHugePageBlocks || k.bytes + bytes > cap)) {
       freed[freeing++] = k.blocks[0].data;
       k.removeAt(0);
     }
@@ -132,6 +182,12 @@ std::size_t keptHugePageBlocks() noexcept {
   KeptBlocks& k = kept();
   const std::lock_guard lock(k.mutex);
   return k.count;
+}
+
+std::size_t keptHugePageBlockBytes() noexcept {
+  KeptBlocks& k = kept();
+  const std::lock_guard lock(k.mutex);
+  return k.bytes;
 }
 
 }  // namespace qor::utils

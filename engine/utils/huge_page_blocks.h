@@ -5,19 +5,29 @@
 // fresh memory from the system costs a fault and the zeroing of every page
 // on first touch (a twelve-megabyte photo: thousands of small pages, or six
 // huge ones cleared by the kernel), more than turning its pixels upright.
-// So a few freed blocks are kept and handed to the next buffer of the same
-// size, with their pages marked free for the system to take back whenever
-// it needs them (a page it took comes back zeroed on its next touch; one it
-// left is used as it is).
+// So freed blocks are kept and handed to the next buffer of their size (or
+// a little smaller: photos differ in size), with their pages marked free for
+// the system to take back whenever it needs them (a page it took comes back
+// zeroed on its next touch; one it left is used as it is). A large photo's
+// request makes several such buffers (the upload, its joined compressed
+// data, its inflated rows), so the kept bytes may reach a gigabyte; they
+// still count as resident until the system takes them, and
+// utils::releaseFreeHeap frees them.
 #pragma once
 
 #include <cstddef>
 
 namespace qor::utils {
 
-// At most this many freed blocks, and bytes in them, are kept.
-inline constexpr std::size_t kKeptHugePageBlocks = 8;
-inline constexpr std::size_t kKeptHugePageBlockBytes = std::size_t{64} << 20;
+// At most this many freed blocks are kept, and no more bytes in them than
+// keptHugePageBlockBytesCap().
+inline constexpr std::size_t kKeptHugePageBlocks = 32;
+// The bytes kept at most: a gigabyte, or an eighth of the machine's memory
+// where that is less.
+inline constexpr std::size_t kMostKeptHugePageBlockBytes = std::size_t{1} << 30;
+// Live blocks handed out larger than asked whose sizes are remembered (when
+// as many are out, a buffer takes only a block of its own size).
+inline constexpr std::size_t kLargerBlocksOut = 32;
 // Buffers from this size on are held in blocks (smaller ones come from the
 // heap, which keeps freed memory of their size itself).
 inline constexpr std::size_t kMinKeptBlockBytes = std::size_t{512} << 10;
@@ -29,22 +39,32 @@ inline constexpr std::size_t kSmallPageBytes = 4096;
 // small pages; 0 for a size that is allocated as it is.
 std::size_t keptBlockBytes(std::size_t size) noexcept;
 
-// A buffer of `size` bytes of unset content: a kept block of its size or a
-// new one (aligned to huge pages from their size on, asking for them where
+// The bytes the kept blocks may hold together.
+std::size_t keptHugePageBlockBytesCap() noexcept;
+
+// A buffer of `size` bytes of unset content: a kept block of its size (or
+// up to an eighth larger, the smallest that fits) or a new one (aligned to huge pages from their size on, asking for them where
 // whole ones fit), or for smaller sizes plain memory. Release it with
 // releaseLargeBuffer and the same size. nullptr when the memory cannot be
 // had.
 void* allocateLargeBuffer(std::size_t size) noexcept;
 
 // Frees a buffer of allocateLargeBuffer, or keeps its block for the next
-// one of the same size (the oldest kept block freed when they are too
-// many).
+// one of its size (the oldest kept blocks freed when they are too many).
 void releaseLargeBuffer(void* data, std::size_t size) noexcept;
+
+// Releases a buffer of `size` bytes of allocateLargeBuffer: the deleter of
+// a pointer that owns one.
+struct LargeBufferRelease {
+  std::size_t size = 0;
+  void operator()(void* data) const noexcept { releaseLargeBuffer(data, size); }
+};
 
 // Frees the kept blocks (utils::releaseFreeHeap does too).
 void releaseKeptHugePageBlocks() noexcept;
 
-// How many blocks are kept now.
+// How many blocks are kept now, and their bytes.
 std::size_t keptHugePageBlocks() noexcept;
+std::size_t keptHugePageBlockBytes() noexcept;
 
 }  // namespace qor::utils

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -86,12 +87,111 @@ TEST(HugePageBlocksTest, KeepsAFewBlocksTheNewestFirst) {
   releaseLargeBuffer(small, kMinKeptBlockBytes - 1);
   EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlocks);
 
-  // 12 MiB photos: as many as 64 MiB hold.
+  // 12 MiB photos: as many as may be kept.
   releaseKeptHugePageBlocks();
   blocks.clear();
-  for (std::size_t i = 0; i < kKeptHugePageBlocks; ++i) blocks.push_back(allocateLargeBuffer(kPhoto));
+  for (std::size_t i = 0; i < kKeptHugePageBlocks + 1; ++i) blocks.push_back(allocateLargeBuffer(kPhoto));
   for (void* b : blocks) releaseLargeBuffer(b, kPhoto);
-  EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlockBytes / (12 * kMiB));
+  EXPECT_EQ(keptHugePageBlocks(), std::min(kKeptHugePageBlocks, keptHugePageBlockBytesCap() / (12 * kMiB)));
+  releaseKeptHugePageBlocks();
+}
+
+// The kept bytes stay within the cap, which holds a large photo's buffers
+// (its upload, its joined data and its inflated rows, some 370 MB for 48
+// megapixels) where the machine has the memory; the oldest blocks go first,
+// and one larger than the cap is never kept. The blocks are never touched,
+// so they take no memory.
+TEST(HugePageBlocksTest, KeptBytesStayWithinTheCap) {
+  releaseKeptHugePageBlocks();
+  const std::size_t cap = keptHugePageBlockBytesCap();
+  EXPECT_LE(cap, kMostKeptHugePageBlockBytes);
+  EXPECT_GE(cap, std::min<std::size_t>(kMostKeptHugePageBlockBytes, 370 * kMiB));
+  const std::size_t size = (cap / 3 + kMiB) & ~(kHugePageBytes - 1);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 3; ++i) blocks.push_back(allocateLargeBuffer(size));
+  for (void* b : blocks) releaseLargeBuffer(b, size);
+  EXPECT_EQ(keptHugePageBlocks(), 2u);
+  EXPECT_EQ(keptHugePageBlockBytes(), 2 * size);
+  // The first went.
+  void* a = allocateLargeBuffer(size);
+  void* b = allocateLargeBuffer(size);
+  EXPECT_EQ(a, blocks[2]);
+  EXPECT_EQ(b, blocks[1]);
+  releaseLargeBuffer(a, size);
+  releaseLargeBuffer(b, size);
+
+  const std::size_t huge = cap + kHugePageBytes;
+  void* tooLarge = allocateLargeBuffer(huge);
+  ASSERT_NE(tooLarge, nullptr);
+  releaseLargeBuffer(tooLarge, huge);
+  EXPECT_EQ(keptHugePageBlocks(), 2u);
+  EXPECT_EQ(keptHugePageBlockBytes(), 2 * size);
+  releaseFreeHeap();
+  EXPECT_EQ(keptHugePageBlocks(), 0u);
+  EXPECT_EQ(keptHugePageBlockBytes(), 0u);
+}
+
+// A kept block serves a buffer up to an eighth smaller than itself, the
+// smallest such block first, and comes back whole when that buffer is
+// released under its own size; further off, a new block is made.
+TEST(HugePageBlocksTest, AKeptBlockALittleLargerServes) {
+  // Below two huge pages blocks are whole small pages, so sizes step finely.
+  constexpr std::size_t kBlock = 3 * kMiB;
+  const struct {
+    std::size_t size;
+    bool served;
+  } cases[] = {
+      {kBlock, true},
+      {kBlock - 4096, true},
+      {kBlock * 8 / 9 + 4096, true},   // an eighth of it is just what it lacks
+      {kBlock * 8 / 9 - 4096, false},  // more
+      {kBlock + 4096, false},          // a smaller block never serves
+  };
+  for (const auto& c : cases) {
+    releaseKeptHugePageBlocks();
+    void* block = allocateLargeBuffer(kBlock);
+    ASSERT_NE(block, nullptr);
+    releaseLargeBuffer(block, kBlock);
+    void* buffer = allocateLargeBuffer(c.size);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer == block, c.served) << c.size;
+    std::memset(buffer, 0x77, c.size);
+    releaseLargeBuffer(buffer, c.size);
+    // Both kept where a new one was made; the whole block either way.
+    EXPECT_EQ(keptHugePageBlockBytes(), c.served ? kBlock : kBlock + keptBlockBytes(c.size)) << c.size;
+    if (c.served) {
+      EXPECT_EQ(allocateLargeBuffer(kBlock), block) << c.size;
+      releaseLargeBuffer(block, kBlock);
+    }
+  }
+
+  // The best fitting of two.
+  releaseKeptHugePageBlocks();
+  void* larger = allocateLargeBuffer(kBlock);
+  void* smaller = allocateLargeBuffer(kBlock - 64 * 1024);
+  releaseLargeBuffer(smaller, kBlock - 64 * 1024);
+  releaseLargeBuffer(larger, kBlock);
+  void* fitted = allocateLargeBuffer(kBlock - 128 * 1024);
+  EXPECT_EQ(fitted, smaller);
+  releaseLargeBuffer(fitted, kBlock - 128 * 1024);
+
+  // While as many larger blocks are out as are remembered, only a block of
+  // the buffer's own size serves.
+  releaseKeptHugePageBlocks();
+  std::vector<void*> out;
+  for (std::size_t i = 0; i < kLargerBlocksOut; ++i) out.push_back(allocateLargeBuffer(kBlock));
+  for (void* b : out) releaseLargeBuffer(b, kBlock);
+  for (void*& b : out) b = allocateLargeBuffer(kBlock - 4096);
+  void* spare = allocateLargeBuffer(kBlock);
+  releaseLargeBuffer(spare, kBlock);
+  void* fresh = allocateLargeBuffer(kBlock - 4096);
+  EXPECT_NE(fresh, spare);
+  releaseLargeBuffer(fresh, kBlock - 4096);
+  for (void* b : out) releaseLargeBuffer(b, kBlock - 4096);
+  // Released last, the larger blocks are what is kept, each whole.
+  static_assert(kLargerBlocksOut >= kKeptHugePageBlocks);
+  EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlocks);
+  EXPECT_EQ(keptHugePageBlockBytes(), kKeptHugePageBlocks * kBlock);
   releaseKeptHugePageBlocks();
 }
 
