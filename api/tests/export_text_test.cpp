@@ -120,7 +120,7 @@ class ExportTextTest : public CpuExportTest {
   std::string useFontBytes(const std::vector<std::uint8_t>& bytes) {
     auto& buffers = services().get<resource::BufferRegistry>();
     const std::uint32_t id = buffers.createBuffer();
-    buffers.writeBuffer(id, [&](resource::BufferBytes& data) { data = bytes; });
+    buffers.writeBuffer(id, [&](resource::BufferBytes& data) { data.assign(bytes.begin(), bytes.end()); });
     const std::string uri = "buffer://" + std::to_string(id);
     scene().registry.patch<designblocks::Text>(toEntity(text), [&](designblocks::Text& t) { t.fontFileUri = uri; });
     for (int i = 0; i < 20; ++i) qor().update();

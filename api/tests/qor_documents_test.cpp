@@ -94,7 +94,7 @@ class DocumentsTest : public FacadeTest {
   std::string makeBuffer(const std::vector<std::uint8_t>& bytes) {
     auto& buffers = services().get<resource::BufferRegistry>();
     const std::uint32_t id = buffers.createBuffer();
-    buffers.writeBuffer(id, [&](resource::BufferBytes& data) { data = bytes; });
+    buffers.writeBuffer(id, [&](resource::BufferBytes& data) { data.assign(bytes.begin(), bytes.end()); });
     return "buffer://" + std::to_string(id);
   }
 };

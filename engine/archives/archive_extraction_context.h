@@ -14,6 +14,7 @@
 
 #include "engine/archives/archive_document_load.h"
 #include "engine/archives/zip_stream_reader.h"
+#include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_writer.h"
 
 namespace qor::scene::archival {
@@ -46,7 +47,7 @@ struct ArchiveExtractionContext : ZipStreamReader {
   std::uint32_t currentEntryCrc = 0;
   std::vector<std::uint8_t> chunkBuffer;
   std::vector<std::uint8_t> inflateInput;
-  std::vector<std::uint8_t> currentEntryData;
+  resource::BufferBytes currentEntryData;
   bool readAheadActive = false;
   std::uint64_t readAheadEnd = 0;
   std::unique_ptr<resource::BufferWriter> currentEntryWriter;

@@ -92,7 +92,7 @@ void fillOnceArrived(core::ServiceRegistry& services, std::shared_ptr<const comp
     buffers.destroyBuffer(buffer);
     return;
   }
-  buffers.writeBuffer(buffer, [&bytes](resource::BufferBytes& target) { target = std::move(bytes.value()); });
+  buffers.writeBuffer(buffer, [&bytes](resource::BufferBytes& target) { target.assign(bytes->begin(), bytes->end()); });
 }
 
 Result<ecs::Entity> audioBlockFor(core::ServiceRegistry& services, const VideoFillMedium& medium, std::int32_t trackIndex,
@@ -116,7 +116,7 @@ Result<ecs::Entity> audioBlockFor(core::ServiceRegistry& services, const VideoFi
     auto bytes = media::extractAudioTrack(video, trackIndex);
     if (!bytes.hasValue()) return bytes.error();
     id = buffers.createBuffer();
-    buffers.writeBuffer(id, [&bytes](resource::BufferBytes& target) { target = std::move(bytes.value()); });
+    buffers.writeBuffer(id, [&bytes](resource::BufferBytes& target) { target.assign(bytes->begin(), bytes->end()); });
   } else {
     // The block loads once its buffer has the file.
     id = buffers.createBuffer();

@@ -1,7 +1,6 @@
 #include "engine/resources/buffer_operations.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,7 +14,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
-#include "engine/utils/huge_pages.h"
+#include "engine/utils/parallel_copy.h"
 
 namespace qor::resource {
 
@@ -128,20 +127,15 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
   if (auto refused = checkGrowth(services, size.value(), end)) return std::move(*refused);
   const bool written = editBuffer(services, *id, [&](BufferBytes& buffer) {
     // The memory first (if that fails, the buffer is as it was); a gap before
-    // `offset` reads as zeros, and what goes past the end is appended, not
-    // zeroed and then overwritten.
-    if (buffer.size() < end) {
-      buffer.reserve(std::size_t(end));
-      // A large upload lands in fresh memory: on small pages its faults and
-      // their zeroing took four times the copy (164 ms for 131 MB), all on
-      // the host's thread.
-      utils::adviseHugePages(buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
-    }
+    // `offset` reads as zeros, and what goes past the end is left unset until
+    // it is copied, not zeroed first. The storage of a large buffer is a kept
+    // block that an earlier one of its size freed, its pages already there,
+    // and its copy is split across a few threads: 131 MB held the host's
+    // thread 21 to 31 ms in one piece into fresh memory.
+    if (buffer.size() < end) buffer.reserve(std::size_t(end));
     if (buffer.size() < offset) buffer.resize(offset, 0);
-    const auto* from = reinterpret_cast<const std::uint8_t*>(bytes.bytes.get());
-    const std::size_t overlap = std::min<std::size_t>(buffer.size() - offset, bytes.size);
-    if (overlap > 0) std::memcpy(buffer.data() + offset, from, overlap);
-    if (overlap < bytes.size) buffer.insert(buffer.end(), from + overlap, from + bytes.size);
+    if (buffer.size() < end) buffer.resizeUnset(std::size_t(end));
+    utils::copyInParallel(buffer.data() + offset, bytes.bytes.get(), bytes.size);
   });
   if (!written) return allocationFailed(uri);
   invalidateBuffer(services, *id);

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "engine/core/service.h"
+#include "engine/utils/byte_buffer.h"
 
 namespace qor::resource {
 
-using BufferBytes = std::vector<std::uint8_t>;
+// Large ones in the kept blocks of large buffers: a photo server's upload of
+// each request reuses the memory of the last one's.
+using BufferBytes = utils::ByteBuffer;
 
 struct BufferSnapshot {
   std::uint32_t id = 0;

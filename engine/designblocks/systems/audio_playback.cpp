@@ -256,7 +256,7 @@ Result<MediaSound> makeDecoderSound(core::ServiceRegistry& services, audio::Audi
   return MediaSound{ownSound(context, sound.value(), &codec, decoder), decoder, float(start)};
 }
 
-bool holdsRawSamples(const std::vector<std::uint8_t>& bytes) {
+bool holdsRawSamples(std::span<const std::uint8_t> bytes) {
   types::Data view;
   view.bytes = std::shared_ptr<std::byte[]>(std::shared_ptr<std::byte[]>{},
                                             reinterpret_cast<std::byte*>(const_cast<std::uint8_t*>(bytes.data())));

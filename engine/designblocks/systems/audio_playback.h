@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 
 // Whether bytes of a buffer are raw float samples rather than a file (WAV,
 // MP3, MP4, ...) that is played through its container.
-bool holdsRawSamples(const std::vector<std::uint8_t>& bytes);
+bool holdsRawSamples(std::span<const std::uint8_t> bytes);
 
 // Applies playing, mute, volume, speed and time to one sound: a sound that
 // starts begins at `time`. Errors of the context are dropped, except that a

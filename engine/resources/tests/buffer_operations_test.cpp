@@ -8,6 +8,7 @@
 
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/tests/resource_test_support.h"
+#include "engine/utils/parallel_copy.h"
 
 namespace qor::resource::testing {
 namespace {
@@ -140,24 +141,31 @@ TEST(BufferOperationsTest, RestoreReadsEveryUriFirstAndLaterEntriesWin) {
   EXPECT_EQ(messageOf(getBufferLength(env.services, c).error()), "Buffer not found: " + c);
 }
 
-// Writes of a few bytes to several megabytes (large ones land in memory
-// advised to huge pages), inside, across and past the end with gaps, read
-// back against the same writes made to a plain string.
+// Writes of a few bytes to several megabytes (large ones land in the kept
+// blocks of buffers destroyed before, with the last one's bytes in them, and
+// from kParallelCopyFrom on are copied in pieces), inside, across and past
+// the end with gaps, read back against the same writes made to a plain
+// string.
 TEST(BufferOperationsTest, RandomWritesReadBackAsOnAPlainString) {
   ResourceServices env;
   std::mt19937 random(99);
   // Each write takes a stretch of this from a random start.
-  std::string pool(std::size_t{8} << 20, '\0');
+  std::string pool(std::size_t{12} << 20, '\0');
   for (std::size_t i = 0; i < pool.size(); i += 4) {
     const auto word = std::uint32_t(random());
     std::memcpy(pool.data() + i, &word, 4);
   }
-  for (int buffer = 0; buffer < 3; ++buffer) {
+  const std::size_t threshold = utils::kParallelCopyFrom;
+  for (int buffer = 0; buffer < 4; ++buffer) {
     const std::string uri = createBufferUri(env.services);
     std::string model;
     for (int write = 0; write < 12; ++write) {
       const bool large = random() % 3 == 0;
-      const std::size_t size = large ? (std::size_t{1} << 20) + random() % (std::size_t{6} << 20) : random() % 5000;
+      // Large ones from a megabyte to past the split, some of them just
+      // around it.
+      const std::size_t size = !large                ? random() % 5000
+                               : random() % 3 == 0 ? threshold - 64 + random() % 128
+                                                   : (std::size_t{1} << 20) + random() % (std::size_t{10} << 20);
       const std::size_t offset = random() % (model.size() + (large ? (std::size_t{3} << 20) : 6000) + 1);
       const std::string bytes = pool.substr(random() % (pool.size() - size), size);
       ASSERT_TRUE(setBufferData(env.services, uri, std::uint32_t(offset), dataOf(bytes)).hasValue());
@@ -166,6 +174,8 @@ TEST(BufferOperationsTest, RandomWritesReadBackAsOnAPlainString) {
       ASSERT_EQ(getBufferLength(env.services, uri).value(), model.size()) << "write " << write;
       ASSERT_TRUE(contentsOf(env, uri) == model) << "buffer " << buffer << " write " << write;
     }
+    // Its blocks go back for the next buffer's writes.
+    ASSERT_TRUE(destroyBuffer(env.services, uri).hasValue());
   }
 }
 

@@ -1,0 +1,60 @@
+#include "engine/utils/parallel_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace qor::utils {
+namespace {
+
+TEST(ParallelCopyTest, LargeCopiesAreSplitAsTheCoresAllow) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const struct {
+    std::size_t size;
+    int cores, pieces;
+  } cases[] = {
+      {0, 8, 1},
+      {kParallelCopyFrom - 1, 8, 1},  // below the split
+      {kParallelCopyFrom, 1, 1},      // one core: nothing to gain
+      {kParallelCopyFrom, 2, 2},
+      {kParallelCopyFrom, 8, 2},      // no piece under kParallelCopyPieceBytes
+      {3 * kParallelCopyPieceBytes - 1, 8, 2},
+      {110 * kMiB, 2, 2},             // a 48-MP PNG's upload on two cores
+      {110 * kMiB, 16, kMostParallelCopyPieces},
+      {110 * kMiB, 0, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parallelCopyPieces(c.size, c.cores), c.pieces) << c.size << " " << c.cores;
+}
+
+// Seeded random bytes copied between ranges of every alignment, with sizes
+// around the split and on up to more cores than pieces, land as memcpy puts
+// them, and nothing beside the target range is written.
+TEST(ParallelCopyTest, CopiesAsMemcpyDoes) {
+  std::mt19937_64 random(7);
+  constexpr std::size_t kLargest = kParallelCopyFrom + 3 * kParallelCopyPieceBytes + 1000;
+  std::vector<std::uint64_t> words(kLargest / 8 + 2);
+  for (auto& word : words) word = random();
+  const auto* source = reinterpret_cast<const unsigned char*>(words.data());
+  std::vector<unsigned char> target(kLargest + 128);
+  const std::vector<unsigned char> untouched(target.size(), 0xEE);
+  const std::size_t sizes[] = {0, 1, 4095, kParallelCopyFrom - 1, kParallelCopyFrom, kParallelCopyFrom + 63,
+                               kParallelCopyFrom + 3 * kParallelCopyPieceBytes + 17};
+  for (const std::size_t size : sizes) {
+    for (const int cores : {1, 2, 3, 8}) {
+      const std::size_t from = random() % 8;
+      const std::size_t to = random() % 64;
+      std::memset(target.data(), 0xEE, target.size());
+      copyInParallel(target.data() + to, source + from, size, cores);
+      ASSERT_EQ(std::memcmp(target.data() + to, source + from, size), 0) << size << " on " << cores;
+      ASSERT_EQ(std::memcmp(target.data(), untouched.data(), to), 0);
+      const std::size_t end = to + size;
+      ASSERT_EQ(std::memcmp(target.data() + end, untouched.data() + end, target.size() - end), 0) << size;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::utils
