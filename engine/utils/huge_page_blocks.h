@@ -10,7 +10,8 @@
 // the system to take back whenever it needs them (a page it took comes back
 // zeroed on its next touch; one it left is used as it is). A large photo's
 // request makes several such buffers (the upload, its joined compressed
-// data, its inflated rows), so the kept bytes may reach a gigabyte; they
+// data, its inflated rows: 370 MB for 48 megapixels) and a server has a few
+// in flight, so the kept bytes may reach two gigabytes; they
 // still count as resident until the system takes them, and
 // utils::releaseFreeHeap frees them.
 #pragma once
@@ -22,9 +23,9 @@ namespace qor::utils {
 // At most this many freed blocks are kept, and no more bytes in them than
 // keptHugePageBlockBytesCap().
 inline constexpr std::size_t kKeptHugePageBlocks = 32;
-// The bytes kept at most: a gigabyte, or an eighth of the machine's memory
-// where that is less.
-inline constexpr std::size_t kMostKeptHugePageBlockBytes = std::size_t{1} << 30;
+// The bytes kept at most: two gigabytes (four such requests' buffers), or
+// an eighth of the machine's memory where that is less.
+inline constexpr std::size_t kMostKeptHugePageBlockBytes = std::size_t{2} << 30;
 // Live blocks handed out larger than asked whose sizes are remembered (when
 // as many are out, a buffer takes only a block of its own size).
 inline constexpr std::size_t kLargerBlocksOut = 32;

@@ -179,5 +179,25 @@ TEST(BufferOperationsTest, RandomWritesReadBackAsOnAPlainString) {
   }
 }
 
+// A destroyed buffer's storage goes back to the kept blocks and holds the
+// next upload of about its size: an upload server's requests reuse their
+// memory instead of faulting in fresh pages each time.
+TEST(BufferOperationsTest, ADestroyedBuffersStorageHoldsTheNextUpload) {
+  ResourceServices env;
+  const std::string photo(std::size_t{9} << 20, 'p');
+  const auto storageOf = [&](const std::string& uri) {
+    return static_cast<const void*>(getBufferData(env.services, uri, 0, 1).value().bytes.get());
+  };
+  const std::string first = createBufferUri(env.services);
+  ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf(photo)).hasValue());
+  const void* storage = storageOf(first);
+  ASSERT_TRUE(destroyBuffer(env.services, first).hasValue());
+  const std::string next = createBufferUri(env.services);
+  const std::string smaller = photo.substr(0, photo.size() - (100 << 10));
+  ASSERT_TRUE(setBufferData(env.services, next, 0, dataOf(smaller)).hasValue());
+  EXPECT_EQ(storageOf(next), storage);
+  EXPECT_TRUE(contentsOf(env, next) == smaller);
+}
+
 }  // namespace
 }  // namespace qor::resource::testing

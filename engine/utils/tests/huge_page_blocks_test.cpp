@@ -106,7 +106,8 @@ TEST(HugePageBlocksTest, KeptBytesStayWithinTheCap) {
   const std::size_t cap = keptHugePageBlockBytesCap();
   EXPECT_LE(cap, kMostKeptHugePageBlockBytes);
   EXPECT_GE(cap, std::min<std::size_t>(kMostKeptHugePageBlockBytes, 370 * kMiB));
-  const std::size_t size = (cap / 3 + kMiB) & ~(kHugePageBytes - 1);
+  // Three are more than the cap, two less.
+  const std::size_t size = ((cap / 3 + kHugePageBytes - 1) & ~(kHugePageBytes - 1)) + kHugePageBytes;
   std::vector<void*> blocks;
   for (int i = 0; i < 3; ++i) blocks.push_back(allocateLargeBuffer(size));
   for (void* b : blocks) releaseLargeBuffer(b, size);
