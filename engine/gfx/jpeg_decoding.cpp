@@ -4,7 +4,9 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include <jpeglib.h>
@@ -14,6 +16,8 @@
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/exif_orientation.h"
 #include "engine/gfx/halve_rows.h"
+#include "engine/gfx/jpeg_dc_rows.h"
+#include "engine/gfx/jpeg_dc_scan.h"
 
 namespace qor::gfx {
 
@@ -224,32 +228,62 @@ void cmykRowToBgra(std::uint8_t* p, int width) {
 // The memory a decode writes into: the pixels, and for a picture that is
 // turned upright or halved the strip of decoded rows it works through (and
 // for one that is both, a strip of halved rows to turn).
+// What the DC-only decode of a scan at 1/8 (jpeg_dc_scan.h) works with:
+// the scan's tables as libjpeg read them, and the picture it gives.
+struct DcOnlyDecode {
+  std::array<JpegHuffmanCodes, 2 * MAX_COMPS_IN_SCAN> codes{};
+  JpegDcScanLayout layout;
+  JpegDcPicture picture;
+  std::vector<std::uint8_t> scratch;
+};
+
 struct JpegBuffers {
   std::optional<Bitmap> pixels;
   std::optional<Bitmap> strip;
   std::optional<Bitmap> halfStrip;
+  DcOnlyDecode dcOnly;
+};
+
+// Where a decode's rows come from: libjpeg's scanlines, or the picture of
+// the DC-only decode. Both have libjpeg's output size.
+struct RowSource {
+  jpeg_decompress_struct* cinfo;
+  bool cmyk;
+  DcOnlyDecode* dcOnly = nullptr;
+  int nextDcRow = 0;
+
+  int width() const { return int(cinfo->output_width); }
+  int height() const { return int(cinfo->output_height); }
+  int scanline() const { return dcOnly ? nextDcRow : int(cinfo->output_scanline); }
+  bool done() const { return scanline() >= height(); }
+  // The next row into `row`: the rows read, 0 or 1.
+  int read(JSAMPROW row) {
+    if (dcOnly) {
+      jpegDcRow(dcOnly->picture, nextDcRow++, row, dcOnly->scratch);
+      return 1;
+    }
+    const auto read = int(jpeg_read_scanlines(cinfo, &row, 1));
+    if (cmyk && read > 0) cmykRowToBgra(row, width());
+    return read;
+  }
 };
 
 // Reads the next `count` rows into `strip` from its first row on.
-void readStripRows(jpeg_decompress_struct& cinfo, Bitmap& strip, int count, bool cmyk) {
-  for (int filled = 0; filled < count && cinfo.output_scanline < cinfo.output_height;) {
-    JSAMPROW row = strip.data() + std::size_t(filled) * strip.rowBytes();
-    const auto read = int(jpeg_read_scanlines(&cinfo, &row, 1));
-    if (cmyk && read > 0) cmykRowToBgra(row, int(cinfo.output_width));
-    filled += read;
+void readStripRows(RowSource& source, Bitmap& strip, int count) {
+  for (int filled = 0; filled < count && !source.done();) {
+    filled += source.read(strip.data() + std::size_t(filled) * strip.rowBytes());
   }
 }
 
 // The rows of the stored picture from the start of the decode on, turned
 // upright into `upright` a strip at a time.
-void readRowsUpright(jpeg_decompress_struct& cinfo, Bitmap& strip, bool cmyk, ExifOrientation orientation,
-                     Bitmap& upright) {
+void readRowsUpright(RowSource& source, Bitmap& strip, ExifOrientation orientation, Bitmap& upright) {
   const std::size_t rowPixels = strip.rowBytes() / 4;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const int first = int(cinfo.output_scanline);
-    readStripRows(cinfo, strip, strip.height(), cmyk);
+  while (!source.done()) {
+    const int first = source.scanline();
+    readStripRows(source, strip, strip.height());
     placeRowsUpright(reinterpret_cast<const std::uint32_t*>(strip.data()), rowPixels, first,
-                     int(cinfo.output_scanline) - first, orientation, upright);
+                     source.scanline() - first, orientation, upright);
   }
 }
 
@@ -259,18 +293,18 @@ void readRowsUpright(jpeg_decompress_struct& cinfo, Bitmap& strip, bool cmyk, Ex
 // those of the upright picture do: along an odd side that the upright
 // picture takes last first, the stored picture's first row or column is
 // left out, else its last.
-void readRowsHalved(jpeg_decompress_struct& cinfo, JpegBuffers& buffers, bool cmyk, ExifOrientation orientation) {
+void readRowsHalved(RowSource& source, JpegBuffers& buffers, ExifOrientation orientation) {
   Bitmap& strip = *buffers.strip;
   Bitmap& out = *buffers.pixels;
-  const int halfWidth = int(cinfo.output_width / 2);
-  const int pairCount = int(cinfo.output_height / 2);
-  const std::size_t skipBytes = reversesStoredColumns(orientation) ? (cinfo.output_width % 2) * 4 : 0;
+  const int halfWidth = source.width() / 2;
+  const int pairCount = source.height() / 2;
+  const std::size_t skipBytes = reversesStoredColumns(orientation) ? std::size_t(source.width() % 2) * 4 : 0;
   // Turned rows are halved into the strip of halved rows first.
   Bitmap& halved = buffers.halfStrip ? *buffers.halfStrip : out;
-  if (reversesStoredRows(orientation) && cinfo.output_height % 2 == 1) readStripRows(cinfo, strip, 1, cmyk);
+  if (reversesStoredRows(orientation) && source.height() % 2 == 1) readStripRows(source, strip, 1);
   for (int done = 0; done < pairCount;) {
     const int pairs = std::min(strip.height() / 2, pairCount - done);
-    readStripRows(cinfo, strip, pairs * 2, cmyk);
+    readStripRows(source, strip, pairs * 2);
     const int firstRow = buffers.halfStrip ? 0 : done;
     for (int i = 0; i < pairs; ++i) {
       const std::uint8_t* top = strip.data() + std::size_t(2 * i) * strip.rowBytes() + skipBytes;
@@ -284,7 +318,7 @@ void readRowsHalved(jpeg_decompress_struct& cinfo, JpegBuffers& buffers, bool cm
     done += pairs;
   }
   // The row left out at the end.
-  readStripRows(cinfo, strip, 1, cmyk);
+  readStripRows(source, strip, 1);
 }
 
 // The buffers for `fitted` (a decode at cinfo's output size) or why there
@@ -309,6 +343,88 @@ std::optional<std::string> allocateBuffers(const jpeg_decompress_struct& cinfo, 
   }
   if (!buffers.pixels) return "Out of memory for the JPEG's pixels.";
   return std::nullopt;
+}
+
+// Whether the decode (started, at the scale it takes) is the DC-only
+// decode's: at 1/8, baseline Huffman-coded 8-bit samples in one scan, grey
+// or YCbCr whose chroma is at the luma's resolution or half of it either
+// way.
+bool takesDcOnly(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.scale_num != 1 || cinfo.scale_denom != 8 || cinfo.progressive_mode || cinfo.arith_code ||
+      cinfo.data_precision != 8 || cinfo.comps_in_scan != cinfo.num_components || cinfo.Ss != 0 ||
+      cinfo.Se != DCTSIZE2 - 1 || cinfo.Ah != 0 || cinfo.Al != 0) {
+    return false;
+  }
+  if (cinfo.num_components == 1) return cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  if (cinfo.num_components != 3 || cinfo.jpeg_color_space != JCS_YCbCr) return false;
+  const jpeg_component_info& luma = cinfo.comp_info[0];
+  if (luma.h_samp_factor != cinfo.max_h_samp_factor || luma.v_samp_factor != cinfo.max_v_samp_factor) return false;
+  for (int i = 0; i < 3; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    for (const int factor : {c.h_samp_factor, c.v_samp_factor}) {
+      if (factor < 1 || factor > 2) return false;
+    }
+  }
+  return true;
+}
+
+void copyCodes(const JHUFF_TBL& table, JpegHuffmanCodes& codes) {
+  std::memcpy(codes.counts.data(), table.bits + 1, codes.counts.size());
+  std::memcpy(codes.symbols.data(), table.huffval, codes.symbols.size());
+}
+
+// The scan's layout as libjpeg set it up, into `dc`; false for a table
+// that is not there or a DC quantiser over 16 bits' signed range.
+bool dcOnlyLayout(const jpeg_decompress_struct& cinfo, DcOnlyDecode& dc) {
+  JpegDcScanLayout& layout = dc.layout;
+  layout.components.clear();
+  layout.mcusWide = int(cinfo.MCUs_per_row);
+  layout.mcusHigh = int(cinfo.MCU_rows_in_scan);
+  layout.restartInterval = int(cinfo.restart_interval);
+  for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+    const jpeg_component_info& c = *cinfo.cur_comp_info[i];
+    const JHUFF_TBL* dcTable = cinfo.dc_huff_tbl_ptrs[c.dc_tbl_no];
+    const JHUFF_TBL* acTable = cinfo.ac_huff_tbl_ptrs[c.ac_tbl_no];
+    if (dcTable == nullptr || acTable == nullptr || c.quant_table == nullptr || c.quant_table->quantval[0] > 32767) {
+      return false;
+    }
+    JpegHuffmanCodes& dcCodes = dc.codes[std::size_t(2 * i)];
+    JpegHuffmanCodes& acCodes = dc.codes[std::size_t(2 * i + 1)];
+    copyCodes(*dcTable, dcCodes);
+    copyCodes(*acTable, acCodes);
+    layout.components.push_back(JpegDcComponent{c.MCU_width, c.MCU_height, int(c.width_in_blocks),
+                                                int(c.height_in_blocks), int(c.quant_table->quantval[0]),
+                                                &dcCodes, &acCodes});
+  }
+  return true;
+}
+
+// The DC-only decode of the scan libjpeg is at, into `dc`, when its planes
+// fit in `room` bytes and the file is one it is sure of; libjpeg's state is
+// left as it was (it has read nothing of the scan) for it to decode instead.
+bool decodeDcOnly(const jpeg_decompress_struct& cinfo, std::uint64_t room, DcOnlyDecode& dc) {
+  if (!dcOnlyLayout(cinfo, dc)) return false;
+  std::uint64_t planeBytes = std::uint64_t(cinfo.output_width) * 2 + 2;
+  for (const JpegDcComponent& c : dc.layout.components) {
+    planeBytes += std::uint64_t(c.widthInBlocks) * std::uint64_t(c.heightInBlocks);
+  }
+  if (planeBytes > room) return false;
+  const std::span<const std::uint8_t> data(cinfo.src->next_input_byte, cinfo.src->bytes_in_buffer);
+  try {
+    auto planes = decodeJpegDcScan(dc.layout, data);
+    if (!planes) return false;
+    dc.picture = JpegDcPicture{int(cinfo.output_width), int(cinfo.output_height), {}};
+    dc.picture.planes.resize(planes->size());
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+      const jpeg_component_info& c = *cinfo.cur_comp_info[i];
+      dc.picture.planes[std::size_t(c.component_index)] =
+          JpegDcPlane{std::move((*planes)[std::size_t(i)]), int(c.width_in_blocks), int(c.height_in_blocks)};
+    }
+    dc.scratch.resize(std::size_t(cinfo.output_width) * 2 + 2);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return validJpegDcPicture(dc.picture);
 }
 
 bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, ExifOrientation orientation,
@@ -340,19 +456,21 @@ bool decodeGuarded(JpegState& state, Bytes bytes, const DecodeLimits& limits, Ex
   constexpr std::uint64_t most = std::uint64_t(LONG_MAX) - kWorkingRoom;
   cinfo.mem->max_memory_to_use = long(std::min(left, most) + kWorkingRoom);
   jpeg_start_decompress(&cinfo);
+  RowSource source{&cinfo, cmyk};
+  if (takesDcOnly(cinfo) && decodeDcOnly(cinfo, std::uint64_t(cinfo.mem->max_memory_to_use), buffers.dcOnly)) {
+    source.dcOnly = &buffers.dcOnly;
+  }
   if (halved) {
-    readRowsHalved(cinfo, buffers, cmyk, orientation);
+    readRowsHalved(source, buffers, orientation);
   } else if (buffers.strip) {
-    readRowsUpright(cinfo, *buffers.strip, cmyk, orientation, *buffers.pixels);
+    readRowsUpright(source, *buffers.strip, orientation, *buffers.pixels);
   } else {
     Bitmap& pixels = *buffers.pixels;
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = pixels.data() + std::size_t(cinfo.output_scanline) * pixels.rowBytes();
-      jpeg_read_scanlines(&cinfo, &row, 1);
-      if (cmyk) cmykRowToBgra(row, plan.width);
-    }
+    while (!source.done()) source.read(pixels.data() + std::size_t(source.scanline()) * pixels.rowBytes());
   }
-  jpeg_finish_decompress(&cinfo);
+  // The DC-only decode has checked the rest of the file, which libjpeg has
+  // not read.
+  if (!source.dcOnly) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;
 }

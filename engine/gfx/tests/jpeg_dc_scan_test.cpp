@@ -1,0 +1,287 @@
+// The DC-only decode of a JPEG at 1/8 scale against libjpeg's own decode at
+// that scale, on seeded random files libjpeg writes.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/gfx/jpeg_decoding.h"
+#include "engine/gfx/tests/libjpeg_file.h"
+
+namespace qor::gfx::jpeg_dc_scan_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A smooth random picture (a few waves of each channel, of 125 pixels or
+// more to a cycle: no more detail than a photo's thumbnail at 1/8 keeps)
+// with a little noise, as `components` samples a pixel.
+std::vector<std::uint8_t> randomPicture(int width, int height, int components, std::mt19937& random) {
+  constexpr double kFrequency = 0.05;
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct Wave {
+    double fx, fy, phase, amplitude;
+  };
+  std::vector<std::vector<Wave>> waves(static_cast<std::size_t>(components));
+  for (auto& channel : waves) {
+    for (int i = 0; i < 3; ++i) channel.push_back({unit(random) * kFrequency, unit(random) * kFrequency, unit(random) * 6, 20 + unit(random) * 40});
+  }
+  std::uniform_int_distribution<int> noise(-6, 6);
+  std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(height) * std::size_t(components));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) {
+        double v = 128;
+        for (const Wave& w : waves[std::size_t(c)]) v += w.amplitude * std::sin(w.fx * x + w.fy * y + w.phase);
+        samples[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(components) + std::size_t(c)] =
+            std::uint8_t(std::clamp(int(v) + noise(random), 0, 255));
+      }
+    }
+  }
+  return samples;
+}
+
+struct FileCase {
+  int width, height, components;
+  // The luma's sampling factors (the chroma's are 1 x 1).
+  int h, v;
+  int quality, restartInterval;
+  bool progressive = false;
+};
+
+Bytes writeFile(const FileCase& c, std::mt19937& random) {
+  const auto samples = randomPicture(c.width, c.height, c.components, random);
+  return testing::libjpegFile(
+      c.width, c.height, c.components,
+      [&](int y) { return samples.data() + std::size_t(y) * std::size_t(c.width) * std::size_t(c.components); },
+      [&](jpeg_compress_struct& cinfo) {
+        jpeg_set_quality(&cinfo, c.quality, TRUE);
+        cinfo.comp_info[0].h_samp_factor = c.h;
+        cinfo.comp_info[0].v_samp_factor = c.v;
+        cinfo.restart_interval = unsigned(c.restartInterval);
+        if (c.progressive) jpeg_simple_progression(&cinfo);
+      });
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  Bytes bgra;
+};
+
+// libjpeg's own decode at 1/8 (of a file it decodes without complaint).
+Picture libjpegEighth(const Bytes& file) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  Picture out{int(cinfo.output_width), int(cinfo.output_height), {}};
+  out.bgra.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.bgra.data() + std::size_t(cinfo.output_scanline) * std::size_t(out.width) * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return out;
+}
+
+// The engine's decode at 1/8 (a side of 1 asked for, the scale kept).
+std::expected<Bitmap, std::string> engineEighth(const Bytes& file) {
+  return decodeJpeg(file, DecodeLimits{.maxSide = 1, .keepJpegScale = true});
+}
+
+Picture pictureOf(const Bitmap& bitmap) {
+  Picture out{bitmap.width(), bitmap.height(), {}};
+  for (int y = 0; y < bitmap.height(); ++y) {
+    const std::uint8_t* row = bitmap.data() + std::size_t(y) * bitmap.rowBytes();
+    out.bgra.insert(out.bgra.end(), row, row + std::size_t(bitmap.width()) * 4);
+  }
+  return out;
+}
+
+struct Difference {
+  int max = 0;
+  double mean = 0;
+};
+
+Difference differenceOf(const Picture& a, const Picture& b) {
+  Difference d;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.bgra.size(); ++i) {
+    const int diff = std::abs(int(a.bgra[i]) - int(b.bgra[i]));
+    d.max = std::max(d.max, diff);
+    sum += diff;
+  }
+  d.mean = a.bgra.empty() ? 0 : sum / double(a.bgra.size());
+  return d;
+}
+
+std::string describe(const FileCase& c) {
+  return std::to_string(c.width) + "x" + std::to_string(c.height) + " components " + std::to_string(c.components) +
+         " luma " + std::to_string(c.h) + "x" + std::to_string(c.v) + " quality " + std::to_string(c.quality) +
+         " restart " + std::to_string(c.restartInterval);
+}
+
+TEST(JpegDcScanTest, GreyAndFullChromaMatchLibjpegExactly) {
+  // Each pixel of these is one block's mean in libjpeg's decode too, and the
+  // colour conversion is libjpeg's arithmetic.
+  std::mt19937 random(20261231);
+  const FileCase cases[] = {
+      {37, 53, 1, 1, 1, 90, 0},  {100, 67, 1, 2, 2, 50, 3}, {131, 29, 1, 1, 2, 100, 1},
+      {64, 64, 1, 1, 1, 10, 7},  {45, 77, 3, 1, 1, 95, 0},  {90, 41, 3, 1, 1, 40, 5},
+      {9, 130, 3, 1, 1, 75, 2},
+  };
+  for (const FileCase& c : cases) {
+    const Bytes file = writeFile(c, random);
+    auto ours = engineEighth(file);
+    ASSERT_TRUE(ours.has_value()) << describe(c) << ": " << ours.error();
+    const Picture expected = libjpegEighth(file);
+    const Picture got = pictureOf(*ours);
+    ASSERT_EQ(got.width, expected.width) << describe(c);
+    ASSERT_EQ(got.height, expected.height) << describe(c);
+    EXPECT_TRUE(got.bgra == expected.bgra) << describe(c) << ": max difference " << differenceOf(got, expected).max;
+  }
+}
+
+TEST(JpegDcScanTest, SubsampledChromaIsNearLibjpegs) {
+  // At 1/8 libjpeg decodes chroma of half the luma's width and height with
+  // a 2 x 2 inverse transform of its lowest terms, and chroma of half the
+  // width or height alone as block means that it repeats; the DC-only
+  // decode takes every chroma block's mean and spreads it with the triangle
+  // filter. The luma is the same, so only the colour of each pixel moves,
+  // by what the chroma varies between neighbouring blocks: on these smooth
+  // pictures (waves of up to 60 levels a channel, cycles of 125 pixels or
+  // more, noise of 6) the differences seen were at most 20 levels, and 3.6
+  // on average for a file, the most where libjpeg repeats the means (chroma
+  // of half the width or height alone). Flatter pictures (cycles of 300
+  // pixels) gave at most 9 and 1.8.
+  constexpr int kMaxDifference = 26;
+  constexpr double kMaxMeanDifference = 4.5;
+  std::mt19937 random(7);
+  const FileCase cases[] = {
+      {267, 145, 3, 2, 2, 90, 0}, {230, 197, 3, 2, 2, 75, 2}, {33, 250, 3, 2, 2, 30, 1},
+      {199, 159, 3, 2, 1, 85, 4}, {17, 9, 3, 2, 1, 60, 0},    {181, 223, 3, 1, 2, 95, 3},
+      {8, 200, 3, 1, 2, 50, 0},
+  };
+  int worst = 0;
+  double worstMean = 0;
+  for (const FileCase& c : cases) {
+    const Bytes file = writeFile(c, random);
+    auto ours = engineEighth(file);
+    ASSERT_TRUE(ours.has_value()) << describe(c) << ": " << ours.error();
+    const Picture expected = libjpegEighth(file);
+    const Picture got = pictureOf(*ours);
+    ASSERT_EQ(got.width, expected.width) << describe(c);
+    ASSERT_EQ(got.height, expected.height) << describe(c);
+    const Difference d = differenceOf(got, expected);
+    EXPECT_LE(d.max, kMaxDifference) << describe(c);
+    EXPECT_LE(d.mean, kMaxMeanDifference) << describe(c);
+    worst = std::max(worst, d.max);
+    worstMean = std::max(worstMean, d.mean);
+  }
+  std::printf("max difference %d, largest mean %.2f\n", worst, worstMean);
+}
+
+TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
+  // A 4:2:0 file's 1/8 decode is libjpeg's to the byte only when libjpeg
+  // made it (SubsampledChromaIsNearLibjpegs): progressive files and colour
+  // spaces other than YCbCr go its way; the baseline twin does not.
+  std::mt19937 random(11);
+  const FileCase twin{120, 88, 3, 2, 2, 80, 0};
+  std::mt19937 again = random;
+  const Bytes baseline = writeFile(twin, random);
+  FileCase progressive = twin;
+  progressive.progressive = true;
+  const Bytes stepped = writeFile(progressive, again);
+  const auto samples = randomPicture(40, 24, 3, random);
+  const Bytes rgb = testing::libjpegFile(
+      40, 24, 3, [&](int y) { return samples.data() + std::size_t(y) * 40 * 3; },
+      [](jpeg_compress_struct& cinfo) { jpeg_set_colorspace(&cinfo, JCS_RGB); });
+  for (const Bytes* file : {&stepped, &rgb}) {
+    auto ours = engineEighth(*file);
+    ASSERT_TRUE(ours.has_value()) << ours.error();
+    EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(*file).bgra);
+  }
+  auto fast = engineEighth(baseline);
+  ASSERT_TRUE(fast.has_value()) << fast.error();
+  EXPECT_FALSE(pictureOf(*fast).bgra == libjpegEighth(baseline).bgra);
+}
+
+// Where the entropy-coded data of a file of one scan begins and ends (its
+// end-of-image marker).
+std::pair<std::size_t, std::size_t> scanOf(const Bytes& file) {
+  for (std::size_t i = 2; i + 3 < file.size();) {
+    const std::size_t length = std::size_t(file[i + 2]) << 8 | file[i + 3];
+    if (file[i + 1] == 0xDA) return {i + 2 + length, file.size() - 2};
+    i += 2 + length;
+  }
+  return {0, 0};
+}
+
+TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
+  // A picture where libjpeg (here its decode at full size, which reads the
+  // same codes) gives one, else its error.
+  std::mt19937 random(5);
+  const Bytes colour = writeFile({70, 50, 3, 2, 2, 85, 2}, random);
+  const Bytes grey = writeFile({70, 50, 1, 1, 1, 85, 3}, random);
+  std::vector<std::pair<std::string, Bytes>> damaged;
+  for (const Bytes* base : {&colour, &grey}) {
+    const auto [begin, end] = scanOf(*base);
+    ASSERT_GT(end, begin);
+    const auto cut = [&](std::size_t at) { return Bytes(base->begin(), base->begin() + std::ptrdiff_t(at)); };
+    damaged.emplace_back("cut in the scan", cut((begin + end) / 2));
+    damaged.emplace_back("cut after the first byte of the scan", cut(begin + 1));
+    damaged.emplace_back("without its end marker", cut(end));
+    Bytes ones = *base;
+    for (std::size_t i = (begin + end) / 2; i < (begin + end) / 2 + 8; i += 2) ones[i] = 0xFF, ones[i + 1] = 0x00;
+    damaged.emplace_back("a run of one bits", ones);
+    std::size_t restart = begin;
+    while (restart + 1 < end && !(((*base)[restart] == 0xFF) && ((*base)[restart + 1] & 0xF8) == 0xD0)) ++restart;
+    ASSERT_LT(restart + 1, end) << "the file has restart markers";
+    Bytes wrong = *base;
+    wrong[restart + 1] = 0xD3;
+    damaged.emplace_back("a restart marker out of turn", wrong);
+    Bytes missing = *base;
+    missing.erase(missing.begin() + std::ptrdiff_t(restart), missing.begin() + std::ptrdiff_t(restart) + 2);
+    damaged.emplace_back("a restart marker left out", missing);
+    Bytes padded = *base;
+    padded.insert(padded.begin() + std::ptrdiff_t(end), {0x12, 0x34, 0x56});
+    damaged.emplace_back("bytes before the end marker", padded);
+    Bytes trailing = *base;
+    trailing.insert(trailing.begin() + std::ptrdiff_t(end), {0xFF, 0xDA, 0x00, 0x02});
+    damaged.emplace_back("a second scan header", trailing);
+    for (int i = 0; i < 12; ++i) {
+      Bytes flipped = *base;
+      std::uniform_int_distribution<std::size_t> at(begin, end - 1);
+      flipped[at(random)] ^= std::uint8_t(1 << (i % 8));
+      damaged.emplace_back("a flipped bit " + std::to_string(i), flipped);
+    }
+  }
+  int pictures = 0;
+  for (const auto& [what, file] : damaged) {
+    auto reduced = engineEighth(file);
+    auto full = decodeJpeg(file, DecodeLimits{});
+    ASSERT_EQ(reduced.has_value(), full.has_value()) << what << ": " << (reduced ? full.error() : reduced.error());
+    if (!full) {
+      EXPECT_EQ(reduced.error(), full.error()) << what;
+    }
+    pictures += full.has_value();
+  }
+  EXPECT_GT(pictures, 2) << "some damage libjpeg decodes through";
+  EXPECT_LT(pictures, int(damaged.size()) - 6) << "and some it refuses";
+}
+
+}  // namespace qor::gfx::jpeg_dc_scan_test
