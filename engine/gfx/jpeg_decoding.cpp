@@ -347,8 +347,11 @@ std::optional<std::string> allocateBuffers(const jpeg_decompress_struct& cinfo, 
 
 // Whether the decode (started, at the scale it takes) is the DC-only
 // decode's: at 1/8, baseline Huffman-coded 8-bit samples in one scan, grey
-// or YCbCr whose chroma is at the luma's resolution or half of it either
-// way.
+// or YCbCr whose chroma is at the luma's resolution or half of it one way.
+// Chroma of half the width and the height both (4:2:0) stays libjpeg's: at
+// 1/8 it decodes that chroma's 2 x 2 lowest frequencies, detail the means
+// of its blocks spread out lack (a picture drawn from them and shadowed
+// moved by 1.3 levels a pixel on average where libjpeg's moves by under 1).
 bool takesDcOnly(const jpeg_decompress_struct& cinfo) {
   if (cinfo.scale_num != 1 || cinfo.scale_denom != 8 || cinfo.progressive_mode || cinfo.arith_code ||
       cinfo.data_precision != 8 || cinfo.comps_in_scan != cinfo.num_components || cinfo.Ss != 0 ||
@@ -364,6 +367,7 @@ bool takesDcOnly(const jpeg_decompress_struct& cinfo) {
     for (const int factor : {c.h_samp_factor, c.v_samp_factor}) {
       if (factor < 1 || factor > 2) return false;
     }
+    if (c.h_samp_factor < luma.h_samp_factor && c.v_samp_factor < luma.v_samp_factor) return false;
   }
   return true;
 }

@@ -157,11 +157,11 @@ TEST(JpegDcScanTest, GreyAndFullChromaMatchLibjpegExactly) {
 }
 
 TEST(JpegDcScanTest, SubsampledChromaIsNearLibjpegs) {
-  // At 1/8 libjpeg decodes chroma of half the luma's width and height with
-  // a 2 x 2 inverse transform of its lowest terms, and chroma of half the
-  // width or height alone as block means that it repeats; the DC-only
-  // decode takes every chroma block's mean and spreads it with the triangle
-  // filter. The luma is the same, so only the colour of each pixel moves,
+  // At 1/8 libjpeg decodes chroma of half the luma's width or height as
+  // block means that it repeats; the DC-only decode spreads them with the
+  // triangle filter. (Chroma of half the width and the height both is
+  // libjpeg's 2 x 2 inverse transform of its lowest terms, and the files
+  // decode through libjpeg: those cases are exact.) The luma is the same, so only the colour of each pixel moves,
   // by what the chroma varies between neighbouring blocks: on these smooth
   // pictures (waves of up to 60 levels a channel, cycles of 125 pixels or
   // more, noise of 6) the differences seen were at most 20 levels, and 3.6
@@ -196,11 +196,11 @@ TEST(JpegDcScanTest, SubsampledChromaIsNearLibjpegs) {
 }
 
 TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
-  // A 4:2:0 file's 1/8 decode is libjpeg's to the byte only when libjpeg
+  // A 4:2:2 file's 1/8 decode is libjpeg's to the byte only when libjpeg
   // made it (SubsampledChromaIsNearLibjpegs): progressive files and colour
   // spaces other than YCbCr go its way; the baseline twin does not.
   std::mt19937 random(11);
-  const FileCase twin{120, 88, 3, 2, 2, 80, 0};
+  const FileCase twin{120, 88, 3, 2, 1, 80, 0};
   std::mt19937 again = random;
   const Bytes baseline = writeFile(twin, random);
   FileCase progressive = twin;
@@ -210,7 +210,8 @@ TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
   const Bytes rgb = testing::libjpegFile(
       40, 24, 3, [&](int y) { return samples.data() + std::size_t(y) * 40 * 3; },
       [](jpeg_compress_struct& cinfo) { jpeg_set_colorspace(&cinfo, JCS_RGB); });
-  for (const Bytes* file : {&stepped, &rgb}) {
+  const Bytes quartered = writeFile({120, 88, 3, 2, 2, 80, 0}, random);
+  for (const Bytes* file : {&stepped, &rgb, &quartered}) {
     auto ours = engineEighth(*file);
     ASSERT_TRUE(ours.has_value()) << ours.error();
     EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(*file).bgra);
@@ -235,7 +236,7 @@ TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
   // A picture where libjpeg (here its decode at full size, which reads the
   // same codes) gives one, else its error.
   std::mt19937 random(5);
-  const Bytes colour = writeFile({70, 50, 3, 2, 2, 85, 2}, random);
+  const Bytes colour = writeFile({70, 50, 3, 2, 1, 85, 2}, random);
   const Bytes grey = writeFile({70, 50, 1, 1, 1, 85, 3}, random);
   std::vector<std::pair<std::string, Bytes>> damaged;
   for (const Bytes* base : {&colour, &grey}) {
@@ -282,6 +283,61 @@ TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
   }
   EXPECT_GT(pictures, 2) << "some damage libjpeg decodes through";
   EXPECT_LT(pictures, int(damaged.size()) - 6) << "and some it refuses";
+}
+
+// A grey file of `width` x `height` whose blocks hold seeded random terms
+// (DC from -1023 to 1023, a few AC ones), written as coefficients with a
+// DC quantiser of `dcQuantiser`.
+Bytes coefficientFile(int width, int height, unsigned dcQuantiser, std::mt19937& random) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  unsigned table[DCTSIZE2];
+  std::uniform_int_distribution<unsigned> quantiser(1, 255);
+  for (unsigned& q : table) q = quantiser(random);
+  table[0] = dcQuantiser;
+  jpeg_add_quant_table(&cinfo, 0, table, 100, TRUE);
+  const JDIMENSION blocksWide = (cinfo.image_width + 7) / 8, blocksHigh = (cinfo.image_height + 7) / 8;
+  jvirt_barray_ptr arrays[1] = {(*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                                   TRUE, blocksWide, blocksHigh, 1)};
+  jpeg_write_coefficients(&cinfo, arrays);
+  std::uniform_int_distribution<int> dc(-1023, 1023), ac(-40, 40), position(1, DCTSIZE2 - 1);
+  for (JDIMENSION y = 0; y < blocksHigh; ++y) {
+    JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[0], y, 1, TRUE);
+    for (JDIMENSION x = 0; x < blocksWide; ++x) {
+      JCOEF* block = row[0][x];
+      std::fill(block, block + DCTSIZE2, JCOEF(0));
+      block[0] = JCOEF(dc(random));
+      for (int i = 0; i < 5; ++i) block[position(random)] = JCOEF(ac(random));
+    }
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+TEST(JpegDcScanTest, BlockMeansBeyondTheSampleRangeAreLibjpegs) {
+  // Terms no picture's samples give (a mean of up to some 32,000 levels
+  // either side): libjpeg clamps the means it can get from 8-bit samples
+  // and wraps the others around; the DC-only decode gives the same bytes.
+  std::mt19937 random(3);
+  for (const unsigned dcQuantiser : {1u, 8u, 37u, 255u}) {
+    const Bytes file = coefficientFile(93, 61, dcQuantiser, random);
+    auto ours = engineEighth(file);
+    ASSERT_TRUE(ours.has_value()) << ours.error();
+    EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(file).bgra) << "DC quantiser " << dcQuantiser;
+  }
 }
 
 }  // namespace qor::gfx::jpeg_dc_scan_test
