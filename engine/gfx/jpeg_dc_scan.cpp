@@ -1,8 +1,11 @@
 #include "engine/gfx/jpeg_dc_scan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
+
+#include "engine/gfx/jpeg_idct_2x2.h"
 
 namespace qor::gfx {
 
@@ -22,6 +25,9 @@ constexpr int kEndOfBlock = 64;
 // canonical decoding.
 struct HuffmanLookup {
   std::array<std::uint16_t, 1 << kLookBits> fast{};
+  // For an AC table, the same prefixes' codes in the DC form: the length
+  // and the symbol, for the terms that are read rather than skipped.
+  std::array<std::uint16_t, 1 << kLookBits> symbolFast{};
   // For each length, the largest code of that length (-1 for none) and what
   // turns a code of that length into its symbol's index.
   std::array<std::int32_t, 17> maxCode{};
@@ -60,7 +66,11 @@ bool buildLookup(const JpegHuffmanCodes& codes, bool dc, HuffmanLookup& out) {
       if (length <= kLookBits) {
         const int shift = kLookBits - length;
         const std::uint16_t entry = fastEntry(length, symbol, dc);
-        for (int fill = 0; fill < (1 << shift); ++fill) out.fast[std::size_t((code << shift) | fill)] = entry;
+        const std::uint16_t symbolEntry = fastEntry(length, symbol, true);
+        for (int fill = 0; fill < (1 << shift); ++fill) {
+          out.fast[std::size_t((code << shift) | fill)] = entry;
+          out.symbolFast[std::size_t((code << shift) | fill)] = symbolEntry;
+        }
       }
     }
     if (count > 0) out.maxCode[std::size_t(length)] = code - 1;
@@ -173,20 +183,31 @@ std::uint32_t decodeLong(const HuffmanLookup& table, std::uint32_t next16) {
   return 0;
 }
 
+// The `size` extra bits that follow a code, as the signed value they stand
+// for (0 for none).
+std::int32_t readValue(BitReader& reader, int size) {
+  if (size == 0) return 0;
+  const auto extra = std::int32_t(reader.peek(size));
+  reader.take(size);
+  return extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
+}
+
+// The next code of a table whose `lookup` holds the DC form (length and
+// symbol): its symbol, or -1 for a bad code. Takes the code's bits.
+int readSymbol(BitReader& reader, const HuffmanLookup& table, const std::array<std::uint16_t, 1 << kLookBits>& lookup) {
+  reader.refill();
+  std::uint32_t entry = lookup[reader.peek(kLookBits)];
+  if (entry == 0) entry = decodeLong(table, reader.peek(16));
+  if (entry == 0) return -1;
+  reader.take(int(entry >> 8));
+  return int(entry & 0xFF);
+}
+
 // The next DC difference (false for a bad code).
 bool readDcDifference(BitReader& reader, const HuffmanLookup& table, std::int32_t& difference) {
-  reader.refill();
-  std::uint32_t entry = table.fast[reader.peek(kLookBits)];
-  if (entry == 0) entry = decodeLong(table, reader.peek(16));
-  if (entry == 0) return false;
-  reader.take(int(entry >> 8));
-  const int size = int(entry & 15);
-  difference = 0;
-  if (size > 0) {
-    const auto extra = std::int32_t(reader.peek(size));
-    reader.take(size);
-    difference = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
-  }
+  const int size = readSymbol(reader, table, table.fast);
+  if (size < 0) return false;
+  difference = readValue(reader, size);
   return true;
 }
 
@@ -204,6 +225,61 @@ bool skipAcTerms(BitReader& reader, const HuffmanLookup& table) {
     }
     reader.take(int(entry >> 8));
     k += int(entry & 0xFF);
+  }
+  return true;
+}
+
+// Zigzag position -> natural position (row * 8 + column) of the block's
+// terms, and past the end 63, where libjpeg puts a term that a damaged run
+// takes beyond the block.
+constexpr std::array<std::uint8_t, 80> naturalOrder() {
+  std::array<std::uint8_t, 80> order{};
+  int k = 0;
+  for (int diagonal = 0; diagonal < 15; ++diagonal) {
+    const int first = std::max(0, diagonal - 7), last = std::min(diagonal, 7);
+    for (int i = first; i <= last; ++i) {
+      // Odd diagonals run down to the left, even ones up to the right.
+      const int row = diagonal % 2 ? i : diagonal - i;
+      order[std::size_t(k++)] = std::uint8_t(row * 8 + diagonal - row);
+    }
+  }
+  for (; k < 80; ++k) order[std::size_t(k)] = 63;
+  return order;
+}
+
+// The slot among the 2 x 2 transform's 25 terms of each zigzag position, and
+// 25 (a slot nothing reads) for the terms it does not read.
+constexpr std::array<std::uint8_t, 80> reducedSlots() {
+  std::array<int, 8> line{};
+  line.fill(-1);
+  for (std::size_t i = 0; i < kIdct2x2Lines.size(); ++i) line[std::size_t(kIdct2x2Lines[i])] = int(i);
+  std::array<std::uint8_t, 80> slots{};
+  const auto order = naturalOrder();
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    const int row = line[order[k] / 8], column = line[order[k] % 8];
+    slots[k] = std::uint8_t(row < 0 || column < 0 ? 25 : row * 5 + column);
+  }
+  return slots;
+}
+
+constexpr std::array<std::uint8_t, 80> kReducedSlots = reducedSlots();
+
+// A block's AC terms that the 2 x 2 transform reads into `terms` (zero for
+// those the data leaves out), the rest skipped; false for a bad code. Like
+// libjpeg, a run past the last term puts its term at the last.
+bool readReducedTerms(BitReader& reader, const HuffmanLookup& table, std::array<std::int32_t, 26>& terms) {
+  for (int k = 1; k < 64;) {
+    const int symbol = readSymbol(reader, table, table.symbolFast);
+    if (symbol < 0) return false;
+    const int size = symbol & 15, run = symbol >> 4;
+    if (size == 0) {
+      if (run != 15) break;
+      k += 16;
+      continue;
+    }
+    k += run;
+    terms[kReducedSlots[std::size_t(k)]] = readValue(reader, size);
+    ++k;
   }
   return true;
 }
@@ -227,23 +303,67 @@ struct ComponentState {
   const HuffmanLookup* dc;
   const HuffmanLookup* ac;
   std::vector<std::uint8_t>* plane;
+  // For a block side of 2: the quantisers of the transform's terms, and
+  // the terms of the block being read (one slot more for those it skips).
+  std::array<std::uint16_t, 25> reducedQuantisers{};
+  std::array<std::int32_t, 26> terms{};
   std::int32_t prediction = 0;
 };
 
-// One MCU's blocks, the means of those within the picture stored.
+std::array<std::uint16_t, 25> reducedQuantisers(const JpegDcComponent& c) {
+  std::array<std::uint16_t, 25> out{};
+  for (std::size_t r = 0; r < 5; ++r) {
+    for (std::size_t col = 0; col < 5; ++col) {
+      out[5 * r + col] = c.quantisers[std::size_t(kIdct2x2Lines[r] * 8 + kIdct2x2Lines[col])];
+    }
+  }
+  return out;
+}
+
+// The 2 x 2 samples of the block at (x, y) from the state's terms, its DC
+// term `dc`: libjpeg keeps each term to 16 bits, and the product with its
+// quantiser too.
+void storeReduced(ComponentState& state, std::int32_t dc, int x, int y) {
+  state.terms[0] = dc;
+  Idct2x2Terms dequantised{};
+  for (std::size_t i = 0; i < dequantised.size(); ++i) {
+    dequantised[i] = std::int16_t(std::uint16_t(std::uint32_t(state.terms[i]) * state.reducedQuantisers[i]));
+  }
+  const std::array<std::uint8_t, 4> samples = jpegIdct2x2(dequantised);
+  const std::size_t width = 2 * std::size_t(state.component->widthInBlocks);
+  std::uint8_t* top = state.plane->data() + 2 * std::size_t(y) * width + 2 * std::size_t(x);
+  std::memcpy(top, samples.data(), 2);
+  std::memcpy(top + width, samples.data() + 2, 2);
+}
+
+// One block of a component, stored when it is within the picture.
+bool decodeBlock(BitReader& reader, ComponentState& state, int x, int y) {
+  const JpegDcComponent& c = *state.component;
+  std::int32_t difference = 0;
+  if (!readDcDifference(reader, *state.dc, difference)) return false;
+  state.prediction = std::int32_t(std::uint32_t(state.prediction) + std::uint32_t(difference));
+  const bool inside = x < c.widthInBlocks && y < c.heightInBlocks;
+  if (c.blockSide == 1) {
+    if (!skipAcTerms(reader, *state.ac)) return false;
+    if (inside) {
+      (*state.plane)[std::size_t(y) * std::size_t(c.widthInBlocks) + std::size_t(x)] =
+          blockMean(state.prediction, c.dcQuantiser);
+    }
+    return true;
+  }
+  state.terms.fill(0);
+  if (!readReducedTerms(reader, *state.ac, state.terms)) return false;
+  if (inside) storeReduced(state, state.prediction, x, y);
+  return true;
+}
+
+// One MCU's blocks.
 bool decodeMcu(BitReader& reader, std::vector<ComponentState>& states, int mcuX, int mcuY) {
   for (ComponentState& state : states) {
     const JpegDcComponent& c = *state.component;
     for (int by = 0; by < c.mcuBlocksHigh; ++by) {
       for (int bx = 0; bx < c.mcuBlocksWide; ++bx) {
-        std::int32_t difference = 0;
-        if (!readDcDifference(reader, *state.dc, difference) || !skipAcTerms(reader, *state.ac)) return false;
-        state.prediction = std::int32_t(std::uint32_t(state.prediction) + std::uint32_t(difference));
-        const int x = mcuX * c.mcuBlocksWide + bx, y = mcuY * c.mcuBlocksHigh + by;
-        if (x < c.widthInBlocks && y < c.heightInBlocks) {
-          (*state.plane)[std::size_t(y) * std::size_t(c.widthInBlocks) + std::size_t(x)] =
-              blockMean(state.prediction, c.dcQuantiser);
-        }
+        if (!decodeBlock(reader, state, mcuX * c.mcuBlocksWide + bx, mcuY * c.mcuBlocksHigh + by)) return false;
       }
     }
   }
@@ -278,6 +398,7 @@ bool validLayout(const JpegDcScanLayout& layout) {
   for (const JpegDcComponent& c : layout.components) {
     if (c.mcuBlocksWide < 1 || c.mcuBlocksWide > 4 || c.mcuBlocksHigh < 1 || c.mcuBlocksHigh > 4 ||
         c.widthInBlocks <= 0 || c.heightInBlocks <= 0 || c.dcQuantiser < 0 || c.dcQuantiser > 32767 ||
+        (c.blockSide != 1 && c.blockSide != 2) ||
         c.dcCodes == nullptr || c.acCodes == nullptr ||
         std::int64_t(c.widthInBlocks) > std::int64_t(layout.mcusWide) * c.mcuBlocksWide ||
         std::int64_t(c.heightInBlocks) > std::int64_t(layout.mcusHigh) * c.mcuBlocksHigh) {
@@ -302,8 +423,9 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decodeJpegDcScan(const Jpe
       if (!buildLookup(*c.dcCodes, true, tables[2 * i]) || !buildLookup(*c.acCodes, false, tables[2 * i + 1])) {
         return std::nullopt;
       }
-      planes[i].resize(std::size_t(c.widthInBlocks) * std::size_t(c.heightInBlocks));
-      states.push_back(ComponentState{&c, &tables[2 * i], &tables[2 * i + 1], &planes[i]});
+      planes[i].resize(std::size_t(c.widthInBlocks) * std::size_t(c.heightInBlocks) * std::size_t(c.blockSide) *
+                       std::size_t(c.blockSide));
+      states.push_back(ComponentState{&c, &tables[2 * i], &tables[2 * i + 1], &planes[i], reducedQuantisers(c)});
     }
     BitReader reader(data.data(), data.data() + data.size());
     if (!decodeMcus(reader, layout, states)) return std::nullopt;

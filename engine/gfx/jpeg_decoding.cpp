@@ -347,11 +347,8 @@ std::optional<std::string> allocateBuffers(const jpeg_decompress_struct& cinfo, 
 
 // Whether the decode (started, at the scale it takes) is the DC-only
 // decode's: at 1/8, baseline Huffman-coded 8-bit samples in one scan, grey
-// or YCbCr whose chroma is at the luma's resolution or half of it one way.
-// Chroma of half the width and the height both (4:2:0) stays libjpeg's: at
-// 1/8 it decodes that chroma's 2 x 2 lowest frequencies, detail the means
-// of its blocks spread out lack (a picture drawn from them and shadowed
-// moved by 1.3 levels a pixel on average where libjpeg's moves by under 1).
+// or YCbCr whose chroma is at the luma's resolution or half of it one way
+// or both.
 bool takesDcOnly(const jpeg_decompress_struct& cinfo) {
   if (cinfo.scale_num != 1 || cinfo.scale_denom != 8 || cinfo.progressive_mode || cinfo.arith_code ||
       cinfo.data_precision != 8 || cinfo.comps_in_scan != cinfo.num_components || cinfo.Ss != 0 ||
@@ -367,9 +364,16 @@ bool takesDcOnly(const jpeg_decompress_struct& cinfo) {
     for (const int factor : {c.h_samp_factor, c.v_samp_factor}) {
       if (factor < 1 || factor > 2) return false;
     }
-    if (c.h_samp_factor < luma.h_samp_factor && c.v_samp_factor < luma.v_samp_factor) return false;
   }
   return true;
+}
+
+// Chroma of half the luma's width and height decodes at 1/8 through
+// libjpeg's 2 x 2 reduced transform of its lowest terms (it scales the
+// transform up where the sampling divides by 2 both ways, and its 1/8 does
+// not upsample), any other component as its blocks' means.
+int blockSideOf(const jpeg_decompress_struct& cinfo, const jpeg_component_info& c) {
+  return c.h_samp_factor * 2 == cinfo.max_h_samp_factor && c.v_samp_factor * 2 == cinfo.max_v_samp_factor ? 2 : 1;
 }
 
 void copyCodes(const JHUFF_TBL& table, JpegHuffmanCodes& codes) {
@@ -396,11 +400,28 @@ bool dcOnlyLayout(const jpeg_decompress_struct& cinfo, DcOnlyDecode& dc) {
     JpegHuffmanCodes& acCodes = dc.codes[std::size_t(2 * i + 1)];
     copyCodes(*dcTable, dcCodes);
     copyCodes(*acTable, acCodes);
-    layout.components.push_back(JpegDcComponent{c.MCU_width, c.MCU_height, int(c.width_in_blocks),
-                                                int(c.height_in_blocks), int(c.quant_table->quantval[0]),
-                                                &dcCodes, &acCodes});
+    JpegDcComponent component{c.MCU_width, c.MCU_height, int(c.width_in_blocks), int(c.height_in_blocks),
+                              int(c.quant_table->quantval[0]), &dcCodes, &acCodes};
+    component.blockSide = blockSideOf(cinfo, c);
+    std::copy_n(c.quant_table->quantval, DCTSIZE2, component.quantisers.begin());
+    layout.components.push_back(component);
   }
   return true;
+}
+
+// A component's samples as a plane of the picture's size: those of blocks
+// of 2 x 2 samples reach a sample further where the picture's side is not a
+// multiple of 16 (libjpeg's decode leaves them out).
+JpegDcPlane pictureSizedPlane(std::vector<std::uint8_t> samples, int width, int height, int pictureWidth,
+                              int pictureHeight) {
+  if (width <= pictureWidth && height <= pictureHeight) return JpegDcPlane{std::move(samples), width, height};
+  const int keptWidth = std::min(width, pictureWidth), keptHeight = std::min(height, pictureHeight);
+  for (int y = 0; y < keptHeight; ++y) {
+    std::memmove(samples.data() + std::size_t(y) * std::size_t(keptWidth),
+                 samples.data() + std::size_t(y) * std::size_t(width), std::size_t(keptWidth));
+  }
+  samples.resize(std::size_t(keptWidth) * std::size_t(keptHeight));
+  return JpegDcPlane{std::move(samples), keptWidth, keptHeight};
 }
 
 // The DC-only decode of the scan libjpeg is at, into `dc`, when its planes
@@ -410,7 +431,8 @@ bool decodeDcOnly(const jpeg_decompress_struct& cinfo, std::uint64_t room, DcOnl
   if (!dcOnlyLayout(cinfo, dc)) return false;
   std::uint64_t planeBytes = std::uint64_t(cinfo.output_width) * 2 + 2;
   for (const JpegDcComponent& c : dc.layout.components) {
-    planeBytes += std::uint64_t(c.widthInBlocks) * std::uint64_t(c.heightInBlocks);
+    planeBytes += std::uint64_t(c.widthInBlocks) * std::uint64_t(c.heightInBlocks) * std::uint64_t(c.blockSide) *
+                  std::uint64_t(c.blockSide);
   }
   if (planeBytes > room) return false;
   const std::span<const std::uint8_t> data(cinfo.src->next_input_byte, cinfo.src->bytes_in_buffer);
@@ -421,8 +443,10 @@ bool decodeDcOnly(const jpeg_decompress_struct& cinfo, std::uint64_t room, DcOnl
     dc.picture.planes.resize(planes->size());
     for (int i = 0; i < cinfo.comps_in_scan; ++i) {
       const jpeg_component_info& c = *cinfo.cur_comp_info[i];
+      const int side = dc.layout.components[std::size_t(i)].blockSide;
       dc.picture.planes[std::size_t(c.component_index)] =
-          JpegDcPlane{std::move((*planes)[std::size_t(i)]), int(c.width_in_blocks), int(c.height_in_blocks)};
+          pictureSizedPlane(std::move((*planes)[std::size_t(i)]), int(c.width_in_blocks) * side,
+                            int(c.height_in_blocks) * side, dc.picture.width, dc.picture.height);
     }
     dc.scratch.resize(std::size_t(cinfo.output_width) * 2 + 2);
   } catch (const std::bad_alloc&) {

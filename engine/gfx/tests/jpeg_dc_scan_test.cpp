@@ -135,14 +135,19 @@ std::string describe(const FileCase& c) {
          " restart " + std::to_string(c.restartInterval);
 }
 
-TEST(JpegDcScanTest, GreyAndFullChromaMatchLibjpegExactly) {
-  // Each pixel of these is one block's mean in libjpeg's decode too, and the
-  // colour conversion is libjpeg's arithmetic.
+TEST(JpegDcScanTest, GreyFullAndQuarteredChromaMatchLibjpegExactly) {
+  // Each pixel of grey and full chroma is one block's mean in libjpeg's
+  // decode too; chroma of half the width and height both is its 2 x 2
+  // reduced transform of each block, which the decode runs on the same
+  // terms (sides that are not multiples of 16 leave out a row or column of
+  // them); the colour conversion is libjpeg's arithmetic.
   std::mt19937 random(20261231);
   const FileCase cases[] = {
-      {37, 53, 1, 1, 1, 90, 0},  {100, 67, 1, 2, 2, 50, 3}, {131, 29, 1, 1, 2, 100, 1},
-      {64, 64, 1, 1, 1, 10, 7},  {45, 77, 3, 1, 1, 95, 0},  {90, 41, 3, 1, 1, 40, 5},
-      {9, 130, 3, 1, 1, 75, 2},
+      {37, 53, 1, 1, 1, 90, 0},   {100, 67, 1, 2, 2, 50, 3},  {131, 29, 1, 1, 2, 100, 1},
+      {64, 64, 1, 1, 1, 10, 7},   {45, 77, 3, 1, 1, 95, 0},   {90, 41, 3, 1, 1, 40, 5},
+      {9, 130, 3, 1, 1, 75, 2},   {267, 145, 3, 2, 2, 90, 0}, {230, 197, 3, 2, 2, 75, 2},
+      {33, 250, 3, 2, 2, 30, 1},  {160, 96, 3, 2, 2, 100, 4}, {17, 9, 3, 2, 2, 60, 0},
+      {8, 8, 3, 2, 2, 85, 1},     {121, 119, 3, 2, 2, 5, 7},
   };
   for (const FileCase& c : cases) {
     const Bytes file = writeFile(c, random);
@@ -156,25 +161,22 @@ TEST(JpegDcScanTest, GreyAndFullChromaMatchLibjpegExactly) {
   }
 }
 
-TEST(JpegDcScanTest, SubsampledChromaIsNearLibjpegs) {
-  // At 1/8 libjpeg decodes chroma of half the luma's width or height as
-  // block means that it repeats; the DC-only decode spreads them with the
-  // triangle filter. (Chroma of half the width and the height both is
-  // libjpeg's 2 x 2 inverse transform of its lowest terms, and the files
-  // decode through libjpeg: those cases are exact.) The luma is the same, so only the colour of each pixel moves,
+TEST(JpegDcScanTest, ChromaHalvedOneWayIsNearLibjpegs) {
+  // At 1/8 libjpeg decodes chroma of half the luma's width or height (not
+  // both: GreyFullAndQuarteredChromaMatchLibjpegExactly) as block means
+  // that it repeats; the DC-only decode spreads them with the triangle
+  // filter. The luma is the same, so only the colour of each pixel moves,
   // by what the chroma varies between neighbouring blocks: on these smooth
   // pictures (waves of up to 60 levels a channel, cycles of 125 pixels or
   // more, noise of 6) the differences seen were at most 20 levels, and 3.6
-  // on average for a file, the most where libjpeg repeats the means (chroma
-  // of half the width or height alone). Flatter pictures (cycles of 300
-  // pixels) gave at most 9 and 1.8.
+  // on average for a file. Flatter pictures (cycles of 300 pixels) gave at
+  // most 9 and 1.8.
   constexpr int kMaxDifference = 26;
   constexpr double kMaxMeanDifference = 4.5;
   std::mt19937 random(7);
   const FileCase cases[] = {
-      {267, 145, 3, 2, 2, 90, 0}, {230, 197, 3, 2, 2, 75, 2}, {33, 250, 3, 2, 2, 30, 1},
-      {199, 159, 3, 2, 1, 85, 4}, {17, 9, 3, 2, 1, 60, 0},    {181, 223, 3, 1, 2, 95, 3},
-      {8, 200, 3, 1, 2, 50, 0},
+      {199, 159, 3, 2, 1, 85, 4}, {17, 9, 3, 2, 1, 60, 0}, {181, 223, 3, 1, 2, 95, 3},
+      {8, 200, 3, 1, 2, 50, 0},   {64, 48, 3, 2, 1, 100, 1},
   };
   int worst = 0;
   double worstMean = 0;
@@ -197,8 +199,9 @@ TEST(JpegDcScanTest, SubsampledChromaIsNearLibjpegs) {
 
 TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
   // A 4:2:2 file's 1/8 decode is libjpeg's to the byte only when libjpeg
-  // made it (SubsampledChromaIsNearLibjpegs): progressive files and colour
-  // spaces other than YCbCr go its way; the baseline twin does not.
+  // made it (ChromaHalvedOneWayIsNearLibjpegs): progressive files, colour
+  // spaces other than YCbCr and luma of four times the chroma's width go
+  // its way; the baseline twin does not.
   std::mt19937 random(11);
   const FileCase twin{120, 88, 3, 2, 1, 80, 0};
   std::mt19937 again = random;
@@ -210,8 +213,8 @@ TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
   const Bytes rgb = testing::libjpegFile(
       40, 24, 3, [&](int y) { return samples.data() + std::size_t(y) * 40 * 3; },
       [](jpeg_compress_struct& cinfo) { jpeg_set_colorspace(&cinfo, JCS_RGB); });
-  const Bytes quartered = writeFile({120, 88, 3, 2, 2, 80, 0}, random);
-  for (const Bytes* file : {&stepped, &rgb, &quartered}) {
+  const Bytes wide = writeFile({120, 88, 3, 4, 1, 80, 0}, random);
+  for (const Bytes* file : {&stepped, &rgb, &wide}) {
     auto ours = engineEighth(*file);
     ASSERT_TRUE(ours.has_value()) << ours.error();
     EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(*file).bgra);
@@ -234,50 +237,62 @@ std::pair<std::size_t, std::size_t> scanOf(const Bytes& file) {
 
 TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
   // A picture where libjpeg (here its decode at full size, which reads the
-  // same codes) gives one, else its error.
+  // same codes) gives one, else its error; where the file's 1/8 decode is
+  // libjpeg's to the byte (not chroma halved one way), the same picture.
   std::mt19937 random(5);
   const Bytes colour = writeFile({70, 50, 3, 2, 1, 85, 2}, random);
   const Bytes grey = writeFile({70, 50, 1, 1, 1, 85, 3}, random);
-  std::vector<std::pair<std::string, Bytes>> damaged;
-  for (const Bytes* base : {&colour, &grey}) {
+  const Bytes quartered = writeFile({75, 45, 3, 2, 2, 95, 1}, random);
+  struct Damaged {
+    std::string what;
+    Bytes file;
+    bool exact;
+  };
+  std::vector<Damaged> damaged;
+  for (const Bytes* base : {&colour, &grey, &quartered}) {
+    const auto add = [&](std::string what, Bytes file) {
+      damaged.push_back({std::move(what), std::move(file), base != &colour});
+    };
     const auto [begin, end] = scanOf(*base);
     ASSERT_GT(end, begin);
     const auto cut = [&](std::size_t at) { return Bytes(base->begin(), base->begin() + std::ptrdiff_t(at)); };
-    damaged.emplace_back("cut in the scan", cut((begin + end) / 2));
-    damaged.emplace_back("cut after the first byte of the scan", cut(begin + 1));
-    damaged.emplace_back("without its end marker", cut(end));
+    add("cut in the scan", cut((begin + end) / 2));
+    add("cut after the first byte of the scan", cut(begin + 1));
+    add("without its end marker", cut(end));
     Bytes ones = *base;
     for (std::size_t i = (begin + end) / 2; i < (begin + end) / 2 + 8; i += 2) ones[i] = 0xFF, ones[i + 1] = 0x00;
-    damaged.emplace_back("a run of one bits", ones);
+    add("a run of one bits", ones);
     std::size_t restart = begin;
     while (restart + 1 < end && !(((*base)[restart] == 0xFF) && ((*base)[restart + 1] & 0xF8) == 0xD0)) ++restart;
     ASSERT_LT(restart + 1, end) << "the file has restart markers";
     Bytes wrong = *base;
     wrong[restart + 1] = 0xD3;
-    damaged.emplace_back("a restart marker out of turn", wrong);
+    add("a restart marker out of turn", wrong);
     Bytes missing = *base;
     missing.erase(missing.begin() + std::ptrdiff_t(restart), missing.begin() + std::ptrdiff_t(restart) + 2);
-    damaged.emplace_back("a restart marker left out", missing);
+    add("a restart marker left out", missing);
     Bytes padded = *base;
     padded.insert(padded.begin() + std::ptrdiff_t(end), {0x12, 0x34, 0x56});
-    damaged.emplace_back("bytes before the end marker", padded);
+    add("bytes before the end marker", padded);
     Bytes trailing = *base;
     trailing.insert(trailing.begin() + std::ptrdiff_t(end), {0xFF, 0xDA, 0x00, 0x02});
-    damaged.emplace_back("a second scan header", trailing);
+    add("a second scan header", trailing);
     for (int i = 0; i < 12; ++i) {
       Bytes flipped = *base;
       std::uniform_int_distribution<std::size_t> at(begin, end - 1);
       flipped[at(random)] ^= std::uint8_t(1 << (i % 8));
-      damaged.emplace_back("a flipped bit " + std::to_string(i), flipped);
+      add("a flipped bit " + std::to_string(i), flipped);
     }
   }
   int pictures = 0;
-  for (const auto& [what, file] : damaged) {
+  for (const auto& [what, file, exact] : damaged) {
     auto reduced = engineEighth(file);
     auto full = decodeJpeg(file, DecodeLimits{});
     ASSERT_EQ(reduced.has_value(), full.has_value()) << what << ": " << (reduced ? full.error() : reduced.error());
     if (!full) {
       EXPECT_EQ(reduced.error(), full.error()) << what;
+    } else if (exact) {
+      EXPECT_TRUE(pictureOf(*reduced).bgra == libjpegEighth(file).bgra) << what;
     }
     pictures += full.has_value();
   }
@@ -285,10 +300,104 @@ TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
   EXPECT_LT(pictures, int(damaged.size()) - 6) << "and some it refuses";
 }
 
-// A grey file of `width` x `height` whose blocks hold seeded random terms
-// (DC from -1023 to 1023, a few AC ones), written as coefficients with a
-// DC quantiser of `dcQuantiser`.
-Bytes coefficientFile(int width, int height, unsigned dcQuantiser, std::mt19937& random) {
+// Bits into a JPEG's entropy-coded data, a 0 byte after each 0xFF.
+struct ScanWriter {
+  Bytes bytes;
+  std::uint32_t held = 0;
+  int count = 0;
+  void put(std::uint32_t bits, int length) {
+    for (int i = length - 1; i >= 0; --i) {
+      held = held << 1 | ((bits >> i) & 1);
+      if (++count == 8) flush();
+    }
+  }
+  void flush() {
+    bytes.push_back(std::uint8_t(held));
+    if (held == 0xFF) bytes.push_back(0);
+    held = 0;
+    count = 0;
+  }
+  // The last byte filled with 1 bits.
+  void pad() {
+    if (count > 0) put(0xFF, 8 - count);
+  }
+};
+
+void putSegment(Bytes& file, std::uint8_t marker, const Bytes& body) {
+  file.insert(file.end(), {0xFF, marker, std::uint8_t((body.size() + 2) >> 8), std::uint8_t(body.size() + 2)});
+  file.insert(file.end(), body.begin(), body.end());
+}
+
+// A 16 x 16 YCbCr file of one MCU (chroma at half the luma's width and
+// height) with tables of its own: DC sizes 0 to 11 as 4-bit codes, the AC
+// symbols 0x00, 0xF0, 0xF5, 0x01 and 0xE5 as 3-bit ones. The luma blocks and Cr
+// are flat; Cb's AC terms are `cbAc`, symbols each with the extra bits of
+// its value (given as {symbol, bits}).
+Bytes handMadeQuarteredFile(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& cbAc) {
+  Bytes file{0xFF, 0xD8};
+  Bytes quantisers{0x00};
+  for (int i = 0; i < DCTSIZE2; ++i) quantisers.push_back(std::uint8_t(8 + i));
+  putSegment(file, 0xDB, quantisers);
+  putSegment(file, 0xC0, {8, 0, 16, 0, 16, 3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
+  Bytes dcTable{0x00, 0, 0, 0, 12};
+  dcTable.resize(1 + 16);
+  for (std::uint8_t size = 0; size < 12; ++size) dcTable.push_back(size);
+  putSegment(file, 0xC4, dcTable);
+  const std::uint8_t acSymbols[] = {0x00, 0xF0, 0xF5, 0x01, 0xE5};
+  Bytes acTable{0x10, 0, 0, 5};
+  acTable.resize(1 + 16);
+  acTable.insert(acTable.end(), std::begin(acSymbols), std::end(acSymbols));
+  putSegment(file, 0xC4, acTable);
+  putSegment(file, 0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0});
+  const auto acCode = [&](std::uint8_t symbol) {
+    return std::uint32_t(std::find(std::begin(acSymbols), std::end(acSymbols), symbol) - std::begin(acSymbols));
+  };
+  ScanWriter scan;
+  const auto flatBlock = [&](std::uint32_t dcSize, std::uint32_t dcBits) {
+    scan.put(dcSize, 4);
+    scan.put(dcBits, int(dcSize));
+    scan.put(acCode(0x00), 3);
+  };
+  for (int i = 0; i < 4; ++i) flatBlock(i == 0 ? 3 : 0, 5);
+  scan.put(2, 4);
+  scan.put(3, 2);
+  for (const auto& [symbol, bits] : cbAc) {
+    scan.put(acCode(symbol), 3);
+    scan.put(bits, symbol & 15);
+  }
+  flatBlock(3, 2);
+  scan.pad();
+  file.insert(file.end(), scan.bytes.begin(), scan.bytes.end());
+  file.insert(file.end(), {0xFF, 0xD9});
+  return file;
+}
+
+TEST(JpegDcScanTest, ARunPastTheLastTermPutsItsTermLastAsLibjpegDoes) {
+  // Three runs of 16 zeros reach term 49; a run of 15 more goes past the
+  // block's 63, where libjpeg stores the term as the last one (which its
+  // 2 x 2 transform reads) and ends the block. The same with the term
+  // reached properly, and a block ended before its last term, are the
+  // cases around it.
+  using Terms = std::vector<std::pair<std::uint8_t, std::uint32_t>>;
+  const std::pair<std::string, Terms> cases[] = {
+      {"a run past the end", {{0xF0, 0}, {0xF0, 0}, {0xF0, 0}, {0xF5, 31}}},
+      {"the last term", {{0xF0, 0}, {0xF0, 0}, {0xF0, 0}, {0xE5, 9}}},
+      {"an early end", {{0x01, 0}, {0xF5, 17}, {0x00, 0}}},
+  };
+  for (const auto& [what, terms] : cases) {
+    const Bytes file = handMadeQuarteredFile(terms);
+    auto ours = engineEighth(file);
+    ASSERT_TRUE(ours.has_value()) << what << ": " << ours.error();
+    EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(file).bgra) << what;
+  }
+}
+
+// A file of `width` x `height` whose blocks hold seeded random terms (DC
+// from -1023 to 1023, a few AC ones from -acRange to acRange), written as
+// coefficients with seeded random quantisers, that of the DC terms
+// `dcQuantiser`: grey, or with `quartered` YCbCr whose chroma has half the
+// luma's width and height.
+Bytes coefficientFile(int width, int height, unsigned dcQuantiser, bool quartered, int acRange, std::mt19937& random) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -298,26 +407,43 @@ Bytes coefficientFile(int width, int height, unsigned dcQuantiser, std::mt19937&
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
+  cinfo.input_components = quartered ? 3 : 1;
+  cinfo.in_color_space = quartered ? JCS_YCbCr : JCS_GRAYSCALE;
   jpeg_set_defaults(&cinfo);
-  unsigned table[DCTSIZE2];
+  const int tables = quartered ? 2 : 1;
   std::uniform_int_distribution<unsigned> quantiser(1, 255);
-  for (unsigned& q : table) q = quantiser(random);
-  table[0] = dcQuantiser;
-  jpeg_add_quant_table(&cinfo, 0, table, 100, TRUE);
-  const JDIMENSION blocksWide = (cinfo.image_width + 7) / 8, blocksHigh = (cinfo.image_height + 7) / 8;
-  jvirt_barray_ptr arrays[1] = {(*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                                   TRUE, blocksWide, blocksHigh, 1)};
-  jpeg_write_coefficients(&cinfo, arrays);
-  std::uniform_int_distribution<int> dc(-1023, 1023), ac(-40, 40), position(1, DCTSIZE2 - 1);
-  for (JDIMENSION y = 0; y < blocksHigh; ++y) {
-    JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[0], y, 1, TRUE);
-    for (JDIMENSION x = 0; x < blocksWide; ++x) {
-      JCOEF* block = row[0][x];
-      std::fill(block, block + DCTSIZE2, JCOEF(0));
-      block[0] = JCOEF(dc(random));
-      for (int i = 0; i < 5; ++i) block[position(random)] = JCOEF(ac(random));
+  for (int t = 0; t < tables; ++t) {
+    unsigned table[DCTSIZE2];
+    for (unsigned& q : table) q = quantiser(random);
+    table[0] = dcQuantiser;
+    jpeg_add_quant_table(&cinfo, t, table, 100, TRUE);
+  }
+  const int lumaSide = quartered ? 2 : 1;
+  cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = lumaSide;
+  std::vector<jvirt_barray_ptr> arrays;
+  std::vector<std::pair<JDIMENSION, JDIMENSION>> blocks;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    // Whole MCUs of blocks, as the coefficient writer reads them.
+    const int factor = c == 0 ? lumaSide : 1;
+    const JDIMENSION mcuSide = JDIMENSION(8 * lumaSide);
+    const JDIMENSION wide = (cinfo.image_width + mcuSide - 1) / mcuSide * JDIMENSION(factor);
+    const JDIMENSION high = (cinfo.image_height + mcuSide - 1) / mcuSide * JDIMENSION(factor);
+    blocks.emplace_back(wide, high);
+    arrays.push_back((*cinfo.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, TRUE, wide,
+                                                       high, JDIMENSION(factor)));
+  }
+  jpeg_write_coefficients(&cinfo, arrays.data());
+  std::uniform_int_distribution<int> dc(-1023, 1023), ac(-acRange, acRange), position(1, DCTSIZE2 - 1);
+  for (std::size_t c = 0; c < arrays.size(); ++c) {
+    for (JDIMENSION y = 0; y < blocks[c].second; ++y) {
+      JBLOCKARRAY row =
+          (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], y, 1, TRUE);
+      for (JDIMENSION x = 0; x < blocks[c].first; ++x) {
+        JCOEF* block = row[0][x];
+        std::fill(block, block + DCTSIZE2, JCOEF(0));
+        block[0] = JCOEF(dc(random));
+        for (int i = 0; i < 5; ++i) block[position(random)] = JCOEF(ac(random));
+      }
     }
   }
   jpeg_finish_compress(&cinfo);
@@ -327,16 +453,27 @@ Bytes coefficientFile(int width, int height, unsigned dcQuantiser, std::mt19937&
   return bytes;
 }
 
-TEST(JpegDcScanTest, BlockMeansBeyondTheSampleRangeAreLibjpegs) {
+TEST(JpegDcScanTest, TermsBeyondTheSampleRangeDecodeAsLibjpegs) {
   // Terms no picture's samples give (a mean of up to some 32,000 levels
-  // either side): libjpeg clamps the means it can get from 8-bit samples
-  // and wraps the others around; the DC-only decode gives the same bytes.
+  // either side, products with their quantisers past 16 bits): libjpeg
+  // clamps the means it can get from 8-bit samples and wraps the others
+  // around, and its 2 x 2 transform keeps each product and its first
+  // pass's odd terms to 16 bits, wraps in 32 and clamps; the decode gives
+  // the same bytes.
+  struct Case {
+    unsigned dcQuantiser;
+    bool quartered;
+    int acRange;
+  };
+  const Case cases[] = {{1, false, 40}, {8, false, 40},  {37, false, 40},  {255, false, 40},
+                        {1, true, 40},  {8, true, 1023}, {37, true, 1023}, {255, true, 300}};
   std::mt19937 random(3);
-  for (const unsigned dcQuantiser : {1u, 8u, 37u, 255u}) {
-    const Bytes file = coefficientFile(93, 61, dcQuantiser, random);
+  for (const Case& c : cases) {
+    const Bytes file = coefficientFile(93, 61, c.dcQuantiser, c.quartered, c.acRange, random);
     auto ours = engineEighth(file);
     ASSERT_TRUE(ours.has_value()) << ours.error();
-    EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(file).bgra) << "DC quantiser " << dcQuantiser;
+    EXPECT_TRUE(pictureOf(*ours).bgra == libjpegEighth(file).bgra)
+        << "DC quantiser " << c.dcQuantiser << (c.quartered ? " quartered" : " grey") << " AC terms to " << c.acRange;
   }
 }
 
