@@ -33,6 +33,8 @@ std::shared_ptr<Image> Image::makeFromBitmap(Bitmap bitmap) {
   }
   std::shared_ptr<Image> image(new Image());
   image->info_ = n32;
+  image->encodedWidth_ = n32.width;
+  image->encodedHeight_ = n32.height;
   image->pixels_ = std::move(bitmap);
   std::call_once(image->decodeOnce_, [] {});
   image->decoded_ = true;
@@ -54,15 +56,19 @@ std::expected<std::shared_ptr<Image>, std::string> Image::makeFromEncoded(std::s
   auto plan = planDecode(bytes, limits);
   if (!plan) return std::unexpected(plan.error());
   ScaledSize size{plan->width, plan->height};
+  ScaledSize stored = size;
   const bool bySteps = plan->format == EncodedFormat::JPEG || plan->format == EncodedFormat::PNG;
-  if (limits.maxSide > 0 && !(limits.keepJpegScale && bySteps)) {
-    // A decoder that reduces by steps (JPEG, PNG) gives at least this size.
+  if (limits.maxSide > 0) {
     auto header = readEncodedInfo(bytes);
     if (!header) return std::unexpected(header.error());
-    size = fitWithin(header->width, header->height, limits.maxSide);
+    stored = ScaledSize{header->width, header->height};
+    // A decoder that reduces by steps (JPEG, PNG) gives at least this size.
+    if (!(limits.keepJpegScale && bySteps)) size = fitWithin(header->width, header->height, limits.maxSide);
   }
   std::shared_ptr<Image> image(new Image());
   image->info_ = ImageInfo::makeN32Premul(size.width, size.height);
+  image->encodedWidth_ = stored.width;
+  image->encodedHeight_ = stored.height;
   image->owner_ = std::move(owner);
   image->encoded_ = bytes;
   image->limits_ = limits;

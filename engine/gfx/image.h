@@ -49,6 +49,10 @@ class Image {
 
   int width() const { return info_.width; }
   int height() const { return info_.height; }
+  // The upright size of a lazy image's file, before any limit of its
+  // DecodeLimits::maxSide; the image's own size for one made from pixels.
+  int encodedWidth() const { return encodedWidth_; }
+  int encodedHeight() const { return encodedHeight_; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return owner_ != nullptr; }
@@ -92,6 +96,8 @@ class Image {
  private:
   Image();
   ImageInfo info_;
+  int encodedWidth_ = 0;
+  int encodedHeight_ = 0;
   // The encoded bytes of a lazy image and what keeps them alive.
   std::shared_ptr<const void> owner_;
   std::span<const std::uint8_t> encoded_;

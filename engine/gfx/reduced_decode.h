@@ -9,7 +9,8 @@
 namespace qor::gfx {
 
 // The DecodeLimits::maxSide of that step for a picture of `width` x
-// `height` (upright, its full decode) in `format` drawn at `drawnWidth` x
+// `height` (upright, as stored: Image::encodedWidth, the size the steps
+// divide, not one a size limit gave it) in `format` drawn at `drawnWidth` x
 // `drawnHeight`; 0 when no step keeps enough (the full decode) or the
 // format is neither JPEG (decoded at the DCT scale of the step) nor PNG
 // (decoded to the means of the step's blocks).

@@ -19,8 +19,10 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
   // reduced decode of a picture with alpha would come on top of that one.
   // A picture whose header says it is opaque has a full mask without it.
   if (picture->encodedFormat() != gfx::EncodedFormat::JPEG && !picture->encodedOpaque()) return full;
-  const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->width(), picture->height(), drawn.width,
-                                          drawn.height);
+  // The steps are those of the stored size, which the decoders scale: of
+  // a picture beyond the size limit, its limited size is not a step of it.
+  const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->encodedWidth(), picture->encodedHeight(),
+                                          drawn.width, drawn.height);
   if (side == 0) return full;
   if (const std::shared_ptr<RasterImage>& kept = full->reduced(); kept && kept->image() && full->reducedSide() >= side) {
     return kept;

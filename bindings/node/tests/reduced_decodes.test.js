@@ -80,7 +80,7 @@ function thumbnailPage(engine, uri, { shadow = false } = {}) {
   }
   const raw = (side) => settle(engine, engine.exportToBuffer(page, 'application/octet-stream',
     side ? { targetWidth: side, targetHeight: side, useTargetSize: true } : {}));
-  return { small: () => raw(0), large: () => raw(900) };
+  return { small: () => raw(0), large: () => raw(900), at: raw };
 }
 
 const meanDifference = (a, b) => {
@@ -144,4 +144,31 @@ test('a drop shadow under a picture drawn from a reduced decode is the shadow th
   }
   // Something is drawn there at all (not an empty page).
   assert.ok(fullSmall[at(90, 50) + 3] > 0, 'the shadow shows beside the picture');
+});
+
+test('a photo beyond the size limit drawn small decodes at the step of its stored size, drawing what the larger step draws', async (t) => {
+  // Limited to 520 (390 x 520 of the 768 x 1024, a step of 1.97 as 4096 is
+  // of a 48-megapixel photo's 8064). A 50 x 50 thumbnail (50 x 67 drawn)
+  // needs 100 x 134: a quarter of the stored size (192 x 256), whose first
+  // mipmap level the drawing samples, so the decode is the eighth itself;
+  // the limited size's steps took the quarter. An engine that drew the
+  // 100 x 100 thumbnail first holds the quarter and draws the 50 x 50 from
+  // it.
+  const uri = await turnedJpeg(cpuEngine(t));
+  const limited = () => {
+    const engine = cpuEngine(t);
+    engine.setSettingInt('maxImageSize', 520);
+    return engine;
+  };
+  const quarter = thumbnailPage(limited(), uri);
+  await quarter.at(100);
+  const fromQuarter = await quarter.at(50);
+  const fromEighth = await thumbnailPage(limited(), uri).at(50);
+  // Each pixel of the eighth is its block's mean where the quarter's level
+  // is the mean of its 2 x 2 samples (each the low terms of a quarter of
+  // the block), rounded twice: they differ by the rounding, and by the
+  // chroma's 2 x 2 transform against the quarter's 4 x 4 one halved (seen:
+  // 0.25 of a level on average, 2 at most).
+  const mean = meanDifference(fromEighth, fromQuarter);
+  assert.ok(mean <= 0.75, `mean difference ${mean.toFixed(3)} of 255`);
 });

@@ -71,6 +71,39 @@ TEST(ReducedDecodeTest, AReducedJpegKeepsItsScaleAndTheFullImageStays) {
   EXPECT_FALSE(Image::makeRasterCopy(p)->makeReduced(64));
 }
 
+TEST(ReducedDecodeTest, APictureBeyondTheSizeLimitStepsFromItsStoredSize) {
+  // 800 x 600 limited to 420 x 315: the steps of 420 (105, 210) are not
+  // the decoder's, which for 105 took 1/4, promoted to 1/8 unhalved (100 x
+  // 75) where 1/8 halved (50 x 37) is what the drawing samples. The stored
+  // size gives each drawn size the decode the picture gets within a limit.
+  std::vector<std::uint8_t> px(800 * 600 * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i % 4 == 3 ? 255 : (i * 7) % 251);
+  const Pixmap p(ImageInfo::make(800, 600, ColorType::RGBA8888, AlphaType::Opaque), px.data(), 800 * 4);
+  const auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(*encodeJpeg(p, 90));
+  auto limited = Image::makeFromEncoded(jpeg, DecodeLimits{.maxSide = 420});
+  auto whole = Image::makeFromEncoded(jpeg);
+  ASSERT_TRUE(limited.has_value() && whole.has_value());
+  EXPECT_EQ((*limited)->width(), 420);
+  EXPECT_EQ((*limited)->encodedWidth(), 800);
+  EXPECT_EQ((*limited)->encodedHeight(), 600);
+  EXPECT_EQ((*whole)->encodedWidth(), 800);
+  struct Case {
+    float drawnWidth, drawnHeight;
+    int side, reducedWidth;
+  };
+  for (const Case& c : {Case{40.0f, 30.0f, 100, 50}, Case{90.0f, 60.0f, 200, 100}, Case{100.0f, 75.0f, 400, 200}}) {
+    const Image& image = **limited;
+    const int side =
+        reducedDecodeSide(image.encodedFormat(), image.encodedWidth(), image.encodedHeight(), c.drawnWidth, c.drawnHeight);
+    EXPECT_EQ(side, c.side) << c.drawnWidth;
+    const auto reduced = image.makeReduced(side, true);
+    ASSERT_TRUE(reduced) << c.drawnWidth;
+    EXPECT_EQ(reduced->width(), c.reducedWidth) << c.drawnWidth;
+    EXPECT_EQ(reduced->encodedWidth(), 800);
+    EXPECT_EQ((*whole)->makeReduced(side, true)->width(), c.reducedWidth) << c.drawnWidth;
+  }
+}
+
 TEST(ReducedDecodeTest, AReducedPngKeepsItsBoxAndTheFullImageStays) {
   // 257 x 131 by blocks of 4 (65 x 33, the last ones partial), or of 8 when
   // halved (33 x 17); whether the header says it is opaque follows its

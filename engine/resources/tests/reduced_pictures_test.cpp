@@ -115,6 +115,25 @@ TEST(ReducedPicturesTest, ALargerDrawingDecodesAgainAtALargerScale) {
   EXPECT_EQ(full.image->getWidth(), 800.0f);
 }
 
+// A picture beyond the size limit (maxImageSize 420 for the 800 x 600
+// photo, a step of 1.9 as 4096 is of a 48-megapixel photo's 8064) decodes
+// for each drawn size what it decodes within the limit, at the steps of its
+// stored size.
+TEST(ReducedPicturesTest, APictureBeyondTheSizeLimitDecodesAsWithinIt) {
+  for (const DrawnSize drawn : {DrawnSize{40.0f, 30.0f}, DrawnSize{90.0f, 60.0f}, DrawnSize{100.0f, 75.0f}}) {
+    SCOPED_TRACE(drawn.width);
+    MediaServices within, beyond;
+    beyond.settings().maxImageSize = 420;
+    within.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
+    beyond.putReady("mem://photo.jpg", jpegPhoto(), types::MimeType::ImageJpeg);
+    const Drawn expected = drawAt(within, drawn), got = drawAt(beyond, drawn);
+    ASSERT_TRUE(expected.picture && got.picture);
+    EXPECT_LT(expected.width(), 420);
+    EXPECT_EQ(got.width(), expected.width());
+    EXPECT_EQ(got.picture->height(), expected.picture->height());
+  }
+}
+
 // Mipmaps of another kind than the 2 x 2 box's are made from the scale
 // itself, so the reduced decode keeps it.
 TEST(ReducedPicturesTest, OtherMipmapsKeepTheScaleTheyAreMadeFrom) {
