@@ -266,8 +266,10 @@ constexpr std::array<std::uint8_t, 80> kReducedSlots = reducedSlots();
 
 // A block's AC terms that the 2 x 2 transform reads into `terms` (zero for
 // those the data leaves out), the rest skipped; false for a bad code. Like
-// libjpeg, a run past the last term puts its term at the last.
-bool readReducedTerms(BitReader& reader, const HuffmanLookup& table, std::array<std::int32_t, 26>& terms) {
+// libjpeg, a run past the last term puts its term at the last. `read` tells
+// whether any of the transform's terms was there.
+bool readReducedTerms(BitReader& reader, const HuffmanLookup& table, std::array<std::int16_t, 26>& terms,
+                      bool& read) {
   for (int k = 1; k < 64;) {
     const int symbol = readSymbol(reader, table, table.symbolFast);
     if (symbol < 0) return false;
@@ -278,7 +280,10 @@ bool readReducedTerms(BitReader& reader, const HuffmanLookup& table, std::array<
       continue;
     }
     k += run;
-    terms[kReducedSlots[std::size_t(k)]] = readValue(reader, size);
+    const std::uint8_t slot = kReducedSlots[std::size_t(k)];
+    // (A value of at most 15 bits.)
+    terms[slot] = std::int16_t(readValue(reader, size));
+    read |= slot < 25;
     ++k;
   }
   return true;
@@ -306,7 +311,7 @@ struct ComponentState {
   // For a block side of 2: the quantisers of the transform's terms, and
   // the terms of the block being read (one slot more for those it skips).
   std::array<std::uint16_t, 25> reducedQuantisers{};
-  std::array<std::int32_t, 26> terms{};
+  std::array<std::int16_t, 26> terms{};
   std::int32_t prediction = 0;
 };
 
@@ -320,16 +325,23 @@ std::array<std::uint16_t, 25> reducedQuantisers(const JpegDcComponent& c) {
   return out;
 }
 
-// The 2 x 2 samples of the block at (x, y) from the state's terms, its DC
-// term `dc`: libjpeg keeps each term to 16 bits, and the product with its
-// quantiser too.
-void storeReduced(ComponentState& state, std::int32_t dc, int x, int y) {
-  state.terms[0] = dc;
-  Idct2x2Terms dequantised{};
-  for (std::size_t i = 0; i < dequantised.size(); ++i) {
-    dequantised[i] = std::int16_t(std::uint16_t(std::uint32_t(state.terms[i]) * state.reducedQuantisers[i]));
+// Term times quantiser as libjpeg keeps both: to 16 bits.
+std::int16_t dequantised(std::int32_t term, std::uint16_t quantiser) {
+  return std::int16_t(std::uint16_t(std::uint32_t(term) * quantiser));
+}
+
+// The 2 x 2 samples of the block at (x, y) from the state's terms (of
+// which those but its DC term `dc` are all 0 unless `anyAc`).
+void storeReduced(ComponentState& state, std::int32_t dc, bool anyAc, int x, int y) {
+  std::array<std::uint8_t, 4> samples{};
+  if (anyAc) {
+    state.terms[0] = std::int16_t(dc);
+    Idct2x2Terms terms{};
+    for (std::size_t i = 0; i < terms.size(); ++i) terms[i] = dequantised(state.terms[i], state.reducedQuantisers[i]);
+    samples = jpegIdct2x2(terms);
+  } else {
+    samples.fill(jpegIdct2x2Flat(dequantised(dc, state.reducedQuantisers[0])));
   }
-  const std::array<std::uint8_t, 4> samples = jpegIdct2x2(dequantised);
   const std::size_t width = 2 * std::size_t(state.component->widthInBlocks);
   std::uint8_t* top = state.plane->data() + 2 * std::size_t(y) * width + 2 * std::size_t(x);
   std::memcpy(top, samples.data(), 2);
@@ -351,9 +363,10 @@ bool decodeBlock(BitReader& reader, ComponentState& state, int x, int y) {
     }
     return true;
   }
-  state.terms.fill(0);
-  if (!readReducedTerms(reader, *state.ac, state.terms)) return false;
-  if (inside) storeReduced(state, state.prediction, x, y);
+  state.terms = {};
+  bool read = false;
+  if (!readReducedTerms(reader, *state.ac, state.terms, read)) return false;
+  if (inside) storeReduced(state, state.prediction, read, x, y);
   return true;
 }
 

@@ -47,4 +47,11 @@ std::array<std::uint8_t, 4> jpegIdct2x2(const Idct2x2Terms& terms) {
   return out;
 }
 
+std::uint8_t jpegIdct2x2Flat(std::int16_t dc) {
+  // The first pass gives 4 x dc (exactly) at the first column, 0 elsewhere.
+  const std::int32_t first = std::int32_t(dc) * 4;
+  const std::int32_t sample = wrap(std::int64_t(wrap(std::int64_t(std::uint32_t(first) << 15))) + (1 << 19)) >> 20;
+  return std::uint8_t(std::clamp(sample, -128, 127) + 128);
+}
+
 }  // namespace qor::gfx

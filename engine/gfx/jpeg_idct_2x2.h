@@ -22,4 +22,8 @@ using Idct2x2Terms = std::array<std::int16_t, 25>;
 // results clamped to a byte.
 std::array<std::uint8_t, 4> jpegIdct2x2(const Idct2x2Terms& terms);
 
+// The same for a block of its DC term alone (the dequantised `dc`; every
+// other term 0): one sample four times.
+std::uint8_t jpegIdct2x2Flat(std::int16_t dc);
+
 }  // namespace qor::gfx
