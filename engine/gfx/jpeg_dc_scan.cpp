@@ -15,6 +15,9 @@ namespace {
 constexpr int kLookBits = 9;
 // An AC symbol's advance past the end of the block: the end-of-block code.
 constexpr int kEndOfBlock = 64;
+// The window in which two short AC codes, each with its extra bits, are
+// skipped in one step.
+constexpr int kPairBits = 12;
 
 // A Huffman table ready for decoding. `fast` holds, for each kLookBits-bit
 // prefix that starts with a code that short, the bits to take and what the
@@ -28,6 +31,11 @@ struct HuffmanLookup {
   // For an AC table, the same prefixes' codes in the DC form: the length
   // and the symbol, for the terms that are read rather than skipped.
   std::array<std::uint16_t, 1 << kLookBits> symbolFast{};
+  // For an AC table, each kPairBits-bit prefix's first code or, when one
+  // more follows it wholly within the prefix and the first does not end the
+  // block, both: the bits to take and the advance, in the form of `fast`.
+  // 0 for a first code that does not fit the prefix.
+  std::array<std::uint16_t, 1 << kPairBits> pairs{};
   // For each length, the largest code of that length (-1 for none) and what
   // turns a code of that length into its symbol's index.
   std::array<std::int32_t, 17> maxCode{};
@@ -78,6 +86,24 @@ bool buildLookup(const JpegHuffmanCodes& codes, bool dc, HuffmanLookup& out) {
     code <<= 1;
   }
   return true;
+}
+
+// The AC table's `pairs`, from its `fast`: the bits past a code are made-up
+// zeros in a lookup, so an entry is used only where its bits all lie
+// within the prefix.
+void buildPairs(HuffmanLookup& table) {
+  constexpr std::uint32_t kMask = (1u << kPairBits) - 1;
+  for (std::uint32_t prefix = 0; prefix <= kMask; ++prefix) {
+    const std::uint32_t first = table.fast[prefix >> (kPairBits - kLookBits)];
+    const std::uint32_t firstBits = first >> 8;
+    if (first == 0 || firstBits > std::uint32_t(kPairBits)) continue;
+    table.pairs[prefix] = std::uint16_t(first);
+    if ((first & 0xFF) == std::uint32_t(kEndOfBlock)) continue;
+    const std::uint32_t rest = (prefix << firstBits) & kMask;
+    const std::uint32_t second = table.fast[rest >> (kPairBits - kLookBits)];
+    if (second == 0 || firstBits + (second >> 8) > std::uint32_t(kPairBits)) continue;
+    table.pairs[prefix] = std::uint16_t(first + second);
+  }
 }
 
 // The entropy-coded bytes, read into the top of a 64-bit word. At a marker
@@ -214,9 +240,14 @@ bool readDcDifference(BitReader& reader, const HuffmanLookup& table, std::int32_
 // Past a block's AC terms (false for a bad code). A run past the last term
 // ends the block, as in libjpeg.
 bool skipAcTerms(BitReader& reader, const HuffmanLookup& table) {
+  // A first code of a pair moves at most 16 terms (an end-of-block code
+  // is never one), so up to here a pair's second code is one the block
+  // reads; past it, and for a code the pairs do not hold, one code a step.
+  constexpr int kPairsUntil = 64 - 16;
   for (int k = 1; k < 64;) {
     reader.refill();
-    std::uint32_t entry = table.fast[reader.peek(kLookBits)];
+    std::uint32_t entry = k < kPairsUntil ? table.pairs[reader.peek(kPairBits)] : 0;
+    if (entry == 0) entry = table.fast[reader.peek(kLookBits)];
     if (entry == 0) {
       const std::uint32_t code = decodeLong(table, reader.peek(16));
       if (code == 0) return false;
@@ -436,6 +467,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decodeJpegDcScan(const Jpe
       if (!buildLookup(*c.dcCodes, true, tables[2 * i]) || !buildLookup(*c.acCodes, false, tables[2 * i + 1])) {
         return std::nullopt;
       }
+      if (c.blockSide == 1) buildPairs(tables[2 * i + 1]);
       planes[i].resize(std::size_t(c.widthInBlocks) * std::size_t(c.heightInBlocks) * std::size_t(c.blockSide) *
                        std::size_t(c.blockSide));
       states.push_back(ComponentState{&c, &tables[2 * i], &tables[2 * i + 1], &planes[i], reducedQuantisers(c)});
