@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -135,6 +136,25 @@ std::string describe(const FileCase& c) {
          " restart " + std::to_string(c.restartInterval);
 }
 
+// The case's file decoded at 1/8 by the engine and by libjpeg; nothing,
+// with the failure recorded, when the engine's decode fails or the two
+// differ in size.
+std::optional<std::pair<Picture, Picture>> eighthsOf(const FileCase& c, std::mt19937& random) {
+  const Bytes file = writeFile(c, random);
+  auto ours = engineEighth(file);
+  if (!ours) {
+    ADD_FAILURE() << describe(c) << ": " << ours.error();
+    return std::nullopt;
+  }
+  std::pair<Picture, Picture> out{pictureOf(*ours), libjpegEighth(file)};
+  if (out.first.width != out.second.width || out.first.height != out.second.height) {
+    ADD_FAILURE() << describe(c) << ": " << out.first.width << " x " << out.first.height << " against libjpeg's "
+                  << out.second.width << " x " << out.second.height;
+    return std::nullopt;
+  }
+  return out;
+}
+
 TEST(JpegDcScanTest, GreyFullAndQuarteredChromaMatchLibjpegExactly) {
   // Each pixel of grey and full chroma is one block's mean in libjpeg's
   // decode too; chroma of half the width and height both is its 2 x 2
@@ -150,13 +170,9 @@ TEST(JpegDcScanTest, GreyFullAndQuarteredChromaMatchLibjpegExactly) {
       {8, 8, 3, 2, 2, 85, 1},     {121, 119, 3, 2, 2, 5, 7},
   };
   for (const FileCase& c : cases) {
-    const Bytes file = writeFile(c, random);
-    auto ours = engineEighth(file);
-    ASSERT_TRUE(ours.has_value()) << describe(c) << ": " << ours.error();
-    const Picture expected = libjpegEighth(file);
-    const Picture got = pictureOf(*ours);
-    ASSERT_EQ(got.width, expected.width) << describe(c);
-    ASSERT_EQ(got.height, expected.height) << describe(c);
+    const auto eighths = eighthsOf(c, random);
+    if (!eighths) continue;
+    const auto& [got, expected] = *eighths;
     EXPECT_TRUE(got.bgra == expected.bgra) << describe(c) << ": max difference " << differenceOf(got, expected).max;
   }
 }
@@ -181,13 +197,9 @@ TEST(JpegDcScanTest, ChromaHalvedOneWayIsNearLibjpegs) {
   int worst = 0;
   double worstMean = 0;
   for (const FileCase& c : cases) {
-    const Bytes file = writeFile(c, random);
-    auto ours = engineEighth(file);
-    ASSERT_TRUE(ours.has_value()) << describe(c) << ": " << ours.error();
-    const Picture expected = libjpegEighth(file);
-    const Picture got = pictureOf(*ours);
-    ASSERT_EQ(got.width, expected.width) << describe(c);
-    ASSERT_EQ(got.height, expected.height) << describe(c);
+    const auto eighths = eighthsOf(c, random);
+    if (!eighths) continue;
+    const auto& [got, expected] = *eighths;
     const Difference d = differenceOf(got, expected);
     EXPECT_LE(d.max, kMaxDifference) << describe(c);
     EXPECT_LE(d.mean, kMaxMeanDifference) << describe(c);
@@ -398,18 +410,8 @@ TEST(JpegDcScanTest, ARunPastTheLastTermPutsItsTermLastAsLibjpegDoes) {
 // `dcQuantiser`: grey, or with `quartered` YCbCr whose chroma has half the
 // luma's width and height.
 Bytes coefficientFile(int width, int height, unsigned dcQuantiser, bool quartered, int acRange, std::mt19937& random) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = quartered ? 3 : 1;
-  cinfo.in_color_space = quartered ? JCS_YCbCr : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
+  testing::LibjpegCompressor writer(width, height, quartered ? 3 : 1, quartered ? JCS_YCbCr : JCS_GRAYSCALE);
+  jpeg_compress_struct& cinfo = writer.cinfo;
   const int tables = quartered ? 2 : 1;
   std::uniform_int_distribution<unsigned> quantiser(1, 255);
   for (int t = 0; t < tables; ++t) {
@@ -446,11 +448,7 @@ Bytes coefficientFile(int width, int height, unsigned dcQuantiser, bool quartere
       }
     }
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return writer.finish();
 }
 
 TEST(JpegDcScanTest, TermsBeyondTheSampleRangeDecodeAsLibjpegs) {

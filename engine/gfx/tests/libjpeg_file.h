@@ -11,6 +11,41 @@
 
 namespace qor::gfx::testing {
 
+// libjpeg's compressor writing to memory, set up with its defaults for a
+// picture of `width` x `height` pixels of `components` in `space`.
+class LibjpegCompressor {
+ public:
+  LibjpegCompressor(int width, int height, int components, J_COLOR_SPACE space) {
+    cinfo.err = jpeg_std_error(&err_);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer_, &size_);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+  }
+  LibjpegCompressor(const LibjpegCompressor&) = delete;
+  LibjpegCompressor& operator=(const LibjpegCompressor&) = delete;
+  ~LibjpegCompressor() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer_);
+  }
+
+  // The file, once all its data is written.
+  std::vector<std::uint8_t> finish() {
+    jpeg_finish_compress(&cinfo);
+    return {buffer_, buffer_ + size_};
+  }
+
+  jpeg_compress_struct cinfo{};
+
+ private:
+  jpeg_error_mgr err_{};
+  unsigned char* buffer_ = nullptr;
+  unsigned long size_ = 0;
+};
+
 // A JPEG of `width` x `height` pixels of `components` (1: grey, 3: RGB, 4:
 // CMYK, which libjpeg stores with an Adobe marker)
 // whose row y is `row(y)`, with libjpeg's defaults set up further by
@@ -18,29 +53,16 @@ namespace qor::gfx::testing {
 inline std::vector<std::uint8_t> libjpegFile(int width, int height, int components,
                                              const std::function<const JSAMPLE*(int)>& row,
                                              const std::function<void(jpeg_compress_struct&)>& configure = {}) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = JDIMENSION(width);
-  cinfo.image_height = JDIMENSION(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
+  LibjpegCompressor writer(width, height, components,
+                           components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB);
+  jpeg_compress_struct& cinfo = writer.cinfo;
   if (configure) configure(cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rows[] = {const_cast<JSAMPLE*>(row(int(cinfo.next_scanline)))};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return writer.finish();
 }
 
 }  // namespace qor::gfx::testing
