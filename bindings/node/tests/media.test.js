@@ -251,14 +251,26 @@ test('a Lottie frame is drawn on a thread of its own: no call of an export holds
     layers: [{ ty: 4, ind: 1, ip: 0, op: 30, st: 0, ks, shapes: [{ ty: 'gr', it: [disc, fill, repeater, { ty: 'tr', ...ks }] }] }] }));
   const { page, fill: videoFill } = videoPage(engine, fileURI(write('discs.json', discs)), [64, 64]);
   await loaded(engine, videoFill);
-  for (const time of [0, 0.5]) {
-    engine.setPlaybackTime(page, time);
-    const { outcome, value, longest, updates, total } =
-      await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
-    assert.equal(outcome, 'loaded');
-    assert.deepEqual(pixelView(64, 64, value).at(32, 32).map((v) => Math.round(v / 16)), [16, 0, 0, 16]);
-    assert.ok(updates > 1, `${updates} updates at ${time} s`);
-    assert.ok(longest < total / 3, `at ${time} s the longest call took ${longest.toFixed(1)} ms of ${total} ms`);
+  // The calls are timed by the clock, which other processes on the machine
+  // stretch: a call the scheduler pauses looks long. A frame drawn on the
+  // JavaScript thread makes the call of every frame long, so one of three
+  // frames within the bound shows that the drawing is not there.
+  for (const first of [0, 0.5]) {
+    const attempts = [];
+    // (Frames apart, as the next frames may be drawn ahead.)
+    for (const time of [first, first + 0.2, first + 0.35]) {
+      engine.setPlaybackTime(page, time);
+      const { outcome, value, longest, updates, total } =
+        await loadTiming(engine, () => engine.exportToBuffer(page, 'application/octet-stream'));
+      assert.equal(outcome, 'loaded');
+      assert.deepEqual(pixelView(64, 64, value).at(32, 32).map((v) => Math.round(v / 16)), [16, 0, 0, 16]);
+      assert.ok(updates > 1, `${updates} updates at ${time} s`);
+      attempts.push({ time, longest, total });
+      if (longest < total / 3) break;
+    }
+    const last = attempts.at(-1);
+    assert.ok(last.longest < last.total / 3, attempts.map(({ time, longest, total }) =>
+      `at ${time.toFixed(3)} s the longest call took ${longest.toFixed(1)} ms of ${total} ms`).join('; '));
   }
 });
 
