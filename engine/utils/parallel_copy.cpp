@@ -3,13 +3,46 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor::utils {
 
 namespace {
+
+// A piece copied with stores that go around the caches: pieces are
+// megabytes, written whole and read later, so their lines need not be read
+// in before they are written over (a fifth or so less time where the copy
+// waits on memory, as it does beside decoding threads).
+void copyPiece(unsigned char* to, const unsigned char* from, std::size_t size) {
+#if defined(__SSE2__)
+  const std::size_t head = std::min(size, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
+  std::memcpy(to, from, head);
+  std::size_t at = head;
+  for (; size - at >= 64; at += 64) {
+    const auto* in = reinterpret_cast<const __m128i*>(from + at);
+    auto* out = reinterpret_cast<__m128i*>(to + at);
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1), c = _mm_loadu_si128(in + 2),
+                  d = _mm_loadu_si128(in + 3);
+    _mm_stream_si128(out, a);
+    _mm_stream_si128(out + 1, b);
+    _mm_stream_si128(out + 2, c);
+    _mm_stream_si128(out + 3, d);
+  }
+  // The streamed stores are seen before whatever the copier writes next
+  // (the count of pieces left).
+  _mm_sfence();
+  std::memcpy(to + at, from + at, size - at);
+#else
+  std::memcpy(to, from, size);
+#endif
+}
 
 struct Batch {
   std::size_t left = 0;  // pieces not yet copied
@@ -49,7 +82,7 @@ class CopyThreads {
       const std::size_t bytes = i + 1 == count ? size - at : piece;
       if (queued_ == kQueued) {
         lock.unlock();
-        std::memcpy(to + at, from + at, bytes);
+        copyPiece(to + at, from + at, bytes);
         lock.lock();
         continue;
       }
@@ -89,7 +122,7 @@ class CopyThreads {
 
   void run(const Piece& piece, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
-    std::memcpy(piece.to, piece.from, piece.size);
+    copyPiece(piece.to, piece.from, piece.size);
     lock.lock();
     if (--piece.batch->left == 0) done_.notify_all();
   }
