@@ -1496,7 +1496,7 @@ export declare class VantorEngine {
   setBufferLength(uri: string, length: number): void;
   /** A copy of the bytes from the offset. */
   getBufferData(uri: string, offset: number, length: number): Uint8Array;
-  /** Writes the bytes at the offset (an unsigned 32-bit number, as the length of setBufferLength), growing the buffer as needed, but not beyond the setting "buffers/maxSize" (1 GiB). The bytes are copied before the call returns, so the caller may change or drop its array at once; an upload of 8 MiB or more is copied by up to four threads together (the calling one among them) into memory kept from buffers destroyed before (131 MB: about 16 ms on two cores, where a copy into fresh memory took 31). */
+  /** Writes the bytes at the offset (an unsigned 32-bit number, as the length of setBufferLength), growing the buffer as needed, but not beyond the setting "buffers/maxSize" (1 GiB). The bytes are copied before the call returns, so the caller may change or drop its array at once; an upload of 8 MiB or more is copied by up to four threads together (the calling one among them) into memory kept from buffers destroyed before (131 MB: about 8 ms on two quiet cores, where a copy into fresh memory took 24 to 26). */
   setBufferData(uri: string, offset: number, data: Uint8Array | ArrayBuffer): void;
   /** Copies of every buffer with its URI. */
   cloneBuffers(): BufferEntry[];
