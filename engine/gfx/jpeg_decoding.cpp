@@ -18,6 +18,7 @@
 #include "engine/gfx/halve_rows.h"
 #include "engine/gfx/jpeg_dc_rows.h"
 #include "engine/gfx/jpeg_dc_scan.h"
+#include "engine/gfx/reduced_decode.h"
 
 namespace qor::gfx {
 
@@ -180,11 +181,9 @@ struct JpegPlan {
 std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, const DecodeLimits& limits) {
   const std::uint64_t coefficients = coefficientBytes(cinfo);
   const std::uint64_t declared = pixelCount(cinfo.image_width, cinfo.image_height);
-  unsigned denom = 1;
-  if (limits.maxSide > 0) {
-    const unsigned side = std::max(cinfo.image_width, cinfo.image_height);
-    while (denom < 8 && side / (denom * 2) >= unsigned(limits.maxSide)) denom *= 2;
-  }
+  unsigned denom = unsigned(
+      largestStepKeeping(int(std::min<JDIMENSION>(std::max(cinfo.image_width, cinfo.image_height), INT_MAX)),
+                         limits.maxSide));
   // The 2 x 2 average of a scale below 1/8 is the next scale's own decode as
   // near as makes no difference (each block's low frequencies, from the same
   // coefficients; at 1/8 exactly the block's mean): that scale is decoded
@@ -225,9 +224,6 @@ void cmykRowToBgra(std::uint8_t* p, int width) {
   }
 }
 
-// The memory a decode writes into: the pixels, and for a picture that is
-// turned upright or halved the strip of decoded rows it works through (and
-// for one that is both, a strip of halved rows to turn).
 // What the DC-only decode of a scan at 1/8 (jpeg_dc_scan.h) works with:
 // the scan's tables as libjpeg read them, and the picture it gives.
 struct DcOnlyDecode {
@@ -237,6 +233,9 @@ struct DcOnlyDecode {
   std::vector<std::uint8_t> scratch;
 };
 
+// The memory a decode writes into: the pixels, and for a picture that is
+// turned upright or halved the strip of decoded rows it works through (and
+// for one that is both, a strip of halved rows to turn).
 struct JpegBuffers {
   std::optional<Bitmap> pixels;
   std::optional<Bitmap> strip;

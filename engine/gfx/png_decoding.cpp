@@ -15,6 +15,7 @@
 #include "engine/gfx/png_chunks.h"
 #include "engine/gfx/png_fast_decoding.h"
 #include "engine/gfx/png_row_target.h"
+#include "engine/gfx/reduced_decode.h"
 
 namespace qor::gfx {
 
@@ -124,9 +125,7 @@ PngReduction reductionFor(const PngShape& shape, const DecodeLimits& limits) {
                         BoxRowReducer::reducedSide(shape.height, step)};
   };
   if (limits.keepJpegScale) {
-    const int side = std::max(shape.width, shape.height);
-    int step = 1;
-    while (step < 8 && side / (step * 2) >= limits.maxSide) step *= 2;
+    int step = largestStepKeeping(std::max(shape.width, shape.height), limits.maxSide);
     if (limits.halveJpegScale) step *= 2;
     if (step > 1) return boxed(step);
   }

@@ -20,4 +20,11 @@ int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWi
   return 0;
 }
 
+int largestStepKeeping(int side, int maxSide) {
+  int step = 1;
+  if (maxSide <= 0) return step;
+  while (step < 8 && side / (step * 2) >= maxSide) step *= 2;
+  return step;
+}
+
 }  // namespace qor::gfx

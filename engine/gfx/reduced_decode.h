@@ -16,4 +16,9 @@ namespace qor::gfx {
 // (decoded to the means of the step's blocks).
 int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWidth, float drawnHeight);
 
+// The step a decode takes for DecodeLimits::maxSide: the largest of 1, 2, 4
+// and 8 that keeps the longer `side` at maxSide or more (the side divided by
+// the step, rounded down); 1 without a maxSide.
+int largestStepKeeping(int side, int maxSide);
+
 }  // namespace qor::gfx

@@ -18,7 +18,7 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
   // (hittest::makeAlphaCoverageMask), in the editor at every update: a
   // reduced decode of a picture with alpha would come on top of that one.
   // A picture whose header says it is opaque has a full mask without it.
-  if (picture->encodedFormat() != gfx::EncodedFormat::JPEG && !picture->encodedOpaque()) return full;
+  if (!picture->encodedOpaque()) return full;
   // The steps are those of the stored size, which the decoders scale: of
   // a picture beyond the size limit, its limited size is not a step of it.
   const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->encodedWidth(), picture->encodedHeight(),
