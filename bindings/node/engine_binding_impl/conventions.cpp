@@ -384,6 +384,17 @@ Napi::Value MethodCallScope::reject(std::string message, bool typeError) {
   return deferred_->Promise();
 }
 
+void throwIntoJavaScript(Napi::Env env, const Napi::Error& error) noexcept {
+  try {
+    if (error.IsEmpty()) return;
+    // A refusal means that the environment is going away: nothing is left
+    // to throw into.
+    (void)napi_throw(env, error.Value());
+  } catch (...) {
+    // The error's value could not be had, for the same reason.
+  }
+}
+
 Napi::Error internalError(Napi::Env env, const char* method, const char* what) {
   std::fprintf(stderr, "[dravik_native] Warning: %s failed inside the engine: %s\n", method, what);
   return Napi::Error::New(env, kInternalErrorMessage);

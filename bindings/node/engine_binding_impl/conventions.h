@@ -318,23 +318,55 @@ Napi::Error internalError(Napi::Env env, const char* method, const char* what);
 
 inline constexpr const char* kInternalErrorMessage = "Internal engine error";
 
+// ---- Entries from JavaScript ----
+//
+// Every native function that JavaScript calls (the methods, createEngine,
+// the completions and result handlers the binding hands out) runs its body
+// through enterFromJavaScript, which lets no exception out: a JavaScript
+// error the body throws is thrown into JavaScript here. While the
+// environment is going away (a worker being terminated), Node-API refuses
+// that throw, as it refuses every call that could run JavaScript
+// (napi_pending_exception, napi_cannot_run_js): the function then returns
+// nothing and the environment's teardown goes on, where an exception
+// escaping into Node would end the process.
+
+namespace detail {
+// Throws `error` into JavaScript when the environment still takes it.
+void throwIntoJavaScript(Napi::Env env, const Napi::Error& error) noexcept;
+}  // namespace detail
+
 template <typename Body>
-Napi::Value callMethod(Napi::Env env, const char* method, Body&& body) {
-  detail::MethodCallScope scope;
+Napi::Value enterFromJavaScript(Napi::Env env, Body&& body) noexcept {
   try {
     return body();
   } catch (const Napi::Error& error) {
-    if (!scope.madePromise()) throw;
-    return scope.reject(error);
-  } catch (const std::exception& failure) {
-    Napi::Error error = detail::internalError(env, method, failure.what());
-    if (!scope.madePromise()) throw error;
-    return scope.reject(kInternalErrorMessage);
+    detail::throwIntoJavaScript(env, error);
   } catch (...) {
-    Napi::Error error = detail::internalError(env, method, "an exception of unknown type");
-    if (!scope.madePromise()) throw error;
-    return scope.reject(kInternalErrorMessage);
+    // Only the making of an error can fail so, and only while the
+    // environment goes away.
   }
+  return Napi::Value();
+}
+
+template <typename Body>
+Napi::Value callMethod(Napi::Env env, const char* method, Body&& body) {
+  return enterFromJavaScript(env, [&]() -> Napi::Value {
+    detail::MethodCallScope scope;
+    try {
+      return body();
+    } catch (const Napi::Error& error) {
+      if (!scope.madePromise()) throw;
+      return scope.reject(error);
+    } catch (const std::exception& failure) {
+      Napi::Error error = detail::internalError(env, method, failure.what());
+      if (!scope.madePromise()) throw error;
+      return scope.reject(kInternalErrorMessage);
+    } catch (...) {
+      Napi::Error error = detail::internalError(env, method, "an exception of unknown type");
+      if (!scope.madePromise()) throw error;
+      return scope.reject(kInternalErrorMessage);
+    }
+  });
 }
 
 namespace detail {

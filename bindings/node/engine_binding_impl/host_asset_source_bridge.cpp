@@ -89,19 +89,21 @@ Napi::Function resultHandler(Napi::Env env, const std::shared_ptr<Request<T>>& r
   return Napi::Function::New(
       env,
       [request, read](const Napi::CallbackInfo& info) -> Napi::Value {
-        if (request->answered()) {
-          request->warnAnsweredAgain();
+        return enterFromJavaScript(info.Env(), [&] {
+          if (request->answered()) {
+            request->warnAnsweredAgain();
+            return info.Env().Undefined();
+          }
+          const std::string error = info.Length() > 0 ? napiValueToErrorMessage(info[0]) : std::string();
+          if (!error.empty()) {
+            request->answer(qor::makeError(qor::ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", error}}));
+          } else {
+            // A value that cannot be read throws to the caller; the request
+            // stays open.
+            request->answer(read(info));
+          }
           return info.Env().Undefined();
-        }
-        const std::string error = info.Length() > 0 ? napiValueToErrorMessage(info[0]) : std::string();
-        if (!error.empty()) {
-          request->answer(qor::makeError(qor::ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", error}}));
-        } else {
-          // A value that cannot be read throws to the caller; the request
-          // stays open.
-          request->answer(read(info));
-        }
-        return info.Env().Undefined();
+        });
       },
       name);
 }
@@ -133,13 +135,17 @@ void queueChange(const std::shared_ptr<JsChannel>& channel, const std::shared_pt
       if (!returned.IsPromise()) return request->answer(qor::QORResult<void>());
       Napi::Object promise = returned.As<Napi::Object>();
       auto resolved = Napi::Function::New(env, [request](const Napi::CallbackInfo& info) -> Napi::Value {
-        request->answer(qor::QORResult<void>());
-        return info.Env().Undefined();
+        return enterFromJavaScript(info.Env(), [&] {
+          request->answer(qor::QORResult<void>());
+          return info.Env().Undefined();
+        });
       });
       auto rejected = Napi::Function::New(env, [request](const Napi::CallbackInfo& info) -> Napi::Value {
-        std::string text = info.Length() > 0 ? napiValueToErrorMessage(info[0]) : std::string();
-        request->answer(callbackThrew(request->operation(), text));
-        return info.Env().Undefined();
+        return enterFromJavaScript(info.Env(), [&] {
+          std::string text = info.Length() > 0 ? napiValueToErrorMessage(info[0]) : std::string();
+          request->answer(callbackThrew(request->operation(), text));
+          return info.Env().Undefined();
+        });
       });
       promise.Get("then").As<Napi::Function>().Call(promise, {resolved, rejected});
     } catch (const Napi::Error& error) {

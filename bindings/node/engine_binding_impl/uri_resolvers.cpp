@@ -46,8 +46,10 @@ void callAsyncResolver(Napi::Env env, Napi::Function resolver, const std::string
     finish(std::move(result));
   };
   Napi::Function completion = Napi::Function::New(env, [answer](const Napi::CallbackInfo& info) -> Napi::Value {
-    answer(resolvedUri(info));
-    return info.Env().Undefined();
+    return enterFromJavaScript(info.Env(), [&] {
+      answer(resolvedUri(info));
+      return info.Env().Undefined();
+    });
   });
   try {
     resolver.Call(env.Undefined(), {stringToNapiValue(env, uri), completion});

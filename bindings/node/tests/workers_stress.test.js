@@ -22,6 +22,51 @@ const endsWithAQueuedEvent = `
   engine.update();
 `;
 
+// Workers that loop over engine calls (some of which throw) and are
+// terminated at the given delays after they report that they loop; the
+// process reports the exit codes once all have ended.
+const terminatedInsideCalls = (delays) => `
+  const { Worker } = require('node:worker_threads');
+  const looping = ${JSON.stringify(`
+    const { parentPort } = require('node:worker_threads');
+    const engine = require(${JSON.stringify(modulePath)}).createEngine(undefined, 'cpu');
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.subscribe([page], () => {});
+    parentPort.postMessage('looping');
+    for (let i = 0; ; i++) {
+      const graphic = engine.create('graphic');
+      engine.setShape(graphic, engine.createShape('rect'));
+      engine.setWidth(graphic, 1 + (i % 50));
+      engine.appendChild(page, graphic);
+      try { engine.getWidth(-1); } catch {}
+      try { engine.setFloat(graphic, 'no/such/key', 1); } catch {}
+      engine.findAll();
+      engine.update();
+      if (i % 40 === 39) for (const child of engine.getChildren(page)) engine.destroy(child);
+    }
+  `)};
+  const exits = ${JSON.stringify(delays)}.map((delay) => new Promise((resolve) => {
+    const worker = new Worker(looping, { eval: true });
+    worker.once('message', () => setTimeout(() => worker.terminate(), delay));
+    worker.on('error', (error) => resolve(String(error)));
+    worker.on('exit', resolve);
+  }));
+  Promise.all(exits).then((codes) => console.log(JSON.stringify(codes)));
+`;
+
+test('workers terminated inside engine calls leave the process running', () => {
+  const delays = [0, 1, 3, 7, 15, 30];
+  for (let round = 0; round < 2; round++) {
+    const result = spawnSync(process.execPath, ['-e', terminatedInsideCalls(delays)],
+      { encoding: 'utf8', timeout: 120000 });
+    assert.equal(result.signal, null, result.stderr);
+    assert.equal(result.status, 0, result.stderr);
+    assert.deepEqual(JSON.parse(result.stdout), delays.map(() => 1), result.stderr);
+  }
+});
+
 test('eight workers build, save, load, subscribe and dispose engines at the same time', async () => {
   const result = await runStress({ workers: 8, seconds: 3, sampleMs: 250 });
   assert.equal(result.errors, 0, result.firstError ?? '');
