@@ -36,6 +36,25 @@ static_assert(std::size(kMethodTable) == 576, "the class has 576 methods");
 // each environment instantiates that environment's class.
 struct ModuleData {
   Napi::FunctionReference engineConstructor;
+  // True only while createEngine makes its instance: an instance made any
+  // other way (new, a derived class) is refused.
+  bool makingEngine = false;
+};
+
+constexpr const char* kMadeWithNew =
+    "VantorEngine cannot be made with new: an engine comes from createEngine(basePath, renderDevice)";
+
+// Marks the module data of the environment while createEngine makes an
+// instance.
+class MakingEngine {
+ public:
+  explicit MakingEngine(ModuleData& data) : data_(data) { data_.makingEngine = true; }
+  ~MakingEngine() { data_.makingEngine = false; }
+  MakingEngine(const MakingEngine&) = delete;
+  MakingEngine& operator=(const MakingEngine&) = delete;
+
+ private:
+  ModuleData& data_;
 };
 
 
@@ -101,12 +120,18 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
   auto* data = env.GetInstanceData<ModuleData>();
   if (data == nullptr) throw Napi::Error::New(env, "The module was not initialised in this environment");
   Napi::EscapableHandleScope scope(env);
-  Napi::Object instance = data->engineConstructor.New({});
+  Napi::Object instance = [&] {
+    MakingEngine making(*data);
+    return data->engineConstructor.New({});
+  }();
   EngineWrapper::Unwrap(instance)->engine = std::move(facade);
   return scope.Escape(instance);
 }
 
-EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<EngineWrapper>(info) {}
+EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<EngineWrapper>(info) {
+  const auto* data = info.Env().GetInstanceData<ModuleData>();
+  if (data == nullptr || !data->makingEngine) throw Napi::TypeError::New(info.Env(), kMadeWithNew);
+}
 
 Napi::Value EngineWrapper::Invoke(const Napi::CallbackInfo& info) {
   const auto& row = *static_cast<const MethodRow*>(info.Data());

@@ -34,7 +34,8 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   static Napi::Object Init(Napi::Env env, Napi::Object exports);
 
   // Ignores its arguments; the instance holds no engine until createEngine
-  // attaches one.
+  // attaches one. Made any other way (new VantorEngine() in JavaScript), it
+  // throws a TypeError that names createEngine.
   explicit EngineWrapper(const Napi::CallbackInfo& info);
   ~EngineWrapper() override;
 

@@ -49,13 +49,17 @@ test('the class cannot be called without new', () => {
   assert.throws(() => mod.VantorEngine(), { name: 'TypeError', message: "Class constructors cannot be invoked without 'new'" });
 });
 
-test('an instance made with new holds no engine', () => {
-  for (const args of [[], ['base', 'cpu']]) {
-    const engine = new mod.VantorEngine(...args);
-    assert.equal(engine.update(), false);
-    assert.equal(engine.dispose(), undefined);
-    assert.throws(() => engine.createScene(), { name: 'Error', message: 'Engine has been disposed' });
+test('an engine made with new instead of createEngine is refused, naming createEngine', () => {
+  class Derived extends mod.VantorEngine {}
+  for (const make of [() => new mod.VantorEngine(), () => new mod.VantorEngine('base', 'cpu'), () => new Derived(),
+    () => Reflect.construct(mod.VantorEngine, [])]) {
+    assert.throws(make, { name: 'TypeError', message: /^VantorEngine .*createEngine\(/ });
   }
+  // createEngine still makes its instances of the class.
+  const engine = mod.createEngine('', 'cpu');
+  assert.ok(engine instanceof mod.VantorEngine);
+  assert.equal(typeof engine.createScene(), 'number');
+  engine.dispose();
 });
 
 test('a method called on another object throws and runs nothing', (t) => {
