@@ -306,6 +306,10 @@ void JsChannel::unref(Napi::Env env) {
   if (usable()) function_.Unref(env);
 }
 
+void JsChannel::ref(Napi::Env env) {
+  if (usable()) function_.Ref(env);
+}
+
 std::shared_ptr<CallbackCall> CallbackCall::create(Napi::Env env, Napi::Function function, const char* resourceName,
                                                    Ending ending, std::shared_ptr<const EngineLife> life) {
   std::shared_ptr<CallbackCall> made(new CallbackCall());
@@ -318,6 +322,7 @@ std::shared_ptr<CallbackCall> CallbackCall::create(Napi::Env env, Napi::Function
 void CallbackCall::call(JsChannel::Call call, bool last) {
   if (closed_.load()) return;
   if (last && closed_.exchange(true)) return;
+  if (last) holdForAnswer();
   channel_->blockingCall(std::move(call));
   if (last) channel_->release();
 }
@@ -327,9 +332,23 @@ void CallbackCall::close() {
   channel_->release();
 }
 
+void CallbackCall::unrefWhileWaiting(Napi::Env env) {
+  unreferencedIn_ = env;
+  javaScriptThread_ = std::this_thread::get_id();
+  channel_->unref(env);
+}
+
+void CallbackCall::holdForAnswer() {
+  // Node takes a thread-safe function's reference only on its own thread.
+  if (unreferencedIn_ != nullptr && std::this_thread::get_id() == javaScriptThread_) {
+    channel_->ref(Napi::Env(unreferencedIn_));
+  }
+}
+
 CallbackCall::~CallbackCall() {
   const bool outstanding = ending_ == Ending::LastCall || (life_ != nullptr && !life_->alive());
   if (!closed_.load() && outstanding) {
+    holdForAnswer();
     channel_->blockingCall([](Napi::Env env, Napi::Function function) {
       function.Call({Napi::Error::New(env, "Engine has been disposed").Value()});
     });

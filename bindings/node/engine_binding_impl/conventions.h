@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -211,8 +212,10 @@ class JsChannel {
   // Releases and drops the calls still queued: none of them runs from now
   // on (a subscription that ended hears nothing more). JavaScript thread only.
   void cancel();
-  // Lets the event loop end while this function is alive.
+  // Lets the event loop end while this function is alive; ref holds it
+  // again. JavaScript thread only.
   void unref(Napi::Env env);
+  void ref(Napi::Env env);
 
  private:
   JsChannel() = default;
@@ -256,14 +259,23 @@ class CallbackCall {
   void call(JsChannel::Call call, bool last);
   // Ends the callback without a call (the host cancelled the work).
   void close();
+  // Lets the event loop end while the callback waits for its answer (work
+  // that goes on only with update() calls, which only a running script
+  // makes). An answer queued on the JavaScript thread, the one that called
+  // this, holds the event loop again until it has been delivered.
+  void unrefWhileWaiting(Napi::Env env);
 
  private:
   CallbackCall() = default;
+  void holdForAnswer();
 
   std::shared_ptr<JsChannel> channel_;
   Ending ending_ = Ending::LastCall;
   std::shared_ptr<const EngineLife> life_;
   std::atomic<bool> closed_{false};
+  // Set by unrefWhileWaiting, before the work can answer.
+  napi_env unreferencedIn_ = nullptr;
+  std::thread::id javaScriptThread_;
 };
 
 namespace detail {

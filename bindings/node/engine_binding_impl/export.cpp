@@ -195,8 +195,11 @@ void checkMediaExportArguments(const Napi::CallbackInfo& info) {
 }
 
 // The two callbacks as the facade takes them, made once the arguments and
-// options are read (from here on the result is answered): the progress
-// channel does not keep the event loop alive, the result releases both.
+// options are read (from here on the result is answered); the result
+// releases both. Waiting, neither keeps the event loop alive: the export
+// goes on with update() calls, which only a running script makes, and a
+// script that has stopped making them ends with its export unanswered. An
+// answer, once queued, is delivered before the loop ends.
 std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::CallbackInfo& info, const char* progressName,
                                                              const char* resultName) {
   auto callbacks = std::make_shared<MediaExportCallbacks>();
@@ -204,6 +207,7 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
   callbacks->result =
       CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), resultName, CallbackCall::Ending::LastCall);
   callbacks->progress->unref(info.Env());
+  callbacks->result->unrefWhileWaiting(info.Env());
   ExportProgress progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
     callbacks->progress->blockingCall([rendered, encoded, total](Napi::Env env, Napi::Function function) {
       function.Call({Napi::Number::New(env, rendered), Napi::Number::New(env, encoded), Napi::Number::New(env, total)});
