@@ -103,12 +103,9 @@ Napi::Value subscribeToSources(qor::QOR& api, const Napi::CallbackInfo& info,
   checkArguments(info, {Arg::Function}, "Callback expected");
   auto channel = JsChannel::create(info.Env(), info[0].As<Napi::Function>(), resourceName);
   const qor::Subscription id = (api.*subscribe)([channel = channel.get()](const std::string& sourceId) {
+    // What the callback throws reaches the host as an uncaught exception.
     channel->nonBlockingCall([sourceId](Napi::Env env, Napi::Function callback) {
-      try {
-        callback.Call(env.Undefined(), {stringToNapiValue(env, sourceId)});
-      } catch (const Napi::Error& error) {
-        error.ThrowAsJavaScriptException();
-      }
+      callback.Call(env.Undefined(), {stringToNapiValue(env, sourceId)});
     });
   });
   auto& slot = subscriptions[id];

@@ -275,9 +275,14 @@ JsChannel::Call JsChannel::guarded(Call call) const {
     if (env == nullptr || cancelled->load()) return;
     try {
       call(env, function);
+    } catch (const Napi::Error& error) {
+      // What the host's function threw, as any function that Node calls
+      // from its event loop would throw it; refused (and dropped) once
+      // JavaScript can no longer run.
+      (void)napi_fatal_exception(env, error.Value());
     } catch (...) {
-      // Only a call that can no longer reach JavaScript throws here: calls
-      // hand their callbacks' own exceptions to JavaScript themselves.
+      // Only the making of a value fails so, and only while the environment
+      // goes away.
     }
   };
 }
@@ -367,13 +372,8 @@ void PendingCall::complete(std::function<void(Napi::Env, Napi::Promise::Deferred
   auto deferred = deferred_;
   // A call that cannot be queued (the environment is going away) is dropped
   // together with its promise.
-  channel_->blockingCall([deferred, settle = std::move(settle)](Napi::Env env, Napi::Function) {
-    try {
-      settle(env, *deferred);
-    } catch (const Napi::Error& error) {
-      error.ThrowAsJavaScriptException();
-    }
-  });
+  channel_->blockingCall(
+      [deferred, settle = std::move(settle)](Napi::Env env, Napi::Function) { settle(env, *deferred); });
   channel_->release();
 }
 

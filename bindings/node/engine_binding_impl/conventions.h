@@ -191,10 +191,14 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object);
 // it). Calls and the release are no-ops from then on, so nothing touches a
 // freed function.
 //
-// A queued call that can no longer reach JavaScript is dropped quietly: when
-// the environment is torn down with calls still queued, Node runs them while
-// JavaScript can no longer run, and whatever they throw then ends with them
-// instead of escaping into Node.
+// A JavaScript exception that a queued call throws (the host's callback
+// threw) reaches the host as an uncaught exception, once and as it was
+// thrown ('uncaughtException', else the end of the process, as for any
+// callback Node calls from its event loop). A queued call that can no
+// longer reach JavaScript is dropped quietly: when the environment is torn
+// down with calls still queued, Node runs them while JavaScript can no
+// longer run, and whatever they throw then ends with them instead of
+// escaping into Node.
 class JsChannel {
  public:
   static std::shared_ptr<JsChannel> create(Napi::Env env, Napi::Function function, const char* resourceName);

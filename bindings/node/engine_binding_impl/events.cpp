@@ -32,13 +32,7 @@ const char* eventTypeName(std::uint8_t kind) {
 
 }  // namespace
 
-void callSubscriber(Napi::Function callback, std::initializer_list<napi_value> arguments) {
-  try {
-    callback.Call(arguments);
-  } catch (const Napi::Error& error) {
-    error.ThrowAsJavaScriptException();
-  }
-}
+void callSubscriber(Napi::Function callback, std::initializer_list<napi_value> arguments) { callback.Call(arguments); }
 
 std::shared_ptr<JsChannel> makeSubscriptionChannel(Napi::Env env, Napi::Function callback, const char* resourceName) {
   auto channel = JsChannel::create(env, callback, resourceName);

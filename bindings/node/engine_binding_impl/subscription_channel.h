@@ -9,8 +9,9 @@
 
 namespace dravik_native {
 
-// Calls a subscriber on the JavaScript thread. An exception of the callback
-// is left pending, so that it surfaces as an uncaught exception.
+// Calls a subscriber on the JavaScript thread, from a call of its channel:
+// an exception of the callback reaches the host as an uncaught exception
+// (JsChannel).
 void callSubscriber(Napi::Function callback, std::initializer_list<napi_value> arguments);
 
 // The thread-safe function of a subscription. It does not hold the event loop

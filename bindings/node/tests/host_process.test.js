@@ -65,3 +65,50 @@ test('work left waiting for frames does not keep the process alive, and what was
     assert.equal(runs[i].stdout, printed, label);
   });
 });
+
+// Each function throws an Error named after itself at every call; the
+// script prints how often each was called and what reached
+// 'uncaughtException', once the engine's deliveries have run.
+const throwingCallbacks = `
+  const engine = require(${JSON.stringify(modulePath)}).createEngine('', 'cpu');
+  const calls = {};
+  const seen = [];
+  process.on('uncaughtException', (error) => seen.push({ message: error.message, stack: error.stack }));
+  const thrower = (name) => ({ [name]() { calls[name] = (calls[name] || 0) + 1; throw new Error(name); } })[name];
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.subscribe([page], thrower('blockEvents'));
+  engine.subscribeToSettings(thrower('settings'));
+  engine.subscribeToRoleChange(thrower('roleChange'));
+  engine.subscribeToActiveSceneChange(thrower('activeScene'));
+  engine.subscribeToAssetSourceAdded(thrower('sourceAdded'));
+  engine.exportAudioToBuffer(999999, 0, 1, 'audio/wav', () => {}, thrower('exportResult'), {});
+  engine.update();
+  engine.setWidth(page, 9);
+  engine.setSettingBool('doubleClickToCropEnabled', false);
+  engine.setRole('Adopter');
+  engine.createScene();
+  engine.addLocalAssetSource('local', []);
+  engine.update();
+  setTimeout(() => {
+    engine.dispose();
+    console.log(JSON.stringify({ calls, seen }));
+  }, 500);
+`;
+
+test('every exception thrown by a function the engine calls reaches uncaughtException once, with its own stack',
+  async () => {
+    const run = await runScript(throwingCallbacks);
+    assert.deepEqual([run.status, run.signal], [0, null], run.stderr);
+    const { calls, seen } = JSON.parse(run.stdout);
+    const names = ['blockEvents', 'settings', 'roleChange', 'activeScene', 'sourceAdded', 'exportResult'];
+    assert.deepEqual(Object.keys(calls).sort(), [...names].sort(), run.stdout);
+    const reached = {};
+    for (const error of seen) {
+      reached[error.message] = (reached[error.message] || 0) + 1;
+      assert.match(error.stack.split('\n')[1], new RegExp(`at ${error.message} `), error.stack);
+    }
+    assert.deepEqual(reached, calls);
+    assert.doesNotMatch(run.stderr, /DEP0168/);
+  });
