@@ -282,7 +282,7 @@ export declare class VantorEngine {
   // ---- The engine object ----
   /** Runs one frame: systems, layout, loading and the callbacks of finished work; promises of the engine settle during it. False once disposed. */
   update(): boolean;
-  /** Destroys the engine; every later call but update and dispose throws "Engine has been disposed". Work still running is answered with that error: its promises reject, and the result callback of an export and the callback of a sequence not cancelled are called once more with it. Called from a function the engine calls while it works (a synchronous URI resolver during update(), a host source's getSupportedMimeTypes), it takes effect for every later call at once, and the engine goes when the call that ran the function returns. */
+  /** Destroys the engine; every later call but update and dispose throws "Engine has been disposed". Work still running is answered with that error: its promises reject, and the result callback of an export and the callback of a sequence not cancelled are called once more with it. An answer already on its way (a save or an export that finished inside its call, a refusal, a frame delivered before) still arrives as it is. Called from a function the engine calls while it works (a synchronous URI resolver during update(), a host source's getSupportedMimeTypes), it takes effect for every later call at once, and the engine goes when the call that ran the function returns: what that call still finishes is answered with the error too. */
   dispose(): void;
 
   // ---- Scenes ----

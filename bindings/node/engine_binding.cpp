@@ -136,13 +136,13 @@ EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<
 Napi::Value EngineWrapper::Invoke(const Napi::CallbackInfo& info) {
   const auto& row = *static_cast<const MethodRow*>(info.Data());
   EngineLife::Call inside(life);
-  return callMethod(info.Env(), row.name, [&] { return (this->*row.member)(info); });
+  return callMethod(info.Env(), row.name, [&] { return (this->*row.member)(info); }, &life);
 }
 
 EngineWrapper::~EngineWrapper() { releaseEngine(); }
 
 qor::QOR& EngineWrapper::engineOrThrow(Napi::Env env) {
-  if (!engine) throw Napi::Error::New(env, "Engine has been disposed");
+  if (!engine) throw Napi::Error::New(env, kDisposedMessage);
   return *engine;
 }
 
@@ -193,6 +193,7 @@ Napi::Value EngineWrapper::Update(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::Dispose(const Napi::CallbackInfo& info) {
+  life->markDisposed();
   releaseEngine();
   return info.Env().Undefined();
 }

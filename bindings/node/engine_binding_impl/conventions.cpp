@@ -320,16 +320,29 @@ std::shared_ptr<CallbackCall> CallbackCall::create(Napi::Env env, Napi::Function
   std::shared_ptr<CallbackCall> made(new CallbackCall());
   made->channel_ = JsChannel::create(env, function, resourceName);
   made->ending_ = ending;
-  made->life_ = std::move(life);
+  made->life_ = life != nullptr ? std::move(life) : detail::MethodCallScope::currentLife();
   return made;
 }
 
 void CallbackCall::call(JsChannel::Call call, bool last) {
   if (closed_.load()) return;
+  // Work that the engine finishes after the host disposed of it (the rest
+  // of the call that the disposing JavaScript ran in) answers with the
+  // dispose error.
+  if (life_ != nullptr && life_->disposed()) return answerDisposed();
   if (last && closed_.exchange(true)) return;
   if (last) holdForAnswer();
   channel_->blockingCall(std::move(call));
   if (last) channel_->release();
+}
+
+void CallbackCall::answerDisposed() {
+  if (closed_.exchange(true)) return;
+  holdForAnswer();
+  channel_->blockingCall([](Napi::Env env, Napi::Function function) {
+    function.Call({Napi::Error::New(env, kDisposedMessage).Value()});
+  });
+  channel_->release();
 }
 
 void CallbackCall::close() {
@@ -352,32 +365,41 @@ void CallbackCall::holdForAnswer() {
 
 CallbackCall::~CallbackCall() {
   const bool outstanding = ending_ == Ending::LastCall || (life_ != nullptr && !life_->alive());
-  if (!closed_.load() && outstanding) {
-    holdForAnswer();
-    channel_->blockingCall([](Napi::Env env, Napi::Function function) {
-      function.Call({Napi::Error::New(env, "Engine has been disposed").Value()});
-    });
-  }
+  if (outstanding) answerDisposed();
   channel_->release();
 }
 
 namespace detail {
 
-PendingCall::PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred)
+PendingCall::PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred,
+                         std::shared_ptr<const EngineLife> life)
     : channel_(JsChannel::create(env, Napi::Function::New(env, [](const Napi::CallbackInfo&) {}), resourceName)),
-      deferred_(std::move(deferred)) {}
+      deferred_(std::move(deferred)),
+      life_(std::move(life)) {}
 
 void PendingCall::complete(std::function<void(Napi::Env, Napi::Promise::Deferred&)> settle) {
   if (completed_.exchange(true)) return;
   auto deferred = deferred_;
   // A call that cannot be queued (the environment is going away) is dropped
   // together with its promise.
+  // A result that the engine gives after the host disposed of it (the rest
+  // of the call that the disposing JavaScript ran in) is the dispose error.
+  if (life_ != nullptr && life_->disposed()) {
+    settle = [](Napi::Env env, Napi::Promise::Deferred& disposedPromise) {
+      disposedPromise.Reject(Napi::Error::New(env, kDisposedMessage).Value());
+    };
+  }
   channel_->blockingCall(
       [deferred, settle = std::move(settle)](Napi::Env env, Napi::Function) { settle(env, *deferred); });
   channel_->release();
 }
 
 thread_local MethodCallScope* MethodCallScope::current_ = nullptr;
+
+std::shared_ptr<const EngineLife> MethodCallScope::currentLife() {
+  if (current_ == nullptr || current_->life_ == nullptr) return nullptr;
+  return *current_->life_;
+}
 
 void MethodCallScope::notePromise(const std::shared_ptr<Napi::Promise::Deferred>& deferred,
                                   const std::shared_ptr<PendingCall>& pending) {
@@ -424,7 +446,7 @@ PendingCall::~PendingCall() {
   // The engine dropped the completion without calling it: its work was still
   // outstanding when the engine was destroyed.
   complete([](Napi::Env env, Napi::Promise::Deferred& deferred) {
-    deferred.Reject(Napi::Error::New(env, "Engine has been disposed").Value());
+    deferred.Reject(Napi::Error::New(env, kDisposedMessage).Value());
   });
 }
 

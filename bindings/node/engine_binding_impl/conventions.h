@@ -173,6 +173,10 @@ Napi::Object blockStateToNapiValue(Napi::Env env, const qor::BlockState& state);
 // 0 and Unknown.
 qor::BlockState blockStateFromNapiValue(const Napi::Object& object);
 
+// The error of every call on a disposed engine, and the answer of its work
+// that dispose() left unanswered.
+inline constexpr const char* kDisposedMessage = "Engine has been disposed";
+
 // ---- Promise bridge ----
 //
 // One per call of a promise-returning method. Made after the argument checks;
@@ -183,7 +187,10 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object);
 // completion holds neither the engine nor the engine object. A completion
 // that the engine drops without calling it (the engine was disposed with the
 // work outstanding) rejects the promise with "Engine has been disposed" and
-// lets the event loop go.
+// lets the event loop go. A result queued before the host's dispose() of
+// the engine still settles the promise; one that the engine gives after it
+// (finishing the call that the disposing JavaScript ran in) rejects it
+// with the same error.
 
 // A Node-API thread-safe function with an unbounded queue and one thread
 // reference, that knows when Node has finalized it: after its release, or
@@ -241,7 +248,10 @@ class JsChannel {
 // promise, the callback is answered whatever becomes of the work: a
 // completion that the engine drops while the work is still outstanding
 // (the engine was disposed) calls it once more, with the Error "Engine has
-// been disposed", and lets the event loop go.
+// been disposed", and lets the event loop go. Calls queued before the
+// host's dispose() still arrive; the first one the engine makes after it
+// (finishing the call that the disposing JavaScript ran in) is that Error
+// instead, and no other follows.
 class CallbackCall {
  public:
   // How the engine ends the work. LastCall: with one call that says so (an
@@ -251,6 +261,8 @@ class CallbackCall {
   // disposed (`life` no longer alive) was outstanding.
   enum class Ending : std::uint8_t { LastCall, Dropped };
 
+  // `life`: the engine whose work answers; by default the one whose method
+  // runs (MethodCallScope).
   static std::shared_ptr<CallbackCall> create(Napi::Env env, Napi::Function function, const char* resourceName,
                                               Ending ending, std::shared_ptr<const EngineLife> life = nullptr);
   CallbackCall(const CallbackCall&) = delete;
@@ -272,6 +284,8 @@ class CallbackCall {
  private:
   CallbackCall() = default;
   void holdForAnswer();
+  // Ends the callback with one call of the dispose error.
+  void answerDisposed();
 
   std::shared_ptr<JsChannel> channel_;
   Ending ending_ = Ending::LastCall;
@@ -291,13 +305,18 @@ class PendingCall;
 // callback, has its own). PromiseCall reports itself here.
 class MethodCallScope {
  public:
-  MethodCallScope() : outer_(current_) { current_ = this; }
+  // `life` (the engine object's own, which outlives the call) or none.
+  explicit MethodCallScope(const std::shared_ptr<EngineLife>* life) : outer_(current_), life_(life) { current_ = this; }
   ~MethodCallScope() { current_ = outer_; }
   MethodCallScope(const MethodCallScope&) = delete;
   MethodCallScope& operator=(const MethodCallScope&) = delete;
 
   static void notePromise(const std::shared_ptr<Napi::Promise::Deferred>& deferred,
                           const std::shared_ptr<PendingCall>& pending);
+  // The life of the engine whose method runs on this thread (none for
+  // createEngine, and outside a method call): what the method starts is
+  // answered with the dispose error once that engine is disposed.
+  static std::shared_ptr<const EngineLife> currentLife();
   bool madePromise() const { return deferred_ != nullptr; }
   // Settles the promise made during the call, unless its result is already
   // on the way, with an error of the same kind and message as `error` (or
@@ -308,6 +327,7 @@ class MethodCallScope {
  private:
   static thread_local MethodCallScope* current_;
   MethodCallScope* outer_;
+  const std::shared_ptr<EngineLife>* life_;
   std::shared_ptr<Napi::Promise::Deferred> deferred_;
   std::shared_ptr<PendingCall> pending_;
 };
@@ -331,6 +351,9 @@ Napi::Error internalError(Napi::Env env, const char* method, const char* what);
 // once: an exception thrown after the PromiseCall was made rejects the
 // promise with the error the call would have thrown (unless the engine's
 // result is already on its way), and the call returns the promise.
+//
+// A method of an engine object passes the object's life: the promises and
+// callbacks its call makes know their engine (MethodCallScope::currentLife).
 
 inline constexpr const char* kInternalErrorMessage = "Internal engine error";
 
@@ -365,9 +388,10 @@ Napi::Value enterFromJavaScript(Napi::Env env, Body&& body) noexcept {
 }
 
 template <typename Body>
-Napi::Value callMethod(Napi::Env env, const char* method, Body&& body) {
+Napi::Value callMethod(Napi::Env env, const char* method, Body&& body,
+                       const std::shared_ptr<EngineLife>* life = nullptr) {
   return enterFromJavaScript(env, [&]() -> Napi::Value {
-    detail::MethodCallScope scope;
+    detail::MethodCallScope scope(life);
     try {
       return body();
     } catch (const Napi::Error& error) {
@@ -397,10 +421,13 @@ inline Napi::Value resultToNapiValue(Napi::Env env, const std::vector<Block>& bl
   return blocksToNapiArray(env, blocks);
 }
 
-// The per-call state shared by every copy of the completion.
+// The per-call state shared by every copy of the completion. Once `life`
+// (when given) is disposed, the promise settles with the dispose error
+// instead of its result.
 class PendingCall {
  public:
-  PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred);
+  PendingCall(Napi::Env env, const char* resourceName, std::shared_ptr<Napi::Promise::Deferred> deferred,
+              std::shared_ptr<const EngineLife> life);
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
   ~PendingCall();
@@ -412,6 +439,7 @@ class PendingCall {
  private:
   std::shared_ptr<JsChannel> channel_;
   std::shared_ptr<Napi::Promise::Deferred> deferred_;
+  std::shared_ptr<const EngineLife> life_;
   std::atomic<bool> completed_{false};
 };
 
@@ -423,7 +451,8 @@ class PromiseCall {
   // Creates the promise and the thread-safe function named `resourceName`.
   PromiseCall(Napi::Env env, const char* resourceName)
       : deferred_(std::make_shared<Napi::Promise::Deferred>(Napi::Promise::Deferred::New(env))),
-        pending_(std::make_shared<detail::PendingCall>(env, resourceName, deferred_)) {
+        pending_(std::make_shared<detail::PendingCall>(env, resourceName, deferred_,
+                                                       detail::MethodCallScope::currentLife())) {
     detail::MethodCallScope::notePromise(deferred_, pending_);
   }
 

@@ -26,6 +26,12 @@ class EngineLife {
   // functions that come later reach nothing.
   bool alive() const { return alive_.load(); }
 
+  // True from the host's dispose() on: what the engine answers from then
+  // on (finishing the call that the disposing JavaScript ran in) is the
+  // dispose error instead; answers queued before stay as they are.
+  bool disposed() const { return disposed_.load(); }
+  void markDisposed() { disposed_.store(true); }
+
   // Held on the JavaScript thread while engine code runs: around every
   // method of the engine object and every answer that hands control back
   // to the engine.
@@ -49,6 +55,7 @@ class EngineLife {
   void runReleases();
 
   std::atomic<bool> alive_{true};
+  std::atomic<bool> disposed_{false};
   int depth_ = 0;
   std::vector<std::function<void()>> releases_;
 };

@@ -208,7 +208,10 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
       CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), resultName, CallbackCall::Ending::LastCall);
   callbacks->progress->unref(info.Env());
   callbacks->result->unrefWhileWaiting(info.Env());
-  ExportProgress progress = [callbacks](std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
+  // Progress that the engine reports after the host disposed of it is dropped.
+  ExportProgress progress = [callbacks, life = detail::MethodCallScope::currentLife()](
+                                std::int32_t rendered, std::int32_t encoded, std::int32_t total) {
+    if (life != nullptr && life->disposed()) return;
     callbacks->progress->blockingCall([rendered, encoded, total](Napi::Env env, Napi::Function function) {
       function.Call({Napi::Number::New(env, rendered), Napi::Number::New(env, encoded), Napi::Number::New(env, total)});
     });

@@ -152,3 +152,51 @@ test('work that ended or was cancelled hears nothing more at dispose', async (t)
   assert.deepEqual(exported.calls, ['value']);
   assert.deepEqual(cancelled.calls, []);
 });
+
+// Work whose result is on its way when the engine is disposed is answered
+// with it: a save and a PNG export finish inside their calls, an export of
+// no block is refused at once.
+test('a dispose leaves the answers already on their way as they are', async () => {
+  const engine = mod.createEngine(dir, 'cpu');
+  const { calls, callback } = recorder();
+  const page = timedPage(engine, [16, 16], 1);
+  engine.saveSceneToString(engine.findByType('scene')[0]).then(() => calls.push('value'), callback);
+  engine.exportToBuffer(page, 'image/png').then(() => calls.push('value'), callback);
+  engine.exportAudioToBuffer(999999, 0, 1, 'audio/wav', () => {}, callback, {});
+  engine.dispose();
+  await waitUntil(() => calls.length === 3);
+  assert.deepEqual(calls, ['value', 'value', 'Block 999999 is unknown.\n']);
+});
+
+// Work that a synchronous URI resolver disposes of from inside its call:
+// the engine finishes that call (the picture or document is in a buffer)
+// and answers it after the dispose, with the dispose error.
+const finishedAfterTheDispose = [
+  ['createSceneFromImage', (engine, uri) => engine.createSceneFromImage(uri)],
+  ['addImageFileURIToSourceSet', (engine, uri) => {
+    const fill = engine.createFill('image');
+    return engine.addImageFileURIToSourceSet(fill, 'fill/image/sourceSet', uri);
+  }],
+  ['addLocalAssetSourceFromJSONURI', (engine, uri) => engine.addLocalAssetSourceFromJSONURI(uri)],
+];
+
+test('work that the engine finishes after a dispose from inside its call rejects with the dispose error', async () => {
+  const png = require('./image_files.js').encodePng(2, 2, () => [255, 0, 0, 255]);
+  for (const [label, start] of finishedAfterTheDispose) {
+    const engine = mod.createEngine(dir, 'cpu');
+    const buffer = engine.createBuffer();
+    const bytes = label === 'addLocalAssetSourceFromJSONURI' ? Buffer.from('{"id":"s","assets":[]}') : png;
+    engine.setBufferData(buffer, 0, new Uint8Array(bytes));
+    let disposed = false;
+    engine.setURIResolver((uri) => {
+      if (uri !== 'files/x') return uri;
+      if (!disposed) engine.dispose();
+      disposed = true;
+      return buffer;
+    });
+    let outcome = 'pending';
+    start(engine, 'files/x').then(() => { outcome = 'value'; }, (error) => { outcome = error.message; });
+    for (let i = 0; i < 100 && outcome === 'pending'; i++) await pump(engine, 1);
+    assert.deepEqual([disposed, outcome], [true, DISPOSED], label);
+  }
+});
