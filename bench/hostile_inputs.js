@@ -486,14 +486,16 @@ function failingFileCases() {
     },
     async 'asset-documents'({ engine }) {
       const { malformedAssetDocuments } = require(path.join(tests, 'fixtures', 'hostile_files.js'));
-      return malformedAssetDocuments.map(([name, text]) => {
+      const outcomes = [];
+      for (const [name, text] of malformedAssetDocuments) {
         try {
-          engine.addLocalAssetSourceFromJSONString(text);
-          return `${name}: added`;
+          await pumped(engine, engine.addLocalAssetSourceFromJSONString(text));
+          outcomes.push(`${name}: added`);
         } catch (error) {
-          return `${name}: ${describeFully(error)}`;
+          outcomes.push(`${name}: ${describeFully(error)}`);
         }
-      }).join('; ');
+      }
+      return outcomes.join('; ');
     },
     async 'thumbnail-scrambled-video'({ engine, dir }) {
       // Every picture of the video is noise; its container loads.
