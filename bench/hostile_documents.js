@@ -1,7 +1,9 @@
 // The documents of bench/hostile_inputs.js that ask for much in few bytes:
 // compressed scenes of many values or of white space, one through an
-// archive, a small document of many graphics, a large asset definition
-// loaded by URI and the save of many captions. Each case makes its input
+// archive, a small document of many graphics, large asset definitions
+// loaded by URI and handed over as a string (how long the event loop was
+// held, the resident memory before and after) and the save of many
+// captions. Each case makes its input
 // in its own child (the compressed ones streamed through the zstd tool, so
 // that the child never holds the text) and says how long the engine took.
 'use strict';
@@ -120,20 +122,70 @@ async function loadGraphics(engine, count) {
   return `${(text.length / 1024).toFixed(0)} KB, ${engine.findByType('graphic').length} graphics: ${loaded}, ${saved}`;
 }
 
-// An asset definition of about `bytes` bytes: image assets with labels,
-// tags and sizes.
-function assetDefinition(bytes) {
-  const parts = ['{"id":"big","assets":['];
-  let length = parts[0].length;
-  for (let i = 0; length < bytes; i++) {
-    const entry = `${i ? ',' : ''}{"id":"image-${i}","label":{"en":"Image ${i}","de":"Bild ${i}"},` +
+// Writes an asset definition of about `bytes` bytes to `file`: image
+// assets with labels, tags and sizes, a megabyte at a time, so that the
+// process holds none of it.
+function writeAssetDefinition(file, bytes) {
+  const fd = fs.openSync(file, 'w');
+  let batch = '{"id":"big","assets":[';
+  let length = 0;
+  for (let i = 0; length + batch.length < bytes; i++) {
+    batch += `${i ? ',' : ''}{"id":"image-${i}","label":{"en":"Image ${i}","de":"Bild ${i}"},` +
       `"tags":{"en":["photo","sample","number ${i}"]},"meta":{"uri":"{{base_url}}/images/${i}.jpg",` +
       `"thumbUri":"{{base_url}}/thumbs/${i}.jpg","width":1920,"height":1080,"mimeType":"image/jpeg"}}`;
-    parts.push(entry);
-    length += entry.length;
+    if (batch.length >= 1 << 20) {
+      fs.writeSync(fd, batch);
+      length += batch.length;
+      batch = '';
+    }
   }
-  parts.push(']}');
-  return parts.join('');
+  fs.writeSync(fd, `${batch}]}`);
+  fs.closeSync(fd);
+}
+
+// Resolves with the longest time the JavaScript thread was held while
+// `work()` ran: the longest gap between the ticks of a 10-ms timer (the
+// stall that ends with the work shows at the probe's next tick).
+async function longestHold(work) {
+  let last = process.hrtime.bigint();
+  let longest = 0n;
+  const probe = setInterval(() => {
+    const now = process.hrtime.bigint();
+    if (now - last > longest) longest = now - last;
+    last = now;
+  }, 10);
+  try {
+    return { result: await work(), held: () => Number(longest) / 1e9 };
+  } finally {
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    clearInterval(probe);
+  }
+}
+
+// An asset definition of `megabytes` MB added by URI or as a string: how
+// long it took, how long the event loop was held at most, and the resident
+// memory kept once it is added.
+async function addAssetDefinition({ engine, dir }, megabytes, door) {
+  const file = path.join(dir, 'assets.json');
+  writeAssetDefinition(file, megabytes * 1024 * 1024);
+  engine.setSettingString('web/localFileDirectories', dir);
+  const text = door === 'string' ? fs.readFileSync(file, 'latin1') : null;
+  const residentMb = () => (process.memoryUsage.rss() / 1048576).toFixed(0);
+  const beforeMb = residentMb();
+  const start = process.hrtime.bigint();
+  const { result: outcome, held } = await longestHold(async () => {
+    try {
+      const id = door === 'string'
+        ? await pumped(engine, Promise.resolve(engine.addLocalAssetSourceFromJSONString(text)))
+        : await pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${file}`));
+      return `source "${id}"`;
+    } catch (error) {
+      return `refused: ${String(error.message).trim().slice(0, 80)}`;
+    }
+  });
+  const took = seconds(start);
+  return `${outcome} in ${took} s, the event loop held at most ${held().toFixed(2)} s, ` +
+    `resident ${beforeMb} MB before, ${residentMb()} MB after`;
 }
 
 // SubRip text of `count` cues of a second each.
@@ -192,31 +244,10 @@ module.exports = {
   'document-graphics-60k': ({ engine }) => loadGraphics(engine, 60000),
   // Within the blocks a document may make (90,003 of 100,000).
   'document-graphics-30k': ({ engine }) => loadGraphics(engine, 30000),
-  async 'asset-definition-72m'({ engine, dir }) {
-    const file = path.join(dir, 'assets.json');
-    fs.writeFileSync(file, assetDefinition(72 * 1024 * 1024));
-    engine.setSettingString('web/localFileDirectories', dir);
-    // How long the JavaScript thread was held at most while the load ran:
-    // the longest gap between the ticks of a 10-ms timer.
-    let last = process.hrtime.bigint();
-    let longest = 0n;
-    const probe = setInterval(() => {
-      const now = process.hrtime.bigint();
-      if (now - last > longest) longest = now - last;
-      last = now;
-    }, 10);
-    const start = process.hrtime.bigint();
-    let outcome;
-    try {
-      outcome = `source "${await pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${file}`))}"`;
-    } catch (error) {
-      outcome = `refused: ${String(error.message).trim().slice(0, 80)}`;
-    }
-    // The stall that ended with the answer shows at the probe's next tick.
-    await new Promise((resolve) => setTimeout(resolve, 30));
-    clearInterval(probe);
-    return `${outcome} in ${seconds(start)} s, the event loop held at most ${(Number(longest) / 1e9).toFixed(2)} s`;
-  },
+  'asset-definition-72m': (context) => addAssetDefinition(context, 72, 'uri'),
+  'asset-definition-190m': (context) => addAssetDefinition(context, 190, 'uri'),
+  // The same document handed over as a string.
+  'asset-definition-72m-string': (context) => addAssetDefinition(context, 72, 'string'),
   'captions-10k-save': (context) => importAndSaveCaptions(context, 1),
   // Three imports of 10,000 cues each.
   'captions-3x10k-save': (context) => importAndSaveCaptions(context, 3),

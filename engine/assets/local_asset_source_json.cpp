@@ -49,6 +49,15 @@ void forEachKeyedMember(const Json& value, Fn&& fn) {
   fn(std::string(), value);
 }
 
+// How many members forEachMember and forEachKeyedMember give: the lists
+// and maps of a definition take their room for them at once, without the
+// spare room and the copies of growing (a map of five members kept 13
+// buckets, a list of three room for four).
+std::size_t memberCount(const Json& value) {
+  if (value.is_null()) return 0;
+  return value.is_array() || value.is_object() ? value.size() : 1;
+}
+
 std::string readString(const Json& value) { return value.get<std::string>(); }
 
 // Numbers and booleans, rounded to single precision; other kinds raise the
@@ -254,11 +263,13 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
   asset.id = readString(entry.at("id"));
 
   if (entry.contains("groups")) {
+    asset.groups.reserve(memberCount(entry.at("groups")));
     forEachMember(entry.at("groups"), [&](const Json& group) { asset.groups.push_back(readString(group)); });
   }
 
   if (entry.contains("meta")) {
     bool nonText = false;
+    asset.meta.reserve(memberCount(entry.at("meta")));
     forEachKeyedMember(entry.at("meta"), [&](const std::string& key, const Json& value) {
       if (nonText) return;
       std::optional<std::string> text = metaText(value);
@@ -276,13 +287,16 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
   }
 
   if (entry.contains("label")) {
+    asset.label.reserve(memberCount(entry.at("label")));
     forEachKeyedMember(entry.at("label"),
                        [&](const std::string& locale, const Json& text) { asset.label[locale] = readString(text); });
   }
 
   if (entry.contains("tags")) {
+    asset.tags.reserve(memberCount(entry.at("tags")));
     forEachKeyedMember(entry.at("tags"), [&](const std::string& locale, const Json& tags) {
       std::vector<std::string>& list = asset.tags[locale];
+      list.reserve(list.size() + memberCount(tags));
       forEachMember(tags, [&](const Json& tag) { list.push_back(readString(tag)); });
     });
   }

@@ -101,6 +101,21 @@ TEST(AssetDefinitionReader, LooseForms) {
   EXPECT_EQ(free.payload.transformPreset->index(), 1u);
 }
 
+// A document of a million entries keeps them all: each map and list of an
+// entry takes the room of its members and no more (a map of five members
+// kept 13 buckets, of one member 13, a list of three room for four).
+TEST(AssetDefinitionReader, ListsAndMapsTakeTheRoomOfTheirMembers) {
+  const AssetDefinition asset = readOk(R"({"id": "image-1", "groups": ["a", "b", "c"],
+    "label": {"en": "Image 1", "de": "Bild 1"}, "tags": {"en": ["photo", "sample", "number 1"]},
+    "meta": {"uri": "u", "thumbUri": "t", "width": 1920, "height": 1080, "mimeType": "image/jpeg"}})");
+  ASSERT_EQ(asset.meta.size(), 5u);
+  EXPECT_LE(asset.meta.bucket_count(), 7u);
+  EXPECT_LE(asset.label.bucket_count(), 3u);
+  EXPECT_LE(asset.tags.bucket_count(), 2u);
+  EXPECT_EQ(asset.tags.at("en").capacity(), 3u);
+  EXPECT_EQ(asset.groups.capacity(), 3u);
+}
+
 TEST(AssetDefinitionReader, FontWeightsAndStyles) {
   struct Case {
     const char* font;
