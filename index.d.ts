@@ -1352,8 +1352,8 @@ export declare class VantorEngine {
   findAllAssetSources(): string[];
   /** Registers an asset source whose operations are JavaScript functions; each answers once through its result handler. */
   addAssetSource(source: AssetSourceConfig): void;
-  /** Registers or fills a local source from a definition document and resolves with its id; a document of 1 MiB or more is read on a thread of its own, and its promise settles in a later update(). */
-  addLocalAssetSourceFromJSONString(json: string, basePath?: string, matcher?: string[]): Promise<string>;
+  /** Registers or fills a local source from a definition document and returns its id. */
+  addLocalAssetSourceFromJSONString(json: string, basePath?: string, matcher?: string[]): string;
   /** Loads a definition document (its base path is the folder above the document's) and registers or fills its source. */
   addLocalAssetSourceFromJSONURI(uri: string, matcher?: string[]): Promise<string>;
   /** Adds an asset; resolves once the source (a host source: its addAsset) has made the change. */

@@ -110,16 +110,10 @@ class QORAssetsApi : public QORFacadeBase<QORAssetsApi> {
   // A local source from a definition document (text, or loaded from a URI
   // whose base path is the folder above the document's). Without a base
   // path the "basePath" setting applies; a matcher keeps the entries whose
-  // id matches one of its wildcard patterns. The text form reads the
-  // document before it returns, or, with a callback, answers it once: at
-  // once for a text below 1 MiB, else from a later update, the document
-  // read on a thread of its own meanwhile.
+  // id matches one of its wildcard patterns.
   QORResult<std::string> addLocalAssetSourceFromJSONString(const std::string& json,
                                                            const std::optional<std::string>& basePath,
                                                            const std::optional<std::vector<std::string>>& matcher);
-  void addLocalAssetSourceFromJSONString(std::string json, const std::optional<std::string>& basePath,
-                                         std::optional<std::vector<std::string>> matcher,
-                                         std::function<void(QORResult<std::string>)> callback);
   void addLocalAssetSourceFromJSONURI(const std::string& uri, std::optional<std::vector<std::string>> matcher,
                                       std::function<void(QORResult<std::string>)> callback);
 

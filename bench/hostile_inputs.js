@@ -486,16 +486,14 @@ function failingFileCases() {
     },
     async 'asset-documents'({ engine }) {
       const { malformedAssetDocuments } = require(path.join(tests, 'fixtures', 'hostile_files.js'));
-      const outcomes = [];
-      for (const [name, text] of malformedAssetDocuments) {
+      return malformedAssetDocuments.map(([name, text]) => {
         try {
-          await pumped(engine, engine.addLocalAssetSourceFromJSONString(text));
-          outcomes.push(`${name}: added`);
+          engine.addLocalAssetSourceFromJSONString(text);
+          return `${name}: added`;
         } catch (error) {
-          outcomes.push(`${name}: ${describeFully(error)}`);
+          return `${name}: ${describeFully(error)}`;
         }
-      }
-      return outcomes.join('; ');
+      }).join('; ');
     },
     async 'thumbnail-scrambled-video'({ engine, dir }) {
       // Every picture of the video is noise; its container loads.

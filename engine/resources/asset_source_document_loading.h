@@ -1,7 +1,7 @@
-// A local asset source's definition document, loaded by URI through the
-// resource registry or handed over as text, and read (parsed, its entries
-// made definitions) on a thread of its own when it is large, so that the
-// engine thread does not wait for it.
+// A local asset source's definition document loaded by URI through the
+// resource registry, and read (parsed, its entries made definitions) on a
+// thread of its own when it is large, so that the engine thread does not
+// wait for it.
 #pragma once
 
 #include <cstddef>
@@ -36,13 +36,5 @@ inline constexpr std::size_t kBackgroundDocumentSize = std::size_t{1} << 20;
 void loadAssetSourceDocument(core::ServiceRegistry& services, const std::string& uri,
                              std::optional<std::vector<std::string>> matcher,
                              std::function<void(Result<assets::AssetSourceDocument>)> done);
-
-// Calls `done` once with the document `text` read (assets::readAssetSourceText
-// with `basePath`; a text that is no JSON, is null or is beyond the document
-// limits gives "ASSET.JSON_MALFORMED_LOCAL", the last naming the limit): at
-// once for a text below kBackgroundDocumentSize, else from a later update.
-void readAssetSourceDocumentText(core::ServiceRegistry& services, std::string text, std::string basePath,
-                                 std::optional<std::vector<std::string>> matcher,
-                                 std::function<void(Result<assets::AssetSourceDocument>)> done);
 
 }  // namespace qor::resource

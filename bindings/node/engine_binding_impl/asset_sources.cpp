@@ -102,10 +102,10 @@ Napi::Value EngineWrapper::AddLocalAssetSourceFromJSONString(const Napi::Callbac
   checkArguments(info, {Arg::String}, "JSON string expected");
   std::optional<std::string> basePath;
   if (hasArgument(info, 1, Arg::String)) basePath = toString(info[1]);
-  auto matcher = optionalMatcher(info, 2);
-  PromiseCall<std::string> call(info.Env(), "AddLocalAssetSourceFromJSONString");
-  api.addLocalAssetSourceFromJSONString(toString(info[0]), basePath, std::move(matcher), call.completion());
-  return call.promise();
+  const std::string id =
+      unwrapOrThrow(info.Env(), api.addLocalAssetSourceFromJSONString(toString(info[0]), basePath,
+                                                                      optionalMatcher(info, 2)));
+  return stringToNapiValue(info.Env(), id);
 }
 
 Napi::Value EngineWrapper::AddLocalAssetSourceFromJSONURI(const Napi::CallbackInfo& info) {

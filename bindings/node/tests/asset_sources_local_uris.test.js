@@ -26,24 +26,22 @@ test('local sources from documents: ids, base paths, matchers and failures', asy
     id: 'local',
     assets: [{ id: 'photo-1', meta: { uri: '{{base_url}}/p.png' }, label: { en: 'One' } }, { id: 'other' }],
   });
-  // Small documents are read inside the call: their promises settle without
-  // an update.
-  assert.equal(await engine.addLocalAssetSourceFromJSONString(document, 'https://cdn.test/'), 'local');
-  assert.equal(await engine.addLocalAssetSourceFromJSONString(document), 'local');  // nothing new, no error
+  assert.equal(engine.addLocalAssetSourceFromJSONString(document, 'https://cdn.test/'), 'local');
+  assert.equal(engine.addLocalAssetSourceFromJSONString(document), 'local');  // nothing new, no error
   const page = await engine.findAssetSourceAssets('local', { locale: 'en', perPage: 10 });
   assert.deepEqual(page.assets.map((a) => [a.id, a.meta && a.meta.uri]), [['photo-1', 'https://cdn.test/p.png'], ['other', undefined]]);
   assert.equal(page.assets[0].label, 'One');
-  assert.equal(await engine.addLocalAssetSourceFromJSONString(
-    JSON.stringify({ id: 'm', assets: [{ id: 'a1' }, { id: 'b1' }] }), undefined, ['a*']), 'm');
+  assert.equal(engine.addLocalAssetSourceFromJSONString(JSON.stringify({ id: 'm', assets: [{ id: 'a1' }, { id: 'b1' }] }),
+    undefined, ['a*']), 'm');
   assert.deepEqual((await engine.findAssetSourceAssets('m', { perPage: 10 })).assets.map((a) => a.id), ['a1']);
   assert.deepEqual(engine.getAssetSourceCredits('m'), { name: '', url: '' });
 
   const malformed = "Invalid JSON content for local asset source. Expected 'id' and 'assets' fields.\n";
   for (const text of [JSON.stringify({ id: 'x' }), JSON.stringify({ assets: [] }), 'null']) {
-    await assert.rejects(engine.addLocalAssetSourceFromJSONString(text), { message: malformed }, text);
+    assert.throws(() => engine.addLocalAssetSourceFromJSONString(text), { message: malformed }, text);
   }
   // A text that is no JSON says why before the same words.
-  await assert.rejects(engine.addLocalAssetSourceFromJSONString('{'), {
+  assert.throws(() => engine.addLocalAssetSourceFromJSONString('{'), {
     message: '[the text is no JSON: parse error at line 1, column 2: syntax error while parsing object key - ' +
       `unexpected end of input; expected string literal] ${malformed}` });
   assert.ok(!engine.findAllAssetSources().includes('x'));

@@ -55,12 +55,13 @@ test('a base path beyond ASCII is kept percent-encoded: a page with text exports
     }
   });
 
-test('a base path beyond ASCII given to an asset document is kept the same way', async (t) => {
+test('a base path beyond ASCII given to an asset document is kept the same way', (t) => {
   const { folder, kept } = folderBeyondAscii(t);
   const engine = mod.createEngine('', 'cpu');
   t.after(() => engine.dispose());
   const document = JSON.stringify({ id: 'bilder', assets: [{ id: 'rot', meta: { uri: '{{base_url}}rot.png' } }] });
-  await engine.addLocalAssetSourceFromJSONString(document, `${folder}/`);
-  const { assets } = await engine.findAssetSourceAssets('bilder', { perPage: 10 });
-  assert.equal(assets[0].meta.uri, `${kept}rot.png`);
+  engine.addLocalAssetSourceFromJSONString(document, `${folder}/`);
+  return engine.findAssetSourceAssets('bilder', { perPage: 10 }).then(({ assets }) => {
+    assert.equal(assets[0].meta.uri, `${kept}rot.png`);
+  });
 });

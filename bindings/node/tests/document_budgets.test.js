@@ -120,7 +120,7 @@ test('a document holding more values than the budget is refused at every door, a
     ['blocks by URL', docs.blocks, (text) => engine.loadBlocksFromURL(fileOf(text, 'blocks')), blocksReader],
     ['blocks archive', docs.blocks, (text) => engine.loadBlocksFromArchiveURL(archiveOf(text, 'blocks.blocks')),
       blocksReader],
-    ['asset source', docs.source, (text) => engine.addLocalAssetSourceFromJSONString(text), sourceReader],
+    ['asset source', docs.source, async (text) => engine.addLocalAssetSourceFromJSONString(text), sourceReader],
     ['asset source by URI', docs.source, (text) => {
       const file = path.join(dir, `source-${text.length}.json`);
       fs.writeFileSync(file, text);
@@ -173,9 +173,9 @@ test('members a document does not have are read for their syntax and budget and 
   await assert.rejects(engine.loadBlocksFromString(withUnknownMember(docs.blocks, 0, '{"a":}')),
     { message: `${blocksReader}\n` });
   // The definition document's refusal says why before its fixed words.
-  await assert.rejects(engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 0, '[x]')),
+  assert.throws(() => engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 0, '[x]')),
     (error) => error.message.startsWith('[the text is no JSON: ') && error.message.endsWith(`] ${sourceReader}\n`));
-  assert.equal(await engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 3)), 'budget');
+  assert.equal(engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 3)), 'budget');
 });
 
 test('a document that makes more blocks than the budget is refused before any is made', async (t) => {
@@ -246,37 +246,26 @@ function definitionOf(count) {
   return JSON.stringify({ id: 'large', assets });
 }
 
-// The two doors of a definition document: by URI (the base path is the
-// folder above the document's) and as a string, given the same base path;
-// each adds the text and tells the words that refuse one that is no JSON.
-const definitionDoors = [
-  ['by URI', (engine, dir, name, text) => {
-    const file = path.join(dir, 'a', 'b', name);
-    fs.writeFileSync(file, text);
-    return engine.addLocalAssetSourceFromJSONURI(`file://${file}`);
-  }, (dir, name) => `Invalid JSON content in URI: file://${dir}/a/b/${name}`],
-  ['as a string', (engine, dir, name, text) => engine.addLocalAssetSourceFromJSONString(text, `file://${dir}/a/`),
-    () => sourceReader],
-];
-
-for (const [door, add, notJson] of definitionDoors) {
-  test(`a large asset definition ${door} is read off the JavaScript thread and settles as before`, async (t) => {
+test('a large asset definition loaded by URI is read off the JavaScript thread and settles as before',
+  async (t) => {
     const dir = tempDir(t);
     fs.mkdirSync(path.join(dir, 'a', 'b'), { recursive: true });
+    const file = path.join(dir, 'a', 'b', 'large.json');
+    // About 2 MB: read on the JavaScript thread, it held the event loop
+    // for a second and more (6.8 s for 72 MB).
+    fs.writeFileSync(file, definitionOf(12000));
     const engine = mod.createEngine(`file://${dir}/`, 'cpu');
     t.after(() => engine.dispose());
     engine.setSettingString('web/localFileDirectories', dir);
     // The longest gap between the ticks of a 5-ms timer while the
-    // definition loads, and the frames keep running. About 2 MB: read on
-    // the JavaScript thread, it held the event loop for a second and more
-    // (6.8 s for 72 MB by URI, 4.6 s as a string).
+    // definition loads, and the frames keep running.
     let last = Date.now();
     let longest = 0;
     const probe = setInterval(() => {
       longest = Math.max(longest, Date.now() - last);
       last = Date.now();
     }, 5);
-    const loaded = track(add(engine, dir, 'large.json', definitionOf(12000)));
+    const loaded = track(engine.addLocalAssetSourceFromJSONURI(`file://${file}`));
     await waitFor(() => (engine.update(), loaded.settled), 60000);
     await new Promise((resolve) => setTimeout(resolve, 20));
     clearInterval(probe);
@@ -288,33 +277,34 @@ for (const [door, add, notJson] of definitionDoors) {
     assert.equal(found.assets[0].meta.uri, `file://${dir}/a/images/11999.jpg`);
     // Failures of the reading settle as they did.
     const broken = `${definitionOf(7000).slice(0, -1)},`;
-    await assert.rejects(pumped(engine, add(engine, dir, 'broken.json', broken)),
+    fs.writeFileSync(path.join(dir, 'broken.json'), broken);
+    await assert.rejects(pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/broken.json`)),
       { message: `[the text is no JSON: parse error at line 1, column ${broken.length + 1}: syntax error while ` +
-        `parsing object key - unexpected end of input; expected string literal] ${notJson(dir, 'broken.json')}\n` });
-    const noId = definitionOf(7000).replace('"id":"large"', '"name":"x"');
-    await assert.rejects(pumped(engine, add(engine, dir, 'noid.json', noId)), { message: `${sourceReader}\n` });
+        'parsing object key - unexpected end of input; expected string literal] Invalid JSON content in URI: ' +
+        `file://${dir}/broken.json\n` });
+    fs.writeFileSync(path.join(dir, 'noid.json'), definitionOf(7000).replace('"id":"large"', '"name":"x"'));
+    await assert.rejects(pumped(engine, engine.addLocalAssetSourceFromJSONURI(`file://${dir}/noid.json`)),
+      { message: `${sourceReader}\n` });
   });
-}
 
-for (const [door, add] of definitionDoors) {
-  test(`an engine disposed while it reads an asset definition ${door} answers the promise once`, async (t) => {
-    const dir = tempDir(t);
-    fs.mkdirSync(path.join(dir, 'a', 'b'), { recursive: true });
-    const engine = mod.createEngine(`file://${dir}/`, 'cpu');
-    engine.setSettingString('web/localFileDirectories', dir);
-    const loaded = track(add(engine, dir, 'large.json', definitionOf(20000)));
-    // Frames until the document has been read from its file and its reading
-    // runs on its own thread.
-    for (let i = 0; i < 3; i++) {
-      engine.update();
-      await new Promise((resolve) => setTimeout(resolve, 5));
-    }
-    engine.dispose();
-    await waitFor(() => loaded.settled, 10000);
-    assert.ok(loaded.settled, 'the promise settled');
-    if (loaded.error) assert.equal(loaded.error.message, 'Engine has been disposed');
-  });
-}
+test('an engine disposed while it reads an asset definition answers the promise once', async (t) => {
+  const dir = tempDir(t);
+  const file = path.join(dir, 'large.json');
+  fs.writeFileSync(file, definitionOf(20000));
+  const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+  engine.setSettingString('web/localFileDirectories', dir);
+  const loaded = track(engine.addLocalAssetSourceFromJSONURI(`file://${file}`));
+  // Frames until the document has been read from its file and its reading
+  // runs on its own thread.
+  for (let i = 0; i < 3; i++) {
+    engine.update();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  engine.dispose();
+  await waitFor(() => loaded.settled, 10000);
+  assert.ok(loaded.settled, 'the promise settled');
+  if (loaded.error) assert.equal(loaded.error.message, 'Engine has been disposed');
+});
 
 test('caption imports keep the scene within its caption budget, checked before any block is made', async (t) => {
   const dir = tempDir(t);

@@ -185,7 +185,7 @@ const undecodableFiles = () => {
 async function askOf(engine, uri, ask, text) {
   if (ask === 'asset document') {
     try {
-      await engine.addLocalAssetSourceFromJSONString(text);
+      engine.addLocalAssetSourceFromJSONString(text);
       return { message: 'added' };
     } catch (error) {
       return { message: error.message };

@@ -223,9 +223,8 @@ test('a document at the nesting limit loads, one level more is refused, and the 
     await load(nestedTo(doc, nestingLimit));
     await assert.rejects(load(nestedTo(doc, nestingLimit + 1)), { message }, kind);
   }
-  assert.equal(await engine.addLocalAssetSourceFromJSONString(nestedTo(source, nestingLimit)), 'deep');
-  await assert.rejects(engine.addLocalAssetSourceFromJSONString(nestedTo(source, nestingLimit + 1)),
-    { message: `${sourceRefusal}\n` });
+  assert.equal(engine.addLocalAssetSourceFromJSONString(nestedTo(source, nestingLimit)), 'deep');
+  throwsEngineError(() => engine.addLocalAssetSourceFromJSONString(nestedTo(source, nestingLimit + 1)), sourceRefusal);
   // 0 sets no limit; a lower one refuses what the default takes.
   engine.setSettingInt('documents/maxNestingDepth', 0);
   await engine.loadSceneFromString(nestedTo(scene, 5000));
