@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/pointer_scene_fixture.h"
 #include "engine/core/action_registry.h"
+#include "engine/designblocks/blocks/design/page_title_shortening.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/entities/singleton_component.h"
@@ -33,6 +35,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/settings/settings_uri.h"
 #include "engine/text/label_text.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_service.h"
@@ -388,6 +391,43 @@ TEST_F(PageTitleTest, ATitleWiderThanItsPageIsCutWithAnEllipsis) {
   sizePage(first, 2.0f);
   qor().update();
   EXPECT_EQ(shownTitle(first), "...");
+}
+
+// The title cut as the shape of the whole title gives it: what a long title
+// showed when it was shaped whole on every change of its page.
+std::string cutFromTheWholeTitle(core::ServiceRegistry& services, const std::string& title, float width) {
+  auto& textService = services.get<text::ITextService>();
+  const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  const text::ShapedTextBlock shaped = utils::shapeTextWithCache(
+      services, textService,
+      utils::makeTextWithEmojiFallback(services, textService, title, settings.page.title.fontFileUri,
+                                       settings::getDefaultEmojiFontFileUri(settings), 1.0f));
+  float total = 0.0f;
+  for (const text::ShapedRun& run : shaped.runs) total += run.bounds.width;
+  if (total * 14.0f <= width) return title;
+  const float room = width / 14.0f - titleWidth(services, "...");
+  if (room <= 0.0f) return "...";
+  return title.substr(0, designblocks::pageTitleCut(shaped, textService.getGraphemeBoundaries(title), room)) + "...";
+}
+
+// A long title is measured only as far as its page can show it: on seeded
+// titles of up to 30,000 bytes (words of Latin, accented, Greek and CJK
+// letters, digits and emoji) over pages of any width, the title shown is the
+// one its whole shape gives.
+TEST_F(PageTitleTest, ALongTitleIsCutAsItsWholeShapeWouldCutIt) {
+  ASSERT_TRUE(qor().setSettingBool("page/title/showPageTitleTemplate", false).hasValue());
+  const std::vector<std::string> pieces = {"W", "i", "a", "é", "ß", "Ω", "λ", "中", "文", "7", "😀", "-", " ", "  "};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 random(seed);
+    std::string title;
+    const std::size_t length = 5000 + random() % 25000;
+    while (title.size() < length) title += pieces[random() % pieces.size()];
+    const float width = 20.0f + static_cast<float>(random() % 1200);
+    ASSERT_TRUE(qor().setName(first, title).hasValue());
+    sizePage(first, width);
+    qor().update();
+    EXPECT_EQ(shownTitle(first), cutFromTheWholeTitle(services(), title, width)) << "seed " << seed;
+  }
 }
 
 TEST_F(PageTitleTest, ASelectedPagesTitleHasTheHighlightColour) {

@@ -107,11 +107,24 @@ TemplateValue evaluate(const TemplateExpression& e, const TemplateScope& scope) 
   return false;
 }
 
-void renderNodes(const TemplateNodes& nodes, TemplateScope& scope, std::string& out) {
+// What a render writes to, within its longest result.
+struct TemplateOutput {
+  std::string text;
+  std::size_t maxLength;
+
+  void append(std::string_view piece) {
+    if (piece.size() > maxLength - text.size()) {
+      throw TemplateRenderError(fmt::format("the result would be longer than {} bytes", maxLength));
+    }
+    text += piece;
+  }
+};
+
+void renderNodes(const TemplateNodes& nodes, TemplateScope& scope, TemplateOutput& out) {
   for (const TemplateNode& node : nodes) {
     switch (node.kind) {
-      case TemplateNode::Kind::Text: out += node.text; break;
-      case TemplateNode::Kind::Print: out += printed(evaluate(*node.expression, scope)); break;
+      case TemplateNode::Kind::Text: out.append(node.text); break;
+      case TemplateNode::Kind::Print: out.append(printed(evaluate(*node.expression, scope))); break;
       case TemplateNode::Kind::Set: scope.assign(node.text, evaluate(*node.expression, scope)); break;
       case TemplateNode::Kind::Conditional:
         for (const TemplateBranch& branch : node.branches) {
@@ -127,16 +140,16 @@ void renderNodes(const TemplateNodes& nodes, TemplateScope& scope, std::string& 
 }  // namespace
 
 std::string renderTemplate(const TemplateStringsService& variables, const std::string& source,
-                           const std::map<std::string, std::string>& extra) {
+                           const std::map<std::string, std::string>& extra, std::size_t maxLength) {
   const TemplateNodes nodes = parseTemplate(source, templateEnvironment);
   TemplateScope scope(variables, extra);
-  std::string out;
+  TemplateOutput out{std::string(), maxLength};
   try {
     renderNodes(nodes, scope, out);
   } catch (const MissingTemplateVariable& missing) {
     throw TemplateRenderError(fmt::format("variable '{}' not found", missing.name));
   }
-  return out;
+  return std::move(out.text);
 }
 
 }  // namespace qor::templates

@@ -140,5 +140,24 @@ TEST(TemplateRendering, NestingBeyondItsLimitIsAParseError) {
   EXPECT_EQ(renderTemplate(variables, repeat("{% if x %}", 40) + "y" + repeat("{% endif %}", 40), {}), "y");
 }
 
+// A short template that prints a long variable many times is stopped at
+// its longest result, before it grows further; up to it, it renders.
+TEST(TemplateRendering, AResultBeyondItsLongestIsARenderError) {
+  TemplateStringsService variables;
+  variables.setVariable("long", std::string(1000, 'v'));
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "{{long}}";
+  try {
+    (void)renderTemplate(variables, source, {}, 5000);
+    ADD_FAILURE() << "no error for a result of two million bytes";
+  } catch (const TemplateRenderError& error) {
+    EXPECT_EQ(std::string(error.what()), "the result would be longer than 5000 bytes");
+  }
+  EXPECT_EQ(renderTemplate(variables, "{{long}}ab{{long}}", {}, 2002).size(), 2002u);
+  EXPECT_THROW((void)renderTemplate(variables, "{{long}}ab{{long}}", {}, 2001), TemplateRenderError);
+  EXPECT_EQ(renderTemplate(variables, "abc", {}, 3), "abc");
+  EXPECT_THROW((void)renderTemplate(variables, "abcd", {}, 3), TemplateRenderError);
+}
+
 }  // namespace
 }  // namespace qor::templates

@@ -1,5 +1,6 @@
 #include "engine/designblocks/blocks/design/page_title_block.h"
 
+#include <limits>
 #include <string>
 
 #include "engine/core/service_registry.h"
@@ -40,7 +41,10 @@ void addMissing(ecs::Registry& reg, Entity e) {
 
 std::optional<PageTitleLook> pageTitleLook(core::ServiceRegistry& services, const settings::QORSettings& settings,
                                            Entity page, Entity scene, std::int32_t number, bool edited) {
-  const std::optional<std::string> title = pageTitleText(services, settings.page.title, page, number);
+  // The title is shown as a text: it keeps to the length of one.
+  const std::size_t maxLength =
+      settings.text.maxLength > 0 ? std::size_t(settings.text.maxLength) : std::numeric_limits<std::size_t>::max();
+  const std::optional<std::string> title = pageTitleText(services, settings.page.title, page, number, maxLength);
   if (!title || edited || title->empty()) return std::nullopt;
   const auto& reg = services.get<entities::SceneEntitiesService>().registry;
   PageTitleLook look;

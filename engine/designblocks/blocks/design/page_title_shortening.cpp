@@ -58,20 +58,44 @@ std::size_t pageTitleCut(const text::ShapedTextBlock& shaped, const std::vector<
 
 namespace {
 
+// The first `length` bytes of `text`, or fewer to end at a code point.
+std::string prefixOf(const std::string& text, std::size_t length) {
+  if (length >= text.size()) return text;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return text.substr(0, length);
+}
+
+// The shape of the title at font size 1 as far as it can be shown: a title
+// is shaped by a prefix that grows fourfold until it is twice as wide as
+// the page on screen or the whole title, so that a long title costs what
+// its page can show (the glyphs past the cut, near the prefix's end, are
+// never kept). Returns the prefix shaped.
+std::string shapedPrefix(core::ServiceRegistry& services, text::ITextService& textService, const std::string& title,
+                         const std::string& fontFileUri, const std::string& emojiFontFileUri, float width,
+                         text::ShapedTextBlock& shaped) {
+  constexpr std::size_t kFirstPrefix = 4096;
+  for (std::size_t length = kFirstPrefix;; length *= 4) {
+    std::string prefix = prefixOf(title, length);
+    shaped = utils::shapeTextWithCache(
+        services, textService,
+        utils::makeTextWithEmojiFallback(services, textService, prefix, fontFileUri, emojiFontFileUri, 1.0f));
+    if (prefix.size() == title.size() || totalWidth(shaped) * kPageTitleScreenSize > 2.0f * width) return prefix;
+  }
+}
+
 std::string shorten(core::ServiceRegistry& services, text::ITextService& textService, const std::string& title,
                     const std::string& fontFileUri, const std::string& emojiFontFileUri, float width) {
-  const text::ShapedTextBlock shaped = utils::shapeTextWithCache(
-      services, textService,
-      utils::makeTextWithEmojiFallback(services, textService, title, fontFileUri, emojiFontFileUri, 1.0f));
-  if (totalWidth(shaped) * kPageTitleScreenSize <= width) return title;
+  text::ShapedTextBlock shaped;
+  const std::string measured = shapedPrefix(services, textService, title, fontFileUri, emojiFontFileUri, width, shaped);
+  if (measured.size() == title.size() && totalWidth(shaped) * kPageTitleScreenSize <= width) return title;
 
   const text::ShapedTextBlock ellipsis = utils::shapeTextWithCache(
       services, textService, utils::makeTextWithEmojiFallback(services, textService, kEllipsis, fontFileUri, "", 1.0f));
   const float ellipsisWidth = ellipsis.runs.empty() ? 0.0f : ellipsis.runs.front().bounds.width;
   const float room = width / kPageTitleScreenSize - ellipsisWidth;
   if (room <= 0.0f) return kEllipsis;
-  const std::size_t keep = pageTitleCut(shaped, textService.getGraphemeBoundaries(title), room);
-  return title.substr(0, std::min(keep, title.size())) + kEllipsis;
+  const std::size_t keep = pageTitleCut(shaped, textService.getGraphemeBoundaries(measured), room);
+  return title.substr(0, std::min(keep, measured.size())) + kEllipsis;
 }
 
 // Whether the font is loaded or will never be: a font still loading

@@ -48,7 +48,7 @@ bool isOnlyPage(const ecs::Registry& reg, Entity page) {
 // and absent, and emptied on a lone page when lone pages show no title.
 std::string titleSource(const ecs::Registry& reg, Entity page, const PageTitleInputs& inputs,
                         const settings::PageTitleSettings& settings) {
-  std::string source = settings.showPageTitleTemplate ? inputs.titleTemplate : std::string();
+  std::string source = settings.showPageTitleTemplate ? std::string(inputs.titleTemplate) : std::string();
   if (settings.appendPageName && source.find(kNamePlaceholder) == std::string::npos && !inputs.name.empty()) {
     if (!source.empty()) source += kSeparatorPlaceholder;
     source += kNamePlaceholder;
@@ -58,17 +58,21 @@ std::string titleSource(const ecs::Registry& reg, Entity page, const PageTitleIn
 }
 
 std::string expand(core::ServiceRegistry& services, const std::string& source, const PageTitleInputs& inputs,
-                   const settings::PageTitleSettings& settings) {
+                   const settings::PageTitleSettings& settings, std::size_t maxLength) {
   const std::string separator = settings.separator.empty() ? std::string(" ") : " " + settings.separator + " ";
-  const std::map<std::string, std::string> variables{
-      {"qor.page_index", std::to_string(inputs.number)}, {"qor.separator", separator}, {"qor.name", inputs.name}};
+  const std::map<std::string, std::string> variables{{"qor.page_index", std::to_string(inputs.number)},
+                                                     {"qor.separator", separator},
+                                                     {"qor.name", std::string(inputs.name)}};
   const templates::TemplateStringsService none;
   const auto* scene = services.getService<templates::TemplateStringsService>();
   try {
-    return templates::renderTemplate(scene != nullptr ? *scene : none, source, variables);
+    return templates::renderTemplate(scene != nullptr ? *scene : none, source, variables, maxLength);
   } catch (const templates::TemplateError& error) {
     if (auto* logger = services.getService<logger::ILoggerService>()) {
-      logger->log(logger::LogLevel::Warning, "The page title template \"{}\" does not expand: {}", source,
+      // A long template is named by its start.
+      constexpr std::size_t kShown = 200;
+      const std::string shown = source.size() > kShown ? source.substr(0, kShown) + "..." : source;
+      logger->log(logger::LogLevel::Warning, "The page title template \"{}\" does not expand: {}", shown,
                   error.what());
     }
     return std::string();
@@ -89,7 +93,7 @@ std::uint64_t pageTitleKey(const PageTitleInputs& inputs, const settings::PageTi
 }
 
 std::optional<std::string> pageTitleText(core::ServiceRegistry& services, const settings::PageTitleSettings& settings,
-                                         Entity page, std::int32_t number) {
+                                         Entity page, std::int32_t number, std::size_t maxLength) {
   auto& reg = services.get<entities::SceneEntitiesService>().registry;
   // Read through the const registry: reading copies nothing for the
   // history's kept states.
@@ -107,7 +111,7 @@ std::optional<std::string> pageTitleText(core::ServiceRegistry& services, const 
   if (const auto* cached = read.tryGet<CachedPageTitle>(page); cached != nullptr && cached->cacheKey == key) {
     return cached->title;
   }
-  std::string title = expand(services, titleSource(reg, page, inputs, settings), inputs, settings);
+  std::string title = expand(services, titleSource(reg, page, inputs, settings), inputs, settings, maxLength);
   reg.emplaceOrReplace<CachedPageTitle>(page, CachedPageTitle{key, title});
   return title;
 }
