@@ -4,6 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/registration/string_budgets.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
@@ -47,6 +48,11 @@ std::optional<Error> isNotAttachedToScene(const entities::SceneEntitiesService& 
 std::optional<Error> checkTextLength(QOR& api, std::size_t length) {
   const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
   return settings::checkTextLength(settings, length);
+}
+
+std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::string_view value) {
+  const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
+  return designblocks::checkStoredString(settings, key, value);
 }
 
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {

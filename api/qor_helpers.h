@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/qor.h"
@@ -62,6 +63,10 @@ std::optional<Error> checkPermission(QOR& api, Block block, const std::string& s
 // Nothing for a text of `length` UTF-8 bytes within the setting
 // "text/maxLength", else "UTILS.SETTING_LIMIT_EXCEEDED".
 std::optional<Error> checkTextLength(QOR& api, std::size_t length);
+// The refusal of a string that property `key` would keep and a saved
+// document could not (U+0000, or beyond the budget of its kind:
+// designblocks::checkStoredString).
+std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::string_view value);
 
 // "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a spot colour name or an external
 // reference that a document could not keep, then

@@ -79,6 +79,7 @@ QORResult<bool> QORAppearanceApi::isIncludedInExport(Block block) {
 }
 
 QORResult<void> QORAppearanceApi::setName(Block block, const std::string& name) {
+  if (auto refused = checkStoredString(facade(), "name", name)) return std::move(*refused);
   return patchCommon(facade(), block, ErrorId::BLOCK_NAME_UNSUPPORTED,
                      [&name](CommonDesignBlockProps& props) { props.name = name; });
 }

@@ -12,7 +12,6 @@
 #include "api/qor_property_table.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/model/synced_properties.h"
 #include "engine/editor/text_range_context.h"
 #include "engine/entities/entities_service.h"
@@ -156,7 +155,7 @@ QORResult<std::string> QORPropertiesApi::getString(Block block, const std::strin
   return getValue<std::string>(facade(), block, key, PropertyType::String);
 }
 QORResult<void> QORPropertiesApi::setString(Block block, const std::string& key, const std::string& value) {
-  if (auto refused = designblocks::checkStoredText(key, value)) return std::move(*refused);
+  if (auto refused = checkStoredString(facade(), key, value)) return std::move(*refused);
   return setValue<std::string>(facade(), block, key, value, PropertyType::String);
 }
 
@@ -205,7 +204,7 @@ QORResult<void> QORPropertiesApi::setSourceSet(Block block, const std::string& k
                                                const std::vector<types::Source>& sources) {
   types::SourceSet set;
   for (const auto& source : sources) {
-    if (auto refused = designblocks::checkStoredText(key, source.uri)) return std::move(*refused);
+    if (auto refused = checkStoredString(facade(), key, source.uri)) return std::move(*refused);
     set.insert(source);
   }
   auto written = setValue<types::SourceSet>(facade(), block, key, set, PropertyType::Struct);

@@ -54,6 +54,8 @@ QORResult<void> QORTextApi::setTextOnPath(Block block, std::optional<std::string
   if (!entity) return std::move(entity).error();
   std::optional<gfx::Rect> bounds;
   if (svgPath) {
+    // Path data keeps to its budget before it is parsed.
+    if (auto refused = checkStoredString(facade(), "text/baselinePath", *svgPath)) return std::move(*refused);
     auto checked = checkTextPath(*svgPath);
     if (!checked) return std::move(checked).error();
     bounds = checked.value();

@@ -110,6 +110,9 @@ void applyFont(QOR& api, Block block, const std::string& fontFileUri, const asse
 }  // namespace
 
 QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
+  // What the text keeps of them, as a saved document keeps it.
+  if (auto refused = checkStoredString(facade(), "text/fontFileUri", fontFileUri)) return std::move(*refused);
+  if (auto refused = checkStoredString(facade(), "text/typeface", typeface.name)) return std::move(*refused);
   auto prepared = validateAndPrepareForTextAPI(facade(), block, -1, -1, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   applyFont(facade(), block, fontFileUri, typeface);

@@ -343,6 +343,7 @@ const cases = {
   'effected-block-20k-at-200': (context) =>
     exportBlurredBlock(context, 20000, { target: 200, effects: ['pixelize', 'glow', 'adjustments'] }),
   ...require('./hostile_documents.js'),
+  ...require('./hostile_strings.js'),
   ...failingFileCases(),
 };
 

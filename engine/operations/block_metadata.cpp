@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/registration/string_budgets.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/operations/block_checks.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::operations {
 
@@ -46,6 +48,10 @@ Result<void> setKind(core::ServiceRegistry& services, ecs::Entity block, const s
   auto registry = checkedRegistry(services, block);
   if (!registry) return std::move(registry).error();
   if (!(*registry)->allOf<designblocks::DesignBlockKind>(block)) return Error(ErrorId::BLOCK_NO_KIND);
+  // A kind is kept as a saved document keeps it: without U+0000, within
+  // the budget of names.
+  const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  if (auto refused = designblocks::checkStoredString(settings, "kind", kind)) return std::move(*refused);
   (*registry)->patch<designblocks::DesignBlockKind>(block,
                                                     [&](designblocks::DesignBlockKind& value) { value.value = kind; });
   return {};

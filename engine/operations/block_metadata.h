@@ -16,6 +16,8 @@ Result<std::string> getType(core::ServiceRegistry& services, ecs::Entity block);
 
 // "BLOCK.NO_KIND" for a block type without a kind.
 Result<std::string> getKind(core::ServiceRegistry& services, ecs::Entity block);
+// Also "BLOCK.PROPERTY_TEXT_HOLDS_NUL" and the budget of names
+// ("text/maxNameLength") for a kind a saved document could not keep.
 Result<void> setKind(core::ServiceRegistry& services, ecs::Entity block, const std::string& kind);
 
 Result<void> setMetadata(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,

@@ -245,6 +245,10 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     }
     for (const auto& [id, e] : created) blocks.byId[id] = e;
     checkReferenceKinds(registry, blocks.byId, s.parents);
+    std::vector<Entity> made;
+    made.reserve(created.size());
+    for (const auto& entry : created) made.push_back(entry.second);
+    if (auto refused = serialize::checkDocumentStrings(services, made)) throw LoadFailure{std::move(*refused)};
   });
   if (!read) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);

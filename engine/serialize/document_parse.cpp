@@ -4,6 +4,7 @@
 
 #include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/registration/string_budgets.h"
 #include "engine/entities/entities_service.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/json_in_place_parse.h"
@@ -23,6 +24,11 @@ types::JsonLimits documentLimits(core::ServiceRegistry& services) { return setti
 
 std::size_t documentBlockLimit(core::ServiceRegistry& services) {
   return settings::documentBlockLimit(settingsOf(services));
+}
+
+std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::span<const ecs::Entity> blocks) {
+  return designblocks::checkLoadedStrings(services.get<entities::SceneEntitiesService>().registry, blocks,
+                                          settingsOf(services));
 }
 
 std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, ErrorId reader,

@@ -16,6 +16,7 @@
 #include <rapidjson/document.h>
 
 #include "engine/core/core_fwd.h"
+#include "engine/ecs/entity.h"
 #include "engine/result/result.h"
 #include "engine/types/json_limits.h"
 
@@ -40,6 +41,12 @@ std::size_t documentBlockLimit(core::ServiceRegistry& services);
 // "documents/maxBlocks""). The error carries the caller's location.
 std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, ErrorId reader,
                                          std::source_location location = std::source_location::current());
+
+// Nothing when every string of `blocks` (just read from a document, in the
+// scene registry of `services`) keeps to the budget of its kind
+// (designblocks::checkLoadedStrings), else the refusal of the first that
+// does not.
+std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::span<const ecs::Entity> blocks);
 
 // Parses `text` in place into `document` (types::parseJsonInPlace), the
 // members of its top-level object that `keptMembers` does not name (when it

@@ -126,6 +126,7 @@ Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, con
     }
     read = readElementsUnderTheirIds(services, document, structure, header.oldForm());
     checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
+    if (auto refused = serialize::checkDocumentStrings(services, read.order)) throw LoadFailure{std::move(*refused)};
   });
 }
 

@@ -129,6 +129,7 @@ void registerRecord() {
       .member<&QORSettings::captions>("captions")
       .member<&QORSettings::text>("text")
       .member<&QORSettings::documents>("documents")
+      .member<&QORSettings::shapes>("shapes")
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
       .member<&QORSettings::audioDecoding>("audioDecoding")
@@ -294,7 +295,12 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<CaptionSettings>("qor/core/CaptionSettings")
       .member<&CaptionSettings::maxCues>("maxCues")
       .member<&CaptionSettings::maxCaptions>("maxCaptions");
-  SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings").member<&TextLimitSettings::maxLength>("maxLength");
+  SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings")
+      .member<&TextLimitSettings::maxLength>("maxLength")
+      .member<&TextLimitSettings::maxTemplateLength>("maxTemplateLength")
+      .member<&TextLimitSettings::maxNameLength>("maxNameLength");
+  SettingsRecord<ShapeLimitSettings>("qor/core/ShapeLimitSettings")
+      .member<&ShapeLimitSettings::maxPathLength>("maxPathLength");
   SettingsRecord<DocumentLimitSettings>("qor/core/DocumentLimitSettings")
       .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth")
       .member<&DocumentLimitSettings::maxValues>("maxValues")

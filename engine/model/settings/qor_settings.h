@@ -318,9 +318,15 @@ struct CaptionSettings {
 };
 
 // The longest text of a block, in UTF-8 bytes ("text/maxLength"), as set,
-// loaded, typed or shown with its variables; 0 or less sets no limit.
+// loaded, typed or shown with its variables; 0 or less sets no limit. The
+// other strings of a block keep to the limit of their kind, as set and as
+// loaded (string_budgets.h): a page's title template to maxTemplateLength
+// and a name, identifier or reference (a block's name and kind, a typeface,
+// a page format, an external reference) to maxNameLength, in UTF-8 bytes.
 struct TextLimitSettings {
   int maxLength = 1 << 20;
+  int maxTemplateLength = 1 << 16;
+  int maxNameLength = 1 << 16;
 
   bool operator==(const TextLimitSettings&) const = default;
 };
@@ -345,6 +351,15 @@ struct DocumentLimitSettings {
   int maxBlocks = 100000;
 
   bool operator==(const DocumentLimitSettings&) const = default;
+};
+
+// The longest SVG path data of a vector path shape or a cut-out
+// ("shapes/maxPathLength", in bytes), as set and as loaded; 0 or less sets
+// no limit.
+struct ShapeLimitSettings {
+  int maxPathLength = 1 << 22;
+
+  bool operator==(const ShapeLimitSettings&) const = default;
 };
 
 // The largest byte buffer the host may make ("buffers/maxSize", in bytes);
@@ -458,6 +473,7 @@ struct QORSettings {
   CaptionSettings captions;
   TextLimitSettings text;
   DocumentLimitSettings documents;
+  ShapeLimitSettings shapes;
   BufferSettings buffers;
   AudioExportSettings audioExport;
   AudioDecodingSettings audioDecoding;

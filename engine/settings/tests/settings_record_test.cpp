@@ -96,6 +96,9 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"grid/color", types::makeSRGBColor(0.5176471f, 0.5176471f, 0.5176471f, 0.3f)},
       {"web/fetchCredentials", std::string("same-origin")},
       {"web/maxUriLength", 1 << 20},
+      {"text/maxTemplateLength", 1 << 16},
+      {"text/maxNameLength", 1 << 16},
+      {"shapes/maxPathLength", 1 << 22},
       {"web/maxResponseBodySize", 1 << 30},
       {"placeholderControls/showButton", true},
   };
@@ -140,7 +143,8 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "renderTextCursorAndSelectionInEngine", "softwareKeyboardSuspended", "touch", "mouse", "camera",
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
       "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
-      "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "documents", "buffers", "audioExport", "audioDecoding",
+      "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "documents", "shapes", "buffers", "audioExport",
+      "audioDecoding",
       "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());
