@@ -422,11 +422,11 @@ export declare class VantorEngine {
   setBool(block: BlockId, key: string, value: boolean): void;
   /** Reads an integer property. */
   getInt(block: BlockId, key: string): number;
-  /** Writes an integer property (truncated to 32 bits). */
+  /** Writes an integer property (its fraction dropped; a number beyond 32 bits, NaN or an infinity is refused). */
   setInt(block: BlockId, key: string, value: number): void;
   /** Reads a float property (font sizes in the scene's font size unit). */
   getFloat(block: BlockId, key: string): number;
-  /** Writes a float property, narrowed to single precision. */
+  /** Writes a float property, narrowed to single precision (a number beyond the float range is refused). */
   setFloat(block: BlockId, key: string, value: number): void;
   /** Reads a double property. */
   getDouble(block: BlockId, key: string): number;
@@ -634,9 +634,9 @@ export declare class VantorEngine {
   getSpotColorRGB(name: string): [number, number, number, number];
   /** The CMYK approximation of a spot colour. */
   getSpotColorCMYK(name: string): [number, number, number, number];
-  /** Sets the RGB approximation of a spot colour. */
+  /** Sets the RGB approximation of a spot colour (finite numbers; a name without U+0000). */
   setSpotColorRGB(name: string, r: number, g: number, b: number): void;
-  /** Sets the CMYK approximation of a spot colour. */
+  /** Sets the CMYK approximation of a spot colour (finite numbers; a name without U+0000). */
   setSpotColorCMYK(name: string, c: number, m: number, y: number, k: number): void;
   /** Removes a spot colour. */
   removeSpotColor(name: string): void;
@@ -1314,7 +1314,7 @@ export declare class VantorEngine {
   setSettingBool(keypath: string, value: boolean): void;
   /** Reads an integer setting. */
   getSettingInt(keypath: string): number;
-  /** Writes an integer setting. */
+  /** Writes an integer setting (a number beyond 32 bits, NaN or an infinity is refused). */
   setSettingInt(keypath: string, value: number): void;
   /** Reads a float setting. */
   getSettingFloat(keypath: string): number;

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/model/stored_color_check.h"
 #include "engine/designblocks/registration/string_budgets.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/setting_limits.h"
@@ -32,9 +32,6 @@ std::string withPrefix(std::string_view prefix, const std::string& key) {
   return out;
 }
 
-// A channel is in range when 0 <= value <= 1; NaN is not.
-bool inUnitRange(float value) { return value >= 0.0f && value <= 1.0f; }
-
 }  // namespace
 
 std::optional<Error> isInvalid(const entities::SceneEntitiesService& entities, Block block) {
@@ -62,38 +59,7 @@ std::optional<Error> checkPermission(QOR& api, Block block, const std::string& s
 std::optional<Error> isNotFinite(double value) { return operations::checkFinite(value); }
 
 std::optional<Error> hasInvalidColorRange(const types::Color& color) {
-  const auto componentError = [](const char* name, float value) {
-    return Error(ErrorId::BLOCK_COLOR_COMPONENT_OUT_OF_RANGE,
-                 {{"component", std::string(name)}, {"value", static_cast<double>(value)}});
-  };
-  const auto tintError = [](float value) {
-    return Error(ErrorId::BLOCK_COLOR_TINT_OUT_OF_RANGE, {{"value", static_cast<double>(value)}});
-  };
-  if (auto refused = designblocks::checkStoredText("spotColorName", color.spotColorName)) return refused;
-  if (auto refused = designblocks::checkStoredText("externalReference", color.externalReference)) return refused;
-  const auto& v = color.components;
-  const float c[4] = {v.x, v.y, v.z, v.w};
-  switch (color.colorSpace) {
-    case types::ColorSpace::sRGB: {
-      static constexpr const char* kNames[] = {"Red", "Green", "Blue", "Alpha"};
-      for (int i = 0; i < 4; ++i) {
-        if (!inUnitRange(c[i])) return componentError(kNames[i], c[i]);
-      }
-      return std::nullopt;
-    }
-    case types::ColorSpace::CMYK: {
-      static constexpr const char* kNames[] = {"Cyan", "Magenta", "Yellow", "Key"};
-      for (int i = 0; i < 4; ++i) {
-        if (!inUnitRange(c[i])) return componentError(kNames[i], c[i]);
-      }
-      if (!inUnitRange(color.tint)) return tintError(color.tint);
-      return std::nullopt;
-    }
-    case types::ColorSpace::SpotColor:
-      if (!inUnitRange(color.tint)) return tintError(color.tint);
-      return std::nullopt;
-  }
-  return std::nullopt;
+  return designblocks::checkStoredColor(color);
 }
 
 std::string toBlockTypeURI(const std::string& key) { return withPrefix(kBlockPrefix, key); }

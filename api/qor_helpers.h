@@ -68,10 +68,10 @@ std::optional<Error> checkTextLength(QOR& api, std::size_t length);
 // designblocks::checkStoredString).
 std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::string_view value);
 
-// "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a spot colour name or an external
-// reference that a document could not keep, then
-// "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE" for the first channel outside [0, 1]
-// (NaN included), "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.
+// The refusal of a colour that a document could not keep
+// (designblocks::checkStoredColor): a colour space that is none, a spot
+// colour name or external reference holding U+0000, a channel or tint
+// outside [0, 1].
 std::optional<Error> hasInvalidColorRange(const types::Color& color);
 
 // "BLOCK.VALUE_NOT_FINITE" naming the value for NaN and the infinities.

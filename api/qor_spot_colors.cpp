@@ -1,8 +1,11 @@
 // The named spot colours with their RGB and CMYK approximations, and the
 // spot colour each kind of cut-out line is printed with.
+#include <utility>
+
 #include "api/qor.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/stored_color_check.h"
 #include "engine/serialize/spot_color_registry.h"
 
 namespace qor {
@@ -34,12 +37,18 @@ std::optional<types::CMYKColor> QORSpotColorsApi::getSpotColorCMYK(const std::st
   return color != nullptr ? color->cmyk : std::nullopt;
 }
 
-void QORSpotColorsApi::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
+QORResult<void> QORSpotColorsApi::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
+  if (auto refused = designblocks::checkStoredSpotColor(name, {rgb.r, rgb.g, rgb.b})) return std::move(*refused);
   servicesOf(facade()).get<scene::SpotColorRegistry>().setRGBApproximation(name, rgb);
+  return {};
 }
 
-void QORSpotColorsApi::setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk) {
+QORResult<void> QORSpotColorsApi::setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk) {
+  if (auto refused = designblocks::checkStoredSpotColor(name, {cmyk.c, cmyk.m, cmyk.y, cmyk.k})) {
+    return std::move(*refused);
+  }
   servicesOf(facade()).get<scene::SpotColorRegistry>().setCMYKApproximation(name, cmyk);
+  return {};
 }
 
 QORResult<void> QORSpotColorsApi::removeSpotColor(const std::string& name) {
@@ -51,8 +60,10 @@ std::string QORSpotColorsApi::getSpotColorForCutoutType(types::CutoutType type) 
   return servicesOf(facade()).get<scene::CutoutSpotColorRegistry>().getSpotColorForType(type);
 }
 
-void QORSpotColorsApi::setSpotColorForCutoutType(types::CutoutType type, const std::string& name) {
+QORResult<void> QORSpotColorsApi::setSpotColorForCutoutType(types::CutoutType type, const std::string& name) {
+  if (auto refused = designblocks::checkStoredSpotColor(name, {})) return std::move(*refused);
   servicesOf(facade()).get<scene::CutoutSpotColorRegistry>().setSpotColorForType(type, name);
+  return {};
 }
 
 }  // namespace qor

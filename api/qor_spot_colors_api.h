@@ -26,13 +26,17 @@ class QORSpotColorsApi : public QORFacadeBase<QORSpotColorsApi> {
   std::optional<types::RGBColor> getSpotColorRGB(const std::string& name);
   std::optional<types::CMYKColor> getSpotColorCMYK(const std::string& name);
   // Sets one approximation, creating the name (the other one unknown).
-  void setSpotColorRGB(const std::string& name, const types::RGBColor& rgb);
-  void setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk);
+  // "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a name holding U+0000 and
+  // "BLOCK.VALUE_NOT_FINITE" for a NaN or endless channel, which a saved
+  // document could not keep.
+  QORResult<void> setSpotColorRGB(const std::string& name, const types::RGBColor& rgb);
+  QORResult<void> setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk);
   // Forgets the name's approximations; an unknown name is no error.
   QORResult<void> removeSpotColor(const std::string& name);
   // The spot colour a kind of cut-out line is printed with.
   std::string getSpotColorForCutoutType(types::CutoutType type);
-  void setSpotColorForCutoutType(types::CutoutType type, const std::string& name);
+  // "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a name holding U+0000.
+  QORResult<void> setSpotColorForCutoutType(types::CutoutType type, const std::string& name);
 
  protected:
   QORSpotColorsApi() = default;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/types/enums.h"
@@ -151,8 +152,12 @@ QORResult<std::optional<types::HorizontalTextAlignment>> QORTextApi::getTextHori
 
 QORResult<void> QORTextApi::setTextLineHeight(Block block, std::optional<float> lineHeight,
                                               std::int32_t paragraphIndex) {
-  // NaN is refused with the non-positive heights: it would lay out nothing.
+  // NaN is refused with the non-positive heights: it would lay out nothing;
+  // an endless height, which no document keeps, names itself.
   if (lineHeight && !(*lineHeight > 0.0f)) return Error(ErrorId::BLOCK_TEXT_LINE_HEIGHT_INVALID);
+  if (lineHeight) {
+    if (auto error = isNotFinite(*lineHeight)) return std::move(*error);
+  }
   auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   Text& text = prepared.value().text;

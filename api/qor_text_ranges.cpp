@@ -88,6 +88,7 @@ QORResult<void> QORTextApi::replaceText(Block block, const std::string& newText,
   // The new text holds at least what is put in: a text too long alone goes
   // before anything is read.
   if (auto error = checkTextLength(facade(), newText.size())) return std::move(*error);
+  if (auto error = checkStoredString(facade(), "text/text", newText)) return std::move(*error);
   // The text as stored: putting text in place runs no systems.
   auto prepared = editor::prepareStoredTextRange(servicesOf(facade()), toEntity(block), from, to, "text/edit");
   if (!prepared.hasValue()) return prepared.error();
@@ -144,6 +145,7 @@ QORResult<void> QORTextApi::removeText(Block block, std::int32_t from, std::int3
 }
 
 QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
+  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
   auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();
@@ -154,6 +156,9 @@ QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& color,
   const text::SelectedTextEditingStyle style =
       changeTextEditingStyle(facade(), block, [&](text::SelectedTextEditingStyle& changed) { changed.color = color; });
   if (first >= last) {
+    // An empty text shows the colour typing would use; the block keeps it,
+    // so that a saved document gives it back.
+    if (context.text.text.empty()) setTextBlockColor(facade(), block, color);
     markColorSynced(facade(), block, color, from, to);
     return {};
   }

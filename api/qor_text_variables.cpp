@@ -15,6 +15,9 @@ namespace qor {
 
 QORResult<void> QORVariablesApi::setVariableString(const std::string& name, const std::string& value) {
   if (auto error = checkTextLength(facade(), value.size())) return std::move(*error);
+  // A saved document's texts end at U+0000 as they load.
+  if (auto error = checkStoredString(facade(), "variable name", name)) return std::move(*error);
+  if (auto error = checkStoredString(facade(), "variable value", value)) return std::move(*error);
   // A value is drawn as text: stray variation selectors go as in typed text.
   auto* textService = servicesOf(facade()).getService<text::ITextService>();
   servicesOf(facade()).get<templates::TemplateStringsService>().setVariable(

@@ -1,7 +1,8 @@
 // The edge value sweep of bindings/node/tests/property_sweep.js over every
 // kind of block with any seed: every writable key gets the values at the
-// edges of its type and `--extra` more drawn from the seed; each is refused
-// by its setter or saved and loaded in a scene document and a block
+// edges of its type and `--extra` more drawn from the seed, and every typed
+// setter outside the table (typed_setters.js) its edge values; each is
+// refused by its setter or saved and loaded in a scene document and a block
 // document. Prints the counts (keys of every kind, values, refused,
 // round-tripped), every disagreement and the time taken. `--sample` puts
 // each value of a key on one kind that has it, as the test does.

@@ -147,6 +147,12 @@ TEST(ColorRangeCheck, ReportsTheFirstBadChannelOrTheTint) {
       {"CMYK tint", cmyk(0.1f, 0.2f, 0.3f, 0.4f, 2.0f), "BLOCK.COLOR_TINT_OUT_OF_RANGE", nullptr, 2.0},
       {"spot ignores channels", spot(0.5f), nullptr, nullptr, 0.0},
       {"spot NaN tint", spot(nan), "BLOCK.COLOR_TINT_OUT_OF_RANGE", nullptr, 0.0},
+      // A colour space that is none: a loaded document refuses it, so the
+      // setters do, before its channels are looked at.
+      {"colour space 3", types::Color{static_cast<types::ColorSpace>(3), {0, 0, 0, 1}, {}, 1.0f, {}},
+       "BLOCK.COLOR_SPACE_INVALID", nullptr, 3.0},
+      {"colour space 255", types::Color{static_cast<types::ColorSpace>(255), {nan, 0, 0, 1}, {}, 1.0f, {}},
+       "BLOCK.COLOR_SPACE_INVALID", nullptr, 255.0},
   };
   for (const auto& c : cases) {
     auto error = hasInvalidColorRange(c.color);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/stored_value_bounds.h"
 #include "engine/designblocks/registration/string_budgets.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -61,6 +62,9 @@ Result<void> setMetadata(core::ServiceRegistry& services, ecs::Entity block, con
                          const std::string& value) {
   auto registry = checkedRegistry(services, block);
   if (!registry) return std::move(registry).error();
+  // A document's texts end at U+0000 as they load.
+  if (auto refused = designblocks::checkStoredText("metadata key", key)) return std::move(*refused);
+  if (auto refused = designblocks::checkStoredText("metadata value", value)) return std::move(*refused);
   if (!(*registry)->allOf<DesignBlockMetadata>(block)) (*registry)->emplace<DesignBlockMetadata>(block);
   (*registry)->patch<DesignBlockMetadata>(block, [&](DesignBlockMetadata& metadata) { metadata.value[key] = value; });
   return {};

@@ -69,7 +69,7 @@ Napi::Value EngineWrapper::SetInt(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] =
       keyValueArguments(info, Arg::Number, "Block ID, property name, and integer value expected");
-  return undefinedResult(info.Env(), api.setInt(block, key, toInt(info[2])));
+  return undefinedResult(info.Env(), api.setInt(block, key, toCheckedInt32(info.Env(), info[2], key)));
 }
 
 Napi::Value EngineWrapper::GetFloat(const Napi::CallbackInfo& info) {
@@ -81,7 +81,7 @@ Napi::Value EngineWrapper::GetFloat(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetFloat(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] = keyValueArguments(info, Arg::Number, "Block ID, property name, and float value expected");
-  return undefinedResult(info.Env(), api.setFloat(block, key, toFloat(info[2])));
+  return undefinedResult(info.Env(), api.setFloat(block, key, toCheckedFloat(info.Env(), info[2], key)));
 }
 
 Napi::Value EngineWrapper::GetDouble(const Napi::CallbackInfo& info) {

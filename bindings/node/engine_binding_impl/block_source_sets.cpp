@@ -46,7 +46,11 @@ Napi::Value EngineWrapper::SetSourceSet(const Napi::CallbackInfo& info) {
     const Napi::Value width = object.Get("width");
     const Napi::Value height = object.Get("height");
     if (!width.IsNumber() || !height.IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
-    sources.push_back({toString(uri), toBlock(width), toBlock(height)});
+    // A size is 32 bits wide in the set: it is checked before it is narrowed.
+    const auto size = [&](const Napi::Value& number, const char* what) {
+      return static_cast<std::uint32_t>(toCheckedInteger(info.Env(), number, 0, UINT32_MAX, key + " " + what));
+    };
+    sources.push_back({toString(uri), size(width, "width"), size(height, "height")});
   }
   return undefinedResult(info.Env(), api.setSourceSet(block, key, sources));
 }

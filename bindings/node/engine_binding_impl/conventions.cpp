@@ -3,12 +3,15 @@
 #include "bindings/node/engine_binding_impl/conventions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 
 #include "api/host_support.h"
+#include "api/qor.h"
 #include "api/types.h"
 #include "bindings/node/engine_binding_impl/ascii_text.h"
 
@@ -59,6 +62,34 @@ bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fal
 
 Block toBlock(const Napi::Value& value) { return value.ToNumber().Uint32Value(); }
 std::int32_t toInt(const Napi::Value& value) { return value.ToNumber().Int32Value(); }
+
+float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property) {
+  const double number = value.ToNumber().DoubleValue();
+  const auto narrowed = static_cast<float>(number);
+  if (std::isfinite(number) && !std::isfinite(narrowed)) {
+    throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
+                                          {{"value", number},
+                                           {"property", property},
+                                           {"range", std::string("within the float range, up to 3.4028234663852886e+38 "
+                                                                 "either side of 0")}}));
+  }
+  return narrowed;
+}
+
+std::int64_t toCheckedInteger(Napi::Env env, const Napi::Value& value, std::int64_t low, std::int64_t high,
+                              const std::string& property) {
+  const double number = value.ToNumber().DoubleValue();
+  if (!std::isfinite(number)) {
+    throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", number}}));
+  }
+  const double whole = std::trunc(number);
+  if (!(whole >= static_cast<double>(low) && whole <= static_cast<double>(high))) {
+    const std::string range = "an integer from " + std::to_string(low) + " to " + std::to_string(high);
+    throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
+                                          {{"value", number}, {"property", property}, {"range", range}}));
+  }
+  return static_cast<std::int64_t>(whole);
+}
 double toDouble(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }
 float toFloat(const Napi::Value& value) { return static_cast<float>(value.ToNumber().DoubleValue()); }
 bool toBool(const Napi::Value& value) { return value.As<Napi::Boolean>().Value(); }
@@ -163,7 +194,13 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
   if (object.Has("colorSpace")) {
     const Napi::Value value = object.Get("colorSpace");
     requireNumber(value);
-    color.colorSpace = static_cast<qor::types::ColorSpace>(readNumber(value).Uint32Value() & 0xffu);
+    // Checked before it is narrowed: -1 or 256 would wrap into the byte of a
+    // colour space (the engine refuses the other bytes that are none).
+    const double space = readNumber(value).DoubleValue();
+    if (!(space >= 0.0 && space <= 255.0) || space != std::trunc(space)) {
+      throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_COLOR_SPACE_INVALID, {{"value", space}}));
+    }
+    color.colorSpace = static_cast<qor::types::ColorSpace>(static_cast<std::uint8_t>(space));
   }
   if (object.Has("components")) {
     const Napi::Value components = object.Get("components");

@@ -61,6 +61,21 @@ bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fal
 // ToUint32: fraction dropped, modulo 2^32, NaN and infinities 0.
 Block toBlock(const Napi::Value& value);
 std::int32_t toInt(const Napi::Value& value);
+// A number that is kept as an integer of [low, high], its fraction dropped,
+// checked before it is narrowed: NaN and the infinities throw the engine's
+// "BLOCK.VALUE_NOT_FINITE", a number outside the range its
+// "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming `property`, each with the
+// number as passed. Nothing wraps.
+std::int64_t toCheckedInteger(Napi::Env env, const Napi::Value& value, std::int64_t low, std::int64_t high,
+                              const std::string& property);
+// A number as the float it is kept as, checked before it is narrowed: a
+// finite number beyond the float range (which would become infinite) throws
+// the engine's "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming it and
+// `property`; NaN and the infinities pass on for the engine to refuse.
+float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property);
+inline std::int32_t toCheckedInt32(Napi::Env env, const Napi::Value& value, const std::string& property) {
+  return static_cast<std::int32_t>(toCheckedInteger(env, value, INT32_MIN, INT32_MAX, property));
+}
 double toDouble(const Napi::Value& value);
 // Narrowed to the nearest single-precision value.
 float toFloat(const Napi::Value& value);

@@ -71,8 +71,7 @@ Napi::Value EngineWrapper::SetSpotColorForCutoutType(const Napi::CallbackInfo& i
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::String}, "Cutout type and spot color name expected");
   const auto type = cutoutTypeFromString(toString(info[0]));
-  api.setSpotColorForCutoutType(type, toString(info[1]));
-  return info.Env().Undefined();
+  return undefinedResult(info.Env(), api.setSpotColorForCutoutType(type, toString(info[1])));
 }
 
 }  // namespace dravik_native

@@ -56,7 +56,8 @@ Napi::Value EngineWrapper::GetSettingInt(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetSettingInt(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number}, "Keypath and integer value expected");
-  return undefinedResult(info.Env(), api.setSettingInt(toString(info[0]), toInt(info[1])));
+  const std::string keypath = toString(info[0]);
+  return undefinedResult(info.Env(), api.setSettingInt(keypath, toCheckedInt32(info.Env(), info[1], keypath)));
 }
 
 Napi::Value EngineWrapper::GetSettingFloat(const Napi::CallbackInfo& info) {

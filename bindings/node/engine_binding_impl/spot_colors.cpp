@@ -51,17 +51,18 @@ Napi::Value EngineWrapper::SetSpotColorRGB(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number},
                  "Spot color name and R, G, B values expected");
-  api.setSpotColorRGB(toString(info[0]), qor::types::RGBColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3])});
-  return info.Env().Undefined();
+  return undefinedResult(
+      info.Env(),
+      api.setSpotColorRGB(toString(info[0]), qor::types::RGBColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3])}));
 }
 
 Napi::Value EngineWrapper::SetSpotColorCMYK(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number, Arg::Number},
                  "Spot color name and C, M, Y, K values expected");
-  api.setSpotColorCMYK(toString(info[0]),
-                       qor::types::CMYKColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3]), toFloat(info[4])});
-  return info.Env().Undefined();
+  return undefinedResult(info.Env(), api.setSpotColorCMYK(toString(info[0]),
+                                                         qor::types::CMYKColor{toFloat(info[1]), toFloat(info[2]),
+                                                                               toFloat(info[3]), toFloat(info[4])}));
 }
 
 Napi::Value EngineWrapper::RemoveSpotColor(const Napi::CallbackInfo& info) {

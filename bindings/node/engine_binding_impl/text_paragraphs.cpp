@@ -223,7 +223,7 @@ Napi::Value EngineWrapper::SetTextListLevel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "block, listLevel expected; paragraphIndex is optional");
   const Block block = toBlock(info[0]);
-  const std::int32_t level = toInt(info[1]);
+  const std::int32_t level = toCheckedInt32(info.Env(), info[1], "listLevel");
   return undefinedResult(info.Env(), api.setTextListLevel(block, level, optionalIndex(info, 2)));
 }
 

@@ -282,16 +282,19 @@ for (const { name, written } of NAMES) {
       return;
     }
     const engine = cpuEngine(t);
-    engine.setSpotColorCMYK(name, 0, 0.2, 0.8, 0);
+    // Neither the spot colour table nor a block's colour takes a name holding
+    // U+0000 (a saved document could not keep it): that name reaches the
+    // writer as the underlayer's.
+    const kept = !name.includes('\0');
+    const refused = /holds U\+0000, which a saved document cannot keep/;
+    if (kept) engine.setSpotColorCMYK(name, 0, 0.2, 0.8, 0);
+    else assert.throws(() => engine.setSpotColorCMYK(name, 0, 0.2, 0.8, 0), refused);
     const scene = engine.createScene();
     const page = engine.create('page');
     engine.appendChild(scene, page);
     engine.setWidth(page, 100);
     engine.setHeight(page, 80);
-    // A block's colour does not take a name holding U+0000 (a saved document
-    // could not keep it): that name reaches the writer as the underlayer's.
-    const kept = !name.includes('\0');
-    if (!kept) assert.throws(() => solid(engine, spot(name)), /holds U\+0000, which a saved document cannot keep/);
+    if (!kept) assert.throws(() => solid(engine, spot(name)), refused);
     addGraphic(engine, page, 'rect', [20, 20, 40, 40], solid(engine, kept ? spot(name) : cmyk(0, 0.2, 0.8, 0)));
     engine.update();
     const dir = tempDir(t);

@@ -3,6 +3,7 @@
 // edge value sweep (property_sweep.js).
 'use strict';
 const { EFFECTS, BLURS, ANIMATIONS } = require('./blocks_support.js');
+const { typedSetterOf } = require('./typed_setters.js');
 
 const DESIGN_BLOCKS = ['page', 'text', 'audio', 'track', 'cutout', 'caption', 'captionTrack', 'graphic', 'group'];
 const FILLS = ['color', 'image', 'video', 'pixelStream', 'gradient/linear', 'gradient/radial', 'gradient/conical'];
@@ -27,9 +28,11 @@ const NOT_IN_DOCUMENTS = [
   ['effect/hsp_selective_adjustments', /^effect\//],
 ];
 
-// The value of `key` through the getter of its type.
-function read(engine, block, key, type) {
+// The value of `key` through the getter of its type; for a typed setter
+// (type "Typed"), its reading of what `value` set.
+function read(engine, block, key, type, value) {
   switch (type) {
+    case 'Typed': return typedSetterOf(key).get(engine, block, value);
     case 'Struct':
       if (key === 'fill/gradient/colors') return engine.getGradientColorStops(block, key);
       if (key === 'stroke/dashArray') return engine.getStrokeDashArray(block);
@@ -39,8 +42,10 @@ function read(engine, block, key, type) {
   }
 }
 
-// Sets `value` through the setter of the key's type.
+// Sets `value` through the setter of the key's type, or through the typed
+// setter that `key` names.
 function write(engine, block, key, type, value) {
+  if (type === 'Typed') return typedSetterOf(key).set(engine, block, value);
   if (type !== 'Struct') return engine[`set${type}`](block, key, value);
   if (key === 'fill/gradient/colors') return engine.setGradientColorStops(block, key, value);
   if (key === 'stroke/dashArray') return engine.setStrokeDashArray(block, value);

@@ -21,6 +21,7 @@
 const { isDeepStrictEqual } = require('node:util');
 const { NOT_IN_DOCUMENTS: LEFT_OUT, read, write, readableType, kinds } = require('./property_kinds.js');
 const { generator } = require('./history_walk.js');
+const { TYPED_SETTERS, typedKey, typedSetterOf } = require('./typed_setters.js');
 
 // The longest text the engines of the sweep take ("text/maxLength", in
 // UTF-8 bytes): low, so that the longest text is cheap to set everywhere.
@@ -68,7 +69,8 @@ const COLORS = [
   color(2, [0, 0, 0, 0], 0, ''), color(2, [0, 0, 0, 0], 1, '\ud800'), color(2, [0, 0, 0, 0], 1, 'a\u0000b'),
   color(0, [0.5, 0.5, 0.5, 1], 1, '', '\ud800'), color(0, [0.5, 0.5, 0.5, 1], 1, '', 'a\u0000b'),
   color(0, [NaN, 0, 0, 1]), color(0, [Infinity, 0, 0, 1]), color(0, [0, 0, 0, 1e30]), color(2, [0, 0, 0, 0], NaN, 'x'),
-  color(2, [0, 0, 0, 0], -1, 'x'), color(2, [0, 0, 0, 0], 1e30, 'x'),
+  color(2, [0, 0, 0, 0], -1, 'x'), color(2, [0, 0, 0, 0], 1e30, 'x'), color(3, [0, 0, 0, 1]), color(255, [0, 0, 0, 1]),
+  color(-1, [0, 0, 0, 1]), color(256, [0, 0, 0, 1]),
 ];
 
 function structValues(key) {
@@ -81,7 +83,8 @@ function structValues(key) {
   if (key === 'stroke/dashArray') return [[], [0], [-1], [-0], [NaN], [Infinity], [1e30], [0, 0], [FLOAT_MAX]];
   const source = (uri, width, height) => ({ uri, width, height });
   return [[], [source('', 0, 0)], [source('file:///sweep/a.png', -1, 1)], [source('file:///sweep/a.png', 1e30, 1)],
-    [source('\ud800', 1, 1)], [source('file:///sweep/a.png', NaN, 1)], [source('file:///sweep/a.png', 2 ** 31, 1)]];
+    [source('\ud800', 1, 1)], [source('file:///sweep/a.png', NaN, 1)], [source('file:///sweep/a.png', 2 ** 31, 1)],
+    [source('file:///sweep/a.png', 2 ** 32 + 3, 1)], [source('file:///sweep/a.png', 1, -(2 ** 32))]];
 }
 
 // A value drawn from the seed for a key of `type`: a number of any
@@ -119,7 +122,7 @@ function valuesFor(engine, key, type, random, extra) {
     case 'Enum': values = engine.getEnumValues(key); break;
     case 'Float': values = [...NUMBERS, FLOAT_MAX, -FLOAT_MAX]; break;
     case 'Double': values = [...NUMBERS, Number.MAX_VALUE]; break;
-    case 'Int': values = [0, -1, 2147483647, -2147483648]; break;
+    case 'Int': values = [0, -1, 2147483647, -2147483648, 2 ** 31, 2 ** 32 + 5, -(2 ** 31) - 1, NaN]; break;
     // Two-byte characters up to the limit for the longest.
     case 'String': values = ['', '\ud800', 'a\u0000b', 'é'.repeat(TEXT_LIMIT / 2)]; break;
     case 'Color': values = COLORS; break;
@@ -188,6 +191,11 @@ function plan(engine, random, extra, sample) {
       const type = engine.getPropertyType(key);
       listed.push({ kind: kind.name, key, type, values: valuesFor(engine, key, type, random, extra) });
     }
+    for (const setter of TYPED_SETTERS) {
+      if (setter.kinds.includes(kind.name)) {
+        listed.push({ kind: kind.name, key: typedKey(setter.name), type: 'Typed', values: setter.values() });
+      }
+    }
     if (!SINGLE.has(kind.name)) engine.destroy(probe);
   }
   if (sample) {
@@ -254,7 +262,7 @@ function build(engine, edits) {
       refused.push({ ...edit, error: set.error });
       continue;
     }
-    const immediate = reading(attempt(() => read(engine, kind.target(owner), edit.key, edit.type)));
+    const immediate = reading(attempt(() => read(engine, kind.target(owner), edit.key, edit.type, edit.value)));
     taken.push({ ...edit, owner, immediate });
   }
   engine.update();
@@ -263,7 +271,7 @@ function build(engine, edits) {
   for (const edit of taken) {
     const kind = byName.get(edit.kind);
     edit.uuid = engine.getUUID(edit.owner);
-    edit.before = reading(attempt(() => read(engine, kind.target(edit.owner), edit.key, edit.type)));
+    edit.before = reading(attempt(() => read(engine, kind.target(edit.owner), edit.key, edit.type, edit.value)));
     edit.masked = !edit.alone && !isDeepStrictEqual(edit.before, edit.immediate);
   }
   return { scene, taken, refused, gone };
@@ -281,12 +289,28 @@ function differences(engine, taken, copyOf, form) {
       found.push({ edit, text: `the ${form} loads without the block` });
       continue;
     }
-    const after = reading(attempt(() => read(engine, byName.get(edit.kind).target(copy), edit.key, edit.type)));
+    const after =
+      reading(attempt(() => read(engine, byName.get(edit.kind).target(copy), edit.key, edit.type, edit.value)));
     if (!isDeepStrictEqual(after, edit.before)) {
       found.push({ edit, text: `read ${describe(edit.before)}, the ${form} loads ${describe(after)}` });
     }
   }
   return found;
+}
+
+// Why a value cannot be kept as it was passed, so that a setter must refuse
+// it: an integer beyond 32 bits (or no number) would be wrapped or made 0,
+// a source's size beyond what it holds likewise.
+const storableInteger = (value, low, high) =>
+  Number.isFinite(value) && Math.trunc(value) >= low && Math.trunc(value) <= high;
+function unstorable({ type, key, value }) {
+  const integral = type === 'Int' || (type === 'Typed' && typedSetterOf(key).integral);
+  if (integral && !storableInteger(value, -(2 ** 31), 2 ** 31 - 1)) return `${describe(value)} is no 32-bit integer`;
+  if (!Array.isArray(value) || !value.every((source) => source !== null && typeof source === 'object' && 'uri' in source)) {
+    return null;
+  }
+  const size = value.flatMap((source) => [source.width, source.height]).find((n) => !storableInteger(n, 0, 2 ** 32 - 1));
+  return size === undefined ? null : `a source size of ${describe(size)} is no 32-bit size`;
 }
 
 async function settle(promise) {
@@ -296,7 +320,9 @@ async function settle(promise) {
 async function sceneForm(source, loaded, { scene, taken }) {
   const saved = await settle(source.saveSceneToString(scene));
   if (saved.error) return { failed: `the scene does not save: ${saved.error.message.trim()}` };
-  const load = await settle(loaded.loadSceneFromString(saved.value));
+  // With the document's own state: the variables and cut-out colours that
+  // typed setters write are the scene's.
+  const load = await settle(loaded.loadSceneFromString(saved.value, true));
   if (load.error) return { failed: `the saved scene does not load: ${load.error.message.trim()}` };
   loaded.update();
   const byUUID = new Map(loaded.findAll().map((block) => [loaded.getUUID(block), block]));
@@ -350,6 +376,10 @@ async function check(engines, edits) {
   const found = failed ? built.taken.map((edit) => ({ edit, text: `taken, but ${failed.failed}` }))
     : forms.flatMap((form) => form.found);
   for (const edit of built.gone) found.push({ edit, text: 'taken, but its block is gone after an update' });
+  for (const edit of built.taken) {
+    const reason = unstorable(edit);
+    if (reason) found.push({ edit, text: `taken, though ${reason}` });
+  }
   for (const edit of built.refused) {
     if (!(edit.error instanceof Error) || String(edit.error.message).trim() === '') {
       found.push({ edit, text: 'refused without a message' });

@@ -88,16 +88,113 @@ test('texts that hold U+0000, which a document ends at, are refused wherever a s
     [() => engine.setColor(graphic, 'fill/solid/color', { ...red, externalReference: '\u0000' }), holds('externalReference')],
     [() => engine.setSourceSet(image, 'fill/image/sourceSet', [{ uri: 'file:///a\u0000.png', width: 1, height: 1 }]),
       holds('fill/image/sourceSet')],
+    // The typed setters outside the table.
+    [() => engine.replaceText(text, 'a\u0000b'), holds('text/text')],
+    [() => engine.setName(graphic, 'a\u0000b'), holds('name')],
+    [() => engine.setKind(graphic, 'a\u0000b'), holds('kind')],
+    [() => engine.setMetadata(graphic, 'a\u0000b', 'v'), holds('metadata key')],
+    [() => engine.setMetadata(graphic, 'k', 'a\u0000b'), holds('metadata value')],
+    [() => engine.setTextColor(text, { ...spot, spotColorName: 'a\u0000b' }), holds('spotColorName')],
+    [() => engine.setDropShadowColor(graphic, { ...red, externalReference: 'a\u0000' }), holds('externalReference')],
+    [() => engine.setSpotColorForCutoutType('Solid', 'a\u0000b'), holds('spotColorName')],
+    [() => engine.setSpotColorRGB('a\u0000b', 0, 0, 0), holds('spotColorName')],
+    [() => engine.setSpotColorCMYK('a\u0000b', 0, 0, 0, 0), holds('spotColorName')],
+    [() => engine.setVariableString('a\u0000b', 'v'), holds('variable name')],
+    [() => engine.setVariableString('v', 'a\u0000b'), holds('variable value')],
   ];
   for (const [call, message] of cases) throwsEngineError(call, message);
   assert.equal(engine.getString(graphic, 'name'), '');
   assert.equal(engine.getString(text, 'text/text'), 'Text');
+  assert.deepEqual(engine.findAllMetadata(graphic), []);
+  assert.deepEqual(engine.findAllVariables(), []);
+  assert.equal(engine.getSpotColorForCutoutType('Solid'), 'CutContour');
   // A gradient's stops take only colours a setter of a colour takes.
   const gradient = engine.createFill('gradient/linear');
   engine.setFill(graphic, gradient);
   throwsEngineError(() => engine.setGradientColorStops(gradient, 'fill/gradient/colors',
     [{ stop: 0, color: { ...red, components: { x: NaN, y: 0, z: 0, w: 1 } } }]),
   'Red color component out of range [0, 1]: nan.');
+});
+
+// What the typed setters refuse before anything is written, each refusal
+// naming the value as it was passed: colour spaces that are none (a loaded
+// document refuses them; -1 and 256 would wrap into a byte), channels no
+// document keeps, and integers beyond 32 bits (which wrapped) or no number.
+test('the typed setters refuse colour spaces, channels and integers that a saved document could not keep',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const { scene, page, blocks: [graphic] } = sceneWithPage(engine, 1);
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    const star = engine.createShape('star');
+    engine.setShape(graphic, star);
+    const image = engine.createFill('image');
+    engine.setFill(graphic, image);
+    const pixelize = engine.createEffect('pixelize');
+    engine.appendEffect(graphic, pixelize);
+    const inSpace = (colorSpace) => ({ colorSpace, components: { x: 0, y: 0, z: 0, w: 1 }, tint: 1 });
+    const space = (value) => `Invalid color space ${value}, expected one of: [0 (sRGB), 1 (CMYK), 2 (SpotColor)].`;
+    const integer = (value, key, low = -2147483648, high = 2147483647) =>
+      `The value ${value} of ${key} is out of range: it must be an integer from ${low} to ${high}.`;
+    const source = (width) => [{ uri: 'file:///a.png', width, height: 1 }];
+    const cases = [
+      [() => engine.setColor(graphic, 'stroke/color', inSpace(3)), space(3)],
+      [() => engine.setStrokeColor(graphic, inSpace(99)), space(99)],
+      [() => engine.setDropShadowColor(graphic, inSpace(-1)), space(-1)],
+      [() => engine.setTextColor(text, inSpace(255)), space(255)],
+      [() => engine.setColor(text, 'fill/solid/color', inSpace(256)), space(256)],
+      [() => engine.setColor(text, 'backgroundColor/color', inSpace(1.5)), space(1.5)],
+      [() => engine.setTextColor(text, { ...inSpace(0), components: { x: NaN, y: 0, z: 0, w: 1 } }),
+        'Red color component out of range [0, 1]: nan.'],
+      [() => engine.setSpotColorRGB('Sn', NaN, 0.2, 0.3), 'The value nan must be a finite number.'],
+      [() => engine.setSpotColorCMYK('Sn', 0, 0, Infinity, 0), 'The value inf must be a finite number.'],
+      [() => engine.setInt(star, 'shape/star/points', 2 ** 32 + 5), integer(4294967301, 'shape/star/points')],
+      [() => engine.setInt(pixelize, 'effect/pixelize/horizontalPixelSize', 2 ** 31),
+        integer(2147483648, 'effect/pixelize/horizontalPixelSize')],
+      [() => engine.setInt(star, 'shape/star/points', NaN), 'The value nan must be a finite number.'],
+      [() => engine.setSourceSet(image, 'fill/image/sourceSet', source(2 ** 32 + 3)),
+        integer(4294967299, 'fill/image/sourceSet width', 0, 4294967295)],
+      [() => engine.setSourceSet(image, 'fill/image/sourceSet', source(-1)),
+        integer(-1, 'fill/image/sourceSet width', 0, 4294967295)],
+      [() => engine.setSettingInt('text/maxLength', -(2 ** 31) - 1), integer(-2147483649, 'text/maxLength')],
+      [() => engine.setTextListLevel(text, 2 ** 32 + 1), integer(4294967297, 'listLevel')],
+      [() => engine.setFloat(graphic, 'opacity', 1e39),
+        'The value 1e+39 of opacity is out of range: it must be within the float range, up to ' +
+        '3.4028234663852886e+38 either side of 0.'],
+    ];
+    for (const [call, message] of cases) throwsEngineError(call, message);
+    assert.equal(engine.getInt(star, 'shape/star/points'), 5);
+    assert.equal(engine.getColor(graphic, 'stroke/color').colorSpace, 0);
+    assert.deepEqual(engine.findAllSpotColors().filter((name) => name === 'Sn'), []);
+    assert.deepEqual(engine.getSourceSet(image, 'fill/image/sourceSet'), []);
+    // Within the ranges, the values go in whole (a fraction dropped), and the
+    // scene saves and loads with them.
+    engine.setInt(star, 'shape/star/points', 7.9);
+    engine.setSourceSet(image, 'fill/image/sourceSet', source(2 ** 32 - 1));
+    engine.setSpotColorRGB('Sn', 0.1, 0.2, 0.3);
+    const loaded = cpuEngine(t);
+    await loaded.loadSceneFromString(await engine.saveSceneToString(scene));
+    const [loadedStar] = loaded.findByType('//velmar.qor/shape/star');
+    assert.equal(loaded.getInt(loadedStar, 'shape/star/points'), 7);
+    const [loadedImage] = loaded.findByType('//velmar.qor/fill/image');
+    assert.equal(loaded.getSourceSet(loadedImage, 'fill/image/sourceSet')[0].width, 2 ** 32 - 1);
+  });
+
+// An empty text shows the colour that typing would use: the block keeps it,
+// so that its saved document gives it back.
+test('a colour given to an empty text is the colour its saved document gives back', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.replaceText(text, '');
+  const cmyk = { colorSpace: 1, components: { x: 1, y: 0, z: 0.5, w: 1 }, tint: 1, spotColorName: '',
+    externalReference: '' };
+  engine.setTextColor(text, cmyk);
+  assert.deepEqual(engine.getTextColors(text), [cmyk]);
+  const loaded = cpuEngine(t);
+  await loaded.loadSceneFromString(await engine.saveSceneToString(scene));
+  assert.deepEqual(loaded.getTextColors(loaded.findByType('text')[0]), [cmyk]);
 });
 
 // Edits whose values are in range but whose products and sums leave the

@@ -9,11 +9,16 @@ test('each typed setting round trips with the conversions of its type', (t) => {
   const engine = cpuEngine(t);
   engine.setSettingBool('qor://grid/enabled', true);
   assert.equal(engine.getSettingBool('dravik://grid/enabled'), true);
-  const ints = [[3.9, 3], [-1.5, -1], [2 ** 32 + 5, 5], [NaN, 0]];
+  const ints = [[3.9, 3], [-1.5, -1], [2 ** 31 - 1, 2 ** 31 - 1]];
   for (const [written, read] of ints) {
     engine.setSettingInt('maxImageSize', written);
     assert.equal(engine.getSettingInt('maxImageSize'), read, `int ${written}`);
   }
+  // Beyond 32 bits, or no number: refused with the value passed, never wrapped.
+  throwsEngineError(() => engine.setSettingInt('maxImageSize', 2 ** 32 + 5),
+    'The value 4294967301 of maxImageSize is out of range: it must be an integer from -2147483648 to 2147483647.');
+  throwsEngineError(() => engine.setSettingInt('maxImageSize', NaN), 'The value nan must be a finite number.');
+  assert.equal(engine.getSettingInt('maxImageSize'), 2 ** 31 - 1);
   engine.setSettingFloat('grid/spacingX', 0.1);
   assert.equal(engine.getSettingFloat('grid/spacingX'), 0.10000000149011612);
   engine.setSettingString('page/title/separator', '–|–');

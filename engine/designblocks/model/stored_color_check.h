@@ -1,0 +1,35 @@
+// What a document keeps of a colour value, as its readers check it: one of
+// the three colour spaces (a document of any other refuses to load), names
+// without U+0000 (a document's texts end there as they load), and channels
+// and tints within [0, 1]. Every setter of a colour (by key, of a stroke, a
+// drop shadow, a text range, a gradient stop, a setting) checks a colour here
+// before it writes it.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "engine/result/error.h"
+#include "engine/types/color.h"
+
+namespace qor::designblocks {
+
+// Nothing for a colour a document keeps, else, in this order:
+// "BLOCK.COLOR_SPACE_INVALID" for a colour space that is none of sRGB, CMYK
+// and SpotColor, "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a spot colour name or
+// external reference holding U+0000, "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE"
+// for the first channel outside [0, 1] (NaN included) and
+// "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.
+std::optional<Error> checkStoredColor(const types::Color& color);
+
+// "BLOCK.COLOR_SPACE_INVALID" naming `value` (as the caller passed it,
+// before it was narrowed to a colour space).
+Error invalidColorSpace(double value);
+
+// The refusal of a spot colour entry a saved document could not keep: a
+// name holding U+0000 ("BLOCK.PROPERTY_TEXT_HOLDS_NUL"), then the first
+// NaN or endless channel of its approximation ("BLOCK.VALUE_NOT_FINITE").
+std::optional<Error> checkStoredSpotColor(std::string_view name, std::initializer_list<float> channels);
+
+}  // namespace qor::designblocks
