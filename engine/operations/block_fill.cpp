@@ -13,6 +13,7 @@
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/operations/block_checks.h"
 
@@ -171,6 +172,13 @@ Result<void> setFillSolidColor(core::ServiceRegistry& services, ecs::Entity bloc
   ecs::Registry& registry = entities.registry;
   if (registry.allOf<types::FillColor>(block)) {
     registry.patch<types::FillColor>(block, [&color](types::FillColor& value) { value.value = color; });
+    // An empty text is typed in its own colour, which its document keeps:
+    // a style pending for typing takes the new colour too.
+    using text::SelectedTextEditingStyle;
+    const auto* props = registry.tryGet<designblocks::Text>(block);
+    if (props != nullptr && props->text.empty() && registry.allOf<SelectedTextEditingStyle>(block)) {
+      registry.patch<SelectedTextEditingStyle>(block, [&color](SelectedTextEditingStyle& style) { style.color = color; });
+    }
     return {};
   }
   auto fill = solidColorFillBlock(entities, block, ErrorId::BLOCK_FILL_SET_SOLID_COLOR_WRONG_TYPE);

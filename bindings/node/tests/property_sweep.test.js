@@ -195,6 +195,12 @@ test('a colour given to an empty text is the colour its saved document gives bac
   const loaded = cpuEngine(t);
   await loaded.loadSceneFromString(await engine.saveSceneToString(scene));
   assert.deepEqual(loaded.getTextColors(loaded.findByType('text')[0]), [cmyk]);
+  // The block's colour set after it is the one both read.
+  const clear = { ...cmyk, colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 0 } };
+  engine.setColor(text, 'fill/solid/color', clear);
+  assert.deepEqual(engine.getTextColors(text), [clear]);
+  await loaded.loadSceneFromString(await engine.saveSceneToString(scene));
+  assert.deepEqual(loaded.getTextColors(loaded.findByType('text')[0]), [clear]);
 });
 
 // Edits whose values are in range but whose products and sums leave the
