@@ -169,8 +169,10 @@ const undecodableFiles = () => {
       'AUDIO_DECODING_UNSUPPORTED: Could not open the MP4 file', '', { errorType: 'AudioDecoding' }],
     ['a file that is no WAV, exported', 'noise.wav', noiseBytes(3000), 'sound export',
       'AUDIO_DECODING_UNSUPPORTED: WAV file truncated', '', { errorType: 'AudioDecoding' }],
+    // The fill's own frame (0 s) and the thumbnail's (1 s) are decoded on threads of their own:
+    // whichever fails first names its time.
     ['a video of scrambled pictures, its thumbnail', 'scrambled.mp4', scrambled, 'thumbnail',
-      'Fatal video decoding error: the stream ended without the frame at 1.000 s', ''],
+      'Fatal video decoding error: the stream ended without the frame at ', ''],
     ['a video of scrambled pictures, exported', 'scrambled2.mp4', scrambled, 'video export',
       'VIDEO_DECODING_UNSUPPORTED: Fatal video decoding error: ', '', { errorType: 'VideoDecoding' }],
     ['an archive that inflates 1,000 times', 'ratio.zip',
