@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/descendant_walk.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_direct_extraction.h"
 #include "engine/export/audio_encode_service.h"
@@ -42,16 +44,22 @@ ecs::Entity pageOf(const ecs::Registry& registry, ecs::Entity block) {
   return ecs::nullEntity;
 }
 
-bool holds(const ecs::Registry& registry, ecs::Entity branch, ecs::Entity target, int depth = 0) {
-  if (!registry.valid(branch) || depth > 256) return false;
-  if (branch == target) return true;
-  if (const auto* fill = registry.tryGet<designblocks::Fill>(branch); fill && fill->value == target) return true;
-  if (const auto* children = registry.tryGet<scene::Children>(branch)) {
-    for (const ecs::Entity child : children->value) {
-      if (holds(registry, child, target, depth + 1)) return true;
-    }
-  }
-  return false;
+// Whether the target is the branch, a block below it or the fill of one.
+bool holds(const ecs::Registry& registry, ecs::Entity branch, ecs::Entity target) {
+  auto isTarget = [&](ecs::Entity e) {
+    if (e == target) return true;
+    const auto* fill = registry.tryGet<designblocks::Fill>(e);
+    return fill != nullptr && fill->value == target;
+  };
+  if (!registry.valid(branch)) return false;
+  if (isTarget(branch)) return true;
+  bool found = false;
+  designblocks::walkDescendants(registry, branch, [&](ecs::Entity child) {
+    if (found || !registry.valid(child)) return false;
+    found = isTarget(child);
+    return !found;
+  });
+  return found;
 }
 
 double offsetOf(const ecs::Registry& registry, ecs::Entity e) {
@@ -68,12 +76,25 @@ double mediaDuration(core::ServiceRegistry& services, const std::string& uri) {
 // How long a block is visible: its duration cut at the end of its parent,
 // as the playback frame cuts it, so an endless block (an audio block's
 // default duration) lasts to the end of its parent.
-double visibleLength(const ecs::Registry& registry, ecs::Entity e, int depth = 0) {
-  const auto* duration = registry.tryGet<designblocks::Duration>(e);
-  const double own = duration != nullptr ? duration->value : std::numeric_limits<double>::infinity();
-  const auto* parent = registry.tryGet<scene::Parent>(e);
-  if (parent == nullptr || !registry.valid(parent->value) || depth > 256) return own;
-  return std::min(own, visibleLength(registry, parent->value, depth + 1) - std::max(offsetOf(registry, e), 0.0));
+double visibleLength(const ecs::Registry& registry, ecs::Entity e) {
+  auto ownLength = [&](ecs::Entity block) {
+    const auto* duration = registry.tryGet<designblocks::Duration>(block);
+    return duration != nullptr ? duration->value : std::numeric_limits<double>::infinity();
+  };
+  // The block and its ancestors, the block first; each is cut at the end of
+  // the one above it.
+  std::vector<ecs::Entity> chain{e};
+  for (std::size_t steps = registry.alive(); steps > 0; --steps) {
+    const auto* parent = registry.tryGet<scene::Parent>(chain.back());
+    if (parent == nullptr || !registry.valid(parent->value)) break;
+    chain.push_back(parent->value);
+  }
+  double length = ownLength(chain.back());
+  for (std::size_t i = chain.size() - 1; i > 0; --i) {
+    const ecs::Entity block = chain[i - 1];
+    length = std::min(ownLength(block), length - std::max(offsetOf(registry, block), 0.0));
+  }
+  return length;
 }
 
 // The target's window: its start on the page and its length (0: the page's).

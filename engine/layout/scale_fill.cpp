@@ -29,6 +29,7 @@
 #include "engine/model/types/component_values.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
+#include "engine/utils/stack_room.h"
 
 namespace qor::layout {
 
@@ -76,13 +77,13 @@ void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOut
     for (const ecs::Entity c : children) {
       const glm::vec4 local =
           glm::inverse(matrixOr(reg, c, true)) * glm::vec4(worldAnchor.x, worldAnchor.y, 0.0f, 1.0f);
-      scale(entities, laidOut, registry, c, glm::vec2(local), scalePercentages, false, factor);
+      utils::withStackRoom([&] { scale(entities, laidOut, registry, c, glm::vec2(local), scalePercentages, false, factor); });
     }
     if (reg.allOf<designblocks::Track>(block) && !reg.allOf<designblocks::Group>(block)) return;
   } else {
     for (const ecs::Entity c : children) {
       const glm::vec4 local = glm::inverse(matrixOr(reg, c, false)) * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-      scale(entities, laidOut, registry, c, glm::vec2(local), false, round, factor);
+      utils::withStackRoom([&] { scale(entities, laidOut, registry, c, glm::vec2(local), false, round, factor); });
     }
   }
 
@@ -138,7 +139,7 @@ bool fillParent(const entities::UpToDate& fresh, entities::SceneEntitiesService&
     if (const auto* children = reg.tryGet<scene::Children>(block)) {
       const std::vector<ecs::Entity> members = children->value;
       for (const ecs::Entity member : members) {
-        if (member != block) fillParent(fresh, entities, member, parent, croppable);
+        if (member != block) utils::withStackRoom([&] { fillParent(fresh, entities, member, parent, croppable); });
       }
     }
   }

@@ -76,6 +76,7 @@
 #include "engine/render/video_fill_drawing.h"
 #include "engine/serialize/spot_color_registry.h"
 #include "engine/types/appearance.h"
+#include "engine/utils/stack_room.h"
 
 namespace qor::render {
 
@@ -207,7 +208,7 @@ class TreeDrawer {
       const std::vector<ecs::Entity> ordered = stackingOrder(children->value);
       for (const ecs::Entity child : ordered) {
         // A page's decorations are drawn by the frame after its content.
-        if (!registry.allOf<designblocks::PageDecorationTag>(child)) draw(child);
+        if (!registry.allOf<designblocks::PageDecorationTag>(child)) utils::withStackRoom([&] { draw(child); });
       }
     }
     worldAdjust_ = savedAdjust;

@@ -67,29 +67,36 @@ class VisibilityFilter {
 
  private:
   bool ownAndAncestors(ecs::Entity block) {
-    if (auto found = known_.find(block); found != known_.end()) return found->second;
-    bool result = ownVisibility(registry_, block, mode_);
-    if (result) {
-      if (const auto* parent = registry_.tryGet<scene::Parent>(block);
-          parent != nullptr && parent->value != block && registry_.valid(parent->value)) {
-        result = ownAndAncestors(parent->value);
-      }
-    }
-    known_.emplace(block, result);
-    return result;
+    return alongAncestors(block, known_, false, [&](ecs::Entity e) { return ownVisibility(registry_, e, mode_); });
   }
 
   // The block or one of its ancestors carries the export mark.
   bool inExportHierarchy(ecs::Entity block) {
-    if (auto found = marked_.find(block); found != marked_.end()) return found->second;
-    bool result = registry_.allOf<designblocks::InExportHierarchyTag>(block);
-    if (!result) {
-      if (const auto* parent = registry_.tryGet<scene::Parent>(block);
-          parent != nullptr && parent->value != block && registry_.valid(parent->value)) {
-        result = inExportHierarchy(parent->value);
+    return alongAncestors(block, marked_, true,
+                          [&](ecs::Entity e) { return registry_.allOf<designblocks::InExportHierarchyTag>(e); });
+  }
+
+  // `settled` when `own` gives it for the block or for an ancestor before
+  // the chain of parents ends, else what `own` gives for the last of the
+  // chain; each block climbed past is remembered in `known` with the
+  // answer, and a remembered block ends the climb.
+  template <typename Own>
+  bool alongAncestors(ecs::Entity block, std::unordered_map<ecs::Entity, bool>& known, bool settled, Own&& own) {
+    climbed_.clear();
+    bool result = settled;
+    for (ecs::Entity at = block;;) {
+      if (auto found = known.find(at); found != known.end()) {
+        result = found->second;
+        break;
       }
+      climbed_.push_back(at);
+      result = own(at);
+      if (result == settled) break;
+      const auto* parent = registry_.tryGet<scene::Parent>(at);
+      if (parent == nullptr || parent->value == at || !registry_.valid(parent->value)) break;
+      at = parent->value;
     }
-    marked_.emplace(block, result);
+    for (const ecs::Entity e : climbed_) known.emplace(e, result);
     return result;
   }
 
@@ -98,6 +105,7 @@ class VisibilityFilter {
   bool exportHierarchy_ = false;
   std::unordered_map<ecs::Entity, bool> known_;
   std::unordered_map<ecs::Entity, bool> marked_;
+  std::vector<ecs::Entity> climbed_;
 };
 
 bool drawable(const ecs::Registry& registry, ecs::Entity e) {

@@ -39,6 +39,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/sorting_order.h"
+#include "engine/utils/stack_room.h"
 
 namespace qor::scene {
 
@@ -415,7 +416,7 @@ void collectHitTestableDescendants(const SceneEntitiesService& entities, const d
       continue;
     }
     if (const auto* opacity = reg.tryGet<types::Opacity>(v); opacity != nullptr && opacity->value <= 0.0f) continue;
-    collectHitTestableDescendants(entities, laidOut, v, out);
+    utils::withStackRoom([&] { collectHitTestableDescendants(entities, laidOut, v, out); });
     if (!laidOut.laidOut(v) || !reg.allOf<db::DesignBlockTag>(v)) continue;
     if (reg.anyOf<db::PageTag, SceneTag, hittest::HitTestChildrenOnlyTag>(v)) continue;
     if (hasTypeKey(reg, v, kCameraKey)) continue;

@@ -13,6 +13,7 @@
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/appearance.h"
+#include "engine/utils/stack_room.h"
 
 namespace qor::layout {
 
@@ -153,7 +154,9 @@ void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOu
   if (tree::isGroupOrTrack(registry, block)) {
     std::vector<ecs::Entity> members;
     tree::collectChildren(block, entities, false, false, members);
-    for (const ecs::Entity member : members) moveBy(entities, laidOut, member, offset, false);
+    for (const ecs::Entity member : members) {
+      utils::withStackRoom([&] { moveBy(entities, laidOut, member, offset, false); });
+    }
     return;
   }
   positionOf(registry, block);

@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/designblocks/model/descendant_walk.h"
 #include "engine/designblocks/model/frame_writes.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/designblocks/model/world_transform.h"
@@ -29,14 +30,12 @@ void collect(ecs::Entity block, const entities::SceneEntitiesService& entities, 
              std::vector<ecs::Entity>& out, std::unordered_set<ecs::Entity>& seen) {
   const auto& registry = entities.registry;
   if (skipHidden && registry.allOf<designblocks::HiddenTag>(block)) return;
-  const auto* children = registry.tryGet<scene::Children>(block);
-  if (children == nullptr) return;
-  for (const ecs::Entity child : children->value) {
-    if (!registry.valid(child) || !seen.insert(child).second) continue;
-    if (skipHidden && registry.allOf<designblocks::HiddenTag>(child)) continue;
+  designblocks::walkDescendants(registry, block, [&](ecs::Entity child) {
+    if (!registry.valid(child) || !seen.insert(child).second) return false;
+    if (skipHidden && registry.allOf<designblocks::HiddenTag>(child)) return false;
     if (!registry.allOf<designblocks::GeneratedDesignBlockTag>(child)) out.push_back(child);
-    if (recursive) collect(child, entities, recursive, skipHidden, out, seen);
-  }
+    return recursive;
+  });
 }
 
 }  // namespace

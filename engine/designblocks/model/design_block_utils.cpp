@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/descendant_walk.h"
 #include "engine/designblocks/model/generator_links.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/model/animation/block_animation_records.h"
@@ -34,14 +35,12 @@ bool hasHidden(const ecs::Registry& registry, Entity block) { return registry.al
 void collectChildren(Entity block, const SceneEntitiesService& entities, bool recursive, bool skipHidden,
                      std::vector<Entity>& out) {
   const auto& reg = entities.registry;
-  const auto* children = reg.tryGet<scene::Children>(block);
-  if (children == nullptr) return;
   if (skipHidden && hasHidden(reg, block)) return;
-  for (const Entity child : children->value) {
-    if (skipHidden && hasHidden(reg, child)) continue;
+  walkDescendants(reg, block, [&](Entity child) {
+    if (skipHidden && hasHidden(reg, child)) return false;
     if (!reg.allOf<GeneratedDesignBlockTag>(child)) out.push_back(child);
-    if (recursive) collectChildren(child, entities, true, skipHidden, out);
-  }
+    return recursive;
+  });
 }
 
 std::vector<Entity> getChildren(Entity block, const SceneEntitiesService& entities, bool recursive,

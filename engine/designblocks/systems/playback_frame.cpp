@@ -12,6 +12,7 @@
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/utils/stack_room.h"
 
 namespace qor::designblocks {
 
@@ -83,7 +84,7 @@ struct Walk {
     const std::vector<Entity> list = children->value;  // copied: the writes above may touch storages
     for (const Entity child : list) {
       if (!registry.valid(child) || registry.allOf<GeneratedDesignBlockTag>(child)) continue;
-      visit(child, start, length);
+      utils::withStackRoom([&] { visit(child, start, length); });
     }
   }
 };
