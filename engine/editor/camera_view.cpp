@@ -22,8 +22,9 @@ namespace qor::editor {
 
 ecs::Entity findSceneOfBlock(const entities::SceneEntitiesService& entities, ecs::Entity block) {
   const ecs::Registry& registry = entities.registry;
-  // A parent chain is finite; the bound only guards against a broken tree.
-  for (int depth = 0; depth < 4096 && registry.valid(block); ++depth) {
+  // A tree has fewer ancestors than blocks; the bound only guards against a
+  // broken tree.
+  for (std::size_t steps = registry.alive(); steps > 0 && registry.valid(block); --steps) {
     if (registry.allOf<scene::SceneTag>(block)) return block;
     if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) return ref->value;
     const auto* parent = registry.tryGet<scene::Parent>(block);

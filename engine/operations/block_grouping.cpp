@@ -15,6 +15,7 @@
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
+#include "engine/scene/tree_depth.h"
 
 namespace qor::operations {
 
@@ -90,6 +91,13 @@ Result<ecs::Entity> group(core::ServiceRegistry& services, const std::vector<ecs
   auto verdict = checkGroupable(entities, blocks);
   if (verdict.error) return std::move(*verdict.error);
   if (verdict.reason) return Error(ErrorId::BLOCK_OPERATION_PRECONDITION_FAILED, {{"reason", *verdict.reason}});
+  // The group takes the members' place under their parent, one level above
+  // them.
+  const ecs::Registry& registry = entities.registry;
+  const ecs::Entity parent = groupingParentOf(registry, blocks.front());
+  const std::size_t groupAncestors =
+      parent != ecs::nullEntity && registry.valid(parent) ? scene::ancestorCount(registry, parent) + 1 : 0;
+  if (auto error = scene::checkSubtreeDepth(services, blocks, groupAncestors + 1)) return std::move(*error);
 
   const ecs::Entity groupBlock = designblocks::DesignBlockActions::group(services, blocks);
   // Members that were never laid out get their frames from a full pass.

@@ -10,6 +10,7 @@
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
+#include "engine/scene/tree_depth.h"
 
 namespace qor::operations {
 
@@ -17,14 +18,17 @@ namespace {
 
 using entities::SceneEntitiesService;
 
-// The checks that insertChild and appendChild share, in their order.
+// The checks that insertChild and appendChild share, in their order; the
+// depth the child's subtree would reach is checked last (a parent inside
+// the child's subtree is refused by the move itself).
 std::optional<Error> checkChildPlacement(core::ServiceRegistry& services, ecs::Entity parent, ecs::Entity child) {
   const auto& entities = services.get<SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, parent)) return error;
   if (auto error = scene::unknownBlockError(entities, child)) return error;
   if (auto error = checkScope(services, child, "editor/add")) return error;
   if (auto error = refuseRenderBlock(entities.registry, parent, ErrorId::BLOCK_TYPE_NO_ADDING_CHILDREN)) return error;
-  return refuseRenderBlock(entities.registry, child, ErrorId::BLOCK_TYPE_NOT_A_CHILD);
+  if (auto error = refuseRenderBlock(entities.registry, child, ErrorId::BLOCK_TYPE_NOT_A_CHILD)) return error;
+  return scene::checkPlacementDepth(services, parent, child);
 }
 
 bool isListedChild(const ecs::Registry& registry, ecs::Entity parent, ecs::Entity child) {

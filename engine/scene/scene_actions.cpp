@@ -40,6 +40,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/scene_replacement.h"
+#include "engine/scene/tree_depth.h"
 
 namespace qor::scene {
 
@@ -216,6 +217,8 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   }
 
   if (old == types::SceneLayout::Free) {
+    // The pages move one level down, into the stack.
+    if (auto error = checkSubtreeDepth(services, pages, ancestorCount(reg, scene) + 2)) return std::move(*error);
     const Entity newStack = createStack(services, scene, layout, hasStack ? stackInScreenspace : true,
                                         hasStack ? stackSpacing : 40.0f);
     for (const Entity page : pages) (void)db::DesignBlockActions::addToParent(entities, page, newStack);

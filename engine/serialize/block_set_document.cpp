@@ -169,7 +169,7 @@ struct BlockSetStructure {
 };
 
 Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const DocumentVersion& v,
-                                                 std::size_t maxBlocks) {
+                                                 std::size_t maxBlocks, std::size_t maxAncestors) {
   // Each element makes a block: too many are refused before any is looked at.
   if (const JsonValue* set = member(document, "designElements"); set && set->IsObject()) {
     if (const JsonValue* elements = member(*set, "designElements"); elements && elements->IsArray()) {
@@ -195,7 +195,7 @@ Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const Doc
                                             s.hierarchies.back().root));
       }
     }
-    forest.requireAcyclic();
+    forest.requireAcyclic(maxAncestors);
     s.parents = forest.parents();
     const JsonValue& parentList = required(set, "parents");
     if (!parentList.IsArray()) failWrongType("parents");
@@ -349,7 +349,8 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   if (!versionText) return invalidBlocks("JSON Parsing failed - provided NVP (version) not found");
   Result<DocumentVersion> v = readDocumentVersion(*versionText, invalidBlocks);
   if (!v) return v.error();
-  Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v, serialize::documentBlockLimit(services));
+  Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v, serialize::documentBlockLimit(services),
+                                                               serialize::documentDepthLimit(services));
   if (!structure) return structure.error();
 
   // 5. the elements, each into a new entity

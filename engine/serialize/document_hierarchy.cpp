@@ -1,6 +1,7 @@
 #include "engine/serialize/document_hierarchy.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -27,25 +28,40 @@ void ForestCheck::addEdge(std::uint32_t parent, std::uint32_t child) {
   fail(fmt::format("block {} is listed more than once among the children of block {}", child, parent));
 }
 
-void ForestCheck::requireAcyclic() const {
-  // 0 unvisited, 1 on the current walk, 2 known to end at a root.
-  std::unordered_map<std::uint32_t, int> state;
+void ForestCheck::requireAcyclic(std::size_t maxAncestors) const {
+  // The ancestors of each block met, kOnWalk while the block is on the walk
+  // that met it: each block is climbed past once.
+  constexpr std::size_t kOnWalk = std::numeric_limits<std::size_t>::max();
+  std::unordered_map<std::uint32_t, std::size_t> ancestors;
+  ancestors.reserve(parentOf_.size());
+  std::vector<std::uint32_t> walk;
   for (const auto& [start, unused] : parentOf_) {
-    std::vector<std::uint32_t> walk;
+    walk.clear();
     std::uint32_t node = start;
+    // The ancestors of the last block of the walk.
+    std::size_t above = 0;
     while (true) {
-      int& s = state[node];
-      if (s == 2) break;
-      if (s == 1) fail(fmt::format("the hierarchy has a cycle through block {}", node));
-      s = 1;
+      const auto [known, inserted] = ancestors.try_emplace(node, kOnWalk);
+      if (!inserted) {
+        if (known->second == kOnWalk) fail(fmt::format("the hierarchy has a cycle through block {}", node));
+        above = known->second + 1;
+        break;
+      }
       walk.push_back(node);
       const auto up = parentOf_.find(node);
       if (up == parentOf_.end()) break;
       node = up->second;
-      if (walk.size() > kMaxHierarchyDepth) fail("the hierarchy is too deep");
     }
-    for (const std::uint32_t n : walk) state[n] = 2;
+    for (std::size_t i = walk.size(); i > 0; --i, ++above) {
+      if (above > maxAncestors) fail(tooDeepReason(walk[i - 1], above, maxAncestors));
+      ancestors[walk[i - 1]] = above;
+    }
   }
+}
+
+std::string tooDeepReason(std::uint32_t block, std::size_t ancestors, std::size_t limit) {
+  return fmt::format("block {} has {} ancestors, more than the limit of {} set by \"documents/maxHierarchyDepth\"", block,
+                     ancestors, limit);
 }
 
 HierarchyRecord readHierarchy(const JsonValue& value, ForestCheck& forest) {

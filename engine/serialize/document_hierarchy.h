@@ -1,9 +1,10 @@
 // The hierarchy records of documents: read from the parsed tree with the
 // forest check (known blocks, one parent each that lists them once, no
-// cycle, bounded depth), written as {"root", "children"}, and applied to the
-// loaded blocks.
+// cycle, at most "documents/maxHierarchyDepth" ancestors), written as
+// {"root", "children"}, and applied to the loaded blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -25,7 +26,9 @@ class ForestCheck {
 
   void addEdge(std::uint32_t parent, std::uint32_t child);
 
-  void requireAcyclic() const;
+  // Refuses a cycle, and a block with more than `maxAncestors` ancestors
+  // (tooDeepReason).
+  void requireAcyclic(std::size_t maxAncestors) const;
 
   const std::unordered_map<std::uint32_t, std::uint32_t>& parents() const { return parentOf_; }
 
@@ -35,6 +38,11 @@ class ForestCheck {
   const std::unordered_set<std::uint32_t>& known_;
   std::unordered_map<std::uint32_t, std::uint32_t> parentOf_;
 };
+
+// Why a block with `ancestors` ancestors is refused where `limit` is the
+// most ("documents/maxHierarchyDepth"); the block methods refuse a tree
+// deeper than that with the same words.
+std::string tooDeepReason(std::uint32_t block, std::size_t ancestors, std::size_t limit);
 
 // One hierarchy record read from the document tree: the root and the child
 // lists per parent, in document order (the first of two equal keys wins).

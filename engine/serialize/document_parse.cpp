@@ -31,6 +31,10 @@ std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::
                                           settingsOf(services));
 }
 
+std::size_t documentDepthLimit(core::ServiceRegistry& services) {
+  return settings::hierarchyDepthLimit(settingsOf(services));
+}
+
 std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, ErrorId reader,
                                          std::source_location location) {
   if (blocks <= limit) return std::nullopt;

@@ -35,6 +35,10 @@ types::JsonLimits documentLimits(core::ServiceRegistry& services);
 // ("documents/maxBlocks").
 std::size_t documentBlockLimit(core::ServiceRegistry& services);
 
+// The most ancestors a block of a document read with `services` may have
+// ("documents/maxHierarchyDepth").
+std::size_t documentDepthLimit(core::ServiceRegistry& services);
+
 // Nothing when a document of `blocks` elements is within `limit`, else the
 // reader's error `reader` with the limit as its context ("the document
 // makes <blocks> blocks, more than the limit of <limit> set by

@@ -67,7 +67,8 @@ Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std
   return header;
 }
 
-Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks) {
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks,
+                                           std::size_t maxAncestors) {
   // Each element makes a block: too many are refused before any is looked at.
   if (const JsonValue* elements = member(document, "designElements"); elements && elements->IsArray()) {
     if (auto refused = serialize::checkDocumentBlocks(elements->Size(), maxBlocks, ErrorId::EDITOR_SCENE_INPUT_INVALID)) {
@@ -81,7 +82,7 @@ Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHead
     ForestCheck forest(known);
     structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
     serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
-    forest.requireAcyclic();
+    forest.requireAcyclic(maxAncestors);
     structure.parents = forest.parents();
     const std::uint32_t root = structure.hierarchy.root;
     if (root != ecs::toIntegral(ecs::nullEntity) && !known.contains(root)) {
@@ -189,8 +190,10 @@ void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& orde
   for (const Entity e : order) {
     Entity sceneOf = ecs::nullEntity;
     const auto* parent = registry.tryGet<scene::Parent>(e);
-    std::size_t steps = 0;
-    while (parent && registry.valid(parent->value) && steps++ <= kMaxHierarchyDepth) {
+    // A tree has fewer ancestors than blocks; the bound keeps a broken
+    // chain of parents from looping.
+    std::size_t steps = registry.alive();
+    while (parent && registry.valid(parent->value) && steps-- > 0) {
       if (registry.allOf<scene::SceneTag>(parent->value)) {
         sceneOf = parent->value;
         break;

@@ -40,7 +40,8 @@ struct SceneStructure {
 
 // A document of more than `maxBlocks` elements is refused
 // (serialize::checkDocumentBlocks) before its elements are read.
-Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks);
+Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks,
+                                           std::size_t maxAncestors);
 
 // Reads every element of the document into the entity of its own id
 // (where that id is free, else into a new one).

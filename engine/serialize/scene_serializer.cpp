@@ -271,7 +271,8 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
   Result<SceneHeader> header = readSceneHeader(text, document, source, serialize::documentLimits(services));
   if (!header) return header.error();
   Result<SceneStructure> structure =
-      checkSceneStructure(document, *header, serialize::documentBlockLimit(services));
+      checkSceneStructure(document, *header, serialize::documentBlockLimit(services),
+                          serialize::documentDepthLimit(services));
   if (!structure) return structure.error();
 
   // Everything is read once while the current scene waits aside; the

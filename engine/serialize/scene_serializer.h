@@ -39,9 +39,6 @@ inline constexpr std::string_view kSceneDocumentMembers[] = {
 inline constexpr std::string_view kBlockSetDocumentMembers[] = {"format", "version",        "designUnit",
                                                                 "dpi",    "designElements", "documentTypefaces"};
 
-// Deepest hierarchy a document may describe.
-inline constexpr std::size_t kMaxHierarchyDepth = 4096;
-
 // `uri` rendered as a template with the engine's template variables (none
 // without `variables`) and "scene_root" set to `base`, so that
 // "{{scene_root}}/a.png" becomes `base` followed by "/a.png". A URI that does

@@ -124,6 +124,10 @@ types::JsonLimits jsonLimits(const QORSettings& settings) {
 
 std::size_t documentBlockLimit(const QORSettings& settings) { return sizeLimit(settings.documents.maxBlocks); }
 
+std::size_t hierarchyDepthLimit(const QORSettings& settings) {
+  return sizeLimit(settings.documents.maxHierarchyDepth);
+}
+
 std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings) {
   if (settings.web.maxResponseBodySize <= 0) return std::nullopt;
   return std::uint64_t(settings.web.maxResponseBodySize);

@@ -79,6 +79,11 @@ types::JsonLimits jsonLimits(const QORSettings& settings);
 // or no limit (the largest size) when it is 0 or less.
 std::size_t documentBlockLimit(const QORSettings& settings);
 
+// The most ancestors a block of a document from outside, or of the tree the
+// block methods build, may have: "documents/maxHierarchyDepth", or no
+// limit (the largest size) when it is 0 or less.
+std::size_t hierarchyDepthLimit(const QORSettings& settings);
+
 // The largest HTTP(S) response body to keep: "web/maxResponseBodySize", or
 // nothing (the fetch service's own cap) when it is 0 or less.
 std::optional<std::uint64_t> responseBodyLimit(const QORSettings& settings);

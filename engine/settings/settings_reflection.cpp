@@ -304,7 +304,8 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<DocumentLimitSettings>("qor/core/DocumentLimitSettings")
       .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth")
       .member<&DocumentLimitSettings::maxValues>("maxValues")
-      .member<&DocumentLimitSettings::maxBlocks>("maxBlocks");
+      .member<&DocumentLimitSettings::maxBlocks>("maxBlocks")
+      .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");

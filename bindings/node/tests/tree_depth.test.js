@@ -1,10 +1,44 @@
 // Deep block trees: the walks of the tree (update and layout, drawing,
 // saving and loading, duplicating, moving, destroying) run at any depth on
-// a worker thread's small stack.
+// a worker thread's small stack, and the block methods build no tree deeper
+// than the setting "documents/maxHierarchyDepth" lets a load open.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+
+const reader = 'Received scene input is not a valid serialization.';
+const blocksReader = 'Received blocks input is not a valid serialization.';
+const tooDeep = (block, ancestors, limit) =>
+  `Block ${block} would have ${ancestors} ancestors, more than the limit of ${limit} set by "documents/maxHierarchyDepth".`;
+const readerTooDeep = (block, ancestors, limit, what = reader) =>
+  `[block ${block} has ${ancestors} ancestors, more than the limit of ${limit} set by "documents/maxHierarchyDepth"] ${what}\n`;
+
+// A graphic on the page of a new scene, grouped `levels` times; the
+// innermost graphic and the outermost group.
+function groupedChain(engine, levels) {
+  const { scene, page } = sceneWithPage(engine);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, engine.createFill('color'));
+  engine.setWidth(graphic, 50);
+  engine.setHeight(graphic, 50);
+  engine.appendChild(page, graphic);
+  let top = graphic;
+  for (let i = 0; i < levels; i++) top = engine.group([top]);
+  return { scene, page, graphic, top };
+}
+
+function ancestorsOf(engine, block) {
+  let count = 0;
+  while (engine.hasParent(block)) {
+    block = engine.getParent(block);
+    count++;
+  }
+  return count;
+}
 
 const workerSource = `
   const { parentPort, workerData } = require('node:worker_threads');
@@ -61,4 +95,90 @@ test('a tree 800 groups deep is laid out, drawn, moved, saved, loaded, duplicate
     worker.on('exit', (code) => (code === 0 && message ? resolve(message) : reject(new Error(`worker exit ${code}`))));
   });
   assert.deepEqual(result, { png: 'PNG', x: 20, pages: 1, loaded: '//velmar.qor/scene', left: 0 });
+});
+
+// The graphic of sceneWithPage's page sits 2 levels deep (scene, page):
+// with a limit of 8 it can be grouped 6 times.
+test('group, appendChild and insertChild refuse a tree deeper than the setting, which a load refuses as well', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingInt('documents/maxHierarchyDepth', 8);
+  const { scene, page, graphic, top } = groupedChain(engine, 6);
+  assert.equal(ancestorsOf(engine, graphic), 8);
+  throwsEngineError(() => engine.group([top]), tooDeep(graphic, 9, 8), 'group');
+  assert.equal(engine.getParent(top), page, 'the refused group changed nothing');
+
+  // A block placed under the innermost graphic would have 9 ancestors.
+  const leaf = engine.create('graphic');
+  throwsEngineError(() => engine.appendChild(graphic, leaf), tooDeep(leaf, 9, 8), 'appendChild');
+  throwsEngineError(() => engine.insertChild(graphic, leaf, 0), tooDeep(leaf, 9, 8), 'insertChild');
+  assert.equal(engine.hasParent(leaf), false);
+  const deepGroup = engine.getParent(graphic);
+  engine.appendChild(deepGroup, leaf);
+  assert.equal(ancestorsOf(engine, leaf), 8);
+  // Moving the whole chain one level down is refused for its deepest block.
+  const holder = engine.create('graphic');
+  engine.appendChild(page, holder);
+  throwsEngineError(() => engine.appendChild(holder, top), tooDeep(graphic, 9, 8), 'appendChild of a subtree');
+
+  // The tree at the limit saves and loads; with a lower limit the load
+  // refuses the document for the same block, before it replaces the scene.
+  const text = await engine.saveSceneToString(scene);
+  const other = cpuEngine(t);
+  other.setSettingInt('documents/maxHierarchyDepth', 8);
+  await other.loadSceneFromString(text);
+  const shallow = cpuEngine(t);
+  const kept = shallow.createScene();
+  shallow.setSettingInt('documents/maxHierarchyDepth', 7);
+  await assert.rejects(shallow.loadSceneFromString(text), (error) => {
+    assert.match(error.message, /^\[block \d+ has 8 ancestors, more than the limit of 7 set by "documents\/maxHierarchyDepth"\] /);
+    return true;
+  });
+  assert.equal(shallow.getType(kept), '//velmar.qor/scene', 'the scene stays');
+  // 0 sets no limit.
+  engine.setSettingInt('documents/maxHierarchyDepth', 0);
+  engine.appendChild(graphic, engine.create('graphic'));
+});
+
+test('a block set deeper than the setting is refused, and a stack takes the pages only when they stay within it', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingInt('documents/maxHierarchyDepth', 8);
+  const { scene, graphic, top } = groupedChain(engine, 6);
+  // The chain as a block set: its graphic has 6 ancestors there.
+  const blocks = await engine.saveBlocksToString([top]);
+  engine.setSettingInt('documents/maxHierarchyDepth', 5);
+  await assert.rejects(engine.loadBlocksFromString(blocks), (error) => {
+    assert.match(error.message, /^\[block \d+ has 6 ancestors, more than the limit of 5 set by "documents\/maxHierarchyDepth"\] /);
+    assert.ok(error.message.endsWith(`${blocksReader}\n`));
+    return true;
+  });
+  engine.setSettingInt('documents/maxHierarchyDepth', 8);
+  // A stacked layout puts the page one level lower, which the graphic at
+  // the limit cannot follow.
+  throwsEngineError(() => engine.setSceneLayout(scene, 'VerticalStack'), tooDeep(graphic, 9, 8), 'setSceneLayout');
+  assert.equal(engine.getSceneLayout(scene), 'Free');
+  engine.ungroup(top);
+  engine.setSceneLayout(scene, 'VerticalStack');
+  assert.equal(ancestorsOf(engine, graphic), 8);
+});
+
+// The depth is counted along the whole chain of parents, whichever block
+// of it the check meets first.
+test('the load refuses a document one level deeper than the setting whatever the order of its child lists', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, graphic } = groupedChain(engine, 40);
+  const doc = JSON.parse(Buffer.from((await engine.saveSceneToString(scene)).slice(4), 'base64').toString('utf8'));
+  for (const order of ['saved', 'reversed', 'shuffled']) {
+    const copy = structuredClone(doc);
+    if (order === 'reversed') copy.hierarchy.children.reverse();
+    if (order === 'shuffled') copy.hierarchy.children.sort((a, b) => ((a.key * 7919) % 101) - ((b.key * 7919) % 101));
+    const text = `QOR1${Buffer.from(JSON.stringify(copy)).toString('base64')}`;
+    const other = cpuEngine(t);
+    other.setSettingInt('documents/maxHierarchyDepth', 41);
+    await assert.rejects(other.loadSceneFromString(text), (error) => {
+      assert.equal(error.message, readerTooDeep(graphic, 42, 41), order);
+      return true;
+    }, order);
+    other.setSettingInt('documents/maxHierarchyDepth', 42);
+    await other.loadSceneFromString(text);
+  }
 });

@@ -349,6 +349,10 @@ struct DocumentLimitSettings {
   // they use, one per element of the document) a scene or block set
   // document may make, refused before any is made.
   int maxBlocks = 100000;
+  // The most ancestors a block may have (a page of a scene has one or
+  // two), in a document and in the tree the block methods build, so that
+  // what they build loads again.
+  int maxHierarchyDepth = 4096;
 
   bool operator==(const DocumentLimitSettings&) const = default;
 };

@@ -72,6 +72,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"documents/maxNestingDepth", 1024},
       {"documents/maxValues", 1 << 25},
       {"documents/maxBlocks", 100000},
+      {"documents/maxHierarchyDepth", 4096},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},
