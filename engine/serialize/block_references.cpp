@@ -1,7 +1,11 @@
 #include "engine/serialize/block_references.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <cereal/archives/json.hpp>
 #include <fmt/format.h>
@@ -84,9 +88,32 @@ void remapReferences(ecs::Registry& registry, Entity block, const std::function<
   }
 }
 
+namespace {
+
+// A shape block serves one block: the first shape (by id) that two blocks
+// name refuses the document, naming the first two of its users.
+void refuseSharedShapes(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId) {
+  std::map<std::uint32_t, std::vector<std::uint32_t>> users;
+  for (const auto& [id, block] : byId) {
+    const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block);
+    if (shape != nullptr && shape->value != ecs::nullEntity && byId.contains(ecs::toIntegral(shape->value))) {
+      users[ecs::toIntegral(shape->value)].push_back(id);
+    }
+  }
+  for (auto& [shape, blocks] : users) {
+    if (blocks.size() < 2) continue;
+    std::sort(blocks.begin(), blocks.end());
+    throw cereal::Exception(fmt::format("blocks {} and {} both name the shape block {}, which serves one block",
+                                        blocks[0], blocks[1], shape));
+  }
+}
+
+}  // namespace
+
 void checkReferenceKinds(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId,
                          const std::unordered_map<std::uint32_t, std::uint32_t>& parents) {
   auto isRender = [&](Entity e) { return registry.allOf<designblocks::RenderBlockTag>(e); };
+  refuseSharedShapes(registry, byId);
   for (const auto& [id, block] : byId) {
     forEachRenderReference(registry, block, [&](Entity target) {
       const auto it = byId.find(ecs::toIntegral(target));
@@ -120,6 +147,26 @@ void remapAllReferences(ecs::Registry& registry, const LoadedBlocks& blocks) {
     return it == blocks.byId.end() ? ecs::nullEntity : it->second;
   };
   for (const Entity e : blocks.order) remapReferences(registry, e, mapped);
+  connectRenderBlockUsers(registry, blocks.order);
+}
+
+void connectRenderBlockUsers(ecs::Registry& registry, const std::vector<Entity>& order) {
+  std::unordered_map<Entity, std::unordered_set<Entity>> users;
+  for (const Entity e : order) {
+    forEachRenderReference(registry, e, [&](Entity target) {
+      if (target != ecs::nullEntity && registry.valid(target) &&
+          registry.allOf<designblocks::RenderBlockConnections>(target)) {
+        users[target].insert(e);
+      }
+    });
+  }
+  for (const Entity e : order) {
+    if (!registry.allOf<designblocks::RenderBlockConnections>(e)) continue;
+    auto found = users.find(e);
+    registry.patch<designblocks::RenderBlockConnections>(e, [&](auto& c) {
+      c.connections = found != users.end() ? std::move(found->second) : std::unordered_set<Entity>{};
+    });
+  }
 }
 
 void runPostDeserialize(core::ServiceRegistry& services, const std::vector<Entity>& order) {

@@ -35,13 +35,19 @@ struct LoadedBlocks {
 void remapReferences(ecs::Registry& registry, Entity block, const std::function<Entity(Entity)>& map);
 
 // Checks that the render-block references of the read blocks name render
-// blocks, and that the hierarchy holds design blocks only.
+// blocks, that no two blocks name one shape block (a shape serves one
+// block), and that the hierarchy holds design blocks only.
 void checkReferenceKinds(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId,
                          const std::unordered_map<std::uint32_t, std::uint32_t>& parents);
 
 // Maps the references of every block from document ids to the blocks made;
-// ids the document does not hold are dropped.
+// ids the document does not hold are dropped. Then connectRenderBlockUsers.
 void remapAllReferences(ecs::Registry& registry, const LoadedBlocks& blocks);
+
+// Gives each render block of `order` the blocks of `order` that refer to it
+// as its users (connections), whatever the document listed: a render block
+// lives while a block that refers to it does.
+void connectRenderBlockUsers(ecs::Registry& registry, const std::vector<Entity>& order);
 
 // The post-read fix-ups of the blocks' types.
 void runPostDeserialize(core::ServiceRegistry& services, const std::vector<Entity>& order);

@@ -191,6 +191,86 @@ test('a document that lists a child more than once is refused, naming the child,
   assert.deepEqual(engine.getChildren(page), [graphic], 'the scene stays');
 });
 
+// Three graphics on a page, each with a rectangle; the first alone with a
+// colour fill, which the document then gives the other two as well while
+// its list of users (its connections) still names the first alone.
+async function sharedFillDocuments(engine) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphics = [0, 1, 2].map(() => {
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape('rect'));
+    engine.appendChild(page, graphic);
+    return graphic;
+  });
+  const fill = engine.createFill('color');
+  engine.setFill(graphics[0], fill);
+  const share = (elements) => {
+    for (const element of elements) {
+      if (graphics.slice(1).includes(element.entity)) element.block_fill.value = fill;
+    }
+    assert.deepEqual(elements.find((element) => element.entity === fill).block_render_connections, [graphics[0]]);
+  };
+  const sceneDoc = decode(await engine.saveSceneToString(scene));
+  share(sceneDoc.designElements);
+  const blocksDoc = decode(await engine.saveBlocksToString(graphics));
+  share(blocksDoc.designElements.designElements);
+  return { graphics, fill, scene: encode(sceneDoc), blocks: encode(blocksDoc), sceneDoc, blocksDoc };
+}
+
+test('a fill that a document gives three graphics lives until the last of them goes, whatever its stored users say', async (t) => {
+  const engine = cpuEngine(t);
+  const documents = await sharedFillDocuments(engine);
+  const loads = [
+    ['scene', async (other) => {
+      const scene = await other.loadSceneFromString(documents.scene);
+      return other.getChildren(other.getChildren(scene).find((c) => other.getType(c) === '//velmar.qor/page'));
+    }],
+    ['blocks', (other) => other.loadBlocksFromString(documents.blocks)],
+  ];
+  for (const [what, load] of loads) {
+    const other = cpuEngine(t);
+    const [first, second, third] = await load(other);
+    const fill = other.getFill(first);
+    assert.equal(other.getFill(second), fill, what);
+    assert.equal(other.getFill(third), fill, what);
+    // Destroying the one its stored list named leaves it to the others.
+    other.destroy(first);
+    assert.equal(other.isValid(fill), true, what);
+    const copy = other.duplicate(second);
+    assert.equal(other.isValid(other.getFill(copy)), true, what);
+    other.destroy(copy);
+    other.destroy(second);
+    assert.equal(other.getFill(third), fill, what);
+    other.destroy(third);
+    assert.equal(other.isValid(fill), false, what);
+  }
+});
+
+test('a document in which two blocks name one shape is refused before it replaces anything', async (t) => {
+  const engine = cpuEngine(t);
+  const { graphics, sceneDoc, blocksDoc } = await sharedFillDocuments(engine);
+  const shareShape = (elements) => {
+    const shape = elements.find((element) => element.entity === graphics[2]).block_shape.value;
+    elements.find((element) => element.entity === graphics[0]).block_shape.value = shape;
+    return shape;
+  };
+  const shape = shareShape(sceneDoc.designElements);
+  shareShape(blocksDoc.designElements.designElements);
+  const why = `[blocks ${graphics[0]} and ${graphics[2]} both name the shape block ${shape}, which serves one block]`;
+  const other = cpuEngine(t);
+  const kept = other.createScene();
+  await assert.rejects(other.loadSceneFromString(encode(sceneDoc)), {
+    message: `${why} Received scene input is not a valid serialization.\n`,
+  });
+  await assert.rejects(other.loadBlocksFromString(encode(blocksDoc)), {
+    message: `${why} Received blocks input is not a valid serialization.\n`,
+  });
+  assert.equal(other.getType(kept), '//velmar.qor/scene', 'the scene stays');
+  assert.deepEqual(other.findByType('graphic'), [], 'no block of the set stays');
+});
+
 const blockMethods = ['create', 'appendChild', 'getChildren', 'getType', 'setWidth', 'getWidth', 'setPositionX', 'getPositionX'];
 const haveBlockMethods = blockMethods.every((name) => name in mod.VantorEngine.prototype);
 
