@@ -32,6 +32,7 @@
 #include "engine/operations/block_shapes.h"
 #include "engine/operations/block_size.h"
 #include "engine/operations/block_timing.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 
@@ -219,7 +220,8 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const Meta& meta = asset.meta;
   if (t.blockType == kCutout) {
-    const ecs::Entity block = db::DesignBlockActions::createBlock(services, kCutout);
+    QOR_TRY(const ecs::Entity block,
+            serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, kCutout)));
     registry.patch<db::Cutout>(block, [&](db::Cutout& c) {
       if (meta.contains("vectorPath")) c.path = meta.at("vectorPath");
       if (auto offset = metaNumber<float>(meta, "offset")) c.offset = *offset;
@@ -235,7 +237,8 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
     const auto& scene = services.get<entities::SceneEntitiesService>();
     const ecs::Entity root = db::DesignBlockUtils::findRootScene(scene);
     if (root == ecs::nullEntity || !registry.valid(root)) return makeError(ErrorId::SCENE_MUST_EXIST);
-    const ecs::Entity block = db::DesignBlockActions::createBlock(services, kAudio);
+    QOR_TRY(const ecs::Entity block,
+            serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, kAudio)));
     if (meta.contains("uri")) registry.patch<db::Audio>(block, [&](db::Audio& a) { a.fileURI = meta.at("uri"); });
     const auto page = operations::getCurrentPage(services, root);
     place.parent = page.hasValue() ? page.value() : root;
@@ -248,7 +251,8 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
   if (t.blockType == kText) {
     const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
     if (auto refused = settings::checkTextLength(settings, asset.label.size())) return std::move(*refused);
-    const ecs::Entity block = db::DesignBlockActions::createBlock(services, kText);
+    QOR_TRY(const ecs::Entity block,
+            serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, kText)));
     const std::optional<float> fontSize = textFontSize(registry, place.parent, place.pW, place.pH, meta);
     registry.patch<db::Text>(block, [&](db::Text& text) {
       text.text = asset.label;

@@ -10,6 +10,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/scene/scene_actions.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::assetapply {
@@ -67,7 +68,8 @@ Result<ecs::Entity> createPageFromPreset(core::ServiceRegistry& services, const 
   ecs::Entity root = db::DesignBlockUtils::findRootScene(scene);
   if (!scene.registry.valid(root)) root = ecs::nullEntity;
   QOR_TRY(const PageSize size, presetPageSize(services, preset, root));
-  const ecs::Entity page = db::DesignBlockActions::createBlock(services, "//velmar.qor/page");
+  QOR_TRY(const ecs::Entity page,
+          serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, "//velmar.qor/page")));
   scene.registry.emplaceOrReplace<layout::Size>(page, layout::Size(size.width, size.height));
   scene::SceneActions::addPageToScene(scene, root, page);
   if (size.fixedAspectRatio) scene.registry.getOrEmplace<db::FixedAspectRatioTag>(page);

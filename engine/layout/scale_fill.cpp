@@ -77,7 +77,8 @@ void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOut
     for (const ecs::Entity c : children) {
       const glm::vec4 local =
           glm::inverse(matrixOr(reg, c, true)) * glm::vec4(worldAnchor.x, worldAnchor.y, 0.0f, 1.0f);
-      utils::withStackRoom([&] { scale(entities, laidOut, registry, c, glm::vec2(local), scalePercentages, false, factor); });
+      utils::withStackRoom(
+          [&] { scale(entities, laidOut, registry, c, glm::vec2(local), scalePercentages, false, factor); });
     }
     if (reg.allOf<designblocks::Track>(block) && !reg.allOf<designblocks::Group>(block)) return;
   } else {

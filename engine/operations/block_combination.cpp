@@ -162,15 +162,21 @@ Result<Entity> createPathGraphic(core::ServiceRegistry& services, gfx::Path path
   move[2] = glm::vec3(-bounds.left, -bounds.top, 1.0f);
   path.transform(move);
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const Entity shape =
-      createRenderBlock(services, "//velmar.qor/shape/vector_path", ErrorId::BLOCK_UNKNOWN_SHAPE_TYPE).value();
+  // Either block is refused when the scene's block budget has no room.
+  QOR_TRY(const Entity shape,
+          createRenderBlock(services, "//velmar.qor/shape/vector_path", ErrorId::BLOCK_UNKNOWN_SHAPE_TYPE));
   const std::string pathData = gfx::toSvgPathData(path);
   registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
     props.path = pathData;
     props.width = bounds.right - bounds.left;
     props.height = bounds.bottom - bounds.top;
   });
-  const Entity graphic = createBlock(services, kGraphicKey).value();
+  auto made = createBlock(services, kGraphicKey);
+  if (!made.hasValue()) {
+    designblocks::DesignBlockActions::destroyBlock(services, shape);
+    return std::move(made).error();
+  }
+  const Entity graphic = made.value();
   if (auto result = setShape(services, graphic, shape); !result.hasValue()) {
     designblocks::DesignBlockActions::destroyBlock(services, graphic);
     return std::move(result).error();

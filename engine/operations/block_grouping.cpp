@@ -16,6 +16,7 @@
 #include "engine/operations/block_checks.h"
 #include "engine/operations/tree_reads.h"
 #include "engine/scene/tree_depth.h"
+#include "engine/serialize/block_budget.h"
 
 namespace qor::operations {
 
@@ -98,6 +99,7 @@ Result<ecs::Entity> group(core::ServiceRegistry& services, const std::vector<ecs
   const std::size_t groupAncestors =
       parent != ecs::nullEntity && registry.valid(parent) ? scene::ancestorCount(registry, parent) + 1 : 0;
   if (auto error = scene::checkSubtreeDepth(services, blocks, groupAncestors + 1)) return std::move(*error);
+  if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
 
   const ecs::Entity groupBlock = designblocks::DesignBlockActions::group(services, blocks);
   // Members that were never laid out get their frames from a full pass.

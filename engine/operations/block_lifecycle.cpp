@@ -4,11 +4,13 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"
@@ -16,6 +18,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/scene/block_duplication.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {
@@ -52,6 +55,27 @@ bool isRegistered(core::ServiceRegistry& services, const std::string& typeKey) {
   return services.get<designblocks::DesignBlocksRegistry>().tryGet(typeKey) != nullptr;
 }
 
+// A new block of the type within the scene's block budget: refused before
+// it is made when there is no room for it, and taken back when the fills
+// and shapes its type makes with it (a page's, a text's) are more than
+// there is room for.
+Result<ecs::Entity> createWithinBudget(core::ServiceRegistry& services, const std::string& typeKey) {
+  if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
+  return serialize::keptWithinBudget(services, designblocks::DesignBlockActions::createBlock(services, typeKey));
+}
+
+// The blocks a copy of the block makes at most: the block and each block
+// below it that a save writes, with the render blocks each uses.
+std::size_t blocksOfCopy(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  std::vector<ecs::Entity> blocks{block};
+  designblocks::DesignBlockUtils::collectChildren(block, entities, true, false, blocks);
+  std::size_t count = 0;
+  for (const ecs::Entity e : blocks) {
+    count += 1 + designblocks::DesignBlockUtils::collectRenderBlocks(e, entities).size();
+  }
+  return count;
+}
+
 }  // namespace
 
 Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::string& typeKey) {
@@ -63,7 +87,7 @@ Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::stri
   if (typeKey == "//velmar.qor/caption" && !captionsEnabled) return Error(ErrorId::BLOCK_CAPTIONS_DISABLED);
   if (typeKey == "//velmar.qor/captionTrack" && !captionsEnabled) return Error(ErrorId::BLOCK_CAPTION_TRACKS_DISABLED);
 
-  const ecs::Entity block = designblocks::DesignBlockActions::createBlock(services, typeKey);
+  QOR_TRY(const ecs::Entity block, createWithinBudget(services, typeKey));
   ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   registry.emplaceOrReplace<layout::Position>(block, layout::Position(0.0f, 0.0f));
   registry.getOrEmplace<layout::Size>(block, layout::Size(100.0f, 100.0f));
@@ -73,18 +97,19 @@ Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::stri
 Result<ecs::Entity> createFill(core::ServiceRegistry& services, const std::string& typeKey) {
   if (!isRegistered(services, typeKey)) return Error(ErrorId::BLOCK_UNKNOWN_FILL_TYPE, typeParameter(typeKey));
   if (!listed(kCreatableFillTypes, typeKey)) return Error(ErrorId::BLOCK_CREATION_NOT_ALLOWED, typeParameter(typeKey));
-  return designblocks::DesignBlockActions::createBlock(services, typeKey);
+  return createWithinBudget(services, typeKey);
 }
 
 Result<ecs::Entity> createRenderBlock(core::ServiceRegistry& services, const std::string& typeKey, ErrorId unknownId) {
   if (!isRegistered(services, typeKey)) return Error(unknownId, typeParameter(typeKey));
-  return designblocks::DesignBlockActions::createBlock(services, typeKey);
+  return createWithinBudget(services, typeKey);
 }
 
 Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block, bool attach) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "lifecycle/duplicate")) return std::move(*error);
+  if (auto refused = serialize::checkBlockBudget(services, blocksOfCopy(entities, block))) return std::move(*refused);
 
   auto copied = scene::duplicateBlock(services, block, attach);
   if (!copied.hasValue()) return std::move(copied).error();

@@ -15,6 +15,7 @@
 #include "engine/resources/resource.h"
 #include "engine/resources/resource_failure.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/mime_type.h"
@@ -108,6 +109,7 @@ Result<std::vector<ecs::Entity>> createCaptionBlocksFromResource(core::ServiceRe
                                                  "The number of captions", std::int64_t(held + entries->size()))) {
     return std::move(*refused);
   }
+  if (auto refused = serialize::checkBlockBudget(services, entries->size())) return std::move(*refused);
   return makeCaptionBlocks(services, entries.value());
 }
 

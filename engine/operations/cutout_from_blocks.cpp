@@ -34,6 +34,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
+#include "engine/serialize/block_budget.h"
 
 namespace qor::operations {
 
@@ -174,6 +175,7 @@ Result<ecs::Entity> createCutoutFromBlocks(core::ServiceRegistry& services, cons
   for (const ecs::Entity block : blocks) {
     if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   }
+  if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
   std::vector<ecs::Entity> list = designblocks::DesignBlockUtils::expandGroups(blocks, entities);
   std::erase_if(list, [&](ecs::Entity e) {
     const auto* type = registry.tryGet<designblocks::DesignBlockType>(e);

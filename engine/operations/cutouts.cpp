@@ -20,6 +20,7 @@
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
+#include "engine/serialize/block_budget.h"
 
 namespace qor::operations {
 
@@ -66,6 +67,7 @@ Result<ecs::Entity> createCutoutFromPath(core::ServiceRegistry& services, const 
   // Parsing first: a refused text leaves no block behind.
   auto parsed = gfx::parseSvgPathData(path);
   if (!parsed.hasValue()) return Error(ErrorId::BLOCK_SVG_PATH_PARSE_FAILED);
+  if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
   const ecs::Entity block = designblocks::DesignBlockActions::createBlock(services, designblocks::kCutoutBlockKey);
   registry.patch<designblocks::Cutout>(block, [&](designblocks::Cutout& cutout) { cutout.path = path; });
   const gfx::Rect bounds = parsed.value().bounds();
@@ -78,6 +80,7 @@ Result<ecs::Entity> createCutoutFromOperation(core::ServiceRegistry& services, c
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
   if (blocks.size() < 2) return Error(ErrorId::BLOCK_OP_NEEDS_TWO_BLOCKS);
+  if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
   QOR_TRY(const entities::UpToDate fresh, entities::runEverySystem(services));
   const designblocks::LaidOutScene laidOut(fresh, registry);
 

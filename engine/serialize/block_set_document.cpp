@@ -20,6 +20,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/serialize/asset_definition_json.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/serialize/block_references.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
@@ -352,6 +353,8 @@ Result<std::vector<serialize::DeserializedElement>> SceneSerializer::loadElement
   Result<BlockSetStructure> structure = checkBlockSetStructure(document, *v, serialize::documentBlockLimit(services),
                                                                serialize::documentDepthLimit(services));
   if (!structure) return structure.error();
+  // The blocks join the scene's, within the scene's budget.
+  if (auto refused = serialize::checkBlockBudget(services, structure->entries.size())) return std::move(*refused);
 
   // 5. the elements, each into a new entity
   std::vector<assets::AssetDefinition> typefaces;

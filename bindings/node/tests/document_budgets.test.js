@@ -207,7 +207,13 @@ test('a document that makes more blocks than the budget is refused before any is
   engine.setSettingInt('documents/maxBlocks', blockElements - 1);
   await assert.rejects(engine.loadBlocksFromString(JSON.stringify(docs.blocks)),
     { message: tooManyBlocks(blockElements, blockElements - 1, blocksReader) });
-  engine.setSettingInt('documents/maxBlocks', blockElements);
+  // Pasted into the scene, the set's blocks count with the scene's own.
+  const held = unwrapped(await engine.saveSceneToString(engine.findByType('scene')[0])).designElements.length;
+  engine.setSettingInt('documents/maxBlocks', held + blockElements - 1);
+  await assert.rejects(engine.loadBlocksFromString(JSON.stringify(docs.blocks)), {
+    message: `The number of blocks ${held + blockElements} is above the limit of ${held + blockElements - 1} set by "documents/maxBlocks".\n`,
+  });
+  engine.setSettingInt('documents/maxBlocks', held + blockElements);
   assert.equal((await engine.loadBlocksFromString(JSON.stringify(docs.blocks))).length, 1);
   engine.setSettingInt('documents/maxBlocks', 0);
   await engine.loadSceneFromString(JSON.stringify({ ...docs.scene }));

@@ -1,0 +1,113 @@
+// The blocks a scene may hold: the methods that make blocks stop at the
+// setting "documents/maxBlocks", the most blocks a load makes, so that what
+// they build saves and loads again under the same settings.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { throwsEngineError } = require('./blocks_support.js');
+
+const refusal = (blocks, limit) =>
+  `The number of blocks ${blocks} is above the limit of ${limit} set by "documents/maxBlocks".`;
+
+// The blocks the saved document of the scene makes.
+async function savedBlocks(engine, scene) {
+  const text = await engine.saveSceneToString(scene);
+  return { text, count: JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8')).designElements.length };
+}
+
+// A scene whose page holds graphics until the scene holds `limit` blocks
+// (the scene, its camera, the page with its fill and shape: 5).
+function fullScene(engine, limit) {
+  engine.setSettingInt('documents/maxBlocks', limit);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphics = [];
+  for (let i = 5; i < limit; i++) {
+    graphics.push(engine.create('graphic'));
+    engine.appendChild(page, graphics.at(-1));
+  }
+  return { scene, page, graphics };
+}
+
+test('each method that makes blocks refuses to go beyond the setting and leaves the scene as it was', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, graphics } = fullScene(engine, 12);
+  const pasted = await engine.saveBlocksToString([graphics[0]]);
+  assert.equal((await savedBlocks(engine, scene)).count, 12);
+  const doors = [
+    ['create', () => engine.create('graphic'), 13],
+    ['createFill', () => engine.createFill('color'), 13],
+    ['createShape', () => engine.createShape('star'), 13],
+    ['createEffect', () => engine.createEffect('mirror'), 13],
+    ['createBlur', () => engine.createBlur('uniform'), 13],
+    ['createAnimation', () => engine.createAnimation('fade'), 13],
+    ['createCutoutFromPath', () => engine.createCutoutFromPath('M 0 0 L 10 0 L 10 10 Z'), 13],
+    ['group', () => engine.group([graphics[0]]), 13],
+    ['duplicate', () => engine.duplicate(graphics[0]), 13],
+    ['duplicate of the page', () => engine.duplicate(page), 12 + 3 + graphics.length],
+  ];
+  for (const [what, make, blocks] of doors) throwsEngineError(make, refusal(blocks, 12), what);
+  await assert.rejects(engine.loadBlocksFromString(pasted), { message: `${refusal(13, 12)}\n` });
+  // With two blocks free a page, which comes with its fill and shape, is
+  // made and taken back again.
+  engine.destroy(graphics.pop());
+  engine.destroy(graphics.pop());
+  throwsEngineError(() => engine.create('page'), refusal(13, 12), 'create of a page');
+  const { text, count } = await savedBlocks(engine, scene);
+  assert.equal(count, 10);
+  const other = cpuEngine(t);
+  other.setSettingInt('documents/maxBlocks', 12);
+  await other.loadSceneFromString(text);
+});
+
+// Seeded mixes of the methods that make, move and remove blocks, each call
+// either done or refused by the budget: the scene saves, and the document
+// loads in an engine of the same settings.
+test('what a seeded mix of calls builds within the setting saves and loads again under it', async (t) => {
+  for (const seed of [1, 2, 3, 4]) {
+    let state = seed;
+    const next = (n) => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state % n;
+    };
+    const engine = cpuEngine(t);
+    const limit = 30 + next(20);
+    const { scene, page } = fullScene(engine, 6);
+    engine.setSettingInt('documents/maxBlocks', limit);
+    const made = [];
+    let refused = 0;
+    for (let step = 0; step < 80; step++) {
+      const pick = made.length > 0 ? made[next(made.length)] : null;
+      const calls = [
+        () => { const g = engine.create('graphic'); engine.appendChild(page, g); made.push(g); },
+        () => engine.appendChild(scene, engine.create('page')),
+        () => engine.appendChild(page, engine.create('text')),
+        () => { if (pick !== null) engine.setFill(pick, engine.createFill('color')); },
+        () => { if (pick !== null) made.push(engine.duplicate(pick)); },
+        () => {
+          if (pick !== null && engine.getType(engine.getParent(pick)) !== '//velmar.qor/group') engine.group([pick]);
+        },
+        () => { if (pick !== null) engine.appendEffect(pick, engine.createEffect('mirror')); },
+        () => {
+          if (pick === null) return;
+          engine.destroy(pick);
+          made.splice(made.indexOf(pick), 1);
+        },
+      ];
+      try {
+        calls[next(calls.length)]();
+      } catch (error) {
+        assert.match(error.message, /^The number of blocks \d+ is above the limit of \d+ set by "documents\/maxBlocks"\.\n$/,
+          `seed ${seed} step ${step}`);
+        refused++;
+      }
+    }
+    const { text, count } = await savedBlocks(engine, scene);
+    assert.ok(count <= limit && refused > 0, `seed ${seed}: ${count} blocks of ${limit}, ${refused} refused`);
+    const other = cpuEngine(t);
+    other.setSettingInt('documents/maxBlocks', limit);
+    await other.loadSceneFromString(text);
+  }
+});

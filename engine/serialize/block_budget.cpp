@@ -1,0 +1,46 @@
+#include "engine/serialize/block_budget.h"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/settings/setting_limits.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::serialize {
+
+std::size_t heldBlocks(const ecs::Registry& registry) {
+  // Generated blocks are design blocks too (made by the design-block
+  // system with the tag).
+  const auto* blocks = registry.findStorage<designblocks::DesignBlockTag>();
+  const auto* generated = registry.findStorage<designblocks::GeneratedDesignBlockTag>();
+  const std::size_t all = blocks != nullptr ? blocks->size() : 0;
+  const std::size_t made = generated != nullptr ? generated->size() : 0;
+  return all > made ? all - made : 0;
+}
+
+std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size_t adding,
+                                      std::source_location location) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  const settings::QORSettings& settings = main ? settings::getSettings(main->registry) : settings::defaultSettings;
+  const std::size_t held = heldBlocks(services.get<entities::SceneEntitiesService>().registry);
+  constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+  const std::size_t total = adding > kLargest - held ? kLargest : held + adding;
+  return settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks", "The number of blocks",
+                                     static_cast<std::int64_t>(total), location);
+}
+
+Result<ecs::Entity> keptWithinBudget(core::ServiceRegistry& services, ecs::Entity made,
+                                     std::source_location location) {
+  auto refused = checkBlockBudget(services, 0, location);
+  if (!refused) return made;
+  designblocks::DesignBlockActions::destroyBlock(services, made);
+  return std::move(*refused);
+}
+
+}  // namespace qor::serialize

@@ -1,0 +1,35 @@
+// The blocks a scene may hold. A document makes at most "documents/maxBlocks"
+// blocks, and the methods that make blocks (creating, duplicating, grouping,
+// pasting a block set, importing) make none beyond the same setting, so that
+// what they build saves and loads again under the same settings. Counted
+// are the blocks a save writes: design blocks with the fills, shapes,
+// effects, blurs and animations they use; generated blocks are not.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <source_location>
+
+#include "engine/core/core_fwd.h"
+#include "engine/ecs/registry.h"
+#include "engine/result/result.h"
+
+namespace qor::serialize {
+
+// The blocks of the scene registry a save may write (page titles, which it
+// leaves out, among them).
+std::size_t heldBlocks(const ecs::Registry& registry);
+
+// Nothing while the scene with `adding` more blocks holds at most
+// "documents/maxBlocks", else "UTILS.SETTING_LIMIT_EXCEEDED": "The number of
+// blocks <n> is above the limit of <limit> set by "documents/maxBlocks"."
+std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size_t adding,
+                                      std::source_location location = std::source_location::current());
+
+// `made`, a block just made (a page and a text make their fill and shape
+// with them), while the scene holds at most "documents/maxBlocks"; beyond
+// it the block is destroyed again and checkBlockBudget's error returned.
+Result<ecs::Entity> keptWithinBudget(core::ServiceRegistry& services, ecs::Entity made,
+                                     std::source_location location = std::source_location::current());
+
+}  // namespace qor::serialize
