@@ -33,30 +33,47 @@ endif()
 # a generation number that is unique in the process and stays fixed for the
 # pass (a shared plain counter let one thread's pass see another's number and
 # reuse a stale cached layout).
-set(_qor_yoga_patch ${CMAKE_CURRENT_LIST_DIR}/yoga_thread_safety.patch)
+#
+# A tree of nodes may be thousands of levels deep (blocks nested by the
+# block methods), so a second patch runs each level of the layout's
+# recursion through the engine's qorRunWithStackRoom (engine/utils/
+# stack_room.h), which continues it on a stack segment of its own where the
+# thread's stack runs low, and YGNode.cpp marks the ancestors of a changed
+# node dirty in a loop.
+set(_qor_yoga_patches ${CMAKE_CURRENT_LIST_DIR}/yoga_thread_safety.patch ${CMAKE_CURRENT_LIST_DIR}/yoga_deep_trees.patch)
+set(_qor_yoga_node_patch ${CMAKE_CURRENT_LIST_DIR}/yoga_node_deep_trees.patch)
 set(_qor_yoga_patched ${CMAKE_BINARY_DIR}/yoga_patched/Yoga.cpp)
+set(_qor_yoga_node_patched ${CMAKE_BINARY_DIR}/yoga_patched/YGNode.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${_qor_yoga_patch} ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp)
-# The patch is applied to a scratch copy at every configure, and the copy
+  ${_qor_yoga_patches} ${_qor_yoga_node_patch} ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp
+  ${QOR_YOGA_ROOT}/sources/yoga/YGNode.cpp)
+# The patches are applied to scratch copies at every configure, and a copy
 # that is compiled is replaced only when its text changes: a configure of an
 # unchanged tree (scripts/build.sh runs one before each build) then leaves
 # Yoga compiled and the module linked.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/yoga_patched)
 find_program(QOR_PATCH patch REQUIRED)
-execute_process(
-  COMMAND ${QOR_PATCH} --quiet --force -o ${_qor_yoga_patched}.new ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp
-          ${_qor_yoga_patch}
-  RESULT_VARIABLE _qor_yoga_patch_result)
-if(NOT _qor_yoga_patch_result EQUAL 0)
-  message(FATAL_ERROR "Could not apply ${_qor_yoga_patch} to Yoga ${QOR_YOGA_VERSION}")
-endif()
-file(COPY_FILE ${_qor_yoga_patched}.new ${_qor_yoga_patched} ONLY_IF_DIFFERENT)
-file(REMOVE ${_qor_yoga_patched}.new)
+function(qor_patch_yoga_source source patched)
+  file(COPY_FILE ${QOR_YOGA_ROOT}/sources/yoga/${source} ${patched}.new)
+  foreach(patch_file IN LISTS ARGN)
+    execute_process(COMMAND ${QOR_PATCH} --quiet --force ${patched}.new ${patch_file}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "Could not apply ${patch_file} to Yoga ${QOR_YOGA_VERSION}")
+    endif()
+  endforeach()
+  file(COPY_FILE ${patched}.new ${patched} ONLY_IF_DIFFERENT)
+  file(REMOVE ${patched}.new)
+endfunction()
+qor_patch_yoga_source(Yoga.cpp ${_qor_yoga_patched} ${_qor_yoga_patches})
+qor_patch_yoga_source(YGNode.cpp ${_qor_yoga_node_patched} ${_qor_yoga_node_patch})
 
 file(GLOB QOR_YOGA_SOURCES CONFIGURE_DEPENDS ${QOR_YOGA_ROOT}/sources/yoga/*.cpp)
-list(REMOVE_ITEM QOR_YOGA_SOURCES ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp)
-add_library(qor_yoga STATIC ${QOR_YOGA_SOURCES} ${_qor_yoga_patched})
-# The patched copy includes its neighbours by their plain names.
+list(REMOVE_ITEM QOR_YOGA_SOURCES ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp ${QOR_YOGA_ROOT}/sources/yoga/YGNode.cpp)
+add_library(qor_yoga STATIC ${QOR_YOGA_SOURCES} ${_qor_yoga_patched} ${_qor_yoga_node_patched})
+# The stack hook of the layout's recursion.
+target_link_libraries(qor_yoga PRIVATE $<LINK_ONLY:qor_utils>)
+# The patched copies include their neighbours by their plain names.
 target_include_directories(qor_yoga PRIVATE ${QOR_YOGA_ROOT}/sources/yoga)
 # SYSTEM so that our own warning flags do not apply to the Yoga headers in
 # the units that include them.

@@ -135,3 +135,7 @@ void runOnFreshStack(FunctionRef<void()> work) {
 }
 
 }  // namespace qor::utils
+
+extern "C" void qorRunWithStackRoom(void (*work)(void*), void* context) {
+  qor::utils::withStackRoom([&] { work(context); });
+}

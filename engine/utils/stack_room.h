@@ -46,3 +46,7 @@ std::invoke_result_t<F&> withStackRoom(F&& work) {
 }
 
 }  // namespace qor::utils
+
+// withStackRoom for the libraries the engine compiles from source in an
+// older language (the Yoga layout's recursion, cmake/Yoga.cmake).
+extern "C" void qorRunWithStackRoom(void (*work)(void*), void* context);

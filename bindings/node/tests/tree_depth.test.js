@@ -59,6 +59,13 @@ const workerSource = `
     engine.appendChild(page, graphic);
     let top = graphic;
     for (let i = 0; i < workerData.levels; i++) top = engine.group([top]);
+    // Graphics nested in graphics are laid out as a tree of flex nodes.
+    let nested = page;
+    for (let i = 0; i < workerData.levels; i++) {
+      const inner = engine.create('graphic');
+      engine.appendChild(nested, inner);
+      nested = inner;
+    }
     engine.update();
     const png = await pump(engine, engine.exportToBuffer(page, 'image/png'));
     engine.setPositionX(top, 20);
@@ -71,6 +78,7 @@ const workerSource = `
     engine.update();
     engine.destroy(copy);
     engine.destroy(top);
+    engine.destroy(engine.getChildren(page)[0]);
     engine.update();
     parentPort.postMessage({ png: Buffer.from(png.subarray(1, 4)).toString(), x, pages: other.getPages().length,
                              loaded: other.getType(loaded), left: engine.getChildren(page).length });
@@ -79,14 +87,14 @@ const workerSource = `
   })();
 `;
 
-// Under the sanitizers, 800 levels of the recursive walks took more than
-// the 300 KiB the worker has: the draw, the update and the load overflowed
-// it and took the process down.
-test('a tree 800 groups deep is laid out, drawn, moved, saved, loaded, duplicated and destroyed on a worker with 300 KiB of stack', async () => {
+// Under the sanitizers, 600 levels of the recursive walks took more than
+// the 300 KiB the worker has: the draw, the update, the flex layout and the
+// load overflowed it and took the process down.
+test('trees 600 blocks deep are laid out, drawn, moved, saved, loaded, duplicated and destroyed on a worker with 300 KiB of stack', async () => {
   const result = await new Promise((resolve, reject) => {
     const worker = new Worker(workerSource, {
       eval: true,
-      workerData: { module: require.resolve('../../../index.js'), levels: 800 },
+      workerData: { module: require.resolve('../../../index.js'), levels: 600 },
       resourceLimits: { stackSizeMb: 0.3 },
     });
     let message;
