@@ -49,6 +49,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/utils/tests/thread_with_stack.h"
 
 namespace qor::testing {
 namespace {
@@ -137,6 +138,32 @@ TEST_F(PointerSelectionTest, PositionsAreKeptLessTheSafeAreaCentringOffset) {
   const auto& newest = getSingletonComponent<inputs::InputState>(main().registry).history.back();
   EXPECT_FLOAT_EQ(newest.position.x, 60.0f);
   EXPECT_FLOAT_EQ(newest.position.y, 120.0f);
+}
+
+// A graphic in groups nested 500 deep, clicked and framed by a rubber band
+// on a thread of 256 KiB of stack (under the sanitizers the walks took more
+// than that for 500 levels): the hit test, the selection and the update
+// that follows each event reach the graphic's outermost group.
+TEST_F(PointerSelectionTest, BlocksNestedHundredsDeepAreHitOnASmallStack) {
+  Block top = graphic(100, 100, 100, 100);
+  for (int i = 0; i < 500; ++i) top = qor().group({top}).value();
+  qor().update();
+  std::vector<Block> clicked;
+  std::vector<Block> banded;
+  onThreadWithStack(std::size_t{256} << 10, [&] {
+    click(150, 150);
+    clicked = selected();
+    click(400, 400);
+    button(50, 50, ButtonState::Down);
+    qor().update();
+    move(250, 250);
+    qor().update();
+    button(250, 250, ButtonState::Up);
+    qor().update();
+    banded = selected();
+  });
+  EXPECT_EQ(clicked, std::vector<Block>{top});
+  EXPECT_EQ(banded, std::vector<Block>{top});
 }
 
 TEST_F(PointerSelectionTest, AClickSelectsTheTopmostBlockAndShiftClickTogglesIt) {

@@ -1,31 +1,18 @@
 #include "engine/utils/stack_room.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "engine/utils/tests/thread_with_stack.h"
 
 namespace qor::utils {
 namespace {
 
-// Runs `work` on a thread of its own with a stack of `bytes`.
-void onThreadWithStack(std::size_t bytes, std::function<void()> work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
-  pthread_t thread;
-  auto body = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, body, &work), 0);
-  pthread_attr_destroy(&attributes);
-  pthread_join(thread, nullptr);
-}
+using qor::testing::onThreadWithStack;
 
 // A recursion with a kilobyte of locals per level, each level through
 // withStackRoom: the sum of the levels below `level`.
