@@ -96,7 +96,23 @@ const ANIMATIONS = ['fade', 'slide', 'pan', 'wipe', 'zoom', 'grow', 'blur', 'bas
   'breathing_loop', 'block_swipe_text', 'pop', 'spin', 'ken_burns', 'fade_loop', 'jump_loop', 'pulsating_loop',
   'sway_loop', 'spin_loop', 'squeeze_loop', 'scale_loop', 'merge_text', 'spread_text', 'typewriter_text'];
 
+// A 50 x 50 rectangle graphic with a colour fill on the page of a new scene
+// (as sceneWithPage makes it), grouped `levels` times; the innermost
+// graphic and the outermost group.
+function groupedChain(engine, levels) {
+  const { scene, page } = sceneWithPage(engine);
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.setFill(graphic, engine.createFill('color'));
+  engine.setWidth(graphic, 50);
+  engine.setHeight(graphic, 50);
+  engine.appendChild(page, graphic);
+  let top = graphic;
+  for (let i = 0; i < levels; i++) top = engine.group([top]);
+  return { scene, page, graphic, top };
+}
+
 module.exports = {
-  sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, setSharpDropShadow, throwsEngineError,
+  sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, setSharpDropShadow, throwsEngineError, groupedChain,
   EFFECTS, BLURS, ANIMATIONS,
 };

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { groupedChain, throwsEngineError } = require('./blocks_support.js');
 
 const reader = 'Received scene input is not a valid serialization.';
 const blocksReader = 'Received blocks input is not a valid serialization.';
@@ -15,21 +15,6 @@ const tooDeep = (block, ancestors, limit) =>
   `Block ${block} would have ${ancestors} ancestors, more than the limit of ${limit} set by "documents/maxHierarchyDepth".`;
 const readerTooDeep = (block, ancestors, limit, what = reader) =>
   `[block ${block} has ${ancestors} ancestors, more than the limit of ${limit} set by "documents/maxHierarchyDepth"] ${what}\n`;
-
-// A graphic on the page of a new scene, grouped `levels` times; the
-// innermost graphic and the outermost group.
-function groupedChain(engine, levels) {
-  const { scene, page } = sceneWithPage(engine);
-  const graphic = engine.create('graphic');
-  engine.setShape(graphic, engine.createShape('rect'));
-  engine.setFill(graphic, engine.createFill('color'));
-  engine.setWidth(graphic, 50);
-  engine.setHeight(graphic, 50);
-  engine.appendChild(page, graphic);
-  let top = graphic;
-  for (let i = 0; i < levels; i++) top = engine.group([top]);
-  return { scene, page, graphic, top };
-}
 
 function ancestorsOf(engine, block) {
   let count = 0;
@@ -43,22 +28,13 @@ function ancestorsOf(engine, block) {
 const workerSource = `
   const { parentPort, workerData } = require('node:worker_threads');
   const { createEngine, pump } = require(workerData.module);
+  const { groupedChain } = require(workerData.support);
   (async () => {
     const engine = createEngine('', 'cpu');
     const other = createEngine('', 'cpu');
-    const scene = engine.createScene();
-    const page = engine.create('page');
+    const { scene, page, graphic, top } = groupedChain(engine, workerData.levels);
     engine.setWidth(page, 100);
     engine.setHeight(page, 100);
-    engine.appendChild(scene, page);
-    const graphic = engine.create('graphic');
-    engine.setShape(graphic, engine.createShape('rect'));
-    engine.setFill(graphic, engine.createFill('color'));
-    engine.setWidth(graphic, 50);
-    engine.setHeight(graphic, 50);
-    engine.appendChild(page, graphic);
-    let top = graphic;
-    for (let i = 0; i < workerData.levels; i++) top = engine.group([top]);
     // Graphics nested in graphics are laid out as a tree of flex nodes.
     let nested = page;
     for (let i = 0; i < workerData.levels; i++) {
@@ -94,7 +70,7 @@ test('trees 600 blocks deep are laid out, drawn, moved, saved, loaded, duplicate
   const result = await new Promise((resolve, reject) => {
     const worker = new Worker(workerSource, {
       eval: true,
-      workerData: { module: require.resolve('../../../index.js'), levels: 600 },
+      workerData: { module: require.resolve('../../../index.js'), support: require.resolve('./blocks_support.js'), levels: 600 },
       resourceLimits: { stackSizeMb: 0.3 },
     });
     let message;
