@@ -39,6 +39,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/scene/tree_depth.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/serializer.h"
@@ -161,12 +162,22 @@ std::optional<CommandBuffer> LoadElementsCommandSystem::update(const Entity enti
   const Entity targetPage = pages.empty() ? ecs::nullEntity : pages.front();
   const auto* props = reg.tryGet<db::SceneProps>(root);
   const bool freeLayout = props != nullptr && props->layout == types::SceneLayout::Free;
+  auto parentOf = [&](Entity block) {
+    return scene::isNullId(targetPage) || reg.allOf<db::PageTag>(block) ? root : targetPage;
+  };
+  // The pasted blocks go, none placed, when one would lie deeper than the
+  // tree may be.
+  for (const auto& element : elements) {
+    auto tooDeep = scene::checkPlacementDepth(services, parentOf(Entity{element.id}), Entity{element.id});
+    if (!tooDeep) continue;
+    for (const auto& made : elements) db::DesignBlockActions::destroyBlock(services, Entity{made.id});
+    return failWith(main, entity, *tooDeep);
+  }
 
   for (const auto& element : elements) {
     const Entity block{element.id};
     db::DesignBlockActions::removeSceneReferences(sceneEntities, block);
-    const bool isPage = reg.allOf<db::PageTag>(block);
-    const Entity parent = scene::isNullId(targetPage) || isPage ? root : targetPage;
+    const Entity parent = parentOf(block);
     (void)db::DesignBlockActions::addToParent(sceneEntities, block, parent);
     if (freeLayout && reg.allOf<db::PageTag>(block)) {
       reg.emplaceOrReplace<db::NeedsFreeLayoutAutoPositionTag>(

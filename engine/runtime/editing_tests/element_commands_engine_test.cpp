@@ -234,6 +234,32 @@ TEST_F(ElementCommandsEngineTest, LoadErrorsLeaveNothingBehind) {
   }
 }
 
+// The pasted blocks go under the page in view, one level deeper than in
+// their set: a chain that would then be deeper than the setting allows is
+// refused with nothing left behind, one within it is placed.
+TEST_F(ElementCommandsEngineTest, PastedBlocksStayWithinTheDepthLimit) {
+  const Entity scene = createScene();
+  const Entity page = addPage(scene, 800.0f, 600.0f);
+  const Entity outer = addGraphic(page);
+  // The innermost graphic has 2 ancestors in the set, 4 under the page.
+  addGraphic(addGraphic(outer));
+  h.engine().update();
+  const std::string text = save({outer});
+  auto& limits = settings::getSettings(h.main().registry).documents;
+  limits.maxHierarchyDepth = 3;
+  const std::size_t alive = reg().alive();
+  const Answer refused = run("qor/loadElements", MetaAny(commands::LoadElementsCommand{text, false}));
+  ASSERT_EQ(errorOf(refused), "BLOCK.OPERATION_PRECONDITION_FAILED");
+  EXPECT_NE(refused.result->error().getMessage().find("more than the limit of 3 set by "
+                                                      "\"documents/maxHierarchyDepth\""),
+            std::string::npos);
+  EXPECT_EQ(reg().alive(), alive);
+  limits.maxHierarchyDepth = 4;
+  const Elements elements = elementsOf(run("qor/loadElements", MetaAny(commands::LoadElementsCommand{text, false})));
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(reg().get<scene::Parent>(Entity{elements[0].id}).value, page);
+}
+
 TEST_F(ElementCommandsEngineTest, LoadWithoutAScene) {
   const Entity scene = createScene();
   const Entity page = addPage(scene, 800.0f, 600.0f);
