@@ -344,6 +344,7 @@ const cases = {
     exportBlurredBlock(context, 20000, { target: 200, effects: ['pixelize', 'glow', 'adjustments'] }),
   ...require('./hostile_documents.js'),
   ...require('./hostile_strings.js'),
+  ...require('./hostile_trees.js').cases,
   ...failingFileCases(),
 };
 

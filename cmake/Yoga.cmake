@@ -71,8 +71,9 @@ qor_patch_yoga_source(YGNode.cpp ${_qor_yoga_node_patched} ${_qor_yoga_node_patc
 file(GLOB QOR_YOGA_SOURCES CONFIGURE_DEPENDS ${QOR_YOGA_ROOT}/sources/yoga/*.cpp)
 list(REMOVE_ITEM QOR_YOGA_SOURCES ${QOR_YOGA_ROOT}/sources/yoga/Yoga.cpp ${QOR_YOGA_ROOT}/sources/yoga/YGNode.cpp)
 add_library(qor_yoga STATIC ${QOR_YOGA_SOURCES} ${_qor_yoga_patched} ${_qor_yoga_node_patched})
-# The stack hook of the layout's recursion.
-target_link_libraries(qor_yoga PRIVATE $<LINK_ONLY:qor_utils>)
+# The stack hook of the layout's recursion (engine/utils/stack_room.h): only
+# what links Yoga links it, so that Yoga compiles without our settings.
+target_link_libraries(qor_yoga INTERFACE qor_utils)
 # The patched copies include their neighbours by their plain names.
 target_include_directories(qor_yoga PRIVATE ${QOR_YOGA_ROOT}/sources/yoga)
 # SYSTEM so that our own warning flags do not apply to the Yoga headers in

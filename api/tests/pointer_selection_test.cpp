@@ -30,6 +30,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/image_info.h"
+#include "engine/gfx/path.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_system.h"

@@ -1,0 +1,112 @@
+// The trees of bench/hostile_inputs.js that the block methods build call by
+// call: a graphic grouped thousands of times and exported, on the main
+// thread and in a worker thread (whose stack is a few megabytes), and a
+// scene of more blocks than a load makes, saved and opened again.
+'use strict';
+const { Worker } = require('node:worker_threads');
+
+const { pump } = require('..');
+
+// Promises of the engine settle during update().
+const pumped = (engine, promise) => pump(engine, promise, 5);
+
+const refusedAt = (what, count, error) => `${what} refused after ${count}: ${String(error.message).trim().slice(0, 90)}`;
+
+// Groups a graphic `levels` times (or until a group is refused), exports
+// the page as a PNG and saves the scene to load it in a second engine.
+async function nestedGroups(createEngine, levels) {
+  const engine = createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 100);
+  engine.appendChild(scene, page);
+  let top = engine.create('graphic');
+  engine.setShape(top, engine.createShape('rect'));
+  engine.setFill(top, engine.createFill('color'));
+  engine.appendChild(page, top);
+  const parts = [];
+  let made = 0;
+  try {
+    for (; made < levels; made++) top = engine.group([top]);
+    parts.push(`${made} groups`);
+  } catch (error) {
+    parts.push(refusedAt('group', made, error));
+  }
+  const png = await pumped(engine, engine.exportToBuffer(page, 'image/png'));
+  parts.push(`PNG of ${png.length} bytes`);
+  const text = await pumped(engine, engine.saveSceneToString(scene));
+  const other = createEngine('', 'cpu');
+  try {
+    await pumped(other, other.loadSceneFromString(text));
+    parts.push('loaded again');
+  } catch (error) {
+    parts.push(`load refused: ${String(error.message).trim().slice(0, 90)}`);
+  }
+  other.dispose();
+  engine.dispose();
+  return parts.join('; ');
+}
+
+// nestedGroups in a worker thread of Node's default stack.
+function nestedGroupsInWorker(levels) {
+  const source = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const { nestedGroups } = require(workerData.bench);
+    nestedGroups(require(workerData.module).createEngine, workerData.levels).then((outcome) => parentPort.postMessage(outcome));
+  `;
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(source, {
+      eval: true,
+      workerData: { bench: __filename, module: require.resolve('..'), levels },
+    });
+    let outcome = 'no answer';
+    worker.on('message', (message) => { outcome = message; });
+    worker.on('error', reject);
+    worker.on('exit', () => resolve(`in a worker: ${outcome}`));
+  });
+}
+
+// `graphics` graphics with a fill and a shape each (3 blocks a graphic)
+// on one page, saved and opened in a second engine.
+async function manyGraphics(createEngine, graphics) {
+  const engine = createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const parts = [];
+  let made = 0;
+  try {
+    for (; made < graphics; made++) {
+      const graphic = engine.create('graphic');
+      engine.setShape(graphic, engine.createShape('rect'));
+      engine.setFill(graphic, engine.createFill('color'));
+      engine.appendChild(page, graphic);
+    }
+    parts.push(`${made} graphics`);
+  } catch (error) {
+    parts.push(refusedAt('graphic', made, error));
+  }
+  const text = await pumped(engine, engine.saveSceneToString(scene));
+  const other = createEngine('', 'cpu');
+  try {
+    await pumped(other, other.loadSceneFromString(text));
+    parts.push('loaded again');
+  } catch (error) {
+    parts.push(`load refused: ${String(error.message).trim().slice(0, 110)}`);
+  }
+  other.dispose();
+  engine.dispose();
+  return parts.join('; ');
+}
+
+const createEngine = (...args) => require('..').createEngine(...args);
+
+module.exports = {
+  nestedGroups,
+  cases: {
+    'groups-7000': () => nestedGroups(createEngine, 7000),
+    'groups-4000-worker': () => nestedGroupsInWorker(4000),
+    'graphics-33400': () => manyGraphics(createEngine, 33400),
+  },
+};
