@@ -1,7 +1,7 @@
 #include "engine/serialize/block_references.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -93,19 +93,27 @@ namespace {
 // A shape block serves one block: the first shape (by id) that two blocks
 // name refuses the document, naming the first two of its users.
 void refuseSharedShapes(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId) {
-  std::map<std::uint32_t, std::vector<std::uint32_t>> users;
-  for (const auto& [id, block] : byId) {
+  auto shapeOf = [&](Entity block) -> std::optional<std::uint32_t> {
     const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block);
-    if (shape != nullptr && shape->value != ecs::nullEntity && byId.contains(ecs::toIntegral(shape->value))) {
-      users[ecs::toIntegral(shape->value)].push_back(id);
+    if (shape == nullptr || shape->value == ecs::nullEntity || !byId.contains(ecs::toIntegral(shape->value))) {
+      return std::nullopt;
     }
+    return ecs::toIntegral(shape->value);
+  };
+  std::unordered_map<std::uint32_t, std::uint32_t> firstUser;
+  std::optional<std::uint32_t> shared;
+  for (const auto& [id, block] : byId) {
+    const auto shape = shapeOf(block);
+    if (shape && !firstUser.try_emplace(*shape, id).second && (!shared || *shape < *shared)) shared = shape;
   }
-  for (auto& [shape, blocks] : users) {
-    if (blocks.size() < 2) continue;
-    std::sort(blocks.begin(), blocks.end());
-    throw cereal::Exception(fmt::format("blocks {} and {} both name the shape block {}, which serves one block",
-                                        blocks[0], blocks[1], shape));
+  if (!shared) return;
+  std::vector<std::uint32_t> users;
+  for (const auto& [id, block] : byId) {
+    if (shapeOf(block) == shared) users.push_back(id);
   }
+  std::sort(users.begin(), users.end());
+  throw cereal::Exception(fmt::format("blocks {} and {} both name the shape block {}, which serves one block",
+                                      users[0], users[1], *shared));
 }
 
 }  // namespace
