@@ -12,6 +12,22 @@ const pumped = (engine, promise) => pump(engine, promise, 5);
 
 const refusedAt = (what, count, error) => `${what} refused after ${count}: ${String(error.message).trim().slice(0, 90)}`;
 
+// Saves the scene and loads it in a second engine: `parts` and what the
+// load said, joined. Both engines are disposed.
+async function reopened(createEngine, engine, scene, parts) {
+  const text = await pumped(engine, engine.saveSceneToString(scene));
+  const other = createEngine('', 'cpu');
+  try {
+    await pumped(other, other.loadSceneFromString(text));
+    parts.push('loaded again');
+  } catch (error) {
+    parts.push(`load refused: ${String(error.message).trim().slice(0, 110)}`);
+  }
+  other.dispose();
+  engine.dispose();
+  return parts.join('; ');
+}
+
 // Groups a graphic `levels` times (or until a group is refused), exports
 // the page as a PNG and saves the scene to load it in a second engine.
 async function nestedGroups(createEngine, levels) {
@@ -35,17 +51,7 @@ async function nestedGroups(createEngine, levels) {
   }
   const png = await pumped(engine, engine.exportToBuffer(page, 'image/png'));
   parts.push(`PNG of ${png.length} bytes`);
-  const text = await pumped(engine, engine.saveSceneToString(scene));
-  const other = createEngine('', 'cpu');
-  try {
-    await pumped(other, other.loadSceneFromString(text));
-    parts.push('loaded again');
-  } catch (error) {
-    parts.push(`load refused: ${String(error.message).trim().slice(0, 90)}`);
-  }
-  other.dispose();
-  engine.dispose();
-  return parts.join('; ');
+  return reopened(createEngine, engine, scene, parts);
 }
 
 // nestedGroups in a worker thread of Node's default stack.
@@ -87,17 +93,7 @@ async function manyGraphics(createEngine, graphics) {
   } catch (error) {
     parts.push(refusedAt('graphic', made, error));
   }
-  const text = await pumped(engine, engine.saveSceneToString(scene));
-  const other = createEngine('', 'cpu');
-  try {
-    await pumped(other, other.loadSceneFromString(text));
-    parts.push('loaded again');
-  } catch (error) {
-    parts.push(`load refused: ${String(error.message).trim().slice(0, 110)}`);
-  }
-  other.dispose();
-  engine.dispose();
-  return parts.join('; ');
+  return reopened(createEngine, engine, scene, parts);
 }
 
 const createEngine = (...args) => require('..').createEngine(...args);
