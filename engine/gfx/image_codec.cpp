@@ -12,6 +12,7 @@
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/exif_orientation.h"
 #include "engine/gfx/jpeg_decoding.h"
+#include "engine/gfx/pixel_convert.h"
 #include "engine/gfx/png_decoding.h"
 #include "engine/gfx/stb_decoding.h"
 
@@ -30,7 +31,7 @@ bool startsWith(Bytes b, std::initializer_list<std::uint8_t> magic) {
 
 std::optional<Bitmap> allocateN32(int w, int h) { return Bitmap::allocate(ImageInfo::makeN32Premul(w, h)); }
 
-// --- WebP: decodes straight into premultiplied BGRA, scaled on request ---
+// --- WebP: decodes into BGRA, premultiplied, scaled on request ---
 
 // libwebp decodes the whole declared picture whatever the output size (and
 // only then scales it). A lossless picture is decoded into a buffer of its
@@ -72,7 +73,13 @@ Decoded decodeWebp(Bytes bytes, const DecodeLimits& limits) {
   }
   auto bitmap = allocateN32(plan->width, plan->height);
   if (!bitmap) return std::unexpected("Out of memory for the WebP's pixels.");
-  config.output.colorspace = MODE_bgrA;
+  // At its own size the picture comes straight and is premultiplied as a
+  // PNG's pixels are, so that a lossless file holds what the engine wrote:
+  // libwebp's own premultiplying rounds differently and would shift the
+  // colours of translucent pixels on every round. Scaled, libwebp's
+  // rescaler needs premultiplied rows.
+  const bool straight = !config.options.use_scaling && config.input.has_alpha;
+  config.output.colorspace = straight ? MODE_BGRA : MODE_bgrA;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = bitmap->data();
   config.output.u.RGBA.stride = int(bitmap->rowBytes());
@@ -80,6 +87,9 @@ Decoded decodeWebp(Bytes bytes, const DecodeLimits& limits) {
   const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) return std::unexpected("Could not decode the WebP (status " + std::to_string(int(status)) + ").");
+  if (straight) {
+    for (int y = 0; y < bitmap->height(); ++y) premultiplyRow(bitmap->data() + y * bitmap->rowBytes(), bitmap->width());
+  }
   return std::move(*bitmap);
 }
 

@@ -96,6 +96,16 @@ void unpremultiplyRow(const std::uint8_t* src, int count, bool bgra, Blocks&& bl
 
 }  // namespace
 
+void premultiplyRow(std::uint8_t* p, int count) {
+  for (int x = 0; x < count; ++x, p += 4) {
+    const unsigned a = p[3];
+    if (a == 255) continue;
+    p[0] = premulByte(p[0], a);
+    p[1] = premulByte(p[1], a);
+    p[2] = premulByte(p[2], a);
+  }
+}
+
 void unpremultiplyRowToRGBA(const std::uint8_t* src, std::uint8_t* dst, int count, bool bgra) {
   const auto blocks = [&](int i, int n) {
     return copyOpaqueBlocks(src + std::size_t(i) * 4, dst + std::size_t(i) * 4, n, bgra);

@@ -22,6 +22,10 @@ inline std::uint8_t unpremulByte(unsigned c, unsigned a) {
   return std::uint8_t(v > 255 ? 255 : v);
 }
 
+// Premultiplies `count` pixels of four bytes, alpha last, in place: each
+// colour byte as `premulByte` gives it.
+void premultiplyRow(std::uint8_t* pixels, int count);
+
 // `count` premultiplied pixels, four bytes each with alpha last (blue first
 // when `bgra`, red first otherwise), as unpremultiplied RGBA: the bytes
 // `unpremulByte` gives, opaque runs copied a cache line at a time. `src`

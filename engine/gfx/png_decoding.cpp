@@ -205,16 +205,6 @@ bool setTransforms(png_structp png, png_infop info) {
   return alpha;
 }
 
-void premultiplyRow(std::uint8_t* p, int width) {
-  for (int x = 0; x < width; ++x, p += 4) {
-    const unsigned a = p[3];
-    if (a == 255) continue;
-    p[0] = premulByte(p[0], a);
-    p[1] = premulByte(p[1], a);
-    p[2] = premulByte(p[2], a);
-  }
-}
-
 // Inside runGuarded, with the header read. libpng writes into the
 // target's rows.
 bool readRows(PngState& state, const PngShape& shape, PngRowTarget& target) {

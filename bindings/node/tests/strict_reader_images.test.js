@@ -11,6 +11,7 @@ const { cpuEngine } = require('./support.js');
 const { settle } = require('./media_engine.js');
 const { generator } = require('./history_walk.js');
 const { seededPage, randomSize } = require('./seeded_pages.js');
+const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { skipWithoutTools, StrictReading, checkJpeg, checkWebp } = require('./strict_readers.js');
 
 // The generator's seed; another one (VANTOR_STRICT_SEED) runs other pages.
@@ -152,6 +153,49 @@ test('WebP exports, lossless and lossy, with and without alpha, pass webpinfo an
     } else {
       const mean = meanDifference(decoded, raw);
       assert.ok(mean < LOSSY_TOLERANCE, `${label}: the pixels differ by ${mean.toFixed(2)} on average`);
+    }
+  }
+});
+
+// `bytes` drawn at their own size on a transparent page of `size`: the
+// raw pixels and the page exported again as `mime`.
+async function readBack(engine, bytes, size, mime) {
+  const { scene, page } = pageOfSize(engine, size);
+  engine.setFillEnabled(page, false);
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, bytes);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  addGraphic(engine, page, 'rect', [0, 0, ...size], fill);
+  const raw = Buffer.from(await exported(engine, page, 'application/octet-stream'));
+  const again = await exported(engine, page, mime);
+  engine.destroy(scene);
+  engine.destroyBuffer(uri);
+  return { raw, again };
+}
+
+// Translucent pixels read back from a lossless WebP came out shifted, by
+// up to 63 levels where alpha is below 16, and more with each round: the
+// file reads as its PNG does, round after round of export and import.
+test('a lossless WebP the engine wrote reads back as the PNG of the same page does, round after round', async (t) => {
+  if (skipWithoutTools(t, ['dwebp'])) return;
+  const engine = cpuEngine(t);
+  const random = generator(SEED + 5);
+  for (const [i, size] of sizes(random, 6, { largest: false }).entries()) {
+    const label = `seed ${SEED + 5}, case ${i}: ${size.join(' × ')}`;
+    const { page, raw, translucent } = await seededRaster(engine, random, size, true);
+    assert.ok(translucent, `${label}: the page has translucent pixels`);
+    let png = await exported(engine, page, 'image/png');
+    let webp = await exported(engine, page, 'image/webp');
+    for (let round = 1; round <= 3; round += 1) {
+      const what = `${label}, round ${round}`;
+      const decoded = checkWebp(what, webp, { width: size[0], height: size[1], lossless: true, alpha: true });
+      assert.equal(firstDifference(decoded, raw), null, `${what}: dwebp reads the raw pixels`);
+      const fromPng = await readBack(engine, png, size, 'image/png');
+      const fromWebp = await readBack(engine, webp, size, 'image/webp');
+      assert.equal(firstDifference(fromWebp.raw, fromPng.raw), null, `${what}: the WebP reads as the PNG`);
+      assert.equal(firstDifference(fromWebp.raw, raw), null, `${what}: the WebP reads as it was written`);
+      [png, webp] = [fromPng.again, fromWebp.again];
     }
   }
 });
