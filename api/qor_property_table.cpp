@@ -99,7 +99,7 @@ Property enumeration(const char* key, Getter<E> get, Setter<E> set) {
       auto found = enumeratorValue(enumeratorNames<E>(), name);
       if (!found) {
         return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE_CHOICES,
-                     {{"choices", utils::joinQuoted(enumeratorNameList(enumeratorNames<E>()), ", ")}});
+                     {{"choices", utils::joinQuoted(enumeratorNameList(enumeratorNames<E>()), ", ", '\'')}});
       }
       return set(qor, block, static_cast<E>(*found));
     };

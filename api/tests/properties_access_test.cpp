@@ -129,7 +129,7 @@ TEST_F(PropertyAccessTest, EnumerationNamesOfTableKeys) {
   auto unknown = qor().setEnum(block, "blend/mode", "multiply");
   ASSERT_FALSE(unknown.hasValue());
   EXPECT_EQ(unknown.error().id(), "BLOCK.PROPERTY_INVALID_ENUM_VALUE_CHOICES");
-  EXPECT_NE(stringParam(unknown.error(), "choices").find("\"Multiply\""), std::string::npos);
+  EXPECT_NE(stringParam(unknown.error(), "choices").find("'Multiply'"), std::string::npos);
   EXPECT_EQ(qor().getEnum(block, "blend/mode").value(), "Normal");
   ASSERT_TRUE(qor().setEnum(block, "width/mode", "Auto").hasValue());
   EXPECT_EQ(qor().getWidthMode(block).value(), SizeMode::Auto);

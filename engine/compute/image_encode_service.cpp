@@ -73,9 +73,7 @@ QORResult<types::Data> encodePixmap(const gfx::Pixmap& pixmap, const ImageEncode
     default:
       break;
   }
-  const std::string name =
-      options.mimeName.empty() ? std::string(types::mimeTypeToString(options.mimeType)) : std::string(options.mimeName);
-  return makeError(ErrorId::ENCODE_IMAGE_UNKNOWN_MIME, {{"mimeType", name}});
+  return makeError(ErrorId::ENCODE_IMAGE_UNKNOWN_MIME, {{"mimeType", types::mimeTypeToString(options.mimeType)}});
 }
 
 QORResult<types::Data> rawRgbaPixels(const gfx::Pixmap& pixels) {

@@ -40,9 +40,6 @@ struct ImageEncodeOptions {
   // The colour profile that PNG, JPEG and WebP files carry; none when empty.
   // Not owned: the caller's for the time of the call.
   std::span<const std::uint8_t> colorProfile;
-  // The name the error of a type without an encoder gives it (the caller's
-  // own text of it); the type's table name when empty.
-  std::string_view mimeName;
 };
 
 class ImageEncodeService : public core::Service<ImageEncodeService> {

@@ -66,8 +66,8 @@ Result<types::Data> copyToData(const void* bytes, std::size_t size) {
 }
 
 Result<types::Data> encodeExportPixels(core::ServiceRegistry& services, const gfx::Pixmap& pixels,
-                                       types::MimeType mimeType, const std::string& mimeText,
-                                       const ExportOptions& options, std::span<const std::uint8_t> colorProfile) {
+                                       types::MimeType mimeType, const ExportOptions& options,
+                                       std::span<const std::uint8_t> colorProfile) {
   encode::ImageEncodeOptions encoding;
   encoding.width = pixels.width();
   encoding.height = pixels.height();
@@ -76,7 +76,6 @@ Result<types::Data> encodeExportPixels(core::ServiceRegistry& services, const gf
   encoding.webpQuality = options.webpQuality;
   encoding.pngCompressionLevel = options.pngCompressionLevel;
   encoding.colorProfile = colorProfile;
-  encoding.mimeName = mimeText;
   return toResult(services.get<encode::ImageEncodeService>().encode(pixels, encoding));
 }
 

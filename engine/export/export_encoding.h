@@ -27,10 +27,10 @@ struct ExportOptions;
 // become the result without a copy.
 // The options give the quality settings; PNG, JPEG and WebP carry
 // `colorProfile` when it is not empty. Errors: the encoder's, or
-// "ENCODE.IMAGE_UNKNOWN_MIME" naming `mimeText` for any other type.
+// "ENCODE.IMAGE_UNKNOWN_MIME" for any other type.
 Result<types::Data> encodeExportPixels(core::ServiceRegistry& services, const gfx::Pixmap& pixels,
-                                       types::MimeType mimeType, const std::string& mimeText,
-                                       const ExportOptions& options, std::span<const std::uint8_t> colorProfile = {});
+                                       types::MimeType mimeType, const ExportOptions& options,
+                                       std::span<const std::uint8_t> colorProfile = {});
 
 // The octet stream of a drawn surface: its pixels converted in place to
 // unpremultiplied RGBA 8888 and taken out of the surface as the result,

@@ -57,7 +57,7 @@ std::int32_t sideLimit(core::ServiceRegistry& services, types::MimeType mimeType
 // The pass once the scene is brought up to date (`fresh`) and its loads
 // started, with the marks of the export in place.
 PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                          types::MimeType mimeType, const std::string& mimeText, const ExportJob& job,
+                          types::MimeType mimeType, const ExportJob& job,
                           const entities::UpToDate& fresh) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) || isHierarchyLoading(entities, block)) {
@@ -75,6 +75,7 @@ PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ec
   const entities::UpToDate& current = relaidOut ? *relaidOut : fresh;
   auto area = measureExportArea(services, current, block, scene, mimeType, job, sideLimit(services, mimeType));
   if (!area.hasValue()) return Result<ExportedFile>(area.error());
+  if (auto refused = rasterFormatRefusal(mimeType, area.value())) return Result<ExportedFile>(std::move(*refused));
   // The source of a source set that fits the size the fill is exported at.
   const bool rasterFile = mimeType != types::MimeType::Pdf && mimeType != types::MimeType::ImageSvg;
   render::loadImageFills(services, block, area.value().worldToOutput,
@@ -83,13 +84,13 @@ PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ec
   if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
   if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());
   if (mimeType == types::MimeType::Pdf) return exportPdfPage(services, block, scene, job, area.value());
-  return exportRaster(services, block, mimeType, mimeText, job, area.value());
+  return exportRaster(services, block, mimeType, job, area.value());
 }
 
 }  // namespace
 
 PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
-                       const std::string& mimeText, const ExportJob& job) {
+                       const ExportJob& job) {
   ExportMarks marks(services.get<entities::SceneEntitiesService>(), block, scene);
   // Raster files decode their pictures for the size they draw them at; a
   // PDF page or an SVG file holds the pictures' own pixels.
@@ -97,14 +98,14 @@ PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::
   const auto pictures = rasterFile ? render::FillPictures::LoadOnly : render::FillPictures::FullDecode;
   auto prepared = prepareHierarchy(services, block, scene, mimeType, pictures);
   if (!prepared.hasValue()) return Result<ExportedFile>(prepared.error());
-  return exportLaidOut(services, block, scene, mimeType, mimeText, job, prepared.value());
+  return exportLaidOut(services, block, scene, mimeType, job, prepared.value());
 }
 
 PassOutcome exportPreparedPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                               types::MimeType mimeType, const std::string& mimeText, const ExportJob& job,
+                               types::MimeType mimeType, const ExportJob& job,
                                const entities::UpToDate& fresh) {
   ExportMarks marks(services.get<entities::SceneEntitiesService>(), block, scene);
-  return exportLaidOut(services, block, scene, mimeType, mimeText, job, fresh);
+  return exportLaidOut(services, block, scene, mimeType, job, fresh);
 }
 
 }  // namespace qor::exports

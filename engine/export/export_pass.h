@@ -28,13 +28,13 @@ struct Pending {};
 using PassOutcome = std::variant<Pending, Result<ExportedFile>>;
 
 PassOutcome exportPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
-                       const std::string& mimeText, const ExportJob& job);
+                       const ExportJob& job);
 
 // The pass over one page of a document whose export brought the scene up to
 // date and started its loads for all its pages at once (`fresh` is the
 // witness of that pass): the page's pass only checks them.
 PassOutcome exportPreparedPass(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
-                               types::MimeType mimeType, const std::string& mimeText, const ExportJob& job,
+                               types::MimeType mimeType, const ExportJob& job,
                                const entities::UpToDate& fresh);
 
 }  // namespace qor::exports

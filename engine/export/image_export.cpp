@@ -119,7 +119,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   // The largest page by area, for usage tracking.
   types::Size2 largest;
   for (const ecs::Entity page : pages) {
-    auto outcome = exportPreparedPass(services, page, scene, types::MimeType::Pdf, mimeText, pageJob, *fresh);
+    auto outcome = exportPreparedPass(services, page, scene, types::MimeType::Pdf, pageJob, *fresh);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, block, mimeText, std::move(completion), job);
     }
@@ -150,7 +150,7 @@ void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std
   }
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, block);
   if (mimeType == types::MimeType::Pdf) return exportPdf(services, block, scene, mimeText, std::move(completion), job);
-  auto outcome = exportPass(services, block, scene, mimeType, mimeText, job);
+  auto outcome = exportPass(services, block, scene, mimeType, job);
   if (std::holds_alternative<Pending>(outcome)) {
     return deferExport(services, block, mimeText, std::move(completion), job);
   }

@@ -1,5 +1,6 @@
 #include "engine/export/raster_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include "engine/export/export_job.h"
 #include "engine/export/export_memory.h"
 #include "engine/gfx/icc_profile.h"
+#include "engine/gfx/image_encoder.h"
 #include "engine/gfx/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/settings/qor_settings.h"
@@ -108,7 +110,7 @@ std::span<const std::uint8_t> exportColorProfile(core::ServiceRegistry& services
 // pixels are converted in place and become the result: neither makes a
 // converted copy of the surface's pixels.
 Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
-                                   const std::string& mimeText, const ExportJob& job, const ExportArea& area,
+                                   const ExportJob& job, const ExportArea& area,
                                    std::span<const std::uint8_t> profile) {
   const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
   if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
@@ -118,14 +120,14 @@ Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity 
   }
   auto encoded = mimeType == types::MimeType::OctetStream
                      ? takeRawSurfacePixels(*surface)
-                     : encodeExportPixels(services, surface->peekPixels(), mimeType, mimeText, job, profile);
+                     : encodeExportPixels(services, surface->peekPixels(), mimeType, job, profile);
   if (!encoded.hasValue()) return encoded.error();
   return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
 }
 
 // The image of the second pass and the mask derived from both.
 Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
-                                    const std::string& mimeText, const ExportJob& job, const ExportArea& area,
+                                    const ExportJob& job, const ExportArea& area,
                                     std::span<const std::uint8_t> profile, PixelBuffer& first) {
   const types::Color maskColor = *job.maskColor;
   // The masking pass: its drawing request names the colour it masks.
@@ -133,11 +135,11 @@ Result<ExportedFile> encodeWithMask(core::ServiceRegistry& services, ecs::Entity
   if (!second.hasValue()) return second.error();
   deriveMask(first.pixmap, second.value().pixmap,
              render::resolveColor(maskColor, services.getService<scene::SpotColorRegistry>()));
-  auto image = encodeExportPixels(services, second.value().pixmap, mimeType, mimeText, job, profile);
+  auto image = encodeExportPixels(services, second.value().pixmap, mimeType, job, profile);
   if (!image.hasValue()) return image.error();
   ExportedFile result{std::move(image).value(), std::nullopt, area.exact};
   // A mask that does not encode is left out; the caller reports it.
-  if (auto mask = encodeExportPixels(services, first.pixmap, mimeType, mimeText, job, profile); mask.hasValue()) {
+  if (auto mask = encodeExportPixels(services, first.pixmap, mimeType, job, profile); mask.hasValue()) {
     result.mask = std::move(mask).value();
   }
   return result;
@@ -152,24 +154,33 @@ std::int32_t rasterSideLimit(core::ServiceRegistry& services) {
   return gfx::Surface::kMaxSide;
 }
 
+std::optional<Error> rasterFormatRefusal(types::MimeType mimeType, const ExportArea& area) {
+  if (mimeType != types::MimeType::ImageWebp || std::max(area.width, area.height) <= gfx::kWebpMaxSide) {
+    return std::nullopt;
+  }
+  return Error(ErrorId::ENCODE_IMAGE_WEBP_TOO_LARGE, {{"width", std::int64_t(area.width)},
+                                                      {"height", std::int64_t(area.height)},
+                                                      {"maxSize", std::int64_t(gfx::kWebpMaxSide)}});
+}
+
 Result<ExportedFile> exportRaster(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
-                                  const std::string& mimeText, const ExportJob& job, const ExportArea& area) {
+                                  const ExportJob& job, const ExportArea& area) {
   const std::span<const std::uint8_t> profile = exportColorProfile(services);
   if (auto error = checkCanvasMemory(availableMemory(services), rendersOnCpu(services), area.width, area.height)) {
     return *error;
   }
   const bool fromSurface = mimeType == types::MimeType::ImagePng || mimeType == types::MimeType::ImageJpeg ||
                            mimeType == types::MimeType::ImageWebp || mimeType == types::MimeType::OctetStream;
-  if (!job.maskColor && fromSurface) return encodeSurface(services, block, mimeType, mimeText, job, area, profile);
+  if (!job.maskColor && fromSurface) return encodeSurface(services, block, mimeType, job, area, profile);
   auto first = drawPass(services, block, area, std::nullopt, ErrorId::ENCODE_RESULT_BUFFER_FAILED,
                         job.maskColor ? 3 : 2);
   if (!first.hasValue()) return first.error();
   if (!job.maskColor) {
-    auto encoded = encodeExportPixels(services, first.value().pixmap, mimeType, mimeText, job, profile);
+    auto encoded = encodeExportPixels(services, first.value().pixmap, mimeType, job, profile);
     if (!encoded.hasValue()) return encoded.error();
     return ExportedFile{std::move(encoded).value(), std::nullopt, area.exact};
   }
-  return encodeWithMask(services, block, mimeType, mimeText, job, area, profile, first.value());
+  return encodeWithMask(services, block, mimeType, job, area, profile, first.value());
 }
 
 }  // namespace qor::exports

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/core_fwd.h"
@@ -23,7 +24,11 @@ struct ExportJob;
 // limit, else the drawing layer's.
 std::int32_t rasterSideLimit(core::ServiceRegistry& services);
 
+// The refusal of an area larger than the format holds (a WebP file is at
+// most 16383 pixels on either side), made before anything is drawn.
+std::optional<Error> rasterFormatRefusal(types::MimeType mimeType, const ExportArea& area);
+
 Result<ExportedFile> exportRaster(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
-                                  const std::string& mimeText, const ExportJob& job, const ExportArea& area);
+                                  const ExportJob& job, const ExportArea& area);
 
 }  // namespace qor::exports

@@ -139,7 +139,7 @@ Result<types::Data> encodeThumbnailJpeg(core::ServiceRegistry& services, gfx::Su
   if (!surface.readPixels(pixmap)) return Error(ErrorId::MEDIA_IMAGE_ENCODE_FAILED);
   ExportOptions options;
   options.jpegQuality = 0.9f;
-  auto encoded = encodeExportPixels(services, pixmap, types::MimeType::ImageJpeg, "image/jpeg", options);
+  auto encoded = encodeExportPixels(services, pixmap, types::MimeType::ImageJpeg, options);
   if (!encoded.hasValue() || encoded.value().size == 0) return Error(ErrorId::MEDIA_IMAGE_ENCODE_FAILED);
   return encoded;
 }

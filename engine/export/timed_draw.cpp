@@ -18,7 +18,7 @@ PassOutcome drawAtTime(core::ServiceRegistry& services, ecs::Entity page, ecs::E
   designblocks::updatePlaybackFrame(entities, frame);
   // The pass prepares the scene at the time: its offscreen pass runs every
   // system once.
-  return exportPass(services, block, scene, types::MimeType::OctetStream, "application/octet-stream", job);
+  return exportPass(services, block, scene, types::MimeType::OctetStream, job);
 }
 
 }  // namespace qor::exports

@@ -161,6 +161,8 @@ bool writeJpeg(const Pixmap& p, int quality, std::span<const std::uint8_t> icc, 
 
 // --- WebP ---
 
+static_assert(kWebpMaxSide == WEBP_MAX_DIMENSION);
+
 struct WebpSink {
   EncodedBytes* out;
   bool oom = false;

@@ -25,7 +25,9 @@ QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel,
 // JPEG of quality 0 to 100 (clamped) with 4:2:0 chroma subsampling; alpha
 // is ignored.
 QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc = {});
-// WebP: lossy with quality 0 to 99, lossless at 100 (and above).
+// WebP: lossy with quality 0 to 99, lossless at 100 (and above). Neither
+// side may be more than kWebpMaxSide pixels, the most the format holds.
+inline constexpr int kWebpMaxSide = 16383;
 QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc = {});
 // Uncompressed 32-bit TGA, top-left origin, pixels as blue, green, red,
 // alpha (unpremultiplied when the pixmap is premultiplied). The pixmap must

@@ -34,13 +34,13 @@ std::string join(const std::vector<std::string>& parts, const char* separator) {
   return out.str();
 }
 
-std::string joinQuoted(const std::vector<std::string>& parts, const char* separator) {
+std::string joinQuoted(const std::vector<std::string>& parts, const char* separator, char quote) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0 && separator != nullptr) out += separator;
-    out += '"';
+    out += quote;
     out += parts[i];
-    out += '"';
+    out += quote;
   }
   return out;
 }

@@ -24,8 +24,9 @@ void forEachSplit(const std::string& text, char separator,
 // a null separator concatenates them directly.
 std::string join(const std::vector<std::string>& parts, const char* separator);
 
-// "a", "b" with ", " gives "\"a\", \"b\"". Quotes inside parts are not escaped.
-std::string joinQuoted(const std::vector<std::string>& parts, const char* separator);
+// "a", "b" with ", " gives "\"a\", \"b\"" (with `quote` '\'', "'a', 'b'").
+// Quotes inside parts are not escaped.
+std::string joinQuoted(const std::vector<std::string>& parts, const char* separator, char quote = '"');
 
 // The bytes after the last separator, or the whole text when there is none.
 std::string substringAfterLast(const std::string& text, char separator);

@@ -18,11 +18,18 @@ Napi::Value presentOption(const Napi::Object& options, const char* key, napi_val
   return value;
 }
 
+// An unsigned 32-bit integer option, its fraction dropped; a value outside
+// that range (a negative size, NaN and the infinities included) is a
+// RangeError naming the option, never wrapped into it.
 void readUnsigned(const Napi::Object& options, const char* key, float& field) {
   if (!options.Has(key)) return;
-  field = static_cast<float>(presentOption(options, key, napi_number, "A number was expected")
-                                 .As<Napi::Number>()
-                                 .Uint32Value());
+  const double value =
+      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue();
+  const double whole = std::trunc(value);
+  if (!(whole >= 0.0 && whole <= 4294967295.0)) {
+    throw Napi::RangeError::New(options.Env(), std::string("The option ") + key + " must be an integer from 0 to 4294967295");
+  }
+  field = static_cast<float>(whole);
 }
 
 void readInt(const Napi::Object& options, const char* key, std::int32_t& field) {

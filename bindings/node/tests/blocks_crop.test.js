@@ -45,7 +45,7 @@ test('content fill mode and alignments round trip by name, and unknown names fal
   assert.equal(engine.getContentFillVerticalAlignment(graphic), 'Center');
   // By key an unknown name is an error that lists the choices.
   throwsEngineError(() => engine.setEnum(graphic, 'contentFill/mode', 'Fill'),
-    'Invalid enum value, expected one of: ["Crop", "Cover", "Contain"]');
+    "Invalid enum value, expected one of: ['Crop', 'Cover', 'Contain']");
 });
 
 test('blocks without a content fill mode and unknown blocks answer the engine errors', (t) => {

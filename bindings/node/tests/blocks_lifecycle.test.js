@@ -29,6 +29,12 @@ test('create and createFill report the engine error for types they cannot make',
   const before = engine.findAll();
   throwsEngineError(() => engine.create('nonsense'), 'Unknown block type: //velmar.qor/nonsense');
   throwsEngineError(() => engine.createFill('nonsense'), 'Unknown fill type: //velmar.qor/fill/nonsense');
+  for (const type of ['frame', '//velmar.qor/frame', 'camera', 'group']) {
+    throwsEngineError(() => engine.create(type), `Creation of //velmar.qor/${type.replace('//velmar.qor/', '')} is not allowed.`);
+  }
+  for (const type of ['scene', '//velmar.qor/scene']) {
+    throwsEngineError(() => engine.create(type), 'To create a scene, use `createScene` instead.');
+  }
   assert.deepEqual(engine.findAll(), before, 'nothing was made');
 });
 

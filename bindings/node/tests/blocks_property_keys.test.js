@@ -88,7 +88,7 @@ test('enumerations travel by name; an unknown name is refused with the choices o
   assert.equal(choices.length, 27);
   assert.equal(choices[0], 'PassThrough');
   assert.throws(() => engine.setEnum(graphic, 'blend/mode', 'multiply'), (error) => !(error instanceof TypeError) &&
-    error.message.startsWith(`Invalid enum value, expected one of: [${choices.slice(0, 5).map((c) => `"${c}"`).join(', ')}`));
+    error.message.startsWith(`Invalid enum value, expected one of: [${choices.slice(0, 5).map((c) => `'${c}'`).join(', ')}`));
   assert.equal(engine.getEnum(graphic, 'blend/mode'), 'Normal');
 
   const animation = engine.createAnimation('baseline');

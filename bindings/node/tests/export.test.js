@@ -147,6 +147,28 @@ test('raw pixels, TGA, JPEG and WebP carry the same picture', async (t) => {
     { width: 100, height: 80, lossless: false });
 });
 
+// A WebP file holds at most 16383 pixels a side: a larger export said only
+// "Failed to encode WebP." after drawing the whole page.
+test('a WebP export beyond 16383 pixels a side is refused with the limit before the page is drawn', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page: thin } = pageOfSize(engine, [2048, 1]);
+  const square = engine.create('page');
+  engine.appendChild(scene, square);
+  engine.setWidth(square, 100);
+  engine.setHeight(square, 100);
+  const target = (side) => ({ useTargetSize: true, targetWidth: side, targetHeight: 0 });
+  assert.deepEqual(webpSize(await engine.exportToBuffer(thin, 'image/webp', target(16383))),
+    { width: 16383, height: 8, lossless: true });
+  const started = Date.now();
+  for (const [page, side, size] of [[thin, 16384, '16384x8'], [square, 16384, '16384x16384'],
+    [square, 20000, '20000x20000']]) {
+    await rejectsWith(engine.exportToBuffer(page, 'image/webp', target(side)),
+      `The output size of ${size} px is more than a WebP file holds: at most 16383 px on either side.`);
+  }
+  // Drawn, a square page of 16384 pixels a side takes a gigabyte and seconds.
+  assert.ok(Date.now() - started < 1000, `${Date.now() - started} ms`);
+});
+
 test('raw pixels are unpremultiplied, and exported buffers are the caller\'s alone', async () => {
   const engine = mod.createEngine('', 'cpu');
   const { blocks: [half] } = pageWith(engine, [['rect', 0, 0, 8, 6, [1, 0.5, 0, 0.5]]]);
@@ -204,7 +226,10 @@ test('export errors reject with the engine texts; argument errors throw', async 
   const engine = cpuEngine(t);
   const { page, blocks: [flat] } = pageWith(engine, [["rect", 10, 10, 30, 20, null]]);
   await rejectsWith(engine.exportToBuffer(page, 'image/gif'), 'Unknown MIME type for image encoding: image/gif');
-  await rejectsWith(engine.exportToBuffer(page, 'IMAGE/PNG'), 'Unknown MIME type for image encoding: IMAGE/PNG');
+  // A text the MIME table does not hold names no type.
+  for (const mime of ['IMAGE/PNG', 'image/bogus', 'image/png; q=1']) {
+    await rejectsWith(engine.exportToBuffer(page, mime), 'Unknown MIME type for image encoding: unknown');
+  }
   engine.setWidth(flat, 0);
   engine.update();
   await rejectsWith(engine.exportToBuffer(flat, 'image/png'), 'Block to export has size 0.');
@@ -222,6 +247,14 @@ test('export errors reject with the engine texts; argument errors throw', async 
   for (const options of [{ jpegQuality: undefined }, { jpegQuality: '0.5' }, { useTargetSize: 1 },
     { underlayerSpotColorName: 3 }]) {
     assert.throws(() => engine.exportToBuffer(page, 'image/png', options), TypeError, JSON.stringify(options));
+  }
+  // A target size is an unsigned integer: beyond that it is refused, never
+  // wrapped (-5 was read as 4294967291).
+  for (const [key, value] of [['targetWidth', -5], ['targetHeight', -1], ['targetWidth', 2 ** 32], ['targetHeight', NaN],
+    ['targetWidth', -Infinity]]) {
+    const options = { useTargetSize: true, targetWidth: 10, targetHeight: 10, [key]: value };
+    assert.throws(() => engine.exportToBuffer(page, 'image/png', options),
+      { name: 'RangeError', message: `The option ${key} must be an integer from 0 to 4294967295` }, `${key} ${value}`);
   }
   // An inherited option is read like an own one; other third arguments are ignored.
   const inherited = Object.create({ useTargetSize: true, targetWidth: 50 });

@@ -230,10 +230,14 @@ TEST(ImageEncodeServiceTest, ThePixmapFormCarriesTheProfileAndTheCallersName) {
     ASSERT_TRUE(plain.hasValue() && profiled.hasValue());
     EXPECT_GE(profiled->size, plain->size + 100) << "the profile is in the file";
   }
-  const auto unknown = service.encode(pixmap, {.mimeType = MimeType::Unknown, .mimeName = "foo/bar"});
-  ASSERT_FALSE(unknown.hasValue());
-  EXPECT_EQ(unknown.error().id(), "ENCODE.IMAGE_UNKNOWN_MIME");
-  EXPECT_NE(unknown.error().entries()[0].info.message.find("foo/bar"), std::string::npos);
+  // A type without an encoder is named by its table text, "unknown" for a
+  // value without a row.
+  for (const auto& [type, name] : {std::pair{MimeType::Unknown, "unknown"}, std::pair{MimeType::ImageGif, "image/gif"}}) {
+    const auto refused = service.encode(pixmap, {.mimeType = type});
+    ASSERT_FALSE(refused.hasValue());
+    EXPECT_EQ(refused.error().id(), "ENCODE.IMAGE_UNKNOWN_MIME");
+    EXPECT_EQ(refused.error().getMessage(), std::string("Unknown MIME type for image encoding: ") + name + "\n");
+  }
 }
 
 TEST(ImageEncodeServiceDeathTest, EncodingRawPixelsAsAFileIsAProgrammingFault) {

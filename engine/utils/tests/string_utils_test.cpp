@@ -49,6 +49,7 @@ TEST(Join, SeparatorFollowsEveryPart) {
   EXPECT_EQ(joinQuoted({"a", "b"}, ", "), "\"a\", \"b\"");
   EXPECT_EQ(joinQuoted({"x\"y"}, ", "), "\"x\"y\"");
   EXPECT_EQ(joinQuoted({}, ", "), "");
+  EXPECT_EQ(joinQuoted({"Crop", "Cover"}, ", ", '\''), "'Crop', 'Cover'");
 }
 
 TEST(Substring, AfterLastAndBeforeFirst) {
