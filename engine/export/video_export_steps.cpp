@@ -19,6 +19,7 @@
 #include "engine/export/timed_draw.h"
 #include "engine/export/video_chunk_interleaver.h"
 #include "engine/export/video_export_checks.h"
+#include "engine/export/wav_file.h"
 #include "engine/media/audio_encoder.h"
 #include "engine/media/mp4_muxer.h"
 #include "engine/media/video_encoder.h"
@@ -107,10 +108,11 @@ void VideoExportSteps::mix(VideoEncodeService& service, core::ServiceRegistry& s
                                if (!s.running || s.generation != generation) return;
                                if (!wav.hasValue()) {
                                  s.mixFailure = wav.error();
-                               } else if (wav.value().size > 44) {
-                                 const std::size_t count = (wav.value().size - 44) / sizeof(float);
+                               } else if (wav.value().size > exports::kWavHeaderSize) {
+                                 const std::size_t count = (wav.value().size - exports::kWavHeaderSize) / sizeof(float);
                                  s.pcm.resize(count);
-                                 std::memcpy(s.pcm.data(), wav.value().bytes.get() + 44, count * sizeof(float));
+                                 std::memcpy(s.pcm.data(), wav.value().bytes.get() + exports::kWavHeaderSize,
+                                             count * sizeof(float));
                                }
                                s.mixed = true;
                                queue(service, services);

@@ -10,6 +10,7 @@ const { mod } = require('./support.js');
 const { runMediaExport, settle } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { runTool } = require('./run_tool.js');
+const { wavSamples } = require('./sound_files.js');
 
 // A 16-bit stereo WAV of a sine at 44100 Hz.
 function toneWav(file, hz, seconds) {
@@ -64,18 +65,6 @@ function audioPage(engine) {
 async function exportAudio(engine, block, mimeType, { timeOffset = 0, duration = 0, options = {} } = {}) {
   return runMediaExport(engine, (progress, result) =>
     engine.exportAudioToBuffer(block, timeOffset, duration, mimeType, progress, result, options));
-}
-
-function wavSamples(bytes) {
-  const b = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  assert.equal(b.toString('latin1', 0, 4), 'RIFF');
-  assert.equal(b.readUInt16LE(20), 3);
-  assert.equal(b.readUInt16LE(22), 2);
-  assert.equal(b.readUInt32LE(24), 48000);
-  assert.equal(b.readUInt32LE(40), b.length - 44);
-  const samples = new Float32Array(b.length / 4 - 11);
-  for (let i = 0; i < samples.length; i++) samples[i] = b.readFloatLE(44 + i * 4);
-  return samples;
 }
 
 // The peak and the frequency (by upward zero crossings) of the left channel

@@ -9,6 +9,7 @@ const path = require('node:path');
 const { cpuEngine, fileURI, runMediaExport, settle, videoPage } = require('./media_engine.js');
 const { twoTrackVideo, discover } = require('./media_blocks_files.js');
 const { dir } = require('./media_files.js');
+const { wavSamples } = require('./sound_files.js');
 
 async function exportAudio(engine, block, mimeType, options = {}) {
   return runMediaExport(engine, (progress, result) =>
@@ -63,8 +64,5 @@ test('raw samples in a buffer become a WAV file cut to the block duration', asyn
   const { error, data, progress } = await exportAudio(engine, audio, 'audio/wav', { skipEncoding: true });
   assert.equal(error, null);
   assert.deepEqual(progress, [[0, 0, 12000], [12000, 12000, 12000]]);
-  const bytes = Buffer.from(data);
-  assert.equal(bytes.readUInt32LE(40), 96000);
-  const copied = new Float32Array(bytes.buffer.slice(bytes.byteOffset + 44, bytes.byteOffset + bytes.length));
-  assert.deepEqual(Array.from(copied), Array.from(samples.subarray(0, 24000)));
+  assert.deepEqual(Array.from(wavSamples(data)), Array.from(samples.subarray(0, 24000)));
 });

@@ -45,12 +45,17 @@ function toneBurst(at, length) {
   return (t) => (t >= at && t < at + length ? 0.5 * Math.sin(2 * Math.PI * 1000 * (t - at)) : 0);
 }
 
-// Interleaved stereo floats of an exported WAV (32-bit float, 48000 Hz).
+// Interleaved stereo floats of an exported WAV (32-bit float, 48000 Hz):
+// the samples of its data chunk, the file's last.
 function wavSamples(bytes) {
   const b = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   assert.equal(b.toString('latin1', 0, 4), 'RIFF');
-  assert.equal(b.readUInt16LE(20), 3);
-  return new Float32Array(b.buffer.slice(b.byteOffset + 44, b.byteOffset + b.length));
+  assert.equal(b.toString('latin1', 8, 16), 'WAVEfmt ');
+  assert.deepEqual([b.readUInt16LE(20), b.readUInt16LE(22), b.readUInt32LE(24)], [3, 2, 48000]);
+  let at = 12;
+  while (b.toString('latin1', at, at + 4) !== 'data') at += 8 + b.readUInt32LE(at + 4);
+  assert.equal(b.readUInt32LE(at + 4), b.length - at - 8, 'the data chunk ends the file');
+  return new Float32Array(b.buffer.slice(b.byteOffset + at + 8, b.byteOffset + b.length));
 }
 
 // Interleaved stereo floats at 48000 Hz of a file as GStreamer plays it

@@ -335,7 +335,16 @@ function checkWavLayout(label, data) {
   assert.equal(fields.blockAlign, fields.channels * fields.bits / 8, `${label}: block size`);
   assert.equal(fields.byteRate, fields.rate * fields.blockAlign, `${label}: byte rate`);
   assert.equal(samples.body.length % fields.blockAlign, 0, `${label}: whole frames`);
-  return { ...fields, frames: samples.body.length / fields.blockAlign };
+  const frames = samples.body.length / fields.blockAlign;
+  if (fields.format !== 1) {
+    // A format other than PCM has the size of its extension in its format
+    // chunk and the count of its sample frames in a fact chunk.
+    assert.ok(body.length >= 18 && body.length === 18 + body.readUInt16LE(16), `${label}: format chunk of ${body.length}`);
+    const fact = chunks.find((chunk) => chunk.type === 'fact');
+    assert.ok(fact && fact.body.length >= 4, `${label}: fact chunk`);
+    assert.equal(fact.body.readUInt32LE(0), frames, `${label}: the fact chunk's frames`);
+  }
+  return { ...fields, frames };
 }
 
 // --- Many files at once ---
@@ -433,11 +442,8 @@ class StrictReading {
     const data = Buffer.from(bytes);
     const entry = { label, file: fileOf(data, 'wav'), format: checkWavLayout(label, data), streams: null };
     const { channels, rate } = entry.format;
-    // The float file's format chunk has the 16 bytes of the PCM layout, its
-    // samples at byte 44 where callers read them; soxi notes that the size
-    // of an extension is missing, and reads it.
-    const info = runTool(label, 'soxi', [entry.file],
-      { allowed: /^soxi WARN wav: wave header missing extended part of fmt chunk\n/ });
+    // soxi warns of nothing: a warning fails the run.
+    const info = runTool(label, 'soxi', [entry.file]);
     assert.match(info, new RegExp(`Channels +: ${channels}\\n`), `${label}: soxi\n${info}`);
     assert.match(info, new RegExp(`Sample Rate +: ${rate}\\n`), `${label}: soxi\n${info}`);
     this.sounds.push(entry);

@@ -123,7 +123,7 @@ test('each strict reader refuses a file damaged in a way its format forbids', as
       /add up|reaches|past the end/],
     ['mp4', 'a sample\'s length field damaged', damagedSamples, /ffmpeg|gst-discoverer/],
     ['wav', 'a RIFF size 4 bytes short', (() => { const b = Buffer.from(wav); b.writeUInt32LE(b.length - 12, 4); return b; })(), /RIFF size/],
-    ['wav', 'half a frame of samples', grown(wav, [36, wav.length], Buffer.alloc(4), 'riff'), /whole frames/],
+    ['wav', 'half a frame of samples', grown(wav, [wav.indexOf('data', 12), wav.length], Buffer.alloc(4), 'riff'), /whole frames/],
   ];
   // Undamaged, each passes.
   for (const [format, bytes] of Object.entries({ png, jpeg, webp, pdf, svg, zip, mp4, wav })) checks[format](`${format} as written`, bytes);
