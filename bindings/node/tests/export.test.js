@@ -12,6 +12,8 @@ const { pageOfSize, colorFill, addGraphic, setSharpDropShadow } = require('./blo
 const { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { runTool } = require('./run_tool.js');
+const { spawnToolSync } = require('./tool_runner.js');
+const { toolEnvironment } = require('./tool_environment.js');
 
 const WHITE = [255, 255, 255, 255];
 const BLACK = [0, 0, 0, 255];
@@ -389,6 +391,17 @@ test('a PDF of a scene without a visible page is a document without pages', asyn
     fs.writeFileSync(file, pdf);
     runTool('qpdf', ['--check', file], { stdio: 'ignore' });
     assert.equal(runTool('qpdf', ['--show-npages', file], { encoding: 'utf8' }), '0\n', what);
+    // What docs/exports.md says of other readers: poppler refuses such a
+    // document, Ghostscript warns of it.
+    if (hasTool('pdfinfo')) {
+      const poppler = spawnToolSync('pdfinfo', [file], { encoding: 'utf8', env: toolEnvironment() });
+      assert.ok(poppler.status !== 0 && /Invalid page count 0/.test(poppler.stderr), `${what}: ${poppler.stderr}`);
+    }
+    if (hasTool('gs')) {
+      const gs = spawnToolSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage', file],
+        { encoding: 'utf8', env: toolEnvironment() });
+      assert.match(gs.stdout + gs.stderr, /PDF document has no pages/, what);
+    }
   }
   if (!hasTool('qpdf')) t.skip('qpdf is not installed (scripts/setup.sh installs it)');
 });
