@@ -103,8 +103,12 @@ export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: nu
 export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
 /** h264Profile and h264Level only shape the codec string; the stream's profile is the encoder's own (Constrained Baseline with openh264enc; QOR_AV_OVERRIDE_H264_ENCODER names another encoder). */
 export interface ExportVideoOptions { h264Profile?: number; h264Level?: number; videoBitrate?: number; audioBitrate?: number; framerate?: number; useTargetSize?: boolean; targetWidth?: number; targetHeight?: number; allowTextOverhang?: boolean }
-/** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
+/**
+ * Compression of a saved scene: format 1 compresses with zstd (a "QOR2" text), 0 (the default) or any other
+ * number saves it uncompressed; level 0 is the fastest, 1 (the default) normal, 2 the strongest, any other
+ * zstd's own default (as 1). Numbers are cut to their low 8 bits (257 is 1); other types keep the defaults.
+ */
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
 
 /** A font of a typeface. */
@@ -298,7 +302,7 @@ export declare class VantorEngine {
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Fetches a scene document (a relative URL resolves against the base path) and loads it. */
   loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
-  /** Saves the scene as a document string ("QOR1" envelope); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
+  /** Saves the scene as a document string ("QOR1" envelope, or "QOR2" compressed with zstd: options.compression.format 1, at level 0 fastest, 1 normal, 2 strongest, any other zstd's default); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
   /** Loads a scene archive (a ZIP with the document and the bytes of its resources); its resources are served from in-memory buffers. */
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
@@ -1110,7 +1114,7 @@ export declare class VantorEngine {
   // ---- Camera ----
   /** The zoom of the scene's camera (or of the camera given) per design unit of the scene. */
   getZoomLevel(block: BlockId): number;
-  /** Sets the camera's zoom per design unit (negative levels give 0) and switches the scene's auto-fit off. */
+  /** Sets the camera's zoom per design unit and switches the scene's auto-fit off; a level of 0 or less, or one that is not finite, is refused and changes nothing. */
   setZoomLevel(block: BlockId, zoomLevel: number): void;
   /** Frames the block in the view in the next update, keeping the paddings (screen points) free. */
   zoomToBlock(block: BlockId, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): Promise<void>;
@@ -1424,7 +1428,7 @@ export declare class VantorEngine {
   exportWithColorMaskToBuffer(block: BlockId, mimeType: ExportMimeType, maskR: number, maskG: number, maskB: number, options: ColorMaskExportOptions): Promise<[Uint8Array, Uint8Array]>;
   /** Exports a page from timeOffset for duration seconds as an MP4 file of H.264 video (the export size rounded down to even sides) and AAC audio (the page's mixed sound, silence while the application is paused), one frame per update(); progress gets (frames rendered, frames in the file, total frames). */
   exportVideoToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: 'video/mp4', progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportVideoOptions): void;
-  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (a duration not above 0, such as 0, -1 or NaN, exports all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo, up to a second per update(); progress counts frames of 10 ms of the mix (a page of 10 s reports a total of 1,000); a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks arrive after the update() that made the progress. A mixed sound larger than the setting "audioExport/maxOutputMiB" (2048 MiB; 384,000 bytes a second, the WAV file's size), or longer than a day (86,400 s), is refused before work starts. */
+  /** Exports the mixed sound of a page, track, group or block (a scene: its first page) from timeOffset for duration seconds (a duration not above 0, such as 0, -1 or NaN, exports all of it) as WAV (32-bit float) or M4A (AAC, with an edit list that skips the encoder's priming) at 48000 Hz stereo, up to a second per update(); progress counts frames of 10 ms of the mix (a page of 10 s reports a total of 1,000); a mix louder than -0.5 dBFS is turned down to that level, the same in every format (also in the sound of exportVideoToBuffer); the callbacks arrive after the update() that made the progress, and the page has the playback time it had before (as after a video export). A mixed sound larger than the setting "audioExport/maxOutputMiB" (2048 MiB; 384,000 bytes a second, the WAV file's size), or longer than a day (86,400 s), is refused before work starts. */
   exportAudioToBuffer(block: BlockId, timeOffset: number, duration: number, mimeType: ExportAudioMimeType, progressCallback: (rendered: number, encoded: number, total: number) => void, resultCallback: (error: Error | null, data?: Uint8Array) => void, options: ExportAudioOptions): void;
 
   // ---- Thumbnails ----

@@ -85,8 +85,8 @@ void PageAudioSteps::queue(AudioEncodeService& service, core::ServiceRegistry& s
 }
 
 // Ends the export with its result: the export marks go (also after an
-// error), the caller is told, then the narrowed page gets its children back
-// in a later pass.
+// error) and the page gets its playback time back, the caller is told, then
+// the narrowed page gets its children back in a later pass.
 void PageAudioSteps::deliver(AudioEncodeService& service, core::ServiceRegistry& services,
                              Result<types::Data> result) {
   PageAudioExport& state = *service.export_;
@@ -96,6 +96,13 @@ void PageAudioSteps::deliver(AudioEncodeService& service, core::ServiceRegistry&
   removeAll<scene::ExportSceneTag>(registry);
   removeAll<designblocks::VideoExportPageTag>(registry);
   removeAll<designblocks::InExportHierarchyTag>(registry);
+  if (registry.valid(state.page)) {
+    if (state.previousTime) {
+      registry.emplaceOrReplace<designblocks::PlaybackTime>(state.page, designblocks::PlaybackTime{*state.previousTime});
+    } else {
+      registry.remove<designblocks::PlaybackTime>(state.page);
+    }
+  }
   state.pcmSamples = {};
   state.encoder.reset();
   AudioDone done = std::move(state.done);
@@ -142,6 +149,7 @@ void AudioEncodeService::startPageExport(core::ServiceRegistry& services, ecs::E
   state.target = target;
   state.running = true;
   auto& entities = services.get<entities::SceneEntitiesService>();
+  if (const auto* time = entities.registry.tryGet<designblocks::PlaybackTime>(page)) state.previousTime = time->value;
   const double duration =
       options.duration > 0.0 ? options.duration : designblocks::DesignBlockUtils::computePageDuration(entities, page);
   if (!(duration > 0.0) || !std::isfinite(duration)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/export/audio_encode_service.h"
@@ -35,6 +36,9 @@ struct PageAudioExport {
   AudioProgress progress;
   AudioDone done;
   std::shared_ptr<PageRestorationState> restoration;
+  // The page's playback time before the export (none when it had none),
+  // which it gets back with the result.
+  std::optional<double> previousTime;
   std::vector<float> pcmSamples;
   std::unique_ptr<exports::AacFileEncoder> encoder;
   // Bumped by every start, so that a step queued by an earlier export does

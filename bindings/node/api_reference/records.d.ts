@@ -64,8 +64,12 @@ export interface ExportAudioOptions { sampleRate?: number; numberOfChannels?: nu
 export type ExportAudioMimeType = 'audio/wav' | 'audio/mp4' | 'audio/x-m4a';
 /** h264Profile and h264Level only shape the codec string; the stream's profile is the encoder's own (Constrained Baseline with openh264enc; QOR_AV_OVERRIDE_H264_ENCODER names another encoder). */
 export interface ExportVideoOptions { h264Profile?: number; h264Level?: number; videoBitrate?: number; audioBitrate?: number; framerate?: number; useTargetSize?: boolean; targetWidth?: number; targetHeight?: number; allowTextOverhang?: boolean }
-/** Compression of a saved scene: format 0 none, 1 zstd; numbers are cut to 8 bits. */
 export interface BufferEntry { uri: string; data: Uint8Array | ArrayBuffer }
+/**
+ * Compression of a saved scene: format 1 compresses with zstd (a "QOR2" text), 0 (the default) or any other
+ * number saves it uncompressed; level 0 is the fastest, 1 (the default) normal, 2 the strongest, any other
+ * zstd's own default (as 1). Numbers are cut to their low 8 bits (257 is 1); other types keep the defaults.
+ */
 export interface SaveSceneOptions { compression?: { format?: number; level?: number } }
 
 /** A font of a typeface. */

@@ -100,6 +100,27 @@ test('a page exports its sound as WAV: each tone where its block sits, silence e
   assert.ok(Buffer.from(second.data).equals(Buffer.from(first.data)), 'the same scene gives the same bytes');
 });
 
+// The page's playback time stayed at the end of the exported range, where
+// video exports and thumbnails give it back.
+test('an audio export leaves the page at the playback time it had, whatever the range and the result', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, blocks } = audioPage(engine);
+  for (const [time, options] of [[1.25, {}], [0, { timeOffset: 1, duration: 2 }], [3.5, { duration: 0.5 }]]) {
+    engine.setPlaybackTime(page, time);
+    for (const mime of ['audio/wav', 'audio/mp4']) {
+      const { error } = await exportAudio(engine, page, mime, options);
+      assert.equal(error, null);
+      assert.equal(engine.getPlaybackTime(page), time, `${mime} ${JSON.stringify(options)}`);
+    }
+  }
+  // Also when a block of the page cancels the export.
+  engine.setString(blocks[0], 'audio/fileURI', `file://${path.join(dir, 'no-such-tone.wav')}`);
+  engine.setPlaybackTime(page, 2.5);
+  const { error } = await exportAudio(engine, page, 'audio/wav');
+  assert.match(error.message, /cancelled/);
+  assert.equal(engine.getPlaybackTime(page), 2.5);
+});
+
 test('speed 1.5 keeps the pitch and the export stays deterministic', async (t) => {
   const engine = cpuEngine(t);
   const { page, blocks } = audioPage(engine);

@@ -3,6 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { cpuEngine, nextTurn, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
@@ -35,6 +37,10 @@ test('zoom levels and auto-fit follow the view', (t) => {
   assert.equal(engine.isZoomAutoFitEnabled(graphic), false);
   throwsEngineError(() => engine.disableZoomAutoFit(graphic), 'This block does not have zoom auto-fit enabled.');
   throwsEngineError(() => engine.setZoomLevel(scene, NaN), 'The value nan must be a finite number.');
+  // The reference said that a negative level gives 0.
+  const reference = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'api.md'), 'utf8');
+  const line = reference.split('\n').find((row) => row.startsWith('- `setZoomLevel('));
+  assert.ok(line.includes('a level of 0 or less, or one that is not finite, is refused') && !line.includes('give 0'), line);
   throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', NaN), 'The padding values must be finite numbers.');
   assert.throws(() => engine.setZoomLevel(scene, '2'), { name: 'TypeError', message: 'Block ID and zoom level expected' });
   assert.throws(() => engine.enableZoomAutoFit(graphic), { name: 'TypeError', message: 'Block ID and axis expected' });

@@ -3,6 +3,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
 const { mod, cpuEngine, sceneStructure } = require('./support.js');
 const { readZipEntries, storedZip } = require('./zip_files.js');
 const { pump } = require('../../../index.js');
@@ -92,6 +94,28 @@ test('save options: compression is read leniently', async (t) => {
   const { again } = await saveReload(engine, scene, { compression: { format: 1, level: 3 } });
   assert.ok(again.startsWith('QOR2'));
   assert.deepEqual(sceneStructure(await plainCopy(again)), sceneStructure(plain));
+});
+
+// The levels and formats were said nowhere but in the engine: the
+// declarations say them, and the module does what they say.
+test('the compression levels and formats of a save are those the declarations give', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = pageWithRect(engine);
+  for (let i = 0; i < 40; i += 1) engine.duplicate(engine.findByType('graphic')[0]);
+  const save = (compression) => engine.saveSceneToString(scene, { compression });
+  const [fastest, normal, strongest] = [await save({ format: 1, level: 0 }), await save({ format: 1, level: 1 }),
+    await save({ format: 1, level: 2 })];
+  assert.ok(fastest.length > normal.length && normal.length > strongest.length,
+    `${fastest.length}, ${normal.length}, ${strongest.length} characters`);
+  assert.equal(await save({ format: 1 }), normal, 'level 1 is the default');
+  assert.equal(await save({ format: 1, level: 9 }), normal, 'another level is zstd\'s default, as 1');
+  assert.equal(await save({ format: 2 }), await save({}), 'another format saves uncompressed');
+  const declarations = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'index.d.ts'), 'utf8');
+  const declared = /\/\*\*((?:(?!\*\/)[\s\S])*)\*\/\nexport interface SaveSceneOptions/.exec(declarations);
+  assert.ok(declared, 'SaveSceneOptions has its comment');
+  for (const words of ['level 0 is the fastest', '1 (the default) normal', '2 the strongest', 'format 1 compresses']) {
+    assert.ok(declared[1].replace(/\s*\* /g, ' ').includes(words), `the declaration says "${words}"`);
+  }
 });
 
 test('a document that is not a scene rejects with the engine error', async (t) => {
