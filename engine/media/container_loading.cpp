@@ -44,6 +44,18 @@ bool loadsWithoutService(types::MimeType mimeType) {
   }
 }
 
+bool demuxerMayRead(types::MimeType mimeType) {
+  using types::MimeType;
+  if (mimeType == MimeType::Unknown || mimeType == MimeType::None || mimeType == MimeType::OctetStream) return true;
+  if (mimeType == MimeType::VideoWebm || mimeType == MimeType::VideoMatroska) return false;
+  const std::string text = types::mimeTypeToString(mimeType);
+  return text.starts_with("video/") || text.starts_with("audio/");
+}
+
+std::string unreadableMediaReason(types::MimeType mimeType) {
+  return "the file is " + types::mimeTypeToString(mimeType) + ", which the engine does not read as sound or video";
+}
+
 Result<std::shared_ptr<IAVContainer>> loadContainerBytes(types::MimeType mimeType, const types::Data& bytes,
                                                          const gfx::DecodeLimits& limits) {
   using types::MimeType;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/gfx/image_codec.h"
 #include "engine/media/av_container.h"
@@ -23,5 +24,14 @@ Result<std::shared_ptr<IAVContainer>> loadContainerBytes(types::MimeType mimeTyp
 // Whether files of this type are opened here; a failure then is the file's,
 // not a cue to try the MP4 demuxer.
 bool loadsWithoutService(types::MimeType mimeType);
+// Whether the MP4 demuxer is to try a file of this type that is not opened
+// here: a sound or video type (MP4 and QuickTime files, a type named by the
+// file's extension alone) or none the loaders could place. A file known to
+// be something else (a picture, a font, a document, WebM or Matroska) is
+// refused for what it is.
+bool demuxerMayRead(types::MimeType mimeType);
+// Why a file of a type the demuxer does not read is no sound or video:
+// "the file is image/png, which the engine does not read as sound or video".
+std::string unreadableMediaReason(types::MimeType mimeType);
 
 }  // namespace qor::compute

@@ -113,6 +113,9 @@ VideoLoadResult VideoLoadService::getVideo(core::ServiceRegistry& services, cons
   } else if (failedOnContent(uri, resource, *direct)) {
     result.status = failUnusable(services, uri, resource, errorChainText(direct->error()));
     return result;
+  } else if (!demuxerMayRead(resource.mimeType)) {
+    result.status = failUnusable(services, uri, resource, unreadableMediaReason(resource.mimeType));
+    return result;
   } else {
     const VideoDemuxingResult demuxed = services.get<VideoDemuxingService>().demuxResource(resource);
     if (demuxed.status == VideoDemuxingStatus::NotReady && !(resource.data && resource.data->hasFailed())) {
@@ -199,8 +202,10 @@ void VideoLoadService::resolveFromResource(core::ServiceRegistry& services, cons
     completeEntry(uri, direct->value());
     return;
   }
-  if (failedOnContent(uri, resource, *direct)) {
-    ResourceStatus state = failUnusable(services, uri, resource, errorChainText(direct->error()));
+  const bool content = failedOnContent(uri, resource, *direct);
+  if (content || !demuxerMayRead(resource.mimeType)) {
+    const std::string reason = content ? errorChainText(direct->error()) : unreadableMediaReason(resource.mimeType);
+    ResourceStatus state = failUnusable(services, uri, resource, reason);
     state.completed = state.total = 0;
     entries_[uri].loadState = state;
     completeEntry(uri, nullptr);

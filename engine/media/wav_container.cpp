@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "engine/media/load_failure_text.h"
 #include "engine/utils/abort.h"
 
 namespace qor::media {
@@ -36,9 +39,19 @@ Result<void> readFormat(const std::uint8_t* payload, std::uint64_t size, WAVTrac
   return {};
 }
 
-}  // namespace
+// What writers that do not know the length when they start put in the data
+// chunk's size: the samples then run to the end of the file (ffmpeg writes
+// the first to a pipe, sox the second).
+bool lengthUnknown(std::uint64_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u; }
 
-Result<WAVTrack> loadWAVTrack(const types::Data& data) {
+// A chunk id as text: its printable bytes, "?" for any other.
+std::string chunkName(const std::uint8_t* id) {
+  std::string name;
+  for (int i = 0; i < 4; ++i) name += id[i] >= 0x20 && id[i] < 0x7F ? char(id[i]) : '?';
+  return name;
+}
+
+Result<WAVTrack> walkChunks(const types::Data& data) {
   WAVTrack track;
   track.data = data;
   const std::uint64_t n = data.size;
@@ -62,6 +75,12 @@ Result<WAVTrack> loadWAVTrack(const types::Data& data) {
       haveFormat = true;
     } else if (std::memcmp(id, "data", 4) == 0) {
       if (!haveFormat) return Error(ErrorId::UTILS_WAV_DATA_BEFORE_FMT);
+      // A file cut short (a download or copy that stopped) is not played
+      // with silence in place of what it lacks.
+      if (q + s > n && !lengthUnknown(s)) {
+        return Error(ErrorId::UTILS_WAV_TRUNCATED_DATA_CHUNK,
+                     {{"claimed", std::int64_t(s)}, {"held", std::int64_t(n - q)}});
+      }
       track.dataOffset = std::uint32_t(q);
       track.dataLength = std::min(s, n - q);
       const std::uint64_t frameBytes = std::uint64_t(track.bitsPerSample / 8) * std::uint64_t(track.channels);
@@ -69,11 +88,28 @@ Result<WAVTrack> loadWAVTrack(const types::Data& data) {
       return track;
     } else {
       if (s == 0) return Error(ErrorId::UTILS_WAV_ZERO_SIZE_CHUNK);
-      if (q + s > n) return Error(ErrorId::UTILS_WAV_TRUNCATED_UNKNOWN_CHUNK);
+      if (q + s > n) {
+        return compute::withContext(Error(ErrorId::UTILS_WAV_TRUNCATED_UNKNOWN_CHUNK),
+                           fmt::format("its \"{}\" chunk claims {} bytes, the file holds {}", chunkName(id), s, n - q));
+      }
     }
     header = q + s;
   }
   return Error(ErrorId::UTILS_WAV_MISSING_FMT_OR_DATA);
+}
+
+}  // namespace
+
+Result<WAVTrack> loadWAVTrack(const types::Data& data) {
+  auto track = walkChunks(data);
+  if (track.hasValue()) return track;
+  // A file of another kind (a text, a picture named .wav) fails on what its
+  // first bytes seem to say; the error says what the file is not.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.bytes.get());
+  const bool wavStart = bytes != nullptr && data.size >= 4 &&
+                        (std::memcmp(bytes, "RIFF", 4) == 0 || std::memcmp(bytes, "fmt ", 4) == 0);
+  if (wavStart) return track;
+  return compute::withContext(std::move(track).error(), "no WAV file: it does not begin with \"RIFF\"");
 }
 
 }  // namespace qor::media

@@ -18,12 +18,17 @@ struct WAVTrack {
   std::int32_t bitsPerSample = 0;
   std::int64_t frameCount = 0;
   std::uint32_t dataOffset = 0;
-  std::uint64_t dataLength = 0;  // declared size of "data", cut to the bytes present
+  std::uint64_t dataLength = 0;  // the size of "data" (the bytes present where it was not known)
   types::Data data;
 };
 
 // Integer PCM of 8, 16, 24 or 32 bits and 32-bit float are accepted; chunk
-// sizes are summed in 64 bits, so a size near 2^32 cannot wrap.
+// sizes are summed in 64 bits, so a size near 2^32 cannot wrap. A data
+// chunk that claims more bytes than the file holds is refused
+// ("UTILS.WAV_TRUNCATED_DATA_CHUNK"), but for the sizes writers put there
+// when they do not know the length (0xFFFFFFFF, 0x7FFFF000), which take the
+// bytes present. An error of a file that does not begin with "RIFF" (or
+// "fmt ") says in its context that the file is no WAV file.
 Result<WAVTrack> loadWAVTrack(const types::Data& data);
 
 }  // namespace qor::media

@@ -11,6 +11,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/media/av_container.h"
 #include "engine/media/load_failure_text.h"
+#include "engine/result/error_cause.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -108,7 +109,7 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
         }
         // A file that did not decode says why (a GIF beyond the frame limit).
         if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
-          const std::string reason = failure->entries().front().info.message;
+          const std::string reason = errorChainText(*failure);
           return completion(Result<void>(Error(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,
                                                {{"uri", uri}, {"reason", reason}})));
         }

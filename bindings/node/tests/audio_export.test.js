@@ -298,7 +298,7 @@ test('a WAV file of more channels than "audioDecoding/maxChannels" is refused be
   // cancels the export.
   const cases = [
     [64, { type: 'Error', errorType: 'AudioDecoding' },
-      `The export was cancelled due to block ${audio} having an error: AUDIO_DECODING_UNSUPPORTED\n`],
+      `The export was cancelled due to block ${audio} having an error: AUDIO_DECODING_UNSUPPORTED: The number of channels 65535 is above the limit of 64 set by "audioDecoding/maxChannels" (file://${file})\n`],
     // No limit: the ten frames decode, in slices.
     [0, { type: 'Ready' }, null],
   ];
@@ -326,9 +326,10 @@ test('an audio export is cancelled by a failed audio block, naming the block and
   const missing = path.join(dir, 'no-such-file.wav');
   const cases = [
     ['a missing file', missing, `FILE_FETCH_FAILED: No such file or directory (file://${missing})`],
-    ['a file that is not a WAV', notWav,
-      `AUDIO_DECODING_UNSUPPORTED: WAV file truncated: not enough data to skip unknown chunk (file://${notWav})`],
-    ['more channels than "audioDecoding/maxChannels"', wide, 'AUDIO_DECODING_UNSUPPORTED'],
+    ['a file that is not a WAV', notWav, 'AUDIO_DECODING_UNSUPPORTED: [no WAV file: it does not begin with "RIFF"] ' +
+      `WAV file truncated: not enough data to skip unknown chunk (file://${notWav})`],
+    ['more channels than "audioDecoding/maxChannels"', wide, 'AUDIO_DECODING_UNSUPPORTED: The number of channels 200 ' +
+      `is above the limit of 64 set by "audioDecoding/maxChannels" (file://${wide})`],
   ];
   for (const [what, file, reason] of cases) {
     const engine = cpuEngine(t);

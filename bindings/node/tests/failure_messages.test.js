@@ -168,7 +168,8 @@ const undecodableFiles = () => {
     ['random bytes as an M4A, exported', 'noise2.m4a', noiseBytes(3000), 'sound export',
       'AUDIO_DECODING_UNSUPPORTED: Could not open the MP4 file', '', { errorType: 'AudioDecoding' }],
     ['a file that is no WAV, exported', 'noise.wav', noiseBytes(3000), 'sound export',
-      'AUDIO_DECODING_UNSUPPORTED: WAV file truncated', '', { errorType: 'AudioDecoding' }],
+      'AUDIO_DECODING_UNSUPPORTED: [no WAV file: it does not begin with "RIFF"] WAV file truncated', '',
+      { errorType: 'AudioDecoding' }],
     // The fill's own frame (0 s) and the thumbnail's (1 s) are decoded on threads of their own:
     // whichever fails first names its time.
     ['a video of scrambled pictures, its thumbnail', 'scrambled.mp4', scrambled, 'thumbnail',

@@ -11,6 +11,7 @@
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/trim_window.h"
+#include "engine/designblocks/systems/video_decoding_failure.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/events/event_subscription_service.h"
@@ -75,14 +76,19 @@ struct AudioPass {
     logger->log(logger::LogLevel::Error, message);
   }
 
-  void fail(ecs::Entity block, const std::string& uri, const Error* error) {
+  // The block's sound cannot be made from `uri`: the block fails naming the
+  // file and why, and a file's resource fails with it (`file`; a buffer's
+  // samples are not one).
+  void fail(ecs::Entity block, const std::string& uri, const Error* error, bool file = true) {
     if (error != nullptr) logError(*error);
+    const std::string reason = error != nullptr ? decodingFailureReason(*error) : std::string();
     registry.remove<designblocks::PendingState>(block);
-    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, {}, {}});
-    if (uri.empty()) return;
+    registry.emplaceOrReplace<ErrorState>(block, ErrorState{BlockErrorType::AUDIO_DECODING_UNSUPPORTED, uri, {}, reason});
+    if (uri.empty() || !file) return;
     if (auto* entry = services.get<resource::ResourceRegistry>().findResource(uri)) {
       entry->state = resource::ResourceState::Failed;
       entry->error = resource::ResourceError::AudioDecodingFailed;
+      entry->failure = reason;
     }
   }
 
@@ -197,7 +203,7 @@ struct AudioPass {
     const auto* existing = registry.tryGet<AudioPlayback>(block);
     if (existing == nullptr || existing->uri != uri) {
       auto sound = context.createSoundFromBuffer(services.get<resource::BufferRegistry>(), id, seedOf(uri));
-      if (!sound.hasValue()) return fail(block, {}, &sound.error());
+      if (!sound.hasValue()) return fail(block, uri, &sound.error(), false);
       record(block, uri, ownSound(context, sound.value(), nullptr, 0), 0, 0.0f);
     }
     follow(block, page, play, false);
@@ -228,7 +234,7 @@ struct AudioPass {
         if (auto* logger = services.getService<logger::ILoggerService>()) {
           logger->log(logger::LogLevel::Error, "Invalid buffer URI " + uri);
         }
-        return fail(block, {}, nullptr);
+        return fail(block, uri, nullptr, false);
       }
       if (holdsRawSamples(*bytes)) return playBuffer(block, page, play, uri, *id);
     }

@@ -257,10 +257,27 @@ TEST(WAVTest, FormatsAndLyingSizes) {
       EXPECT_EQ(loaded.value()->getRawAudioSampleFormat(), *c.expected);
     }
   }
-  // A data chunk claiming 4 GiB holds the bytes present.
-  auto lying = compute::loadWAV(dataOf(wav(1, 16, 0xFFFFFFF0, 40)));
-  ASSERT_TRUE(lying.hasValue());
-  EXPECT_EQ(lying.value()->getAudioFrameCount(), 10);
+  // A data chunk that claims more than the file holds is a file cut short;
+  // the sizes of a length not known when the file was written take the
+  // bytes present.
+  for (const std::uint32_t claimed : {0xFFFFFFF0u, 44u, 0x7FFFF001u}) {
+    auto lying = compute::loadWAV(dataOf(wav(1, 16, claimed, 40)));
+    ASSERT_FALSE(lying.hasValue()) << claimed;
+    EXPECT_EQ(lying.error().id(), "UTILS.WAV_TRUNCATED_DATA_CHUNK");
+    EXPECT_EQ(lying.error().getMessage(), "WAV file truncated: its data chunk claims " + std::to_string(claimed) +
+                                              " bytes, the file holds 40.\n");
+  }
+  for (const std::uint32_t unknown : {0xFFFFFFFFu, 0x7FFFF000u}) {
+    auto streamed = compute::loadWAV(dataOf(wav(1, 16, unknown, 40)));
+    ASSERT_TRUE(streamed.hasValue()) << unknown;
+    EXPECT_EQ(streamed.value()->getAudioFrameCount(), 10);
+  }
+  // A file that does not begin as a WAV file does fails saying so.
+  std::vector<std::uint8_t> text(std::begin("plain text, no sound"), std::end("plain text, no sound"));
+  auto notWav = loadWAVTrack(dataOf(text));
+  ASSERT_FALSE(notWav.hasValue());
+  EXPECT_EQ(notWav.error().entries()[0].context,
+            "no WAV file: it does not begin with \"RIFF\"");
   // An unknown chunk whose size would wrap a 32-bit sum is truncated.
   auto f = wav(1, 16, 4, 4);
   std::vector<std::uint8_t> junk = {'J', 'U', 'N', 'K'};
@@ -269,6 +286,7 @@ TEST(WAVTest, FormatsAndLyingSizes) {
   auto wrapped = loadWAVTrack(dataOf(f));
   ASSERT_FALSE(wrapped.hasValue());
   EXPECT_TRUE(wrapped.error().contains(ErrorId::UTILS_WAV_TRUNCATED_UNKNOWN_CHUNK));
+  EXPECT_EQ(wrapped.error().entries()[0].context, "its \"JUNK\" chunk claims 4294967288 bytes, the file holds 36");
 }
 
 TEST(GIFTest, CanvasBeyondTheBudgetIsRefusedAndUnknownIndexesAreTransparent) {
