@@ -6,11 +6,18 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 namespace qor::gfx {
 
 // True when HarfBuzz reads face `faceIndex` of the bytes as a font with at
 // least one glyph: its table directory and glyph count pass the sanitizer.
 bool isUsableFontFile(std::span<const std::byte> bytes, unsigned faceIndex = 0);
+
+// Why bytes that isUsableFontFile refuses are no font the engine can use,
+// in words for people: "the file is empty", "the file is image/png, not a
+// TrueType or OpenType font", "WOFF fonts are not read: ...", or that the
+// tables of a TrueType or OpenType file do not pass the check.
+std::string fontRefusalReason(std::span<const std::byte> bytes);
 
 }  // namespace qor::gfx

@@ -33,17 +33,24 @@ bool ResourceFontSource::usable(core::ServiceRegistry& services, const std::stri
   if (auto found = verdicts_.find(uri); found != verdicts_.end() && sameBytes(found->second)) {
     return found->second.usable;
   }
-  const bool answer = gfx::isUsableFontFile({data.bytes.get(), std::size_t(data.size)});
+  const std::span<const std::byte> bytes{data.bytes.get(), std::size_t(data.size)};
+  const bool answer = gfx::isUsableFontFile(bytes);
+  std::string reason = answer ? std::string() : gfx::fontRefusalReason(bytes);
   if (!answer) {
     if (auto* logger = services.getService<logger::ILoggerService>()) {
-      std::string message = Error(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", uri}}).getMessage();
-      if (message.ends_with('\n')) message.pop_back();
-      logger->log(logger::LogLevel::Error, message);
+      Error refused(ErrorId::EDITOR_FONT_DATA_LOAD_FAILED, {{"uri", uri}});
+      refused.entries()[0].context = reason;
+      logger->log(logger::LogLevel::Error, refused.getMessageText());
     }
   }
   std::erase_if(verdicts_, [](const auto& entry) { return entry.second.owner.expired(); });
-  verdicts_.insert_or_assign(uri, Verdict{data.bytes, data.bytes.get(), data.size, answer});
+  verdicts_.insert_or_assign(uri, Verdict{data.bytes, data.bytes.get(), data.size, answer, std::move(reason)});
   return answer;
+}
+
+std::string ResourceFontSource::unusableReason(const std::string& uri) const {
+  const auto found = verdicts_.find(uri);
+  return found == verdicts_.end() || found->second.usable ? std::string() : found->second.reason;
 }
 
 std::optional<types::Data> ResourceFontSource::fontData(core::ServiceRegistry& services, const std::string& uri) {

@@ -22,6 +22,7 @@ class ResourceFontSource final : public text::FontSource {
   // The fallback fonts are the "fallbackFontUri" setting, when set, then
   // the emoji font (when an emoji font or a base path is set).
   text::TextSettings settings(core::ServiceRegistry& services) override;
+  std::string unusableReason(const std::string& uri) const override;
 
  private:
   // Whether the loaded bytes of `uri` are a usable font, judged once per
@@ -33,6 +34,8 @@ class ResourceFontSource final : public text::FontSource {
     const std::byte* bytes = nullptr;
     std::uint32_t size = 0;
     bool usable = false;
+    // Why the bytes are no usable font (gfx::fontRefusalReason).
+    std::string reason;
   };
   // By file URI; entries whose bytes are gone are dropped as new ones come.
   std::map<std::string, Verdict, std::less<>> verdicts_;

@@ -51,7 +51,11 @@ void loadAssetSourceDocument(core::ServiceRegistry& services, const std::string&
   services.get<ResourceRegistry>().requestResource(
       key, ResourceLifetime::Referenced,
       [services = &services, key, uri, matcher = std::move(matcher), done = std::move(done)](const Resource& loaded) {
-        if (loaded.state != ResourceState::Ready) return done(makeError(ErrorId::FETCH_JSON_FETCH_FAILED, {{"uri", uri}}));
+        if (loaded.state != ResourceState::Ready) {
+          Error failed = makeError(ErrorId::FETCH_JSON_FETCH_FAILED, {{"uri", uri}});
+          failed.entries()[0].context = loaded.failure;
+          return done(std::move(failed));
+        }
         Result<types::Data> data = Resource::getData(*services, key);
         if (!data.hasValue()) return done(makeError(ErrorId::FETCH_RESOURCE_DATA_EMPTY, {{"uri", uri}}));
         const settings::QORSettings& settings =

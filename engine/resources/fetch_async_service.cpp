@@ -42,7 +42,7 @@ FetchHandle FetchAsyncServiceLinux::fetchAsync(const FetchRequest& request) {
   } else if (!down && scheme == "file") {
     auto path = types::fileUriToLocalPath(request.uri);
     if (!path.hasValue()) {
-      future = failedFetch(path.error().getMessage(), -1);
+      future = failedFetch(path.error().getMessageText(), -1);
     } else if (!worker.joinable()) {
       future = failedFetch("The file fetch thread is not running.", -1);
     } else {
@@ -196,7 +196,7 @@ FetchResult FetchAsyncServiceLinux::readFile(const std::string& path) const {
                        makeError(ErrorId::UTILS_FILE_TOO_LARGE, {{"path", path},
                                                                  {"size", static_cast<std::int64_t>(size)},
                                                                  {"max", static_cast<std::int64_t>(cap)}})
-                           .getMessage(),
+                           .getMessageText(),
                        0};
   };
   // stat does not open the file, so a FIFO or device cannot block here;
@@ -207,7 +207,7 @@ FetchResult FetchAsyncServiceLinux::readFile(const std::string& path) const {
     return tooLarge(static_cast<std::uint64_t>(status.st_size));
   }
   auto data = types::Data::fromFile(path.c_str());
-  if (!data.hasValue()) return {nullptr, data.error().getMessage(), 0};
+  if (!data.hasValue()) return {nullptr, data.error().getMessageText(), 0};
   if (data->size > cap) return tooLarge(data->size);  // grew after the check above
   return {std::make_shared<const types::Data>(std::move(data).value()), {}, 200};
 }

@@ -41,8 +41,12 @@ bool isBlank(std::string_view text) {
 
 Error emptyContent(const char* kind) { return Error(ErrorId::SCENE_CONTENT_EMPTY, {{"kind", std::string(kind)}}); }
 
-Error loadFromUriFailed(const char* kind, const std::string& uri) {
-  return Error(ErrorId::SCENE_LOAD_FROM_URI_FAILED, {{"kind", std::string(kind)}, {"uri", uri}});
+// Why the file did not load ("not a regular file", "HTTP status 404"...)
+// stands before the message, when the resource says.
+Error loadFromUriFailed(const char* kind, const std::string& uri, const resource::Resource& resource) {
+  Error error(ErrorId::SCENE_LOAD_FROM_URI_FAILED, {{"kind", std::string(kind)}, {"uri", uri}});
+  error.entries()[0].context = resource.failure;
+  return error;
 }
 
 Entity findRootScene(ecs::Registry& registry) {
@@ -107,7 +111,7 @@ void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services
       key, resource::ResourceLifetime::Referenced,
       [&services, uri, callback = std::move(callback), applyDocumentState, key](const resource::Resource& resource) {
         if (resource.state == resource::ResourceState::Failed) {
-          callback(loadFromUriFailed("scene", key));
+          callback(loadFromUriFailed("scene", key, resource));
           return;
         }
         if (resource.state != resource::ResourceState::Ready) return;
@@ -115,7 +119,7 @@ void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services
         // document's memory); the copy of its bytes keeps them.
         auto data = bytesOf(resource);
         if (!data) {
-          callback(loadFromUriFailed("scene", key));
+          callback(loadFromUriFailed("scene", key, resource));
           return;
         }
         const std::string_view text(reinterpret_cast<const char*>(data->bytes.get()), data->size);
@@ -174,13 +178,13 @@ void SceneSerializationActions::loadBlocksFromURL(core::ServiceRegistry& service
       key, resource::ResourceLifetime::Referenced,
       [&services, uri, callback = std::move(callback), key](const resource::Resource& resource) {
         if (resource.state == resource::ResourceState::Failed) {
-          callback(loadFromUriFailed("blocks", key));
+          callback(loadFromUriFailed("blocks", key, resource));
           return;
         }
         if (resource.state != resource::ResourceState::Ready) return;
         auto text = textOf(resource);
         if (!text) {
-          callback(loadFromUriFailed("blocks", key));
+          callback(loadFromUriFailed("blocks", key, resource));
           return;
         }
         callback(loadBlocksFromString(services, *text, uri));

@@ -48,13 +48,17 @@ std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, 
 Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
                                ErrorId reader, std::span<const std::string_view> keptMembers,
                                std::source_location location) {
+  types::JsonSyntaxFault syntax;
   const types::JsonParseOutcome outcome =
-      types::parseJsonInPlace(text.data(), text.size(), document, limits, keptMembers);
+      types::parseJsonInPlace(text.data(), text.size(), document, limits, keptMembers, &syntax);
   if (outcome == types::JsonParseOutcome::Parsed) return {};
   if (const types::JsonLimitFault fault = types::limitFaultOf(outcome); fault != types::JsonLimitFault::None) {
     return types::jsonLimitRefusal(reader, fault, limits, {}, location);
   }
-  return Error(reader, {}, location);
+  Error error(reader, {}, location);
+  error.entries()[0].context =
+      fmt::format("the text is no JSON: {} at byte {} of the document", syntax.what, syntax.offset);
+  return error;
 }
 
 Result<std::string> decompressDocumentText(const compression::ICompressionService& compressor,

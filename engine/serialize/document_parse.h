@@ -55,7 +55,9 @@ std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::
 // Parses `text` in place into `document` (types::parseJsonInPlace), the
 // members of its top-level object that `keptMembers` does not name (when it
 // names any) left out unbuilt. A text that is no JSON gives the reader's
-// error `reader`; one beyond the limits gives it with the limit as its
+// error `reader` with where and why as its context ("the text is no JSON: a
+// member name without its colon at byte 12 of the document"); one beyond
+// the limits gives it with the limit as its
 // context (types::jsonLimitRefusal), refused where the parse meets the
 // first level or value beyond it. The errors carry the caller's location.
 Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,

@@ -36,6 +36,13 @@ class FontSource : public core::Service<FontSource> {
   // The bytes of a loaded font file; nothing when it has none.
   virtual std::optional<types::Data> fontData(core::ServiceRegistry& services, const std::string& uri) = 0;
   virtual TextSettings settings(core::ServiceRegistry& services) = 0;
+  // Why the file at `uri` that requestFont answered Unusable holds no font
+  // the engine can use ("the file is image/png, not a TrueType or OpenType
+  // font"); empty when nothing says.
+  virtual std::string unusableReason(const std::string& uri) const {
+    (void)uri;
+    return {};
+  }
 };
 
 }  // namespace qor::text

@@ -97,14 +97,31 @@ char* scanPlainRun(char* at, const char* end) {
   return at;
 }
 
+// Where and why a parse stopped: the first fault met.
+struct Fault {
+  const char* at = nullptr;
+  std::string_view what;
+  // Records the fault unless an earlier one is recorded; gives null.
+  char* set(const char* place, std::string_view why) {
+    if (at == nullptr) {
+      at = place;
+      what = why;
+    }
+    return nullptr;
+  }
+};
+
 // Resolves the escapes from `at` to the closing quote, writing the string's
-// bytes from `out` on (never ahead of `at`). Gives the quote's place, or
-// null for a fault; `out` is left after the last byte written.
-char* unescape(char* at, char*& out) {
+// bytes from `out` on (never ahead of `at`), the text ending at `end`.
+// Gives the quote's place, or null for a fault (recorded in `fault`); `out`
+// is left after the last byte written.
+char* unescape(char* at, const char* end, char*& out, Fault& fault) {
   for (;;) {
     const char c = *at;
     if (c == '"') return at;
-    if (static_cast<unsigned char>(c) < 0x20) return nullptr;
+    if (static_cast<unsigned char>(c) < 0x20) {
+      return fault.set(at, at == end ? "a string that does not end" : "a control character in a string");
+    }
     if (c != '\\') {
       *out++ = c;
       ++at;
@@ -121,7 +138,7 @@ char* unescape(char* at, char*& out) {
       case 'r': plain = '\r'; break;
       case 't': plain = '\t'; break;
       case 'u': break;
-      default: return nullptr;
+      default: return fault.set(at, "an escape that JSON does not have");
     }
     if (plain != 0) {
       *out++ = plain;
@@ -129,13 +146,14 @@ char* unescape(char* at, char*& out) {
       continue;
     }
     unsigned codepoint;
-    if (!readHex4(at + 2, codepoint)) return nullptr;
+    if (!readHex4(at + 2, codepoint)) return fault.set(at, "a \\u escape without four hex digits");
     at += 6;
     if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
       // A high surrogate takes the low one that must follow it.
       unsigned low;
-      if (at[0] != '\\' || at[1] != 'u' || !readHex4(at + 2, low)) return nullptr;
-      if (low < 0xDC00 || low > 0xDFFF) return nullptr;
+      if (at[0] != '\\' || at[1] != 'u' || !readHex4(at + 2, low) || low < 0xDC00 || low > 0xDFFF) {
+        return fault.set(at - 6, "a high surrogate escape (\\uD800 to \\uDBFF) without the low surrogate that must follow it");
+      }
       at += 6;
       codepoint = (((codepoint - 0xD800) << 10) | (low - 0xDC00)) + 0x10000;
     }
@@ -195,10 +213,17 @@ class Parser {
 
   // Why the parse stopped at an array, object or value beyond a limit.
   JsonLimitFault fault() const { return fault_; }
+  // Where and why a text that is no JSON stopped the parse.
+  JsonSyntaxFault syntaxFault() const {
+    return {syntax_.at == nullptr ? 0 : static_cast<std::size_t>(syntax_.at - text_), syntax_.what};
+  }
 
   bool parse() {
     char* at = skipSpace(text_);
-    if (at == end_) return false;
+    if (at == end_) {
+      syntax_.set(at, "no value");
+      return false;
+    }
     for (;;) {
       bool opened = false;
       at = value(at, opened);
@@ -207,7 +232,11 @@ class Parser {
       at = afterValue(at);
       if (at == nullptr) return false;
       // A NUL is no token: it ends the parse before the end of the text.
-      if (open_.empty()) return skipSpace(at) == end_;
+      if (open_.empty()) {
+        at = skipSpace(at);
+        if (at != end_) syntax_.set(at, "more after the end of the value");
+        return at == end_;
+      }
     }
   }
 
@@ -231,15 +260,15 @@ class Parser {
       case '[':
         return open(at, *at == '{', opened);
       case 'n':
-        if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return nullptr;
+        if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return syntax_.set(at, "an invalid value");
         if (!skipping_) document_.Null();
         return at + 4;
       case 't':
-        if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return nullptr;
+        if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return syntax_.set(at, "an invalid value");
         if (!skipping_) document_.Bool(true);
         return at + 4;
       case 'f':
-        if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return nullptr;
+        if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return syntax_.set(at, "an invalid value");
         if (!skipping_) document_.Bool(false);
         return at + 5;
       default:
@@ -287,9 +316,10 @@ class Parser {
   // anything in its value is built.
   char* memberValue(char* at) {
     if (!keptMembers_.empty() && open_.size() == 1) skipping_ = !kept(at);
-    if (*at != '"' || !(at = string(at, true))) return nullptr;
+    if (*at != '"') return syntax_.set(at, "a member name that is not a string");
+    if (!(at = string(at, true))) return nullptr;
     at = skipSpace(at);
-    if (*at != ':') return nullptr;
+    if (*at != ':') return syntax_.set(at, "a member name without its colon");
     return skipSpace(at + 1);
   }
 
@@ -299,7 +329,7 @@ class Parser {
   char* afterValue(char* at) {
     while (!open_.empty()) {
       Open& open = open_.back();
-      if (open.count == std::numeric_limits<SizeType>::max()) return nullptr;
+      if (open.count == std::numeric_limits<SizeType>::max()) return syntax_.set(at, "more values than a list holds");
       if (skipping_ && open_.size() == 1) {
         // The skipped member's value has ended: the object has one member
         // fewer.
@@ -312,7 +342,9 @@ class Parser {
         at = skipSpace(at + 1);
         return open.object ? memberValue(at) : at;
       }
-      if (*at != closing(open.object)) return nullptr;
+      if (*at != closing(open.object)) {
+        return syntax_.set(at, open.object ? "a missing comma or closing brace" : "a missing comma or closing bracket");
+      }
       close(open);
       open_.pop_back();
       ++at;
@@ -324,9 +356,9 @@ class Parser {
     char* const start = at + 1;
     at = scanPlainRun(start, end_);
     char* out = at;
-    if (*at != '"' && !(at = unescape(at, out))) return nullptr;
+    if (*at != '"' && !(at = unescape(at, end_, out, syntax_))) return nullptr;
     const auto length = static_cast<std::size_t>(out - start);
-    if (length > std::numeric_limits<SizeType>::max()) return nullptr;
+    if (length > std::numeric_limits<SizeType>::max()) return syntax_.set(start, "a string longer than 4 GiB");
     *out = '\0';
     if (skipping_) return at + 1;
     if (isKey) {
@@ -408,7 +440,10 @@ class Parser {
     rapidjson::StringStream stream(at);
     NumberSpan span;
     numbers_.Parse<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, span);
-    if (numbers_.HasParseError()) return nullptr;
+    if (numbers_.HasParseError()) {
+      const bool big = numbers_.GetParseErrorCode() == rapidjson::kParseErrorNumberTooBig;
+      return syntax_.set(at, big ? "a number beyond the doubles" : "an invalid value");
+    }
     char* const end = at + stream.Tell();
     putLongNumber(at, end);
     return end;
@@ -453,6 +488,7 @@ class Parser {
   const JsonLimits limits_;
   const std::span<const std::string_view> keptMembers_;
   JsonLimitFault fault_ = JsonLimitFault::None;
+  Fault syntax_;
   std::size_t values_ = 0;
   // Within a member of the top-level object that is not kept.
   bool skipping_ = false;
@@ -463,12 +499,13 @@ class Parser {
 }  // namespace
 
 JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, Document& document, const JsonLimits& limits,
-                                  std::span<const std::string_view> keptMembers) {
+                                  std::span<const std::string_view> keptMembers, JsonSyntaxFault* syntax) {
   Parser parser(text, size, document, limits, keptMembers);
   bool parsed = false;
   auto generate = [&](Document&) { return parsed = parser.parse(); };
   document.Populate(generate);
   if (parsed) return JsonParseOutcome::Parsed;
+  if (syntax != nullptr) *syntax = parser.syntaxFault();
   switch (parser.fault()) {
     case JsonLimitFault::TooDeep:
       return JsonParseOutcome::TooDeep;

@@ -62,9 +62,19 @@ enum class JsonParseOutcome { Parsed, NotJson, TooDeep, TooManyValues };
 // a fault met before a limit is reached makes the text NotJson. With
 // `keptMembers`, the members of the text's top-level object that it does
 // not name are read as any others are (their syntax, levels and values
-// count) and left out of the document, nothing of them built.
+// count) and left out of the document, nothing of them built. A text that
+// is NotJson gives where and why in `syntax`, when given.
+// Where and why a text is no JSON: the byte at which the parse met its
+// first fault, and the fault in words ("a high surrogate escape (\uD800 to
+// \uDBFF) without the low surrogate that must follow it").
+struct JsonSyntaxFault {
+  std::size_t offset = 0;
+  std::string_view what;
+};
+
 JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document,
-                                  const JsonLimits& limits, std::span<const std::string_view> keptMembers = {});
+                                  const JsonLimits& limits, std::span<const std::string_view> keptMembers = {},
+                                  JsonSyntaxFault* syntax = nullptr);
 JsonParseOutcome parseJson(std::string_view text, rapidjson::Document& document, const JsonLimits& limits);
 
 // The fault of a refused outcome (None for Parsed and NotJson).

@@ -71,7 +71,8 @@ test('load refusals reject with the binding or engine text', async (t) => {
   const cases = [
     [() => engine.loadBlocksFromString(''), 'Cannot load from empty string'],
     [() => engine.loadBlocksFromString('  '), 'Received empty blocks content.\n'],
-    [() => engine.loadBlocksFromString('not a document'), 'Received blocks input is not a valid serialization.\n'],
+    [() => engine.loadBlocksFromString('not a document'),
+      '[the text is no JSON: an invalid value at byte 0 of the document] Received blocks input is not a valid serialization.\n'],
     [() => engine.loadBlocksFromURL('blocks/relative.json'), 'Relative URLs are not supported.\n'],
   ];
   for (const [call, message] of cases) {

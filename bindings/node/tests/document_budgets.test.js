@@ -167,15 +167,39 @@ test('members a document does not have are read for their syntax and budget and 
   });
   assert.ok(grown < 200, `the process grew by ${grown.toFixed(0)} MB`);
   assert.equal(engine.findByType('graphic').length, 1);
-  // Its text still has to be JSON text.
-  await assert.rejects(engine.loadSceneFromString(withUnknownMember(docs.scene, 0, '[1,,2]')),
-    { message: `${sceneReader}\n` });
-  await assert.rejects(engine.loadBlocksFromString(withUnknownMember(docs.blocks, 0, '{"a":}')),
-    { message: `${blocksReader}\n` });
+  // Its text still has to be JSON text, and the refusal says where it is not.
+  const noJson = (reader) => (error) => /^\[the text is no JSON: an invalid value at byte \d+ of the document\] /.test(error.message) &&
+    error.message.endsWith(`] ${reader}\n`);
+  await assert.rejects(engine.loadSceneFromString(withUnknownMember(docs.scene, 0, '[1,,2]')), noJson(sceneReader));
+  await assert.rejects(engine.loadBlocksFromString(withUnknownMember(docs.blocks, 0, '{"a":}')), noJson(blocksReader));
   // The definition document's refusal says why before its fixed words.
   assert.throws(() => engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 0, '[x]')),
     (error) => error.message.startsWith('[the text is no JSON: ') && error.message.endsWith(`] ${sourceReader}\n`));
   assert.equal(engine.addLocalAssetSourceFromJSONString(withUnknownMember(docs.source, 3)), 'budget');
+});
+
+// The scene door and the blocks door take the same documents: a top-level
+// member their format does not have, wherever it stands, of any value and
+// under a name written with escapes, is skipped by both.
+test('both document doors skip the top-level members their format does not have', async (t) => {
+  const engine = cpuEngine(t);
+  const docs = await savedDocuments(engine);
+  const first = (doc, name, value) => `{${name}:${value},${JSON.stringify(doc).slice(1)}`;
+  const last = (doc, name, value) => `${JSON.stringify(doc).slice(0, -1)},${name}:${value}}`;
+  for (const name of ['"unknownMember"', '"unkn\\u006fwn"', '""', '"hierarchy"', '"designUnit"']) {
+    for (const value of ['null', '-1.5e300', '"\\ud83d\\ude00"', '{"a":[{"b":{}}]}', '[[],[1,[2]]]']) {
+      for (const place of [first, last]) {
+        const label = `${name}: ${value}, ${place.name}`;
+        if (name !== '"hierarchy"') {
+          await engine.loadSceneFromString(place(docs.scene, name, value));
+          assert.equal(engine.findByType('graphic').length, 1, `scene, ${label}`);
+        }
+        if (name === '"designUnit"') continue;
+        const blocks = await engine.loadBlocksFromString(place(docs.blocks, name, value));
+        assert.equal(blocks.length, 1, `blocks, ${label}`);
+      }
+    }
+  }
 });
 
 test('a document that makes more blocks than the budget is refused before any is made', async (t) => {

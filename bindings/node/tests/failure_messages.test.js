@@ -8,6 +8,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const { mod } = require('./support.js');
 const { addGraphic, pageOfSize } = require('./blocks_support.js');
 const { encodePng } = require('./image_files.js');
@@ -229,3 +231,46 @@ test('a file that came but cannot be used says why, names its URI and keeps the 
       if (state) assert.deepEqual(shown, { type: 'Error', ...state }, name);
     }
   });
+
+// Documents and files the engine refused without a word of why: a scene
+// URL that names a pipe or a file beyond the size a fetch reads, an asset
+// definition at such a URL, a font there (whose fetch reason ended in a line
+// break of its own), and a document whose text holds a lone surrogate
+// escape.
+test('a refused document says why before its fixed words', { timeout: 60000 }, async (t) => {
+  const engine = engineFor(t);
+  const pipe = path.join(dir, 'pipe.scene');
+  execFileSync('mkfifo', [pipe]);
+  const large = path.join(dir, 'large.scene');
+  fs.writeFileSync(large, '');
+  fs.truncateSync(large, 1100 * 2 ** 20);  // sparse: nothing is written
+  const tooLarge = `File ${large} has size ${1100 * 2 ** 20} larger than the maximum supported 1073741824`;
+  for (const [file, reason] of [[pipe, 'not a regular file'], [large, tooLarge]]) {
+    const uri = `file://${file}`;
+    const refusals = [
+      [() => engine.loadSceneFromURL(uri), `[${reason}] Could not load scene from ${uri}.\n`],
+      [() => engine.loadBlocksFromURL(uri), `[${reason}] Could not load blocks from ${uri}.\n`],
+      [() => engine.addLocalAssetSourceFromJSONURI(uri), `[${reason}] Could not fetch JSON: ${uri}\n`],
+      // The reason ended in a line break of its own: "...\n.\n".
+      [() => engine.getFontMetrics(uri), `Failed to load font '${uri}': Fetch failed: ${reason}.\n`],
+    ];
+    for (const [start, message] of refusals) assert.equal(await outcomeOf(engine, start(), 20000), message);
+  }
+  // The name of a graphic as a lone high surrogate escape, in both doors.
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphic = addGraphic(engine, page, 'rect', [0, 0, 10, 10], engine.createFill('color'));
+  engine.setName(graphic, 'LONE');
+  const surrogate = (text) => {
+    const json = Buffer.from(text.slice(4), 'base64').toString('utf8');
+    return { json: json.replace('"LONE"', '"a\\ud800"'), at: json.indexOf('"LONE"') + 2 };
+  };
+  const fault = 'a high surrogate escape (\\uD800 to \\uDBFF) without the low surrogate that must follow it';
+  const sceneText = surrogate(await engine.saveSceneToString(scene));
+  await assert.rejects(engine.loadSceneFromString(sceneText.json), { message: `[the text is no JSON: ${fault} at byte ` +
+    `${sceneText.at} of the document] Received scene input is not a valid serialization.\n` });
+  const blocksText = surrogate(await engine.saveBlocksToString([graphic]));
+  await assert.rejects(engine.loadBlocksFromString(blocksText.json), { message: `[the text is no JSON: ${fault} at ` +
+    `byte ${blocksText.at} of the document] Received blocks input is not a valid serialization.\n` });
+});

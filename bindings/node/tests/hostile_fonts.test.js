@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { cpuEngine, waitFor } = require('./support.js');
-const { decodePng } = require('./image_files.js');
+const { decodePng, encodePng } = require('./image_files.js');
 const { hasPdfToText, pdfText, pdfPageImage } = require('./pdf_text.js');
 
 const DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
@@ -199,15 +199,32 @@ test('a font file HarfBuzz refuses fails its text block and the exports of it, a
     const { uri, page, block } = await textInFont(engine, dir, name, bytes);
     assert.deepEqual(engine.getState(block), { type: 'Error', errorType: 'Unknown' }, what);
     assert.ok(engine.getHeight(block) > 30, `${what}: the text is laid out in the default font meanwhile`);
+    // The refusal says why, where it said "UNKNOWN (x.ttf)".
+    const reason = 'its font tables do not pass the check (a table directory or glyph count that is broken)';
     for (const mime of ['image/png', 'application/pdf']) {
-      await assert.rejects(engine.exportToBuffer(page, mime), (error) => {
-        assert.ok(error.message.startsWith(`The export was cancelled due to block ${block} having an error:`), error.message);
-        assert.ok(error.message.includes(uri), error.message);
-        return true;
-      }, `${what}: ${mime}`);
+      await assert.rejects(engine.exportToBuffer(page, mime),
+        { message: `The export was cancelled due to block ${block} having an error: UNKNOWN: ${reason} (${uri})\n` },
+        `${what}: ${mime}`);
     }
     await assert.rejects(engine.getFontMetrics(uri),
-      { message: `Font resource ready but failed to load font data: ${uri}.\n` }, what);
+      { message: `[${reason}] Font resource ready but failed to load font data: ${uri}.\n` }, what);
+  }
+});
+
+test('a file that came but is no font says what it is', async (t) => {
+  const png = encodePng(8, 8, () => [0, 128, 255, 255]);
+  const cases = [
+    ['PNG bytes', 'picture.ttf', png, 'the file is image/png, not a TrueType or OpenType font'],
+    ['a text', 'notes.otf', Buffer.from('plain words, no font'), 'the file is no TrueType or OpenType font'],
+    ['a WOFF font', 'web.ttf', Buffer.concat([Buffer.from('wOFF'), Buffer.alloc(60)]),
+      'WOFF fonts are not read: convert the font to TrueType or OpenType'],
+  ];
+  for (const [what, name, bytes, reason] of cases) {
+    const { engine, dir } = engineWithFontFolder(t);
+    const { uri, page, block } = await textInFont(engine, dir, name, bytes);
+    assert.deepEqual(engine.getState(block), { type: 'Error', errorType: 'Unknown' }, what);
+    await assert.rejects(engine.exportToBuffer(page, 'image/png'),
+      { message: `The export was cancelled due to block ${block} having an error: UNKNOWN: ${reason} (${uri})\n` }, what);
   }
 });
 

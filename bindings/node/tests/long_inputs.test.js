@@ -187,8 +187,9 @@ test('a document that nests deeper than the limit is refused at every door, plai
       ['loadSceneFromString', () => engine.loadSceneFromString(plain), tooDeep(sceneReader)],
       ['loadSceneFromString, compressed', () => engine.loadSceneFromString(compressed), tooDeep(sceneReader)],
       ['loadBlocksFromString', () => engine.loadBlocksFromString(plain), tooDeep(blocksReader)],
-      // Block sets have no compressed form.
-      ['loadBlocksFromString, compressed', () => engine.loadBlocksFromString(compressed), `${blocksReader}\n`],
+      // Block sets have no compressed form: its text is no JSON.
+      ['loadBlocksFromString, compressed', () => engine.loadBlocksFromString(compressed),
+        `[the text is no JSON: an invalid value at byte 0 of the document] ${blocksReader}\n`],
       ['applyTemplateFromString', () => engine.applyTemplateFromString(plain), tooDeep(sceneReader)],
       ['applyTemplateFromString, compressed', () => engine.applyTemplateFromString(compressed), tooDeep(sceneReader)],
       ['loadSceneFromURL', () => fromUrl('deep.scene'), tooDeep(sceneReader)],

@@ -376,7 +376,7 @@ test('getFontMetrics reads a font file and reports files that are no fonts', asy
   await assert.rejects(engine.getFontMetrics(''), { message: 'Font file URI cannot be empty.\n' });
   const notAFont = `file://${__filename}`;
   await assert.rejects(engine.getFontMetrics(notAFont),
-    { message: `Font resource ready but failed to load font data: ${notAFont}.\n` });
+    { message: `[the file is no TrueType or OpenType font] Font resource ready but failed to load font data: ${notAFont}.\n` });
   await assert.rejects(engine.getFontMetrics('file:///no/such/font.ttf'),
     { message: "Failed to load font 'file:///no/such/font.ttf': Fetch failed: No such file or directory.\n" });
 });

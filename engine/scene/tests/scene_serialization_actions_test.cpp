@@ -73,7 +73,10 @@ TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndRefuseQOR2) {
   EXPECT_EQ(reg().get<db::DesignBlockType>((*loaded)[0]).key, "//velmar.qor/graphic");
   auto qor2 = SceneSerializationActions::loadBlocksFromString(services, "QOR2AAAA", std::nullopt);
   ASSERT_FALSE(qor2);
-  EXPECT_EQ(qor2.error().getMessage(), "Received blocks input is not a valid serialization.\n");
+  // Block strings are never compressed: a "QOR2" text is no JSON.
+  EXPECT_EQ(qor2.error().getMessage(),
+            "[the text is no JSON: an invalid value at byte 0 of the document] Received blocks input is not a valid "
+            "serialization.\n");
 }
 
 }  // namespace

@@ -67,6 +67,44 @@ TEST(JsonInPlaceParseTest, RefusesWhatRapidJsonRefuses) {
   for (const std::string& text : refused) EXPECT_FALSE(parsesAsBefore(text)) << text;
 }
 
+// A text that is no JSON says where and why: documents refused with no
+// word of their fault (a lone surrogate escape in a block's name, a number
+// beyond the doubles) say it from this.
+TEST(JsonInPlaceParseTest, ARefusedTextGivesTheFirstFaultAndItsPlace) {
+  const struct {
+    std::string text;
+    std::size_t offset;
+    std::string_view what;
+  } cases[] = {
+      {R"({"name": "a\ud800b"})", 11,
+       "a high surrogate escape (\\uD800 to \\uDBFF) without the low surrogate that must follow it"},
+      {R"(["\ud83d\u0041"])", 2,
+       "a high surrogate escape (\\uD800 to \\uDBFF) without the low surrogate that must follow it"},
+      {R"({"a": 1e400})", 6, "a number beyond the doubles"},
+      {"[1 2]", 3, "a missing comma or closing bracket"},
+      {R"({"a": 1 "b": 2})", 8, "a missing comma or closing brace"},
+      {R"({"a" 1})", 5, "a member name without its colon"},
+      {"{1: 2}", 1, "a member name that is not a string"},
+      {R"(["\x"])", 2, "an escape that JSON does not have"},
+      {R"(["\u12G4"])", 2, "a \\u escape without four hex digits"},
+      {"[\"a\x01\"]", 3, "a control character in a string"},
+      {"[\"abc", 5, "a string that does not end"},
+      {"[nul]", 1, "an invalid value"},
+      {"[+1]", 1, "an invalid value"},
+      {"{} {}", 3, "more after the end of the value"},
+      {" \n", 2, "no value"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    rapidjson::Document document;
+    JsonSyntaxFault fault;
+    EXPECT_EQ(parseJsonInPlace(text.data(), text.size(), document, JsonLimits{}, {}, &fault), JsonParseOutcome::NotJson)
+        << c.text;
+    EXPECT_EQ(fault.offset, c.offset) << c.text;
+    EXPECT_EQ(fault.what, c.what) << c.text;
+  }
+}
+
 // Numbers RapidJSON's own conversion got wrong: zeros with many digits
 // after the point or an exponent beyond 22 gave numbers that are not zero,
 // some numbers of many digits were misrounded, and numbers far beyond the

@@ -9,6 +9,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
+#include "engine/text/font_source.h"
 #include "engine/text/font_variation_uri.h"
 
 namespace qor::designblocks {
@@ -48,6 +49,9 @@ void reportTextFontState(core::ServiceRegistry& services, ecs::Entity target, te
     if (auto* resources = services.getService<resource::ResourceRegistry>()) {
       if (const resource::Resource* entry = resources->findResource(file)) font.failure = entry->failure;
     }
+    // A file that came but holds no usable font says why.
+    const auto* fonts = services.getService<text::FontSource>();
+    if (state == text::FontDataState::Unusable && fonts != nullptr) font.failure = fonts->unusableReason(file);
   }
   const BlockErrorType error =
       state == text::FontDataState::Unusable ? BlockErrorType::UNKNOWN : BlockErrorType::FILE_FETCH_FAILED;
