@@ -25,6 +25,7 @@
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_uri.h"
 #include "engine/types/mime_detection.h"
+#include "engine/types/uri_encoding.h"
 #include "engine/types/uri_path.h"
 #include "engine/utils/abort.h"
 #include "engine/utils/string_utils.h"
@@ -255,7 +256,9 @@ Resource FileResourceLoader::readFile(core::ServiceRegistry& services, ResourceL
     const std::string own = platform->getBundleDirectory();
     if (!own.empty()) {
       if (engineBundleOnly || settings.basePath.find_first_not_of(" \t\r\n") == std::string::npos) bases.clear();
-      bases.push_back(own);
+      // As the URI of its folder: a folder named with "ü", "#" or "[" is
+      // then read from where it is.
+      bases.push_back(types::fileUriOfPath(own));
       // By its real path, as the files are compared: a host may link the
       // bundle beside its executable.
       if (std::string real = realLocalFolder(own); !real.empty()) allowed.push_back(std::move(real));

@@ -12,8 +12,8 @@ namespace qor::settings {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= '~'; });
+bool isBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
 // A scheme, then ":": a letter followed by letters, digits, "+", "-" or ".".
@@ -30,8 +30,11 @@ bool hasScheme(std::string_view text) {
 }  // namespace
 
 std::string basePathAsUri(std::string given) {
-  if (isAscii(given)) return given;
+  if (isBlank(given)) return given;
   if (hasScheme(given)) return types::percentEncodeBeyondAscii(given);
+  // A folder path is a path, whatever its characters: "#" or "?" would
+  // start a fragment or a query, "[", "{" or "^" make no URI at all.
+  if (types::holdsOnlyUriPathCharacters(given)) return given;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(given), error);
   // Without a working directory to place it in, a relative path stays a

@@ -57,4 +57,11 @@ std::string fileUriOfPath(std::string_view path) {
   return out;
 }
 
+bool holdsOnlyUriPathCharacters(std::string_view path) {
+  for (const char c : path) {
+    if (!keptInPath(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 }  // namespace qor::types

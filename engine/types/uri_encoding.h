@@ -18,4 +18,9 @@ std::string percentEncodeBeyondAscii(std::string_view text);
 // percent-encoded, so that the path decodes back to `path` exactly.
 std::string fileUriOfPath(std::string_view path);
 
+// Whether every byte of `path` stands for itself in the path of a URI, so
+// that fileUriOfPath encodes none of them ("/srv/assets" does, "/srv/a#b"
+// and "/srv/a b" do not).
+bool holdsOnlyUriPathCharacters(std::string_view path);
+
 }  // namespace qor::types

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { mod } = require('./support.js');
-const { addGraphic, pageOfSize } = require('./blocks_support.js');
+const { pageWithPictureAndText } = require('./blocks_support.js');
 const { assertPixel, decodePng, encodePng } = require('./image_files.js');
 const { settle } = require('./media_engine.js');
 
@@ -40,15 +40,7 @@ test('a base path beyond ASCII is kept percent-encoded: a page with text exports
       const engine = make(folder);
       t.after(() => engine.dispose());
       assert.equal(engine.getSettingString('basePath'), kept, name);
-      const { page } = pageOfSize(engine, [40, 20]);
-      const fill = engine.createFill('image');
-      engine.setString(fill, 'fill/image/imageFileURI', 'rot.png');
-      addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);
-      const text = engine.create('text');
-      engine.appendChild(page, text);
-      engine.setPositionX(text, 20);
-      engine.setWidth(text, 20);
-      engine.replaceText(text, 'Grüße');
+      const { page, fill } = pageWithPictureAndText(engine, 'rot.png', 40);
       const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
       assertPixel(image.at(10, 10), [255, 0, 0, 255], 2, `${name}: the picture below the base path`);
       assert.deepEqual(engine.getState(fill), { type: 'Ready' }, name);

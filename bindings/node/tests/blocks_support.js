@@ -65,6 +65,22 @@ function pageWithGraphic(engine, pageSize, shape, frame, fill) {
   return { scene, page, graphic };
 }
 
+// A page `width` wide and 20 high in a new scene: at its left a 20 x 20
+// picture of the image file `uri`, to its right the text "Grüße" in the
+// default font.
+function pageWithPictureAndText(engine, uri, width) {
+  const { page } = pageOfSize(engine, [width, 20]);
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.setPositionX(text, 20);
+  engine.setWidth(text, width - 20);
+  engine.replaceText(text, 'Grüße');
+  return { page, fill, text };
+}
+
 // Turns on the block's drop shadow in `rgba`, moved by `offset` ([x, y])
 // and not blurred.
 function setSharpDropShadow(engine, block, rgba, [x, y]) {
@@ -113,6 +129,7 @@ function groupedChain(engine, levels) {
 }
 
 module.exports = {
-  sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, setSharpDropShadow, throwsEngineError, groupedChain,
+  sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, pageWithPictureAndText, setSharpDropShadow,
+  throwsEngineError, groupedChain,
   EFFECTS, BLURS, ANIMATIONS,
 };

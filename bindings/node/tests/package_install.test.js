@@ -11,8 +11,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFile, execFileSync, spawnSync } = require('node:child_process');
 const { toolEnvironment: sharedToolEnvironment } = require('./tool_environment.js');
+const { assertPixel, decodePng, encodePng } = require('./image_files.js');
 const { SOURCES } = require('../../../scripts/npm_sources.js');
 
 const root = path.resolve(__dirname, '..', '..', '..');
@@ -41,11 +42,50 @@ function runInProject(project, script, extra = {}) {
   return spawnSync(process.execPath, ['-e', script], { cwd: project, env, encoding: 'utf8', timeout: 120000 });
 }
 
-function freshProject(t, name) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `vantor-${name}-`));
-  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+// A project folder of its own; `below` places it in folders below the
+// fresh one (a home folder, say).
+function freshProject(t, name, below = '') {
+  const fresh = fs.mkdtempSync(path.join(os.tmpdir(), `vantor-${name}-`));
+  t.after(() => fs.rmSync(fresh, { recursive: true, force: true }));
+  const folder = path.join(fresh, below);
+  fs.mkdirSync(folder, { recursive: true });
   fs.writeFileSync(path.join(folder, 'package.json'), JSON.stringify({ name, version: '1.0.0', private: true }));
   return folder;
+}
+
+// What a project in `folder` does with the module `module`: its folder
+// (a plain path) as base path, a page with a line of text in the default
+// font beside a picture named relative to the base path, as a PNG on
+// standard output (base64). Resolves to the run's status, output and
+// errors.
+function exportTextAndPicture(project, folder, module) {
+  const script = `
+    const { createEngine, pump } = require('vantor');
+    const { pageWithPictureAndText } = require(${JSON.stringify(path.join(__dirname, 'blocks_support.js'))});
+    (async () => {
+      const engine = createEngine(process.argv[1], 'cpu');
+      const { page } = pageWithPictureAndText(engine, 'picture.png', 80);
+      const png = await pump(engine, engine.exportToBuffer(page, 'image/png', {}));
+      engine.dispose();
+      process.stdout.write(Buffer.from(png).toString('base64'));
+    })().catch((error) => { console.error(error); process.exit(1); });`;
+  const env = { ...process.env, VANTOR_MODULE: module, HOME: path.dirname(project) };
+  delete env.NODE_TEST_CONTEXT;
+  return new Promise((resolve) => {
+    execFile(process.execPath, ['-e', script, folder], { cwd: project, env, encoding: 'utf8', timeout: 120000 },
+      (error, stdout, stderr) => resolve({ status: error ? error.code ?? 1 : 0, stdout, stderr }));
+  });
+}
+
+// The page exportTextAndPicture makes: the red picture at the left, dark
+// text on the rest, which is transparent.
+function assertTextAndPicture(run, label) {
+  assert.equal(run.status, 0, `${label}: ${run.stderr}`);
+  const image = decodePng(Buffer.from(run.stdout, 'base64'));
+  assertPixel(image.at(10, 10), [255, 0, 0, 255], 2, `${label}: the picture below the base path`);
+  let ink = 0;
+  for (let y = 0; y < 20; y += 1) for (let x = 20; x < 80; x += 1) ink += image.at(x, y)[3] > 128 ? 1 : 0;
+  assert.ok(ink > 20, `${label}: the text has ${ink} pixels of ink`);
 }
 
 const packFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pack-'));
@@ -72,7 +112,8 @@ test('the tarball holds the sources, the install step and the docs, and nothing 
 });
 
 test('a project that installs the tarball builds the module on `npm rebuild` and loads it by the package name', async (t) => {
-  const project = freshProject(t, 'app');
+  // In the home folder of a user whose name goes beyond ASCII.
+  const project = freshProject(t, 'app', path.join('jürgen', 'app'));
   const installed = npm(['install', '--ignore-scripts', tarball], project);
   assert.equal(installed.status, 0, installed.stderr);
   const built = path.join(project, 'node_modules', 'vantor', 'build', kind, 'vantor.node');
@@ -113,6 +154,38 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     const png = Buffer.from(run.stdout, 'base64');
     assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [40, 30]);
+  });
+
+  await t.test('the module exports text and a relative picture in folders of any name', async () => {
+    // The project's folder as it is, and folders beside the home folder,
+    // each named with one character a URI does not hold as itself, to
+    // which the module and its bundle are linked; each is the base path of
+    // its run and holds the picture.
+    const home = path.dirname(project);
+    const beside = path.dirname(home);
+    const bundle = path.join(path.dirname(built), 'bundle');
+    const picture = encodePng(4, 4, () => [255, 0, 0, 255]);
+    const folders = [project];
+    for (const character of ['[', '{', '|', '"', '`', '^', '<', '\\', '\t', 'ü', '#', '?']) {
+      const folder = path.join(beside, `app${character}1`);
+      fs.mkdirSync(folder);
+      fs.linkSync(built, path.join(folder, 'vantor.node'));
+      fs.symlinkSync(bundle, path.join(folder, 'bundle'));
+      folders.push(folder);
+    }
+    const runs = await Promise.all(folders.map((folder) => {
+      fs.writeFileSync(path.join(folder, 'picture.png'), picture);
+      return exportTextAndPicture(project, folder, folder === project ? built : path.join(folder, 'vantor.node'));
+    }));
+    const failed = runs.flatMap((run, i) => {
+      try {
+        assertTextAndPicture(run, JSON.stringify(folders[i]));
+        return [];
+      } catch (error) {
+        return [error.message.split('\n')[0]];
+      }
+    });
+    assert.deepEqual(failed, []);
   });
 
   await t.test('the project\'s own npm install and npm rebuild leave the build\'s sources alone', () => {

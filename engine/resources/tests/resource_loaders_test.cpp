@@ -15,6 +15,7 @@
 #include "engine/resources/local_files.h"
 #include "engine/resources/tests/resource_test_support.h"
 #include "engine/resources/tests/test_http_server.h"
+#include "engine/settings/base_path.h"
 
 namespace qor::resource {
 namespace {
@@ -129,6 +130,37 @@ TEST_F(LocalFilesTest, AnEngineBundleReachedThroughALinkIsReadable) {
   EXPECT_EQ(load("bundle://velmar.dravik/../../outside/secret.txt").state, ResourceState::Failed);
   EXPECT_EQ(load("file://" + (root / "installed" / "velmar.dravik" / "fonts" / "a.otf").string()).state,
             ResourceState::Failed);
+}
+
+// The engine's bundle and the host's base path in folders whose names a
+// URI does not hold as they are: bundle files and files below the base
+// path load from there all the same.
+TEST_F(LocalFilesTest, FoldersOfAnyNameHoldTheBundleAndTheBasePath) {
+  std::string bundle;
+  class MovedBundlePlatform : public platform::PlatformService {
+   public:
+    explicit MovedBundlePlatform(const std::string& at) : folder(at) {}
+    std::string getBundleDirectory() const override { return folder; }
+    const std::string& folder;
+  };
+  env.services.add<platform::IPlatformService>(std::make_unique<MovedBundlePlatform>(bundle));
+  for (const char* name : {"a[1]", "a{1}", "a|1", "a\"1", "a`1", "a^1", "a<1>", "a\\1", "a\t1", "j\xC3\xBCrgen",
+                           "a#1", "a?1", "a%41", "a b", "a;1", "a&1"}) {
+    const fs::path folder = root / name;
+    fs::create_directories(folder / "bundle" / "velmar.dravik" / "fonts");
+    writeFile(folder / "bundle" / "velmar.dravik" / "fonts" / "a.otf", std::string("font of ") + name);
+    writeFile(folder / "photo.png", std::string("photo of ") + name);
+    bundle = (folder / "bundle").string();
+    env.registry->clearFinishedResources();
+    env.settings().basePath.clear();
+    EXPECT_EQ(textOf(load("bundle://velmar.dravik/fonts/a.otf")), std::string("font of ") + name) << name;
+    // A plain folder path as base path, kept as the engine keeps it: the
+    // bundle file it lacks comes from the engine's bundle.
+    env.registry->clearFinishedResources();
+    env.settings().basePath = settings::basePathAsUri(folder.string());
+    EXPECT_EQ(textOf(load("photo.png")), std::string("photo of ") + name) << env.settings().basePath;
+    EXPECT_EQ(textOf(load("bundle://velmar.dravik/fonts/a.otf")), std::string("font of ") + name) << name;
+  }
 }
 
 TEST_F(LocalFilesTest, ADocumentUriCannotReadOutsideTheAllowedFolders) {
