@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/gfx/cairo_canvas.h"
+#include "engine/gfx/cairo_document_finish.h"
 #include "engine/gfx/cairo_document_resources.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/pdf_document_colors.h"
@@ -169,7 +170,7 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   // A PDF without pages is still a document; an SVG is one page.
   if (!d.surface && d.kind == Kind::PDF) return writePdfWithoutPages(d.title, d.creator);
   if (!d.surface) return std::unexpected("The document has no pages.");
-  cairo_surface_finish(d.surface);
+  finishCairoDocument(d.surface);
   const cairo_status_t status = cairo_surface_status(d.surface);
   if (d.oom) return std::unexpected("Out of memory while writing the document.");
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));

@@ -3,6 +3,9 @@
 // into a PDF as outlines, named, instead of ending the process in Cairo's
 // own font subsetting.
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include <harfbuzz/hb-subset.h>
+
+#include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/embeddable_font.h"
 #include "engine/gfx/glyph_run.h"
@@ -194,6 +200,41 @@ TEST(EmbeddableFont, TextOfAVariableFontAwayFromItsDefaultGoesAsOutlines) {
   EXPECT_EQ(countOf(written.pdf, "/ToUnicode"), 1u);
   EXPECT_TRUE(written.unembedded.empty());
   EXPECT_EQ(countOf(pdfShowing(bytes, "bytes://inter", {{{weight, 900.0f}}}).pdf, "/FontFile"), 0u);
+}
+
+// The glyphs of `text` in face 0 of the font file at `path`, as a font file
+// of their own that HarfBuzz's subsetter writes (a CID-keyed CFF font stays
+// one).
+FontBytes fontOfText(const char* path, std::u32string_view text) {
+  hb_blob_t* blob = hb_blob_create_from_file(path);
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  for (const char32_t c : text) hb_set_add(hb_subset_input_unicode_set(input), c);
+  hb_face_t* subset = hb_subset_or_fail(face, input);
+  hb_subset_input_destroy(input);
+  hb_face_destroy(face);
+  hb_blob_t* written = hb_face_reference_blob(subset);
+  hb_face_destroy(subset);
+  unsigned length = 0;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(written, &length));
+  FontBytes out(data, data + length);
+  hb_blob_destroy(written);
+  return out;
+}
+
+// A CID-keyed CFF font (the CJK fallback font is one), whose font dicts
+// Cairo reads while the document is finished: the PDF embeds it, and
+// writing it leaves nothing a leak check reports.
+TEST(EmbeddableFont, APdfOfACidKeyedFontLeavesNoLeakBehind) {
+  const FontBytes cjk = fontOfText("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", U"Hello World\u661F");
+  ASSERT_GT(cjk.size(), 12u);
+  const Written written = pdfShowing(cjk, "bytes://noto-sans-cjk");
+  EXPECT_EQ(countOf(written.pdf, "/CIDFontType0C"), 1u);
+  EXPECT_TRUE(written.unembedded.empty());
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 }  // namespace
