@@ -26,7 +26,11 @@ bool bind(const platform::DynamicLibrary& library, const char* name, Function& f
 }
 
 Loaded load() {
-  static const platform::DynamicLibrary library(dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL));
+  // RTLD_NODELETE: the library stays mapped when the handle closes at exit,
+  // so that what ALSA keeps for the process (its parsed configuration,
+  // reached from its own globals) is still reachable from them, and its
+  // frames keep their names, when a leak check runs at exit.
+  static const platform::DynamicLibrary library(dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
   if (!library.isLoaded()) {
     const char* why = dlerror();
     return {nullptr, why != nullptr ? std::string(why) : std::string(kLibraryName) + " cannot be loaded"};

@@ -1,13 +1,19 @@
 // A C++ host of the engine, built against the installed CMake package
 // (README.md, "Use it from C++"):
-//   vantor_host <scene file> <out.png>
-// It creates an engine with the Device audio context, loads the scene from
-// the file, adds a caption to its first page and exports the page as a PNG,
-// then gives the page a second of a 440 Hz tone and plays it through the
-// system's default sound output for half a second. It ends with status 1, naming the error, when a step fails.
+//   vantor_host <scene file> <out.png> [<out.pdf>]
+// It creates an engine with the Device audio context whose base path is the
+// scene file's folder, loads the scene from the file, adds a caption (Latin
+// and Han text: the default font and the bundle's fallback font) and the
+// picture logo.png from beside the scene to its first page, and exports the
+// page as a PNG (and as a PDF when one is named). Then it gives the page a
+// second of a 440 Hz tone and plays it through the system's default sound
+// output for half a second; a system whose sound output does not start is
+// said so and plays nothing. It ends with status 1, naming the error, when
+// a step fails.
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -64,12 +70,48 @@ std::string toneBuffer(qor::QOR& engine) {
   return uri;
 }
 
-void run(const char* sceneFile, const char* pngFile) {
+// Exports `block` in the format `mimeType` to the file `path`.
+void exportToFile(qor::QOR& engine, qor::Block block, const std::string& mimeType, const char* path) {
+  std::optional<qor::QORResult<qor::types::Data>> exported;
+  engine.exportToBuffer(block, mimeType, [&](qor::QORResult<qor::types::Data> data) { exported = std::move(data); },
+                        qor::ExportOptions{});
+  const auto data = valueOf(await(engine, exported), "exportToBuffer");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.bytes.get()), data.size);
+  std::cout << "vantor_host: wrote " << path << " (" << data.size << " bytes)" << std::endl;
+}
+
+// Plays the page's sound through the default output for half a second; a
+// system whose output does not start plays nothing.
+void play(qor::QOR& engine, qor::Block page) {
+  const auto sound = valueOf(engine.create("audio"), "create");
+  valueOf(engine.setString(sound, "audio/fileURI", toneBuffer(engine)), "setString");
+  valueOf(engine.appendChild(page, sound), "appendChild");
+  if (auto started = engine.startAudioOutputDevice(); !started.hasValue()) {
+    std::cout << "vantor_host: no sound output: " << started.error().getMessageText() << std::endl;
+    return;
+  }
+  valueOf(engine.setPlaying(page, true), "setPlaying");
+  for (const auto start = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500);) {
+    engine.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const double played = valueOf(engine.getPlaybackTime(page), "getPlaybackTime");
+  engine.setAppIsPaused(true);
+  if (played < 0.1) throw std::runtime_error("the page did not play (at " + std::to_string(played) + " s)");
+  std::cout << "vantor_host: played the page's sound to " << played << " s" << std::endl;
+}
+
+void run(const char* sceneFile, const char* pngFile, const char* pdfFile) {
+  // The scene's relative URIs name files beside it: its folder, a plain
+  // path of any name, is the base path.
+  qor::settings::QORSettings settings;
+  settings.basePath = std::filesystem::absolute(sceneFile).parent_path().string();
   // The offscreen context that draws on the processor (the Node.js module's
   // 'cpu'), which takes the size of its surface.
   auto engine = valueOf(qor::QOR::createEngine(qor::compute::ContextType::OffscreenCPU,
                                                std::tuple<std::uint32_t, std::uint32_t>(1, 1),
-                                               qor::audio::AudioContextType::Device, qor::settings::QORSettings{}),
+                                               qor::audio::AudioContextType::Device, settings),
                         "createEngine");
 
   std::optional<qor::QORResult<unsigned int>> loaded;
@@ -78,44 +120,38 @@ void run(const char* sceneFile, const char* pngFile) {
   const auto pages = valueOf(engine->findByType("page"), "findByType");
   if (pages.empty()) throw std::runtime_error("the scene has no page");
   const auto page = pages.front();
-  // A caption in the default font, which the engine reads from its bundle.
+  // A caption in the default font, which the engine reads from its bundle,
+  // and in the bundle's fallback font for the Han characters.
   const auto caption = valueOf(engine->create("text"), "create");
-  valueOf(engine->setString(caption, "text/text", "A star"), "setString");
+  valueOf(engine->setString(caption, "text/text", "A star \u661F"), "setString");
   valueOf(engine->setWidth(caption, 400), "setWidth");
   valueOf(engine->appendChild(page, caption), "appendChild");
+  // A picture named relative to the base path.
+  const auto fill = valueOf(engine->createFill("image"), "createFill");
+  valueOf(engine->setString(fill, "fill/image/imageFileURI", "logo.png"), "setString");
+  const auto logo = valueOf(engine->create("graphic"), "create");
+  valueOf(engine->setShape(logo, valueOf(engine->createShape("rect"), "createShape")), "setShape");
+  valueOf(engine->setFill(logo, fill), "setFill");
+  valueOf(engine->setPositionX(logo, 560), "setPositionX");
+  valueOf(engine->setPositionY(logo, 280), "setPositionY");
+  valueOf(engine->setWidth(logo, 64), "setWidth");
+  valueOf(engine->setHeight(logo, 64), "setHeight");
+  valueOf(engine->appendChild(page, logo), "appendChild");
 
-  std::optional<qor::QORResult<qor::types::Data>> exported;
-  engine->exportToBuffer(page, "image/png", [&](qor::QORResult<qor::types::Data> png) { exported = std::move(png); },
-                         qor::ExportOptions{});
-  const auto png = valueOf(await(*engine, exported), "exportToBuffer");
-  std::ofstream(pngFile, std::ios::binary).write(reinterpret_cast<const char*>(png.bytes.get()), png.size);
-  std::cout << "vantor_host: wrote " << pngFile << " (" << png.size << " bytes)\n";
-
-  const auto sound = valueOf(engine->create("audio"), "create");
-  valueOf(engine->setString(sound, "audio/fileURI", toneBuffer(*engine)), "setString");
-  valueOf(engine->appendChild(page, sound), "appendChild");
-  valueOf(engine->startAudioOutputDevice(), "startAudioOutputDevice");
-  valueOf(engine->setPlaying(page, true), "setPlaying");
-  for (const auto start = std::chrono::steady_clock::now();
-       std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500);) {
-    engine->update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const double played = valueOf(engine->getPlaybackTime(page), "getPlaybackTime");
-  engine->setAppIsPaused(true);
-  if (played < 0.1) throw std::runtime_error("the page did not play (at " + std::to_string(played) + " s)");
-  std::cout << "vantor_host: played the page's sound to " << played << " s\n";
+  exportToFile(*engine, page, "image/png", pngFile);
+  if (pdfFile != nullptr) exportToFile(*engine, page, "application/pdf", pdfFile);
+  play(*engine, page);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: vantor_host <scene file> <out.png>\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: vantor_host <scene file> <out.png> [<out.pdf>]\n";
     return 2;
   }
   try {
-    run(argv[1], argv[2]);
+    run(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
   } catch (const std::exception& error) {
     std::cerr << "vantor_host: " << error.what() << "\n";
     return 1;
