@@ -8,6 +8,10 @@
 // (rotate().resize(400, 400, { fit: 'cover' }).jpeg({ quality: 80 })). Rows:
 //   one-core    one request at a time, each contestant in turn: medians and
 //               ratio (ours / sharp); sharp with one thread of its own
+//   busy-loop   as one-core, while a loop of setImmediate calls update()
+//               back to back for as long as a request is in flight (for
+//               sharp's requests too), as a host whose frame loop never
+//               waits drives the engine
 //   concurrent  4 requests in flight at a time, --rounds rounds of
 //               --seconds each, the contestants in turn: requests a second
 //               (medians, and the median of the rounds' ratios), and how late
@@ -16,11 +20,13 @@
 //               cores
 //   hold        how long setBufferData holds the JavaScript thread for an
 //               upload of 32 MB and of 131 MB, each into a new buffer
-//               (medians of --runs), against a copy of the same bytes made
-//               in JavaScript (Buffer.from)
+//               (medians of --runs, and the first run: the process's first
+//               upload of that size, into fresh memory), against a copy of
+//               the same bytes made in JavaScript (Buffer.from)
 // sharp is not a dependency; install it outside the checkout and point at it:
 //   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save sharp)
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows one-core
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows busy-loop
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/photo_thumbnail.js --rows hold
 // [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
@@ -37,7 +43,7 @@ function option(name, fallback) {
 const runs = Number(option('--runs', '9'));
 const rounds = Number(option('--rounds', '5'));
 const seconds = Number(option('--seconds', '4'));
-const rowsWanted = option('--rows', 'one-core,concurrent,hold').split(',');
+const rowsWanted = option('--rows', 'one-core,busy-loop,concurrent,hold').split(',');
 const saveDir = option('--save', '');
 const PHOTOS = {
   'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
@@ -142,7 +148,7 @@ function engineThumbnails(folder) {
       engine.destroyBuffer(uri);
     }
   };
-  return { thumbnail, dispose: () => engine.dispose() };
+  return { thumbnail, engine, dispose: () => engine.dispose() };
 }
 
 function sharpThumbnails(sharp) {
@@ -151,7 +157,7 @@ function sharpThumbnails(sharp) {
   };
 }
 
-async function oneCore(name, photo, ours, theirs, sharp) {
+async function oneCore(name, photo, ours, theirs, sharp, row = 'one-core') {
   sharp.concurrency(1);
   const contestants = [['ours', ours], ['sharp', theirs]];
   const times = contestants.map(() => []);
@@ -168,7 +174,33 @@ async function oneCore(name, photo, ours, theirs, sharp) {
     }
   }
   const [a, b] = times.map(median);
-  console.log(`${'one-core'.padEnd(11)} ${name.padEnd(10)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+  console.log(`${row.padEnd(11)} ${name.padEnd(10)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+}
+
+// A contestant whose requests run while update() is called back to back on
+// setImmediate, the engine's decoding thread (ten nice steps below this
+// one) left a tenth of the core.
+function underBusyLoop(engine, contestant) {
+  return {
+    thumbnail: async (bytes) => {
+      let spinning = true;
+      const spin = () => {
+        if (!spinning) return;
+        engine.update();
+        setImmediate(spin);
+      };
+      setImmediate(spin);
+      try {
+        return await contestant.thumbnail(bytes);
+      } finally {
+        spinning = false;
+      }
+    },
+  };
+}
+
+function busyLoop(name, photo, ours, theirs, sharp) {
+  return oneCore(name, photo, underBusyLoop(ours.engine, ours), underBusyLoop(ours.engine, theirs), sharp, 'busy-loop');
 }
 
 // IN_FLIGHT requests at a time for `seconds`; the lateness of a 10-ms
@@ -243,7 +275,8 @@ function hold(folder) {
       }
       const [a, b] = [median(ours), median(copies)];
       console.log(`${'hold'.padEnd(11)} ${`${megabytes} MB`.padEnd(10)} setBufferData ${a.toFixed(1)} ms  |  ` +
-        `Buffer.from ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+        `Buffer.from ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x  (the first of each: ${ours[0].toFixed(1)} ms, ` +
+        `${copies[0].toFixed(1)} ms)`);
     }
   } finally {
     engine.dispose();
@@ -266,6 +299,7 @@ async function main() {
         ? withOrientation(await pixels.jpeg({ quality: 90 }).toBuffer(), 6)
         : await pixels.png().toBuffer();
       if (rowsWanted.includes('one-core')) await oneCore(name, photo, ours, theirs, sharp);
+      if (rowsWanted.includes('busy-loop')) await busyLoop(name, photo, ours, theirs, sharp);
       if (rowsWanted.includes('concurrent')) await concurrent(name, photo, ours, theirs, sharp);
       console.log(`(${name}: a ${width} x ${height} ${format.toUpperCase()} of ${(photo.length / 1024).toFixed(0)} KB` +
         `${format === 'jpeg' ? ', orientation 6' : ''})`);
