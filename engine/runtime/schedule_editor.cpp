@@ -56,6 +56,7 @@
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/camera_requests.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/inputs/input_state.h"
 #include "engine/model/layout/layout_components.h"
@@ -276,7 +277,12 @@ void addCommandInputAndEditorEntries(ScheduleContext& context) {
   pageSnapping->condition = [scene = &scene] { return conditions::outsideImplicitUpdate(*scene); };
   context.addSystem(std::move(pageSnapping));
 
+  // An animation moves with the clock, so it runs in every update while
+  // one is in flight (and in none without one): its own writes wake it only
+  // when another system answers them, and a camera already at its target
+  // makes no such change.
   auto cameraAnimation = std::make_unique<editor::CameraAnimationSystem>();
+  cameraAnimation->addUpdateDependency<EngineUpdateTag>(main);
   cameraAnimation->addUpdateDependency<designblocks::Camera>(scene);
   cameraAnimation->addUpdateDependency<editor::CameraAnimationRequest>(scene);
   cameraAnimation->addUpdateDependency<inputs::InputState>(main);
@@ -284,7 +290,9 @@ void addCommandInputAndEditorEntries(ScheduleContext& context) {
   cameraAnimation->addUpdateDependency<editor::ClampCameraZoom>(scene);
   cameraAnimation->addUpdateDependency<editor::ClampCameraPosition>(scene);
   cameraAnimation->addUpdateDependency<layout::Position>(scene);
-  cameraAnimation->condition = [scene = &scene] { return conditions::outsideImplicitUpdate(*scene); };
+  cameraAnimation->condition = [scene = &scene] {
+    return registryHas<editor::CameraAnimationRequest>(*scene) && conditions::outsideImplicitUpdate(*scene);
+  };
   context.addSystem(std::move(cameraAnimation));
 
   auto archival = std::make_unique<scene::archival::ArchivalSystem>();

@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { cpuEngine, nextTurn, waitFor } = require('./support.js');
+const { cpuEngine, nextTurn, track, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
 function graphicOn(engine, page, width, height) {
@@ -99,6 +99,30 @@ test('an animated zoom resolves once updates have spanned its duration', async (
   engine.update();
   await next;
   assert.throws(() => engine.zoomToBlockWithAnimation(999999), /Block 999999 is unknown/);
+});
+
+// A first animation that has reached its target leaves the camera where a
+// second one on the same block heads: the second still runs from there and
+// settles, however many updates came between the two.
+test('an animated zoom asked after a first one has ended settles', async (t) => {
+  for (const [firstDuration, updatesBetween] of [[0, 0], [0, 1], [0, 2], [0, 3], [0.5, 1]]) {
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine, 0);
+    const graphic = graphicOn(engine, page, 200, 100);
+    engine.update();
+    const first = track(engine.zoomToBlockWithAnimation(graphic, 0, 0, 0, 0, firstDuration, 'Linear'));
+    for (let i = 0; i < updatesBetween; i++) engine.update();
+    const zoom = engine.getZoomLevel(scene);
+    const second = track(engine.zoomToBlockWithAnimation(graphic, 0, 0, 0, 0, 0.03, 'Linear'));
+    await waitFor(() => {
+      engine.update();
+      return second.settled;
+    });
+    const which = `a first of ${firstDuration} s, ${updatesBetween} updates between`;
+    assert.equal(first.settled, true, which);
+    assert.deepEqual(second, { settled: true, value: undefined, error: undefined }, which);
+    if (firstDuration === 0 && updatesBetween > 0) assert.equal(engine.getZoomLevel(scene), zoom, which);
+  }
 });
 
 test('a pending zoom rejects when the engine is disposed', async () => {

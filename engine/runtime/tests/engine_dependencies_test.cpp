@@ -141,8 +141,7 @@ TEST(EngineDependenciesTest, AWatchedChangeWakesExactlyItsWatchers) {
        {"qor::editor::HistorySnapshotRequestAfterInputStateChangeSystem", "qor::editor::HandleHoverAndClickSystem",
         "qor::editor::CropEditSystem", "qor::editor::ExitCropModeSystem", "qor::editor::VectorEditDragSystem",
         "qor::editor::ExitVectorModeSystem", "qor::editor::CameraPageSnappingSystem",
-        "qor::editor::CameraAnimationSystem", "qor::editor::HandleDragSystem",
-        "qor::editor::DragSelectionInitAndSyncSystem"}},
+        "qor::editor::HandleDragSystem", "qor::editor::DragSelectionInitAndSyncSystem"}},
       {"selection of a block",
        [](WarmEngine& w) {
          w.harness.scene().registry.emplace<selection::SelectedTag>(w.harness.scene().registry.create());

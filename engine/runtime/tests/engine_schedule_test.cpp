@@ -34,6 +34,7 @@
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
+#include "engine/model/editor/camera_requests.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/legacy_flip_components.h"
@@ -294,7 +295,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"qor::editor::PlaybackProgressionSystem", 1},
       {"qor::editor::AutoTransformModeSystem", 1},
       {"qor::editor::CameraPageSnappingSystem", 9},
-      {"qor::editor::CameraAnimationSystem", 7},
+      {"qor::editor::CameraAnimationSystem", 8},
       {"Camera Clamping Group", 9},
       {"DesignBlocks System Group", props + 35},
       {"qor::scene::ScenePropertiesChangedSystem", 1},
@@ -368,12 +369,12 @@ TEST(EngineScheduleTest, FirstPassRunsEveryObjectWhoseConditionHolds) {
   testing::RunRecorder recorder(harness.systems());
   harness.engine().update();
   // Conditions that do not hold in a fresh engine: no mouse input, no
-  // rubber-band selection, nothing playing, no thumbnail work, no render
-  // request, no selection.
+  // rubber-band selection, nothing playing, no camera animation, no
+  // thumbnail work, no render request, no selection.
   std::vector<std::string> expected;
   const std::set<std::string> skipped{"qor::inputs::InputSystem", "qor::editor::DragSelectionSystem",
                                       "Multi-Selection After History Steps System",
-                                      "qor::editor::PlaybackProgressionSystem",
+                                      "qor::editor::PlaybackProgressionSystem", "qor::editor::CameraAnimationSystem",
                                       "qor::media::ThumbnailGeneratorSystem", "Render System Group"};
   bool inRenderGroup = false;
   for (const std::string& line : kSchedule) {
@@ -441,6 +442,13 @@ TEST(EngineScheduleTest, ConditionsDecideWhichDueObjectsRun) {
       {"a mouse event waits in the main registry",
        [](EngineHarness& h) { h.main().registry.emplace<inputs::MouseMoveEvent>(h.main().registry.create()); },
        {"qor::inputs::InputSystem"},
+       {}},
+      {"no camera animation", [](EngineHarness&) {}, {}, {"qor::editor::CameraAnimationSystem"}},
+      {"a camera animation in flight",
+       [](EngineHarness& h) {
+         h.scene().registry.emplace<editor::CameraAnimationRequest>(h.scene().registry.create());
+       },
+       {"qor::editor::CameraAnimationSystem"},
        {}},
       {"no render request", [](EngineHarness&) {}, {"DesignBlocks System Group"}, {"Render System Group"}},
       {"a blit request",
