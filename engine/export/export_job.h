@@ -21,6 +21,9 @@ struct ExportJob : ExportOptions {
   std::optional<types::Color> maskColor;
   // Not null while the pages of one PDF export are drawn.
   std::shared_ptr<gfx::DocumentWriter> pdfDocument;
+  // Draws a hierarchy holding blocks in an error state as it stands (a
+  // thumbnail), where a file export is refused.
+  bool drawBlocksInError = false;
 };
 
 }  // namespace qor::exports

@@ -54,6 +54,13 @@ std::int32_t sideLimit(core::ServiceRegistry& services, types::MimeType mimeType
   return rasterSideLimit(services);
 }
 
+// The failure of a block of the hierarchy that refuses the export, unless
+// the job draws such blocks as they stand.
+std::optional<Error> refusedFailure(core::ServiceRegistry& services, ecs::Entity block, const ExportJob& job) {
+  if (job.drawBlocksInError) return std::nullopt;
+  return hierarchyFailure(services, block);
+}
+
 // The pass once the scene is brought up to date (`fresh`) and its loads
 // started, with the marks of the export in place.
 PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
@@ -63,7 +70,7 @@ PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ec
   if (designblocks::DesignBlockStateService::isBlockPending(entities, block) || isHierarchyLoading(entities, block)) {
     return Pending{};
   }
-  if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
+  if (auto failure = refusedFailure(services, block, job)) return Result<ExportedFile>(std::move(*failure));
   std::optional<UnderlayerScope> underlayer;
   // Laid out again with the underlayer, the page is measured in that pass.
   std::optional<entities::UpToDate> relaidOut;
@@ -81,7 +88,7 @@ PassOutcome exportLaidOut(core::ServiceRegistry& services, ecs::Entity block, ec
   render::loadImageFills(services, block, area.value().worldToOutput,
                          rasterFile ? render::FillPictures::DecodeForOutput : render::FillPictures::FullDecode);
   if (isHierarchyLoading(entities, block)) return Pending{};
-  if (auto failure = hierarchyFailure(services, block)) return Result<ExportedFile>(std::move(*failure));
+  if (auto failure = refusedFailure(services, block, job)) return Result<ExportedFile>(std::move(*failure));
   if (mimeType == types::MimeType::ImageSvg) return exportSvg(services, block, area.value());
   if (mimeType == types::MimeType::Pdf) return exportPdfPage(services, block, scene, job, area.value());
   return exportRaster(services, block, mimeType, job, area.value());

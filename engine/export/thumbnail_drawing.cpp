@@ -57,6 +57,7 @@ ThumbnailDraw drawThumbnailAt(core::ServiceRegistry& services, const ThumbnailPl
                               double time, std::int32_t width, std::int32_t height) {
   ExportJob job;
   job.useTargetSize = true;
+  job.drawBlocksInError = true;
   job.targetWidth = float(std::min(width, kThumbnailRenderLimit));
   job.targetHeight = float(std::min(height, kThumbnailRenderLimit));
   const std::uint32_t mode = renderMode(services);

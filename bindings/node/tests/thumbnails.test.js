@@ -321,6 +321,43 @@ test('a page atlas shows the page at evenly spaced times', async (t) => {
   }
 });
 
+// A thumbnail shows the page as it stands: a block in an error state (a
+// picture whose file is missing, a sound block without a file) is drawn as
+// it is, where an export of the page is refused.
+test('thumbnails of a page holding a failed block draw the page as it stands', async (t) => {
+  const failedBlocks = {
+    'an image whose file is missing': (engine, page) => {
+      const fill = engine.createFill('image');
+      engine.setString(fill, 'fill/image/imageFileURI', fileURI(path.join(dir, 'no-such-picture.png')));
+      return addGraphic(engine, page, 'rect', [100, 0, 100, 100], fill);
+    },
+    'an audio block without a file': (engine, page) => {
+      const audio = engine.create('audio');
+      engine.appendChild(page, audio);
+      return audio;
+    },
+  };
+  for (const [what, add] of Object.entries(failedBlocks)) {
+    const engine = cpuEngine(t);
+    const page = timedPage(engine, [200, 100], 2);
+    addGraphic(engine, page, 'rect', [0, 0, 100, 100], colorFill(engine, [1, 0, 0, 1]));
+    const failed = add(engine, page);
+    await assert.rejects(settle(engine, engine.exportToBuffer(page, 'image/png')),
+      { message: /^The export was cancelled due to block \d+ having an error/ }, what);
+    assert.equal(engine.getState(failed).type, 'Error', what);
+
+    const { calls, callback } = collector();
+    engine.generateVideoThumbnailSequence(page, 20, 0, 2, 2, callback);
+    await pumpUntil(engine, () => calls.length >= 2 || calls.some((c) => c.error), 10000);
+    assert.deepEqual(calls.map((c) => c.error ?? [c.frameIndex, c.width, c.height]), [[0, 40, 20], [1, 40, 20]], what);
+    // The red square on the left half: no green there, white beside it.
+    const greenAt = (c, x) => c.data[(10 * 40 + x) * 4 + 1];
+    assert.ok(calls.every((c) => greenAt(c, 5) < 40 && greenAt(c, 30) > 200), what);
+    const atlas = await settle(engine, engine.getPageThumbnailAtlas(page, 2, 1, 20), 10000);
+    assert.deepEqual(jpegSize(atlas), { width: 80, height: 20 }, what);
+  }
+});
+
 test('a request whose fill goes away or changes its video still ends, with an error', async (t) => {
   const engine = cpuEngine(t);
   const { fill } = videoPage(engine, fileURI(greyVideo()));
