@@ -460,6 +460,57 @@ TEST_F(PointerSelectionTest, TheOverlappedPageOfATransformedBlockIsTheDropTarget
   EXPECT_FALSE(reg.allOf<designblocks::DropTargetTag>(toEntity(page)));
 }
 
+// A stroke is hit where it is drawn: on its dashes and not in their gaps
+// (but on a dash's round cap reaching into one), and over the whole width
+// an Outer stroke draws outside its shape. The block spans (100, 100) to
+// (300, 300) with a stroke 20 wide; a dashed one starts at the top left
+// corner, dashes and gaps of 40 along the top edge, so that 5 above that
+// edge a dash covers x 100 to 140 and a gap 140 to 180.
+TEST_F(PointerSelectionTest, AStrokeIsHitWhereItIsDrawn) {
+  struct Case {
+    const char* what;
+    types::StrokeStyle style;
+    types::StrokeCap cap;
+    types::StrokePosition position;
+    float x, y;
+    bool hit;
+    std::vector<float> dashes = {};
+  };
+  using Style = types::StrokeStyle;
+  using Cap = types::StrokeCap;
+  using Position = types::StrokePosition;
+  const Case cases[] = {
+      {"on a dash", Style::Dashed, Cap::Butt, Position::Center, 120, 95, true},
+      {"in a gap", Style::Dashed, Cap::Butt, Position::Center, 160, 95, false},
+      {"in a gap, near a dash's end", Style::Dashed, Cap::Butt, Position::Center, 145, 95, false},
+      {"on a round cap reaching into a gap", Style::Dashed, Cap::Round, Position::Center, 145, 95, true},
+      {"beyond a round cap", Style::Dashed, Cap::Round, Position::Center, 160, 95, false},
+      {"on the outer half of an Outer stroke", Style::Solid, Cap::Butt, Position::Outer, 200, 85, true},
+      {"beyond an Outer stroke", Style::Solid, Cap::Butt, Position::Outer, 200, 78, false},
+      {"outside a Center stroke", Style::Solid, Cap::Butt, Position::Center, 200, 85, false},
+      // Dashes of a tenth of a unit along the outline: too many to follow,
+      // hit as a solid stroke.
+      {"between dashes too dense to follow", Style::Dashed, Cap::Butt, Position::Center, 160, 95, true, {0.05f, 0.05f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Block block = graphic(100, 100, 200, 200);
+    ASSERT_TRUE(qor().setStrokeEnabled(block, true).hasValue());
+    ASSERT_TRUE(qor().setStrokeWidth(block, 20.0f).hasValue());
+    ASSERT_TRUE(qor().setStrokeStyle(block, c.style).hasValue());
+    ASSERT_TRUE(qor().setStrokeCap(block, c.cap).hasValue());
+    ASSERT_TRUE(qor().setStrokePosition(block, c.position).hasValue());
+    if (!c.dashes.empty()) ASSERT_TRUE(qor().setStrokeDashArray(block, c.dashes).hasValue());
+    qor().update();
+    click(c.x, c.y);
+    // A click that hits no block may select the page.
+    const std::vector<Block> now = selected();
+    EXPECT_EQ(std::find(now.begin(), now.end(), block) != now.end(), c.hit);
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+    qor().update();
+  }
+}
+
 TEST_F(PointerSelectionTest, WithTheSettingOnAPageIsSelectedWhenNoBlockIs) {
   const Block a = graphic(100, 100, 100, 100);
   settings().page.selectWhenNoBlocksSelected = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/stroke_paint.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
@@ -22,7 +23,6 @@
 #include "engine/gfx/blender.h"
 #include "engine/gfx/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/drop_shadow_layer.h"
 #include "engine/gfx/effect_image.h"
@@ -93,24 +93,6 @@ constexpr float kMaxEffectedFillExtent = float(1 << 22);
 // The 2D affine part of a column-major world matrix.
 gfx::Matrix affinePart(const glm::mat4& m) {
   return gfx::Matrix::makeAll(m[0][0], m[1][0], m[3][0], m[0][1], m[1][1], m[3][1]);
-}
-
-gfx::StrokeJoin toJoin(types::StrokeCornerGeometry corner) {
-  switch (corner) {
-    case types::StrokeCornerGeometry::Bevel: return gfx::StrokeJoin::Bevel;
-    case types::StrokeCornerGeometry::Round: return gfx::StrokeJoin::Round;
-    case types::StrokeCornerGeometry::Miter: break;
-  }
-  return gfx::StrokeJoin::Miter;
-}
-
-gfx::StrokeCap toCap(types::StrokeCap cap) {
-  switch (cap) {
-    case types::StrokeCap::Round: return gfx::StrokeCap::Round;
-    case types::StrokeCap::Square: return gfx::StrokeCap::Square;
-    case types::StrokeCap::Butt: break;
-  }
-  return gfx::StrokeCap::Butt;
 }
 
 class TreeDrawer {
@@ -747,12 +729,10 @@ class TreeDrawer {
     if (shadow->clip) {
       canvas_.clipPath(path, gfx::ClipOp::Difference, true);
       if (outsideStroke) {
-        gfx::StrokeStyle style;
-        // Outer strokes are drawn twice as wide with the inside cut away.
-        const bool outer = types::drawnPosition(*stroke) == types::StrokePosition::Outer && isClosed(path);
-        style.width = outer ? stroke->width * 2.0f : stroke->width;
-        style.join = toJoin(stroke->cornerGeometry);
-        style.cap = toCap(stroke->cap);
+        // The stroke's outline undashed; Outer strokes are drawn twice as
+        // wide with the inside cut away.
+        const gfx::StrokeStyle style =
+            compute::makeStrokePaint(gfx::Paint(), *stroke, compute::hasClosedContour(path)).stroke();
         if (auto region = gfx::strokeToFill(path, style)) canvas_.clipPath(*region, gfx::ClipOp::Difference, true);
       }
     }
@@ -799,36 +779,21 @@ class TreeDrawer {
 
   // The stroke drawn with `paint`'s colour or shader.
   void strokeWith(gfx::Canvas& canvas, const gfx::Path& path, const types::Stroke& stroke, gfx::Paint paint) {
-    paint.setAntiAlias(true);
-    paint.setStyle(gfx::Paint::Style::Stroke);
-    paint.setStrokeJoin(toJoin(stroke.cornerGeometry));
-    paint.setStrokeCap(toCap(stroke.cap));
-    const std::vector<float> dashes =
-        stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
-    if (!dashes.empty()) paint.setPathEffect(gfx::DashPathEffect::make(dashes, stroke.dashOffset));
     // Inner and outer strokes: twice the width, half of it cut away by the
     // outline. Open outlines have no inside and are stroked on the centre.
-    const bool closed = isClosed(path);
+    const bool closed = compute::hasClosedContour(path);
+    paint = compute::makeStrokePaint(std::move(paint), stroke, closed);
     const types::StrokePosition position = types::drawnPosition(stroke);
     if (position == types::StrokePosition::Center || !closed) {
-      paint.setStrokeWidth(stroke.width);
       canvas.drawPath(path, paint);
       return;
     }
-    paint.setStrokeWidth(stroke.width * 2.0f);
     canvas.save();
     canvas.clipPath(path, position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
                                                                           : gfx::ClipOp::Difference,
                     true);
     canvas.drawPath(path, paint);
     canvas.restore();
-  }
-
-  static bool isClosed(const gfx::Path& path) {
-    for (const gfx::PathVerb verb : path.verbs()) {
-      if (verb == gfx::PathVerb::Close) return true;
-    }
-    return false;
   }
 
   core::ServiceRegistry& services_;

@@ -6,11 +6,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/compute/stroke_paint.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/path.h"
-#include "engine/gfx/path_ops.h"
-#include "engine/gfx/stroke_style.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -25,6 +24,13 @@ namespace {
 
 namespace db = designblocks;
 using ecs::Entity;
+
+// Long miters of sharp corners still count as the stroke.
+constexpr float kHitMiterLimit = 35.0f;
+// The dashes a stroke's region follows at most: the union of their areas
+// grows faster than their number, and a pattern of more dashes (a few
+// screen pixels each along a large outline) is hit as a solid stroke.
+constexpr double kMaxHitDashes = 4096.0;
 
 // The scene a block belongs to: itself when it is one, else the first
 // SceneRef on the way up its parents.
@@ -58,14 +64,6 @@ bool fillShows(const ecs::Registry& reg, Entity block) {
   return true;
 }
 
-gfx::StrokeJoin joinOf(types::StrokeCornerGeometry geometry) {
-  switch (geometry) {
-    case types::StrokeCornerGeometry::Bevel: return gfx::StrokeJoin::Bevel;
-    case types::StrokeCornerGeometry::Round: return gfx::StrokeJoin::Round;
-    default: return gfx::StrokeJoin::Miter;
-  }
-}
-
 struct Camera {
   bool present = false;
   float pixelRatio = 1.0f;
@@ -81,19 +79,27 @@ Camera cameraOf(const entities::SceneEntitiesService& entities, Entity block) {
   return {true, props->pixelRatio, props->zoomLevel};
 }
 
-// The region the block's stroke covers, widened to the minimum on-screen
-// width; none when the stroke does not show.
+// The region the block's stroke covers as it is drawn (its width, doubled
+// for an Inner or Outer stroke, its joins, caps and dashes up to
+// kMaxHitDashes of them), a stroke thinner than the minimum on-screen
+// width widened to it and undashed;
+// none when the stroke does not show. `position` becomes the side of the
+// outline the stroke keeps to, Center for an open outline.
 std::shared_ptr<const gfx::Path> strokeRegion(const ecs::Registry& reg, Entity block, const gfx::Path* shape,
                                               const Camera& camera, const glm::mat4* world, float w, float h,
                                               float minimumStrokeWidth, types::StrokePosition& position) {
-  const auto* stroke = reg.tryGet<types::Stroke>(block);
-  if (stroke == nullptr || !stroke->enabled || !(stroke->width > 0.0f) || !types::isVisibleColor(stroke->color)) {
+  const auto* drawn = reg.tryGet<types::Stroke>(block);
+  if (drawn == nullptr || !drawn->enabled || !(drawn->width > 0.0f) || !types::isVisibleColor(drawn->color)) {
     return nullptr;
   }
-  float width = stroke->width;
+  types::Stroke stroke = *drawn;
   if (camera.present && world != nullptr) {
     const float s = axisScale(*world, 0, camera.pixelRatio, camera.zoomLevel);
-    if (s > 0.0f && minimumStrokeWidth > width * s) width = minimumStrokeWidth / s;
+    if (s > 0.0f && minimumStrokeWidth > stroke.width * s) {
+      stroke.width = minimumStrokeWidth / s;
+      stroke.style = types::StrokeStyle::Solid;
+      stroke.dashArray.clear();
+    }
   }
   gfx::Path outline;
   if (shape != nullptr) {
@@ -101,13 +107,9 @@ std::shared_ptr<const gfx::Path> strokeRegion(const ecs::Registry& reg, Entity b
   } else {
     outline.addRect(gfx::Rect{0.0f, 0.0f, w, h});
   }
-  gfx::StrokeStyle style;
-  style.width = width;
-  style.miterLimit = 35.0f;
-  style.join = joinOf(stroke->cornerGeometry);
-  std::optional<gfx::Path> region = gfx::strokeToFill(outline, style);
+  std::optional<gfx::Path> region = compute::strokeFillPath(stroke, outline, kHitMiterLimit, kMaxHitDashes);
   if (!region) return nullptr;
-  position = types::drawnPosition(*stroke);
+  position = compute::hasClosedContour(outline) ? types::drawnPosition(stroke) : types::StrokePosition::Center;
   return std::make_shared<const gfx::Path>(std::move(*region));
 }
 
