@@ -1290,9 +1290,9 @@ export declare class VantorEngine {
   getActiveHistory(): number;
   /** Makes the history the active one; the scene is restored from its current step in the next update. */
   setActiveHistory(history: number): void;
-  /** Goes one step back in the active history now (in an update of its own, after the steps asked for before it); nothing when there is no step back. Throws when the step cannot be restored: the step is dropped from the history and the scene stays as it was. */
+  /** Goes one step back in the active history now (in an update of its own, after the steps asked for before it); nothing when there is no step back. Throws when the step cannot be restored (an Error whose code is "EDITOR.HISTORY_STEP_NOT_RESTORED"): the step is dropped from the history and the scene stays as it was. */
   undo(): void;
-  /** Goes one step forward in the active history now (in an update of its own, after the steps asked for before it); nothing when there is no step forward. Throws when the step cannot be restored: the step is dropped from the history and the scene stays as it was. */
+  /** Goes one step forward in the active history now (in an update of its own, after the steps asked for before it); nothing when there is no step forward. Throws when the step cannot be restored (an Error whose code is "EDITOR.HISTORY_STEP_NOT_RESTORED"): the step is dropped from the history and the scene stays as it was. */
   redo(): void;
   /** Whether the active history has a step back. */
   canUndo(): boolean;

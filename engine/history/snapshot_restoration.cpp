@@ -21,11 +21,13 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
+#include "engine/scene/scene_queries.h"
 #include "engine/serialize/serializer.h"
 
 namespace qor::editor {
@@ -79,8 +81,19 @@ struct PresentState {
              PreservedComponent<ClampCameraZoom>>
       carried;
   std::optional<std::stringstream> camera;
+  // The root scene's design unit, in which the camera's zoom and position
+  // are lengths.
+  std::optional<types::DesignUnit> unit;
   std::map<std::string, double> playbackTimes;
 };
+
+std::optional<types::DesignUnit> rootSceneUnit(core::ServiceRegistry& services) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  const ecs::Entity root = scene::findRootScene(entities);
+  const auto* props = entities.registry.valid(root) ? entities.registry.tryGet<db::SceneProps>(root) : nullptr;
+  if (props == nullptr) return std::nullopt;
+  return props->designUnit;
+}
 
 template <typename T>
 ecs::Entity firstWith(ecs::Registry& registry) {
@@ -99,6 +112,7 @@ PresentState readPresentState(core::ServiceRegistry& services, bool includeCamer
   if (!includeCameraState && camera != ecs::nullEntity) {
     state.camera.emplace(std::ios::in | std::ios::out | std::ios::binary);
     if (!services.get<serialize::ISerializer>().saveElement(services, camera, *state.camera)) state.camera.reset();
+    state.unit = rootSceneUnit(services);
   }
   for (const ecs::Entity block : scene.view<db::UUID, db::PlaybackTime>()) {
     state.playbackTimes[scene.get<db::UUID>(block).value] = scene.get<db::PlaybackTime>(block).value;
@@ -198,7 +212,9 @@ Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapsho
     auto loaded = services.get<serialize::ISerializer>().loadScene(services, *document, std::nullopt, false);
     if (!loaded) return loaded.error();
   }
-  if (state.camera) restoreCamera(services, *state.camera);
+  // A step in another design unit brings its own camera: the kept one's
+  // zoom and position are lengths of the unit the scene no longer has.
+  if (state.camera && state.unit == rootSceneUnit(services)) restoreCamera(services, *state.camera);
   auto& scene = services.get<entities::SceneEntitiesService>().registry;
   restorePlaybackTimes(scene, state.playbackTimes);
   if (previous) showOnlyPreviousPage(services, *previous);

@@ -19,6 +19,10 @@ Error errorCausedBy(ErrorId id, const Error& cause, std::source_location locatio
   // A cause without words still tells which error it was.
   std::string reason = errorChainText(cause);
   if (reason.empty()) reason = "an error without a message (" + std::string(cause.id()) + ")";
+  // A reason that ends its sentence where the message ends it too.
+  if (reason.ends_with('.') && errorDefinition(id).message.find("{reason}.") != std::string_view::npos) {
+    reason.pop_back();
+  }
   // The appended entries keep where they were raised.
   Error error(id, {{"reason", std::move(reason)}}, location);
   error.appendCause(cause);

@@ -12,8 +12,9 @@ namespace qor {
 
 // An error of `id` (a message with "{reason}") caused by `cause`: the
 // reason is the cause's whole chain (for a chain without words, the
-// cause's id), whose entries also follow the new error's own, so
-// `contains` finds the cause's id.
+// cause's id; without its final period where the message puts one after
+// it), whose entries also follow the new error's own, so `contains` finds
+// the cause's id.
 Error errorCausedBy(ErrorId id, const Error& cause, std::source_location location = std::source_location::current());
 
 // The messages of the chain, outermost first, each after its context in

@@ -41,6 +41,7 @@
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/scene_replacement.h"
 #include "engine/scene/tree_depth.h"
+#include "engine/types/design_unit_factor.h"
 
 namespace qor::scene {
 
@@ -159,12 +160,7 @@ Result<void> SceneActions::convertToDesignUnit(core::ServiceRegistry& services, 
   if (props == nullptr) return Error(ErrorId::SCENE_NOT_VALID);
   const types::DesignUnit old = props->designUnit;
   if (old == unit) return {};
-  const float dpi = props->dpi;
-  float factor = 1.0f;
-  if (old == types::DesignUnit::Inch) factor = dpi;
-  if (old == types::DesignUnit::Millimeter) factor = dpi / 25.4f;
-  if (unit != types::DesignUnit::Pixel) factor /= dpi;
-  if (unit == types::DesignUnit::Millimeter) factor *= 25.4f;
+  const float factor = types::designUnitFactor(old, unit, props->dpi);
 
   std::vector<Entity> blocks;
   if (const auto* refs = reg.findStorage<SceneRef>()) {

@@ -31,6 +31,7 @@
 #include "engine/serialize/legacy_records.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/text_envelope.h"
+#include "engine/types/design_unit_factor.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_limits.h"
@@ -282,15 +283,6 @@ void markNewBlocks(ecs::Registry& registry, Entity rootScene, const std::vector<
   }
 }
 
-// The factor that turns lengths in `from` into lengths in `to` at `dpi`.
-float designUnitFactor(types::DesignUnit from, types::DesignUnit to, float dpi) {
-  using types::DesignUnit;
-  float factor = from == DesignUnit::Inch ? dpi : from == DesignUnit::Millimeter ? dpi / 25.4f : 1.0f;
-  if (to != DesignUnit::Pixel) factor /= dpi;
-  if (to == DesignUnit::Millimeter) factor *= 25.4f;
-  return factor;
-}
-
 // Blocks saved in another design unit than the scene's are scaled into it,
 // each top-level block with everything below it; blocks saved in pixels at
 // another DPI keep their lengths, and their texts keep their size in pixels.
@@ -301,7 +293,7 @@ void convertBlockSetUnits(core::ServiceRegistry& services, const BlockSetStructu
   const auto* props = scene != ecs::nullEntity ? entities.registry.tryGet<designblocks::SceneProps>(scene) : nullptr;
   if (props == nullptr) return;
   if (structure.unit && *structure.unit != props->designUnit) {
-    const float factor = designUnitFactor(*structure.unit, props->designUnit, props->dpi);
+    const float factor = types::designUnitFactor(*structure.unit, props->designUnit, props->dpi);
     std::vector<Entity> subtree;
     for (const auto& root : roots) {
       subtree.assign(1, Entity{root.id});

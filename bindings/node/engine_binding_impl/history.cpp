@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "api/editing_types.h"
@@ -27,14 +28,24 @@ Napi::Value keepSubscription(Napi::Env env, std::map<std::uint32_t, std::shared_
   return Napi::Number::New(env, id);
 }
 
+// The answer of a step: the engine error thrown with its id as the Error's
+// `code`, so that a host tells a step that cannot be restored
+// ("EDITOR.HISTORY_STEP_NOT_RESTORED") from other failures.
+Napi::Value stepResult(Napi::Env env, const qor::QORResult<void>& result) {
+  if (result.hasValue()) return env.Undefined();
+  Napi::Error error = engineError(env, result.error());
+  error.Set("code", Napi::String::New(env, std::string(result.error().id())));
+  throw error;
+}
+
 }  // namespace
 
 Napi::Value EngineWrapper::Undo(const Napi::CallbackInfo& info) {
-  return undefinedResult(info.Env(), engineOrThrow(info.Env()).undo());
+  return stepResult(info.Env(), engineOrThrow(info.Env()).undo());
 }
 
 Napi::Value EngineWrapper::Redo(const Napi::CallbackInfo& info) {
-  return undefinedResult(info.Env(), engineOrThrow(info.Env()).redo());
+  return stepResult(info.Env(), engineOrThrow(info.Env()).redo());
 }
 
 Napi::Value EngineWrapper::CanUndo(const Napi::CallbackInfo& info) {

@@ -54,6 +54,33 @@ test('undo steps need a scene, and only recorded steps can be removed', (t) => {
   assert.equal(engine.getPositionX(block), 20, 'removing a step leaves the scene');
 });
 
+// A step whose saved scene no longer loads (here: beyond a lowered limit
+// of the document reader) throws an Error whose code names it, and the
+// loop of undos while one is possible ends.
+test('a step that cannot be restored throws with its error id as the code', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  engine.update();
+  for (let x = 1; x <= 30; x++) step(engine, block, x);
+  engine.setSettingInt('documents/maxValues', 10);
+  const errors = [];
+  for (let undos = 0; engine.canUndo() && undos < 40; undos++) {
+    try {
+      engine.undo();
+    } catch (error) {
+      errors.push(error);
+    }
+  }
+  assert.equal(engine.canUndo(), false);
+  assert.ok(errors.length > 0, 'the oldest steps are kept as documents, which no longer load');
+  for (const error of errors) {
+    assert.equal(error.code, 'EDITOR.HISTORY_STEP_NOT_RESTORED');
+    assert.equal(error.message, 'The history step could not be restored: [JSON text holds more than the limit of ' +
+      '10 values set by "documents/maxValues"] Received scene input is not a valid serialization. The step is ' +
+      'dropped from the history and the scene stays as it was.\n');
+  }
+});
+
 test('the active history is created once and switched by handle', (t) => {
   const engine = cpuEngine(t);
   const active = engine.getActiveHistory();

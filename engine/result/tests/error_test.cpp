@@ -103,6 +103,20 @@ TEST(Error, CausedByCarriesTheWholeChainOfItsCauseWithoutWhereItWasRaised) {
   EXPECT_TRUE(caused.contains(ErrorId::UTILS_URI_PARSE_FAILED));
 }
 
+// A reason that ends its sentence before a message's own period is not
+// given a second one; a message that ends with the reason keeps its period.
+TEST(Error, CausedByEndsTheReasonsSentenceOnce) {
+  Error cause(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{7}}});
+  cause.entries()[0].context = "ctx";
+  const std::string reason =
+      "[ctx] The block with ID 7 is not valid. It may have been deleted, e.g., when a new scene was loaded";
+  EXPECT_EQ(errorCausedBy(ErrorId::EDITOR_HISTORY_STEP_NOT_RESTORED, cause).getMessage(),
+            "The history step could not be restored: " + reason +
+                ". The step is dropped from the history and the scene stays as it was.\n");
+  EXPECT_EQ(errorCausedBy(ErrorId::EDITOR_VIDEO_DECODE_FAILED, cause).getMessage(),
+            "Fatal video decoding error: " + reason + ".\n");
+}
+
 // A cause whose message came out empty (a library's error without words)
 // leaves no reason empty: the message does not end in ": ".
 TEST(Error, CausedByACauseWithoutWordsNamesTheCause) {

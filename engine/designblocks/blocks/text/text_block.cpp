@@ -58,19 +58,22 @@ float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? va
 
 // The narrowest a text block is measured: 5 device pixels on the screen
 // of its scene's camera, so that an empty text can still be seen and
-// grabbed.
+// grabbed. A block measured before its first transform (one just loaded)
+// is taken as unscaled, as blocks are: the same width as when it is
+// measured again later.
 float minimumTextWidth(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
   const auto* ref = reg.tryGet<scene::SceneRef>(block);
-  const auto* world = reg.tryGet<scene::LocalToWorld>(block);
-  if (ref == nullptr || world == nullptr) return 0.0f;
+  if (ref == nullptr) return 0.0f;
+  const auto* placed = reg.tryGet<scene::LocalToWorld>(block);
+  const glm::mat4 world = placed != nullptr ? placed->value : glm::mat4(1.0f);
   const Entity camera = DesignBlockUtils::findCameraOfScene(entities, ref->value);
   if (camera == ecs::nullEntity || !reg.valid(camera)) return 0.0f;
   const auto* props = reg.tryGet<Camera>(camera);
   if (props == nullptr) return 0.0f;
   glm::mat4 view(1.0f);
   if (const auto* cameraWorld = reg.tryGet<scene::LocalToWorld>(camera)) view = types::invertTransform(cameraWorld->value);
-  const glm::vec4 direction = editor::getCameraProjection(*props) * view * world->value * glm::vec4(1, 0, 0, 0);
+  const glm::vec4 direction = editor::getCameraProjection(*props) * view * world * glm::vec4(1, 0, 0, 0);
   const float pixelsPerUnit = std::hypot(direction.x, direction.y);
   if (!std::isfinite(pixelsPerUnit) || !(pixelsPerUnit > 0.0f)) return 0.0f;
   const float minimum = 5.0f * props->pixelRatio / pixelsPerUnit;
