@@ -92,6 +92,7 @@ class Run {
         walk(root);
       }
     }
+    updateOutsideRequests(root);
     deleteMarked();
   }
 
@@ -220,6 +221,35 @@ class Run {
     overUnchangedTree_ = false;
     processWaves(root, context, nullptr);
     if (attachedGenerated_ > 0) tracker_->treeChanged = true;
+  }
+
+  // Whether the block hangs below `root`.
+  bool below(Entity block, Entity root) const {
+    Entity at = block;
+    for (std::size_t steps = reg_.alive(); steps > 0; --steps) {
+      if (at == root) return true;
+      const auto* parent = reg_.tryGet<scene::Parent>(at);
+      if (parent == nullptr || !reg_.valid(parent->value)) return false;
+      at = parent->value;
+    }
+    return false;
+  }
+
+  // The requested updates of blocks outside the scene's tree (a page
+  // duplicated on its own, a block not attached yet), which no walk
+  // reaches: each runs by itself, its scene reference left as it is, so
+  // that such a text is laid out anew after its changes as a load lays it
+  // out. Only texts ask for updates, and their update generates nothing.
+  void updateOutsideRequests(Entity root) {
+    if (tracker_ == nullptr) return;
+    DesignBlockContext context = makeContext();
+    for (const Entity block : requested_) {
+      if (!reg_.valid(block) || tracker_->processedInThisPass(block) || below(block, root)) continue;
+      const auto* key = std::as_const(reg_).tryGet<DesignBlockType>(block);
+      const IDesignBlock* type = key != nullptr ? typeOf(block, *key) : nullptr;
+      if (type == nullptr || reg_.allOf<RenderBlockTag>(block)) continue;
+      type->update(services_, block, context);
+    }
   }
 
   // Processes the blocks tagged for processing, wave after wave, until a
