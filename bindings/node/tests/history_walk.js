@@ -49,12 +49,18 @@ function getterOf(engine, key) {
   return getters.get(key);
 }
 
+// Keys of what a document does not hold, which a load gives its defaults
+// and an undo leaves as it is: a page's own grid (which a change of the
+// design unit converts).
+const unsaved = (key) => key.startsWith('page/guides/');
+
 // Every block as the host reads it: type, parent, children, selection and
-// every readable property.
+// every readable property a document holds.
 function blocksOf(engine) {
   return engine.findAll().sort((a, b) => a - b).map((block) => {
     const properties = {};
     for (const key of engine.findAllProperties(block)) {
+      if (unsaved(key)) continue;
       const getter = getterOf(engine, key);
       if (getter) properties[key] = attempt(() => engine[getter](block, key));
     }
@@ -83,11 +89,12 @@ async function documentOf(engine) {
 }
 
 // The page's drawn RGBA bytes, as base64 (its size is among the page's
-// properties).
+// properties), or the error of a page too large to draw.
 async function pixelsOf(engine) {
   const page = engine.findByType('page')[0];
   if (page === undefined) return null;
-  return Buffer.from(await engine.exportToBuffer(page, 'application/octet-stream')).toString('base64');
+  return engine.exportToBuffer(page, 'application/octet-stream')
+    .then((bytes) => Buffer.from(bytes).toString('base64'), (error) => `error: ${error.message}`);
 }
 
 async function stateOf(engine, withPixels) {
@@ -153,6 +160,7 @@ const shapes = ['rect', 'ellipse', 'polygon', 'star', 'line'];
 const blendModes = ['Normal', 'Multiply', 'Screen', 'Darken'];
 const strokeStyles = ['Dashed', 'DashedRound', 'Dotted', 'LongDashed', 'LongDashedRound', 'Solid'];
 const sceneLayouts = ['Free', 'VerticalStack', 'HorizontalStack', 'DepthStack'];
+const designUnits = ['Pixel', 'Millimeter', 'Inch'];
 const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon', 'zeta'];
 
 // The engine calls of a walk, each written down as it is made.
@@ -312,6 +320,27 @@ function editsFor(imageUri) {
       const layout = pick(sceneLayouts, r[1]);
       if (r[0] < 0.6) c.call('setEnum', scene, 'scene/layout', layout);
       else c.call('setSceneLayout', scene, layout);
+    },
+    // The scene's design unit, by key or by its method: every length is
+    // converted, the camera's zoom with them.
+    designUnit(c, r) {
+      const scene = c.engine.findByType('scene')[0];
+      const unit = pick(designUnits, r[1]);
+      if (r[0] < 0.5) c.call('setEnum', scene, 'scene/designUnit', unit);
+      else c.call('setDesignUnit', scene, unit);
+    },
+    // A text that sizes itself to its content, emptied or not.
+    autoSize: withText((c, text, r) => {
+      if (r[1] < 0.7) c.call('setWidthMode', text, 'Auto');
+      if (r[2] < 0.7) c.call('setHeightMode', text, 'Auto');
+      if (r[3] < 0.5) c.call('replaceText', text, '');
+    }),
+    // A page copied with its blocks, beside the original or on its own
+    // (then attached to the scene later, or never).
+    duplicatePage(c, r) {
+      const page = pick(c.engine.findByType('page'), r[0]);
+      const copy = c.call('duplicate', page, r[1] < 0.5);
+      if (r[1] >= 0.5 && r[2] < 0.5) c.call('appendChild', c.engine.findByType('scene')[0], copy);
     },
   };
 }

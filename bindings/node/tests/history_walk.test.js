@@ -10,21 +10,29 @@ const { mod } = require('./support.js');
 const { walk, editKinds } = require('./history_walk.js');
 
 // The edit kinds of the walk before it had placeholders, dash patterns and
-// scene layouts (the kinds added since come after them): the walks found
+// scene layouts, and before it had design units, self-sizing texts and
+// copied pages (the kinds added since come after them): the walks found
 // with them keep their ops.
-const firstKinds = editKinds.slice(0, editKinds.indexOf('placeholder'));
+const kindsBefore = (kind) => editKinds.slice(0, editKinds.indexOf(kind));
+const firstKinds = kindsBefore('placeholder');
+const secondKinds = kindsBefore('designUnit');
 
 // Walks that once found differences, with the number of their ops and the
 // kinds of their edits: the camera's place among the scene's children, a
 // spot colour's components, frames of another step, a redo over edits not
 // laid out yet; then a text or the scene made a placeholder without the
 // controls a load gives it (6), an empty dash pattern that a load fills in
-// (28), and a stack layout set by key without the stack a load makes (4).
+// (28), and a stack layout set by key without the stack a load makes (4);
+// then a camera kept in the lengths of another design unit (10), an
+// emptied self-sizing text measured narrower by a load (26), and a text in
+// a page copied on its own that was not laid out after its changes (63).
 const walks = [[1, 200, firstKinds], [2, 200, firstKinds], [3, 200, firstKinds], [6, 200, firstKinds],
-  [9, 200, firstKinds], [2326, 90, firstKinds], [6, 200], [28, 200], [4, 200]];
+  [9, 200, firstKinds], [2326, 90, firstKinds], [6, 200, secondKinds], [28, 200, secondKinds],
+  [4, 200, secondKinds], [10, 200], [26, 200], [63, 340]];
 
+const named = new Map([[firstKinds, 'the first edit kinds'], [secondKinds, 'the edit kinds before design units']]);
 for (const [seed, steps, kinds] of walks) {
-  const which = kinds === firstKinds ? 'the first edit kinds' : 'every edit kind';
+  const which = named.get(kinds) ?? 'every edit kind';
   test(`history walk of seed ${seed} over ${which}: every restored step is what a load of its document gives`, async () => {
     const { checks, failure } = await walk(mod, seed, steps, { pixelsEvery: 6, kinds });
     assert.equal(failure, null,
