@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/stroke_paint.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_animation_segments.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
@@ -15,7 +16,6 @@
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/dash_path_effect.h"
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/paint.h"
 #include "engine/gfx/rrect.h"
@@ -63,28 +63,11 @@ std::vector<text::TextDecoration> decorationsOf(const std::vector<TextRunProps>&
   return out;
 }
 
-gfx::StrokeJoin joinOf(types::StrokeCornerGeometry corner) {
-  switch (corner) {
-    case types::StrokeCornerGeometry::Bevel: return gfx::StrokeJoin::Bevel;
-    case types::StrokeCornerGeometry::Round: return gfx::StrokeJoin::Round;
-    case types::StrokeCornerGeometry::Miter: break;
-  }
-  return gfx::StrokeJoin::Miter;
-}
-
-// The paint of the glyph stroke; inner and outer strokes are twice as wide,
-// half of them clipped away by the glyphs.
+// The paint of the glyph stroke, as a shape's stroke is painted (glyph
+// outlines are closed: inner and outer strokes are twice as wide, half of
+// them clipped away by the glyphs).
 gfx::Paint strokePaint(const types::Stroke& stroke, const TextColorResolver& resolve) {
-  gfx::Paint paint(resolve(stroke.color));
-  paint.setAntiAlias(true);
-  paint.setStyle(gfx::Paint::Style::Stroke);
-  paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
-  const bool centred = types::drawnPosition(stroke) == types::StrokePosition::Center;
-  paint.setStrokeWidth(centred ? stroke.width : stroke.width * 2.0f);
-  const std::vector<float> dashes =
-      stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
-  if (!dashes.empty()) paint.setPathEffect(gfx::DashPathEffect::make(dashes, stroke.dashOffset));
-  return paint;
+  return compute::makeStrokePaint(gfx::Paint(resolve(stroke.color)), stroke, true);
 }
 
 // Where the path of a selected text on a path lies: the path data fitted
