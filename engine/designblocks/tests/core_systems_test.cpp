@@ -629,12 +629,15 @@ TEST_F(TrackedWalkTest, ARequestedUpdateRunsInTheNextQuietPassOnly) {
   auto& tracker = services.get<DesignBlocksWalkTracker>();
   tracker.requestUpdate(watched);
   tracker.requestUpdate(watched);
-  // A block the last whole walk did not reach waits for a walk that does.
+  // A block outside the scene's tree, which no walk reaches, is updated by
+  // itself after the walk, once.
   tracker.requestUpdate(detached);
   std::vector<Entity> requested = quiet;
   requested.push_back(watched);
+  requested.push_back(detached);
   EXPECT_EQ(updatedInPass(), requested);
   EXPECT_EQ(updatedInPass(), quiet);
+  EXPECT_FALSE(reg().allOf<scene::SceneRef>(detached));
 }
 
 TEST_F(TrackedWalkTest, ABlockWhoseTypeKeyChangesIsUpdatedByItsNewType) {
