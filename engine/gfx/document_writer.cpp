@@ -16,6 +16,7 @@
 #include "engine/gfx/cairo_document_resources.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/pdf_document_colors.h"
+#include "engine/gfx/pdf_page_size.h"
 #include "engine/gfx/pdf_resource_names.h"
 #include "engine/gfx/pdf_without_pages.h"
 #include "engine/gfx/svg_id_numbering.h"
@@ -87,6 +88,9 @@ struct DocumentWriter::Impl {
   std::string title;
   std::string creator;
   std::vector<std::string> unembeddedFonts;
+  // Each PDF page's size as Cairo draws it, where that is larger than the
+  // page (pdf_page_size.h).
+  std::vector<std::optional<DrawnPageSize>> drawnSizes;
 
   ~Impl() {
     page.reset();
@@ -133,7 +137,13 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
       if (!d.creator.empty()) cairo_pdf_surface_set_metadata(d.surface, CAIRO_PDF_METADATA_CREATOR, d.creator.c_str());
     }
   } else if (d.kind == Kind::PDF) {
-    cairo_pdf_surface_set_size(d.surface, width, height);
+    // A page after the first keeps what it draws within whole points: one
+    // of another size is drawn larger and written back to its size.
+    auto drawn = drawnPageSize(width, height);
+    cairo_pdf_surface_set_size(d.surface, drawn ? drawn->width : width, drawn ? drawn->height : height);
+    cairo_surface_set_device_offset(d.surface, 0.0, drawn ? drawn->shiftDown : 0.0);
+    d.drawnSizes.resize(std::size_t(d.pages));
+    d.drawnSizes.push_back(std::move(drawn));
   }
   d.page = CairoCanvas::makeForSurface(d.surface, int(std::ceil(width)), int(std::ceil(height)), d.resources);
   if (!d.page) return nullptr;
@@ -176,6 +186,7 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));
   if (d.kind == Kind::PDF) {
     blankVolatileInfo(d.bytes);
+    if (!restoreExactPageSizes(d.bytes, d.drawnSizes)) return std::unexpected("Could not write the pages' sizes.");
     blankRepeatedResourceNames(d.bytes);
     if (!d.resources->colors->empty()) {
       auto completed = writeDocumentColors(d.bytes, *d.resources->colors, d.underprint);

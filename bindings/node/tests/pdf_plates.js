@@ -46,17 +46,27 @@ function readPlate(bytes) {
   return plate;
 }
 
-// The plates Ghostscript separates page 1 into at `dpi` (300 unless told),
-// by ink name: each a function of (x, y) giving the ink's coverage from 0
-// to 255, with its width and height. `legacyInterpreter` reads the file
-// with Ghostscript's PostScript-based PDF interpreter (see its use).
-function platesOf(dir, file, { dpi = 300, legacyInterpreter = false } = {}) {
-  const stem = path.join(dir, 'plates');
+// The plates Ghostscript separates a page (the first unless told) into at
+// `dpi` (300 unless told), by ink name: each a function of (x, y) giving the
+// ink's coverage from 0 to 255, with its width and height.
+// `legacyInterpreter` reads the file with Ghostscript's PostScript-based PDF
+// interpreter (see its use). A later page is taken out into a file of its
+// own by qpdf: pointed at a page with -dFirstPage, Ghostscript 10 left most
+// of an underlayer's plate out at 300 dpi.
+function platesOf(dir, file, { dpi = 300, legacyInterpreter = false, page = 1 } = {}) {
+  const stem = `plates-${page}${legacyInterpreter ? '-legacy' : ''}`;
+  let source = file;
+  if (page > 1) {
+    source = path.join(dir, `page-${page}.pdf`);
+    runTool('qpdf', [file, '--pages', '.', String(page), '--', source]);
+  }
   runTool('gs', [...(legacyInterpreter ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER',
-    '-sDEVICE=tiffsep', '-sCompression=none', `-r${dpi}`, `-sOutputFile=${stem}.tif`, file], { stdio: 'pipe' });
+    '-sDEVICE=tiffsep', '-sCompression=none', `-r${dpi}`, `-sOutputFile=${path.join(dir, stem)}.tif`, source],
+  { stdio: 'pipe' });
   const plates = {};
   for (const name of fs.readdirSync(dir)) {
-    const match = /^plates\((.+)\)\.tif$/.exec(name);
+    if (!name.startsWith(`${stem}(`)) continue;
+    const match = /\((.+)\)\.tif$/.exec(name);
     if (match) plates[match[1]] = readPlate(fs.readFileSync(path.join(dir, name)));
   }
   return plates;

@@ -1,0 +1,119 @@
+// The pages of a scene's PDF, plate by plate as Ghostscript separates them:
+// each page whole and as that page exported alone, whatever its size in
+// points (sizes in millimetres are no whole number of them), and pages
+// thinner than a point beside ordinary ones.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { cpuEngine } = require('./support.js');
+const { addGraphic } = require('./blocks_support.js');
+const { settle } = require('./media_engine.js');
+const { hasTool } = require('./tools.js');
+const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { runTool } = require('./run_tool.js');
+
+const TOOLS = ['qpdf', 'gs'];
+const INKS = ['Cyan', 'Magenta', 'Yellow', 'Black', 'Gold', 'White'];
+const UNDERLAYER = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White' };
+
+// A stacked millimetre scene at `dpi` with a page of each size ([width,
+// height, bleed]), in the order given.
+function millimetreScene(engine, sizes, dpi = 300) {
+  engine.setSpotColorCMYK('Gold', 0, 0.25, 0.9, 0.1);
+  engine.setSpotColorCMYK('White', 0, 0, 0, 0);
+  const scene = engine.createScene('VerticalStack');
+  engine.setEnum(scene, 'scene/designUnit', 'Millimeter');
+  engine.setFloat(scene, 'scene/dpi', dpi);
+  const stack = engine.getChildren(scene).find((child) => engine.getType(child) === '//velmar.qor/stack');
+  const pages = sizes.map(([width, height, bleed = 0]) => {
+    const page = engine.create('page');
+    engine.setWidth(page, width);
+    engine.setHeight(page, height);
+    engine.appendChild(stack, page);
+    if (bleed > 0) {
+      engine.setBool(page, 'page/marginEnabled', true);
+      for (const side of ['x', 'y', 'z', 'w']) engine.setFloat(page, `page/margin/${side}`, bleed);
+    }
+    return page;
+  });
+  return { scene, pages };
+}
+
+async function pdfOf(t, engine, block, options, name) {
+  const file = path.join(tempDir(t), `${name}.pdf`);
+  fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(block, 'application/pdf', options),
+    60000)));
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  return file;
+}
+
+// The pages' sizes in points, as their /MediaBox says.
+function pageSizes(file) {
+  const json = JSON.parse(runTool('qpdf', ['--json=1', '--json-key=pages', '--json-key=objects', file]).toString());
+  return json.pages.map(({ object }) => {
+    const box = json.objects[object]['/MediaBox'];
+    return [box[2] - box[0], box[3] - box[1]];
+  });
+}
+
+// A business card with bleed between pages whose sides in points all have
+// a fraction; each has a CMYK photo-like rectangle over all of it, bleed
+// included, a Gold rectangle in its lower right corner and an RGB disc.
+test('every page of a millimetre scene\'s PDF is whole and as the page exported alone', async (t) => {
+  if (!TOOLS.every(hasTool)) {
+    t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  const sizes = [[50.3, 20.7], [85, 55, 3], [30.1, 60.2]];
+  const { scene, pages } = millimetreScene(engine, sizes, 150);
+  pages.forEach((page, i) => {
+    const [width, height, bleed = 0] = sizes[i];
+    addGraphic(engine, page, 'rect', [-bleed, -bleed, width + 2 * bleed, height + 2 * bleed],
+      solid(engine, cmyk(0.4, 0.1, 0, 0.1)));
+    addGraphic(engine, page, 'rect', [width / 2, height / 2, width / 2 + bleed, height / 2 + bleed],
+      solid(engine, spot('Gold')));
+    const disc = engine.createFill('color');
+    engine.setColorRGBA(disc, 'fill/color/value', 0.9, 0.2, 0.1, 1);
+    addGraphic(engine, page, 'ellipse', [2, 2, 10, 10], disc);
+  });
+  engine.update();
+  const options = { exportPdfWithDeviceCMYK: true, ...UNDERLAYER };
+  const file = await pdfOf(t, engine, scene, options, 'scene');
+  const points = (mm) => (mm * 72) / 25.4;
+  const sized = pageSizes(file);
+  assert.equal(sized.length, sizes.length, 'a page for each page');
+  for (const [i, [width, height, bleed = 0]] of sizes.entries()) {
+    near(sized[i][0], points(width + 2 * bleed), 0.001, `page ${i + 1}'s width in points`);
+    near(sized[i][1], points(height + 2 * bleed), 0.001, `page ${i + 1}'s height in points`);
+    const dir = tempDir(t);
+    const inScene = platesOf(dir, file, { dpi: 300, page: i + 1 });
+    const alone = platesOf(dir, await pdfOf(t, engine, pages[i], options, `page-${i + 1}`), { dpi: 300 });
+    for (const ink of INKS) {
+      const [a, b] = [inScene[ink], alone[ink]];
+      assert.ok(a && b, `page ${i + 1} has a ${ink} plate in the scene and alone`);
+      assert.deepEqual([a.width, a.height], [b.width, b.height], `page ${i + 1}'s ${ink} plate's size`);
+      let differing = 0;
+      for (let y = 0; y < a.height; y++) {
+        for (let x = 0; x < a.width; x++) if (Math.abs(a(x, y) - b(x, y)) > 3) differing++;
+      }
+      // The page in the scene is drawn a fraction of a point off the page
+      // alone (its coordinates rounded as Cairo writes them): a pixel may
+      // fall on the other side of an edge here and there.
+      assert.ok(differing <= (a.width * a.height) / 10000,
+        `page ${i + 1}'s ${ink} plate in the scene as alone: ${differing} pixels differ`);
+    }
+    // Inked to its last pixels: the photo's cyan and the underlayer's
+    // white at the corners, Gold at the lower right.
+    const { Cyan: cyan, White: white, Gold: gold } = inScene;
+    const [right, bottom] = [cyan.width - 1, cyan.height - 1];
+    for (const [x, y] of [[right, 0], [0, bottom], [right, bottom], [right, bottom >> 1], [right >> 1, bottom]]) {
+      near(white(x, y), 255, 3, `page ${i + 1}: the underlayer at ${x}, ${y}`);
+    }
+    near(gold(right, bottom), 255, 3, `page ${i + 1}: Gold at its lower right corner`);
+    near(cyan(right, 0), 102, 3, `page ${i + 1}: the photo's cyan at its upper right corner`);
+    near(cyan(0, bottom), 102, 3, `page ${i + 1}: the photo's cyan at its lower left corner`);
+  }
+});
