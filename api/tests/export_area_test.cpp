@@ -18,6 +18,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/result/error_cause.h"
 
 namespace qor::testing {
 namespace {
@@ -231,6 +232,39 @@ TEST_F(ExportAreaTest, UnusableAreasAndOversizedOutputsAreRefused) {
   ASSERT_FALSE(over.hasValue());
   EXPECT_EQ(errorText(over.error()),
             "The output size of 4097x2049 px for the export exceeds the maximum supported size 4096 of the device.");
+}
+
+// Thinner than half a point or pixel: a PDF page and an SVG document keep
+// the exact size, a raster side is one pixel with the block drawn at its
+// size in it (the other side not zoomed); a refusal names the block.
+TEST_F(ExportAreaTest, ThinAreasExportAtTheirSize) {
+  sceneProps(types::DesignUnit::Pixel, 300.0f, 1.0f);
+  ASSERT_TRUE(qor().setHeight(block, 0.3f).hasValue());
+  qor().update();
+  for (const types::MimeType mime : {types::MimeType::Pdf, types::MimeType::ImageSvg}) {
+    // A PDF page's size is in points.
+    const float unit = mime == types::MimeType::Pdf ? 72.0f / 300.0f : 1.0f;
+    const auto area = measure(block, mime);
+    ASSERT_TRUE(area.hasValue()) << errorText(area.error());
+    EXPECT_FLOAT_EQ(area.value().exact.height, 0.3f * unit);
+    EXPECT_EQ(area.value().height, 1);
+    EXPECT_NEAR(area.value().worldToOutput.mapPoint({10, 20.3f}).y, 0.3f * unit, 1e-4f) << "the exact scale";
+  }
+  const auto raster = measure(block);
+  ASSERT_TRUE(raster.hasValue());
+  EXPECT_EQ(raster.value().width, 100);
+  EXPECT_EQ(raster.value().height, 1);
+  EXPECT_NEAR(raster.value().worldToOutput.mapPoint({110, 20}).x, 100.0f, 1e-3f) << "the width not zoomed";
+  EXPECT_NEAR(raster.value().worldToOutput.mapPoint({10, 20.3f}).y - raster.value().worldToOutput.mapPoint({10, 20}).y,
+              0.3f, 1e-4f)
+      << "the block at its size in its one row";
+
+  ASSERT_TRUE(qor().setHeight(block, 0.0f).hasValue());
+  qor().update();
+  const auto refused = measure(block, types::MimeType::Pdf);
+  ASSERT_FALSE(refused.hasValue());
+  EXPECT_EQ(errorChainText(refused.error()),
+            "[block " + std::to_string(block) + " measures 100 x 0] Block to export has size 0.");
 }
 
 TEST_F(ExportAreaTest, APdfPageIsLimitedAsItRasterisesAtTheScenesDpi) {

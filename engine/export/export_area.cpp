@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -30,7 +31,14 @@ namespace {
 
 bool usableExtent(float v) { return std::isfinite(v) && v > 0.0f; }
 
-Error sizeZero() { return Error(ErrorId::ENCODE_BLOCK_SIZE_ZERO); }
+// The refusal of an area without extent, naming the block and the extent
+// it measured.
+Error sizeZero(ecs::Entity block, glm::vec2 extent) {
+  Error error(ErrorId::ENCODE_BLOCK_SIZE_ZERO);
+  error.entries()[0].context =
+      fmt::format("block {} measures {:g} x {:g}", static_cast<std::uint32_t>(block), extent.x, extent.y);
+  return error;
+}
 
 float unitFactor(const designblocks::SceneProps& props) {
   switch (props.designUnit) {
@@ -77,6 +85,82 @@ void measureOverhang(core::ServiceRegistry& services, ecs::Entity block, glm::ve
   centre = {(area.left + area.right) * 0.5f, (area.top + area.bottom) * 0.5f};
 }
 
+// Where the area lies in the world: its centre, its size and the angle of
+// the block's x axis; a refusal for an area without extent.
+struct WorldArea {
+  glm::vec2 centre{0.0f, 0.0f};
+  glm::vec2 size{0.0f, 0.0f};
+  float angle = 0.0f;
+};
+
+Result<WorldArea> worldAreaOf(core::ServiceRegistry& services, const entities::UpToDate& fresh, ecs::Entity block,
+                              const ExportOptions& options) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  WorldArea area;
+  if (registry.allOf<scene::SceneTag>(block)) {
+    // A scene covers its content, in world coordinates; with overhang, the
+    // bounds of everything below it.
+    auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
+    if (options.allowTextOverhang) {
+      if (const auto hierarchy = getHierarchyBoundingBox(services, block); spans(hierarchy)) box = hierarchy;
+    }
+    area.size = box.max - box.min;
+    area.centre = box.min + area.size * 0.5f;
+    if (!usableExtent(area.size.x) || !usableExtent(area.size.y)) return sizeZero(block, area.size);
+    return area;
+  }
+  const auto* frame = designblocks::frameOf(fresh, registry, block);
+  if (frame == nullptr) return sizeZero(block, {0.0f, 0.0f});
+  glm::vec2 extent{frame->dimensions.x, frame->dimensions.y};
+  glm::vec2 centre = extent * 0.5f;
+  if (options.allowTextOverhang) measureOverhang(services, block, extent, centre);
+  float w = extent.x;
+  float h = extent.y;
+  // Checked before margins and strokes widen the area: a block without
+  // extent exports nothing, whatever surrounds it.
+  if (!usableExtent(w) || !usableExtent(h)) return sizeZero(block, extent);
+  if (const auto* margin = registry.tryGet<layout::Margin>(block)) {
+    w += margin->left + margin->right;
+    h += margin->top + margin->bottom;
+    centre += glm::vec2{(margin->right - margin->left) * 0.5f, (margin->bottom - margin->top) * 0.5f};
+  }
+  if (const auto* stroke = registry.tryGet<types::Stroke>(block);
+      stroke && stroke->enabled && stroke->width > 0.0f && !registry.allOf<designblocks::PageTag>(block)) {
+    const types::StrokePosition position = types::drawnPosition(*stroke);
+    const float grow = position == types::StrokePosition::Outer    ? 2.0f * stroke->width
+                       : position == types::StrokePosition::Center ? stroke->width
+                                                                   : 0.0f;
+    w += grow;
+    h += grow;
+  }
+  const glm::mat4 world =
+      registry.allOf<scene::LocalToWorld>(block) ? registry.get<scene::LocalToWorld>(block).value : glm::mat4(1.0f);
+  glm::vec3 scale{1.0f, 1.0f, 1.0f};
+  if (const auto* s = registry.tryGet<scene::Scale>(block)) scale = s->value;
+  const glm::vec4 c = world * glm::vec4(centre.x, centre.y, 0.0f, 1.0f);
+  area.centre = {c.x, c.y};
+  const glm::vec4 a = scale.x * world[0];
+  const glm::vec4 b = scale.y * world[1];
+  area.angle = std::atan(a.y / a.x);
+  if (a.x < 0.0f) area.angle += std::numbers::pi_v<float>;
+  if (!std::isfinite(area.angle)) area.angle = 0.0f;
+  area.size = {w * glm::length(glm::vec3(a)), h * glm::length(glm::vec3(b))};
+  if (!usableExtent(area.size.x) || !usableExtent(area.size.y)) return sizeZero(block, area.size);
+  return area;
+}
+
+// A side of a raster in whole pixels: rounded, and one pixel where it
+// rounds to none.
+float rasterSide(float exact) { return std::max(1.0f, std::round(exact)); }
+
+// How much a raster's rounding enlarges a side: the area is zoomed by the
+// larger of the two so that it still fills the raster. A side raised to
+// one pixel from less than half of one draws at its size within it.
+float roundingGrowth(float exact) {
+  const float rounded = std::round(exact);
+  return rounded >= 1.0f ? rounded / exact : 1.0f;
+}
+
 }  // namespace
 
 float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene) {
@@ -88,58 +172,8 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const enti
                                      ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
                                      const ExportOptions& options, std::int32_t maxSide) {
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  glm::vec2 worldCentre{0.0f, 0.0f};
-  glm::vec2 worldSize{0.0f, 0.0f};
-  float angle = 0.0f;
-  if (registry.allOf<scene::SceneTag>(block)) {
-    // A scene covers its content, in world coordinates; with overhang, the
-    // bounds of everything below it.
-    auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
-    if (options.allowTextOverhang) {
-      if (const auto hierarchy = getHierarchyBoundingBox(services, block); spans(hierarchy)) box = hierarchy;
-    }
-    worldSize = box.max - box.min;
-    worldCentre = box.min + worldSize * 0.5f;
-    if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
-  } else {
-    const auto* frame = designblocks::frameOf(fresh, registry, block);
-    if (frame == nullptr) return sizeZero();
-    glm::vec2 extent{frame->dimensions.x, frame->dimensions.y};
-    glm::vec2 centre = extent * 0.5f;
-    if (options.allowTextOverhang) measureOverhang(services, block, extent, centre);
-    float w = extent.x;
-    float h = extent.y;
-    // Checked before margins and strokes widen the area: a block without
-    // extent exports nothing, whatever surrounds it.
-    if (!usableExtent(w) || !usableExtent(h)) return sizeZero();
-    if (const auto* margin = registry.tryGet<layout::Margin>(block)) {
-      w += margin->left + margin->right;
-      h += margin->top + margin->bottom;
-      centre += glm::vec2{(margin->right - margin->left) * 0.5f, (margin->bottom - margin->top) * 0.5f};
-    }
-    if (const auto* stroke = registry.tryGet<types::Stroke>(block);
-        stroke && stroke->enabled && stroke->width > 0.0f && !registry.allOf<designblocks::PageTag>(block)) {
-      const types::StrokePosition position = types::drawnPosition(*stroke);
-      const float grow = position == types::StrokePosition::Outer    ? 2.0f * stroke->width
-                         : position == types::StrokePosition::Center ? stroke->width
-                                                                     : 0.0f;
-      w += grow;
-      h += grow;
-    }
-    const glm::mat4 world =
-        registry.allOf<scene::LocalToWorld>(block) ? registry.get<scene::LocalToWorld>(block).value : glm::mat4(1.0f);
-    glm::vec3 scale{1.0f, 1.0f, 1.0f};
-    if (const auto* s = registry.tryGet<scene::Scale>(block)) scale = s->value;
-    const glm::vec4 c = world * glm::vec4(centre.x, centre.y, 0.0f, 1.0f);
-    worldCentre = {c.x, c.y};
-    const glm::vec4 a = scale.x * world[0];
-    const glm::vec4 b = scale.y * world[1];
-    angle = std::atan(a.y / a.x);
-    if (a.x < 0.0f) angle += std::numbers::pi_v<float>;
-    if (!std::isfinite(angle)) angle = 0.0f;
-    worldSize = {w * glm::length(glm::vec3(a)), h * glm::length(glm::vec3(b))};
-  }
-  if (!usableExtent(worldSize.x) || !usableExtent(worldSize.y)) return sizeZero();
+  QOR_TRY(const WorldArea world, worldAreaOf(services, fresh, block, options));
+  const glm::vec2 worldSize = world.size;
 
   const auto* sceneProps = registry.tryGet<designblocks::SceneProps>(scene);
   const designblocks::SceneProps props = sceneProps ? *sceneProps : designblocks::SceneProps{};
@@ -148,14 +182,20 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const enti
   if (options.useTargetSize) {
     const float tw = std::isfinite(options.targetWidth) ? options.targetWidth : 0.0f;
     const float th = std::isfinite(options.targetHeight) ? options.targetHeight : 0.0f;
-    if (tw < 1.0f && th < 1.0f) return sizeZero();
+    if (tw < 1.0f && th < 1.0f) return sizeZero(block, worldSize);
     factor = std::max(tw / worldSize.x, th / worldSize.y);
   }
   const float scale = pdfFactor * factor;
   const types::Size2 exact{worldSize.x * scale, worldSize.y * scale};
-  const float rw = std::round(exact.width);
-  const float rh = std::round(exact.height);
-  if (!(rw >= 1.0f) || !(rh >= 1.0f) || !std::isfinite(rw) || !std::isfinite(rh)) return sizeZero();
+  // A PDF page or an SVG document has the exact size, however small.
+  if (!usableExtent(exact.width) || !usableExtent(exact.height)) return sizeZero(block, {exact.width, exact.height});
+  const float rw = rasterSide(exact.width);
+  const float rh = rasterSide(exact.height);
+  constexpr float kLargestSide = 2147483520.0f;  // the largest float below 2^31
+  if (rw > kLargestSide || rh > kLargestSide) {
+    return Error(ErrorId::ENCODE_OUTPUT_SIZE_EXCEEDS_MAX,
+                 {{"width", double(rw)}, {"height", double(rh)}, {"maxSize", std::int64_t(kLargestSide)}});
+  }
   if (mimeType == types::MimeType::Pdf) {
     // What a PDF page rasterises is drawn at the scene's DPI (in double, so
     // that 144 pt at 300 DPI is 600 px exactly).
@@ -176,15 +216,15 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const enti
   // zoom grows with it so the area still fills it. SVG and PDF pages have
   // the exact size and draw at the exact scale.
   const bool document = mimeType == types::MimeType::Pdf || mimeType == types::MimeType::ImageSvg;
-  const float zoom = document ? scale : scale * std::max(rw / exact.width, rh / exact.height);
+  const float zoom = document ? scale : scale * std::max(roundingGrowth(exact.width), roundingGrowth(exact.height));
   const glm::vec2 outputCentre = document ? glm::vec2(exact.width, exact.height) * 0.5f : glm::vec2(rw, rh) * 0.5f;
   ExportArea area;
   area.exact = exact;
   area.width = std::int32_t(rw);
   area.height = std::int32_t(rh);
   area.worldToOutput = gfx::Matrix::translate(outputCentre.x, outputCentre.y) * gfx::Matrix::scale(zoom, zoom) *
-                       gfx::Matrix::rotate(-angle * 180.0f / std::numbers::pi_v<float>) *
-                       gfx::Matrix::translate(-worldCentre.x, -worldCentre.y);
+                       gfx::Matrix::rotate(-world.angle * 180.0f / std::numbers::pi_v<float>) *
+                       gfx::Matrix::translate(-world.centre.x, -world.centre.y);
   return area;
 }
 

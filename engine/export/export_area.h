@@ -22,7 +22,7 @@ struct ExportOptions;
 
 struct ExportArea {
   types::Size2 exact;         // output size before rounding
-  std::int32_t width = 0;     // rounded half away from zero
+  std::int32_t width = 0;     // rounded half away from zero, at least 1
   std::int32_t height = 0;
   // World coordinates to output pixels (points for PDF): onto the rounded
   // size for rasters, the exact size for SVG and PDF.
@@ -33,10 +33,13 @@ struct ExportArea {
 // without a usable DPI. A PDF page's pictures are drawn at this density.
 float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene);
 
-// Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side that is zero,
-// negative or not finite, and for a target size that leaves the output
-// below one pixel; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side
-// above `maxSide` (no limit when `maxSide` is 0). For PDF, `maxSide` limits
+// A PDF page and an SVG document have the exact size however small; a
+// raster side below half a pixel is one pixel, the area drawn at its size
+// within it. Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side
+// that is zero, negative or not finite, and for a target size below one
+// pixel on both sides, naming the block and what it measures in its
+// context; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side above
+// `maxSide` (no limit when `maxSide` is 0) or beyond 32-bit integers. For PDF, `maxSide` limits
 // the page as it is rasterised at the scene's DPI
 // ("ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX"). The block's frame is read in the
 // scene that `fresh` proves laid out.

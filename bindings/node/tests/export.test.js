@@ -234,11 +234,12 @@ test('export errors reject with the engine texts; argument errors throw', async 
   }
   engine.setWidth(flat, 0);
   engine.update();
-  await rejectsWith(engine.exportToBuffer(flat, 'image/png'), 'Block to export has size 0.');
+  // The refusal names the block and what it measures.
+  await rejectsWith(engine.exportToBuffer(flat, 'image/png'), `[block ${flat} measures 0 x 20] Block to export has size 0.`);
   for (const [width, height] of [[0.2, 0.2], [0, 0]]) {
     await rejectsWith(
       engine.exportToBuffer(page, 'image/png', { useTargetSize: true, targetWidth: width, targetHeight: height }),
-      'Block to export has size 0.');
+      `[block ${page} measures 100 x 80] Block to export has size 0.`);
   }
   const detached = engine.create('graphic');
   await assert.rejects(engine.exportToBuffer(detached, 'image/png'), /attached/i);

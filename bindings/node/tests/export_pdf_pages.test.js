@@ -10,6 +10,7 @@ const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
+const { decodePng } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
@@ -116,4 +117,41 @@ test('every page of a millimetre scene\'s PDF is whole and as the page exported 
     near(cyan(right, 0), 102, 3, `page ${i + 1}: the photo's cyan at its upper right corner`);
     near(cyan(0, bottom), 102, 3, `page ${i + 1}: the photo's cyan at its lower left corner`);
   }
+});
+
+// Pages thinner than a point (50 x 0.1 mm is 0.28 pt high, 500 x 2 px at
+// 300 dpi 0.48 pt) between ordinary ones: each is a page of the scene's
+// PDF at its size, with its ink; a 1-pixel-high rectangle exports alone as
+// a page of 0.24 pt and as a PNG a pixel high; only an area of no extent is
+// refused, naming the block.
+test('pages and blocks thinner than a point are exported at their size beside ordinary ones', async (t) => {
+  if (!TOOLS.every(hasTool)) {
+    t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  const sizes = [[50, 0.1], [30, 20], [(500 * 25.4) / 300, (2 * 25.4) / 300], [0.1, 30]];
+  const { scene, pages } = millimetreScene(engine, sizes);
+  pages.forEach((page, i) => addGraphic(engine, page, 'rect', [0, 0, ...sizes[i]], solid(engine, spot('Gold'))));
+  const line = addGraphic(engine, pages[1], 'rect', [5, 5, 20, 25.4 / 300], solid(engine, spot('Gold')));
+  engine.update();
+  const file = await pdfOf(t, engine, scene, {}, 'scene');
+  const points = (mm) => (mm * 72) / 25.4;
+  const sized = pageSizes(file);
+  assert.equal(sized.length, sizes.length, 'a page for each page');
+  const dir = tempDir(t);
+  for (const [i, [width, height]] of sizes.entries()) {
+    near(sized[i][0], points(width), 0.001, `page ${i + 1}'s width in points`);
+    near(sized[i][1], points(height), 0.001, `page ${i + 1}'s height in points`);
+    const { Gold: gold } = platesOf(dir, file, { page: i + 1 });
+    near(gold(gold.width >> 1, 0), 255, 3, `page ${i + 1}'s Gold`);
+  }
+  const alone = pageSizes(await pdfOf(t, engine, line, {}, 'line'));
+  near(alone[0][1], points(25.4 / 300), 0.001, 'the line alone: its height in points');
+  const png = decodePng(await settle(engine, engine.exportToBuffer(line, 'image/png'), 60000));
+  assert.deepEqual([png.width, png.height], [Math.round((20 * 300) / 25.4), 1], 'the line as a PNG');
+  engine.setHeight(pages[3], 0);
+  engine.update();
+  await assert.rejects(settle(engine, engine.exportToBuffer(scene, 'application/pdf'), 60000),
+    new RegExp(`^Error: \\[block ${pages[3]} measures 0\\.1 x 0\\] Block to export has size 0\\.`));
 });
