@@ -26,6 +26,12 @@
 //   pdf-inks      the pdf-fast document with its solid fills in CMYK and
 //                 exportPdfWithDeviceCMYK (the inks' rewrite of the
 //                 finished PDF) against the same in RGB (ours against ours)
+//   pdf-gradients the pdf-compat document with diagonal linear and radial
+//                 gradients in place of the vertical ones (high compatibility
+//                 draws both as pictures)
+//   pdf-inks-light 20 light vector pages (10 solid graphics and 2 text
+//                 blocks each) in CMYK with exportPdfWithDeviceCMYK, against
+//                 the same in RGB and the peers drawing them
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own, and the peers drawing that page
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
@@ -68,6 +74,8 @@ const FILLS = ['color', 'gradient', 'color', 'image'];
 // The PDF pages: half of their fills gradients, which high compatibility
 // turns into pictures.
 const DOCUMENT_FILLS = ['gradient', 'color', 'gradient', 'image'];
+// The same with gradients along no axis of the page.
+const TURNED_GRADIENT_FILLS = ['diagonal', 'color', 'radial', 'image'];
 const PICTURE = 128;
 const DEJAVU = '/usr/share/fonts/truetype/dejavu';
 // DejaVu's ascent and descent per em (both faces).
@@ -190,7 +198,18 @@ function addGraphics(engine, page, shapes, pictureUri, cmyk = false) {
   for (const s of shapes) {
     const graphic = engine.create('graphic');
     engine.setShape(graphic, engine.createShape(s.shape));
-    const fill = engine.createFill({ color: 'color', gradient: 'gradient/linear', image: 'image' }[s.fill]);
+    const fill = engine.createFill({ color: 'color', gradient: 'gradient/linear', diagonal: 'gradient/linear',
+      radial: 'gradient/radial', image: 'image' }[s.fill]);
+    if (s.fill === 'diagonal') {
+      for (const [key, value] of [['startPointX', 0], ['startPointY', 0], ['endPointX', 1], ['endPointY', 1]]) {
+        engine.setFloat(fill, `fill/gradient/linear/${key}`, value);
+      }
+    }
+    if (s.fill === 'radial') {
+      for (const [key, value] of [['centerPointX', 0.5], ['centerPointY', 0.5], ['radius', 0.5]]) {
+        engine.setFloat(fill, `fill/gradient/radial/${key}`, value);
+      }
+    }
     if (s.fill === 'color' && cmyk) engine.setColor(fill, 'fill/color/value', cmykOf(s.color));
     if (s.fill === 'color' && !cmyk) engine.setColorRGBA(fill, 'fill/color/value', ...s.color, 1);
     if (s.fill === 'image') engine.setString(fill, 'fill/image/imageFileURI', pictureUri);
@@ -305,8 +324,11 @@ function drawShapes(ctx, shapes, picture) {
       ctx.drawImage(picture, s.x + (s.w - dw) / 2, s.y + (s.h - dh) / 2, dw, dh);
       ctx.restore();
     } else {
-      if (s.fill === 'gradient') {
-        const gradient = ctx.createLinearGradient(s.x + s.w / 2, s.y, s.x + s.w / 2, s.y + s.h);
+      if (s.fill === 'gradient' || s.fill === 'diagonal' || s.fill === 'radial') {
+        const radius = Math.min(s.w, s.h) / 2;
+        const gradient = s.fill === 'gradient' ? ctx.createLinearGradient(s.x + s.w / 2, s.y, s.x + s.w / 2, s.y + s.h)
+          : s.fill === 'diagonal' ? ctx.createLinearGradient(s.x, s.y, s.x + s.w, s.y + s.h)
+            : ctx.createRadialGradient(s.x + s.w / 2, s.y + s.h / 2, 0, s.x + s.w / 2, s.y + s.h / 2, radius);
         gradient.addColorStop(0, '#ffffff');
         gradient.addColorStop(1, '#000000');
         ctx.fillStyle = gradient;
@@ -575,6 +597,18 @@ async function race(row, contestants) {
   return { medians: times.map(median), bytes };
 }
 
+// A scene's PDF with `options` against the peers drawing its pages (and
+// any `others` of ours after it).
+async function pdfRace(row, built, pages, options, peers, pictures, others = []) {
+  const points = SIZE * 72 / built.engine.getFloat(built.scene, 'scene/dpi');
+  const contestants = [{ name: 'ours', ext: 'pdf',
+    run: () => exportWhenReady(built.engine, built.scene, 'application/pdf', options) }, ...others];
+  peers.forEach((peer, i) => {
+    if (peer.pdf) contestants.push({ name: peer.name, ext: 'pdf', run: async () => peer.pdf(pages, pictures[i], points) });
+  });
+  return race(row, contestants);
+}
+
 async function main() {
   const wanted = (row) => !rowsWanted || rowsWanted.split(',').includes(row);
   if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
@@ -654,6 +688,30 @@ async function main() {
           { name: 'RGB', ext: 'pdf', run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', fast) },
         ]);
       }
+    }
+
+    if (wanted('pdf-gradients')) {
+      const gradientPages = Array.from({ length: 20 }, (_, i) => ({
+        shapes: shapesOfPage(50, 777 + i, TURNED_GRADIENT_FILLS), texts: textsOfPage(20, 99 + i),
+      }));
+      const document = made(engineWithPages(dir, 20, (e, p, i) => {
+        addGraphics(e, p, gradientPages[i].shapes, pictureUri);
+        addTexts(e, p, gradientPages[i].texts);
+      }));
+      await pdfRace('pdf-gradients', document, gradientPages, {}, peers, pictures);
+    }
+    if (wanted('pdf-inks-light')) {
+      const lightPages = Array.from({ length: 20 }, (_, i) => ({
+        shapes: shapesOfPage(10, 777 + i, ['color']), texts: textsOfPage(2, 99 + i),
+      }));
+      const build = (cmyk) => made(engineWithPages(dir, 20, (e, p, i) => {
+        addGraphics(e, p, lightPages[i].shapes, pictureUri, cmyk);
+        addTexts(e, p, lightPages[i].texts);
+      }));
+      const inked = build(true);
+      const plain = build(false);
+      await pdfRace('pdf-inks-light', inked, lightPages, { exportPdfWithDeviceCMYK: true }, peers, pictures,
+        [{ name: 'RGB', ext: 'pdf', run: () => exportWhenReady(plain.engine, plain.scene, 'application/pdf', {}) }]);
     }
 
     if (wanted('template')) await templateRow(dir, pictureUri, peers, pictures);
