@@ -11,14 +11,26 @@
 
 namespace qor::exports {
 
+namespace {
+
+// An error of the document writer's, saying why in its context.
+Error writerError(ErrorId id, std::string why) {
+  Error error(id);
+  error.entries()[0].context = std::move(why);
+  return error;
+}
+
+}  // namespace
+
 Result<ExportedFile> exportSvg(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area) {
   auto document = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::SVG);
   gfx::Canvas* canvas = document->beginPage(area.exact.width, area.exact.height);
-  if (canvas == nullptr) return Error(ErrorId::ENCODE_SVG_CANVAS_CREATE_FAILED);
+  if (canvas == nullptr) return writerError(ErrorId::ENCODE_SVG_CANVAS_CREATE_FAILED, document->failure());
   drawExportedBlock(services, *canvas, block, area);
   document->endPage();
   auto bytes = document->close();
-  if (!bytes || bytes->empty()) return Error(ErrorId::ENCODE_SVG_NO_DATA);
+  if (!bytes) return writerError(ErrorId::ENCODE_SVG_NO_DATA, bytes.error());
+  if (bytes->empty()) return Error(ErrorId::ENCODE_SVG_NO_DATA);
   auto data = copyToData(bytes->data(), bytes->size());
   if (!data.hasValue()) return Error(ErrorId::ENCODE_SVG_MEMORY_ALLOC_FAILED);
   return ExportedFile{std::move(data).value(), std::nullopt, area.exact};
@@ -27,7 +39,7 @@ Result<ExportedFile> exportSvg(core::ServiceRegistry& services, ecs::Entity bloc
 Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene,
                                    const ExportJob& job, const ExportArea& area) {
   gfx::Canvas* canvas = job.pdfDocument->beginPage(area.exact.width, area.exact.height);
-  if (canvas == nullptr) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
+  if (canvas == nullptr) return writerError(ErrorId::ENCODE_PDF_CREATE_FAILED, job.pdfDocument->failure());
   ExportDrawing drawing;
   drawing.pdfPixelsPerPoint = pdfPixelsPerPoint(services, scene);
   drawing.pdfRasterizesFills = job.exportPdfWithHighCompatibility;
@@ -57,7 +69,7 @@ Result<types::Data> closePdfDocument(core::ServiceRegistry& services, gfx::Docum
     }
   }
   auto bytes = document.close();
-  if (!bytes) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED);
+  if (!bytes) return writerError(ErrorId::ENCODE_PDF_CREATE_FAILED, bytes.error());
   auto data = copyToData(bytes->data(), bytes->size());
   if (!data.hasValue()) return Error(ErrorId::ENCODE_PDF_CREATE_FAILED_RESOURCES);
   return data;

@@ -20,6 +20,7 @@ namespace qor::exports {
 struct ExportArea;
 struct ExportJob;
 
+// A writer that fails says why in the error's context.
 Result<ExportedFile> exportSvg(core::ServiceRegistry& services, ecs::Entity block, const ExportArea& area);
 
 // One page of the job's PDF document; the file delivered is empty. Its
@@ -35,7 +36,8 @@ Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity 
 std::int32_t pdfRenderLimit(core::ServiceRegistry& services);
 
 // The bytes of the finished document: "ENCODE.PDF_CREATE_FAILED" when it
-// does not close, "ENCODE.PDF_CREATE_FAILED_RESOURCES" when its bytes
+// does not close (its context says why: out of memory, Cairo's status,
+// qpdf's message), "ENCODE.PDF_CREATE_FAILED_RESOURCES" when its bytes
 // cannot be copied. A warning names each font whose text the document
 // shows as outlines because it cannot be embedded: that text looks and sits
 // as it should but cannot be selected or searched.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,8 @@ struct DocumentWriter::Impl {
   // Each PDF page's size as Cairo draws it, where that is larger than the
   // page (pdf_page_size.h).
   std::vector<std::optional<DrawnPageSize>> drawnSizes;
+  // Why the last page could not be begun.
+  std::string failure;
 
   ~Impl() {
     page.reset();
@@ -121,15 +124,26 @@ DocumentWriter::~DocumentWriter() = default;
 
 Canvas* DocumentWriter::beginPage(float width, float height) {
   Impl& d = *impl_;
-  if (d.closed || d.page || !std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0 ||
-      width > 1e6f || height > 1e6f) {
+  const auto refuse = [&](std::string why) -> Canvas* {
+    d.failure = std::move(why);
     return nullptr;
+  };
+  if (d.closed) return refuse("the document is closed");
+  if (d.page) return refuse("a page is open");
+  if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0 || width > 1e6f ||
+      height > 1e6f) {
+    char size[96];
+    std::snprintf(size, sizeof size, "a page of %g x %g is not positive or larger than 1,000,000", double(width),
+                  double(height));
+    return refuse(size);
   }
-  if (d.kind == Kind::SVG && d.pages > 0) return nullptr;
+  if (d.kind == Kind::SVG && d.pages > 0) return refuse("an SVG document has one page");
   if (!d.surface) {
     d.surface = d.kind == Kind::PDF ? cairo_pdf_surface_create_for_stream(Impl::write, &d, width, height)
                                     : cairo_svg_surface_create_for_stream(Impl::write, &d, width, height);
-    if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) {
+      return refuse(std::string("Cairo: ") + cairo_status_to_string(cairo_surface_status(d.surface)));
+    }
     // An SVG's size is in pixels, its user unit.
     if (d.kind == Kind::SVG) cairo_svg_surface_set_document_unit(d.surface, CAIRO_SVG_UNIT_PX);
     if (d.kind == Kind::PDF) {
@@ -146,10 +160,18 @@ Canvas* DocumentWriter::beginPage(float width, float height) {
     d.drawnSizes.push_back(std::move(drawn));
   }
   d.page = CairoCanvas::makeForSurface(d.surface, int(std::ceil(width)), int(std::ceil(height)), d.resources);
-  if (!d.page) return nullptr;
+  if (!d.page) {
+    const cairo_status_t status = cairo_surface_status(d.surface);
+    return refuse(d.oom ? "out of memory"
+                        : std::string("Cairo: ") + cairo_status_to_string(status == CAIRO_STATUS_SUCCESS
+                                                                               ? CAIRO_STATUS_NO_MEMORY
+                                                                               : status));
+  }
   ++d.pages;
   return d.page.get();
 }
+
+const std::string& DocumentWriter::failure() const { return impl_->failure; }
 
 void DocumentWriter::setInfo(std::string title, std::string creator) {
   impl_->title = std::move(title);
@@ -174,19 +196,21 @@ const std::vector<std::string>& DocumentWriter::unembeddedFonts() const { return
 
 std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   Impl& d = *impl_;
-  if (d.closed) return std::unexpected("The document is already closed.");
+  if (d.closed) return std::unexpected("the document is already closed");
   endPage();
   d.closed = true;
   // A PDF without pages is still a document; an SVG is one page.
   if (!d.surface && d.kind == Kind::PDF) return writePdfWithoutPages(d.title, d.creator);
-  if (!d.surface) return std::unexpected("The document has no pages.");
+  if (!d.surface) return std::unexpected("the document has no pages");
   finishCairoDocument(d.surface);
   const cairo_status_t status = cairo_surface_status(d.surface);
-  if (d.oom) return std::unexpected("Out of memory while writing the document.");
-  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Could not write the document: ") + cairo_status_to_string(status));
+  if (d.oom) return std::unexpected("out of memory while writing the document");
+  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Cairo: ") + cairo_status_to_string(status));
   if (d.kind == Kind::PDF) {
     blankVolatileInfo(d.bytes);
-    if (!restoreExactPageSizes(d.bytes, d.drawnSizes)) return std::unexpected("Could not write the pages' sizes.");
+    if (!restoreExactPageSizes(d.bytes, d.drawnSizes)) {
+      return std::unexpected("a page's /MediaBox is not the one its size writes");
+    }
     blankRepeatedResourceNames(d.bytes);
     if (!d.resources->colors->empty()) {
       auto completed = writeDocumentColors(d.bytes, *d.resources->colors, d.underprint);
@@ -200,7 +224,7 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
           numberSvgIdsPerDocument({reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size()});
       d.bytes.assign(numbered.begin(), numbered.end());
     } catch (const std::bad_alloc&) {
-      return std::unexpected("Out of memory while writing the document.");
+      return std::unexpected("out of memory while numbering the document's ids");
     }
   }
   return std::move(d.bytes);

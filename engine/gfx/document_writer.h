@@ -26,6 +26,9 @@ class DocumentWriter {
   // and finite, while a page is open, after `close`, or for a second SVG
   // page.
   Canvas* beginPage(float width, float height);
+  // Why the last `beginPage` that gave nothing refused ("a page is open",
+  // Cairo's status, ...).
+  const std::string& failure() const;
   // The PDF's title and creator, written into its document information;
   // set before the first page. SVG documents carry no information.
   void setInfo(std::string title, std::string creator);
@@ -38,7 +41,8 @@ class DocumentWriter {
   // on what the document shows (no dates; SVG ids numbered per document).
   // A PDF that began no page is a document without pages; an SVG fails.
   // A PDF's pages print their ink colours (Canvas::documentColors) in
-  // their inks; an SVG's show them as RGB.
+  // their inks; an SVG's show them as RGB. A failure says why (out of
+  // memory, Cairo's status, qpdf's message).
   std::expected<std::vector<std::uint8_t>, std::string> close();
   // The URIs of the fonts whose glyphs the pages ended so far show as
   // outlines because the fonts cannot be embedded, each once.

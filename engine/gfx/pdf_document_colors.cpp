@@ -641,9 +641,9 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(
     blendGroupsInProcessColours(pageObjects, streams.forms, inks.anyOverprint() || inks.underprint(), changed);
     return writeCompactPdf(pdf, original, changed);
   } catch (const std::bad_alloc&) {
-    return std::unexpected("Out of memory while writing the document.");
+    return std::unexpected("out of memory while writing the document's inks");
   } catch (const std::exception& error) {
-    return std::unexpected(std::string("Could not write the document's colours: ") + error.what());
+    return std::unexpected(std::string("qpdf: ") + error.what());
   }
 }
 

@@ -23,9 +23,9 @@ std::expected<std::vector<std::uint8_t>, std::string> writePdfWithoutPages(const
     // The version of the documents with pages.
     return writeToMemory(pdf, [](QPDFWriter& writer) { writer.setMinimumPDFVersion("1.5"); });
   } catch (const std::bad_alloc&) {
-    return std::unexpected("Out of memory while writing the document.");
+    return std::unexpected("out of memory while writing the document");
   } catch (const std::exception& error) {
-    return std::unexpected(std::string("Could not write the document: ") + error.what());
+    return std::unexpected(std::string("qpdf: ") + error.what());
   }
 }
 

@@ -224,6 +224,18 @@ test('JPEG and WebP exports decode to the exported colours within their toleranc
   }
 });
 
+// A document writer that fails says why, here that no page may be as wide
+// (2,000,000 points at 72 dpi).
+test('a PDF or SVG whose writer fails says why', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = pageOfSize(engine, [2e6, 10]);
+  engine.setFloat(scene, 'scene/dpi', 72);
+  engine.update();
+  const why = '[a page of 2e+06 x 10 is not positive or larger than 1,000,000]';
+  await rejectsWith(engine.exportToBuffer(page, 'application/pdf'), `${why} Failed to create a PDF document.`);
+  await rejectsWith(engine.exportToBuffer(page, 'image/svg+xml'), `${why} Failed to create SVG canvas.`);
+});
+
 test('export errors reject with the engine texts; argument errors throw', async (t) => {
   const engine = cpuEngine(t);
   const { page, blocks: [flat] } = pageWith(engine, [["rect", 10, 10, 30, 20, null]]);
