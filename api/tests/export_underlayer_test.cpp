@@ -1,6 +1,7 @@
 // The underlayer of a page exported to PDF: built behind the page's content
 // from its traced outline, grown or shrunk by the offset, in the spot colour
-// named, and gone again when the export ends.
+// named, with its plate over the content, and gone again when the export
+// ends.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -28,9 +29,13 @@ class UnderlayerTest : public AppearanceTest {
     options.underlayerSpotColorName = "CutContour";
     options.underlayerOffset = offset;
     options.underlayerMaxError = 0.5f;
-    return toBlock(exports::createUnderlayerForPage(services(), toEntity(page), options));
+    const exports::Underlayer made = exports::createUnderlayerForPage(services(), toEntity(page), options);
+    plate = toBlock(made.plate);
+    return toBlock(made.block);
   }
   std::vector<Block> children() { return qor().getChildren(page).value(); }
+  // The underlayer's plate, made with it.
+  Block plate = kNullBlock;
   // A filled graphic of the shape type on the page.
   Block filled(const std::string& shapeType, float x, float y, float w, float h) {
     const Block block = graphic();
@@ -76,6 +81,14 @@ TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentBehindIt) {
   const Block under = underlayer();
   ASSERT_NE(under, kNullBlock);
   EXPECT_EQ(children().front(), under);
+  EXPECT_TRUE(qor().getBool(under, "fill/overprint").value()) << "it keeps the inks under it";
+  // Its plate over everything else, always-on-top blocks too, multiplied
+  // onto it, with the same outline.
+  EXPECT_EQ(children().back(), plate);
+  EXPECT_TRUE(qor().isAlwaysOnTop(plate).value());
+  EXPECT_EQ(qor().getBlendMode(plate).value(), types::BlendMode::Multiply);
+  EXPECT_EQ(reg().get<db::VectorPath>(toEntity(qor().getShape(plate).value())).path,
+            reg().get<db::VectorPath>(toEntity(qor().getShape(under).value())).path);
   const auto& position = reg().get<layout::Position>(toEntity(under));
   const auto& size = reg().get<layout::Size>(toEntity(under));
   EXPECT_NEAR(position.left.value, 10, 1);
@@ -101,7 +114,9 @@ TEST_F(UnderlayerTest, TheOffsetGrowsOrShrinksTheOutline) {
     const Block under = underlayer(c.offset);
     ASSERT_NE(under, kNullBlock) << c.offset;
     EXPECT_NEAR(reg().get<layout::Size>(toEntity(under)).width.value, c.width, 1.0f) << c.offset;
+    EXPECT_NEAR(reg().get<layout::Size>(toEntity(plate)).width.value, c.width, 1.0f) << c.offset;
     qor().destroy(under).value();
+    qor().destroy(plate).value();
   }
 }
 

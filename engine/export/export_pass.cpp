@@ -25,18 +25,19 @@ namespace {
 class UnderlayerScope {
  public:
   UnderlayerScope(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options)
-      : services_(services), block_(createUnderlayerForPage(services, page, options)) {}
-  // The new block gets its frame and place before the page is drawn: the
-  // witness of that pass, nothing when there is no underlayer to lay out.
+      : services_(services), underlayer_(createUnderlayerForPage(services, page, options)) {}
+  // The new blocks get their frames and places before the page is drawn:
+  // the witness of that pass, nothing when there is no underlayer to lay
+  // out.
   Result<std::optional<entities::UpToDate>> layOut() {
-    if (block_ == ecs::nullEntity) return std::optional<entities::UpToDate>();
+    if (underlayer_.block == ecs::nullEntity) return std::optional<entities::UpToDate>();
     QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services_, true));
     return std::optional<entities::UpToDate>(std::move(fresh));
   }
   ~UnderlayerScope() {
     auto& registry = services_.get<entities::SceneEntitiesService>().registry;
-    if (block_ != ecs::nullEntity && registry.valid(block_)) {
-      designblocks::DesignBlockActions::destroyBlock(services_, block_);
+    for (const ecs::Entity block : {underlayer_.block, underlayer_.plate}) {
+      if (block != ecs::nullEntity && registry.valid(block)) designblocks::DesignBlockActions::destroyBlock(services_, block);
     }
   }
   UnderlayerScope(const UnderlayerScope&) = delete;
@@ -44,7 +45,7 @@ class UnderlayerScope {
 
  private:
   core::ServiceRegistry& services_;
-  ecs::Entity block_;
+  Underlayer underlayer_;
 };
 
 // The largest side the format may have; 0 for none.

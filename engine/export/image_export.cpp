@@ -103,8 +103,6 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
       entities.registry.allOf<scene::SceneTag>(block) ? exportablePages(entities, block) : std::vector{block};
   ExportJob pageJob = job;
   pageJob.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
-  // The underlayer goes behind each page's artwork and prints under it.
-  if (job.exportPdfWithUnderlayer) pageJob.pdfDocument->setUnderprint(job.underlayerSpotColorName);
   if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(block)) {
     pageJob.pdfDocument->setInfo(common->name, "VELMAR");
   } else {

@@ -15,11 +15,15 @@
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/designblocks/block_flags.h"
+#include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
+#include "engine/model/types/component_values.h"
 #include "engine/render/contour_extraction.h"
 
 namespace qor::exports {
@@ -54,11 +58,41 @@ class PageFillOff {
   bool wasEnabled_ = false;
 };
 
-}  // namespace
-
-ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+// A graphic of the outline (moved to start at the origin) placed at
+// `bounds` on the page, filled with the spot colour.
+ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, const std::string& pathData,
+                           const gfx::Rect& bounds, const std::string& ink) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
+  const float width = bounds.right - bounds.left;
+  const float height = bounds.bottom - bounds.top;
+  namespace actions = designblocks::DesignBlockActions;
+  const ecs::Entity graphic = actions::createBlock(services, "//velmar.qor/graphic");
+  registry.emplaceOrReplace<layout::Position>(graphic, layout::Position(bounds.left, bounds.top));
+  registry.emplaceOrReplace<layout::Size>(graphic, layout::Size(width, height));
+
+  const ecs::Entity shape = actions::createBlock(services, "//velmar.qor/shape/vector_path");
+  registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
+    props.path = pathData;
+    props.width = width;
+    props.height = height;
+  });
+  actions::setShape(entities, graphic, shape, false);
+
+  const ecs::Entity fill = actions::createBlock(services, "//velmar.qor/fill/color");
+  types::Color spot;
+  spot.colorSpace = types::ColorSpace::SpotColor;
+  spot.spotColorName = ink;
+  spot.tint = 1.0f;
+  registry.patch<designblocks::SolidColor>(fill, [&](designblocks::SolidColor& color) { color.value = spot; });
+  actions::setFill(entities, graphic, fill);
+  (void)actions::addToParent(entities, graphic, page);
+  return graphic;
+}
+
+// The page's outline in page coordinates, grown or shrunk by the offset.
+gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
   gfx::Path outline;
   {
     PageFillOff fillOff(registry, page);
@@ -75,14 +109,22 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   }
   // An offset that is not a number grows nothing.
   const float offset = std::isfinite(options.underlayerOffset) ? options.underlayerOffset : 0.0f;
-  outline = gfx::offsetPath(outline, false, offset);
+  return gfx::offsetPath(outline, false, offset);
+}
+
+}  // namespace
+
+Underlayer createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  gfx::Path outline = pageOutline(services, page, options);
   if (outline.isEmpty()) {
     if (auto* logger = services.getService<logger::ILoggerService>()) {
       logger->log(logger::LogLevel::Warning,
                   std::string_view("createUnderlayerBlockForPage: extracted contour is empty; no underlayer will be "
                                    "attached"));
     }
-    return ecs::nullEntity;
+    return {};
   }
   const gfx::Rect bounds = outline.bounds();
   {
@@ -90,33 +132,26 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
     move[2] = glm::vec3(-bounds.left, -bounds.top, 1.0f);
     outline.transform(move);
   }
-  const float width = bounds.right - bounds.left;
-  const float height = bounds.bottom - bounds.top;
-
-  namespace actions = designblocks::DesignBlockActions;
-  const ecs::Entity graphic = actions::createBlock(services, "//velmar.qor/graphic");
-  registry.emplaceOrReplace<layout::Position>(graphic, layout::Position(bounds.left, bounds.top));
-  registry.emplaceOrReplace<layout::Size>(graphic, layout::Size(width, height));
-
-  const ecs::Entity shape = actions::createBlock(services, "//velmar.qor/shape/vector_path");
   const std::string pathData = gfx::toSvgPathData(outline);
-  registry.patch<designblocks::VectorPath>(shape, [&](designblocks::VectorPath& props) {
-    props.path = pathData;
-    props.width = width;
-    props.height = height;
-  });
-  actions::setShape(entities, graphic, shape, false);
-
-  const ecs::Entity fill = actions::createBlock(services, "//velmar.qor/fill/color");
-  types::Color spot;
-  spot.colorSpace = types::ColorSpace::SpotColor;
-  spot.spotColorName = options.underlayerSpotColorName;
-  spot.tint = 1.0f;
-  registry.patch<designblocks::SolidColor>(fill, [&](designblocks::SolidColor& color) { color.value = spot; });
-  actions::setFill(entities, graphic, fill);
-  (void)actions::addToParent(entities, graphic, page);
-  actions::sendToBack(entities, graphic);
-  return graphic;
+  Underlayer underlayer;
+  // Behind the artwork in the ink's look, overprinting what lies under it
+  // (the page's own fill keeps its inks).
+  underlayer.block = outlineGraphic(services, page, pathData, bounds, options.underlayerSpotColorName);
+  registry.emplaceOrReplace<designblocks::OverprintProps>(underlayer.block, designblocks::OverprintProps{true, false});
+  designblocks::DesignBlockActions::sendToBack(entities, underlayer.block);
+  // Over everything else on the page, always-on-top blocks included, and
+  // multiplied onto it in white: in every ink its tint adds to what lies
+  // under it, so that its own plate takes its tint under all of the
+  // artwork, every other plate stays as the page draws it (no ink lies in
+  // them to add), and on screen it shows nothing.
+  underlayer.plate = outlineGraphic(services, page, pathData, bounds, options.underlayerSpotColorName);
+  registry.patch<designblocks::CommonDesignBlockProps>(underlayer.plate,
+                                                       [](designblocks::CommonDesignBlockProps& common) {
+                                                         common.alwaysOnTop = true;
+                                                       });
+  registry.emplaceOrReplace<types::BlendMode>(underlayer.plate, types::BlendMode::Multiply);
+  registry.emplaceOrReplace<designblocks::UnderlayerTag>(underlayer.plate);
+  return underlayer;
 }
 
 }  // namespace qor::exports

@@ -84,8 +84,6 @@ struct DocumentWriter::Impl {
   bool oom = false;
   int pages = 0;
   bool closed = false;
-  // The spot colour of the underprint the pages draw first, if any.
-  std::optional<std::string> underprint;
   std::string title;
   std::string creator;
   std::vector<std::string> unembeddedFonts;
@@ -178,8 +176,6 @@ void DocumentWriter::setInfo(std::string title, std::string creator) {
   impl_->creator = std::move(creator);
 }
 
-void DocumentWriter::setUnderprint(std::string ink) { impl_->underprint = std::move(ink); }
-
 void DocumentWriter::endPage() {
   Impl& d = *impl_;
   if (!d.page) return;
@@ -213,7 +209,7 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
     }
     blankRepeatedResourceNames(d.bytes);
     if (!d.resources->colors->empty()) {
-      auto completed = writeDocumentColors(d.bytes, *d.resources->colors, d.underprint);
+      auto completed = writeDocumentColors(d.bytes, *d.resources->colors);
       if (!completed) return std::unexpected(completed.error());
       d.bytes = std::move(*completed);
     }

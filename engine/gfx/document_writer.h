@@ -32,10 +32,6 @@ class DocumentWriter {
   // The PDF's title and creator, written into its document information;
   // set before the first page. SVG documents carry no information.
   void setInfo(std::string title, std::string creator);
-  // A PDF whose pages draw an underprint first, behind everything else, in
-  // the spot colour `ink` (such as white under the artwork): the draws over
-  // it leave its plate as it is (pdf_document_colors.h).
-  void setUnderprint(std::string ink);
   void endPage();
   // Ends an open page and returns the document's bytes, which depend only
   // on what the document shows (no dates; SVG ids numbered per document).

@@ -69,101 +69,26 @@ std::string numbers(const auto& values) {
   return out;
 }
 
-constexpr std::array<std::string_view, 4> kProcessInks{"Cyan", "Magenta", "Yellow", "Black"};
-
-// The tint transform of a DeviceN of one spot colour (input 0) and the
-// process inks `process` (inputs from 1, each its index in C, M, Y, K), as
-// the program of a PostScript calculator function: into CMYK each
-// component is the spot colour's at its tint plus the process ink's own,
-// into RGB each is the spot colour's at its tint darkened by the process
-// inks that take it away ((1 - c)(1 - k) of red).
-std::string deviceNProgram(std::span<const float> alternate, bool cmyk, std::span<const int> process) {
-  const int inputs = int(process.size()) + 1;
-  const int outputs = cmyk ? 4 : 3;
-  // Appended word by word: `" " + std::string(...)` inserts at the front,
-  // where GCC 12 warns of a copy out of bounds that cannot happen.
-  std::string program = "{";
-  const auto word = [&](std::string_view text) {
-    program += ' ';
-    program += text;
-  };
-  const auto index = [&](int input, int above) {
-    word(std::to_string(inputs - 1 - input + above));
-    word("index");
-  };
-  for (int j = 0; j < outputs; ++j) {
-    const double full = std::clamp(double(alternate[std::size_t(j)]), 0.0, 1.0);
-    index(0, j);
-    if (cmyk) {
-      word(number(full));
-      word("mul");
-      for (std::size_t i = 0; i < process.size(); ++i) {
-        if (process[i] != j) continue;
-        index(int(i) + 1, j + 1);
-        word("add");
-      }
-    } else {
-      word(number(1.0 - full));
-      word("mul 1 exch sub");
-      for (std::size_t i = 0; i < process.size(); ++i) {
-        if (process[i] != j && process[i] != 3) continue;
-        index(int(i) + 1, j + 1);
-        word("1 exch sub mul");
-      }
-    }
-  }
-  word(std::to_string(inputs + outputs));
-  word(std::to_string(outputs));
-  word("roll");
-  for (int i = 0; i < inputs; ++i) word("pop");
-  word("}");
-  return program;
-}
-
-std::string unitDomain(int count) {
-  std::string out = "[";
-  for (int i = 0; i < count; ++i) out += " 0 1";
-  return out + " ]";
-}
-
 // The colour spaces and graphics states the rewritten streams name, made
 // once for the document.
 class Inks {
  public:
   // `highest` is the highest object number of the file.
-  Inks(QPDF& pdf, const DocumentColors& colors, const std::optional<std::string>& underprintInk, int highest)
-      : pdf_(pdf), underprintInk_(underprintInk), next_(highest) {
+  Inks(QPDF& pdf, const DocumentColors& colors, int highest) : pdf_(pdf), next_(highest) {
     for (const auto& entry : colors.entries()) anyOverprint_ = anyOverprint_ || entry.info.flag2;
   }
   bool anyOverprint() const { return anyOverprint_; }
-  bool underprint() const { return underprintInk_.has_value(); }
-
-  // The process inks a spot colour's draws name at no tint beside its own
-  // over the underprint: none for one that overprints, the underprint's
-  // own ink and the names that print on all plates or none.
-  std::vector<int> knockedOut(const SpotColorInfo& info) const {
-    std::vector<int> process;
-    if (!underprint() || info.flag2 || info.name == *underprintInk_ || info.name == "All" || info.name == "None") {
-      return process;
-    }
-    for (int i = 0; i < 4; ++i) {
-      if (info.name != kProcessInks[std::size_t(i)]) process.push_back(i);
-    }
-    return process;
-  }
 
   // The resource name of the colour space of a spot colour record: its
-  // separation, or a DeviceN of it and the process inks `process`.
-  std::string space(const SpotColorInfo& info, const std::vector<int>& process) {
+  // separation.
+  std::string space(const SpotColorInfo& info) {
     const auto alternate = info.hasCMYK ? std::vector<float>(info.cmyk.begin(), info.cmyk.end())
                                         : std::vector<float>(info.rgb.begin(), info.rgb.end());
-    const auto key = std::make_tuple(info.name, info.hasCMYK, alternate, process);
+    const auto key = std::make_tuple(info.name, info.hasCMYK, alternate);
     const auto found = spaces_.find(key);
     if (found != spaces_.end()) return found->second.first;
     const std::string name = "/Ink" + std::to_string(spaces_.size());
-    spaces_.emplace(key, std::make_pair(name, add(process.empty()
-                                                                          ? separation(info, alternate)
-                                                                          : deviceN(info, alternate, process))));
+    spaces_.emplace(key, std::make_pair(name, add(separation(info, alternate))));
     return name;
   }
   QPDFObjectHandle spaceObject(const std::string& name) const {
@@ -183,18 +108,6 @@ class Inks {
     }
     return name;
   }
-  // Over an underprint every draw overprints the inks it does not name;
-  // a process colour paints all four process inks (/OPM 0) unless its
-  // draw overprints (/OPM 1: its zero components leave their inks).
-  std::string underprintState(bool overprint) {
-    const std::string name = std::string("/Up") + (overprint ? "1" : "0");
-    if (!states_.contains(name)) {
-      states_.emplace(name, add(QPDFObjectHandle::parse(
-                                std::string("<< /Type /ExtGState /OP true /op true /OPM ") + (overprint ? "1" : "0") +
-                                " >>")));
-    }
-    return name;
-  }
   QPDFObjectHandle stateObject(const std::string& name) const { return states_.at(name); }
 
  private:
@@ -204,30 +117,6 @@ class Inks {
         std::string("[/Separation 0 ") + (info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB") +
         " << /FunctionType 2 /Domain [0 1] /C0 " + white + " /C1 [" + numbers(alternate) + "] /N 1 >>]");
     array.setArrayItem(1, nameObject(info.name));
-    return array;
-  }
-
-  QPDFObjectHandle deviceN(const SpotColorInfo& info, const std::vector<float>& alternate,
-                           const std::vector<int>& process) {
-    QPDFObjectHandle function = pdf_.newStream(deviceNProgram(alternate, info.hasCMYK, process));
-    // Numbered by qpdf after every object so far: those made here follow it.
-    next_ = std::max(next_, function.getObjectID());
-    QPDFObjectHandle dict = function.getDict();
-    dict.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
-    dict.replaceKey("/Domain", QPDFObjectHandle::parse(unitDomain(int(process.size()) + 1)));
-    dict.replaceKey("/Range", QPDFObjectHandle::parse(unitDomain(info.hasCMYK ? 4 : 3)));
-    QPDFObjectHandle names = QPDFObjectHandle::newArray();
-    names.appendItem(nameObject(info.name));
-    for (const int i : process) {
-      std::string name = "/";
-      name += kProcessInks[std::size_t(i)];
-      names.appendItem(QPDFObjectHandle::newName(name));
-    }
-    QPDFObjectHandle array = QPDFObjectHandle::newArray();
-    array.appendItem(QPDFObjectHandle::newName("/DeviceN"));
-    array.appendItem(names);
-    array.appendItem(QPDFObjectHandle::newName(info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB"));
-    array.appendItem(function);
     return array;
   }
 
@@ -241,9 +130,7 @@ class Inks {
 
   QPDF& pdf_;
   bool anyOverprint_ = false;
-  std::optional<std::string> underprintInk_;
-  std::map<std::tuple<std::string, bool, std::vector<float>, std::vector<int>>, std::pair<std::string, QPDFObjectHandle>>
-      spaces_;
+  std::map<std::tuple<std::string, bool, std::vector<float>>, std::pair<std::string, QPDFObjectHandle>> spaces_;
   std::map<std::string, QPDFObjectHandle> states_;
   int next_ = 0;
 };
@@ -255,8 +142,6 @@ enum class Overprint : std::uint8_t { Off, On, Unknown };
 struct OverprintState {
   Overprint fill = Overprint::Off;
   Overprint stroke = Overprint::Off;
-  // Over an underprint: whether process colours overprint (/OPM 1).
-  Overprint process = Overprint::Off;
 };
 
 // Rewrites one content stream's colour operators of key colours and keeps
@@ -265,7 +150,7 @@ struct OverprintState {
 class InkFilter {
  public:
   InkFilter(const DocumentColors& colors, Inks& inks, bool form) : colors_(colors), inks_(inks), form_(form) {
-    if (form) state_ = {Overprint::Unknown, Overprint::Unknown, Overprint::Unknown};
+    if (form) state_ = {Overprint::Unknown, Overprint::Unknown};
   }
 
   const std::vector<std::string>& spaces() const { return spaces_; }
@@ -277,9 +162,6 @@ class InkFilter {
     out_.clear();
     copied_ = 0;
     operandsStart_ = 0;
-    // A page over an underprint starts with every draw overprinting the
-    // inks it does not name; its forms draw in the state of their callers.
-    if (inks_.underprint() && !form_) useState(inks_.underprintState(false));
     ContentScanner scanner(data);
     std::array<ContentToken, 3> operands{};
     std::size_t count = 0;
@@ -342,27 +224,13 @@ class InkFilter {
   }
 
   // Before a colour that is no key colour, or a picture, a shading or a
-  // form that paints without one: its draws do not overprint (over an
-  // underprint they leave it, as every draw does).
-  void paintsWithoutKeyColor(bool stroke) {
-    if (!inks_.underprint()) setOverprint(stroke, false);
-  }
+  // form that paints without one: its draws do not overprint.
+  void paintsWithoutKeyColor(bool stroke) { setOverprint(stroke, false); }
 
   // A colour operator ending at `end` whose operands begin at `begin`;
   // `entry` is the record of its key colour, if any.
   void handleColor(const DocumentColors::Entry* entry, bool stroke, std::size_t begin, std::size_t end) {
-    const std::vector<int> process = entry != nullptr && !entry->info.isProcessColor
-                                         ? inks_.knockedOut(entry->info)
-                                         : std::vector<int>{};
-    if (!inks_.underprint()) {
-      setOverprint(stroke, entry != nullptr && entry->info.flag2);
-    } else if (entry != nullptr && entry->info.isProcessColor) {
-      setProcessOverprint(entry->info.flag2);
-    } else if (!process.empty()) {
-      // A DeviceN's zero process components paint; make sure no mode
-      // that leaves zero components' inks holds for it.
-      setProcessOverprint(false);
-    }
+    setOverprint(stroke, entry != nullptr && entry->info.flag2);
     if (entry == nullptr) return;
     copyTo(begin);
     copied_ = end;
@@ -372,12 +240,10 @@ class InkFilter {
       out_ += numbers(info.cmyk) + (stroke ? "K" : "k");
       return;
     }
-    const std::string name = inks_.space(info, process);
+    const std::string name = inks_.space(info);
     if (std::find(spaces_.begin(), spaces_.end(), name) == spaces_.end()) spaces_.push_back(name);
     const double tint = std::isnan(info.tint) ? 0.0 : std::clamp(double(info.tint), 0.0, 1.0);
-    out_ += name + (stroke ? " CS " : " cs ") + number(tint);
-    for (std::size_t i = 0; i < process.size(); ++i) out_ += " 0";
-    out_ += stroke ? " SCN" : " scn";
+    out_ += name + (stroke ? " CS " : " cs ") + number(tint) + (stroke ? " SCN" : " scn");
   }
 
   // Before a colour is set: the overprint of its draws, written when it
@@ -392,15 +258,6 @@ class InkFilter {
     Overprint& other = stroke ? state_.fill : state_.stroke;
     if (other == Overprint::Unknown) other = Overprint::Off;
     useState(inks_.overprint(state_.fill == Overprint::On, state_.stroke == Overprint::On));
-  }
-
-  // Before a process colour over an underprint: whether its zero
-  // components leave the process inks under it.
-  void setProcessOverprint(bool overprint) {
-    const Overprint wanted = overprint ? Overprint::On : Overprint::Off;
-    if (state_.process == wanted) return;
-    state_.process = wanted;
-    useState(inks_.underprintState(overprint));
   }
 
   // Sets a graphics state before the operands of the operator at hand.
@@ -560,9 +417,7 @@ void collectContentStreams(QPDFObjectHandle resources, const OriginalObjects& or
   }
 }
 
-// The pages' streams: a page that sets no key colour over an underprint
-// gets a stream of its own in front of its contents that starts it in the
-// underprint's state.
+// The pages' streams that set key colours.
 void rewritePages(QPDF& pdf, std::vector<QPDFPageObjectHelper>& pages, const DocumentColors& colors, Inks& inks,
                   std::set<QPDFObjGen>& changed) {
   for (QPDFPageObjectHelper& page : pages) {
@@ -585,16 +440,7 @@ void rewritePages(QPDF& pdf, std::vector<QPDFPageObjectHelper>& pages, const Doc
       object.replaceKey("/Contents", stream);
       changed.insert(object.getObjGen());
     };
-    if (!mayNameKeyColor(viewOf(data), colors)) {
-      if (!inks.underprint()) continue;
-      const std::string state = inks.underprintState(false);
-      replace(state + " gs\n" + std::string(viewOf(data)));
-      QPDFObjGen owner = object.getObjGen();
-      QPDFObjectHandle resources = subDictionary(object, "/Resources", owner, changed);
-      subDictionary(resources, "/ExtGState", owner, changed).replaceKey(state, inks.stateObject(state));
-      changed.insert(owner);
-      continue;
-    }
+    if (!mayNameKeyColor(viewOf(data), colors)) continue;
     InkFilter filter(colors, inks, false);
     const auto rewritten = filter.rewrite(viewOf(data));
     if (!rewritten) continue;
@@ -605,15 +451,14 @@ void rewritePages(QPDF& pdf, std::vector<QPDFPageObjectHelper>& pages, const Doc
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(
-    const std::vector<std::uint8_t>& bytes, const DocumentColors& colors,
-    const std::optional<std::string>& underprintInk) {
+std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
+                                                                         const DocumentColors& colors) {
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const OriginalObjects original(pdf, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    Inks inks(pdf, colors, underprintInk, original.highest());
+    Inks inks(pdf, colors, original.highest());
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     // The forms and patterns as Cairo wrote them, before the pages' new
     // content streams join the objects.
@@ -638,7 +483,7 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(
     }
     std::vector<QPDFObjectHandle> pageObjects;
     for (QPDFPageObjectHelper& page : pages) pageObjects.push_back(page.getObjectHandle());
-    blendGroupsInProcessColours(pageObjects, streams.forms, inks.anyOverprint() || inks.underprint(), changed);
+    blendGroupsInProcessColours(pageObjects, streams.forms, inks.anyOverprint(), changed);
     return writeCompactPdf(pdf, original, changed);
   } catch (const std::bad_alloc&) {
     return std::unexpected("out of memory while writing the document's inks");

@@ -11,14 +11,6 @@
 //   - Overprint: an extended graphics state with /OP (strokes), /op
 //     (fills) and /OPM 1 for the draws of a colour that overprints, and
 //     one that turns it off again for the other draws.
-//   - Over an underprint (a spot colour every page draws first, behind all
-//     else): every draw overprints, so that none takes the underprint's
-//     ink away; a page starts in /OP and /op true with /OPM 0, in which a
-//     process colour still paints all four process inks, and the draws of
-//     a process colour that overprints switch to /OPM 1 and back. A spot
-//     colour that does not overprint paints in a /DeviceN of its ink and
-//     the process inks at no tint, so that it knocks those out as it does
-//     without the underprint.
 //   - Transparency groups blend in DeviceCMYK, in which what they hold
 //     keeps its inks; where something overprints, a form's group that
 //     blends only in the normal way is not isolated, so that the inks under
@@ -28,7 +20,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +28,9 @@ namespace qor::gfx {
 class DocumentColors;
 
 // The rewritten document (pdf_compact_writer.h); its bytes depend only on
-// the arguments. `underprintInk` names the spot colour of the underprint
-// that the pages draw first, when they draw one. Fails with a message when
-// the document cannot be read or written.
-std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(
-    const std::vector<std::uint8_t>& bytes, const DocumentColors& colors,
-    const std::optional<std::string>& underprintInk = std::nullopt);
+// the arguments. Fails with a message when the document cannot be read or
+// written.
+std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
+                                                                         const DocumentColors& colors);
 
 }  // namespace qor::gfx

@@ -40,6 +40,7 @@
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -539,7 +540,10 @@ class TreeDrawer {
     if (drawVideoFill(services_, canvas, block, fill, path, size)) return;
     if (auto paint = makeFillPaint(entities_, spots_, fill, size)) {
       const auto* solid = entities_.registry.tryGet<designblocks::SolidColor>(fill);
-      if (solid != nullptr) paint->setColor(paintColor(canvas, solid->value, overprintOf(block).fill));
+      if (solid != nullptr) {
+        paint->setColor(paintColor(canvas, solid->value, overprintOf(block).fill,
+                                   entities_.registry.allOf<designblocks::UnderlayerTag>(block)));
+      }
       canvas.drawPath(path, *paint);
     }
   }
@@ -686,10 +690,14 @@ class TreeDrawer {
 
   // A colour as the pass paints it: white in place of the masked colour;
   // on a canvas with ink colours a spot colour (and with device CMYK a
-  // CMYK colour) in the key colour of its ink, overprinting or not.
-  gfx::Color4f paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint = false) const {
+  // CMYK colour) in the key colour of its ink, overprinting or not (and as
+  // an underlayer prints it).
+  gfx::Color4f paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint = false,
+                          bool underlayer = false) const {
     if (gfx::DocumentColors* inks = canvas.documentColors(); inks != nullptr && !isMasked(color)) {
-      if (const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint)) return inks->keyOf(*ink);
+      if (const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint)) {
+        return inks->keyOf(underlayer ? asUnderlayerInk(*ink) : *ink);
+      }
     }
     return screenColor(color);
   }

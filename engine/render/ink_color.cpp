@@ -54,4 +54,11 @@ std::optional<gfx::SpotColorInfo> inkColorOf(const types::Color& color, const sc
   return info;
 }
 
+gfx::SpotColorInfo asUnderlayerInk(gfx::SpotColorInfo info) {
+  info.color = {1.0f, 1.0f, 1.0f, info.color.a};
+  info.rgb = {1.0f, 1.0f, 1.0f};
+  if (info.hasCMYK) info.cmyk = {0.0f, 0.0f, 0.0f, 0.0f};
+  return info;
+}
+
 }  // namespace qor::render

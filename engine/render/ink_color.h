@@ -27,4 +27,9 @@ namespace qor::render {
 std::optional<gfx::SpotColorInfo> inkColorOf(const types::Color& color, const scene::SpotColorRegistry* spots,
                                              bool deviceCMYK, bool overprint);
 
+// The ink as an underlayer prints it: white its look and its alternate at
+// full tint, so that it shows nothing where it is drawn (multiplied over
+// the page) and a device without the ink prints none of it.
+gfx::SpotColorInfo asUnderlayerInk(gfx::SpotColorInfo info);
+
 }  // namespace qor::render

@@ -44,9 +44,10 @@ function pageOf(engine, width, height) {
   return page;
 }
 
-// The PDF of the page with `options`, checked by qpdf, with its plates and
-// its look on screen.
-async function exported(t, engine, page, options, stem, plateOptions) {
+// The PDF of the page with `options`, checked by qpdf, with its plates (as
+// each of `interpreters` separates them: Ghostscript's own PDF interpreter,
+// false, or its PostScript-based one, true) and its look on screen.
+async function exported(t, engine, page, options, stem, interpreters = [false]) {
   const dir = path.join(tempDir(t), stem);
   fs.mkdirSync(dir);
   const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
@@ -55,7 +56,8 @@ async function exported(t, engine, page, options, stem, plateOptions) {
   const file = path.join(dir, 'page.pdf');
   fs.writeFileSync(file, bytes);
   runTool('qpdf', ['--check', file], { stdio: 'ignore' });
-  return { plates: platesOf(dir, file, plateOptions), screen: screenOf(file), asCairoWrote: screenOf(asCairoWrote(file)) };
+  const plates = interpreters.map((legacyInterpreter) => platesOf(dir, file, { legacyInterpreter }));
+  return { plates: plates[0], platesOf: plates, screen: screenOf(file), asCairoWrote: screenOf(asCairoWrote(file)) };
 }
 
 // How Poppler shows a file (300 DPI).
@@ -115,19 +117,16 @@ const KINDS = [
   },
   {
     name: 'a picture with alpha',
-    // Ghostscript 10's own PDF interpreter takes the spot colours under an
-    // RGB picture with a soft mask away by its alpha even where the draw
-    // overprints (under an RGB picture without one, a CMYK or a grey one
-    // with one, they stay); its PostScript-based interpreter keeps them,
-    // as PDF's overprint has it, and reads this page's plates.
-    legacyInterpreter: true,
+    // Both of Ghostscript's interpreters separate it alike (its own PDF
+    // interpreter took the spot colours under an overprinting RGB picture
+    // with a soft mask away by its alpha, an underlayer's included, where
+    // the PostScript-based one and Poppler's overprint preview keep them).
+    interpreters: [false, true],
     draw: (engine, page) => {
       addGraphic(engine, page, 'rect', [150, 50, 100, 100], pictureFill(engine, PICTURE));
     },
     points: [
-      // A picture leaves the spot colours under it where every draw
-      // overprints, over the underlayer: it cannot name them.
-      ['the opaque half over Gold', 160, 60, { Gold: 0 }, { Gold: 255 }],
+      ['the opaque half over Gold', 160, 60, { Gold: 0 }],
       ['the opaque half', 170, 120, { Gold: 0, same: [160, 60] }],
       ['the translucent half', 230, 120, { Gold: 0 }],
     ],
@@ -168,28 +167,30 @@ for (const kind of KINDS) {
     }
     const engine = cpuEngine(t);
     const page = transparencyPage(engine, kind);
-    const plateOptions = { legacyInterpreter: kind.legacyInterpreter };
-    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', plateOptions);
+    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', kind.interpreters);
     const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under',
-      plateOptions);
-    for (const name of [...PROCESS, 'Gold', 'Leaf']) assert.ok(plain.plates[name], `a ${name} plate`);
-    assert.ok(under.plates.White, `a White plate among ${Object.keys(under.plates)}`);
+      kind.interpreters);
     for (const [what, x, y, expected, withUnderlayer = {}] of [...COMMON_POINTS, ...kind.points]) {
-      for (const [ink, value] of Object.entries(expected)) {
-        if (ink === 'same') {
-          for (const other of PROCESS) {
-            near(plain.plates[other](x, y), plain.plates[other](...value), 3, `${what}: ${other} as at ${value}`);
+      for (const [i, legacy] of (kind.interpreters ?? [false]).entries()) {
+        const [plates, underPlates] = [plain.platesOf[i], under.platesOf[i]];
+        const reader = legacy ? ' (PostScript-based interpreter)' : '';
+        for (const name of [...PROCESS, 'Gold', 'Leaf']) assert.ok(plates[name], `a ${name} plate${reader}`);
+        assert.ok(underPlates.White, `a White plate among ${Object.keys(underPlates)}${reader}`);
+        for (const [ink, value] of Object.entries(expected)) {
+          if (ink === 'same') {
+            for (const other of PROCESS) {
+              near(plates[other](x, y), plates[other](...value), 3, `${what}: ${other} as at ${value}${reader}`);
+            }
+          } else {
+            near(plates[ink](x, y), value, 3, `${what}: ${ink}${reader}`);
           }
-        } else {
-          near(plain.plates[ink](x, y), value, 3, `${what}: ${ink}`);
         }
-      }
-      // The underlayer's white under all of it, and every other plate as
-      // without the underlayer.
-      near(under.plates.White(x, y), withUnderlayer.White ?? 255, 3, `${what}: White`);
-      for (const ink of [...PROCESS, 'Gold', 'Leaf']) {
-        near(under.plates[ink](x, y), withUnderlayer[ink] ?? plain.plates[ink](x, y), 3,
-          `${what}: ${ink} with the underlayer`);
+        // The underlayer's white under all of it, and every other plate as
+        // without the underlayer.
+        near(underPlates.White(x, y), withUnderlayer.White ?? 255, 3, `${what}: White${reader}`);
+        for (const ink of [...PROCESS, 'Gold', 'Leaf']) {
+          near(underPlates[ink](x, y), plates[ink](x, y), 3, `${what}: ${ink} with the underlayer${reader}`);
+        }
       }
       // On screen, as with the groups blending in RGB, with the underlayer
       // as without it.
@@ -237,5 +238,65 @@ for (const background of BACKGROUNDS) {
         near(under.plates[ink](x, y), plain.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
       }
     }
+  });
+}
+
+// Gold under a later draw, opaque or half transparent: knocked out by it as
+// it is without the underlayer (under half of one, half of its tint
+// stays), with the underlayer's white under all of it.
+const LATER_DRAWS = [
+  { name: 'an opaque photo', gold: 0, draw: (engine, page) => addGraphic(engine, page, 'rect', [30, 30, 40, 40],
+    pictureFill(engine, PHOTO)) },
+  { name: 'a photo at opacity 0.5', gold: 128, draw: (engine, page) => engine.setOpacity(
+    addGraphic(engine, page, 'rect', [30, 30, 40, 40], pictureFill(engine, PHOTO)), 0.5) },
+  { name: 'an opaque Leaf rectangle', gold: 0, inks: { Leaf: 255 }, draw: (engine, page) => addGraphic(engine, page,
+    'rect', [30, 30, 40, 40], solid(engine, spot('Leaf'))) },
+  { name: 'a K rectangle over a Gold page fill', gold: 0, inks: { Black: 255 }, pageFill: true,
+    draw: (engine, page) => addGraphic(engine, page, 'rect', [30, 30, 40, 40], solid(engine, cmyk(0, 0, 0, 1))) },
+  { name: 'a K rectangle at opacity 0.5', gold: 128, inks: { Black: 128 }, draw: (engine, page) => engine.setOpacity(
+    addGraphic(engine, page, 'rect', [30, 30, 40, 40], solid(engine, cmyk(0, 0, 0, 1))), 0.5) },
+];
+
+for (const later of LATER_DRAWS) {
+  test(`a spot colour under ${later.name} is knocked out with the underlayer as without it`, async (t) => {
+    if (!TOOLS.every(hasTool)) {
+      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+      return;
+    }
+    const engine = cpuEngine(t);
+    const page = pageOf(engine, 100, 100);
+    if (later.pageFill) {
+      engine.setColor(engine.getFill(page), 'fill/color/value', spot('Gold'));
+    } else {
+      addGraphic(engine, page, 'rect', [10, 10, 80, 80], solid(engine, spot('Gold')));
+    }
+    later.draw(engine, page);
+    engine.update();
+    const dir = tempDir(t);
+    const exportedPlates = async (options, stem) => {
+      const file = path.join(dir, `${stem}.pdf`);
+      fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf',
+        { exportPdfWithDeviceCMYK: true, ...options }), 60000)));
+      runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+      fs.mkdirSync(path.join(dir, stem));
+      return { plates: platesOf(path.join(dir, stem), file), screen: screenOf(file) };
+    };
+    const plain = await exportedPlates({}, 'plain');
+    const under = await exportedPlates(UNDERLAYER, 'under');
+    for (const [x, y] of [[50, 50], [35, 62]]) {
+      for (const [what, { plates }] of [['without the underlayer', plain], ['with the underlayer', under]]) {
+        near(plates.Gold(x, y), later.gold, 3, `Gold under ${later.name} at ${x}, ${y} ${what}`);
+        for (const [ink, value] of Object.entries(later.inks ?? {})) {
+          near(plates[ink](x, y), value, 3, `${ink} at ${x}, ${y} ${what}`);
+        }
+      }
+      near(under.plates.White(x, y), 255, 3, `the underlayer at ${x}, ${y}`);
+      for (const ink of PROCESS) {
+        near(under.plates[ink](x, y), plain.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
+      }
+      assertPixel(under.screen.at(x, y), plain.screen.at(x, y), 2, `on screen at ${x}, ${y}`);
+    }
+    // Gold beside the draw, at full tint.
+    near(under.plates.Gold(20, 20), 255, 3, 'Gold beside the draw with the underlayer');
   });
 }

@@ -196,16 +196,14 @@ std::vector<std::string> contentStreams(QPDF& pdf) {
 }
 
 // Pages with and without key colours, some of them inside translucent
-// layers (groups of their own), over an underprint or not: no colour
-// operator of a key colour is left anywhere (the streams that carry none
-// are passed over), each page over an underprint starts in its state, and
-// the same drawing gives the same bytes.
+// layers (groups of their own): no colour operator of a key colour is left
+// anywhere (the streams that carry none are passed over), and the same
+// drawing gives the same bytes.
 TEST(DocumentColorsTest, SeededDocumentsLeaveNoKeyColourBehind) {
   for (std::uint32_t seed = 1; seed <= 16; ++seed) {
-    const auto write = [seed](bool underprint, std::vector<Color4f>& keys) {
+    const auto write = [seed](std::vector<Color4f>& keys) {
       std::mt19937 random(seed);
       auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
-      if (underprint) doc->setUnderprint("White");
       const int pages = 1 + int(random() % 4);
       for (int p = 0; p < pages; ++p) {
         Canvas* page = doc->beginPage(100, 100);
@@ -238,25 +236,20 @@ TEST(DocumentColorsTest, SeededDocumentsLeaveNoKeyColourBehind) {
       EXPECT_TRUE(bytes.has_value());
       return bytes.value_or(std::vector<std::uint8_t>{});
     };
-    for (const bool underprint : {false, true}) {
-      std::vector<Color4f> keys;
-      const auto bytes = write(underprint, keys);
-      std::vector<Color4f> again;
-      EXPECT_EQ(write(underprint, again), bytes) << "seed " << seed;
-      QPDF pdf;
-      const std::vector<std::string> pages = pageContents(bytes, pdf);
-      for (const std::string& stream : contentStreams(pdf)) {
-        for (const Color4f& key : keys) {
-          for (const char* op : {"rg", "RG"}) {
-            char text[128];
-            std::snprintf(text, sizeof text, "%g %g %g %s", printed(key.r), printed(key.g), printed(key.b), op);
-            EXPECT_FALSE(contains(stream, text)) << "seed " << seed << ": " << text << " in " << stream;
-          }
+    std::vector<Color4f> keys;
+    const auto bytes = write(keys);
+    std::vector<Color4f> again;
+    EXPECT_EQ(write(again), bytes) << "seed " << seed;
+    QPDF pdf;
+    pageContents(bytes, pdf);
+    for (const std::string& stream : contentStreams(pdf)) {
+      for (const Color4f& key : keys) {
+        for (const char* op : {"rg", "RG"}) {
+          char text[128];
+          std::snprintf(text, sizeof text, "%g %g %g %s", printed(key.r), printed(key.g), printed(key.b), op);
+          EXPECT_FALSE(contains(stream, text)) << "seed " << seed << ": " << text << " in " << stream;
         }
       }
-      // A document without inks is not rewritten: it has no underprint.
-      if (!underprint || keys.empty()) continue;
-      for (const std::string& page : pages) EXPECT_EQ(page.rfind("/Up0 gs", 0), 0u) << "seed " << seed << ": " << page;
     }
   }
 }

@@ -13,6 +13,10 @@ struct InExportHierarchyTag {};
 // The page whose timeline an audio or video export renders; its sounds play
 // for the export.
 struct VideoExportPageTag {};
+// The underlayer a PDF export draws over a page's content for the time of
+// the page (engine/export/underlayer.h): its ink prints under everything
+// and shows nothing, white as its look.
+struct UnderlayerTag {};
 
 }  // namespace qor::designblocks
 
