@@ -56,6 +56,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/render/block_blend.h"
+#include "engine/render/blended_picture.h"
 #include "engine/render/block_drawing_state.h"
 #include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
@@ -115,7 +116,11 @@ class TreeDrawer {
   // does for each entry of its render list.
   void draw(ecs::Entity block, bool withChildren = true) {
     const auto& registry = entities_.registry;
-    if (!registry.valid(block) || !isDrawn(block)) return;
+    if (stopped_ || !registry.valid(block) || !isDrawn(block)) return;
+    if (block == stopBefore_) {
+      stopped_ = true;
+      return;
+    }
     const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
     const bool isScene = registry.allOf<scene::SceneTag>(block);
     // Exports show the block as its animations have it at its playback time
@@ -161,9 +166,16 @@ class TreeDrawer {
     const bool drawsChildren = withChildren && children != nullptr && !children->value.empty();
     const bool drawsOwnContent = !group && !isScene && frame != nullptr;
     BlockGeometry geometry{block, size, std::nullopt, std::nullopt};
-    if (opacity < 1.0f || blends || blurSigma > 0.0f) {
+    bool layered = false;
+    if ((opacity < 1.0f || blends || blurSigma > 0.0f) && block != withoutLayerOf_) {
+      if (blends && drawsAsPicture(block, blend) && drawBlendedBlock(block, savedAdjust)) {
+        worldAdjust_ = savedAdjust;
+        return;
+      }
       openLayer(geometry, opacity, blends ? std::optional(blend) : std::nullopt, blurSigma,
                 drawsOwnContent && !drawsChildren, local);
+      layers_.push_back({block, savedAdjust});
+      layered = true;
     }
     if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
       canvas_.save();
@@ -195,9 +207,11 @@ class TreeDrawer {
       }
     }
     worldAdjust_ = savedAdjust;
+    if (layered) layers_.pop_back();
     canvas_.restoreToCount(saveCount);
-    // Over the block and outside its opacity layer and clip.
-    if (animated && !group) drawBlockSwipe(block, size, drawnWorld);
+    // Over the block and outside its opacity layer and clip (unless a
+    // backdrop's drawing stopped before this block's end).
+    if (animated && !group && !stopped_) drawBlockSwipe(block, size, drawnWorld);
     if (!options_.exporting && !group && !isScene && frame != nullptr) drawPlaceholderButtonOn(block, drawnWorld);
   }
 
@@ -235,6 +249,59 @@ class TreeDrawer {
       geometry.effectsApply = designblocks::blockEffectsApply(services_, geometry.block, geometry.size);
     }
     return *geometry.effectsApply;
+  }
+
+  // Whether the block goes onto the page as the picture of its blend: a
+  // document page has no operator for its blend mode (and the exported
+  // block itself blends with nothing).
+  bool drawsAsPicture(ecs::Entity block, types::BlendMode blend) const {
+    if (!options_.pdfPage || block == root_) return false;
+    const auto blender = blenderForMode(blend);
+    return blender != nullptr && !blender->asBlendMode();
+  }
+
+  // The block drawn as the picture of its blend with what lies under it
+  // (blended_picture.h): the block alone, and the layer it is drawn into (the
+  // nearest block above it with a layer of its own, else the whole drawing)
+  // up to the block, each drawn again into a raster as a raster export draws
+  // it. False, with nothing drawn, where no picture can be made.
+  bool drawBlendedBlock(ecs::Entity block, const gfx::Matrix& adjust) {
+    const bool inLayer = !layers_.empty();
+    const ecs::Entity under = inLayer ? layers_.back().block : root_;
+    const gfx::Matrix underAdjust = inLayer ? layers_.back().adjust : gfx::Matrix();
+    const auto replay = [&](gfx::Canvas& raster, const gfx::Matrix& toRaster, auto&& drawWith) {
+      BlockDrawOptions options = options_;
+      options.worldToDevice = toRaster * options_.worldToDevice;
+      options.rasterDensity = 1.0f;
+      options.rasterizeFills = false;
+      options.pdfPage = false;
+      options.fullResolutionPictures = false;
+      TreeDrawer drawer(services_, raster, options);
+      drawer.root_ = root_;
+      const int saved = raster.save();
+      drawWith(drawer);
+      raster.restoreToCount(saved);
+    };
+    return drawBlendedPicture(
+        canvas_, rasterDensity(),
+        [&](gfx::Canvas& raster, const gfx::Matrix& toRaster) {
+          replay(raster, toRaster, [&](TreeDrawer& drawer) {
+            drawer.worldAdjust_ = adjust;
+            drawer.draw(block);
+          });
+        },
+        [&](gfx::Canvas& raster, const gfx::Matrix& toRaster) {
+          replay(raster, toRaster, [&](TreeDrawer& drawer) {
+            drawer.stopBefore_ = block;
+            if (inLayer) drawer.withoutLayerOf_ = under;
+            drawer.worldAdjust_ = underAdjust;
+            drawer.draw(under);
+          });
+        });
+  }
+
+  float rasterDensity() const {
+    return std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f ? options_.rasterDensity : 1.0f;
   }
 
   // Whether blocks are drawn without their error and loading overlays.
@@ -577,9 +644,7 @@ class TreeDrawer {
   // instead.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
                         const gfx::Matrix& local, bool effected) {
-    const float density = std::isfinite(options_.rasterDensity) && options_.rasterDensity > 0.0f
-                              ? options_.rasterDensity
-                              : 1.0f;
+    const float density = rasterDensity();
     if (!effected && drawGradientStrip(fill, path, size, local, density)) return;
     const float scale = local.maxScale() * density;
     const float w = std::ceil(size.x * scale);
@@ -816,6 +881,19 @@ class TreeDrawer {
   // moved their content.
   gfx::Matrix worldAdjust_;
   ecs::Entity root_ = ecs::nullEntity;
+  // The blocks being drawn inside layers of their own, outermost first,
+  // each with the world adjustment it was drawn with.
+  struct Layer {
+    ecs::Entity block;
+    gfx::Matrix adjust;
+  };
+  std::vector<Layer> layers_;
+  // A backdrop's drawing: everything up to this block (nothing of it or
+  // after it), and this block without its layer (the layer the picture
+  // goes into).
+  ecs::Entity stopBefore_ = ecs::nullEntity;
+  bool stopped_ = false;
+  ecs::Entity withoutLayerOf_ = ecs::nullEntity;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
-const { decodePng } = require('./image_files.js');
+const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
@@ -59,7 +59,7 @@ function pageSizes(file) {
   });
 }
 
-// A business card with bleed between pages whose sides in points all have
+// A page with bleed between pages whose sides in points all have
 // a fraction; each has a CMYK photo-like rectangle over all of it, bleed
 // included, a Gold rectangle in its lower right corner and an RGB disc.
 test('every page of a millimetre scene\'s PDF is whole and as the page exported alone', async (t) => {
@@ -68,7 +68,7 @@ test('every page of a millimetre scene\'s PDF is whole and as the page exported 
     return;
   }
   const engine = cpuEngine(t);
-  const sizes = [[50.3, 20.7], [85, 55, 3], [30.1, 60.2]];
+  const sizes = [[50.3, 20.7], [40.1, 25.3, 3], [30.1, 20.2]];
   const { scene, pages } = millimetreScene(engine, sizes, 150);
   pages.forEach((page, i) => {
     const [width, height, bleed = 0] = sizes[i];
@@ -90,8 +90,10 @@ test('every page of a millimetre scene\'s PDF is whole and as the page exported 
     near(sized[i][0], points(width + 2 * bleed), 0.001, `page ${i + 1}'s width in points`);
     near(sized[i][1], points(height + 2 * bleed), 0.001, `page ${i + 1}'s height in points`);
     const dir = tempDir(t);
-    const inScene = platesOf(dir, file, { dpi: 300, page: i + 1 });
-    const alone = platesOf(dir, await pdfOf(t, engine, pages[i], options, `page-${i + 1}`), { dpi: 300 });
+    // At 150 dpi a point is 2 pixels: the plates' last ones hold what the
+    // cut took away.
+    const inScene = platesOf(dir, file, { dpi: 150, page: i + 1 });
+    const alone = platesOf(dir, await pdfOf(t, engine, pages[i], options, `page-${i + 1}`), { dpi: 150 });
     for (const ink of INKS) {
       const [a, b] = [inScene[ink], alone[ink]];
       assert.ok(a && b, `page ${i + 1} has a ${ink} plate in the scene and alone`);
@@ -154,4 +156,87 @@ test('pages and blocks thinner than a point are exported at their size beside or
   engine.update();
   await assert.rejects(settle(engine, engine.exportToBuffer(scene, 'application/pdf'), 60000),
     new RegExp(`^Error: \\[block ${pages[3]} measures 0\\.1 x 0\\] Block to export has size 0\\.`));
+});
+
+// The blend modes a PDF has no operator for, each on a page of its own: a
+// block in the mode at opacity 0.8 over two colours and the page, and a
+// Gold rectangle under part of it. The PDF looks as the PNG does, pixel for
+// pixel but at the edges, and its plates hold the picture's process inks
+// where the block draws.
+const PICTURE_MODES = ['LinearBurn', 'DarkenColor', 'LinearDodge', 'LightenColor', 'VividLight', 'LinearLight',
+  'PinLight', 'HardMix', 'Subtract', 'Divide'];
+// Each mode on a page of its own, and one inside a group at opacity 0.6
+// with the ellipse under it: it blends with what the group holds.
+const BLEND_PAGES = [...PICTURE_MODES.map((mode) => ({ mode, name: mode })),
+  { mode: 'Subtract', name: 'Subtract in a translucent group', grouped: true }];
+
+test('blend modes without a PDF operator look in the PDF as in the PNG', async (t) => {
+  if (!TOOLS.every(hasTool) || !hasTool('pdftoppm')) {
+    t.skip(`${TOOLS.join(', ')} and pdftoppm are not all installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  engine.setSpotColorCMYK('Gold', 0, 0.25, 0.9, 0.1);
+  engine.setSpotColorRGB('Gold', 0.9, 0.7, 0.1);
+  const scene = engine.createScene();
+  const rgb = (r, g, b) => {
+    const fill = engine.createFill('color');
+    engine.setColorRGBA(fill, 'fill/color/value', r, g, b, 1);
+    return fill;
+  };
+  const pages = BLEND_PAGES.map(({ mode, grouped }) => {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 120);
+    engine.setHeight(page, 90);
+    addGraphic(engine, page, 'rect', [0, 0, 60, 90], rgb(0.8, 0.3, 0.2));
+    const ellipse = addGraphic(engine, page, 'ellipse', [50, 10, 60, 60], rgb(0.1, 0.6, 0.9));
+    addGraphic(engine, page, 'rect', [90, 60, 30, 30], solid(engine, spot('Gold')));
+    const block = addGraphic(engine, page, 'rect', [20, 20, 90, 60], rgb(0.5, 0.9, 0.4));
+    engine.setBlendMode(block, mode);
+    engine.setOpacity(block, 0.8);
+    if (grouped) engine.setOpacity(engine.group([ellipse, block]), 0.6);
+    return page;
+  });
+  engine.update();
+  const file = await pdfOf(t, engine, scene, {}, 'modes');
+  const dir = tempDir(t);
+  runTool('pdftoppm', ['-png', '-r', '300', file, path.join(dir, 'screen')]);
+  const screens = fs.readdirSync(dir).filter((name) => name.startsWith('screen')).sort();
+  assert.equal(screens.length, BLEND_PAGES.length, 'a page for each mode');
+  for (const [i, { name: mode }] of BLEND_PAGES.entries()) {
+    const png = decodePng(await settle(engine, engine.exportToBuffer(pages[i], 'image/png'), 60000));
+    const pdf = decodePng(fs.readFileSync(path.join(dir, screens[i])));
+    assert.deepEqual([pdf.width, pdf.height], [png.width, png.height], `${mode}: the page's size`);
+    // Every pixel away from the shapes' edges (which each side antialiases
+    // in its own way): those whose neighbours in the PNG are all of their
+    // colour.
+    const differs = (a, b) => Math.max(...[0, 1, 2].map((c) => Math.abs(a[c] - b[c])));
+    let inside = 0;
+    const off = [];
+    for (let y = 1; y < png.height - 1; y++) {
+      for (let x = 1; x < png.width - 1; x++) {
+        const centre = png.at(x, y);
+        let edge = false;
+        for (let dy = -1; dy <= 1 && !edge; dy++) {
+          for (let dx = -1; dx <= 1 && !edge; dx++) edge = differs(png.at(x + dx, y + dy), centre) > 4;
+        }
+        if (edge) continue;
+        inside++;
+        if (differs(pdf.at(x, y), centre) > 4) off.push([x, y]);
+      }
+    }
+    assert.ok(inside > png.width * png.height * 0.8, `${mode}: ${inside} pixels away from the edges`);
+    assert.deepEqual(off.slice(0, 5), [], `${mode}: ${off.length} pixels away from the edges off by more than 4`);
+    for (const [x, y] of [[30, 30], [80, 40], [100, 70], [70, 75], [10, 10]]) {
+      assertPixel(pdf.at(x, y), png.at(x, y), 3, `${mode} at ${x}, ${y} as in the PNG`);
+    }
+  }
+  // The picture goes in with its process inks and the block's alpha: it
+  // leaves a fifth of the Gold under it, and Gold beside it as it is.
+  const plates = platesOf(dir, file, { page: PICTURE_MODES.indexOf('Subtract') + 1 });
+  near(plates.Gold(115, 85), 255, 3, 'Gold beside the blended block');
+  near(plates.Gold(100, 70), 51, 3, 'Gold under the blended block at opacity 0.8');
+  assert.ok(plates.Cyan(100, 70) + plates.Magenta(100, 70) + plates.Yellow(100, 70) > 50,
+    'the picture\'s process inks over Gold');
 });
