@@ -435,11 +435,16 @@ TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPic
   expectRect(compatible.images[0].device, 5, 5, 20, 15, "the linear gradient as a strip over its frame");
   EXPECT_EQ(compatible.images[0].width, 1);
   EXPECT_EQ(compatible.images[0].height, 40);
-  expectRect(compatible.images[1].device, 5, 25, 20, 35, "the radial gradient as a picture over its frame");
-  EXPECT_EQ(compatible.images[1].width, 60);
+  // The default radial gradient is centred on the frame's corner with the
+  // radius of its shorter side: a picture of the part of the frame its
+  // circle covers (20 x 20 units and a pixel to spare), over its last
+  // colour filling the frame.
+  expectRect(compatible.images[1].device, 5, 25, 15.25f, 35, "the radial gradient as a picture of its circle");
+  EXPECT_EQ(compatible.images[1].width, 41);
   EXPECT_EQ(compatible.images[1].height, 40);
-  // The page's own colour and the solid graphic stay vectors.
-  EXPECT_EQ(compatible.draws.size(), 4u);
+  // The page's own colour, the solid graphic and the radial gradient's
+  // last colour are vectors.
+  EXPECT_EQ(compatible.draws.size(), 5u);
   (void)sceneBlock;
 }
 

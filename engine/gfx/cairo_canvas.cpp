@@ -207,14 +207,19 @@ cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float a
   return p;
 }
 
+// The bounds, in a picture's pixels, of what a draw covers, given the
+// matrix from device space to them.
+using DrawnInPicture = std::function<Rect(const Matrix& deviceToPicture)>;
+
 // A Cairo surface pattern over an image shader's pixels (premultiplied
 // BGRA, Cairo's own format), with the shader's tiling and filter. The
 // surface keeps the image alive; on document pages it comes from `images`,
 // one for all draws of the picture, and a clamped picture whose drawn area
-// (`drawn`, in device space) stays within it is not padded (Cairo would
-// write a padded copy for each draw). Null for shaders of other kinds and
-// for matrices Cairo cannot use.
-cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images, const Rect& drawn) {
+// stays within it is not padded (Cairo would write a padded copy for each
+// draw, larger than the picture where it is turned). Null for shaders of
+// other kinds and for matrices Cairo cannot use.
+cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images,
+                             const DrawnInPicture& drawn) {
   const auto* s = dynamic_cast<const ImageShader*>(&shader);
   if (!s || s->tileX() != s->tileY()) return nullptr;
   const Bitmap* bitmap = s->image()->bitmap();
@@ -240,7 +245,7 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
   if (surface == nullptr) return nullptr;
   cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
   cairo_surface_destroy(surface);
-  const Rect inPicture = inverse->mapRect(drawn);
+  const Rect inPicture = drawn(*inverse);
   constexpr float kSlack = 0.01f;  // picture pixels
   const bool within = inPicture.left >= -kSlack && inPicture.top >= -kSlack &&
                       inPicture.right <= float(bitmap->width()) + kSlack &&
@@ -371,6 +376,14 @@ struct ShapeGeometry {
     }
     cairo_stroke(cr);
     cairo_identity_matrix(cr);
+  }
+
+  // The bounds of what a fill covers under `deviceToOther` (of its outline
+  // mapped there, which for a picture's own rectangle are the picture's);
+  // those of its device extents for a stroke.
+  Rect boundsUnder(const Matrix& deviceToOther) const {
+    if (stroke) return deviceToOther.mapRect(deviceBounds());
+    return (devicePath ? deviceToOther : deviceToOther * matrix).mapPath(path).bounds();
   }
 
   // The device extents of what the draw covers, strokes grown by their
@@ -780,7 +793,8 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   // Images draw from their pixels directly; a translucent paint then masks
   // a fill through a clip (strokes take the generic way).
   cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt)
-                               ? nativeImage(*shader, m, impl_->documentImages(), shape.deviceBounds())
+                               ? nativeImage(*shader, m, impl_->documentImages(),
+                                             [&](const Matrix& toPicture) { return shape.boundsUnder(toPicture); })
                                : nullptr;
   if (solid) {
     const Color4f drawn = impl_->drawnColor(*solid);

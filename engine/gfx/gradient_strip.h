@@ -1,8 +1,8 @@
-// The picture of a linear gradient that runs along a pixel axis. Its colour
-// changes only along that axis, so one row (or column) of pixels, stretched
-// across, shows all of it: a picture of a few hundred pixels where one of
-// the whole area it covers holds tens of thousands, each to be compressed
-// and stored.
+// The picture of a linear gradient. Its colour changes only along its
+// axis, so one row (or column) of pixels along it, stretched across and
+// turned with it, shows all of it: a picture of a few hundred pixels where
+// one of the whole area it covers holds tens of thousands, each to be
+// compressed and stored.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,12 @@
 namespace qor::gfx {
 
 struct GradientStrip {
-  // One row or one column of premultiplied pixels; each pixel is one of
-  // the picture's pixels, its centre on theirs.
+  // One row or one column of premultiplied pixels. Along a pixel axis of
+  // the picture each pixel is one of the picture's, its centre on theirs
+  // (viewers interpolate such a picture); turned, it has as many to a
+  // picture's pixel as keep the step from one to the next within two
+  // levels (up to eight), since viewers draw a turned picture from its
+  // nearest pixels.
   std::shared_ptr<const Image> image;
   // From the image's pixels to the area's units: the image's rectangle
   // covers the area.
@@ -23,12 +27,10 @@ struct GradientStrip {
 };
 
 // The strip of `paint`'s linear gradient over `area` (in the paint's units)
-// for a picture whose pixels `areaToPixels` maps the area to. Nothing for a
-// paint without a linear gradient or with a blender or image filter, for a
-// gradient that does not run along the pixels' x or y axis (a strip drawn
-// turned is sampled in steps by viewers that draw turned pictures without
-// interpolation), for a strip longer than Surface::kMaxSide, and when
-// memory runs out.
+// for a picture whose pixels `areaToPixels` maps the area to, whichever way
+// the gradient runs on them. Nothing for a paint without a linear gradient
+// or with a blender or image filter, for a strip longer than
+// Surface::kMaxSide, and when memory runs out.
 std::optional<GradientStrip> makeGradientStrip(const Paint& paint, const Rect& area, const Matrix& areaToPixels);
 
 }  // namespace qor::gfx

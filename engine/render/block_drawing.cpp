@@ -33,6 +33,8 @@
 #include "engine/gfx/paint.h"
 #include "engine/gfx/path.h"
 #include "engine/gfx/path_ops.h"
+#include "engine/gfx/radial_picture_step.h"
+#include "engine/gfx/radial_rows.h"
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/shader.h"
 #include "engine/gfx/surface.h"
@@ -639,14 +641,15 @@ class TreeDrawer {
   // without effects. A fill that is drawn as a picture only for the page
   // (`effected` false) goes over as it is; when its paint is opaque it
   // fills the whole frame and the page clips it to the shape, so that the
-  // picture has no transparency to carry. A linear gradient along the
-  // device's x or y axis goes over as the strip of pixels along that axis
-  // instead.
+  // picture has no transparency to carry. A linear gradient goes over as
+  // the strip of pixels along its axis instead, turned with it, and a
+  // radial one with as few pixels as its colours need.
   void drawEffectedFill(ecs::Entity block, ecs::Entity fill, const gfx::Path& path, glm::vec2 size,
                         const gfx::Matrix& local, bool effected) {
     const float density = rasterDensity();
     if (!effected && drawGradientStrip(fill, path, size, local, density)) return;
-    const float scale = local.maxScale() * density;
+    const PicturePlan plan = effected ? PicturePlan{} : picturePlanOf(fill, size, local, density);
+    const float scale = local.maxScale() * density / plan.step;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
     if (!(w >= 1.0f && h >= 1.0f && w <= kMaxEffectedFillExtent && h <= kMaxEffectedFillExtent)) {
@@ -660,47 +663,103 @@ class TreeDrawer {
       identifyLutFilters(services_, block);
       run.emplace(services_, block, extent, lookupEffectImage(), effectShaderLookup(services_), effectSpotColors());
     }
-    const gfx::FilterRect shown = options_.wholeEffectRasters ? gfx::FilterRect{0, 0, extent.x, extent.y}
-                                                              : shownRasterPixels(local, toRaster, extent);
+    const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
+    const bool clipped = blurred || (!effected && fillPaintIsOpaque(fill, size));
+    gfx::FilterRect shown = options_.wholeEffectRasters ? gfx::FilterRect{0, 0, extent.x, extent.y}
+                                                        : shownRasterPixels(local, toRaster, extent);
+    // An opaque radial gradient needs a picture only where its colours
+    // change; the frame beyond is its last colour.
+    if (plan.colours) shown = gfx::intersect(shown, changingPixels(plan.colours->changing, toRaster));
     const gfx::FilterRect window = run ? run->inputFor(shown) : shown;
-    if (window.empty()) return;  // nothing of the fill is seen
+    if (window.empty() && !plan.colours) return;  // nothing of the fill is seen
     const int limit = gfx::Surface::kMaxSide;
     if (window.width() > limit || window.height() > limit) {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
-    auto surface = gfx::Surface::makeRaster(window.width(), window.height());
-    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
-    if (!surface || surface->getCanvas() == nullptr || !pixels) {
-      drawFill(canvas_, block, fill, path, size);
-      return;
+    std::shared_ptr<const gfx::Image> image;
+    if (!window.empty() && plan.colours) {
+      // An opaque radial gradient's pixels straight from its colours.
+      auto pixels = gfx::Bitmap::allocateUnset(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
+      const gfx::Matrix toWindow = gfx::Matrix::translate(-float(window.x0), -float(window.y0)) *
+                                   gfx::Matrix::scale(toRaster.x, toRaster.y);
+      if (pixels && gfx::fillRadialRows(*plan.paint, toWindow, pixels->pixmap())) {
+        image = gfx::Image::makeFromBitmap(std::move(*pixels));
+      }
     }
-    const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
-    const bool clipped = blurred || (!effected && fillPaintIsOpaque(fill, size));
-    gfx::Path content;
-    if (clipped) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
-    gfx::Canvas& offscreen = *surface->getCanvas();
-    offscreen.translate(-float(window.x0), -float(window.y0));
-    offscreen.scale(toRaster.x, toRaster.y);
-    drawFill(offscreen, block, fill, clipped ? content : path, size);
-    if (!surface->readPixels(pixels->pixmap())) return;
-    if (run) {
-      gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
-      part.origin = {window.x0, window.y0};
-      part.extent = extent;
-      pixels = run->apply(part).toBitmap();
-      if (!pixels) return;
+    if (!window.empty() && !image) {
+      auto surface = gfx::Surface::makeRaster(window.width(), window.height());
+      auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
+      if (!surface || surface->getCanvas() == nullptr || !pixels) {
+        drawFill(canvas_, block, fill, path, size);
+        return;
+      }
+      gfx::Path content;
+      if (clipped) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
+      gfx::Canvas& offscreen = *surface->getCanvas();
+      offscreen.translate(-float(window.x0), -float(window.y0));
+      offscreen.scale(toRaster.x, toRaster.y);
+      drawFill(offscreen, block, fill, clipped ? content : path, size);
+      if (!surface->readPixels(pixels->pixmap())) return;
+      if (run) {
+        gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
+        part.origin = {window.x0, window.y0};
+        part.extent = extent;
+        pixels = run->apply(part).toBitmap();
+        if (!pixels) return;
+      }
+      image = gfx::Image::makeFromBitmap(std::move(*pixels));
+      if (!image) return;
     }
-    const auto image = gfx::Image::makeFromBitmap(std::move(*pixels));
-    if (!image) return;
     canvas_.setMatrix(local);
     const int saved = canvas_.save();
     if (clipped) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
-    canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
-                          gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
-                                    float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
-                          gfx::SamplingOptions::linear());
+    if (plan.colours) {
+      gfx::Paint beyond(plan.colours->beyond);
+      beyond.setAntiAlias(true);
+      canvas_.drawRect(gfx::Rect{0.0f, 0.0f, size.x, size.y}, beyond);
+    }
+    if (image) {
+      canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
+                            gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
+                                      float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
+                            gfx::SamplingOptions::linear());
+    }
     canvas_.restoreToCount(saved);
+  }
+
+  // How the picture of a fill that goes in as one only for the page is
+  // made: a radial gradient's as coarse as its colours allow, and an
+  // opaque one's only where its colours change.
+  struct PicturePlan {
+    float step = 1.0f;
+    std::optional<gfx::RadialColours> colours;
+    std::optional<gfx::Paint> paint;
+  };
+
+  PicturePlan picturePlanOf(ecs::Entity fill, glm::vec2 size, const gfx::Matrix& local, float density) const {
+    PicturePlan plan;
+    plan.paint = makeFillPaint(entities_, spots_, fill, size);
+    if (plan.paint) {
+      plan.step = gfx::radialPictureStep(*plan.paint, local.maxScale() * density, turnedOnPage(local));
+      plan.colours = gfx::radialColoursOf(*plan.paint);
+    }
+    return plan;
+  }
+
+  // The raster pixels over `area` (in the block's units), with a pixel to
+  // spare on each side for the sampling that draws them.
+  static gfx::FilterRect changingPixels(const gfx::Rect& area, glm::vec2 toRaster) {
+    const gfx::FilterRect pixels = gfx::deviceBounds(gfx::Matrix::scale(toRaster.x, toRaster.y), area.left, area.top,
+                                                     area.right, area.bottom);
+    return gfx::outset(pixels, 1, 1);
+  }
+
+  // Whether `local` turns what it draws other than by quarter turns.
+  static bool turnedOnPage(const gfx::Matrix& local) {
+    const bool upright = local[gfx::Matrix::kSkewX] == 0.0f && local[gfx::Matrix::kSkewY] == 0.0f;
+    const bool quarter = local[gfx::Matrix::kScaleX] == 0.0f && local[gfx::Matrix::kScaleY] == 0.0f;
+    return !upright && !quarter;
   }
 
   // The pixels of a block's raster (`extent` pixels, `toRaster` of them per
@@ -719,9 +778,9 @@ class TreeDrawer {
     return gfx::intersect(gfx::outset(pixels, 2, 2), raster);
   }
 
-  // A linear gradient fill along the device's x or y axis as the picture
-  // of one row (or column) of pixels along it, at the device's resolution
-  // times `density`, stretched over the frame and clipped to the shape;
+  // A linear gradient fill as the picture of one row (or column) of pixels
+  // along its axis, at the device's resolution times `density`, turned
+  // with the axis, stretched over the frame and clipped to the shape;
   // false, with nothing drawn, for other fills.
   bool drawGradientStrip(ecs::Entity fill, const gfx::Path& path, glm::vec2 size, const gfx::Matrix& local,
                          float density) {

@@ -1,6 +1,7 @@
 // The pictures of a PDF for simple viewers (high compatibility, the
-// default): a linear gradient fill along the page's x or y axis becomes the
-// strip of pixels along its axis, other gradients a picture of the frame,
+// default): a linear gradient fill becomes the strip of pixels along its
+// axis, turned with it, a radial one a picture of the frame with as few
+// pixels as its colours need, other gradients a picture of the frame,
 // held once when pages repeat them, which the page clips to the shape (a
 // soft mask only for a gradient with translucent stops); an image fill
 // shows its own picture, held once for the whole document; and the pages
@@ -187,13 +188,15 @@ function assertNearPixels(actual, png, x, y, tolerance, label) {
 }
 
 // Seeded linear gradients (two to four stops, some translucent, starting
-// and ending inside or beyond the frame) on rectangles and ellipses: along
-// the frame's x or y axis, on blocks upright or turned by quarter turns,
-// each goes into a PDF for simple viewers as a picture one pixel across,
-// the strip along its axis; along other directions, or on blocks turned by
-// other angles, as a picture of the frame. The page shows each as the PNG
-// export draws it.
-test('a PDF for simple viewers holds a linear gradient along a pixel axis as a strip', async (t) => {
+// and ending inside or beyond the frame) on rectangles and ellipses, along
+// the frame's x or y axis or any direction, on blocks upright or turned by
+// quarter turns or any angle: each goes into a PDF for simple viewers as a
+// picture one pixel across, the strip along its axis. Seeded radial ones
+// (centres and radii inside and beyond the frame) go in as pictures of the
+// frame, with fewer pixels than the page has there where their colours
+// change slowly. The page shows each within 4 levels of the PNG export.
+test('a PDF for simple viewers holds a linear gradient as a strip, a radial one as small a picture as it needs',
+  async (t) => {
   if (!hasTool('pdfimages') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
     return;
@@ -209,18 +212,26 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
     const page = engine.create('page');
     engine.appendChild(scene, page);
     engine.setWidth(page, 400);
-    engine.setHeight(page, 200);
-    // Two rows of four cells of 100 x 100; a block up to 70 wide keeps to
+    engine.setHeight(page, 300);
+    // Three rows of four cells of 100 x 100; a block up to 70 wide keeps to
     // its cell however it turns.
-    const blocks = Array.from({ length: 8 }, (_, i) => {
-      const fill = engine.createFill('gradient/linear');
-      // Blocks 0 to 5 along an axis (x or y), 6 and 7 along any direction.
+    const blocks = Array.from({ length: 12 }, (_, i) => {
+      // Blocks 0 to 5 along an axis (x or y), 6 and 7 along any direction,
+      // 8 to 11 radial.
+      const radial = i >= 8;
+      const fill = engine.createFill(radial ? 'gradient/radial' : 'gradient/linear');
       const axis = i < 6 ? i % 2 : 2;
       const [x0, y0, x1, y1] = Array.from({ length: 4 }, () => -0.3 + 1.6 * next());
-      const points = axis === 0 ? [x0, y0, x1, y0] : axis === 1 ? [x0, y0, x0, y1] : [x0, y0, x1, y1];
-      ['startPointX', 'startPointY', 'endPointX', 'endPointY'].forEach((key, k) => {
-        engine.setFloat(fill, `fill/gradient/linear/${key}`, points[k]);
-      });
+      if (radial) {
+        engine.setFloat(fill, 'fill/gradient/radial/centerPointX', -0.2 + 1.4 * next());
+        engine.setFloat(fill, 'fill/gradient/radial/centerPointY', -0.2 + 1.4 * next());
+        engine.setFloat(fill, 'fill/gradient/radial/radius', 0.3 + next());
+      } else {
+        const points = axis === 0 ? [x0, y0, x1, y0] : axis === 1 ? [x0, y0, x0, y1] : [x0, y0, x1, y1];
+        ['startPointX', 'startPointY', 'endPointX', 'endPointY'].forEach((key, k) => {
+          engine.setFloat(fill, `fill/gradient/linear/${key}`, points[k]);
+        });
+      }
       const count = 2 + Math.floor(next() * 3);
       const translucent = next() < 0.3;
       engine.setGradientColorStops(fill, 'fill/gradient/colors', Array.from({ length: count }, (__, k) => ({
@@ -232,11 +243,12 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
       const centre = [(i % 4) * 100 + 50, Math.floor(i / 4) * 100 + 50];
       const block = addGraphic(engine, page, i % 3 === 2 ? 'ellipse' : 'rect',
         [centre[0] - width / 2, centre[1] - height / 2, width, height], fill);
-      // Blocks 2 and 3 by quarter turns, block 4 by any angle.
-      const turns = i === 2 || i === 3 ? 1 + Math.floor(next() * 3) : 0;
+      // Blocks 2, 3 and 10 by quarter turns, blocks 4, 7 and 11 by any
+      // angle.
+      const turns = i === 2 || i === 3 || i === 10 ? 1 + Math.floor(next() * 3) : 0;
       if (turns > 0) engine.setRotation(block, (turns * Math.PI) / 2);
-      if (i === 4) engine.setRotation(block, 0.2 + next());
-      pictures.push({ page: seeds.indexOf(seed) + 1, strip: i < 4 || i === 5 });
+      if (i === 4 || i === 7 || i === 11) engine.setRotation(block, 0.2 + next());
+      pictures.push({ page: seeds.indexOf(seed) + 1, strip: !radial, frame: width * height });
       return { centre, radius: Math.min(width, height) / 2 - 3 };
     });
     return { page, blocks, next };
@@ -246,9 +258,10 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
   fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
   if (hasTool('qpdf')) runTool('qpdf', ['--check', file], { stdio: 'ignore' });
 
-  // In drawing order, page by page: a strip one pixel across with as many
-  // pixels along it as the frame is long on the axis at the scene's 300 DPI
-  // (a design pixel a picture pixel), or a picture of the frame.
+  // In drawing order, page by page: a strip one pixel across with at least
+  // as many pixels along it as the frame is long on the axis at the
+  // scene's 300 DPI (a design pixel a picture pixel), or a picture of the
+  // frame of at most its pixels.
   const listing = runTool('pdfimages', ['-list', file], { encoding: 'utf8' });
   const images = listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'image');
   assert.equal(images.length, pictures.length, listing);
@@ -256,9 +269,9 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
     const [width, height] = [Number(row[3]), Number(row[4])];
     assert.equal(Number(row[0]), pictures[i].page, listing);
     if (pictures[i].strip) {
-      assert.ok(Math.min(width, height) === 1 && Math.max(width, height) >= 40, `picture ${i}, a strip:\n${listing}`);
+      assert.ok(Math.min(width, height) <= 3 && Math.max(width, height) >= 40, `picture ${i}, a strip:\n${listing}`);
     } else {
-      assert.ok(Math.min(width, height) >= 40, `picture ${i}, of the frame:\n${listing}`);
+      assert.ok(width * height <= pictures[i].frame * 1.1, `picture ${i}, of the frame (${pictures[i].frame} pixels): ${width} x ${height}`);
     }
   });
 
@@ -267,7 +280,7 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
     const stem = path.join(dir, `page${index}`);
     runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
     const rendered = decodePng(fs.readFileSync(`${stem}.png`));
-    assert.deepEqual([rendered.width, rendered.height], [400, 200]);
+    assert.deepEqual([rendered.width, rendered.height], [400, 300]);
     // Points within each block's shape whichever way it turns.
     for (const [b, { centre, radius }] of blocks.entries()) {
       for (let k = 0; k < 16; k++) {
@@ -275,7 +288,7 @@ test('a PDF for simple viewers holds a linear gradient along a pixel axis as a s
         const distance = Math.sqrt(next()) * radius;
         const x = Math.floor(centre[0] + Math.cos(angle) * distance);
         const y = Math.floor(centre[1] + Math.sin(angle) * distance);
-        assertNearPixels(rendered.at(x, y), png, x, y, 2, `seed ${seeds[index]}, block ${b} at ${x}, ${y} as in the PNG`);
+        assertNearPixels(rendered.at(x, y), png, x, y, 4, `seed ${seeds[index]}, block ${b} at ${x}, ${y} as in the PNG`);
       }
     }
   }

@@ -32,9 +32,9 @@ Paint stripLinearPaint(glm::vec2 start, glm::vec2 end, std::vector<Color4f> colo
 // The strip drawn over the area as a page draws it (clipped to the area,
 // stretched by the strip's matrix) shows the gradient drawn directly, at
 // every pixel within the area: seeded gradients of two to four stops
-// (translucent ones too) along the pixels' x or y axis, starting and ending
-// inside or outside the area, which the matrix stretches and turns by
-// quarter turns or by any angle.
+// (translucent ones too) along the pixels' x or y axis or any other way,
+// starting and ending inside or outside the area, which the matrix
+// stretches and turns by quarter turns or by any angle.
 TEST(GradientStripTest, ShowsTheGradientItStandsFor) {
   for (unsigned seed = 1; seed <= 30; ++seed) {
     std::mt19937 random(seed);
@@ -48,10 +48,13 @@ TEST(GradientStripTest, ShowsTheGradientItStandsFor) {
                                 Matrix::scale(scale, scale * uniform(0.8f, 1.2f)) *
                                 Matrix::translate(-centre.x, -centre.y);
     // The gradient's colour changes along the pixels' x or y axis where
-    // its axis is the matrix's row of that pixel axis.
+    // its axis is the matrix's row of that pixel axis; every fifth runs
+    // any way.
     const bool alongX = seed % 2 == 0;
-    const glm::vec2 row = alongX ? glm::vec2{areaToPixels[Matrix::kScaleX], areaToPixels[Matrix::kSkewX]}
-                                 : glm::vec2{areaToPixels[Matrix::kSkewY], areaToPixels[Matrix::kScaleY]};
+    const float angle = uniform(0.0f, 6.2832f);
+    const glm::vec2 row = seed % 5 == 0 ? glm::vec2{std::cos(angle), std::sin(angle)}
+                          : alongX      ? glm::vec2{areaToPixels[Matrix::kScaleX], areaToPixels[Matrix::kSkewX]}
+                                        : glm::vec2{areaToPixels[Matrix::kSkewY], areaToPixels[Matrix::kScaleY]};
     const glm::vec2 axis = glm::normalize(row) * uniform(0.3f, 1.2f) * area.right * (random() % 2 ? 1.0f : -1.0f);
     const glm::vec2 from = centre + glm::vec2{uniform(-10, 10), uniform(-10, 10)} - axis * uniform(0.2f, 0.8f);
     const int stops = 2 + int(random() % 3);
@@ -60,6 +63,11 @@ TEST(GradientStripTest, ShowsTheGradientItStandsFor) {
     for (int i = 0; i < stops; ++i) {
       colors.push_back({uniform(0, 1), uniform(0, 1), uniform(0, 1), seed % 4 == 0 ? uniform(0.3f, 1) : 1.0f});
       positions.push_back(i == 0 ? 0.0f : std::min(1.0f, positions.back() + uniform(0.05f, 0.6f)));
+    }
+    // A turned strip shows no jump of colour (stops at one position) as
+    // sharply as the gradient does: the turned ones spread their stops.
+    if (seed % 5 == 0) {
+      for (int i = 0; i < stops; ++i) positions[std::size_t(i)] = float(i) / float(stops - 1);
     }
     const Paint paint = stripLinearPaint(from, from + axis, colors, positions);
     const std::string label = "seed " + std::to_string(seed);
@@ -89,7 +97,8 @@ TEST(GradientStripTest, ShowsTheGradientItStandsFor) {
         const std::uint32_t got = stretched->peekPixels().getPremulARGB(x, y);
         for (int bit = 0; bit < 32; bit += 8) {
           const int a = int((want >> bit) & 0xff), b = int((got >> bit) & 0xff);
-          ASSERT_NEAR(a, b, 1) << label << " at " << x << ", " << y << " byte " << bit / 8;
+          // A turned strip is sampled between its finer pixels.
+          ASSERT_NEAR(a, b, seed % 5 == 0 ? 2 : 1) << label << " at " << x << ", " << y << " byte " << bit / 8;
         }
       }
     }
@@ -173,11 +182,52 @@ TEST(GradientStripTest, NothingForOtherPaints) {
       {"an empty area", stripLinearPaint({0, 0}, {100, 0}), Rect{0, 0, 0, 50}, Matrix()},
       {"longer than a surface's side", stripLinearPaint({0, 0}, {100, 0}), area, Matrix::scale(400, 400)},
       {"a singular matrix", stripLinearPaint({0, 0}, {100, 0}), area, Matrix::scale(0, 0)},
-      {"a diagonal gradient", stripLinearPaint({0, 0}, {100, 50}), area, Matrix()},
-      {"a horizontal gradient turned on the page", stripLinearPaint({0, 0}, {100, 0}), area, Matrix::rotate(30)},
-      {"a gradient a pixel off the axis over the area", stripLinearPaint({0, 0}, {100, 1}), area, Matrix()},
   };
   for (const Case& c : cases) EXPECT_FALSE(makeGradientStrip(c.paint, c.area, c.toPixels)) << c.label;
+}
+
+// A gradient turned on the picture: a strip along its direction over the
+// whole area, fine enough that from one of its pixels to the next each
+// channel steps by at most two levels (a viewer that draws a turned picture
+// from its nearest pixels is within one of the gradient), and as coarse as
+// the picture where the gradient changes slowly.
+TEST(GradientStripTest, ATurnedGradientIsAStripAlongItsDirection) {
+  const Rect area{0, 0, 100, 50};
+  struct Case {
+    const char* label;
+    glm::vec2 start, end;
+    Matrix toPixels;
+    int perPixel;
+  };
+  const Case cases[] = {
+      // Along the diagonal of a 100 x 50 area, 111.8 pixels of it, and
+      // 255 levels over them, 2.3 a pixel: two strip pixels to one.
+      {"diagonal", {0, 0}, {100, 50}, Matrix(), 2},
+      {"a horizontal gradient turned by 30 degrees", {0, 0}, {100, 0}, Matrix::rotate(30) * Matrix::scale(3, 3), 1},
+      {"a pixel off the axis over the area", {0, 0}, {100, 1}, Matrix(), 2},
+  };
+  for (const Case& c : cases) {
+    const auto strip = makeGradientStrip(stripLinearPaint(c.start, c.end), area, c.toPixels);
+    ASSERT_TRUE(strip) << c.label;
+    const int length = std::max(strip->image->width(), strip->image->height());
+    EXPECT_EQ(std::min(strip->image->width(), strip->image->height()), 1) << c.label;
+    // Along the gradient's direction on the picture, the covered extent.
+    const glm::vec2 along = glm::normalize(c.toPixels.mapVector(c.end - c.start));
+    float first = INFINITY;
+    float last = -INFINITY;
+    for (const glm::vec2 corner : {glm::vec2{0, 0}, {100, 0}, {0, 50}, {100, 50}}) {
+      first = std::min(first, glm::dot(c.toPixels.mapPoint(corner), along));
+      last = std::max(last, glm::dot(c.toPixels.mapPoint(corner), along));
+    }
+    EXPECT_NEAR(float(length), (last - first) * float(c.perPixel), float(c.perPixel) + 1.0f) << c.label;
+    const Pixmap pixels = strip->image->bitmap()->pixmap();
+    for (int i = 1; i < length; ++i) {
+      const auto at = [&](int k) { return pixels.getPremulARGB(pixels.width() > 1 ? k : 0, pixels.width() > 1 ? 0 : k); };
+      for (int bit = 0; bit < 32; bit += 8) {
+        ASSERT_LE(std::abs(int((at(i) >> bit) & 0xff) - int((at(i - 1) >> bit) & 0xff)), 2) << c.label << " at " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
