@@ -461,10 +461,14 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const 
     Inks inks(pdf, colors, original.highest());
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     // The forms and patterns as Cairo wrote them, before the pages' new
-    // content streams join the objects.
+    // content streams join the objects; looked for only in a file that may
+    // hold one (a soft mask's group is a form too): going through the
+    // pages' resources has qpdf parse them all.
     ContentStreams streams;
-    for (QPDFPageObjectHelper& page : pages) {
-      collectContentStreams(page.getObjectHandle().getKey("/Resources"), original, streams);
+    if (original.mayHoldEntry("/Subtype", "/Form") || original.mayHoldEntry("/PatternType", "1")) {
+      for (QPDFPageObjectHelper& page : pages) {
+        collectContentStreams(page.getObjectHandle().getKey("/Resources"), original, streams);
+      }
     }
     // Only the streams that set key colours are rewritten (and, while
     // overprint states are in play, every form: it draws in the state of
