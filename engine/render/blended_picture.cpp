@@ -8,6 +8,7 @@
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
+#include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_info.h"
 #include "engine/gfx/sampling.h"
 #include "engine/gfx/surface.h"
@@ -19,23 +20,13 @@ namespace {
 // The most pixels a block's raster may have (a page of A3 at 600 dpi).
 constexpr double kMaxPixels = double(1 << 26);
 
-struct PixelRect {
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  int width() const { return x1 - x0; }
-  int height() const { return y1 - y0; }
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
 gfx::Matrix pageToPixels(float density, int x0, int y0) {
   return gfx::Matrix::translate(-float(x0), -float(y0)) * gfx::Matrix::scale(density, density);
 }
 
 // The pixels of `raster` (its origin at `origin`) whose alpha is not 0.
-PixelRect drawnPixels(const gfx::Pixmap& raster, int originX, int originY) {
-  PixelRect drawn{raster.width(), raster.height(), 0, 0};
+gfx::FilterRect drawnPixels(const gfx::Pixmap& raster, int originX, int originY) {
+  gfx::FilterRect drawn{raster.width(), raster.height(), 0, 0};
   for (int y = 0; y < raster.height(); ++y) {
     const std::uint8_t* row = raster.row(y);
     for (int x = 0; x < raster.width(); ++x) {
@@ -89,13 +80,13 @@ bool drawBlendedPicture(gfx::Canvas& page, float density, const RasterDraw& bloc
       bottom - top > gfx::Surface::kMaxSide || (right - left) * (bottom - top) > kMaxPixels) {
     return false;
   }
-  const PixelRect shown{int(left), int(top), int(right), int(bottom)};
+  const gfx::FilterRect shown{int(left), int(top), int(right), int(bottom)};
   // The block alone first: where it draws is all the picture needs.
   auto alone = gfx::Surface::makeRaster(shown.width(), shown.height());
   if (!alone) return false;
   block(*alone->getCanvas(), pageToPixels(density, shown.x0, shown.y0));
   const gfx::Pixmap alonePixels = alone->peekPixels();
-  const PixelRect drawn = drawnPixels(alonePixels, shown.x0, shown.y0);
+  const gfx::FilterRect drawn = drawnPixels(alonePixels, shown.x0, shown.y0);
   if (drawn.empty()) return true;
   auto over = gfx::Surface::makeRaster(drawn.width(), drawn.height());
   auto under = gfx::Bitmap::allocateUnset(gfx::ImageInfo::makeN32Premul(drawn.width(), drawn.height()));

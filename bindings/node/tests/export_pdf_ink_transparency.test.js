@@ -21,6 +21,13 @@ const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
 const PROCESS = ['Cyan', 'Magenta', 'Yellow', 'Black'];
 const UNDERLAYER = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 };
 
+// Skips the test where the outside readers are not all installed.
+function toolsMissing(t) {
+  if (TOOLS.every(hasTool)) return false;
+  t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+  return true;
+}
+
 function pictureFill(engine, png) {
   const uri = engine.createBuffer();
   engine.setBufferData(uri, 0, new Uint8Array(png));
@@ -161,10 +168,7 @@ function transparencyPage(engine, kind) {
 
 for (const kind of KINDS) {
   test(`every plate under every element of a page with ${kind.name}, with and without the underlayer`, async (t) => {
-    if (!TOOLS.every(hasTool)) {
-      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
-      return;
-    }
+    if (toolsMissing(t)) return;
     const engine = cpuEngine(t);
     const page = transparencyPage(engine, kind);
     const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', kind.interpreters);
@@ -211,10 +215,7 @@ const BACKGROUNDS = [
 
 for (const background of BACKGROUNDS) {
   test(`a spot colour over ${background.name} knocks out the process inks with the underlayer too`, async (t) => {
-    if (!TOOLS.every(hasTool)) {
-      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
-      return;
-    }
+    if (toolsMissing(t)) return;
     const engine = cpuEngine(t);
     const page = pageOf(engine, 100, 100);
     addGraphic(engine, page, 'rect', [10, 10, 80, 80], background.fill(engine));
@@ -259,10 +260,7 @@ const LATER_DRAWS = [
 
 for (const later of LATER_DRAWS) {
   test(`a spot colour under ${later.name} is knocked out with the underlayer as without it`, async (t) => {
-    if (!TOOLS.every(hasTool)) {
-      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
-      return;
-    }
+    if (toolsMissing(t)) return;
     const engine = cpuEngine(t);
     const page = pageOf(engine, 100, 100);
     if (later.pageFill) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -193,38 +194,33 @@ TEST(GradientStripTest, NothingForOtherPaints) {
 // the picture where the gradient changes slowly.
 TEST(GradientStripTest, ATurnedGradientIsAStripAlongItsDirection) {
   const Rect area{0, 0, 100, 50};
-  struct Case {
-    const char* label;
-    glm::vec2 start, end;
-    Matrix toPixels;
-    int perPixel;
-  };
-  const Case cases[] = {
+  // Label, gradient from and to, matrix, strip pixels to a picture's.
+  const std::tuple<const char*, glm::vec2, glm::vec2, Matrix, int> cases[] = {
       // Along the diagonal of a 100 x 50 area, 111.8 pixels of it, and
       // 255 levels over them, 2.3 a pixel: two strip pixels to one.
       {"diagonal", {0, 0}, {100, 50}, Matrix(), 2},
       {"a horizontal gradient turned by 30 degrees", {0, 0}, {100, 0}, Matrix::rotate(30) * Matrix::scale(3, 3), 1},
       {"a pixel off the axis over the area", {0, 0}, {100, 1}, Matrix(), 2},
   };
-  for (const Case& c : cases) {
-    const auto strip = makeGradientStrip(stripLinearPaint(c.start, c.end), area, c.toPixels);
-    ASSERT_TRUE(strip) << c.label;
+  for (const auto& [label, start, end, toPixels, perPixel] : cases) {
+    const auto strip = makeGradientStrip(stripLinearPaint(start, end), area, toPixels);
+    ASSERT_TRUE(strip) << label;
     const int length = std::max(strip->image->width(), strip->image->height());
-    EXPECT_EQ(std::min(strip->image->width(), strip->image->height()), 1) << c.label;
+    EXPECT_EQ(std::min(strip->image->width(), strip->image->height()), 1) << label;
     // Along the gradient's direction on the picture, the covered extent.
-    const glm::vec2 along = glm::normalize(c.toPixels.mapVector(c.end - c.start));
+    const glm::vec2 along = glm::normalize(toPixels.mapVector(end - start));
     float first = INFINITY;
     float last = -INFINITY;
     for (const glm::vec2 corner : {glm::vec2{0, 0}, {100, 0}, {0, 50}, {100, 50}}) {
-      first = std::min(first, glm::dot(c.toPixels.mapPoint(corner), along));
-      last = std::max(last, glm::dot(c.toPixels.mapPoint(corner), along));
+      first = std::min(first, glm::dot(toPixels.mapPoint(corner), along));
+      last = std::max(last, glm::dot(toPixels.mapPoint(corner), along));
     }
-    EXPECT_NEAR(float(length), (last - first) * float(c.perPixel), float(c.perPixel) + 1.0f) << c.label;
+    EXPECT_NEAR(float(length), (last - first) * float(perPixel), float(perPixel) + 1.0f) << label;
     const Pixmap pixels = strip->image->bitmap()->pixmap();
     for (int i = 1; i < length; ++i) {
       const auto at = [&](int k) { return pixels.getPremulARGB(pixels.width() > 1 ? k : 0, pixels.width() > 1 ? 0 : k); };
       for (int bit = 0; bit < 32; bit += 8) {
-        ASSERT_LE(std::abs(int((at(i) >> bit) & 0xff) - int((at(i - 1) >> bit) & 0xff)), 2) << c.label << " at " << i;
+        ASSERT_LE(std::abs(int((at(i) >> bit) & 0xff) - int((at(i - 1) >> bit) & 0xff)), 2) << label << " at " << i;
       }
     }
   }
