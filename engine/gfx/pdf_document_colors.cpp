@@ -8,6 +8,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -41,8 +43,9 @@ namespace {
 std::string number(double v) {
   if (!std::isfinite(v)) v = 0.0;
   char text[64];
-  std::snprintf(text, sizeof text, "%.6f", v);
-  std::string out(text);
+  // As "%.6f" writes it in the C locale, without printf's cost.
+  const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+  std::string out(text, written.ptr);
   out.erase(out.find_last_not_of('0') + 1);
   if (!out.empty() && out.back() == '.') out.pop_back();
   return out == "-0" ? "0" : out;
@@ -329,10 +332,11 @@ std::string_view viewOf(const std::shared_ptr<Buffer>& data) {
 
 // A content stream's new data, compressed (at libdeflate's first level:
 // the rewritten streams are as small as Cairo's; higher ones take longer
-// for a hundredth less).
-void replaceContents(QPDFObjectHandle stream, const std::string& data) {
+// for a hundredth less) by the rewrite's one compressor (making one is a
+// tenth of what a page's stream costs to compress).
+void replaceContents(QPDFObjectHandle stream, const std::string& data, ZlibCompressor& compressor) {
   const ZlibStream compressed =
-      zlibStream(1, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+      compressor.compress(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   if (compressed.size == 0) {
     stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     return;
@@ -417,32 +421,80 @@ void collectContentStreams(QPDFObjectHandle resources, const OriginalObjects& or
   }
 }
 
+// The data of a content stream compressed by Flate alone (as Cairo writes
+// them), inflated by libdeflate: qpdf's pipeline through zlib takes about
+// twice as long for the small streams of a page.
+class Inflater {
+ public:
+  Inflater() : decompressor_(libdeflate_alloc_decompressor()) {
+    if (decompressor_ == nullptr) throw std::bad_alloc();
+  }
+  ~Inflater() { libdeflate_free_decompressor(decompressor_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // False, with `out` as it was, for a stream of other filters or data
+  // that does not inflate (qpdf's pipeline then says what it makes of it).
+  bool contentsOf(QPDFObjectHandle stream, std::string& out) {
+    if (!stream.isStream()) return false;
+    QPDFObjectHandle dict = stream.getDict();
+    if (!dict.getKey("/Filter").isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) {
+      return false;
+    }
+    const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+    std::string inflated(std::max<std::size_t>(4096, raw->getSize() * 4), '\0');
+    // Up to 1 GiB; a larger stream goes through qpdf's pipeline.
+    while (inflated.size() <= (std::size_t(1) << 30)) {
+      std::size_t size = 0;
+      const libdeflate_result result = libdeflate_zlib_decompress(decompressor_, raw->getBuffer(), raw->getSize(),
+                                                                  inflated.data(), inflated.size(), &size);
+      if (result == LIBDEFLATE_SUCCESS) {
+        inflated.resize(size);
+        out = std::move(inflated);
+        return true;
+      }
+      if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
+      inflated.resize(inflated.size() * 4);
+    }
+    return false;
+  }
+
+ private:
+  libdeflate_decompressor* decompressor_;
+};
+
 // The pages' streams that set key colours.
 void rewritePages(QPDF& pdf, std::vector<QPDFPageObjectHelper>& pages, const DocumentColors& colors, Inks& inks,
-                  std::set<QPDFObjGen>& changed) {
+                  ZlibCompressor& compressor, std::set<QPDFObjGen>& changed) {
+  Inflater inflater;
   for (QPDFPageObjectHelper& page : pages) {
-    Pl_Buffer contents("page contents");
-    page.pipeContents(&contents);
-    const std::shared_ptr<Buffer> data = contents.getBufferSharedPointer();
     QPDFObjectHandle object = page.getObjectHandle();
     // A page's one content stream (as Cairo writes it) takes its new data
     // in place: the first object qpdf makes has it parse every object of
     // the file, which costs more than the rest of the rewrite.
     QPDFObjectHandle own = object.getKey("/Contents");
+    std::string inflated;
+    std::shared_ptr<Buffer> piped;
+    if (!inflater.contentsOf(own, inflated)) {
+      Pl_Buffer contents("page contents");
+      page.pipeContents(&contents);
+      piped = contents.getBufferSharedPointer();
+    }
+    const std::string_view data = piped ? viewOf(piped) : std::string_view(inflated);
     const auto replace = [&](const std::string& text) {
       if (own.isStream()) {
-        replaceContents(own, text);
+        replaceContents(own, text, compressor);
         changed.insert(own.getObjGen());
         return;
       }
       QPDFObjectHandle stream = pdf.newStream();
-      replaceContents(stream, text);
+      replaceContents(stream, text, compressor);
       object.replaceKey("/Contents", stream);
       changed.insert(object.getObjGen());
     };
-    if (!mayNameKeyColor(viewOf(data), colors)) continue;
+    if (!mayNameKeyColor(data, colors)) continue;
     InkFilter filter(colors, inks, false);
-    const auto rewritten = filter.rewrite(viewOf(data));
+    const auto rewritten = filter.rewrite(data);
     if (!rewritten) continue;
     replace(*rewritten);
     addResources(object, object.getObjGen(), filter, inks, changed);
@@ -474,14 +526,15 @@ std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const 
     // overprint states are in play, every form: it draws in the state of
     // its caller).
     std::set<QPDFObjGen> changed;
-    rewritePages(pdf, pages, colors, inks, changed);
+    ZlibCompressor compressor(1);
+    rewritePages(pdf, pages, colors, inks, compressor, changed);
     for (QPDFObjectHandle& form : streams.forms) {
       const std::shared_ptr<Buffer> data = form.getStreamData();
       if (!inks.anyOverprint() && !mayNameKeyColor(viewOf(data), colors)) continue;
       InkFilter filter(colors, inks, true);
       const auto rewritten = filter.rewrite(viewOf(data));
       if (!rewritten) continue;
-      replaceContents(form, *rewritten);
+      replaceContents(form, *rewritten, compressor);
       changed.insert(form.getObjGen());
       addResources(form.getDict(), form.getObjGen(), filter, inks, changed);
     }

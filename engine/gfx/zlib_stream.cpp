@@ -6,21 +6,19 @@
 
 namespace qor::gfx {
 
-namespace {
+ZlibCompressor::ZlibCompressor(int level) : compressor_(libdeflate_alloc_compressor(level)) {
+  if (compressor_ == nullptr) throw std::bad_alloc();
+}
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
+ZlibCompressor::~ZlibCompressor() { libdeflate_free_compressor(compressor_); }
 
-}  // namespace
-
-ZlibStream zlibStream(int level, std::span<const std::uint8_t> input) {
-  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));
-  if (!compressor) throw std::bad_alloc();
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size());
+ZlibStream ZlibCompressor::compress(std::span<const std::uint8_t> input) {
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, input.size());
   ZlibStream out{std::make_unique_for_overwrite<std::uint8_t[]>(bound), 0};
-  out.size = libdeflate_zlib_compress(compressor.get(), input.data(), input.size(), out.bytes.get(), bound);
+  out.size = libdeflate_zlib_compress(compressor_, input.data(), input.size(), out.bytes.get(), bound);
   return out;
 }
+
+ZlibStream zlibStream(int level, std::span<const std::uint8_t> input) { return ZlibCompressor(level).compress(input); }
 
 }  // namespace qor::gfx

@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+struct libdeflate_compressor;
+
 namespace qor::gfx {
 
 struct ZlibStream {
@@ -18,5 +20,20 @@ struct ZlibStream {
 // buffer of its own; empty when it does not fit its bound. Throws
 // std::bad_alloc when the compressor or the buffer cannot be had.
 ZlibStream zlibStream(int level, std::span<const std::uint8_t> input);
+
+// A compressor of one level kept for many streams, as zlibStream makes
+// them.
+class ZlibCompressor {
+ public:
+  // Throws std::bad_alloc when the compressor cannot be had.
+  explicit ZlibCompressor(int level);
+  ~ZlibCompressor();
+  ZlibCompressor(const ZlibCompressor&) = delete;
+  ZlibCompressor& operator=(const ZlibCompressor&) = delete;
+  ZlibStream compress(std::span<const std::uint8_t> input);
+
+ private:
+  ::libdeflate_compressor* compressor_;
+};
 
 }  // namespace qor::gfx
