@@ -30,6 +30,11 @@
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/photo_thumbnail.js --rows hold
 // [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
+// The PNGs: png-12mp and png-48mp as sharp writes them (filter None on
+// every row); -sub, -up, -average and -paeth with that one filter on every
+// row (deflated by zlib at level 6 into IDAT chunks of 8 KB, as libpng
+// writes them); -adaptive with libpng's choice of a filter for each row
+// (sharp's adaptiveFiltering).
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -45,12 +50,17 @@ const rounds = Number(option('--rounds', '5'));
 const seconds = Number(option('--seconds', '4'));
 const rowsWanted = option('--rows', 'one-core,busy-loop,concurrent,hold').split(',');
 const saveDir = option('--save', '');
+const PNG_FILTERS = { sub: 1, up: 2, average: 3, paeth: 4 };
 const PHOTOS = {
   'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
   'jpeg-48mp': { width: 8064, height: 6048, format: 'jpeg' },
-  'png-12mp': { width: 4032, height: 3024, format: 'png' },
-  'png-48mp': { width: 8064, height: 6048, format: 'png' },
 };
+for (const [megapixels, width, height] of [[12, 4032, 3024], [48, 8064, 6048]]) {
+  PHOTOS[`png-${megapixels}mp`] = { width, height, format: 'png' };
+  for (const filter of [...Object.keys(PNG_FILTERS), 'adaptive']) {
+    PHOTOS[`png-${megapixels}mp-${filter}`] = { width, height, format: 'png', filter };
+  }
+}
 const photosWanted = option('--photos', Object.keys(PHOTOS).join(',')).split(',');
 for (const name of photosWanted) {
   if (!PHOTOS[name]) throw new Error(`--photos: no photo ${name} (${Object.keys(PHOTOS).join(', ')})`);
@@ -82,6 +92,65 @@ function photoPixels(width, height) {
     }
   }
   return rgb;
+}
+
+// The RGB rows as a PNG whose every row has the filter of `type` (1 to 4),
+// as libpng writes one: the stream of zlib's level 6 in chunks of 8 KB.
+function pngWithFilter(rgb, width, height, type) {
+  const zlib = require('node:zlib');
+  const stride = width * 3;
+  const filtered = Buffer.alloc(height * (stride + 1));
+  const paeth = (a, b, c) => {
+    const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  for (let y = 0; y < height; y++) {
+    const row = y * stride, out = y * (stride + 1);
+    filtered[out] = type;
+    for (let i = 0; i < stride; i++) {
+      const a = i >= 3 ? rgb[row + i - 3] : 0;
+      const b = y > 0 ? rgb[row - stride + i] : 0;
+      const c = i >= 3 && y > 0 ? rgb[row - stride + i - 3] : 0;
+      const predicted = type === 1 ? a : type === 2 ? b : type === 3 ? (a + b) >> 1 : paeth(a, b, c);
+      filtered[out + 1 + i] = (rgb[row + i] - predicted) & 0xff;
+    }
+  }
+  const stream = zlib.deflateSync(filtered, { level: 6 });
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const chunk = (kind, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(kind, 4, 'latin1');
+    let crc = 0xffffffff;
+    for (const part of [head.subarray(4), data]) {
+      for (const byte of part) crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+    }
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE((crc ^ 0xffffffff) >>> 0, 0);
+    return [head, data, tail];
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  const parts = [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), ...chunk('IHDR', ihdr)];
+  for (let at = 0; at < stream.length; at += 8192) parts.push(...chunk('IDAT', stream.subarray(at, at + 8192)));
+  parts.push(...chunk('IEND', Buffer.alloc(0)));
+  return Buffer.concat(parts);
+}
+
+// The photo of `name` as its file.
+async function photoFile(sharp, { width, height, format, filter }) {
+  const rgb = photoPixels(width, height);
+  if (PNG_FILTERS[filter]) return pngWithFilter(rgb, width, height, PNG_FILTERS[filter]);
+  const pixels = sharp(rgb, { raw: { width, height, channels: 3 } });
+  if (format === 'jpeg') return withOrientation(await pixels.jpeg({ quality: 90 }).toBuffer(), 6);
+  return pixels.png({ adaptiveFiltering: filter === 'adaptive' }).toBuffer();
 }
 
 // An APP1 segment of EXIF data whose one directory holds the orientation,
@@ -174,7 +243,7 @@ async function oneCore(name, photo, ours, theirs, sharp, row = 'one-core') {
     }
   }
   const [a, b] = times.map(median);
-  console.log(`${row.padEnd(11)} ${name.padEnd(10)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
+  console.log(`${row.padEnd(11)} ${name.padEnd(19)} ours ${a.toFixed(1)} ms  |  sharp ${b.toFixed(1)} ms  ${(a / b).toFixed(2)}x`);
 }
 
 // A contestant whose requests run while update() is called back to back on
@@ -250,7 +319,7 @@ async function concurrent(name, photo, ours, theirs, sharp) {
   const ratios = rates[0].map((rate, r) => rate / rates[1][r]);
   const text = contestants.map(([contestant], i) => `${contestant} ${median(rates[i]).toFixed(1)}/s, timer late p99 ` +
     `${percentile(late[i], 0.99).toFixed(1)} ms max ${Math.max(...late[i]).toFixed(1)} ms`);
-  console.log(`${'concurrent'.padEnd(11)} ${name.padEnd(10)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
+  console.log(`${'concurrent'.padEnd(11)} ${name.padEnd(19)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
     `cores, ${rounds} rounds of ${seconds} s; throughput ${median(ratios).toFixed(2)}x, rounds ` +
     `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
 }
@@ -293,16 +362,14 @@ async function main() {
   try {
     if (rowsWanted.includes('hold')) hold(folder);
     for (const name of rowsWanted.some((row) => row !== 'hold') ? photosWanted : []) {
-      const { width, height, format } = PHOTOS[name];
-      const pixels = sharp(photoPixels(width, height), { raw: { width, height, channels: 3 } });
-      const photo = format === 'jpeg'
-        ? withOrientation(await pixels.jpeg({ quality: 90 }).toBuffer(), 6)
-        : await pixels.png().toBuffer();
+      const { width, height, format, filter } = PHOTOS[name];
+      const photo = await photoFile(sharp, PHOTOS[name]);
       if (rowsWanted.includes('one-core')) await oneCore(name, photo, ours, theirs, sharp);
       if (rowsWanted.includes('busy-loop')) await busyLoop(name, photo, ours, theirs, sharp);
       if (rowsWanted.includes('concurrent')) await concurrent(name, photo, ours, theirs, sharp);
+      const filterNote = format === 'png' ? `, ${filter === 'adaptive' ? "libpng's adaptive filters" : `filter ${filter ?? 'none'} on every row`}` : '';
       console.log(`(${name}: a ${width} x ${height} ${format.toUpperCase()} of ${(photo.length / 1024).toFixed(0)} KB` +
-        `${format === 'jpeg' ? ', orientation 6' : ''})`);
+        `${format === 'jpeg' ? ', orientation 6' : filterNote})`);
     }
   } finally {
     ours.dispose();

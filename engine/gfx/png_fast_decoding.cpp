@@ -1,79 +1,102 @@
 #include "engine/gfx/png_fast_decoding.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
-
-#include <libdeflate.h>
 
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/png_filters.h"
 #include "engine/gfx/png_row_target.h"
-#include "engine/utils/huge_page_blocks.h"
+#include "engine/gfx/zlib_inflater.h"
 
 namespace qor::gfx {
 
 namespace {
 
-struct LargeBuffer {
-  std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-
-  explicit LargeBuffer(std::size_t bytes)
-      : data(static_cast<std::uint8_t*>(utils::allocateLargeBuffer(std::max<std::size_t>(bytes, 1)))), size(bytes) {}
-  LargeBuffer(const LargeBuffer&) = delete;
-  LargeBuffer& operator=(const LargeBuffer&) = delete;
-  ~LargeBuffer() {
-    if (data != nullptr) utils::releaseLargeBuffer(data, std::max<std::size_t>(size, 1));
-  }
-};
-
-struct DecompressorFree {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-// The stream inflated into exactly `rows`; false for any other outcome.
-bool inflateExactly(std::span<const std::uint8_t> stream, LargeBuffer& rows) {
-  const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
-  if (!inflater) return false;
-  // Bytes after the stream's end are left unread, as libpng leaves them.
-  std::size_t read = 0;
-  return libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), rows.data, rows.size, &read,
-                                       nullptr) == LIBDEFLATE_SUCCESS;
+// The inflater's window and room for new output beside it (256 KiB, or
+// two rows where they are longer), or where that is less the whole stream
+// and a byte, which shows a stream that goes on past the rows.
+std::uint64_t bufferBytes(std::uint64_t stride, int height) {
+  const std::uint64_t batch = std::max<std::uint64_t>(std::uint64_t(256) << 10, saturatedBytes(stride, 2));
+  const std::uint64_t whole = saturatedSum(saturatedBytes(stride, std::uint64_t(height)), 1);
+  return saturatedSum(std::min(saturatedSum(ZlibInflater::kWindow, batch), whole), ZlibInflater::kSlack);
 }
 
-// Each row unfiltered in place (the one above it already is) and handed to
-// the target.
-bool writeRows(const PngFastSource& source, std::uint8_t* rows, PngRowTarget& target) {
-  const std::size_t length = pngRowBytes(source.layout, std::size_t(source.width));
-  const int pixelBytes = pngFilterPixelBytes(source.layout);
-  const std::vector<std::uint8_t> zeros(length);
-  const std::uint8_t* previous = zeros.data();
-  for (int y = 0; y < source.height; ++y) {
-    std::uint8_t* row = rows + std::size_t(y) * (length + 1);
-    if (!unfilterPngRow(row[0], row + 1, previous, length, pixelBytes)) return false;
-    std::uint8_t* out = target.row(y);
-    convertPngRow(source.layout, row + 1, out, source.width);
-    target.rowDone(out);
-    previous = row + 1;
+// The stream's rows as they come out: each one unfiltered in a row of its
+// own (the one above it already is) and handed to the target.
+class RowsOut {
+ public:
+  RowsOut(const PngFastSource& source, PngRowTarget& target)
+      : source_(source),
+        target_(target),
+        length_(pngRowBytes(source.layout, std::size_t(source.width))),
+        pixelBytes_(pngFilterPixelBytes(source.layout)),
+        rows_(2 * length_, 0) {}
+
+  std::size_t stride() const { return length_ + 1; }
+  bool complete() const { return y_ == source_.height; }
+
+  // Takes each whole row of what came out; false for a filter type byte
+  // that names no filter.
+  bool take(const std::uint8_t* out, std::size_t& taken, std::size_t at) {
+    for (; !complete() && at - taken >= stride(); taken += stride(), ++y_) {
+      std::uint8_t* row = rows_.data() + (y_ % 2) * length_;
+      const std::uint8_t* previous = rows_.data() + ((y_ + 1) % 2) * length_;
+      std::memcpy(row, out + taken + 1, length_);
+      if (!unfilterPngRow(out[taken], row, previous, length_, pixelBytes_)) return false;
+      std::uint8_t* pixels = target_.row(y_);
+      convertPngRow(source_.layout, row, pixels, source_.width);
+      target_.rowDone(pixels);
+    }
+    return true;
   }
-  return true;
+
+ private:
+  const PngFastSource& source_;
+  PngRowTarget& target_;
+  std::size_t length_;
+  int pixelBytes_;
+  // This row and the one above it (zeros above the first).
+  std::vector<std::uint8_t> rows_;
+  int y_ = 0;
+};
+
+// The stream inflated into the rows: exactly as many bytes as they hold,
+// its Adler-32 and every chunk's CRC-32 matching.
+bool inflateRows(std::span<const std::uint8_t> file, const PngFastSource& source, RowsOut& rows) {
+  const std::size_t capacity = std::size_t(bufferBytes(rows.stride(), source.height)) - ZlibInflater::kSlack;
+  const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[capacity + ZlibInflater::kSlack]);
+  if (!buffer) return false;
+  PngImageDataPieces pieces(file, source.data);
+  ZlibInflater inflater([&pieces] { return pieces.next(); });
+  std::size_t at = 0, taken = 0;
+  for (;;) {
+    const auto status = inflater.inflate(buffer.get(), at, capacity);
+    if (status == ZlibInflater::Status::Error || !rows.take(buffer.get(), taken, at)) return false;
+    if (status == ZlibInflater::Status::Done) break;
+    if (rows.complete() && at > taken) return false;
+    // What a match may reach back to, and the part of a row not taken yet.
+    const std::size_t keep = std::min(at, std::max(ZlibInflater::kWindow, at - taken));
+    std::memmove(buffer.get(), buffer.get() + (at - keep), keep);
+    taken -= at - keep;
+    at = keep;
+  }
+  if (!rows.complete() || at != taken) return false;
+  pieces.checkRest();
+  return !pieces.failed();
 }
 
 }  // namespace
 
-std::uint64_t pngInflatedBytes(const PngFastSource& source) {
-  return saturatedBytes(std::uint64_t(source.height), 1 + pngRowBytes(source.layout, std::size_t(source.width)));
+std::uint64_t pngStreamBytes(const PngFastSource& source) {
+  const std::uint64_t length = pngRowBytes(source.layout, std::size_t(source.width));
+  return saturatedSum(bufferBytes(length + 1, source.height), saturatedBytes(length, 2));
 }
 
 std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes) {
-  const std::uint64_t inflated = pngInflatedBytes(source);
-  // The joined stream is dropped once it is inflated, before the target is
-  // made.
-  const std::uint64_t beside = std::max(joinedPngImageDataBytes(source.data), targetBytes);
-  return beside > std::numeric_limits<std::uint64_t>::max() - inflated ? std::numeric_limits<std::uint64_t>::max()
-                                                                       : inflated + beside;
+  return saturatedSum(pngStreamBytes(source), targetBytes);
 }
 
 bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes) {
@@ -83,17 +106,17 @@ bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes) 
 
 std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source,
                                     const PngReduction& reduction, const CubicResampler& downscale) {
-  LargeBuffer rows(std::size_t(pngInflatedBytes(source)));
-  if (rows.data == nullptr) return std::nullopt;
-  {
-    const auto joined = JoinedPngImageData::join(file, source.data);
-    if (!joined || joined->stream().empty()) return std::nullopt;
-    if (!pngWindowCovers(joined->stream()[0], rows.size) || !inflateExactly(joined->stream(), rows)) {
-      return std::nullopt;
-    }
+  const std::size_t length = pngRowBytes(source.layout, std::size_t(source.width));
+  // A stream whose window is smaller than what a match of zlib's may reach
+  // is left to libpng, whose inflater judges its distances by it.
+  const auto first = PngImageDataPieces(file, source.data).next();
+  if (first.empty() || !pngWindowCovers(first[0], saturatedBytes(std::uint64_t(source.height), length + 1))) {
+    return std::nullopt;
   }
   auto target = PngRowTarget::make(source.width, source.height, reduction, downscale);
-  if (!target || !writeRows(source, rows.data, *target)) return std::nullopt;
+  if (!target) return std::nullopt;
+  RowsOut rows(source, *target);
+  if (!inflateRows(file, source, rows)) return std::nullopt;
   return std::move(*target).result();
 }
 

@@ -1,16 +1,16 @@
 // The fast way through a PNG that is not interlaced and whose samples are
 // read as they are (8 bits, or a palette; no gamma but sRGB's): its image
-// data joined into one zlib stream, inflated by libdeflate in one call into
-// exactly its rows (height x (1 + row bytes)), each row unfiltered in place
-// and turned into premultiplied BGRA for the row target. It gives libpng's
+// data inflated chunk by chunk as it lies in the file (zlib_inflater.h)
+// into a buffer of a few rows, each row unfiltered as it is complete and
+// turned into premultiplied BGRA for the row target. It gives libpng's
 // pixels; a file it cannot read whole (a CRC-32 or the stream's Adler-32
-// that does not match, a stream that inflates to more or fewer bytes, a
-// filter type byte that names no filter) it leaves to libpng, whose
-// verdict (its refusal, or what it makes of the rest) stays the file's.
+// that does not match, a stream that inflates to more or fewer bytes than
+// the rows, a filter type byte that names no filter) it leaves to libpng,
+// whose verdict (its refusal, or what it makes of the rest) stays the
+// file's.
 //
-// It holds more than libpng's row reader: the inflated rows beside the
-// target's pixels (and, while it inflates, the joined stream beside the
-// rows when the data spans several chunks).
+// Beside the target it holds the inflater's buffer (its window of 32 KiB
+// and 256 KiB, or two rows where they are larger) and two rows.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,8 @@ struct PngFastSource {
   PngImageData data;
 };
 
-// height x (1 + row bytes).
-std::uint64_t pngInflatedBytes(const PngFastSource& source);
+// The inflater's buffer and the rows it unfilters.
+std::uint64_t pngStreamBytes(const PngFastSource& source);
 // The most the fast way holds at once, with `targetBytes` for the row
 // target's pixels and rows.
 std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes);

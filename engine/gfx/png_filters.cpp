@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace qor::gfx {
@@ -101,71 +102,149 @@ void unfilterPaeth(Byte* row, const Byte* previous, std::size_t length, std::siz
 }
 
 #if defined(__SSE2__)
-// Pixels of three or four bytes, one pixel a step in the low lanes: the
-// prediction of a byte needs the byte to its left undone first.
-template <std::size_t Bpp>
-__m128i loadPixel(const Byte* p) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, p, Bpp);
-  return _mm_cvtsi32_si128(int(v));
-}
+// Pixels of three or four bytes are undone one pixel a step (the prediction
+// of a byte needs the byte to its left undone first), each filter's step
+// working on the pixel in the low lanes of a register, the row read and
+// written sixteen bytes at a time: five pixels of three bytes or four of
+// four from each load.
+__m128i loadBytes(const Byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void storeBytes(Byte* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-template <std::size_t Bpp>
-void storePixel(Byte* p, __m128i v) {
-  const auto bits = std::uint32_t(_mm_cvtsi128_si32(v));
-  std::memcpy(p, &bits, Bpp);
-}
-
-template <std::size_t Bpp>
-void unfilterSubPixels(Byte* row, std::size_t length) {
+// left += residual.
+struct SubStep {
   __m128i left = _mm_setzero_si128();
-  for (std::size_t i = 0; i < length; i += Bpp) {
-    left = _mm_add_epi8(loadPixel<Bpp>(row + i), left);
-    storePixel<Bpp>(row + i, left);
-  }
-}
+  __m128i step(__m128i residual, __m128i) { return left = _mm_add_epi8(residual, left); }
+};
 
-template <std::size_t Bpp>
-void unfilterAveragePixels(Byte* row, const Byte* previous, std::size_t length) {
-  const __m128i one = _mm_set1_epi8(1);
-  __m128i left = _mm_setzero_si128();
-  for (std::size_t i = 0; i < length; i += Bpp) {
-    const __m128i above = loadPixel<Bpp>(previous + i);
-    // The rounded-up mean less the carried low bit: (a + b) >> 1.
-    const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(left, above), _mm_and_si128(_mm_xor_si128(left, above), one));
-    left = _mm_add_epi8(loadPixel<Bpp>(row + i), mean);
-    storePixel<Bpp>(row + i, left);
+// left = residual + (left + above) / 2, rounded down. The mean rounded down
+// is the complement of the rounded-up mean of the complements, so the step
+// keeps the complement of left: two operations a pixel.
+struct AverageStep {
+  __m128i notLeft = _mm_set1_epi8(-1);
+  __m128i step(__m128i residual, __m128i above) {
+    notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(above, _mm_set1_epi8(-1))), residual);
+    return _mm_xor_si128(notLeft, _mm_set1_epi8(-1));
   }
-}
+};
 
-template <std::size_t Bpp>
-void unfilterPaethPixels(Byte* row, const Byte* previous, std::size_t length) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i left = zero, upperLeft = zero;
-  for (std::size_t i = 0; i < length; i += Bpp) {
-    const __m128i above = _mm_unpacklo_epi8(loadPixel<Bpp>(previous + i), zero);
-    const __m128i predicted = _mm_packus_epi16(paethPredictorLanes(left, above, upperLeft), zero);
-    const __m128i undone = _mm_add_epi8(loadPixel<Bpp>(row + i), predicted);
-    storePixel<Bpp>(row + i, undone);
-    left = _mm_unpacklo_epi8(undone, zero);
+// left = residual + the neighbour of left, above and upper left nearest to
+// left + above - upper left (preferring left, then above), in 16-bit lanes;
+// the upper left of a pixel is the above of the one before it. The three
+// sums are made beside the choice, which picks one of them last.
+template <typename Lanes>
+struct PaethStep {
+  __m128i left = _mm_setzero_si128(), upperLeft = _mm_setzero_si128();
+  [[gnu::always_inline]] __m128i step(__m128i residualBytes, __m128i aboveBytes) {
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+    const __m128i above = _mm_unpacklo_epi8(aboveBytes, zero), residual = _mm_unpacklo_epi8(residualBytes, zero);
+    const __m128i fromAbove = _mm_sub_epi16(above, upperLeft), fromLeft = _mm_sub_epi16(left, upperLeft);
+    const __m128i pa = Lanes::abs(fromAbove), pb = Lanes::abs(fromLeft);
+    const __m128i pc = Lanes::abs(_mm_add_epi16(fromAbove, fromLeft));
+    const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notAbove = _mm_cmpgt_epi16(pb, pc);
+    const __m128i withLeft = _mm_and_si128(_mm_add_epi16(residual, left), low);
+    const __m128i withAbove = _mm_and_si128(_mm_add_epi16(residual, above), low);
+    const __m128i withUpperLeft = _mm_and_si128(_mm_add_epi16(residual, upperLeft), low);
+    left = Lanes::select(notLeft, Lanes::select(notAbove, withUpperLeft, withAbove), withLeft);
     upperLeft = above;
+    return _mm_packus_epi16(left, left);
+  }
+};
+
+struct Sse2Lanes {
+  static __m128i abs(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+  // Where `when` is set, `yes`; else `no`.
+  static __m128i select(__m128i when, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(when, yes), _mm_andnot_si128(when, no));
+  }
+};
+// With AVX2's encodings: the absolute value and the blend in one
+// instruction each, and three operands (no copies of registers).
+#define QOR_AVX2 __attribute__((target("avx2")))
+struct Avx2Lanes {
+  QOR_AVX2 static __m128i abs(__m128i v) { return _mm_abs_epi16(v); }
+  QOR_AVX2 static __m128i select(__m128i when, __m128i yes, __m128i no) { return _mm_blendv_epi8(no, yes, when); }
+};
+
+// The pixels of one load undone: each pixel's residual and above brought
+// down to the low lanes, stepped, and put back in its place.
+template <std::size_t Bpp, typename Step, int... K>
+[[gnu::always_inline]] inline __m128i undoLoad(Step& step, __m128i residuals, __m128i above, std::integer_sequence<int, K...>) {
+  const __m128i pixel = _mm_srli_si128(_mm_set1_epi8(-1), 16 - Bpp);
+  __m128i out = _mm_setzero_si128();
+  ((out = _mm_or_si128(out, _mm_slli_si128(_mm_and_si128(step.step(_mm_srli_si128(residuals, K * Bpp),
+                                                                    _mm_srli_si128(above, K * Bpp)),
+                                                          pixel),
+                                           K * Bpp))),
+   ...);
+  return out;
+}
+
+template <std::size_t Bpp, typename Step>
+void unfilterPixels(Byte* row, const Byte* previous, std::size_t length) {
+  constexpr std::size_t kPixels = 16 / Bpp, kSpan = kPixels * Bpp;
+  const auto pixels = std::make_integer_sequence<int, int(kPixels)>{};
+  // The byte a span of fifteen leaves is the next load's first residual:
+  // written back as it was.
+  const __m128i spanned = _mm_srli_si128(_mm_set1_epi8(-1), 16 - kSpan);
+  Step step;
+  std::size_t i = 0;
+  if (length >= 16) {
+    __m128i residuals = loadBytes(row), above = loadBytes(previous);
+    for (;;) {
+      // The next load is taken before this one's store, which it overlaps
+      // where the span is fifteen.
+      const std::size_t next = i + kSpan;
+      const bool more = next + 16 <= length;
+      const __m128i nextResiduals = more ? loadBytes(row + next) : residuals;
+      const __m128i nextAbove = more ? loadBytes(previous + next) : above;
+      const __m128i out = undoLoad<Bpp>(step, residuals, above, pixels);
+      storeBytes(row + i, _mm_or_si128(_mm_and_si128(spanned, out), _mm_andnot_si128(spanned, residuals)));
+      i = next;
+      if (!more) break;
+      residuals = nextResiduals, above = nextAbove;
+    }
+  }
+  // The last pixels, fewer than sixteen bytes, through a copy.
+  if (i == length) return;
+  alignas(16) Byte tail[16] = {}, tailAbove[16] = {};
+  std::memcpy(tail, row + i, length - i);
+  std::memcpy(tailAbove, previous + i, length - i);
+  storeBytes(tail, undoLoad<Bpp>(step, loadBytes(tail), loadBytes(tailAbove), pixels));
+  std::memcpy(row + i, tail, length - i);
+}
+
+template <std::size_t Bpp>
+QOR_AVX2 __attribute__((flatten)) void unfilterPaethAvx2(Byte* row, const Byte* previous, std::size_t length) {
+  unfilterPixels<Bpp, PaethStep<Avx2Lanes>>(row, previous, length);
+}
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+template <std::size_t Bpp>
+bool unfilterPixelsOf(PngFilter filter, Byte* row, const Byte* previous, std::size_t length) {
+  switch (filter) {
+    case PngFilter::Sub: unfilterPixels<Bpp, SubStep>(row, previous, length); return true;
+    case PngFilter::Average: unfilterPixels<Bpp, AverageStep>(row, previous, length); return true;
+    case PngFilter::Paeth:
+      if (hasAvx2()) {
+        unfilterPaethAvx2<Bpp>(row, previous, length);
+      } else {
+        unfilterPixels<Bpp, PaethStep<Sse2Lanes>>(row, previous, length);
+      }
+      return true;
+    default: return false;
   }
 }
 
 // The pixel-at-a-time forms where the pixel size has one.
 bool unfilterPixels(PngFilter filter, Byte* row, const Byte* previous, std::size_t length, std::size_t bpp) {
-  if ((bpp != 3 && bpp != 4) || length % bpp != 0 || filter == PngFilter::Up) return false;
-  const bool four = bpp == 4;
-  switch (filter) {
-    case PngFilter::Sub: four ? unfilterSubPixels<4>(row, length) : unfilterSubPixels<3>(row, length); return true;
-    case PngFilter::Average:
-      four ? unfilterAveragePixels<4>(row, previous, length) : unfilterAveragePixels<3>(row, previous, length);
-      return true;
-    case PngFilter::Paeth:
-      four ? unfilterPaethPixels<4>(row, previous, length) : unfilterPaethPixels<3>(row, previous, length);
-      return true;
-    default: return false;
-  }
+  if ((bpp != 3 && bpp != 4) || length % bpp != 0) return false;
+  return bpp == 4 ? unfilterPixelsOf<4>(filter, row, previous, length)
+                  : unfilterPixelsOf<3>(filter, row, previous, length);
 }
 #else
 bool unfilterPixels(PngFilter, Byte*, const Byte*, std::size_t, std::size_t) { return false; }

@@ -1,6 +1,5 @@
 #include "engine/gfx/png_image_data.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <libdeflate.h>
@@ -40,30 +39,24 @@ std::optional<PngImageData> locatePngImageData(std::span<const std::uint8_t> fil
   return data;
 }
 
-std::uint64_t joinedPngImageDataBytes(const PngImageData& data) { return data.chunks > 1 ? data.bytes : 0; }
+PngImageDataPieces::PngImageDataPieces(std::span<const std::uint8_t> file, const PngImageData& data)
+    : chunk_(file.data() + data.firstChunk), left_(data.chunks) {}
 
-std::optional<JoinedPngImageData> JoinedPngImageData::join(std::span<const std::uint8_t> file,
-                                                           const PngImageData& data) {
-  JoinedPngImageData joined;
-  const std::uint8_t* chunk = file.data() + data.firstChunk;
-  if (data.chunks == 1) {
-    if (!crcMatches(chunk, imageDataWord(chunk))) return std::nullopt;
-    joined.stream_ = {chunk + 8, data.bytes};
-    return joined;
+std::span<const std::uint8_t> PngImageDataPieces::next() {
+  while (left_ > 0 && !failed_) {
+    const std::uint32_t length = imageDataWord(chunk_);
+    const std::uint8_t* at = chunk_;
+    failed_ = !crcMatches(chunk_, length);
+    chunk_ += kChunkFrame + length;
+    --left_;
+    if (!failed_ && length > 0) return {at + 8, length};
   }
-  const std::size_t bytes = std::max<std::size_t>(data.bytes, 1);
-  joined.owned_ = {static_cast<std::uint8_t*>(utils::allocateLargeBuffer(bytes)), utils::LargeBufferRelease{bytes}};
-  if (!joined.owned_) return std::nullopt;
-  std::uint8_t* to = joined.owned_.get();
-  for (std::size_t i = 0; i < data.chunks; ++i) {
-    const std::uint32_t length = imageDataWord(chunk);
-    if (!crcMatches(chunk, length)) return std::nullopt;
-    std::memcpy(to, chunk + 8, length);
-    to += length;
-    chunk += kChunkFrame + length;
+  return {};
+}
+
+void PngImageDataPieces::checkRest() {
+  while (!next().empty()) {
   }
-  joined.stream_ = {joined.owned_.get(), data.bytes};
-  return joined;
 }
 
 }  // namespace qor::gfx

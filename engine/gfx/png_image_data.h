@@ -1,14 +1,11 @@
-// The image data of a PNG file, its run of IDAT chunks, found and joined
-// into one zlib stream for an inflater that takes a whole stream at once.
+// The image data of a PNG file, its run of IDAT chunks, found and handed
+// to an inflater chunk by chunk.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
-
-#include "engine/utils/huge_page_blocks.h"
 
 namespace qor::gfx {
 
@@ -23,22 +20,23 @@ struct PngImageData {
 // (checkPngChunks); nothing when there is none or the file ends inside one.
 std::optional<PngImageData> locatePngImageData(std::span<const std::uint8_t> file);
 
-// The bytes joining the data takes beside the file: none for one chunk,
-// whose data is read where it lies.
-std::uint64_t joinedPngImageDataBytes(const PngImageData& data);
-
-// The stream the chunks hold, each chunk's CRC-32 checked.
-class JoinedPngImageData {
+// The data of the chunks one after another, each chunk's CRC-32 checked
+// as it is reached: the pieces of the zlib stream they hold.
+class PngImageDataPieces {
  public:
-  // Nothing when a chunk's CRC-32 does not match it or memory runs out.
-  static std::optional<JoinedPngImageData> join(std::span<const std::uint8_t> file, const PngImageData& data);
+  PngImageDataPieces(std::span<const std::uint8_t> file, const PngImageData& data);
 
-  std::span<const std::uint8_t> stream() const { return stream_; }
+  // The next chunk's data that has bytes; empty after the last, or from a
+  // chunk whose CRC-32 does not match it on (and failed() says so).
+  std::span<const std::uint8_t> next();
+  // Checks the CRC-32 of the chunks not reached yet.
+  void checkRest();
+  bool failed() const { return failed_; }
 
  private:
-  // In a large buffer's block: the next photo's join reuses it.
-  std::unique_ptr<std::uint8_t[], utils::LargeBufferRelease> owned_;
-  std::span<const std::uint8_t> stream_;
+  const std::uint8_t* chunk_;
+  std::size_t left_;
+  bool failed_ = false;
 };
 
 }  // namespace qor::gfx

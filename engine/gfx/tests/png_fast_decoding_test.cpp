@@ -359,43 +359,54 @@ TEST(PngFastDecodingTest, DamagedStreamsGiveLibpngsVerdict) {
   EXPECT_EQ(outcome(refused), outcome(decodeImage(badCrc, DecodeLimits{.maxBytes = std::uint64_t(p.width) * p.height * 4})));
 }
 
-TEST(PngFastDecodingTest, ThePlanCountsTheInflatedRowsAndTheJoinedStream) {
+// The fast way holds the inflater's buffer (the whole stream and a byte
+// where that is less than the window of 32 KiB and 256 KiB of room, else
+// those) and
+// two rows beside the target, however the data is split into chunks: never
+// the whole inflated picture or the chunks' data joined.
+TEST(PngFastDecodingTest, ThePlanCountsTheInflatersBufferAndTwoRows) {
   std::mt19937 random(9);
-  const Picture p{.width = 40, .height = 25, .colorType = 2};
-  const Bytes stream = deflated(filteredRows(p, random, p.height), 6);
-  const std::uint64_t inflated = 25 * (1 + 40 * 3), pixels = 40 * 25 * 4;
+  const std::uint64_t slack = 16, window = 32768, room = 256 * 1024;
   struct Case {
-    std::size_t chunk;
-    std::uint64_t peak;
+    const char* name;
+    Picture picture;
+    DecodeLimits limits;
+    std::uint64_t buffer;
   };
-  // One chunk is read where it lies; several are joined beside the rows
-  // (then dropped before the pixels are made).
-  for (const Case& c : {Case{stream.size(), inflated + pixels}, Case{stream.size() / 2 + 1, inflated + pixels}}) {
-    const Bytes png = withImageData(header(p), stream, [&] { return c.chunk; });
-    auto plan = planDecode(png, DecodeLimits{});
-    ASSERT_TRUE(plan.has_value());
-    EXPECT_EQ(plan->peakBytes, c.peak);
-    EXPECT_TRUE(decodeImage(png, DecodeLimits{.maxBytes = c.peak}).has_value());
+  const Case cases[] = {
+      {"40 x 25 RGB, whole", {.width = 40, .height = 25, .colorType = 2}, {}, 25 * 121 + 1},
+      // 1.8 MB of rows, 300 KB of them held, reduced to 6 x 1.
+      {"3000 x 200 RGB reduced", {.width = 3000, .height = 200, .colorType = 2}, {.maxSide = 6}, window + room},
+      // Rows longer than half the room: two of them.
+      {"50000 x 4 RGB", {.width = 50000, .height = 4, .colorType = 2}, {}, window + 2 * 150001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = deflated(filteredRows(c.picture, random, c.picture.height), 6);
+    const std::uint64_t rows = 2 * rowBytes(c.picture);
+    for (const std::size_t chunk : {stream.size(), stream.size() / 2 + 1, std::size_t(1000)}) {
+      const Bytes png = withImageData(header(c.picture), stream, [&] { return chunk; });
+      auto plan = planDecode(png, c.limits);
+      ASSERT_TRUE(plan.has_value()) << plan.error();
+      // libpng's plan: the target, and its two rows where it reduces.
+      DecodeLimits libpng = c.limits;
+      libpng.maxBytes = plan->peakBytes - 1;
+      auto fallback = planDecode(png, libpng);
+      ASSERT_TRUE(fallback.has_value()) << fallback.error();
+      const std::uint64_t target = fallback->peakBytes - (c.limits.maxSide > 0 ? c.picture.width * 16 : 0);
+      EXPECT_EQ(plan->peakBytes, c.buffer + slack + rows + target);
+      DecodeLimits exact = c.limits;
+      exact.maxBytes = plan->peakBytes;
+      EXPECT_TRUE(decodeImage(png, exact).has_value());
+    }
   }
-  // A picture whose stream is larger than its pixels (stored, of random
-  // bytes) counts the joined stream.
-  const Picture noisy{.width = 8, .height = 8, .colorType = 6};
-  Bytes raw;
-  for (int y = 0; y < 8; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < 32; ++x) raw.push_back(std::uint8_t(random()));
-  }
-  const Bytes stored = deflated(raw, 0);
-  const Bytes png = withImageData(header(noisy), stored, [] { return 100; });
-  auto plan = planDecode(png, DecodeLimits{});
-  ASSERT_TRUE(plan.has_value());
-  EXPECT_EQ(plan->peakBytes, 8 * 33 + std::max<std::uint64_t>(stored.size(), 256));
 }
 
 // A reduced decode counts its target: the reduced pixels, the source row
 // and the row of sums of its box (8 bytes a column of the box), and the
 // scaler's rows when the box's size is not the one asked for; beside the
-// inflated rows the fast way, beside libpng's two rows libpng's.
+// inflater's buffer (the whole stream, which is short) and two rows the
+// fast way, beside libpng's two rows libpng's.
 TEST(PngFastDecodingTest, ThePlanCountsTheReducedTarget) {
   std::mt19937 random(31);
   const Picture p{.width = 40, .height = 25, .colorType = 2};
@@ -421,7 +432,7 @@ TEST(PngFastDecodingTest, ThePlanCountsTheReducedTarget) {
     ASSERT_TRUE(plan.has_value()) << plan.error();
     EXPECT_EQ(plan->width, c.width);
     EXPECT_EQ(plan->height, c.height);
-    EXPECT_EQ(plan->peakBytes, inflated + c.target);
+    EXPECT_EQ(plan->peakBytes, inflated + 1 + 16 + 2 * 40 * 3 + c.target);
     DecodeLimits libpng = c.limits;
     libpng.maxBytes = plan->peakBytes - 1;
     auto fallback = planDecode(png, libpng);

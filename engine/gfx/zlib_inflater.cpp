@@ -1,0 +1,439 @@
+#include "engine/gfx/zlib_inflater.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <libdeflate.h>
+
+namespace qor::gfx {
+
+namespace {
+
+using Byte = std::uint8_t;
+
+// A table entry: the bits its code takes (bits 0-7), its kind (8-11), the
+// extra bits that follow it or, for a link, the bits of its second-level
+// table (12-15), and its value (16-31: a literal, a length or distance
+// base, or where the second-level table starts).
+enum Kind : std::uint32_t { kInvalid = 0, kLiteral = 1, kLength = 2, kEnd = 3, kLink = 4 };
+
+constexpr std::uint32_t entry(std::uint32_t bits, Kind kind, std::uint32_t extra, std::uint32_t value) {
+  return bits | std::uint32_t(kind) << 8 | extra << 12 | value << 16;
+}
+constexpr unsigned entryBits(std::uint32_t e) { return e & 0xff; }
+constexpr Kind entryKind(std::uint32_t e) { return Kind((e >> 8) & 0xf); }
+constexpr unsigned entryExtra(std::uint32_t e) { return (e >> 12) & 0xf; }
+constexpr std::uint32_t entryValue(std::uint32_t e) { return e >> 16; }
+
+constexpr unsigned kLitLenBits = 11;
+constexpr unsigned kDistanceBits = 8;
+constexpr unsigned kLongestCode = 15;
+
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                                         33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// What a symbol of the literal and length code stands for, as an entry
+// without its bits.
+std::uint32_t litLenMeaning(unsigned symbol) {
+  if (symbol < 256) return entry(0, kLiteral, 0, symbol);
+  if (symbol == 256) return entry(0, kEnd, 0, 0);
+  if (symbol - 257 < kLengthBase.size()) {
+    return entry(0, kLength, kLengthExtra[symbol - 257], kLengthBase[symbol - 257]);
+  }
+  return entry(0, kInvalid, 0, 0);
+}
+
+std::uint32_t distanceMeaning(unsigned symbol) {
+  if (symbol < kDistanceBase.size()) return entry(0, kLength, kDistanceExtra[symbol], kDistanceBase[symbol]);
+  return entry(0, kInvalid, 0, 0);
+}
+
+std::uint32_t codeLengthMeaning(unsigned symbol) { return entry(0, kLiteral, 0, symbol); }
+
+unsigned reversed(unsigned code, unsigned bits) {
+  unsigned out = 0;
+  for (unsigned i = 0; i < bits; ++i, code >>= 1) out = out << 1 | (code & 1);
+  return out;
+}
+
+// A canonical code's lookup: a first-level table of `rootBits` and
+// second-level tables for longer codes behind it. False for a code that
+// is over-subscribed, or incomplete but for one code of one bit (and none
+// at all, where `single` allows it), as zlib judges them, or that needs
+// more room than `table` has.
+bool buildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, std::uint32_t (*meaning)(unsigned),
+                std::span<std::uint32_t> table, bool single = true) {
+  std::array<unsigned, kLongestCode + 1> count{};
+  for (const std::uint8_t length : lengths) ++count[length];
+  count[0] = 0;
+  int left = 1;
+  unsigned longest = 0;
+  for (unsigned bits = 1; bits <= kLongestCode; ++bits) {
+    left = left * 2 - int(count[bits]);
+    if (left < 0) return false;
+    if (count[bits] != 0) longest = bits;
+  }
+  if (left > 0 && longest > (single ? 1u : 0u)) return false;
+  std::array<unsigned, kLongestCode + 2> next{};
+  for (unsigned bits = 1; bits <= kLongestCode; ++bits) next[bits + 1] = (next[bits] + count[bits]) << 1;
+  const std::size_t root = std::size_t(1) << rootBits;
+  std::fill(table.begin(), table.begin() + std::ptrdiff_t(root), entry(std::uint32_t(rootBits), kInvalid, 0, 0));
+  // The longest code behind each first-level prefix, then room for each
+  // prefix's second-level table.
+  std::array<std::uint8_t, std::size_t(1) << kLitLenBits> below{};
+  std::array<unsigned, kLongestCode + 2> codes = next;
+  for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
+    const unsigned bits = lengths[symbol];
+    if (bits <= rootBits) continue;
+    const unsigned prefix = reversed(codes[bits]++, bits) & unsigned(root - 1);
+    below[prefix] = std::max<std::uint8_t>(below[prefix], std::uint8_t(bits - rootBits));
+  }
+  std::size_t used = root;
+  for (unsigned prefix = 0; prefix < root; ++prefix) {
+    if (below[prefix] == 0) continue;
+    const std::size_t size = std::size_t(1) << below[prefix];
+    if (used + size > table.size()) return false;
+    table[prefix] = entry(std::uint32_t(rootBits), kLink, below[prefix], std::uint32_t(used));
+    std::fill(table.begin() + std::ptrdiff_t(used), table.begin() + std::ptrdiff_t(used + size),
+              entry(kLongestCode, kInvalid, 0, 0));
+    used += size;
+  }
+  for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
+    const unsigned bits = lengths[symbol];
+    if (bits == 0) continue;
+    const unsigned code = reversed(next[bits]++, bits);
+    const std::uint32_t e = meaning(symbol) | bits;
+    if (bits <= rootBits) {
+      for (std::size_t at = code; at < root; at += std::size_t(1) << bits) table[at] = e;
+      continue;
+    }
+    const std::uint32_t link = table[code & (root - 1)];
+    const unsigned high = code >> rootBits, step = 1u << (bits - rootBits);
+    for (std::size_t at = high; at < (std::size_t(1) << entryExtra(link)); at += step) {
+      table[entryValue(link) + at] = e;
+    }
+  }
+  return true;
+}
+
+std::uint64_t load64(const Byte* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Copies a match of `length` bytes from `distance` back; may write up to
+// seven bytes past it.
+inline void copyMatch(Byte* out, std::uint32_t distance, std::uint32_t length) {
+  const Byte* from = out - distance;
+  Byte* const end = out + length;
+  if (distance >= 8) {
+    do {
+      std::memcpy(out, from, 8);
+      out += 8, from += 8;
+    } while (out < end);
+  } else if (distance == 1) {
+    std::memset(out, *from, length);
+  } else {
+    while (out < end) *out++ = *from++;
+  }
+}
+
+}  // namespace
+
+// The literal and length table and the distance table of the block; the
+// code length code's while a block's tables are read.
+struct ZlibInflater::Tables {
+  std::array<std::uint32_t, (1 << kLitLenBits) + 1024> litLen;
+  std::array<std::uint32_t, (1 << kDistanceBits) + 1024> distance;
+};
+
+ZlibInflater::ZlibInflater(Source source) : source_(std::move(source)), tables_(std::make_unique<Tables>()) {}
+
+ZlibInflater::~ZlibInflater() = default;
+
+bool ZlibInflater::nextPiece() {
+  while (!ended_ && in_ == inEnd_) {
+    const auto piece = source_();
+    ended_ = piece.empty();
+    in_ = piece.data(), inEnd_ = piece.data() + piece.size();
+  }
+  return in_ != inEnd_;
+}
+
+bool ZlibInflater::refill(unsigned bits) {
+  while (bitCount_ < bits) {
+    Byte next = 0;
+    if (in_ != inEnd_ || nextPiece()) {
+      next = *in_++;
+    } else if (++padding_ > 8) {
+      // Past the end only zeros come, as many as a code may look ahead.
+      return false;
+    }
+    bits_ &= (std::uint64_t(1) << bitCount_) - 1;
+    bits_ |= std::uint64_t(next) << bitCount_;
+    bitCount_ += 8;
+  }
+  return true;
+}
+
+std::uint32_t ZlibInflater::take(unsigned bits) {
+  const auto value = std::uint32_t(bits_ & ((std::uint64_t(1) << bits) - 1));
+  bits_ >>= bits;
+  bitCount_ -= bits;
+  return value;
+}
+
+bool ZlibInflater::readHeader() {
+  if (!refill(16)) return false;
+  const std::uint32_t method = take(8), flags = take(8);
+  // Deflate, a window of at most 32 KiB, no preset dictionary.
+  if ((method & 0x0f) != 8 || (method >> 4) > 7 || (method * 256 + flags) % 31 != 0 || (flags & 0x20) != 0) {
+    return false;
+  }
+  stage_ = Stage::Block;
+  return true;
+}
+
+bool ZlibInflater::readBlockStart() {
+  if (!refill(3)) return false;
+  finalBlock_ = take(1) != 0;
+  switch (take(2)) {
+    case 0: {
+      take(bitCount_ % 8);
+      if (!refill(32)) return false;
+      const std::uint32_t length = take(16), complement = take(16);
+      if ((length ^ complement) != 0xffff) return false;
+      storedLeft_ = length;
+      stage_ = Stage::Stored;
+      return true;
+    }
+    case 1: {
+      std::array<std::uint8_t, 288> litLen{};
+      std::fill(litLen.begin(), litLen.begin() + 144, 8);
+      std::fill(litLen.begin() + 144, litLen.begin() + 256, 9);
+      std::fill(litLen.begin() + 256, litLen.begin() + 280, 7);
+      std::fill(litLen.begin() + 280, litLen.end(), 8);
+      std::array<std::uint8_t, 32> distances;
+      distances.fill(5);
+      if (!buildTable(litLen, kLitLenBits, litLenMeaning, tables_->litLen) ||
+          !buildTable(distances, kDistanceBits, distanceMeaning, tables_->distance)) {
+        return false;
+      }
+      stage_ = Stage::Codes;
+      return true;
+    }
+    case 2: return readDynamicTables();
+    default: return false;
+  }
+}
+
+bool ZlibInflater::readDynamicTables() {
+  if (!refill(14)) return false;
+  const unsigned litLenCount = take(5) + 257, distanceCount = take(5) + 1, codeLengthCount = take(4) + 4;
+  if (litLenCount > 286 || distanceCount > 30) return false;
+  static constexpr std::array<std::uint8_t, 19> kOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+  std::array<std::uint8_t, 19> codeLengths{};
+  for (unsigned i = 0; i < codeLengthCount; ++i) {
+    if (!refill(3)) return false;
+    codeLengths[kOrder[i]] = std::uint8_t(take(3));
+  }
+  std::array<std::uint32_t, 1 << 7> lengthTable;
+  if (!buildTable(codeLengths, 7, codeLengthMeaning, lengthTable, false)) return false;
+  std::array<std::uint8_t, 286 + 30> lengths{};
+  for (unsigned at = 0; at < litLenCount + distanceCount;) {
+    if (!refill(7 + 7)) return false;
+    const std::uint32_t e = lengthTable[bits_ & 0x7f];
+    if (entryKind(e) != kLiteral) return false;
+    take(entryBits(e));
+    const unsigned symbol = entryValue(e);
+    if (symbol < 16) {
+      lengths[at++] = std::uint8_t(symbol);
+      continue;
+    }
+    if (symbol == 16 && at == 0) return false;
+    const std::uint8_t repeated = symbol == 16 ? lengths[at - 1] : 0;
+    const unsigned times = symbol == 16 ? 3 + take(2) : symbol == 17 ? 3 + take(3) : 11 + take(7);
+    if (at + times > litLenCount + distanceCount) return false;
+    std::fill_n(lengths.begin() + at, times, repeated);
+    at += times;
+  }
+  // The end of a block must have a code.
+  if (lengths[256] == 0) return false;
+  const std::span<const std::uint8_t> all(lengths);
+  if (!buildTable(all.first(litLenCount), kLitLenBits, litLenMeaning, tables_->litLen) ||
+      !buildTable(all.subspan(litLenCount, distanceCount), kDistanceBits, distanceMeaning, tables_->distance)) {
+    return false;
+  }
+  stage_ = Stage::Codes;
+  return true;
+}
+
+bool ZlibInflater::readTrailer() {
+  take(bitCount_ % 8);
+  if (!refill(32)) return false;
+  std::uint32_t stored = 0;
+  for (int i = 0; i < 4; ++i) stored = stored << 8 | take(8);
+  // The zero bytes added past the end are in the bit buffer still, unless
+  // the trailer took some.
+  if (padding_ * 8 > bitCount_) return false;
+  stage_ = Stage::Done;
+  return stored == adler_;
+}
+
+void ZlibInflater::copyPending(Byte*& out, Byte* end) {
+  const std::uint32_t n = std::min<std::uint32_t>(pendingLength_, std::uint32_t(end - out));
+  const Byte* from = out - pendingDistance_;
+  for (std::uint32_t i = 0; i < n; ++i) out[i] = from[i];
+  out += n;
+  pendingLength_ -= n;
+}
+
+// One literal, match or end, with bits taken one byte at a time: near the
+// end of a piece or of the room.
+ZlibInflater::Status ZlibInflater::stepCodes(Byte* start, Byte*& out, Byte* end) {
+  if (!refill(48)) return Status::Error;
+  std::uint32_t e = tables_->litLen[bits_ & ((1u << kLitLenBits) - 1)];
+  if (entryKind(e) == kLink) e = tables_->litLen[entryValue(e) + ((bits_ >> kLitLenBits) & ((1u << entryExtra(e)) - 1))];
+  switch (entryKind(e)) {
+    case kLiteral:
+      if (out == end) return Status::Full;
+      take(entryBits(e));
+      *out++ = Byte(entryValue(e));
+      return Status::Done;
+    case kEnd: take(entryBits(e)); stage_ = finalBlock_ ? Stage::Trailer : Stage::Block; return Status::Done;
+    case kLength: break;
+    default: return Status::Error;
+  }
+  take(entryBits(e));
+  const std::uint32_t length = entryValue(e) + take(entryExtra(e));
+  std::uint32_t d = tables_->distance[bits_ & ((1u << kDistanceBits) - 1)];
+  if (entryKind(d) == kLink) d = tables_->distance[entryValue(d) + ((bits_ >> kDistanceBits) & ((1u << entryExtra(d)) - 1))];
+  if (entryKind(d) != kLength) return Status::Error;
+  take(entryBits(d));
+  const std::uint32_t distance = entryValue(d) + take(entryExtra(d));
+  if (distance > std::size_t(out - start)) return Status::Error;
+  pendingLength_ = length, pendingDistance_ = distance;
+  copyPending(out, end);
+  return Status::Done;
+}
+
+// Codes while the piece has sixteen bytes and the room a whole match: the
+// bit buffer refilled eight bytes at a time, which leaves at least 56 bits,
+// enough for a length, a distance and their extra bits.
+ZlibInflater::Status ZlibInflater::inflateCodes(Byte* start, Byte*& out, Byte* end) {
+  const std::uint32_t* litLen = tables_->litLen.data();
+  const std::uint32_t* distances = tables_->distance.data();
+  constexpr std::uint64_t litLenMask = (1u << kLitLenBits) - 1, distanceMask = (1u << kDistanceBits) - 1;
+  std::uint64_t bits = bits_;
+  unsigned count = bitCount_;
+  const Byte* in = in_;
+  Status status = Status::Done;
+  const auto lookUp = [&](const std::uint32_t* table, std::uint64_t mask, unsigned rootBits) {
+    std::uint32_t e = table[bits & mask];
+    if (entryKind(e) == kLink) e = table[entryValue(e) + ((bits >> rootBits) & ((1u << entryExtra(e)) - 1))];
+    return e;
+  };
+  while (inEnd_ - in >= 16 && end - out >= 258 + 8) {
+    bits |= load64(in) << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+    std::uint32_t e = lookUp(litLen, litLenMask, kLitLenBits);
+    if (entryKind(e) == kLiteral) {
+      // Up to three literals of at most 15 bits each from one refill.
+      bits >>= entryBits(e), count -= entryBits(e);
+      *out++ = Byte(entryValue(e));
+      e = lookUp(litLen, litLenMask, kLitLenBits);
+      if (entryKind(e) != kLiteral) continue;
+      bits >>= entryBits(e), count -= entryBits(e);
+      *out++ = Byte(entryValue(e));
+      e = lookUp(litLen, litLenMask, kLitLenBits);
+      if (entryKind(e) != kLiteral) continue;
+      bits >>= entryBits(e), count -= entryBits(e);
+      *out++ = Byte(entryValue(e));
+      continue;
+    }
+    if (entryKind(e) != kLength) {
+      if (entryKind(e) == kEnd) {
+        bits >>= entryBits(e), count -= entryBits(e);
+        stage_ = finalBlock_ ? Stage::Trailer : Stage::Block;
+      } else {
+        status = Status::Error;
+      }
+      break;
+    }
+    bits >>= entryBits(e), count -= entryBits(e);
+    const std::uint32_t length = entryValue(e) + std::uint32_t(bits & ((1u << entryExtra(e)) - 1));
+    bits >>= entryExtra(e), count -= entryExtra(e);
+    const std::uint32_t d = lookUp(distances, distanceMask, kDistanceBits);
+    if (entryKind(d) != kLength) {
+      status = Status::Error;
+      break;
+    }
+    bits >>= entryBits(d), count -= entryBits(d);
+    const std::uint32_t distance = entryValue(d) + std::uint32_t(bits & ((1u << entryExtra(d)) - 1));
+    bits >>= entryExtra(d), count -= entryExtra(d);
+    if (distance > std::size_t(out - start)) {
+      status = Status::Error;
+      break;
+    }
+    copyMatch(out, distance, length);
+    out += length;
+  }
+  bits_ = bits, bitCount_ = count, in_ = in;
+  return status;
+}
+
+ZlibInflater::Status ZlibInflater::copyStored(Byte*& out, Byte* end) {
+  while (storedLeft_ > 0) {
+    if (out == end) return Status::Full;
+    if (!refill(8)) return Status::Error;
+    *out++ = Byte(take(8));
+    --storedLeft_;
+  }
+  stage_ = finalBlock_ ? Stage::Trailer : Stage::Block;
+  return Status::Done;
+}
+
+ZlibInflater::Status ZlibInflater::inflate(Byte* buffer, std::size_t& at, std::size_t capacity) {
+  Byte* out = buffer + at;
+  Byte* const end = buffer + capacity;
+  Status status = Status::Done;
+  while (status == Status::Done && stage_ != Stage::Done && stage_ != Stage::Failed) {
+    switch (stage_) {
+      case Stage::Header: status = readHeader() ? Status::Done : Status::Error; break;
+      case Stage::Block: status = readBlockStart() ? Status::Done : Status::Error; break;
+      case Stage::Stored: status = copyStored(out, end); break;
+      case Stage::Trailer:
+        adler_ = libdeflate_adler32(adler_, buffer + at, std::size_t(out - (buffer + at)));
+        at = std::size_t(out - buffer);
+        status = readTrailer() ? Status::Done : Status::Error;
+        break;
+      default:
+        if (pendingLength_ > 0) {
+          copyPending(out, end);
+          if (pendingLength_ > 0) status = Status::Full;
+          break;
+        }
+        status = inflateCodes(buffer, out, end);
+        if (status == Status::Done && stage_ == Stage::Codes) status = stepCodes(buffer, out, end);
+        break;
+    }
+  }
+  if (status == Status::Error) stage_ = Stage::Failed;
+  if (stage_ == Stage::Failed) return Status::Error;
+  adler_ = libdeflate_adler32(adler_, buffer + at, std::size_t(out - (buffer + at)));
+  at = std::size_t(out - buffer);
+  return stage_ == Stage::Done ? Status::Done : Status::Full;
+}
+
+}  // namespace qor::gfx
