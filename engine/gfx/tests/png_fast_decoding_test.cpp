@@ -223,6 +223,26 @@ TEST(PngFastDecodingTest, RandomFilesGiveLibpngsPixels) {
   EXPECT_TRUE(decodesAlike(withImageData(header(one), deflated(filteredRows(one, random, 1), 6), [] { return 3; })));
 }
 
+// Rows of three and four bytes a pixel, each with a filter of its own, the
+// widths around the sixteen bytes the filters are undone from and beyond,
+// and streams longer than the inflater's buffer in chunks of libpng's
+// 8 KiB or of random sizes: libpng's pixels, whole and reduced.
+TEST(PngFastDecodingTest, PhotoRowsOfEveryFilterGiveLibpngsPixels) {
+  std::mt19937 random(1091);
+  for (int i = 0; i < 16; ++i) {
+    Picture p{.colorType = std::uint8_t(i % 2 ? 6 : 2)};
+    p.width = i < 8 ? std::uint32_t(1 + i * 3) : std::uint32_t(200 + random() % 1400);
+    p.height = std::uint32_t(std::max<std::size_t>(3, 420000 / rowBytes(p) * (i % 4 == 0 ? 1 : 0) + random() % 40));
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << p.width << " x "
+                                      << p.height);
+    std::uniform_int_distribution<std::size_t> split(1, 20000);
+    const Bytes png = withImageData(header(p), deflated(filteredRows(p, random, p.height), int(random() % 10)),
+                                    [&] { return i % 3 ? split(random) : 8192; });
+    EXPECT_TRUE(decodesAlike(png));
+    decodesAlike(png, DecodeLimits{.maxSide = 37});
+  }
+}
+
 // A decode that keeps its step gives the mean of each block of the full
 // decode, worked out here apart: at 1/2, 1/4 and 1/8, and halved (twice the
 // step, to 1/16) for a drawing that samples the first mipmap level; the
