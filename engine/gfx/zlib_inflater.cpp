@@ -12,19 +12,31 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// A table entry: the bits its code takes (bits 0-7), its kind (8-11), the
-// extra bits that follow it or, for a link, the bits of its second-level
-// table (12-15), and its value (16-31: a literal, a length or distance
-// base, or where the second-level table starts).
-enum Kind : std::uint32_t { kInvalid = 0, kLiteral = 1, kLength = 2, kEnd = 3, kLink = 4 };
+// A table entry: the bits it takes from the stream (bits 0-7: its code's,
+// and for a length or distance those of the extra bits after it, for a
+// pair of literals both codes'), the bits of its code alone (8-11: where
+// a length's or distance's extra bits start; the first literal's of a
+// pair; a link's, the index bits of its second-level table), its kind
+// (12-15) and its value (16-31: a literal or a pair of them, the first in
+// the low byte, a length or distance base, or where the second-level table
+// starts). A literal's kind is the number of bytes it gives, so that one
+// test of two bits finds literals.
+enum Kind : std::uint32_t { kInvalid = 0, kLiteral = 1, kLiteralPair = 2, kLength = 4, kEnd = 8, kLink = 12 };
 
-constexpr std::uint32_t entry(std::uint32_t bits, Kind kind, std::uint32_t extra, std::uint32_t value) {
-  return bits | std::uint32_t(kind) << 8 | extra << 12 | value << 16;
+constexpr std::uint32_t entry(std::uint32_t bits, std::uint32_t code, Kind kind, std::uint32_t value) {
+  return bits | code << 8 | std::uint32_t(kind) << 12 | value << 16;
 }
 constexpr unsigned entryBits(std::uint32_t e) { return e & 0xff; }
-constexpr Kind entryKind(std::uint32_t e) { return Kind((e >> 8) & 0xf); }
-constexpr unsigned entryExtra(std::uint32_t e) { return (e >> 12) & 0xf; }
+constexpr unsigned entryCode(std::uint32_t e) { return (e >> 8) & 0xf; }
+constexpr Kind entryKind(std::uint32_t e) { return Kind((e >> 12) & 0xf); }
 constexpr std::uint32_t entryValue(std::uint32_t e) { return e >> 16; }
+constexpr bool isLiteral(std::uint32_t e) { return (e & 0x3000) != 0; }
+constexpr unsigned literalBytes(std::uint32_t e) { return (e >> 12) & 3; }
+// A length's or distance's value: its base and the extra bits that follow
+// its code in `bits` (as they were before the entry was taken).
+constexpr std::uint32_t entryAmount(std::uint32_t e, std::uint64_t bits) {
+  return entryValue(e) + std::uint32_t((bits & ((std::uint64_t(1) << entryBits(e)) - 1)) >> entryCode(e));
+}
 
 constexpr unsigned kLitLenBits = 11;
 constexpr unsigned kDistanceBits = 8;
@@ -41,27 +53,60 @@ constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,
                                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // What a symbol of the literal and length code stands for, as an entry
-// without its bits.
+// whose bits are its extra bits alone (its code's are added to them).
 std::uint32_t litLenMeaning(unsigned symbol) {
-  if (symbol < 256) return entry(0, kLiteral, 0, symbol);
-  if (symbol == 256) return entry(0, kEnd, 0, 0);
-  if (symbol - 257 < kLengthBase.size()) {
-    return entry(0, kLength, kLengthExtra[symbol - 257], kLengthBase[symbol - 257]);
-  }
-  return entry(0, kInvalid, 0, 0);
+  if (symbol < 256) return entry(0, 0, kLiteral, symbol);
+  if (symbol == 256) return entry(0, 0, kEnd, 0);
+  if (symbol - 257 < kLengthBase.size()) return entry(kLengthExtra[symbol - 257], 0, kLength, kLengthBase[symbol - 257]);
+  return entry(0, 0, kInvalid, 0);
 }
 
 std::uint32_t distanceMeaning(unsigned symbol) {
-  if (symbol < kDistanceBase.size()) return entry(0, kLength, kDistanceExtra[symbol], kDistanceBase[symbol]);
-  return entry(0, kInvalid, 0, 0);
+  if (symbol < kDistanceBase.size()) return entry(kDistanceExtra[symbol], 0, kLength, kDistanceBase[symbol]);
+  return entry(0, 0, kInvalid, 0);
 }
 
-std::uint32_t codeLengthMeaning(unsigned symbol) { return entry(0, kLiteral, 0, symbol); }
+std::uint32_t codeLengthMeaning(unsigned symbol) { return entry(0, 0, kLiteral, symbol); }
 
+constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned bit = 0; bit < 8; ++bit) table[byte] |= std::uint8_t(((byte >> bit) & 1) << (7 - bit));
+  }
+  return table;
+}();
+
+// The code of `bits` (at most 16) read from its last bit to its first, as
+// the stream holds it.
 unsigned reversed(unsigned code, unsigned bits) {
-  unsigned out = 0;
-  for (unsigned i = 0; i < bits; ++i, code >>= 1) out = out << 1 | (code & 1);
-  return out;
+  return (unsigned(kReversedBytes[code & 0xff]) << 8 | kReversedBytes[(code >> 8) & 0xff]) >> (16 - bits);
+}
+
+// The second-level tables of the codes longer than `rootBits`, each as
+// long as the longest code behind its first-level prefix, and the links to
+// them. `next` is each length's first code.
+bool linkLongCodes(std::span<const std::uint8_t> lengths, unsigned rootBits,
+                   const std::array<unsigned, kLongestCode + 2>& next, std::span<std::uint32_t> table) {
+  const std::size_t root = std::size_t(1) << rootBits;
+  std::array<std::uint8_t, std::size_t(1) << kLitLenBits> below{};
+  std::array<unsigned, kLongestCode + 2> codes = next;
+  for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
+    const unsigned bits = lengths[symbol];
+    if (bits <= rootBits) continue;
+    const unsigned prefix = reversed(codes[bits]++, bits) & unsigned(root - 1);
+    below[prefix] = std::max<std::uint8_t>(below[prefix], std::uint8_t(bits - rootBits));
+  }
+  std::size_t used = root;
+  for (unsigned prefix = 0; prefix < root; ++prefix) {
+    if (below[prefix] == 0) continue;
+    const std::size_t size = std::size_t(1) << below[prefix];
+    if (used + size > table.size()) return false;
+    table[prefix] = entry(rootBits, below[prefix], kLink, std::uint32_t(used));
+    std::fill(table.begin() + std::ptrdiff_t(used), table.begin() + std::ptrdiff_t(used + size),
+              entry(kLongestCode, 0, kInvalid, 0));
+    used += size;
+  }
+  return true;
 }
 
 // A canonical code's lookup: a first-level table of `rootBits` and
@@ -69,8 +114,9 @@ unsigned reversed(unsigned code, unsigned bits) {
 // is over-subscribed, or incomplete but for one code of one bit (and none
 // at all, where `single` allows it), as zlib judges them, or that needs
 // more room than `table` has.
-bool buildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, std::uint32_t (*meaning)(unsigned),
-                std::span<std::uint32_t> table, bool single = true) {
+template <std::uint32_t (*meaning)(unsigned)>
+bool buildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, std::span<std::uint32_t> table,
+                bool single = true) {
   std::array<unsigned, kLongestCode + 1> count{};
   for (const std::uint8_t length : lengths) ++count[length];
   count[0] = 0;
@@ -85,43 +131,42 @@ bool buildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, std::u
   std::array<unsigned, kLongestCode + 2> next{};
   for (unsigned bits = 1; bits <= kLongestCode; ++bits) next[bits + 1] = (next[bits] + count[bits]) << 1;
   const std::size_t root = std::size_t(1) << rootBits;
-  std::fill(table.begin(), table.begin() + std::ptrdiff_t(root), entry(std::uint32_t(rootBits), kInvalid, 0, 0));
-  // The longest code behind each first-level prefix, then room for each
-  // prefix's second-level table.
-  std::array<std::uint8_t, std::size_t(1) << kLitLenBits> below{};
-  std::array<unsigned, kLongestCode + 2> codes = next;
-  for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
-    const unsigned bits = lengths[symbol];
-    if (bits <= rootBits) continue;
-    const unsigned prefix = reversed(codes[bits]++, bits) & unsigned(root - 1);
-    below[prefix] = std::max<std::uint8_t>(below[prefix], std::uint8_t(bits - rootBits));
-  }
-  std::size_t used = root;
-  for (unsigned prefix = 0; prefix < root; ++prefix) {
-    if (below[prefix] == 0) continue;
-    const std::size_t size = std::size_t(1) << below[prefix];
-    if (used + size > table.size()) return false;
-    table[prefix] = entry(std::uint32_t(rootBits), kLink, below[prefix], std::uint32_t(used));
-    std::fill(table.begin() + std::ptrdiff_t(used), table.begin() + std::ptrdiff_t(used + size),
-              entry(kLongestCode, kInvalid, 0, 0));
-    used += size;
-  }
+  // A complete code's entries and links cover the whole first level.
+  if (left > 0) std::fill_n(table.begin(), root, entry(rootBits, 0, kInvalid, 0));
+  if (longest > rootBits && !linkLongCodes(lengths, rootBits, next, table)) return false;
   for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
     const unsigned bits = lengths[symbol];
     if (bits == 0) continue;
     const unsigned code = reversed(next[bits]++, bits);
-    const std::uint32_t e = meaning(symbol) | bits;
+    const std::uint32_t e = meaning(symbol) + bits + (bits << 8);
     if (bits <= rootBits) {
       for (std::size_t at = code; at < root; at += std::size_t(1) << bits) table[at] = e;
       continue;
     }
     const std::uint32_t link = table[code & (root - 1)];
     const unsigned high = code >> rootBits, step = 1u << (bits - rootBits);
-    for (std::size_t at = high; at < (std::size_t(1) << entryExtra(link)); at += step) {
+    for (std::size_t at = high; at < (std::size_t(1) << entryCode(link)); at += step) {
       table[entryValue(link) + at] = e;
     }
   }
   return true;
+}
+
+// Each first-level entry of a literal whose bits leave room for the whole
+// code of a second literal gives both: photos' literals take six to nine
+// bits, so most of their first-level entries hold two. From the last entry
+// down, so that the second literal is read from an entry not paired yet.
+void pairLiterals(std::span<std::uint32_t> table) {
+  for (std::size_t at = std::size_t(1) << kLitLenBits; at-- > 0;) {
+    const std::uint32_t first = table[at];
+    const unsigned bits = entryBits(first);
+    const std::uint32_t second = table[at >> bits];
+    const bool pair = (entryKind(first) == kLiteral) & (entryKind(second) == kLiteral) &
+                      (bits + entryBits(second) <= kLitLenBits);
+    const std::uint32_t paired = entry(bits + entryBits(second), bits, kLiteralPair,
+                                       entryValue(first) | entryValue(second) << 8);
+    table[at] = pair ? paired : first;
+  }
 }
 
 std::uint64_t load64(const Byte* p) {
@@ -131,17 +176,18 @@ std::uint64_t load64(const Byte* p) {
 }
 
 // Copies a match of `length` bytes from `distance` back; may write up to
-// seven bytes past it.
+// 39 bytes past it. Most matches are short: the first 40 bytes go in five
+// unconditional words.
 inline void copyMatch(Byte* out, std::uint32_t distance, std::uint32_t length) {
   const Byte* from = out - distance;
   Byte* const end = out + length;
   if (distance >= 8) {
-    do {
-      std::memcpy(out, from, 8);
-      out += 8, from += 8;
-    } while (out < end);
+    for (int i = 0; i < 5; ++i) std::memcpy(out + 8 * i, from + 8 * i, 8);
+    for (out += 40, from += 40; out < end; out += 8, from += 8) std::memcpy(out, from, 8);
   } else if (distance == 1) {
-    std::memset(out, *from, length);
+    std::uint64_t run = 0x0101010101010101u * *from;
+    for (int i = 0; i < 5; ++i) std::memcpy(out + 8 * i, &run, 8);
+    for (out += 40; out < end; out += 8) std::memcpy(out, &run, 8);
   } else {
     while (out < end) *out++ = *from++;
   }
@@ -224,8 +270,8 @@ bool ZlibInflater::readBlockStart() {
       std::fill(litLen.begin() + 280, litLen.end(), 8);
       std::array<std::uint8_t, 32> distances;
       distances.fill(5);
-      if (!buildTable(litLen, kLitLenBits, litLenMeaning, tables_->litLen) ||
-          !buildTable(distances, kDistanceBits, distanceMeaning, tables_->distance)) {
+      if (!buildTable<litLenMeaning>(litLen, kLitLenBits, tables_->litLen) ||
+          !buildTable<distanceMeaning>(distances, kDistanceBits, tables_->distance)) {
         return false;
       }
       stage_ = Stage::Codes;
@@ -248,7 +294,7 @@ bool ZlibInflater::readDynamicTables() {
     codeLengths[kOrder[i]] = std::uint8_t(take(3));
   }
   std::array<std::uint32_t, 1 << 7> lengthTable;
-  if (!buildTable(codeLengths, 7, codeLengthMeaning, lengthTable, false)) return false;
+  if (!buildTable<codeLengthMeaning>(codeLengths, 7, lengthTable, false)) return false;
   std::array<std::uint8_t, 286 + 30> lengths{};
   for (unsigned at = 0; at < litLenCount + distanceCount;) {
     if (!refill(7 + 7)) return false;
@@ -270,10 +316,11 @@ bool ZlibInflater::readDynamicTables() {
   // The end of a block must have a code.
   if (lengths[256] == 0) return false;
   const std::span<const std::uint8_t> all(lengths);
-  if (!buildTable(all.first(litLenCount), kLitLenBits, litLenMeaning, tables_->litLen) ||
-      !buildTable(all.subspan(litLenCount, distanceCount), kDistanceBits, distanceMeaning, tables_->distance)) {
+  if (!buildTable<litLenMeaning>(all.first(litLenCount), kLitLenBits, tables_->litLen) ||
+      !buildTable<distanceMeaning>(all.subspan(litLenCount, distanceCount), kDistanceBits, tables_->distance)) {
     return false;
   }
+  pairLiterals(tables_->litLen);
   stage_ = Stage::Codes;
   return true;
 }
@@ -298,29 +345,46 @@ void ZlibInflater::copyPending(Byte*& out, Byte* end) {
   pendingLength_ -= n;
 }
 
-// One literal, match or end, with bits taken one byte at a time: near the
-// end of a piece or of the room.
+namespace {
+
+// The entry of the code at the start of `bits`, through its link for a
+// code longer than the first level's.
+inline std::uint32_t lookUp(const std::uint32_t* table, unsigned rootBits, std::uint64_t bits) {
+  std::uint32_t e = table[bits & ((1u << rootBits) - 1)];
+  if (entryKind(e) == kLink) [[unlikely]] {
+    e = table[entryValue(e) + ((bits >> rootBits) & ((1u << entryCode(e)) - 1))];
+  }
+  return e;
+}
+
+}  // namespace
+
+// One literal (or a pair), match or end, with bits taken one byte at a
+// time: near the end of a piece or of the room.
 ZlibInflater::Status ZlibInflater::stepCodes(Byte* start, Byte*& out, Byte* end) {
   if (!refill(48)) return Status::Error;
-  std::uint32_t e = tables_->litLen[bits_ & ((1u << kLitLenBits) - 1)];
-  if (entryKind(e) == kLink) e = tables_->litLen[entryValue(e) + ((bits_ >> kLitLenBits) & ((1u << entryExtra(e)) - 1))];
-  switch (entryKind(e)) {
-    case kLiteral:
-      if (out == end) return Status::Full;
-      take(entryBits(e));
-      *out++ = Byte(entryValue(e));
-      return Status::Done;
-    case kEnd: take(entryBits(e)); stage_ = finalBlock_ ? Stage::Trailer : Stage::Block; return Status::Done;
-    case kLength: break;
-    default: return Status::Error;
+  std::uint32_t e = lookUp(tables_->litLen.data(), kLitLenBits, bits_);
+  // Room for the first of a pair only.
+  if (entryKind(e) == kLiteralPair && end - out < 2) e = entry(entryCode(e), 0, kLiteral, entryValue(e) & 0xff);
+  if (isLiteral(e)) {
+    if (out == end) return Status::Full;
+    take(entryBits(e));
+    *out++ = Byte(entryValue(e));
+    if (entryKind(e) == kLiteralPair) *out++ = Byte(entryValue(e) >> 8);
+    return Status::Done;
   }
+  if (entryKind(e) == kEnd) {
+    take(entryBits(e));
+    stage_ = finalBlock_ ? Stage::Trailer : Stage::Block;
+    return Status::Done;
+  }
+  if (entryKind(e) != kLength) return Status::Error;
+  const std::uint32_t length = entryAmount(e, bits_);
   take(entryBits(e));
-  const std::uint32_t length = entryValue(e) + take(entryExtra(e));
-  std::uint32_t d = tables_->distance[bits_ & ((1u << kDistanceBits) - 1)];
-  if (entryKind(d) == kLink) d = tables_->distance[entryValue(d) + ((bits_ >> kDistanceBits) & ((1u << entryExtra(d)) - 1))];
+  const std::uint32_t d = lookUp(tables_->distance.data(), kDistanceBits, bits_);
   if (entryKind(d) != kLength) return Status::Error;
+  const std::uint32_t distance = entryAmount(d, bits_);
   take(entryBits(d));
-  const std::uint32_t distance = entryValue(d) + take(entryExtra(d));
   if (distance > std::size_t(out - start)) return Status::Error;
   pendingLength_ = length, pendingDistance_ = distance;
   copyPending(out, end);
@@ -329,67 +393,82 @@ ZlibInflater::Status ZlibInflater::stepCodes(Byte* start, Byte*& out, Byte* end)
 
 // Codes while the piece has sixteen bytes and the room a whole match: the
 // bit buffer refilled eight bytes at a time, which leaves at least 56 bits,
-// enough for a length, a distance and their extra bits.
-ZlibInflater::Status ZlibInflater::inflateCodes(Byte* start, Byte*& out, Byte* end) {
+// enough for a length, a distance and their extra bits, or for three
+// first-level entries of literals and the look-up of the next code (of at
+// most kLitLenBits each). The next code is looked up before the buffer is
+// refilled, which leaves its bits as they are. A literal entry's one or two
+// bytes are stored as two, the room past them overwritten later.
+ZlibInflater::Status ZlibInflater::inflateCodes(Byte* start, Byte*& written, Byte* end) {
+  // Locals all: a byte stored through a member or through `written` could
+  // be taken to change them.
+  Byte* out = written;
+  const Byte* in = in_;
+  const Byte* const inEnd = inEnd_;
   const std::uint32_t* litLen = tables_->litLen.data();
   const std::uint32_t* distances = tables_->distance.data();
-  constexpr std::uint64_t litLenMask = (1u << kLitLenBits) - 1, distanceMask = (1u << kDistanceBits) - 1;
+  constexpr std::uint64_t litLenMask = (1u << kLitLenBits) - 1;
   std::uint64_t bits = bits_;
   unsigned count = bitCount_;
-  const Byte* in = in_;
-  Status status = Status::Done;
-  const auto lookUp = [&](const std::uint32_t* table, std::uint64_t mask, unsigned rootBits) {
-    std::uint32_t e = table[bits & mask];
-    if (entryKind(e) == kLink) e = table[entryValue(e) + ((bits >> rootBits) & ((1u << entryExtra(e)) - 1))];
-    return e;
-  };
-  while (inEnd_ - in >= 16 && end - out >= 258 + 8) {
+  const auto refillBits = [&] {
     bits |= load64(in) << count;
     in += (63 - count) >> 3;
     count |= 56;
-    std::uint32_t e = lookUp(litLen, litLenMask, kLitLenBits);
-    if (entryKind(e) == kLiteral) {
-      // Up to three literals of at most 15 bits each from one refill.
-      bits >>= entryBits(e), count -= entryBits(e);
-      *out++ = Byte(entryValue(e));
-      e = lookUp(litLen, litLenMask, kLitLenBits);
-      if (entryKind(e) != kLiteral) continue;
-      bits >>= entryBits(e), count -= entryBits(e);
-      *out++ = Byte(entryValue(e));
-      e = lookUp(litLen, litLenMask, kLitLenBits);
-      if (entryKind(e) != kLiteral) continue;
-      bits >>= entryBits(e), count -= entryBits(e);
-      *out++ = Byte(entryValue(e));
-      continue;
-    }
-    if (entryKind(e) != kLength) {
-      if (entryKind(e) == kEnd) {
-        bits >>= entryBits(e), count -= entryBits(e);
-        stage_ = finalBlock_ ? Stage::Trailer : Stage::Block;
-      } else {
-        status = Status::Error;
+  };
+  const auto consume = [&](std::uint32_t e) { bits >>= entryBits(e), count -= entryBits(e); };
+  const auto literals = [&](std::uint32_t e) {
+    const auto pair = std::uint16_t(entryValue(e));
+    std::memcpy(out, &pair, 2);
+    out += literalBytes(e);
+    consume(e);
+  };
+  Status status = Status::Done;
+  if (inEnd - in < 16 || end - out < 258 + 40) return status;
+  refillBits();
+  std::uint32_t e = litLen[bits & litLenMask];
+  for (;;) {
+    if (isLiteral(e)) [[likely]] {
+      literals(e);
+      e = litLen[bits & litLenMask];
+      if (isLiteral(e)) {
+        literals(e);
+        e = litLen[bits & litLenMask];
+        if (isLiteral(e)) {
+          literals(e);
+          e = litLen[bits & litLenMask];
+        }
       }
-      break;
+    } else {
+      if (entryKind(e) == kLink) e = lookUp(litLen, kLitLenBits, bits);
+      if (isLiteral(e)) {
+        literals(e);
+      } else if (entryKind(e) == kLength) {
+        const std::uint32_t length = entryAmount(e, bits);
+        consume(e);
+        const std::uint32_t d = lookUp(distances, kDistanceBits, bits);
+        const std::uint32_t distance = entryAmount(d, bits);
+        consume(d);
+        if (entryKind(d) != kLength || distance > std::size_t(out - start)) {
+          status = Status::Error;
+          break;
+        }
+        copyMatch(out, distance, length);
+        out += length;
+      } else {
+        if (entryKind(e) == kEnd) {
+          consume(e);
+          stage_ = finalBlock_ ? Stage::Trailer : Stage::Block;
+        } else {
+          status = Status::Error;
+        }
+        break;
+      }
+      e = litLen[bits & litLenMask];
     }
-    bits >>= entryBits(e), count -= entryBits(e);
-    const std::uint32_t length = entryValue(e) + std::uint32_t(bits & ((1u << entryExtra(e)) - 1));
-    bits >>= entryExtra(e), count -= entryExtra(e);
-    const std::uint32_t d = lookUp(distances, distanceMask, kDistanceBits);
-    if (entryKind(d) != kLength) {
-      status = Status::Error;
-      break;
-    }
-    bits >>= entryBits(d), count -= entryBits(d);
-    const std::uint32_t distance = entryValue(d) + std::uint32_t(bits & ((1u << entryExtra(d)) - 1));
-    bits >>= entryExtra(d), count -= entryExtra(d);
-    if (distance > std::size_t(out - start)) {
-      status = Status::Error;
-      break;
-    }
-    copyMatch(out, distance, length);
-    out += length;
+    if (inEnd - in < 16 || end - out < 258 + 40) break;
+    refillBits();
   }
   bits_ = bits, bitCount_ = count, in_ = in;
+  written = out;
   return status;
 }
 

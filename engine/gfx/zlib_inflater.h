@@ -3,9 +3,10 @@
 // chunk), into a buffer that its reader empties as it goes: it holds the
 // last 32 KiB of what came out (what a match may reach back to) and what
 // the reader has not taken yet, so the whole stream is never held, in or
-// out. Literals and matches are decoded sixteen bits of table a step
-// (with second-level tables for longer codes) from a 64-bit bit buffer,
-// refilled eight bytes at a time where the piece has them. Anything it is
+// out. Literals and matches are decoded eleven bits of table a step
+// (with second-level tables for longer codes; an entry gives two literals
+// where both codes fit in its bits) from a 64-bit bit buffer, refilled
+// eight bytes at a time where the piece has them. Anything it is
 // not sure of (a code or distance that the stream's tables do not allow,
 // an incomplete code but a single one of one bit, input that runs out, an
 // Adler-32 that does not match) is an error, as it is to zlib.

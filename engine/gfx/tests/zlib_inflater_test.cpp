@@ -37,6 +37,20 @@ Bytes randomData(std::mt19937& random, std::size_t size) {
   return data;
 }
 
+// Bytes of a narrow spread around a slow drift, as the filtered rows of a
+// photo are: their codes are short, and most first-level entries of the
+// inflater's table give two literals.
+Bytes narrowData(std::mt19937& random, std::size_t size) {
+  Bytes data(size);
+  int drift = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    drift = std::clamp(drift + int(random() % 3) - 1, -8, 8);
+    const int spread = int(random() % 5) + int(random() % 5) - 4;
+    data[i] = std::uint8_t(drift + spread);
+  }
+  return data;
+}
+
 Bytes deflated(const Bytes& data, int level, int strategy) {
   z_stream z{};
   deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
@@ -88,6 +102,10 @@ std::optional<Bytes> ourInflated(const Bytes& stream, std::mt19937& random, std:
   for (;;) {
     const std::size_t before = filled;
     const auto status = inflater.inflate(buffer.data(), filled, capacity);
+    if (filled > capacity) {
+      ADD_FAILURE() << "inflated past the room it was given";
+      return std::nullopt;
+    }
     if (status == ZlibInflater::Status::Error) return std::nullopt;
     out.insert(out.end(), buffer.begin() + std::ptrdiff_t(before), buffer.begin() + std::ptrdiff_t(filled));
     if (status == ZlibInflater::Status::Done) return out;
@@ -110,6 +128,31 @@ TEST(ZlibInflaterTest, RandomStreamsInPiecesGiveZlibsBytes) {
     const auto ours = ourInflated(stream, random, piece, i % 2 ? 300 : 100000);
     ASSERT_TRUE(ours.has_value());
     EXPECT_TRUE(*ours == data);
+  }
+}
+
+// Pairs of literals in a table entry, taken out of buffers whose room ends
+// between the two, and in streams cut or damaged among them.
+TEST(ZlibInflaterTest, StreamsOfNarrowBytesGiveZlibsBytesAndVerdict) {
+  std::mt19937 random(4101);
+  for (int i = 0; i < 60; ++i) {
+    const Bytes data = narrowData(random, 34000 + random() % 8000);
+    Bytes stream = deflated(data, 1 + int(random() % 9), i % 2 ? Z_FILTERED : Z_HUFFMAN_ONLY);
+    if (i % 3 == 1) {
+      stream[2 + random() % (stream.size() - 2)] ^= std::uint8_t(1u << (random() % 8));
+    } else if (i % 3 == 2) {
+      stream.resize(2 + random() % (stream.size() - 2));
+    }
+    SCOPED_TRACE(::testing::Message() << "stream " << i);
+    const auto theirs = zlibInflated(stream);
+    const auto ours = ourInflated(stream, random, i % 4 == 0 ? 3 : 5000, i % 2 ? 7 : 3000);
+    ASSERT_EQ(ours.has_value(), theirs.has_value());
+    if (ours) {
+      EXPECT_TRUE(*ours == *theirs);
+    }
+    if (i % 3 == 0) {
+      EXPECT_TRUE(ours && *ours == data);
+    }
   }
 }
 
