@@ -38,7 +38,7 @@ constexpr std::uint32_t entryAmount(std::uint32_t e, std::uint64_t bits) {
   return entryValue(e) + std::uint32_t((bits & ((std::uint64_t(1) << entryBits(e)) - 1)) >> entryCode(e));
 }
 
-constexpr unsigned kLitLenBits = 11;
+constexpr unsigned kLitLenBits = 12;
 constexpr unsigned kDistanceBits = 8;
 constexpr unsigned kLongestCode = 15;
 
@@ -89,16 +89,19 @@ bool linkLongCodes(std::span<const std::uint8_t> lengths, unsigned rootBits,
                    const std::array<unsigned, kLongestCode + 2>& next, std::span<std::uint32_t> table) {
   const std::size_t root = std::size_t(1) << rootBits;
   std::array<std::uint8_t, std::size_t(1) << kLitLenBits> below{};
+  // The prefixes that have long codes, in the order first met.
+  std::array<std::uint16_t, 286> prefixes;
+  std::size_t found = 0;
   std::array<unsigned, kLongestCode + 2> codes = next;
   for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
     const unsigned bits = lengths[symbol];
     if (bits <= rootBits) continue;
     const unsigned prefix = reversed(codes[bits]++, bits) & unsigned(root - 1);
+    if (below[prefix] == 0) prefixes[found++] = std::uint16_t(prefix);
     below[prefix] = std::max<std::uint8_t>(below[prefix], std::uint8_t(bits - rootBits));
   }
   std::size_t used = root;
-  for (unsigned prefix = 0; prefix < root; ++prefix) {
-    if (below[prefix] == 0) continue;
+  for (const unsigned prefix : std::span(prefixes).first(found)) {
     const std::size_t size = std::size_t(1) << below[prefix];
     if (used + size > table.size()) return false;
     table[prefix] = entry(rootBits, below[prefix], kLink, std::uint32_t(used));
@@ -130,23 +133,39 @@ bool buildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, std::s
   if (left > 0 && longest > (single ? 1u : 0u)) return false;
   std::array<unsigned, kLongestCode + 2> next{};
   for (unsigned bits = 1; bits <= kLongestCode; ++bits) next[bits + 1] = (next[bits] + count[bits]) << 1;
-  const std::size_t root = std::size_t(1) << rootBits;
-  // A complete code's entries and links cover the whole first level.
-  if (left > 0) std::fill_n(table.begin(), root, entry(rootBits, 0, kInvalid, 0));
-  if (longest > rootBits && !linkLongCodes(lengths, rootBits, next, table)) return false;
+  // The symbols by the lengths of their codes, each length's in the order
+  // of their codes.
+  std::array<unsigned, kLongestCode + 2> group{};
+  for (unsigned bits = 1; bits <= kLongestCode; ++bits) group[bits + 1] = group[bits] + count[bits];
+  std::array<std::uint16_t, 288> sorted;
   for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
-    const unsigned bits = lengths[symbol];
-    if (bits == 0) continue;
-    const unsigned code = reversed(next[bits]++, bits);
-    const std::uint32_t e = meaning(symbol) + bits + (bits << 8);
-    if (bits <= rootBits) {
-      for (std::size_t at = code; at < root; at += std::size_t(1) << bits) table[at] = e;
-      continue;
+    if (lengths[symbol] != 0) sorted[group[lengths[symbol]]++] = std::uint16_t(symbol);
+  }
+  // The first level as the table of the codes of one bit, doubled for each
+  // bit more (which repeats each shorter code's entry wherever the bits
+  // after it may take it) and the codes of that many bits set in it.
+  std::size_t size = 2, at = 0;
+  table[0] = table[1] = entry(rootBits, 0, kInvalid, 0);
+  for (unsigned bits = 1; bits <= rootBits; ++bits) {
+    if (bits > 1) {
+      std::copy_n(table.begin(), size, table.begin() + std::ptrdiff_t(size));
+      size *= 2;
     }
+    for (const std::uint16_t symbol : std::span(sorted).subspan(at, count[bits])) {
+      table[reversed(next[bits]++, bits)] = meaning(symbol) + bits + (bits << 8);
+    }
+    at += count[bits];
+  }
+  if (longest <= rootBits) return true;
+  if (!linkLongCodes(lengths, rootBits, next, table)) return false;
+  const std::size_t root = std::size_t(1) << rootBits;
+  for (const std::uint16_t symbol : std::span(sorted).subspan(at, group[kLongestCode + 1] - at)) {
+    const unsigned bits = lengths[symbol];
+    const unsigned code = reversed(next[bits]++, bits);
     const std::uint32_t link = table[code & (root - 1)];
     const unsigned high = code >> rootBits, step = 1u << (bits - rootBits);
-    for (std::size_t at = high; at < (std::size_t(1) << entryCode(link)); at += step) {
-      table[entryValue(link) + at] = e;
+    for (std::size_t i = high; i < (std::size_t(1) << entryCode(link)); i += step) {
+      table[entryValue(link) + i] = meaning(symbol) + bits + (bits << 8);
     }
   }
   return true;
@@ -154,18 +173,41 @@ bool buildTable(std::span<const std::uint8_t> lengths, unsigned rootBits, std::s
 
 // Each first-level entry of a literal whose bits leave room for the whole
 // code of a second literal gives both: photos' literals take six to nine
-// bits, so most of their first-level entries hold two. From the last entry
-// down, so that the second literal is read from an entry not paired yet.
-void pairLiterals(std::span<std::uint32_t> table) {
-  for (std::size_t at = std::size_t(1) << kLitLenBits; at-- > 0;) {
-    const std::uint32_t first = table[at];
-    const unsigned bits = entryBits(first);
-    const std::uint32_t second = table[at >> bits];
-    const bool pair = (entryKind(first) == kLiteral) & (entryKind(second) == kLiteral) &
-                      (bits + entryBits(second) <= kLitLenBits);
-    const std::uint32_t paired = entry(bits + entryBits(second), bits, kLiteralPair,
-                                       entryValue(first) | entryValue(second) << 8);
-    table[at] = pair ? paired : first;
+// bits, so most of their first-level entries hold two. The entries of a
+// literal of `bits` lie every 2^bits from its code on, the k-th followed
+// in the stream by the code whose entry is the k-th of the table; a pair
+// is the first's single entry and what the second adds to it (its bits,
+// the kind one up, its byte), where the second's code fits in the room.
+void pairLiterals(std::span<const std::uint8_t> lengths, std::span<std::uint32_t> table) {
+  constexpr unsigned root = kLitLenBits;
+  std::array<unsigned, kLongestCode + 1> count{};
+  for (const std::uint8_t length : lengths) ++count[length];
+  // What the k-th entry adds as a second literal to a first that leaves
+  // `room` bits, for each room a first literal leaves: 2^room of them.
+  std::array<std::uint32_t, std::size_t(1) << root> added;
+  std::array<std::uint32_t*, root> addedFor{};
+  std::uint32_t* free = added.data();
+  for (unsigned bits = 1; bits < root; ++bits) {
+    if (count[bits] == 0) continue;
+    const unsigned room = root - bits;
+    addedFor[room] = free;
+    for (std::size_t k = 0; k < (std::size_t(1) << room); ++k) {
+      const std::uint32_t second = table[k];
+      const bool fits = entryKind(second) == kLiteral && entryBits(second) <= room;
+      free[k] = fits ? entryBits(second) + (1u << 12) + (entryValue(second) << 24) : 0;
+    }
+    free += std::size_t(1) << room;
+  }
+  std::array<unsigned, kLongestCode + 1> next{};
+  for (unsigned bits = 1; bits < kLongestCode; ++bits) next[bits + 1] = (next[bits] + count[bits]) << 1;
+  for (unsigned symbol = 0; symbol < 256; ++symbol) {
+    const unsigned bits = lengths[symbol];
+    if (bits == 0) continue;
+    const unsigned code = reversed(next[bits]++, bits);
+    if (bits >= root) continue;
+    const std::uint32_t single = table[code];
+    const std::uint32_t* add = addedFor[root - bits];
+    for (std::size_t k = 0; k < (std::size_t(1) << (root - bits)); ++k) table[code | k << bits] = single + add[k];
   }
 }
 
@@ -320,7 +362,7 @@ bool ZlibInflater::readDynamicTables() {
       !buildTable<distanceMeaning>(all.subspan(litLenCount, distanceCount), kDistanceBits, tables_->distance)) {
     return false;
   }
-  pairLiterals(tables_->litLen);
+  pairLiterals(all.first(litLenCount), tables_->litLen);
   stage_ = Stage::Codes;
   return true;
 }

@@ -3,7 +3,7 @@
 // chunk), into a buffer that its reader empties as it goes: it holds the
 // last 32 KiB of what came out (what a match may reach back to) and what
 // the reader has not taken yet, so the whole stream is never held, in or
-// out. Literals and matches are decoded eleven bits of table a step
+// out. Literals and matches are decoded twelve bits of table a step
 // (with second-level tables for longer codes; an entry gives two literals
 // where both codes fit in its bits) from a 64-bit bit buffer, refilled
 // eight bytes at a time where the piece has them. Anything it is

@@ -172,7 +172,9 @@ TEST(ZlibInflaterTest, DamagedStreamsGetZlibsVerdict) {
     const auto theirs = zlibInflated(stream);
     const auto ours = ourInflated(stream, random, 1 + random() % 64, 5000);
     ASSERT_EQ(ours.has_value(), theirs.has_value());
-    if (ours) EXPECT_TRUE(*ours == *theirs);
+    if (ours) {
+      EXPECT_TRUE(*ours == *theirs);
+    }
     refused += ours ? 0 : 1;
   }
   EXPECT_GT(refused, 150);
