@@ -25,7 +25,9 @@ std::uint64_t bufferBytes(std::uint64_t stride, int height) {
 }
 
 // The stream's rows as they come out: each one unfiltered in a row of its
-// own (the one above it already is) and handed to the target.
+// own (the one above it already is) and handed to the target; a row of
+// filter None is read where it was inflated, and kept as the row above
+// only while that stays.
 class RowsOut {
  public:
   RowsOut(const PngFastSource& source, PngRowTarget& target)
@@ -33,22 +35,31 @@ class RowsOut {
         target_(target),
         length_(pngRowBytes(source.layout, std::size_t(source.width))),
         pixelBytes_(pngFilterPixelBytes(source.layout)),
-        rows_(2 * length_, 0) {}
+        rows_(2 * length_, 0),
+        above_(rows_.data() + length_) {}
 
   std::size_t stride() const { return length_ + 1; }
   bool complete() const { return y_ == source_.height; }
 
   // Takes each whole row of what came out; false for a filter type byte
-  // that names no filter.
+  // that names no filter. What came out may move once it returns.
   bool take(const std::uint8_t* out, std::size_t& taken, std::size_t at) {
     for (; !complete() && at - taken >= stride(); taken += stride(), ++y_) {
-      std::uint8_t* row = rows_.data() + (y_ % 2) * length_;
-      const std::uint8_t* previous = rows_.data() + ((y_ + 1) % 2) * length_;
-      std::memcpy(row, out + taken + 1, length_);
-      if (!unfilterPngRow(out[taken], row, previous, length_, pixelBytes_)) return false;
+      const std::uint8_t* row = out + taken + 1;
+      if (out[taken] != 0) {
+        std::uint8_t* own = rows_.data() + (above_ == rows_.data() ? length_ : 0);
+        std::memcpy(own, row, length_);
+        if (!unfilterPngRow(out[taken], own, above_, length_, pixelBytes_)) return false;
+        row = own;
+      }
       std::uint8_t* pixels = target_.row(y_);
       convertPngRow(source_.layout, row, pixels, source_.width);
       target_.rowDone(pixels);
+      above_ = row;
+    }
+    if (above_ != rows_.data() && above_ != rows_.data() + length_) {
+      std::memcpy(rows_.data(), above_, length_);
+      above_ = rows_.data();
     }
     return true;
   }
@@ -58,8 +69,10 @@ class RowsOut {
   PngRowTarget& target_;
   std::size_t length_;
   int pixelBytes_;
-  // This row and the one above it (zeros above the first).
+  // Two rows: the one above and the next one unfiltered (zeros above the
+  // first).
   std::vector<std::uint8_t> rows_;
+  const std::uint8_t* above_;
   int y_ = 0;
 };
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/gfx/pixel_convert.h"
 
 namespace qor::gfx {
@@ -37,9 +41,35 @@ void convertGreyAlpha(const Byte* row, Byte* out, int width) {
   for (int x = 0; x < width; ++x, row += 2, out += 4) putPremultiplied(out, row[0], row[0], row[0], row[1]);
 }
 
-void convertRgb(const Byte* row, Byte* out, int width) {
+void convertRgbPixels(const Byte* row, Byte* out, int width) {
   for (int x = 0; x < width; ++x, row += 3, out += 4) out[0] = row[2], out[1] = row[1], out[2] = row[0], out[3] = 255;
 }
+
+#if defined(__x86_64__)
+// Four pixels a step, each load of sixteen bytes shuffled into four BGRA
+// words, while a whole load lies within the row.
+__attribute__((target("ssse3"))) void convertRgbShuffled(const Byte* row, Byte* out, int width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+  int x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_or_si128(_mm_shuffle_epi8(pixels, order), opaque));
+  }
+  convertRgbPixels(row + 3 * x, out + 4 * x, width - x);
+}
+
+void convertRgb(const Byte* row, Byte* out, int width) {
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) {
+    convertRgbShuffled(row, out, width);
+  } else {
+    convertRgbPixels(row, out, width);
+  }
+}
+#else
+void convertRgb(const Byte* row, Byte* out, int width) { convertRgbPixels(row, out, width); }
+#endif
 
 void convertRgba(const Byte* row, Byte* out, int width) {
   for (int x = 0; x < width; ++x, row += 4, out += 4) putPremultiplied(out, row[0], row[1], row[2], row[3]);
