@@ -60,15 +60,18 @@ int channels(std::uint8_t colorType) { return colorType == 0 || colorType == 3 ?
 std::size_t rowBytes(const Picture& p) { return (std::size_t(p.width) * std::size_t(channels(p.colorType)) * p.depth + 7) / 8; }
 
 // Random rows (few distinct values, so that a tRNS colour matches some
-// pixels), each filtered by a random filter type.
-Bytes filteredRows(const Picture& p, std::mt19937& random, std::uint32_t rows) {
+// pixels), each filtered by a random filter type, or by the one `filterOf`
+// gives for its row.
+Bytes filteredRows(const Picture& p, std::mt19937& random, std::uint32_t rows,
+                   const std::function<PngFilter(std::uint32_t)>& filterOf = {}) {
   const std::size_t length = rowBytes(p);
   const int bpp = std::max(1, channels(p.colorType) * p.depth / 8);
   Bytes out, row(length), previous(length, 0), filtered(length + 1);
   std::uniform_int_distribution<int> value(0, 3), filter(0, 4);
   for (std::uint32_t y = 0; y < rows; ++y) {
     for (auto& b : row) b = std::uint8_t(value(random) == 0 ? random() : value(random) * 0x55);
-    applyPngFilter(PngFilter(filter(random)), row.data(), previous.data(), filtered.data(), length, bpp);
+    const PngFilter chosen = filterOf ? filterOf(y) : PngFilter(filter(random));
+    applyPngFilter(chosen, row.data(), previous.data(), filtered.data(), length, bpp);
     out.insert(out.end(), filtered.begin(), filtered.end());
     previous = row;
   }
@@ -240,6 +243,25 @@ TEST(PngFastDecodingTest, PhotoRowsOfEveryFilterGiveLibpngsPixels) {
                                     [&] { return i % 3 ? split(random) : 8192; });
     EXPECT_TRUE(decodesAlike(png));
     decodesAlike(png, DecodeLimits{.maxSide = 37});
+  }
+}
+
+// A row of filter None is read where it was inflated; the row after it
+// is undone from it though the inflater's buffer moves between them: every
+// other row None, the others of each filter that reads the row above, in
+// streams of many buffers.
+TEST(PngFastDecodingTest, RowsBelowRowsOfNoneAcrossTheBufferGiveLibpngsPixels) {
+  std::mt19937 random(1092);
+  const PngFilter above[] = {PngFilter::Up, PngFilter::Average, PngFilter::Paeth};
+  for (int i = 0; i < 3; ++i) {
+    Picture p{.colorType = std::uint8_t(i == 1 ? 6 : 2)};
+    p.width = std::uint32_t(100 + random() % 900);
+    p.height = std::uint32_t(1000000 / rowBytes(p));
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": " << p.width << " x " << p.height);
+    const Bytes rows = filteredRows(p, random, p.height, [&](std::uint32_t y) {
+      return y % 2 == 0 ? PngFilter::None : above[(y / 2 + std::uint32_t(i)) % 3];
+    });
+    EXPECT_TRUE(decodesAlike(withImageData(header(p), deflated(rows, 1), [] { return 65536; })));
   }
 }
 
