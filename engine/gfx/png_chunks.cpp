@@ -28,30 +28,24 @@ std::optional<std::string> checkPngChunks(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
     return "The data is no PNG file.";
   }
-  bool imageData = false;
   for (std::size_t at = sizeof kSignature; at < bytes.size();) {
     const std::size_t left = bytes.size() - at;
-    if (left < 8) {
-      if (imageData) break;
-      return "The PNG ends inside a chunk header.";
-    }
+    if (left < 8) return "The PNG ends inside a chunk header.";
     const std::uint32_t length = read32(bytes.data() + at);
     const std::uint8_t* type = bytes.data() + at + 4;
-    const bool idat = std::memcmp(type, "IDAT", 4) == 0;
-    if (imageData && !idat) break;
     if (length > kLargestPngChunk) {
       return "The PNG's " + typeName(type) + " chunk declares " + std::to_string(length) +
              " bytes, more than a chunk may hold.";
     }
-    // The data and the CRC-32 after it. Image data is read in small pieces
-    // as it is inflated: a file cut short there fails its decode.
+    // Image data is read in small pieces as it is inflated, each chunk as
+    // it is reached: a file cut short there fails its decode.
+    if (std::memcmp(type, "IDAT", 4) == 0) break;
+    // The data and the CRC-32 after it.
     if (std::uint64_t(length) + 4 > left - 8) {
-      if (idat) break;
       return "The PNG's " + typeName(type) + " chunk declares " + std::to_string(length) + " bytes, but only " +
              std::to_string(std::max<std::size_t>(left - 8, 4) - 4) + " follow.";
     }
     if (std::memcmp(type, "IEND", 4) == 0) break;
-    imageData = imageData || idat;
     at += 12 + std::size_t(length);
   }
   return std::nullopt;

@@ -23,34 +23,29 @@ bool crcMatches(const std::uint8_t* chunk, std::uint32_t length) {
 }  // namespace
 
 std::optional<PngImageData> locatePngImageData(std::span<const std::uint8_t> file) {
-  PngImageData data;
   for (std::size_t at = kImageDataSignatureBytes; file.size() - at >= kChunkFrame;) {
+    if (std::memcmp(file.data() + at + 4, "IDAT", 4) == 0) return PngImageData{at};
     const std::uint32_t length = imageDataWord(file.data() + at);
-    const bool idat = std::memcmp(file.data() + at + 4, "IDAT", 4) == 0;
-    if (data.chunks > 0 && !idat) break;
     if (std::uint64_t(length) > file.size() - at - kChunkFrame) return std::nullopt;
-    if (idat) {
-      if (data.chunks++ == 0) data.firstChunk = at;
-      data.bytes += length;
-    }
     at += kChunkFrame + length;
   }
-  if (data.chunks == 0) return std::nullopt;
-  return data;
+  return std::nullopt;
 }
 
 PngImageDataPieces::PngImageDataPieces(std::span<const std::uint8_t> file, const PngImageData& data)
-    : chunk_(file.data() + data.firstChunk), left_(data.chunks) {}
+    : chunk_(file.data() + data.firstChunk), end_(file.data() + file.size()) {}
 
 std::span<const std::uint8_t> PngImageDataPieces::next() {
-  while (left_ > 0 && !failed_) {
+  while (!failed_ && std::size_t(end_ - chunk_) >= kChunkFrame && std::memcmp(chunk_ + 4, "IDAT", 4) == 0) {
     const std::uint32_t length = imageDataWord(chunk_);
+    if (std::uint64_t(length) > std::size_t(end_ - chunk_) - kChunkFrame) break;
     const std::uint8_t* at = chunk_;
     failed_ = !crcMatches(chunk_, length);
     chunk_ += kChunkFrame + length;
-    --left_;
     if (!failed_ && length > 0) return {at + 8, length};
   }
+  // Nothing after the run is read again.
+  chunk_ = end_;
   return {};
 }
 

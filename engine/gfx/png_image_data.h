@@ -9,19 +9,20 @@
 
 namespace qor::gfx {
 
-// Where the run of IDAT chunks lies in the file.
+// Where the run of IDAT chunks starts in the file.
 struct PngImageData {
   std::size_t firstChunk = 0;  // the offset of the first chunk's length field
-  std::size_t chunks = 0;
-  std::uint64_t bytes = 0;  // the data of all chunks
 };
 
-// The run of IDAT chunks of a file whose chunks have been checked
-// (checkPngChunks); nothing when there is none or the file ends inside one.
+// The first IDAT chunk of a file whose chunks before it have been checked
+// (checkPngChunks); nothing when there is none. Only the chunks before it
+// are read: the run's others are reached as it is inflated.
 std::optional<PngImageData> locatePngImageData(std::span<const std::uint8_t> file);
 
-// The data of the chunks one after another, each chunk's CRC-32 checked
-// as it is reached: the pieces of the zlib stream they hold.
+// The data of the run's chunks one after another, each chunk's CRC-32
+// checked as it is reached: the pieces of the zlib stream they hold. The
+// run ends at the first chunk of another type, or at one the file does not
+// hold whole (whose stream then ends short).
 class PngImageDataPieces {
  public:
   PngImageDataPieces(std::span<const std::uint8_t> file, const PngImageData& data);
@@ -35,7 +36,7 @@ class PngImageDataPieces {
 
  private:
   const std::uint8_t* chunk_;
-  std::size_t left_;
+  const std::uint8_t* end_;
   bool failed_ = false;
 };
 

@@ -4,6 +4,8 @@
 // same size, which libwebp rescales as it decodes.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -159,6 +161,45 @@ TEST(PngDecodingTest, ChunksThatDeclareMoreThanTheFileHoldsAreRefusedAtOnce) {
   appendChunk(huge, "tEXt", {}, 0x80000000u);
   EXPECT_EQ(checkPngChunks(huge), "The PNG's tEXt chunk declares 2147483648 bytes, more than a chunk may hold.");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// A plan is made on the host's thread as a graphic's image is set: the
+// image data past its first chunk (thousands of chunks through a large
+// photo) is not read until the pixels are. The file's pages after the first
+// chunk are unreadable here.
+TEST(PngDecodingTest, PlanningReadsNoImageDataPastTheFirstChunk) {
+  const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+  Bytes rows;
+  for (int y = 0; y < 64; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < 64 * 3; ++x) rows.push_back(std::uint8_t(x * 7 + y * 13));
+  }
+  uLongf size = compressBound(uLong(rows.size()));
+  Bytes stream(size);
+  compress2(stream.data(), &size, rows.data(), uLong(rows.size()), 0);
+  stream.resize(size);
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+  appendChunk(png, "IHDR", ihdr(64, 64, 2));
+  // The first chunk ends where the first page does.
+  const std::size_t first = page - png.size() - 12;
+  ASSERT_LT(first, stream.size());
+  appendChunk(png, "IDAT", Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(first)));
+  for (std::size_t at = first; at < stream.size(); at += 100) {
+    appendChunk(png, "IDAT", Bytes(stream.begin() + std::ptrdiff_t(at),
+                                   stream.begin() + std::ptrdiff_t(std::min(at + 100, stream.size()))));
+  }
+  appendChunk(png, "IEND", {});
+  ASSERT_TRUE(decodeImage(png).has_value());
+  const std::size_t mapped = (png.size() + page - 1) / page * page;
+  void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* file = static_cast<std::uint8_t*>(memory);
+  std::memcpy(file, png.data(), png.size());
+  ASSERT_EQ(mprotect(file + page, mapped - page, PROT_NONE), 0);
+  const auto plan = planDecode(std::span<const std::uint8_t>(file, png.size()), DecodeLimits{});
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  EXPECT_EQ(plan->width, 64);
+  munmap(memory, mapped);
 }
 
 TEST(PngDecodingTest, AncillaryChunksTheDecoderDoesNotUseAreSkippedUnread) {
