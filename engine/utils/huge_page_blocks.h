@@ -9,11 +9,11 @@
 // a little smaller: photos differ in size), with their pages marked free for
 // the system to take back whenever it needs them (a page it took comes back
 // zeroed on its next touch; one it left is used as it is). A large photo's
-// request makes several such buffers (the upload, its joined compressed
-// data, its inflated rows: 370 MB for 48 megapixels) and a server has a few
-// in flight, so the kept bytes may reach two gigabytes; they
-// still count as resident until the system takes them, and
-// utils::releaseFreeHeap frees them.
+// request makes one or two such buffers (the upload, and the pixels it
+// decodes to where they are not reduced as the rows come: 300 MB for a
+// 48-megapixel PNG) and a server has a few in flight, so the kept bytes may
+// reach two gigabytes; they still count as resident until the system takes
+// them, and utils::releaseFreeHeap frees them.
 #pragma once
 
 #include <cstddef>
