@@ -90,7 +90,7 @@ bool linkLongCodes(std::span<const std::uint8_t> lengths, unsigned rootBits,
   const std::size_t root = std::size_t(1) << rootBits;
   std::array<std::uint8_t, std::size_t(1) << kLitLenBits> below{};
   // The prefixes that have long codes, in the order first met.
-  std::array<std::uint16_t, 286> prefixes;
+  std::array<std::uint16_t, 288> prefixes;
   std::size_t found = 0;
   std::array<unsigned, kLongestCode + 2> codes = next;
   for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
