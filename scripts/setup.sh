@@ -54,6 +54,8 @@ test_packages=(
   # libpng's pngfix, libjpeg's djpeg, libwebp's webpinfo and dwebp,
   # libxml2's xmllint, FFmpeg's decoders, SoX's soxi, and unzip.
   pngcheck libpng-tools libjpeg-turbo-progs webp libxml2-utils ffmpeg sox unzip
+  # Unicode's line and grapheme break test files, which the text tests run.
+  unicode-data
 )
 
 # scripts/setup.sh [--build] [--list-missing]
