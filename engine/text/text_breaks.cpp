@@ -5,6 +5,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/text/shaped_text_block.h"
@@ -92,6 +93,17 @@ std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::str
     codes[std::size_t(at - 1)] = hard ? kBreakMandatory : kBreakAllowed;
   });
   return codes;
+}
+
+void keepBreaksAtClusterStarts(std::vector<std::uint8_t>& codes, const std::vector<std::int32_t>& clusterStarts) {
+  auto next = clusterStarts.begin();
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] != kBreakAllowed) continue;
+    // A break after byte i is one before byte i + 1.
+    const auto at = std::int32_t(i + 1);
+    next = std::lower_bound(next, clusterStarts.end(), at);
+    if (next == clusterStarts.end() || *next != at) codes[i] = kBreakNone;
+  }
 }
 
 std::vector<std::int32_t> graphemeBoundaries(const std::string& text) {

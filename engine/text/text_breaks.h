@@ -13,6 +13,12 @@ namespace qor::text {
 // text is mandatory only after a line break character.
 std::vector<std::uint8_t> lineBreakCodes(const std::string& text, const std::string& language);
 
+// Leaves out the break opportunities inside a grapheme cluster (`clusterStarts`
+// as graphemeBoundaries gives them): a cluster never spans two lines, where
+// the line rules alone would part a space from its combining mark or a letter
+// from its skin tone modifier.
+void keepBreaksAtClusterStarts(std::vector<std::uint8_t>& codes, const std::vector<std::int32_t>& clusterStarts);
+
 // Byte offsets of the grapheme cluster starts, from 0, ending with the text
 // length (an empty text gives 0 alone).
 std::vector<std::int32_t> graphemeBoundaries(const std::string& text);

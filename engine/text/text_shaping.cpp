@@ -515,10 +515,13 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
 
   std::string language = primaryLanguageSubtag(first.language);
   if (language.empty()) language = "en";
-  result.lineBreaks = lineBreakCodes(context.text, language);
+  // The breaks are those of the text as written: a tab is shaped as a space
+  // but breaks as a tab (a mark after it stays with it).
+  result.lineBreaks = lineBreakCodes(input.text, language);
   result.caretPositions =
-      options.graphemes != nullptr ? options.graphemes->boundaries(context.text) : graphemeBoundaries(context.text);
+      options.graphemes != nullptr ? options.graphemes->boundaries(input.text) : graphemeBoundaries(input.text);
   const std::vector<std::int32_t> clusterStarts = result.caretPositions;
+  keepBreaksAtClusterStarts(result.lineBreaks, clusterStarts);
   // Inside an atomic range only its first boundary stays.
   for (const AtomicRange& range : result.atomicRanges) {
     bool seen = false;

@@ -97,6 +97,27 @@ TEST(TextLayout, LongWordsBreakAtGraphemeClustersInTheFinalLayout) {
   EXPECT_EQ(lineTexts(engine.layout(request, {1.0f, kUnbounded})), std::vector<std::string>{word});
 }
 
+TEST(TextLayout, NarrowFramesKeepClustersWhole) {
+  TextEngine engine;
+  struct Case {
+    const char* text;
+    bool wordBreaking;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // A letter and its skin tone modifier are one cluster: no line parts
+      // them, though the line rules alone allow a break between them.
+      {"a\xF0\x9F\x8F\xBF x", false, {"a\xF0\x9F\x8F\xBF ", "x"}},
+      // A combining mark after a tab stays with the tab, as after a letter.
+      {"a\t\xCC\x88" "b", false, {"a\t\xCC\x88", "b"}},
+  };
+  for (const Case& c : cases) {
+    TextShapingRequest request = oneRun(c.text, kDejaVu, 20);
+    request.runs[0].style.finalPass = c.wordBreaking;
+    EXPECT_EQ(lineTexts(engine.layout(request, {5.0f, kUnbounded})), c.lines) << c.text << " " << c.wordBreaking;
+  }
+}
+
 TEST(TextLayout, FramesGrowAsTheWidthShrinks) {
   TextEngine engine;
   const std::string text = "The quick brown fox jumps over the lazy dog and keeps running far away";

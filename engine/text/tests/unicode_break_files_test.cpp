@@ -1,5 +1,7 @@
 // Unicode's own line and grapheme break test files (Debian's unicode-data,
-// which scripts/setup.sh installs) through the break analyses.
+// which scripts/setup.sh installs) through the break analyses and through
+// the line layout, in a frame narrower than any text so that every line
+// break opportunity starts a line.
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -13,13 +15,21 @@
 #include <vector>
 
 #include "engine/text/grapheme_boundary_memo.h"
+#include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_breaks.h"
 
 namespace qor::text {
 namespace {
 
+using testing::kDejaVu;
+using testing::oneRun;
+using testing::TextEngine;
+
 const char* const kLineBreakFile = "/usr/share/unicode/auxiliary/LineBreakTest.txt";
 const char* const kGraphemeBreakFile = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
+
+// Narrower than any text, even one of no width: every word wraps.
+constexpr float kNarrowerThanAnything = -1.0f;
 
 // One line of a test file: the code points, their UTF-8 text, the byte
 // offset of each code point and the byte offsets after 0 where the file
@@ -143,6 +153,20 @@ std::vector<std::int32_t> icuLineBreaks(const BreakCase& c) {
   return breaks;
 }
 
+// The byte offsets after 0 where a line of the text laid out in a frame
+// narrower than anything starts, and the end of the text.
+std::vector<std::int32_t> lineStarts(TextEngine& engine, const std::string& text, bool wordBreaking) {
+  TextShapingRequest request = oneRun(text, kDejaVu, 20);
+  request.runs[0].style.finalPass = wordBreaking;  // long words break on the final pass
+  const ShapedTextBlock block = engine.layout(request, {kNarrowerThanAnything, 1000000.0f});
+  std::vector<std::int32_t> starts;
+  for (std::size_t i = 1; i < block.lines.size(); ++i) {
+    if (block.lines[i].textStart < std::int32_t(text.size())) starts.push_back(block.lines[i].textStart);
+  }
+  starts.push_back(std::int32_t(text.size()));
+  return starts;
+}
+
 TEST(UnicodeBreakFiles, LineBreakOpportunitiesAreTheLineBreakFiles) {
   expectEveryCase(readBreakFile(kLineBreakFile), 7000, icuLineBreaks,
                   [](const BreakCase& c) { return breaksOf(lineBreakCodes(c.text, "en")); });
@@ -171,6 +195,22 @@ TEST(UnicodeBreakFiles, GraphemeBoundariesAreTheGraphemeBreakFiles) {
   GraphemeBoundaryMemo memo;
   EXPECT_EQ(memo.boundaries(joined), expected);
   EXPECT_EQ(memo.boundaries(joined), expected) << "kept";
+}
+
+// Without word breaking a line starts at every break opportunity, except
+// inside a grapheme cluster: a cluster never spans two lines (a space with a
+// combining mark, a letter with a skin tone modifier).
+TEST(UnicodeBreakFiles, LinesStartAtEveryLineBreakOpportunityOutsideGraphemeClusters) {
+  TextEngine engine;
+  expectEveryCase(
+      readBreakFile(kLineBreakFile), 7000,
+      [](const BreakCase& c) {
+        const std::vector<std::int32_t> clusters = graphemeBoundaries(c.text);
+        std::vector<std::int32_t> breaks = icuLineBreaks(c);
+        std::erase_if(breaks, [&](std::int32_t b) { return !contains(clusters, b); });
+        return breaks;
+      },
+      [&](const BreakCase& c) { return lineStarts(engine, c.text, false); });
 }
 
 }  // namespace
