@@ -193,8 +193,10 @@ std::vector<LineSegment> segmentsOf(const RangeMeter& meter, const ShapedTextBlo
 bool breakLongWord(LineSegment& line, std::vector<LineSegment>& lines, float available, const RangeMeter& meter,
                    const std::vector<std::int32_t>& clusterStarts) {
   // The candidates: the line's start, then the cluster starts inside the
-  // line (the end of the text is no cluster start: nothing follows it).
-  const std::int32_t last = std::min(line.end, std::int32_t(meter.context.text.size()));
+  // line before its trailing white space, which hangs at the end of the line
+  // and never makes a line of its own (the end of the text is no cluster
+  // start: nothing follows it).
+  const std::int32_t last = std::min(meter.trimmedEnd(line.start, line.end), std::int32_t(meter.context.text.size()));
   const auto from = std::upper_bound(clusterStarts.begin(), clusterStarts.end(), line.start);
   const auto to = std::lower_bound(from, clusterStarts.end(), last);
   const std::size_t count = std::size_t(to - from) + 1;
@@ -252,11 +254,11 @@ std::vector<LineSegment> wrapSegment(const LineSegment& segment, const RangeMete
   auto close = [&]() {
     // Returns true when the line was split and must be tried again.
     line.trimmedWidth = meter.trimmedWidth(line.start, line.end, available);
-    if (wordBreaking && wordCount == 1 && line.trimmedWidth > available) {
-      if (breakLongWord(line, lines, available, meter, clusterStarts)) return true;
-    } else {
-      countTrailingWhitespace(text, line);
+    if (wordBreaking && wordCount == 1 && line.trimmedWidth > available &&
+        breakLongWord(line, lines, available, meter, clusterStarts)) {
+      return true;
     }
+    countTrailingWhitespace(text, line);
     meter.settle(line);
     lines.push_back(line);
     return false;

@@ -97,7 +97,7 @@ TEST(TextLayout, LongWordsBreakAtGraphemeClustersInTheFinalLayout) {
   EXPECT_EQ(lineTexts(engine.layout(request, {1.0f, kUnbounded})), std::vector<std::string>{word});
 }
 
-TEST(TextLayout, NarrowFramesKeepClustersWhole) {
+TEST(TextLayout, NarrowFramesKeepClustersWholeAndTrailingSpacesOnTheirLine) {
   TextEngine engine;
   struct Case {
     const char* text;
@@ -105,6 +105,8 @@ TEST(TextLayout, NarrowFramesKeepClustersWhole) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
+      // The spaces after a word wider than the frame stay on its line.
+      {"W  x", true, {"W  ", "x"}},
       // A letter and its skin tone modifier are one cluster: no line parts
       // them, though the line rules alone allow a break between them.
       {"a\xF0\x9F\x8F\xBF x", false, {"a\xF0\x9F\x8F\xBF ", "x"}},
@@ -116,6 +118,11 @@ TEST(TextLayout, NarrowFramesKeepClustersWhole) {
     request.runs[0].style.finalPass = c.wordBreaking;
     EXPECT_EQ(lineTexts(engine.layout(request, {5.0f, kUnbounded})), c.lines) << c.text << " " << c.wordBreaking;
   }
+  // Hanging spaces do not count in the width of their line.
+  const ShapedTextBlock hanging = engine.layout(oneRun("W  x", kDejaVu, 20), {5.0f, kUnbounded});
+  ASSERT_EQ(hanging.lines.size(), 2u);
+  EXPECT_NEAR(hanging.lines[0].bounds.width, widthOf(engine, "W"), 0.01f);
+  EXPECT_EQ(hanging.lines[0].trailingWhitespaceCount, 2);
 }
 
 TEST(TextLayout, FramesGrowAsTheWidthShrinks) {

@@ -1,12 +1,14 @@
 // Unicode's own line and grapheme break test files (Debian's unicode-data,
 // which scripts/setup.sh installs) through the break analyses and through
 // the line layout, in a frame narrower than any text so that every line
-// break opportunity starts a line.
+// break opportunity, and with word breaking every grapheme boundary, starts
+// a line.
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -211,6 +213,36 @@ TEST(UnicodeBreakFiles, LinesStartAtEveryLineBreakOpportunityOutsideGraphemeClus
         return breaks;
       },
       [&](const BreakCase& c) { return lineStarts(engine, c.text, false); });
+}
+
+// The byte is white space that may end a line without counting in its
+// width.
+bool hangs(char byte) { return byte == 0 || std::isspace(static_cast<unsigned char>(byte)) != 0; }
+
+// With word breaking a line starts at every grapheme boundary, except inside
+// a word where the rest of the word is white space: that hangs at the end of
+// the line and never makes a line of its own.
+TEST(UnicodeBreakFiles, OverlongWordsBreakAtEveryGraphemeBoundaryBeforeTheirTrailingWhiteSpace) {
+  TextEngine engine;
+  expectEveryCase(
+      readBreakFile(kGraphemeBreakFile), 600,
+      [](const BreakCase& c) {
+        const std::vector<std::int32_t> opportunities = breaksOf(lineBreakCodes(c.text, "en"));
+        std::vector<std::int32_t> breaks = c.breaks;
+        const auto wordEnd = [&](std::int32_t b) {
+          for (const std::int32_t o : opportunities) {
+            if (o > b && contains(c.breaks, o)) return o;
+          }
+          return std::int32_t(c.text.size());
+        };
+        std::erase_if(breaks, [&](std::int32_t b) {
+          if (contains(opportunities, b)) return false;
+          const std::int32_t end = wordEnd(b);
+          return b < end && std::all_of(c.text.begin() + b, c.text.begin() + end, hangs);
+        });
+        return breaks;
+      },
+      [&](const BreakCase& c) { return lineStarts(engine, c.text, true); });
 }
 
 }  // namespace
