@@ -125,12 +125,10 @@ QORResult<Block> QORScenesApi::createVideoScene() { return createScene(types::Sc
 
 // --- scene loading ------------------------------------------------------------
 
-void QORScenesApi::loadSceneFromString(const std::string& content,
-                                       std::function<void(QORResult<unsigned int>)> callback,
+void QORScenesApi::loadSceneFromString(std::string content, std::function<void(QORResult<unsigned int>)> callback,
                                        bool applyDocumentSettings, bool waitForResources) {
   auto& services = servicesOf(facade());
-  auto loaded = scene::SceneSerializationActions::loadSceneFromString(services, content, std::nullopt,
-                                                                      applyDocumentSettings);
+  auto loaded = scene::SceneSerializationActions::loadSceneInPlace(services, content, applyDocumentSettings);
   reportLoadedScene(services, std::move(loaded), callback, waitForResources);
 }
 

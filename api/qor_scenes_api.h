@@ -44,7 +44,8 @@ class QORScenesApi : public QORFacadeBase<QORScenesApi> {
                             std::function<void(const QORResult<unsigned int>&)> callback);
   void createSceneFromVideo(const std::string& url, std::function<void(const QORResult<unsigned int>&)> callback);
 
-  void loadSceneFromString(const std::string& content, std::function<void(QORResult<unsigned int>)> callback,
+  // The content is taken: a document is decoded and parsed in its bytes.
+  void loadSceneFromString(std::string content, std::function<void(QORResult<unsigned int>)> callback,
                            bool applyDocumentSettings = false, bool waitForResources = false);
   void loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
                         bool applyDocumentSettings = false, bool waitForResources = false);

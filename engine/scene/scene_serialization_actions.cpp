@@ -68,16 +68,13 @@ Result<std::string> textOf(const resource::Resource& resource) {
   return std::string(bytes, bytes + data->size);
 }
 
-}  // namespace
-
-Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
-                                                              const std::optional<types::URI>& source,
-                                                              bool applyDocumentState) {
-  if (isBlank(text)) return emptyContent("scene");
+void cancelPendingResources(core::ServiceRegistry& services) {
   if (auto* resources = services.getService<resource::ResourceRegistry>()) resources->cancelPendingResources();
-  auto& serializer = services.get<serialize::ISerializer>();
-  auto loaded = serializer.loadScene(
-      services, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), source, applyDocumentState);
+}
+
+// The scene a load of the serializer brought in, with the editor put in the
+// state of a freshly opened document.
+Result<Entity> settleLoadedScene(core::ServiceRegistry& services, const Result<void>& loaded) {
   if (!loaded) return loaded.error();
 
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
@@ -100,6 +97,28 @@ Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegis
     registry.patch<designblocks::PlaybackTime>(scene, [](auto& time) { time.value = 0.0; });
   }
   return scene;
+}
+
+}  // namespace
+
+Result<Entity> SceneSerializationActions::loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
+                                                              const std::optional<types::URI>& source,
+                                                              bool applyDocumentState) {
+  if (isBlank(text)) return emptyContent("scene");
+  cancelPendingResources(services);
+  auto& serializer = services.get<serialize::ISerializer>();
+  return settleLoadedScene(services, serializer.loadScene(services, std::span(reinterpret_cast<const std::uint8_t*>(
+                                                                                  text.data()),
+                                                                              text.size()),
+                                                          source, applyDocumentState));
+}
+
+Result<Entity> SceneSerializationActions::loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
+                                                           bool applyDocumentState) {
+  if (isBlank(text)) return emptyContent("scene");
+  cancelPendingResources(services);
+  return settleLoadedScene(services, services.get<serialize::ISerializer>().loadSceneInPlace(
+                                         services, text, std::nullopt, applyDocumentState));
 }
 
 void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services, const types::URI& uri,

@@ -24,6 +24,11 @@ class SceneSerializationActions {
   // Returns the root scene.
   static Result<ecs::Entity> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                                  const std::optional<types::URI>& source, bool applyDocumentState);
+  // The same for a text the load may take the bytes of (a document the host
+  // handed over): decoded and parsed where it stands, its content left
+  // unspecified.
+  static Result<ecs::Entity> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
+                                              bool applyDocumentState);
   static void loadSceneFromURL(core::ServiceRegistry& services, const types::URI& uri,
                                std::function<void(Result<ecs::Entity>)> callback, bool applyDocumentState);
   // The null entity saves the current scene ("SCENE.NO_SCENE_FOUND" without

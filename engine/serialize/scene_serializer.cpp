@@ -56,6 +56,27 @@ std::string_view textOf(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A "QOR2" envelope, whose bytes are compressed or enveloped again.
+bool isQOR2Envelope(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 5 && textOf(bytes).starts_with("QOR2");
+}
+
+bool isZstdFrame(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) {
+  auto* compressor = services.getService<compression::ICompressionService>();
+  return compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd;
+}
+
+// A text beyond the limits is refused before it is copied or parsed (the
+// Base64 of the "QOR1" envelope holds no brackets nor commas: its text is
+// checked as it is parsed).
+Result<void> checkPlainText(std::string_view input, const types::JsonLimits& limits) {
+  if (input.starts_with("QOR1")) return {};
+  if (const types::JsonLimitFault fault = types::scanJsonText(input, limits); fault != types::JsonLimitFault::None) {
+    return types::jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, fault, limits);
+  }
+  return {};
+}
+
 }  // namespace
 
 // ===========================================================================
@@ -222,18 +243,17 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
   const utils::HeapGrowthScope heap;
   std::vector<std::uint8_t> owned;
   // Nested "QOR2" envelopes each shrink the input, so this ends.
-  while (bytes.size() >= 5 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "QOR2") {
+  while (isQOR2Envelope(bytes)) {
     auto decoded = serialize::decodeQOR2String(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     owned = decoded ? std::move(*decoded) : std::vector<std::uint8_t>{};
     bytes = owned;
   }
-  if (auto* compressor = services.getService<compression::ICompressionService>();
-      compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd) {
+  if (isZstdFrame(services, bytes)) {
     // A text beyond the limits, or that opens no object, stops as it comes
     // out.
     auto decompressed = serialize::decompressDocumentText(
-        *compressor, bytes, compression::CompressionFormat::Zstd, serialize::documentLimits(services),
+        services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd, serialize::documentLimits(services),
         ErrorId::EDITOR_SCENE_INPUT_INVALID, [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
     if (!decompressed) return decompressed.error();
     // The envelope goes as soon as its text is out (a third of the memory of
@@ -251,16 +271,21 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
 Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
                                                   bool applyDocumentState) {
-  // A text beyond the limits is refused before it is copied (the Base64 of
-  // the "QOR1" envelope holds no brackets nor commas: its text is checked as
-  // it is parsed).
-  const types::JsonLimits limits = serialize::documentLimits(services);
-  if (!input.starts_with("QOR1")) {
-    if (const types::JsonLimitFault fault = types::scanJsonText(input, limits); fault != types::JsonLimitFault::None) {
-      return types::jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, fault, limits);
-    }
-  }
+  QOR_TRY_VOID(checkPlainText(input, serialize::documentLimits(services)));
   std::string text = serialize::decodeQOR1String(input);
+  return loadSceneText(services, text, source, applyDocumentState);
+}
+
+Result<void> SceneSerializer::loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
+                                               const std::optional<types::URI>& source, bool applyDocumentState) {
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  // Compressed documents come out into buffers of their own.
+  if (isQOR2Envelope(bytes) || isZstdFrame(services, bytes)) {
+    return loadScene(services, bytes, source, applyDocumentState);
+  }
+  const utils::HeapGrowthScope heap;
+  QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
+  serialize::decodeQOR1InPlace(text);
   return loadSceneText(services, text, source, applyDocumentState);
 }
 

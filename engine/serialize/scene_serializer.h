@@ -66,6 +66,8 @@ class SceneSerializer final : public serialize::ISerializer {
                         std::span<const ecs::TypeId> derived) override;
   Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
+  Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
+                                const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
                             const std::vector<ecs::Entity>& blocks) override;
   Result<std::vector<serialize::DeserializedElement>> loadElements(core::ServiceRegistry& services,

@@ -85,6 +85,11 @@ class ISerializer : public core::Service<ISerializer> {
   // and settings as they were.
   virtual Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                                  const std::optional<types::URI>& source, bool applyDocumentState) = 0;
+  // The same for a document the reader may take the bytes of: a "QOR1"
+  // envelope is decoded and the text parsed where they stand, without a copy
+  // of the document's size. `text` is left with unspecified content.
+  virtual Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
+                                        const std::optional<types::URI>& source, bool applyDocumentState) = 0;
   // Writes the block-set document of `blocks` (plain JSON) to `output`.
   virtual Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
                                     const std::vector<ecs::Entity>& blocks) = 0;

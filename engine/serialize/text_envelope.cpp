@@ -242,7 +242,10 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
 // One pass: whole groups of four are decoded while all four are in the
 // alphabet, thirty-two or sixteen characters at a time where the processor
 // can, else two groups at a time while eight characters are left; the group
-// that holds the end of the prefix is decoded alone.
+// that holds the end of the prefix is decoded alone. Every store ends at or
+// before the end of the characters read for it, so `to` may be the text's
+// own first byte (or any byte before it): the bytes go where characters
+// already read stood.
 std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
@@ -333,6 +336,12 @@ std::string decodeQOR1String(std::string_view text) {
     return copy;
   }
   return decodeBase64(text.substr(kQOR1Prefix.size()));
+}
+
+void decodeQOR1InPlace(std::string& text) {
+  if (!text.starts_with(kQOR1Prefix)) return;
+  const std::string_view body = std::string_view(text).substr(kQOR1Prefix.size());
+  text.resize(decodePrefix(body, reinterpret_cast<std::uint8_t*>(text.data())));
 }
 
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed) {

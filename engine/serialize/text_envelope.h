@@ -36,6 +36,11 @@ void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out);
 // The enclosed text when `text` starts with "QOR1" (case-sensitive; "QOR1"
 // alone gives empty text), else a copy of `text`.
 std::string decodeQOR1String(std::string_view text);
+// The same in the text's own bytes: a "QOR1" envelope becomes the text it
+// encloses, any other text stays as it is. A document's envelope runs to
+// hundreds of megabytes: its bytes are decoded where they stand, without a
+// second buffer of the text's size.
+void decodeQOR1InPlace(std::string& text);
 
 // "QOR2" followed by the Base64 of the compressed bytes.
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed);

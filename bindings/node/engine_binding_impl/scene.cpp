@@ -108,11 +108,11 @@ Napi::Value EngineWrapper::CreateSceneFromVideo(const Napi::CallbackInfo& info) 
 Napi::Value EngineWrapper::LoadSceneFromString(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Scene string expected");
-  const std::string content = toString(info[0]);
+  std::string content = toString(info[0]);
   const bool applyDocumentSettings = optionalBoolean(info, 1, false);
   const bool waitForResources = optionalBoolean(info, 2, false);
   PromiseCall<Block> call(info.Env(), "LoadSceneFromString");
-  api.loadSceneFromString(content, call.completion(), applyDocumentSettings, waitForResources);
+  api.loadSceneFromString(std::move(content), call.completion(), applyDocumentSettings, waitForResources);
   return call.promise();
 }
 

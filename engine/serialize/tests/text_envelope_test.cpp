@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,35 @@ TEST(QOR1Envelope, LeavesOtherTextUnchanged) {
                                          {"QOR1YWJj\nYWJj", "abc"},
                                          {"QOR1!!!", ""}}) {
     EXPECT_EQ(decodeQOR1String(c.text), c.expected) << c.text;
+  }
+}
+
+// Decoding an envelope in its own bytes gives what decoding it into a new
+// text gives: seeded random texts of every length up to a few blocks of the
+// vector decoders and beyond, whole, cut anywhere, with a byte outside the
+// alphabet anywhere, and texts that are no envelope.
+TEST(QOR1Envelope, DecodesInItsOwnBytesAsIntoANewText) {
+  std::mt19937 random(20240611);
+  const auto check = [](const std::string& envelope) {
+    std::string inPlace = envelope;
+    decodeQOR1InPlace(inPlace);
+    ASSERT_EQ(inPlace, decodeQOR1String(envelope)) << envelope;
+  };
+  for (const char* text : {"QOR1", "QOR", "", " QOR1YWJj", "QOR2YWJj", "{\"format\":1}", "QOR1YWJj\nYWJj", "QOR1!!!"}) {
+    check(text);
+  }
+  for (int round = 0; round < 600; ++round) {
+    const std::size_t length = round < 300 ? std::size_t(round) : random() % 5000;
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    std::string envelope = encodeQOR1String(text);
+    check(envelope);
+    if (envelope.size() <= 4) continue;
+    const std::size_t at = 4 + random() % (envelope.size() - 4);
+    check(envelope.substr(0, at));
+    std::string foreign = envelope;
+    foreign[at] = "=!\n\0\x80"[random() % 5];
+    check(foreign);
   }
 }
 
