@@ -115,6 +115,9 @@ Result<Typeface> parseTypeface(const nlohmann::json& value);
 Result<Font> parseFont(const nlohmann::json& value);
 Result<AssetTransformPreset> parseAssetTransformPreset(const nlohmann::json& value);
 
+// A meta number as text: printf's "%f" of it, six decimals ("1920.000000").
+std::string sixDecimals(double number);
+
 // Replaces "{{base_url}}" by the base path; a base path ending in "/" also
 // swallows the "/" that follows the placeholder.
 std::string replaceBaseUrl(const std::string& text, const std::string& basePath);

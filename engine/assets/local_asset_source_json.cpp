@@ -1,4 +1,5 @@
 // The reader of one entry of a local-source JSON document.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -82,14 +83,30 @@ std::uint32_t readInt32Bits(const Json& value) {
   return static_cast<std::uint32_t>(value.get<double>());  // raises the type error
 }
 
+}  // namespace
+
+std::string sixDecimals(double number) {
+  // A whole number below 2^53 is its digits and six zeros (sizes, counts:
+  // most numbers of a definition), without the formatter's general path.
+  if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0) {
+    char digits[24];
+    char* at = digits;
+    if (std::signbit(number)) *at++ = '-';
+    at = std::to_chars(at, digits + sizeof digits, static_cast<std::uint64_t>(std::fabs(number))).ptr;
+    std::string text(digits, at);
+    text += ".000000";
+    return text;
+  }
+  return fmt::format("{:f}", number);  // printf's "%f": six decimals
+}
+
+namespace {
+
 // A meta value as text, or nothing for null, objects and arrays.
 std::optional<std::string> metaText(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_boolean()) return std::string(value.get<bool>() ? "true" : "false");
-  if (value.is_number()) {
-    const double number = static_cast<float>(value.get<double>());
-    return fmt::format("{:f}", number);  // printf's "%f": six decimals
-  }
+  if (value.is_number()) return sixDecimals(static_cast<float>(value.get<double>()));
   return std::nullopt;
 }
 

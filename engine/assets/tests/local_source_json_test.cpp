@@ -1,9 +1,13 @@
 // Reading the entries of local-source JSON documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/local_asset_source.h"
@@ -220,6 +224,21 @@ TEST(AssetDefinitionReader, WrongJsonTypesRaiseTheLibraryError) {
   for (const char* entry : entries) {
     EXPECT_THROW((void)read(entry), nlohmann::json::exception) << entry;
   }
+}
+
+// Meta numbers read as printf's "%f" writes them, whole or not.
+TEST(AssetMetaNumbers, ReadAsSixDecimals) {
+  std::mt19937_64 random(4242);
+  std::vector<double> numbers = {0.0, -0.0, 1.0, -1.0, 1920.0, 1e15, -1e15, 9007199254740991.0,
+                                 9007199254740992.0, 1e300, 0.5, -2.25, 3.4028234663852886e38,
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 4000; ++i) {
+    const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 140) - 40);
+    const double value = static_cast<double>(random() % 2000001) / 1000.0 * magnitude * (random() % 2 ? -1 : 1);
+    numbers.push_back(i % 2 ? std::trunc(value) : value);
+    numbers.push_back(static_cast<float>(value));
+  }
+  for (const double number : numbers) EXPECT_EQ(sixDecimals(number), fmt::format("{:f}", number)) << number;
 }
 
 TEST(ReplaceBaseUrl, Table) {
