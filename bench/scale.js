@@ -6,7 +6,12 @@
 //   - one setPositionX followed by update() on those scenes;
 //   - loadSceneFromString against JSON.parse of the same document, and
 //     saveSceneToString against JSON.stringify of the parsed document, all
-//     four timed in each of a series of rounds;
+//     four timed in each of a series of rounds, at the --sizes and at the
+//     --document-sizes (1,000, 10,000, 30,000 and 50,000 graphics by
+//     default), with the load's time per graphic beside the smallest
+//     size's; where the document's envelope is longer than a JavaScript
+//     string holds, its JSON text (from a compressed save, through the zstd
+//     tool) is what both read, and there is no save row;
 //   - loading a zstd-compressed document of 50,000 graphics (--rows
 //     zstd-load, --zstd-graphics), in seconds (its text is longer than a
 //     JavaScript string holds, so there is no JSON row beside it);
@@ -42,7 +47,7 @@
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
 //      && ninja -C build/bench qor_ecs_bench).
 //
-//   taskset -c 3 node bench/scale.js [--sizes 1000,10000] [--json]
+//   taskset -c 3 node bench/scale.js [--sizes 1000,10000] [--document-sizes 1000,50000] [--json]
 //
 // Loads the module as index.js does (VANTOR_MODULE picks another build;
 // measure the optimised one). Not part of the tests.
@@ -58,6 +63,7 @@ function option(name, fallback) {
   return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
+const documentSizes = option('--document-sizes', '1000,10000,30000,50000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
 // --rows build,edit,idle,document,history,text,culling,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
@@ -164,12 +170,37 @@ function cullingRow() {
   return { onePageUs, fiftyPagesUs, ratio: fiftyPagesUs / onePageUs };
 }
 
-async function measureSize(n) {
+// The texts of the scene's document: the "QOR1" envelope that the engine
+// loads and the JSON text inside that the peers read; where the envelope is
+// longer than a JavaScript string holds, the JSON text for both, taken from
+// a compressed save through the zstd tool (null without the tool).
+async function documentTexts(engine, scene) {
+  try {
+    const text = await engine.saveSceneToString(scene);
+    return { text, json: Buffer.from(text.slice(4), 'base64').toString('utf8'), envelope: true };
+  } catch {
+    const packed = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+    const frame = Buffer.from(packed.slice(4), 'base64');
+    try {
+      const json = execFileSync('zstd', ['-d', '-c', '-q'], { input: frame, maxBuffer: 2 ** 31 }).toString('utf8');
+      return { text: json, json, envelope: false };
+    } catch {
+      return null;
+    }
+  }
+}
+
+async function measureSize(n, sceneRowsHere = true) {
   const { engine, scene, blocks, perBlock } = buildScene(n);
-  const row = { blocks: n, buildPerBlockUs: perBlock };
+  const row = { blocks: n, buildPerBlockUs: sceneRowsHere ? perBlock : undefined };
 
   const target = blocks[Math.floor(n / 2)];
   let x = 0;
+  if (!sceneRowsHere) {
+    await measureDocument(engine, scene, row);
+    engine.dispose();
+    return row;
+  }
   if (rowsWanted.has('edit')) row.setPositionUpdateUs = median(n >= 10000 ? 31 : 101, () => {
     engine.setPositionX(target, (x++ % 50) + 1);
     engine.update();
@@ -188,16 +219,27 @@ async function measureSize(n) {
     return row;
   }
 
-  // Documents are "QOR1" + Base64 of the JSON text; the peers work on that
-  // JSON text.
-  const text = await engine.saveSceneToString(scene);
-  const json = Buffer.from(text.slice(4), 'base64').toString('utf8');
-  const parsed = JSON.parse(json);
+  await measureDocument(engine, scene, row);
+  if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
+  engine.dispose();
+  return row;
+}
+
+// Documents are "QOR1" + Base64 of the JSON text; the peers work on that
+// JSON text. Each round times all four one after the other, so that a load
+// on the machine falls on ours and the peer's alike; medians of the rounds.
+async function measureDocument(engine, scene, row) {
+  const texts = await documentTexts(engine, scene);
+  if (!texts) return;
+  const { text, json, envelope } = texts;
+  let parsed = envelope ? JSON.parse(json) : null;
   row.documentBytes = json.length;
-  // Each round times all four one after the other, so that a load on the
-  // machine falls on ours and the peer's alike; medians of the rounds.
-  const rounds = n >= 10000 ? 7 : 21;
+  row.plainJson = !envelope;
+  const rounds = row.blocks >= 10000 ? 7 : 21;
   const loader = createEngine(undefined, 'cpu');
+  // Past 33,000 graphics a document makes more blocks than a load takes
+  // by default (a graphic, its fill and its shape each).
+  loader.setSettingInt('documents/maxBlocks', Math.max(100000, 3 * row.blocks + 100));
   const times = { save: [], stringify: [], parse: [], load: [] };
   const timed = async (key, fn) => {
     const start = now();
@@ -205,20 +247,20 @@ async function measureSize(n) {
     times[key].push(micros(start, now()));
   };
   for (let r = 0; r < rounds; r++) {
-    await timed('save', () => engine.saveSceneToString(scene));
-    await timed('stringify', () => JSON.stringify(parsed));
+    if (envelope) {
+      await timed('save', () => engine.saveSceneToString(scene));
+      await timed('stringify', () => JSON.stringify(parsed));
+    }
     await timed('parse', () => JSON.parse(json));
     await timed('load', () => loader.loadSceneFromString(text));
   }
+  parsed = null;
   loader.dispose();
-  const mid = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const mid = (values) => (values.length ? values.sort((a, b) => a - b)[Math.floor(values.length / 2)] : undefined);
   row.saveUs = mid(times.save);
   row.stringifyUs = mid(times.stringify);
   row.parseUs = mid(times.parse);
   row.loadUs = mid(times.load);
-  if (rowsWanted.has('history')) await measureHistory(engine, scene, target, row);
-  engine.dispose();
-  return row;
 }
 
 // A history step and an undo on the scene, each beside a save of it.
@@ -564,7 +606,11 @@ function ecsFigures() {
   }
   const rows = [];
   const sceneRows = ['build', 'edit', 'idle', 'document', 'history'].some((r) => rowsWanted.has(r));
-  if (sceneRows) for (const n of sizes) rows.push(await measureSize(n));
+  // The document rows run at their own sizes too, in scenes measured for
+  // nothing else.
+  const documentOnly = rowsWanted.has('document') ? documentSizes.filter((n) => !sizes.includes(n)) : [];
+  const allSizes = [...(sceneRows ? sizes : []), ...documentOnly].sort((a, b) => a - b);
+  for (const n of allSizes) rows.push(await measureSize(n, sceneRows && sizes.includes(n)));
   const historyGrowthMB = rowsWanted.has('history') ? historyMemory(1000, 1000) : null;
   const firstUpdates = rowsWanted.has('history') ? historySizes.map((n) => firstUpdateRow(n)) : [];
   const undos = [];
@@ -594,16 +640,19 @@ function ecsFigures() {
       pad(`${fmt(r.idleUpdateUs / r.noopCallUs)}×`, 18),
     ].join(''));
   }
-  if (rows.length >= 2) {
-    const first = rows[0];
-    const last = rows[rows.length - 1];
+  const sceneRowList = rows.filter((r) => r.buildPerBlockUs !== undefined);
+  if (sceneRowList.length >= 2) {
+    const first = sceneRowList[0];
+    const last = sceneRowList[sceneRowList.length - 1];
     console.log(`growth ${first.blocks} → ${last.blocks} blocks: build per block ${fmt(last.buildPerBlockUs / first.buildPerBlockUs)}×,` +
       ` setX+update ${fmt(last.setPositionUpdateUs / first.setPositionUpdateUs)}×`);
   }
-  for (const r of rows) {
-    if (r.documentBytes === undefined) continue;
-    console.log(`  ${r.blocks} blocks: document ${(r.documentBytes / 1e6).toFixed(2)} MB, load ${fmt(r.loadUs / 1000)} ms,` +
-      ` JSON.parse ${fmt(r.parseUs / 1000)} ms, save ${fmt(r.saveUs / 1000)} ms, JSON.stringify ${fmt(r.stringifyUs / 1000)} ms,` +
+  const documents = rows.filter((r) => r.loadUs !== undefined);
+  for (const r of documents) {
+    console.log(`  ${r.blocks} blocks: document ${(r.documentBytes / 1e6).toFixed(2)} MB${r.plainJson ? ' (its JSON text loaded)' : ''},` +
+      ` load ${fmt(r.loadUs / 1000)} ms, JSON.parse ${fmt(r.parseUs / 1000)} ms, load/parse ${fmt(r.loadUs / r.parseUs)}×,` +
+      ` load per graphic ${fmt(r.loadUs / r.blocks / (documents[0].loadUs / documents[0].blocks))}× ${documents[0].blocks},` +
+      ` save ${fmt(r.saveUs / 1000)} ms, JSON.stringify ${fmt(r.stringifyUs / 1000)} ms,` +
       ` idle update ${fmt(r.idleUpdateUs, 3)} µs, no-op call ${fmt(r.noopCallUs, 3)} µs`);
   }
   for (const r of rows) {
