@@ -1,5 +1,6 @@
 #include "engine/resources/resource_registry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -32,7 +33,9 @@ Resource ResourceRegistry::getResource(core::ServiceRegistry& services, const st
   if (isUnresolvedFailure(result) && !loader->answeredByHost()) return result;
   if (result.state != ResourceState::Pending) result.lastAccess = accessCounter++;
   entries_.insert_or_assign(uri, result);
-  if (result.state == ResourceState::Pending) pendingLoaders.insert_or_assign(uri, std::move(loader));
+  if (result.state == ResourceState::Pending) {
+    pendingLoaders.insert_or_assign(uri, PendingLoad{std::move(loader), loadsStarted++});
+  }
   return result;
 }
 
@@ -56,7 +59,7 @@ void ResourceRegistry::requestResource(const std::string& uri, ResourceLifetime 
   fresh.lifetime = lifetime;
   entries_.insert_or_assign(uri, fresh);
   pendingCallbacks[uri].push_back(std::move(callback));
-  pendingLoaders.insert_or_assign(uri, std::move(loader));
+  pendingLoaders.insert_or_assign(uri, PendingLoad{std::move(loader), loadsStarted++});
 }
 
 Resource* ResourceRegistry::findResource(const std::string& uri) {
@@ -89,7 +92,7 @@ void ResourceRegistry::forgetHostAnsweredFailures() {
   std::erase_if(entries_, [](const auto& entry) { return isUnresolvedFailure(entry.second); });
 }
 
-void ResourceRegistry::cancelPendingResources() {
+void ResourceRegistry::cancelPendingResources(std::string_view reason) {
   std::vector<std::string> cancelled;
   for (const auto& [uri, resource] : entries_) {
     if (resource.state == ResourceState::Pending && resource.lifetime == ResourceLifetime::Referenced) {
@@ -99,10 +102,11 @@ void ResourceRegistry::cancelPendingResources() {
   Resource failure;
   failure.state = ResourceState::Failed;
   failure.error = ResourceError::Cancelled;
+  failure.failure = reason;
   failure.lifetime = ResourceLifetime::Referenced;
   for (const auto& uri : cancelled) {
     if (auto loader = pendingLoaders.find(uri); loader != pendingLoaders.end()) {
-      std::unique_ptr<IResourceLoader> owned = std::move(loader->second);
+      std::unique_ptr<IResourceLoader> owned = std::move(loader->second.loader);
       pendingLoaders.erase(loader);
       owned->cancel();
     }
@@ -120,30 +124,37 @@ void ResourceRegistry::cancelPendingResources() {
 std::vector<std::string> ResourceRegistry::updatePendingResources(core::ServiceRegistry& services) {
   std::vector<std::string> finished;
   if (!pendingLoaders.empty()) {
+    // Each waiting caller gets the resource as its load finished: a callback
+    // may run a scene pass whose eviction removes the entries of loads that
+    // finished beside it and are yet to be told.
+    std::vector<Resource> results;
     std::unordered_set<std::string> answeredByHost;
     // A loader may reach back into the registry (a resolver answering at
     // once, say), so walk a list of the URIs rather than the map itself.
-    std::vector<std::string> uris;
+    std::vector<std::pair<std::uint64_t, std::string>> uris;
     uris.reserve(pendingLoaders.size());
-    for (const auto& entry : pendingLoaders) uris.push_back(entry.first);
-    for (const auto& uri : uris) {
+    for (const auto& [uri, load] : pendingLoaders) uris.emplace_back(load.started, uri);
+    std::sort(uris.begin(), uris.end());
+    for (const auto& entry : uris) {
+      const std::string& uri = entry.second;
       auto loader = pendingLoaders.find(uri);
       if (loader == pendingLoaders.end()) continue;
       const ResourceLifetime lifetime = entries_[uri].lifetime;  // recreated (Persistent) when removed
-      Resource result = loader->second->process(services, lifetime);
+      Resource result = loader->second.loader->process(services, lifetime);
       // A load that finishes counts as an access: what was just loaded is
       // not the first thing the memory budget evicts.
       if (result.state != ResourceState::Pending) result.lastAccess = accessCounter++;
       entries_[uri] = result;
       if (result.state != ResourceState::Pending) {
-        if (loader->second->answeredByHost()) answeredByHost.insert(uri);
+        if (loader->second.loader->answeredByHost()) answeredByHost.insert(uri);
         pendingLoaders.erase(uri);
         finished.push_back(uri);
+        results.push_back(std::move(result));
       }
     }
-    for (const auto& uri : finished) {
-      Resource copy;
-      if (auto found = entries_.find(uri); found != entries_.end()) copy = found->second;
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+      const std::string& uri = finished[i];
+      const Resource& copy = results[i];
       std::vector<ResourceCallback> callbacks;
       if (auto waiting = pendingCallbacks.find(uri); waiting != pendingCallbacks.end()) {
         callbacks = std::move(waiting->second);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -61,8 +62,8 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
   // Removes every entry that is not pending.
   void clearFinishedResources();
   // Cancels every pending Referenced load; its waiting callers receive a
-  // failure with ResourceError::Cancelled.
-  void cancelPendingResources();
+  // failure with ResourceError::Cancelled and `reason` as why.
+  void cancelPendingResources(std::string_view reason = {});
   // Removes the failures that the host's resolver answered.
   void forgetHostAnsweredFailures();
   bool hasPendingLoads() const { return !pendingLoaders.empty(); }
@@ -71,7 +72,7 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
   bool isLoading(const std::string& uri) const { return pendingLoaders.contains(uri); }
   // Advances every pending loader, notifies the finished loads and runs the
   // per-frame update of every data provider. Returns the URIs whose loads
-  // finished in this call, in the order they were found.
+  // finished in this call, in the order their loads started.
   std::vector<std::string> updatePendingResources(core::ServiceRegistry& services);
 
   // Removes the finished Referenced entries that no counted block uses, as
@@ -92,7 +93,15 @@ class ResourceRegistry : public core::Service<ResourceRegistry> {
  private:
   std::unordered_map<std::string, Resource> entries_;
   std::uint64_t accessCounter = 0;
-  std::unordered_map<std::string, std::unique_ptr<IResourceLoader>> pendingLoaders;
+  // A running load and when it started: loads that finish in one frame are
+  // told in the order they were asked for (a later scene load replaces an
+  // earlier one).
+  struct PendingLoad {
+    std::unique_ptr<IResourceLoader> loader;
+    std::uint64_t started = 0;
+  };
+  std::uint64_t loadsStarted = 0;
+  std::unordered_map<std::string, PendingLoad> pendingLoaders;
   std::unordered_map<std::string, std::vector<ResourceCallback>> pendingCallbacks;
 };
 

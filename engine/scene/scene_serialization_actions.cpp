@@ -69,7 +69,9 @@ Result<std::string> textOf(const resource::Resource& resource) {
 }
 
 void cancelPendingResources(core::ServiceRegistry& services) {
-  if (auto* resources = services.getService<resource::ResourceRegistry>()) resources->cancelPendingResources();
+  if (auto* resources = services.getService<resource::ResourceRegistry>()) {
+    resources->cancelPendingResources("another scene was loaded");
+  }
 }
 
 // The scene a load of the serializer brought in, with the editor put in the

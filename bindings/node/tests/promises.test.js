@@ -3,7 +3,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { mod, cpuEngine, nextTurn, track } = require('./support.js');
 
@@ -84,6 +87,68 @@ test('a load still waiting for its document is rejected when the engine is dispo
   assert.equal(state.settled, false);
   engine.dispose();
   await assert.rejects(pending, { name: 'Error', message: 'Engine has been disposed' });
+});
+
+// Updates until every promise of `states` has settled.
+async function updateUntilSettled(engine, states) {
+  for (let i = 0; i < 200 && !states.every((state) => state.settled); i++) {
+    engine.update();
+    await nextTurn();
+  }
+}
+
+test('loads of files that are missing, made in one turn, each reject with their own file', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-missing-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const doors = ['loadSceneFromURL', 'loadSceneFromArchiveURL', 'createSceneFromImage', 'createSceneFromVideo',
+    'loadBlocksFromURL', 'loadBlocksFromArchiveURL', 'applyTemplateFromURL'];
+  for (const door of doors) {
+    const engine = cpuEngine(t);
+    engine.setSettingString('web/localFileDirectories', dir);
+    engine.createScene();
+    // The door twice, then a scene load behind them.
+    const calls = [[door, 'one'], [door, 'two'], ['loadSceneFromURL', 'three']];
+    const states = calls.map(([name, file]) => track(engine[name](`file://${dir}/${file}`)));
+    await updateUntilSettled(engine, states);
+    for (const [i, state] of states.entries()) {
+      const [name, file] = calls[i];
+      assert.equal(state.settled, true, `${door}: ${name} of ${file} unanswered`);
+      assert.ok(state.error instanceof Error, `${door}: ${name} of ${file} resolved`);
+      assert.ok(state.error.message.includes(`${dir}/${file}`), `${door}: ${name}: ${state.error.message}`);
+    }
+  }
+});
+
+test('scene loads made in one turn replace the scene in the order they were made', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-scenes-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const source = cpuEngine(t);
+  const scene = source.createScene();
+  const page = source.create('page');
+  source.appendChild(scene, page);
+  for (let graphics = 0; graphics < 3; graphics++) {
+    fs.writeFileSync(path.join(dir, `${graphics}.scene`), await source.saveSceneToString(scene));
+    source.appendChild(page, source.create('graphic'));
+  }
+  const engine = cpuEngine(t);
+  engine.setSettingString('web/localFileDirectories', dir);
+  for (const order of [[0, 2, 1], [2, 1, 0], [1, 0, 2]]) {
+    const states = order.map((graphics) => track(engine.loadSceneFromURL(`file://${dir}/${graphics}.scene`)));
+    await updateUntilSettled(engine, states);
+    for (const state of states) assert.equal(typeof state.value, 'number', state.error?.message);
+    assert.equal(engine.findByType('graphic').length, order.at(-1), `loaded in the order ${order}`);
+  }
+  // A load still waiting for its document when another scene loads is
+  // rejected, saying why.
+  const server = http.createServer(() => {});
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => { server.closeAllConnections(); server.close(); });
+  const slow = `http://127.0.0.1:${server.address().port}/slow.scene`;
+  const states = [track(engine.loadSceneFromURL(slow)), track(engine.loadSceneFromURL(`file://${dir}/1.scene`))];
+  await updateUntilSettled(engine, states);
+  assert.equal(states[0].error?.message, `[another scene was loaded] Could not load scene from ${slow}.\n`);
+  assert.equal(typeof states[1].value, 'number');
+  assert.equal(engine.findByType('graphic').length, 1);
 });
 
 test('a promise method whose arguments are refused throws at once and leaves no promise behind', async (t) => {

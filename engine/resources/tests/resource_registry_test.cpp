@@ -87,6 +87,37 @@ TEST(ResourceRegistryTest, EmptyBufferStaysPendingUntilWrittenThenNotifiesInOrde
   EXPECT_FALSE(env.registry->hasPendingLoads());
 }
 
+// A callback may remove entries (a scene pass evicts the finished ones no
+// block uses): the loads that finished beside it still get what they
+// loaded, and all are told in the order they were asked for.
+TEST(ResourceRegistryTest, LoadsFinishingTogetherAreToldInRequestOrderWithTheirOwnResults) {
+  ResourceServices env;
+  std::vector<std::string> uris;
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < 12; ++i) ids.push_back(env.buffers->createBuffer());
+  Journal journal;
+  // Asked for in an order of their own, not that of their ids.
+  for (std::size_t i = 0; i < ids.size(); ++i) uris.push_back(bufferUri(ids[(i * 5) % ids.size()]));
+  for (const std::string& uri : uris) {
+    ResourceCallback record = journal.callback(uri);
+    env.registry->requestResource(
+        uri, ResourceLifetime::Referenced,
+        [&env, record](const Resource& resource) {
+          record(resource);
+          env.registry->clearFinishedResources();
+        },
+        false);
+  }
+  for (const std::uint32_t id : ids) env.write(id, "bytes of " + std::to_string(id));
+  EXPECT_EQ(env.registry->updatePendingResources(env.services), uris);
+  EXPECT_EQ(journal.events, uris);
+  ASSERT_EQ(journal.received.size(), uris.size());
+  for (std::size_t i = 0; i < uris.size(); ++i) {
+    EXPECT_EQ(journal.received[i].state, ResourceState::Ready) << uris[i];
+    EXPECT_EQ(textOf(journal.received[i]), "bytes of " + uris[i].substr(std::string("buffer://").size())) << uris[i];
+  }
+}
+
 TEST(ResourceRegistryTest, RequestForAFinishedEntryAnswersBeforeReturning) {
   ResourceServices env;
   const std::string ready = bufferUri(env.bufferWith("x"));
