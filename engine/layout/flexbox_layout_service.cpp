@@ -15,6 +15,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/layout_change_tracker.h"
+#include "engine/layout/yoga_style_identity.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
@@ -474,7 +475,7 @@ void FlexboxLayoutService::restyle(core::ServiceRegistry& services, ecs::Entity 
   YGNodeRef styler = impl_->styler;
   YGNodeReset(styler);
   composeStyle(services, styler, block, slot->root);
-  if (!(node->getStyle() == styler->getStyle())) {
+  if (!sameStyleExactly(node->getStyle(), styler->getStyle())) {
     // A node placed absolutely before and after takes no part in the flow
     // of its owner either way.
     const bool wasAbsolute = node->getStyle().positionType == YGPositionTypeAbsolute;
@@ -600,7 +601,7 @@ bool FlexboxLayoutService::adoptNode(core::ServiceRegistry& services, ecs::Entit
   composeStyle(services, styler, to, false);
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const bool measured = registry.allOf<designblocks::CanMeasureTag>(to);
-  if (!(node->getStyle() == styler->getStyle()) || measured || node->getMeasure() != nullptr) return false;
+  if (!sameStyleExactly(node->getStyle(), styler->getStyle()) || measured || node->getMeasure() != nullptr) return false;
   std::unique_ptr<Impl::Record> record = std::move(old->record);
   old->node = nullptr;
   old->entity = ecs::nullEntity;

@@ -9,6 +9,7 @@ const { cpuEngine, mod } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const { read, readableType } = require('./property_kinds.js');
 const { sweep } = require('./property_sweep.js');
+const { generator } = require('./history_walk.js');
 
 const FLOAT_MAX = 3.4028234663852886e38;
 
@@ -293,5 +294,92 @@ for (const [name, edit] of overflows) {
     await loaded.loadSceneFromString(document);
     loaded.update();
     assert.deepEqual(readings(loaded), readings(engine));
+  });
+}
+
+// Placements that the live layout and a load of the scene or of its blocks
+// set apart, each from the sweep seed that found it: a group moved by less
+// than 0.0001 stayed where it was until a load placed it (seeds 1, 8 and 17
+// among a dozen), and an automatically sized text that grows from its
+// alignment side moved as it loaded, by the rounding of its page's turn in
+// its narrowest width (seed 16) or by that width being none before the
+// block was placed (seed 18). Captions live in their scene's tracks, not in
+// block documents.
+function groupOfTwo(engine, page) {
+  const graphics = [engine.create('graphic'), engine.create('graphic')];
+  for (const graphic of graphics) engine.appendChild(page, graphic);
+  return engine.group(graphics);
+}
+const withBlocks = { blocks: true };
+const placements = [
+  ['seed 1: a group moved up by 7.8e-13', withBlocks, (engine, page) => {
+    engine.setFloat(groupOfTwo(engine, page), 'position/y', -7.808238673215558e-13);
+  }],
+  ['seed 8: a group moved left by 5.8e-27', withBlocks, (engine, page) => {
+    engine.setFloat(groupOfTwo(engine, page), 'position/x', -5.820601940676609e-27);
+  }],
+  ['seed 17: a group moved left by 6.5e-7', withBlocks, (engine, page) => {
+    engine.setFloat(groupOfTwo(engine, page), 'position/x', -6.527474893971701e-7);
+  }],
+  ['seeded moves of a group, from 1e-40 to 1e4', withBlocks, (engine, page) => {
+    const group = groupOfTwo(engine, page);
+    const random = generator(105);
+    for (let i = 0; i < 24; ++i) {
+      const value = (random() < 0.5 ? -1 : 1) * 10 ** (random() * 44 - 40);
+      engine.setFloat(group, random() < 0.5 ? 'position/x' : 'position/y', value);
+      engine.update();
+    }
+  }],
+  ['seed 16: an empty caption of automatic width centred on a page of a turned stack', { blocks: false }, (engine) => {
+    engine.createScene('VerticalStack');
+    const stack = engine.findByType('stack')[0];
+    const page = engine.create('page');
+    engine.appendChild(stack, page);
+    engine.setFloat(engine.findByType('camera')[0], 'camera/pixelRatio', 1e30);
+    const caption = engine.create('caption');
+    engine.appendChild(page, caption);
+    engine.setFloat(caption, 'position/x', -0);
+    engine.setWidthMode(caption, 'Auto');
+    engine.setFloat(stack, 'rotation', -1);
+  }],
+  ['seed 18: a right-aligned text of automatic width and the largest font size', withBlocks, (engine, page) => {
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.setTextFontSize(text, FLOAT_MAX);
+    engine.setPositionX(text, -1);
+    engine.setWidthMode(text, 'Auto');
+    engine.setEnum(text, 'text/horizontalAlignment', 'Right');
+  }],
+];
+
+for (const [name, forms, edit] of placements) {
+  const loads = forms.blocks ? 'in a loaded scene and in loaded blocks' : 'in a loaded scene';
+  test(`${name} is placed alike live and ${loads}`, async (t) => {
+    const configured = () => {
+      const engine = cpuEngine(t);
+      engine.setSettingBool('features/videoCaptionsEnabled', true);
+      return engine;
+    };
+    const engine = configured();
+    const { page } = sceneWithPage(engine);
+    edit(engine, page);
+    engine.update();
+    const scene = engine.findByType('scene')[0];
+    const loaded = configured();
+    await loaded.loadSceneFromString(await engine.saveSceneToString(scene));
+    loaded.update();
+    assert.deepEqual(readings(loaded), readings(engine));
+    if (!forms.blocks) return;
+    // The blocks of the first page, loaded onto a page of another scene.
+    const [source] = engine.findByType('page');
+    const blocks = engine.getChildren(source);
+    const copies = configured();
+    const target = sceneWithPage(copies).page;
+    const pasted = await copies.loadBlocksFromString(await engine.saveBlocksToString(blocks));
+    for (const block of pasted) copies.appendChild(target, block);
+    copies.update();
+    const live = blocks.map((block) => [engine.getFloat(block, 'position/x'), engine.getFloat(block, 'position/y')]);
+    assert.deepEqual(pasted.map((block) => [copies.getFloat(block, 'position/x'), copies.getFloat(block, 'position/y')]),
+      live);
   });
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <cereal/archives/json.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/service_registry.h"
@@ -921,6 +922,18 @@ TEST(TextBlock, MeasuredTextIsAtLeastFiveDevicePixelsWideOnItsCamera) {
   // 10 device pixels at 0.5 pixels per world unit and 2 world units per
   // block unit: 10 block units.
   EXPECT_NEAR(width(), 10.0f, 1e-4f);
+  // The same to the bit under any turn (an automatically sized text would
+  // move by a difference in the last bits); 20 before the block is placed.
+  const float unturned = width();
+  for (const float turn : {-1.0f, 0.3f, 2.5f, -3.0f, 1e-3f, 100.0f}) {
+    glm::mat4 turned = glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0, 0, 1)) * world;
+    turned[3] = glm::vec4(-7.5f, 3.25f, 0.0f, 1.0f);
+    f.reg().replace<scene::LocalToWorld>(e, scene::LocalToWorld{turned});
+    EXPECT_EQ(width(), unturned) << turn;
+  }
+  f.reg().remove<scene::LocalToWorld>(e);
+  EXPECT_NEAR(width(), 20.0f, 1e-4f);
+  f.reg().emplace<scene::LocalToWorld>(e, scene::LocalToWorld{world});
   f.reg().patch<Text>(e, [](Text& t) { t.text = "Hello world"; });
   f.type.update(f.services, e, context);
   EXPECT_GT(width(), 50.0f) << "wider text keeps its width";

@@ -56,25 +56,39 @@ void addTextDefault(ecs::Registry& reg, Entity entity, T value = T{}) {
 // A measured side: NaN and negative sizes count as nothing.
 float usableSide(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
 
+// How long a unit of the block's x axis is in the world: 1 before the block
+// is placed. The length of a turned axis differs from the turn's in its
+// last bits; it is taken to 16 bits, which a scale of a few bits keeps
+// whatever the turn.
+float worldScaleOfXAxis(const scene::LocalToWorld* world) {
+  if (world == nullptr) return 1.0f;
+  const glm::vec4 axis = world->value * glm::vec4(1, 0, 0, 0);
+  const double length = std::hypot(double(axis.x), double(axis.y));
+  if (!std::isfinite(length) || length == 0.0) return float(length);
+  int exponent = 0;
+  const double mantissa = std::frexp(length, &exponent);
+  return float(std::ldexp(std::round(std::ldexp(mantissa, 16)), exponent - 16));
+}
+
 // The narrowest a text block is measured: 5 device pixels on the screen
 // of its scene's camera, so that an empty text can still be seen and
-// grabbed. A block measured before its first transform (one just loaded)
-// is taken as unscaled, as blocks are: the same width as when it is
-// measured again later.
+// grabbed. It is the same before the block is placed (the first layout of
+// a load) and after, and under any turn: an automatically sized text grows
+// from its alignment side, so a width that changed by a rounding would move
+// it.
 float minimumTextWidth(const SceneEntitiesService& entities, Entity block) {
   const auto& reg = entities.registry;
   const auto* ref = reg.tryGet<scene::SceneRef>(block);
   if (ref == nullptr) return 0.0f;
-  const auto* placed = reg.tryGet<scene::LocalToWorld>(block);
-  const glm::mat4 world = placed != nullptr ? placed->value : glm::mat4(1.0f);
+  const float scale = worldScaleOfXAxis(reg.tryGet<scene::LocalToWorld>(block));
   const Entity camera = DesignBlockUtils::findCameraOfScene(entities, ref->value);
   if (camera == ecs::nullEntity || !reg.valid(camera)) return 0.0f;
   const auto* props = reg.tryGet<Camera>(camera);
   if (props == nullptr) return 0.0f;
   glm::mat4 view(1.0f);
   if (const auto* cameraWorld = reg.tryGet<scene::LocalToWorld>(camera)) view = types::invertTransform(cameraWorld->value);
-  const glm::vec4 direction = editor::getCameraProjection(*props) * view * world * glm::vec4(1, 0, 0, 0);
-  const float pixelsPerUnit = std::hypot(direction.x, direction.y);
+  const glm::vec4 direction = editor::getCameraProjection(*props) * view * glm::vec4(1, 0, 0, 0);
+  const float pixelsPerUnit = std::hypot(direction.x, direction.y) * scale;
   if (!std::isfinite(pixelsPerUnit) || !(pixelsPerUnit > 0.0f)) return 0.0f;
   const float minimum = 5.0f * props->pixelRatio / pixelsPerUnit;
   return std::isfinite(minimum) ? minimum : 0.0f;
