@@ -1,7 +1,8 @@
 // The trees of bench/hostile_inputs.js that the block methods build call by
 // call: a graphic grouped thousands of times and exported, on the main
-// thread and in a worker thread (whose stack is a few megabytes), and a
-// scene of more blocks than a load makes, saved and opened again.
+// thread and in a worker thread (whose stack is a few megabytes), the
+// updates of such a tree, and a scene of more blocks than a load makes,
+// saved and opened again.
 'use strict';
 const { Worker } = require('node:worker_threads');
 
@@ -96,6 +97,33 @@ async function manyGraphics(createEngine, graphics) {
   return reopened(createEngine, engine, scene, parts);
 }
 
+// Groups a graphic `levels` times, then times the first update and the
+// mean of `edits` edits (the graphic's opacity, the top group's place),
+// each followed by an update.
+function nestedGroupUpdates(createEngine, levels, edits = 20) {
+  const engine = createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.appendChild(page, graphic);
+  let top = graphic;
+  for (let i = 0; i < levels; i++) top = engine.group([top]);
+  const since = (start) => Number(process.hrtime.bigint() - start) / 1e6;
+  let start = process.hrtime.bigint();
+  engine.update();
+  const first = since(start);
+  start = process.hrtime.bigint();
+  for (let i = 0; i < edits; i++) {
+    engine.setFloat(graphic, 'opacity', 0.25 + (i % 50) / 100);
+    engine.setPositionX(top, i);
+    engine.update();
+  }
+  const each = since(start) / edits;
+  engine.dispose();
+  return `${levels} groups: first update ${first.toFixed(1)} ms, an edit and its update ${each.toFixed(1)} ms`;
+}
+
 const createEngine = (...args) => require('..').createEngine(...args);
 
 module.exports = {
@@ -103,6 +131,7 @@ module.exports = {
   cases: {
     'groups-7000': () => nestedGroups(createEngine, 7000),
     'groups-4000-worker': () => nestedGroupsInWorker(4000),
+    'groups-4000-updates': () => nestedGroupUpdates(createEngine, 4000),
     'graphics-33400': () => manyGraphics(createEngine, 33400),
   },
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/model/ancestor_fold.h"
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
@@ -42,6 +43,8 @@ struct OutOfPageWatch {
   std::unordered_map<ecs::Entity, bool> touches;
   // The box of each page as the last judgement of every block found it.
   std::unordered_map<ecs::Entity, db::BoundingBox> pageBoxes;
+  // Per block of a pass, its outermost group (null for none), each found once.
+  db::AncestorFold<ecs::Entity> outermostGroups;
 
   void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
   void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
@@ -96,19 +99,15 @@ bool judged(const ecs::Registry& reg, ecs::Entity e) {
          !reg.anyOf<db::GeneratedDesignBlockTag, db::Page>(e);
 }
 
-// The block's outermost group, or the block itself.
-ecs::Entity judgedKey(const ecs::Registry& reg, ecs::Entity e) {
-  ecs::Entity key = e;
-  ecs::Entity current = e;
-  // A tree has fewer ancestors than entities; the bound keeps a broken
-  // (cyclic) chain of parents from looping.
-  for (std::size_t steps = reg.alive(); steps > 0; --steps) {
-    const auto* parent = reg.tryGet<scene::Parent>(current);
-    if (parent == nullptr || !reg.valid(parent->value)) break;
-    current = parent->value;
-    if (reg.allOf<db::Group>(current)) key = current;
-  }
-  return key;
+// The block's outermost group, or the block itself. The groups above a
+// break in the chain of parents do not count.
+ecs::Entity judgedKey(const ecs::Registry& reg, OutOfPageWatch& watch, ecs::Entity e) {
+  const ecs::Entity outermost = watch.outermostGroups.of(
+      reg, e, [](ecs::Entity, bool) { return ecs::nullEntity; },
+      [&reg](ecs::Entity above, ecs::Entity parent) {
+        return above != ecs::nullEntity || !reg.allOf<db::Group>(parent) ? above : parent;
+      });
+  return outermost != ecs::nullEntity ? outermost : e;
 }
 
 db::BoundingBox pageBox(const entities::SceneEntitiesService& entities, ecs::Entity page) {
@@ -154,9 +153,10 @@ void judgeEveryBlock(entities::SceneEntitiesService& entities, OutOfPageWatch& w
   auto& reg = entities.registry;
   watch.touches.clear();
   watch.pageBoxes.clear();
+  watch.outermostGroups.start();
   for (const ecs::Entity e :
        reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
-    const ecs::Entity key = judgedKey(reg, e);
+    const ecs::Entity key = judgedKey(reg, watch, e);
     if (watch.touches.contains(key)) continue;
     const ecs::Entity page = pageOf(reg, key, e);
     auto box = watch.pageBoxes.find(page);
@@ -175,9 +175,10 @@ void judgeMovedBlocks(entities::SceneEntitiesService& entities, OutOfPageWatch& 
   auto& reg = entities.registry;
   std::vector<ecs::Entity> keys;
   std::unordered_set<ecs::Entity> seen;
+  watch.outermostGroups.start();
   for (const ecs::Entity e : watch.moved) {
     if (!judged(reg, e)) continue;
-    const ecs::Entity key = judgedKey(reg, e);
+    const ecs::Entity key = judgedKey(reg, watch, e);
     if (!seen.insert(key).second) continue;
     keys.push_back(key);
     watch.touches[key] = touchesPage(entities, key, e);

@@ -108,15 +108,12 @@ bool transparent(const ecs::Registry& registry, ecs::Entity block) {
 
 // The block whose node takes the children of `block` as flex items: the
 // block itself, or for a group or track its first ancestor that is
-// neither. Null when the chain ends or breaks.
-ecs::Entity hostOf(const ecs::Registry& registry, ecs::Entity block) {
-  std::size_t steps = registry.alive() + 1;
-  while (block != ecs::nullEntity && registry.valid(block) && steps-- > 0) {
-    if (!transparent(registry, block)) return block;
-    const auto* parent = registry.tryGet<scene::Parent>(block);
-    block = parent != nullptr ? parent->value : ecs::nullEntity;
-  }
-  return ecs::nullEntity;
+// neither (its reference ancestor, found through `references`). Null when
+// the chain ends or breaks.
+ecs::Entity hostOf(const ecs::Registry& registry, ecs::Entity block,
+                   designblocks::AncestorFold<ecs::Entity>& references) {
+  if (block == ecs::nullEntity || !registry.valid(block)) return ecs::nullEntity;
+  return transparent(registry, block) ? scene::findReferenceAncestor(registry, block, references) : block;
 }
 
 // One pass of the layout system over what changed.
@@ -139,6 +136,7 @@ class LayoutPass {
     work_.restyled.clear();
     work_.forced.clear();
     work_.visited.start();
+    work_.hosts.start();
     changes.take(work_.changes);
     if (changes.everything) {
       flexbox_.discardNodes();
@@ -211,19 +209,16 @@ class LayoutPass {
   void placeUnlaid() {
     auto& entries = work_.doNotLayoutBlocks;
     entries.clear();
-    const std::size_t limit = registry_.alive() + 1;
+    using Ancestry = LayoutSystemScratch::Ancestry;
+    work_.ancestries.start();
+    const auto top = [](ecs::Entity, bool) { return Ancestry{}; };
+    const auto step = [this](const Ancestry& above, ecs::Entity parent) {
+      return Ancestry{above.depth + 1, above.culled || culling_.culls(registry_, parent)};
+    };
     for (const ecs::Entity block : registry_.view<DoNotLayoutTag>()) {
-      std::int32_t depth = 0;
-      bool culled = false;
-      const auto* parent = registry_.tryGet<scene::Parent>(block);
-      if (parent == nullptr) continue;
-      for (const auto* p = parent; p != nullptr && depth < static_cast<std::int32_t>(limit);) {
-        if (!registry_.valid(p->value)) break;
-        if (culling_.culls(registry_, p->value)) culled = true;
-        ++depth;
-        p = registry_.tryGet<scene::Parent>(p->value);
-      }
-      if (!culled) entries.push_back({block, depth});
+      if (!registry_.allOf<scene::Parent>(block)) continue;
+      const Ancestry ancestry = work_.ancestries.of(registry_, block, top, step);
+      if (!ancestry.culled) entries.push_back({block, ancestry.depth});
     }
     std::sort(entries.begin(), entries.end(),
               [](const LayoutSystemScratch::Unlaid& a, const LayoutSystemScratch::Unlaid& b) {
@@ -245,7 +240,7 @@ class LayoutPass {
 
  private:
   void relist(ecs::Entity block) {
-    const ecs::Entity host = hostOf(registry_, block);
+    const ecs::Entity host = hostOf(registry_, block, work_.hosts);
     if (host == ecs::nullEntity || !flexbox_.hasNode(host)) return;
     if (work_.relistMarks.mark(host)) work_.relist.push_back(host);
   }
@@ -502,6 +497,7 @@ class TransformsPass {
   void changed() {
     incremental_ = true;
     work_.below.start();
+    work_.depths.start();
     work_.tops.clear();
     for (const TransformChangeTracker::Change& change : work_.changed) {
       if (change.flags & TransformChangeTracker::kBelow) work_.below.mark(change.block);
@@ -538,27 +534,27 @@ class TransformsPass {
   static constexpr std::size_t kUnreached = static_cast<std::size_t>(-1);
 
   // The block's depth below its tree's root when the full pass reaches it
-  // (through no culled page), else kUnreached.
-  std::size_t reachedAt(ecs::Entity block) const {
-    const auto* parent = registry_.tryGet<scene::Parent>(block);
-    if (parent == nullptr) return registry_.allOf<scene::Children>(block) ? 0 : kUnreached;
-    const std::size_t limit = registry_.alive() + 1;
-    for (std::size_t depth = 1; parent != nullptr && depth <= limit; ++depth) {
-      const ecs::Entity up = parent->value;
-      if (!registry_.valid(up) || culling_.culls(registry_, up)) return kUnreached;
-      parent = registry_.tryGet<scene::Parent>(up);
-      if (parent == nullptr) return registry_.allOf<scene::Children>(up) ? depth : kUnreached;
-    }
-    return kUnreached;
+  // (through no culled page), else kUnreached. The full pass starts at the
+  // blocks with children and no Parent at all: one whose Parent names no
+  // entity is none of its roots.
+  std::size_t reachedAt(ecs::Entity block) {
+    const auto top = [this](ecs::Entity root, bool broken) {
+      return !broken && registry_.allOf<scene::Children>(root) && !registry_.allOf<scene::Parent>(root) ? 0
+                                                                                                         : kUnreached;
+    };
+    const auto step = [this](std::size_t above, ecs::Entity parent) {
+      return above == kUnreached || culling_.culls(registry_, parent) ? kUnreached : above + 1;
+    };
+    return work_.depths.of(registry_, block, top, step);
   }
 
   // Recomputes the block's transforms; true when its world transform moved
   // (or appeared or went).
-  bool recompute(ecs::Entity block) {
+  bool recompute(ecs::Entity block, ecs::Entity reference) {
     const auto* stored = registry_.tryGet<scene::LocalToWorld>(block);
     const bool had = stored != nullptr;
     const glm::mat4 before = had ? stored->value : glm::mat4(1.0f);
-    scene::updateLocalToWorld(block, scene_);
+    scene::updateLocalToWorld(block, scene_, reference);
     const auto* now = registry_.tryGet<scene::LocalToWorld>(block);
     return had != (now != nullptr) || (now != nullptr && now->value != before);
   }
@@ -571,23 +567,28 @@ class TransformsPass {
            registry_.anyOf<designblocks::Group, designblocks::Track>(block);
   }
 
+  // The reference ancestor of every block below is carried down from its
+  // parent's.
   void subtree(ecs::Entity top) {
     if (!work_.visited.mark(top)) return;
-    const bool moved = recompute(top);
+    const ecs::Entity topReference = scene::findReferenceAncestor(registry_, top, work_.references);
+    const bool moved = recompute(top, topReference);
     if (registry_.allOf<scene::Parent>(top) && culling_.culls(registry_, top)) return;
     if (!goesBelow(top, moved)) return;
     auto& queue = work_.queue;
     queue.clear();
-    queue.push_back(top);
+    queue.push_back({top, topReference});
     for (std::size_t i = 0; i < queue.size(); ++i) {
-      const auto* children = registry_.tryGet<scene::Children>(queue[i]);
+      const ecs::Entity block = queue[i].block;
+      const ecs::Entity reference = scene::referenceBelow(registry_, block, queue[i].reference);
+      const auto* children = registry_.tryGet<scene::Children>(block);
       if (children == nullptr) continue;
       for (const ecs::Entity child : children->value) {
         if (!registry_.valid(child)) continue;
         if (!work_.visited.mark(child)) continue;
-        const bool childMoved = recompute(child);
+        const bool childMoved = recompute(child, reference);
         if (culling_.culls(registry_, child)) continue;
-        if (goesBelow(child, childMoved)) queue.push_back(child);
+        if (goesBelow(child, childMoved)) queue.push_back({child, reference});
       }
     }
   }
@@ -623,6 +624,7 @@ void LayoutTransformsSystem::update(core::ServiceRegistry& services) const {
   LayoutTransformsScratch& work = scratch<LayoutTransformsScratch>(main);
   const Culling culling = findCulling(services);
   work.visited.start();
+  work.references.start();
   entities::ComponentEventsMute mute(scene);
   TransformsPass pass(scene, work, culling);
 
@@ -657,21 +659,17 @@ void UpdateGroupsSystem::update(core::ServiceRegistry& services) const {
   auto& registry = scene.registry;
   UpdateGroupsScratch& work = scratch<UpdateGroupsScratch>(main);
   work.entries.clear();
+  work.references.start();
+  work.depths.start();
   const auto* cullingService = services.getService<viewport::ViewportCullingService>();
   const bool culling = cullingService != nullptr && !cullingService->allVisible;
-  const std::size_t limit = registry.alive() + 1;
+  const auto noAncestor = [](ecs::Entity, bool) { return std::int32_t{0}; };
+  const auto oneMore = [](std::int32_t above, ecs::Entity) { return above + 1; };
 
   auto collect = [&](ecs::Entity block) {
     // Anchored under a regular block?
-    const auto* parent = registry.tryGet<scene::Parent>(block);
-    std::size_t steps = limit;
-    while (true) {
-      if (parent == nullptr || parent->value == ecs::nullEntity || !registry.valid(parent->value) || steps-- == 0) {
-        return;
-      }
-      if (!registry.anyOf<designblocks::Group, designblocks::Track>(parent->value)) break;
-      parent = registry.tryGet<scene::Parent>(parent->value);
-    }
+    const ecs::Entity reference = scene::findReferenceAncestor(registry, block, work.references);
+    if (reference == ecs::nullEntity) return;
     if (culling) {
       ecs::Entity page = ecs::nullEntity;
       if (registry.allOf<designblocks::PageTag>(block)) {
@@ -681,18 +679,13 @@ void UpdateGroupsSystem::update(core::ServiceRegistry& services) const {
       }
       if (page != ecs::nullEntity && !cullingService->isVisible(page)) return;
     }
-    std::int32_t depth = 0;
-    for (const auto* p = registry.tryGet<scene::Parent>(block); p != nullptr && depth < static_cast<std::int32_t>(limit);
-         p = registry.valid(p->value) ? registry.tryGet<scene::Parent>(p->value) : nullptr) {
-      ++depth;
-    }
-    work.entries.push_back({block, depth});
+    work.entries.push_back({block, work.depths.of(registry, block, noAncestor, oneMore), reference});
   };
   for (const ecs::Entity block : registry.view<designblocks::Group>()) collect(block);
   for (const ecs::Entity block : registry.view<designblocks::Track>(ecs::exclude<designblocks::Group>)) collect(block);
   std::sort(work.entries.begin(), work.entries.end(),
             [](const UpdateGroupsScratch::Entry& a, const UpdateGroupsScratch::Entry& b) { return a.depth > b.depth; });
-  for (const auto& entry : work.entries) tree::fitFrameToChildren(entry.block, scene);
+  for (const auto& entry : work.entries) tree::fitFrameToChildren(entry.block, scene, entry.reference);
 }
 
 }  // namespace qor::layout

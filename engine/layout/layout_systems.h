@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/designblocks/model/ancestor_fold.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/entities/system.h"
@@ -65,6 +66,16 @@ struct LayoutSystemScratch {
     std::int32_t depth = 0;
   };
   std::vector<Unlaid> doNotLayoutBlocks;
+  // Per block of a pass: how many ancestors it has and whether culling
+  // leaves one of them out.
+  struct Ancestry {
+    std::int32_t depth = 0;
+    bool culled = false;
+  };
+  designblocks::AncestorFold<Ancestry> ancestries;
+  // The reference ancestors of the groups and tracks whose hosts this pass
+  // lists again.
+  designblocks::AncestorFold<ecs::Entity> hosts;
   // The blocks visited in this pass: a block listed in two lists (a
   // malformed tree) is taken once, and a cycle ends.
   ecs::EntityMarks visited;
@@ -80,21 +91,33 @@ struct LayoutTransformsScratch {
     ecs::Entity block = ecs::nullEntity;
     std::size_t depth = 0;
   };
-  std::vector<ecs::Entity> queue;
+  // A block to recompute, and its reference ancestor.
+  struct Queued {
+    ecs::Entity block = ecs::nullEntity;
+    ecs::Entity reference = ecs::nullEntity;
+  };
+  std::vector<Queued> queue;
   ecs::EntityMarks visited;
   std::vector<TransformChangeTracker::Change> changed;
   ecs::EntityMarks below;
   std::vector<Top> tops;
   std::vector<ecs::Entity> culledPages;
   CulledPagesKey culledKey;
+  // The depths of the recorded blocks and the reference ancestors of the
+  // tops, each block's found once per pass.
+  designblocks::AncestorFold<std::size_t> depths;
+  designblocks::AncestorFold<ecs::Entity> references;
 };
 
 struct UpdateGroupsScratch {
   struct Entry {
     ecs::Entity block = ecs::nullEntity;
     std::int32_t depth = 0;
+    ecs::Entity reference = ecs::nullEntity;
   };
   std::vector<Entry> entries;
+  designblocks::AncestorFold<ecs::Entity> references;
+  designblocks::AncestorFold<std::int32_t> depths;
 };
 
 // Lays out the block trees with the flexbox service, again only where the

@@ -50,7 +50,7 @@ void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& en
   collect(block, entities, recursive, skipHidden, out, seen);
 }
 
-void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities) {
+void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference) {
   auto& registry = entities.registry;
   const auto* local = registry.tryGet<scene::LocalToParent>(block);
   if (local == nullptr) return;
@@ -104,7 +104,7 @@ void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entit
     registry.patch<designblocks::DesignBlockFrame>(block,
                                                    [&](designblocks::DesignBlockFrame& f) { f.dimensions = dimensions; });
   }
-  scene::updateLocalToWorld(block, entities);
+  scene::updateLocalToWorld(block, entities, reference);
 }
 
 }  // namespace qor::layout::tree

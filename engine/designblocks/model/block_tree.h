@@ -27,7 +27,9 @@ void collectChildren(ecs::Entity block, const entities::SceneEntitiesService& en
 // axes; writes Position, Size and the frame only where they change, then
 // recomputes its transforms. Without members, or with extents that are no
 // finite floats once measured or placed, the frame becomes 0 x 0 at its
-// current origin. The block must carry LocalToParent.
-void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities);
+// current origin. The block must carry LocalToParent; `reference` is its
+// reference ancestor (scene::findReferenceAncestor), which its world
+// transform follows.
+void fitFrameToChildren(ecs::Entity block, entities::SceneEntitiesService& entities, ecs::Entity reference);
 
 }  // namespace qor::layout::tree

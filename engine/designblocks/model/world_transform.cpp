@@ -63,7 +63,23 @@ ecs::Entity findReferenceAncestor(const entities::SceneEntitiesService& entities
   return ecs::nullEntity;
 }
 
+ecs::Entity findReferenceAncestor(const ecs::Registry& registry, ecs::Entity block,
+                                  designblocks::AncestorFold<ecs::Entity>& fold) {
+  return fold.of(
+      registry, block, [](ecs::Entity, bool) { return ecs::nullEntity; },
+      [&registry](ecs::Entity above, ecs::Entity parent) { return referenceBelow(registry, parent, above); });
+}
+
+ecs::Entity referenceBelow(const ecs::Registry& registry, ecs::Entity block, ecs::Entity reference) {
+  return registry.anyOf<Group, Track>(block) ? reference : block;
+}
+
 void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& entities) {
+  if (!entities.registry.allOf<DesignBlockFrame>(entity)) return;
+  updateLocalToWorld(entity, entities, findReferenceAncestor(entities, entity));
+}
+
+void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& entities, ecs::Entity reference) {
   auto& registry = entities.registry;
   const auto* frame = registry.tryGet<DesignBlockFrame>(entity);
   if (frame == nullptr) return;
@@ -72,7 +88,6 @@ void updateLocalToWorld(ecs::Entity entity, entities::SceneEntitiesService& enti
   const glm::mat4 local = localMatrix(frame->origin, rotation ? rotation->value : glm::vec3(0.0f),
                                       scale ? scale->value : glm::vec3(1.0f));
   glm::mat4 world = local;
-  const ecs::Entity reference = findReferenceAncestor(entities, entity);
   if (reference != ecs::nullEntity) {
     // A reference ancestor without a world transform counts as the identity.
     if (const auto* parentWorld = registry.tryGet<LocalToWorld>(reference)) world = parentWorld->value * local;

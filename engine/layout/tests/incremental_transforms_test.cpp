@@ -138,6 +138,15 @@ TEST_F(IncrementalTransforms, DetachedBlocksWaitUntilTheyJoinATree) {
   setFrame(loose, 2, 0, 5, 5);
   runTransforms();
   EXPECT_FALSE(reg().allOf<LocalToWorld>(loose)) << "the full pass does not reach it either";
+  // Nor a block with children whose Parent names no entity: it is no root.
+  const Entity unparented = block();
+  reg().emplace<scene::Parent>(unparented, scene::Parent{ecs::nullEntity});
+  const Entity below = child(unparented);
+  setFrame(unparented, 3, 0, 5, 5);
+  setFrame(below, 1, 0, 1, 1);
+  runTransforms();
+  EXPECT_FALSE(reg().allOf<LocalToWorld>(unparented));
+  EXPECT_FALSE(reg().allOf<LocalToWorld>(below));
 
   attach(loose, page);
   runTransforms();

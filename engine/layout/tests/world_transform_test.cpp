@@ -1,6 +1,9 @@
 // Local and world transforms of single blocks, static and animated, and the
 // matrix helpers behind them.
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
@@ -9,6 +12,7 @@
 #include "engine/designblocks/model/world_transform.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/layout/animated_components.h"
 
 namespace qor::layout::testing {
@@ -104,6 +108,73 @@ TEST_F(WorldTransform, ParentCycleEndsTheAncestorSearch) {
   reg().emplace<scene::Parent>(a, scene::Parent{b});
   reg().emplace<scene::Parent>(b, scene::Parent{a});
   EXPECT_EQ(scene::findReferenceAncestor(scene(), a), ecs::nullEntity);
+}
+
+// The reference ancestors a walk keeps in a fold are those a climb from
+// each block finds, in seeded forests of groups, tracks and other blocks
+// with parents that are gone or come back to themselves, asked in any order.
+TEST_F(WorldTransform, ReferenceAncestorsThroughAFoldAreThoseOfAClimb) {
+  std::mt19937 random(105);
+  designblocks::AncestorFold<Entity> fold;
+  for (int forest = 0; forest < 20; ++forest) {
+    std::vector<Entity> blocks;
+    for (int i = 0; i < 60; ++i) {
+      const Entity e = block();
+      switch (random() % 3) {
+        case 0: reg().emplace<designblocks::Group>(e); break;
+        case 1: reg().emplace<designblocks::Track>(e); break;
+        default: break;
+      }
+      blocks.push_back(e);
+    }
+    // Mostly a parent made before (a forest), now and then any (cycles),
+    // a gone one or none.
+    std::vector<Entity> gone;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const unsigned pick = random() % 10;
+      if (pick == 0 || i == 0) continue;
+      Entity parent = blocks[random() % (pick == 1 ? blocks.size() : i)];
+      if (pick == 2) {
+        parent = block();
+        gone.push_back(parent);
+      }
+      reg().emplace<scene::Parent>(blocks[i], scene::Parent{parent});
+    }
+    for (const Entity e : gone) reg().destroy(e);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    fold.start();
+    for (const Entity e : blocks) {
+      EXPECT_EQ(scene::findReferenceAncestor(reg(), e, fold), scene::findReferenceAncestor(scene(), e))
+          << "forest " << forest;
+    }
+    for (const Entity e : blocks) reg().destroy(e);
+  }
+}
+
+// A fold asked of every block of a chain steps once per block.
+TEST_F(WorldTransform, AFoldClimbsPastEachBlockOnce) {
+  std::vector<Entity> chain{block()};
+  for (int i = 1; i < 500; ++i) chain.push_back(child(chain.back()));
+  designblocks::AncestorFold<std::size_t> depths;
+  std::size_t tops = 0;
+  std::size_t steps = 0;
+  const auto top = [&](Entity, bool broken) {
+    EXPECT_FALSE(broken);
+    ++tops;
+    return std::size_t{0};
+  };
+  const auto step = [&](std::size_t above, Entity) {
+    ++steps;
+    return above + 1;
+  };
+  depths.start();
+  for (std::size_t i = chain.size(); i-- > 0;) EXPECT_EQ(depths.of(reg(), chain[i], top, step), i);
+  EXPECT_EQ(tops, 1u);
+  EXPECT_EQ(steps, chain.size() - 1);
+  // A new walk forgets them.
+  depths.start();
+  EXPECT_EQ(depths.of(reg(), chain.back(), top, step), chain.size() - 1);
+  EXPECT_EQ(steps, 2 * (chain.size() - 1));
 }
 
 TEST_F(WorldTransform, AnimatedValuesReplaceStaticOnes) {
