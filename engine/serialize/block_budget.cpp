@@ -1,11 +1,13 @@
 #include "engine/serialize/block_budget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/model/ancestor_fold.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -33,6 +35,17 @@ std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size
   const std::size_t total = adding > kLargest - held ? kLargest : held + adding;
   return settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks", "The number of blocks",
                                      static_cast<std::int64_t>(total), location);
+}
+
+bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Registry& registry,
+                          std::span<const ecs::Entity> written) {
+  if (written.size() > settings::documentBlockLimit(settings)) return false;
+  const std::size_t deepest = settings::hierarchyDepthLimit(settings);
+  designblocks::AncestorFold<std::size_t> ancestors;
+  const auto none = [](ecs::Entity, bool) { return std::size_t{0}; };
+  const auto oneMore = [](std::size_t above, ecs::Entity) { return above + 1; };
+  return std::all_of(written.begin(), written.end(),
+                     [&](ecs::Entity block) { return ancestors.of(registry, block, none, oneMore) <= deepest; });
 }
 
 Result<ecs::Entity> keptWithinBudget(core::ServiceRegistry& services, ecs::Entity made,

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <optional>
 #include <source_location>
+#include <span>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/registry.h"
+#include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
 
 namespace qor::serialize {
@@ -25,6 +27,13 @@ std::size_t heldBlocks(const ecs::Registry& registry);
 // blocks <n> is above the limit of <limit> set by "documents/maxBlocks"."
 std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size_t adding,
                                       std::source_location location = std::source_location::current());
+
+// Whether a document of `written`, the blocks a save of `registry` writes
+// (each one's parents among them), is one its reader takes under `settings`:
+// at most "documents/maxBlocks" blocks, none with more than
+// "documents/maxHierarchyDepth" ancestors. Each block is climbed past once.
+bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Registry& registry,
+                          std::span<const ecs::Entity> written);
 
 // `made`, a block just made (a page and a text make their fill and shape
 // with them), while the scene holds at most "documents/maxBlocks"; beyond

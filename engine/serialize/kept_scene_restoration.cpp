@@ -30,6 +30,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/serialize/block_references.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
@@ -160,6 +161,9 @@ struct Plan {
   Entity root = ecs::nullEntity;
   std::vector<Entity> selection;
   std::vector<assets::AssetDefinition> typefaces;
+  // Whether the reader of the state's document takes it under the engine's
+  // settings now (they may have been lowered since the state was kept).
+  bool withinLimits = true;
   // Where assertions are compiled in: every record of the state, which the
   // restored scene must hold.
   std::unordered_map<Entity, BlockRecord> allRecords;
@@ -229,6 +233,10 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
   plan.selection = selectionToWrite(registry);
   plan.typefaces = typefacesOfTexts(registry, plan.order, records.typefaces);
   dissolves = dissolvesTracks(services, registry);
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    plan.withinLimits = serialize::withinDocumentLimits(getSingletonComponent<settings::QORSettings>(main->registry),
+                                                        registry, plan.order);
+  }
 #ifndef NDEBUG
   side.record(plan.order);
   for (const Entity e : plan.order) plan.allRecords.emplace(e, *side.find(e));
@@ -250,7 +258,9 @@ std::optional<Plan> planRestoration(core::ServiceRegistry& services, const ecs::
   registry.withKeptState(state, [&] {
     read = guardedLoad(detailError, [&] { readKeptSide(services, records, scene, candidates, plan, then, dissolves); });
   });
-  if (!read || dissolves) return std::nullopt;
+  // A state beyond the limits is restored by a load of its document, which
+  // refuses it with the reader's reason.
+  if (!read || dissolves || !plan.withinLimits) return std::nullopt;
   registry.readUnkept([&] { read = guardedLoad(detailError, [&] { now.record(candidates); }); });
   if (!read) return std::nullopt;
 

@@ -166,3 +166,34 @@ test('the load refuses a document one level deeper than the setting whatever the
     await other.loadSceneFromString(text);
   }
 });
+
+// An undo restores a step as a load of its document would, also when the
+// step is still kept in memory rather than written: a step beyond a limit
+// lowered since is refused with the reader's reason, the scene as it was.
+test('an undo to a step beyond the depth or block limit as it is now is refused, the scene staying', (t) => {
+  const cases = [
+    ['documents/maxHierarchyDepth', 8, /\[block \d+ has 9 ancestors, more than the limit of 8 set by "documents\/maxHierarchyDepth"\] /],
+    ['documents/maxBlocks', 10, /\[the document makes \d+ blocks, more than the limit of 10 set by "documents\/maxBlocks"\] /],
+  ];
+  for (const [setting, limit, reason] of cases) {
+    const engine = cpuEngine(t);
+    const { page, graphic, top } = groupedChain(engine, 7);
+    engine.addUndoStep();
+    engine.update();
+    engine.appendChild(page, graphic);
+    engine.destroy(top);
+    engine.addUndoStep();
+    engine.update();
+    const blocks = engine.findAll().length;
+    engine.setSettingInt(setting, limit);
+    assert.throws(() => engine.undo(), (error) => {
+      assert.match(error.message, /^The history step could not be restored: /, setting);
+      assert.match(error.message, reason, setting);
+      return true;
+    });
+    engine.update();
+    assert.equal(engine.findAll().length, blocks, setting);
+    assert.deepEqual(engine.findByType('group'), [], setting);
+    assert.equal(engine.getParent(graphic), page, setting);
+  }
+});
