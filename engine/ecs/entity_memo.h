@@ -1,8 +1,8 @@
 // Values computed for entities during one walk, reusable from walk to walk
-// without allocating, as EntityMarks are: a slot per entity index holds the
-// number of the walk that stored it, the entity (so that another version of
-// the same index is not taken for it) and the value. Starting a walk forgets
-// every value in constant time; the slots grow to the largest index stored.
+// without allocating: the walk's marks (EntityMarks) tell which entities
+// hold a value of this walk, and a slot per entity index holds the value.
+// Starting a walk forgets every value in constant time; the slots grow to
+// the largest index stored.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/entity_marks.h"
 
 namespace qor::ecs {
 
@@ -19,35 +20,20 @@ template <typename T>
 class EntityMemo {
  public:
   // Forgets the values of the previous walk.
-  void start() {
-    if (++walk_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
-      walk_ = 1;
-    }
-  }
+  void start() { stored_.start(); }
   // The value this walk stored for the entity, or null.
-  const T* find(Entity e) const {
-    const std::uint32_t index = entityIndex(e);
-    if (index >= slots_.size()) return nullptr;
-    const Slot& slot = slots_[index];
-    return slot.walk == walk_ && slot.entity == e ? &slot.value : nullptr;
-  }
+  const T* find(Entity e) const { return stored_.marked(e) ? &values_[entityIndex(e)] : nullptr; }
   const T& store(Entity e, T value) {
     const std::uint32_t index = entityIndex(e);
-    if (index >= slots_.size()) slots_.resize(std::max<std::size_t>(index + 1, slots_.size() * 2));
-    Slot& slot = slots_[index];
-    slot = Slot{walk_, e, std::move(value)};
-    return slot.value;
+    if (index >= values_.size()) values_.resize(std::max<std::size_t>(index + 1, values_.size() * 2));
+    stored_.mark(e);
+    values_[index] = std::move(value);
+    return values_[index];
   }
 
  private:
-  struct Slot {
-    std::uint32_t walk = 0;
-    Entity entity = nullEntity;
-    T value{};
-  };
-  std::vector<Slot> slots_;
-  std::uint32_t walk_ = 1;
+  EntityMarks stored_;
+  std::vector<T> values_;
 };
 
 }  // namespace qor::ecs
