@@ -301,10 +301,10 @@ for (const [name, edit] of overflows) {
 // set apart, each from the sweep seed that found it: a group moved by less
 // than 0.0001 stayed where it was until a load placed it (seeds 1, 8 and 17
 // among a dozen), and an automatically sized text that grows from its
-// alignment side moved as it loaded, by the rounding of its page's turn in
-// its narrowest width (seed 16) or by that width being none before the
-// block was placed (seed 18). Captions live in their scene's tracks, not in
-// block documents.
+// alignment side moved as it loaded, its narrowest width being none before
+// the block was placed (seeds 16 and 18; that the width is the same under
+// any turn is held by the text block's own test). Captions live in their
+// scene's tracks, not in block documents.
 function groupOfTwo(engine, page) {
   const graphics = [engine.create('graphic'), engine.create('graphic')];
   for (const graphic of graphics) engine.appendChild(page, graphic);
