@@ -70,8 +70,9 @@ thread_local std::size_t seeksOutOfPlace = 0;
 
 // The value of the member where the archive's read of `name` lands, moving
 // the archive there; null when the archive is not in an object with members
-// or no member has the name.
-const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName name) noexcept {
+// or no member has the name. A search counts among those out of place unless
+// `countMissing` is false and it finds nothing.
+const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName name, bool countMissing = true) noexcept {
   auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
   if (walk.empty()) return nullptr;
   auto& at = walk.back();
@@ -84,16 +85,17 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName nam
     const auto next = begin + static_cast<std::ptrdiff_t>(index);
     if (sameCString(next->name, name)) return &next->value;
   }
-  ++seeksOutOfPlace;
   // The search compares the stored lengths first: most members fail there,
   // without a read of their text.
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
     if (sameCString(member->name, name)) {
+      ++seeksOutOfPlace;
       index = position;
       return &member->value;
     }
   }
+  if (countMissing) ++seeksOutOfPlace;
   return nullptr;
 }
 
@@ -111,6 +113,10 @@ bool readInPlace(cereal::JSONInputArchive& archive, MemberName name, Take&& take
 }  // namespace
 
 void seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept { (void)landOn(archive, name); }
+
+bool hasMember(cereal::JSONInputArchive& archive, MemberName name) noexcept {
+  return landOn(archive, name, false) != nullptr;
+}
 
 void passMember(cereal::JSONInputArchive& archive, MemberName name) noexcept {
   auto& walk = archive.*seekMemberPointer(SeekWalkTag{});

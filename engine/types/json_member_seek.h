@@ -43,6 +43,13 @@ struct MemberName {
 // follows then fails as before, with the archive's own error).
 void seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept;
 
+// Whether the object the archive is in has a member named `name` (for a
+// member a document may leave out); when it has, moves the archive to it as
+// seekMember does. Looking for a member that is not there searches the
+// object but is not counted among the searches out of place below: no read
+// of the archive would follow it.
+bool hasMember(cereal::JSONInputArchive& archive, MemberName name) noexcept;
+
 // Moves the archive past its next member when that member is named `name`:
 // a member the reader has no use for, so that the read after it finds its
 // member in place. Does nothing otherwise.

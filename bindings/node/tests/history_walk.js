@@ -49,18 +49,12 @@ function getterOf(engine, key) {
   return getters.get(key);
 }
 
-// Keys of what a document does not hold, which a load gives its defaults
-// and an undo leaves as it is: a page's own grid (which a change of the
-// design unit converts).
-const unsaved = (key) => key.startsWith('page/guides/');
-
 // Every block as the host reads it: type, parent, children, selection and
 // every readable property a document holds.
 function blocksOf(engine) {
   return engine.findAll().sort((a, b) => a - b).map((block) => {
     const properties = {};
     for (const key of engine.findAllProperties(block)) {
-      if (unsaved(key)) continue;
       const getter = getterOf(engine, key);
       if (getter) properties[key] = attempt(() => engine[getter](block, key));
     }
@@ -341,6 +335,24 @@ function editsFor(imageUri) {
       const page = pick(c.engine.findByType('page'), r[0]);
       const copy = c.call('duplicate', page, r[1] < 0.5);
       if (r[1] >= 0.5 && r[2] < 0.5) c.call('appendChild', c.engine.findByType('scene')[0], copy);
+    },
+    // A page's own grid: which grid applies, whether it shows and snaps,
+    // its spacing (which a change of the design unit converts) and colour.
+    pageGrid(c, r) {
+      const page = pick(c.engine.findByType('page'), r[0]);
+      if (page === undefined) return;
+      if (r[1] < 0.3) {
+        c.call('setEnum', page, 'page/guides/source', r[2] < 0.7 ? 'Custom' : 'Document');
+      } else if (r[1] < 0.55) {
+        const key = r[2] < 0.5 ? 'page/guides/gridEnabled' : 'page/guides/gridSnapEnabled';
+        c.call('setBool', page, key, r[3] < 0.7);
+      } else if (r[1] < 0.85) {
+        const axis = r[2] < 0.5 ? 'X' : 'Y';
+        c.call('setFloat', page, `page/guides/gridSpacing${axis}`, Math.round(1 + r[3] * 40));
+      } else {
+        const components = { x: r[2], y: 0.5, z: r[3], w: 1 };
+        c.call('setColor', page, 'page/guides/gridColor', { colorSpace: 0, components });
+      }
     },
   };
 }

@@ -10,12 +10,13 @@ const { mod } = require('./support.js');
 const { walk, editKinds } = require('./history_walk.js');
 
 // The edit kinds of the walk before it had placeholders, dash patterns and
-// scene layouts, and before it had design units, self-sizing texts and
-// copied pages (the kinds added since come after them): the walks found
-// with them keep their ops.
+// scene layouts, before it had design units, self-sizing texts and copied
+// pages, and before it had pages' own grids (the kinds added since come
+// after them): the walks found with them keep their ops.
 const kindsBefore = (kind) => editKinds.slice(0, editKinds.indexOf(kind));
 const firstKinds = kindsBefore('placeholder');
 const secondKinds = kindsBefore('designUnit');
+const thirdKinds = kindsBefore('pageGrid');
 
 // Walks that once found differences, with the number of their ops and the
 // kinds of their edits: the camera's place among the scene's children, a
@@ -25,12 +26,15 @@ const secondKinds = kindsBefore('designUnit');
 // (28), and a stack layout set by key without the stack a load makes (4);
 // then a camera kept in the lengths of another design unit (10), an
 // emptied self-sizing text measured narrower by a load (26), and a text in
-// a page copied on its own that was not laid out after its changes (63).
+// a page copied on its own that was not laid out after its changes (63);
+// then a page's grid spacing that a change of the design unit converted,
+// which the page's document did not hold (2).
 const walks = [[1, 200, firstKinds], [2, 200, firstKinds], [3, 200, firstKinds], [6, 200, firstKinds],
   [9, 200, firstKinds], [2326, 90, firstKinds], [6, 200, secondKinds], [28, 200, secondKinds],
-  [4, 200, secondKinds], [10, 200], [26, 200], [63, 340]];
+  [4, 200, secondKinds], [10, 200, thirdKinds], [26, 200, thirdKinds], [63, 340, thirdKinds], [2, 200]];
 
-const named = new Map([[firstKinds, 'the first edit kinds'], [secondKinds, 'the edit kinds before design units']]);
+const named = new Map([[firstKinds, 'the first edit kinds'], [secondKinds, 'the edit kinds before design units'],
+  [thirdKinds, 'the edit kinds before pages\' own grids']]);
 for (const [seed, steps, kinds] of walks) {
   const which = named.get(kinds) ?? 'every edit kind';
   test(`history walk of seed ${seed} over ${which}: every restored step is what a load of its document gives`, async () => {

@@ -22,8 +22,6 @@ const NOT_IN_DOCUMENTS = [
   // The legacy font reference of texts is read from old documents only.
   ['text', /^text\/externalReference$/],
   ['caption', /^caption\/externalReference$/],
-  // The page entry does not hold the page's own grid.
-  ['page', /^page\/guides\//],
   // The selective adjustments effect keeps its settings in memory only.
   ['effect/hsp_selective_adjustments', /^effect\//],
 ];

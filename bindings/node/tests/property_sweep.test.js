@@ -260,9 +260,9 @@ const overflows = [
 
 // What every block reads under every readable key, by UUID: the keys of
 // laid-out frames aside (a caption's replayed turn reaches its frame only
-// as it loads), the scene's page dimensions, which a load takes from its
-// last page, and a page's grid, which its entry does not hold.
-const DERIVED = /^(lastFrame|globalBoundingBox|scene\/pageDimensions|page\/guides)\//;
+// as it loads) and the scene's page dimensions, which a load takes from its
+// last page.
+const DERIVED = /^(lastFrame|globalBoundingBox|scene\/pageDimensions)\//;
 function readings(engine) {
   const all = {};
   for (const block of engine.findAll()) {

@@ -1,5 +1,7 @@
 // Document entries of the scene and page blocks at every version, and the
 // failures of untrusted entries.
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include <cereal/archives/json.hpp>
@@ -264,6 +266,82 @@ TEST(BasePageEntry, RoundTripAndFixedBackgroundKeys) {
   EXPECT_FALSE(read->legacyFill.has_value());
   EXPECT_FALSE(read->name.has_value());
   EXPECT_FALSE(read->exportable.has_value());
+}
+
+// A page's own grid is in its entry where it is not the default one, after
+// the keys every entry has; an entry without it (an older document, or a
+// page of the default grid) reads the default grid, also over a page that
+// had another.
+TEST(BasePageEntry, OwnGridOnlyWhereItIsNotTheDefault) {
+  const types::Stroke stroke;
+  const auto text = [&](const Page& page) {
+    auto written = types::writeJsonObject([&](cereal::JSONOutputArchive& archive) { writePageEntry(archive, page, stroke); });
+    EXPECT_TRUE(written.hasValue());
+    return written.valueOr("{}");
+  };
+  const auto write = [&](const Page& page) { return qor::types::parseJson(text(page)); };
+  const Json plain = write(Page{});
+  EXPECT_FALSE(plain.contains("guides"));
+
+  Page page;
+  page.guides.source = PageGuidesSource::Custom;
+  page.guides.gridEnabled = true;
+  page.guides.gridColor = types::makeSRGBColor(0.25f, 0.5f, 0.75f, 1.0f);
+  page.guides.gridSpacingX = -0.5f;
+  page.guides.gridSpacingY = 3.0e38f;
+  page.guides.gridSnapEnabled = true;
+  const std::string raw = text(page);
+  EXPECT_GT(raw.find("\"guides\""), raw.find("\"backgroundEnabled\""));
+  const Json written = qor::types::parseJson(raw);
+  ASSERT_TRUE(written.contains("guides"));
+  EXPECT_EQ(written["guides"]["source"], 1);
+  Json without = written;
+  without.erase("guides");
+  EXPECT_EQ(without, plain);
+
+  auto read = readPage(written);
+  ASSERT_TRUE(read.hasValue()) << read.error().getMessage();
+  EXPECT_EQ(read->page.guides, page.guides);
+  EXPECT_TRUE(std::signbit(read->page.guides.gridSpacingX));
+  // One field at a time off its default.
+  for (int field = 0; field < 6; ++field) {
+    Page one;
+    PageGuides& g = one.guides;
+    if (field == 0) g.source = PageGuidesSource::Custom;
+    if (field == 1) g.gridEnabled = true;
+    if (field == 2) g.gridColor.tint = 0.5f;
+    if (field == 3) g.gridSpacingX = 11.0f;
+    if (field == 4) g.gridSpacingY = 0.0f;
+    if (field == 5) g.gridSnapEnabled = true;
+    auto again = readPage(write(one));
+    ASSERT_TRUE(again.hasValue()) << field << ": " << again.error().getMessage();
+    EXPECT_EQ(again->page.guides, g) << field;
+  }
+
+  auto over = readPage(plain, page);
+  ASSERT_TRUE(over.hasValue()) << over.error().getMessage();
+  EXPECT_EQ(over->page.guides, PageGuides{});
+
+  struct Bad {
+    const char* name;
+    std::function<void(Json&)> edit;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {"source beyond Custom", [](Json& e) { e["guides"]["source"] = 2; }, "Invalid enum value 2 for property source"},
+      {"spacing beyond float range", [](Json& e) { e["guides"]["gridSpacingX"] = 1e39; }, "gridSpacingX"},
+      {"switch as text", [](Json& e) { e["guides"]["gridSnapEnabled"] = "yes"; }, "gridSnapEnabled"},
+      {"no colour", [](Json& e) { e["guides"].erase("gridColor"); }, "provided NVP (gridColor) not found"},
+      {"guides as number", [](Json& e) { e["guides"] = 3; }, "guides"},
+  };
+  for (const auto& c : bad) {
+    Json entry = written;
+    c.edit(entry);
+    auto failed = readPage(entry);
+    ASSERT_FALSE(failed.hasValue()) << c.name;
+    EXPECT_NE(failed.error().getMessage().find(c.message), std::string::npos)
+        << c.name << ": " << failed.error().getMessage();
+  }
 }
 
 TEST(BasePageEntry, VersionOneBecomesAnEnabledMarginWithALegacyBackground) {

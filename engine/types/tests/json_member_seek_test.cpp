@@ -78,10 +78,12 @@ TEST(JsonMemberSeekTest, LandsWhereTheArchivesSearchDoes) {
 
 // passMember moves past the next member only when it has the name, so that
 // the read after a member the reader has no use for finds its own next; the
-// counter counts every read that had to search (found or not).
+// counter counts every read that had to search (found or not). A look for a
+// member a document may leave out moves to it where it is, and counts only
+// where it finds it out of place.
 TEST(JsonMemberSeekTest, PassingAMemberKeepsTheNextReadInPlace) {
   struct PassCase {
-    std::vector<std::string> names;  // "-name" passes the member
+    std::vector<std::string> names;  // "-name" passes the member, "?name" looks for it
     const char* expected;
     std::size_t searches;
   };
@@ -95,6 +97,9 @@ TEST(JsonMemberSeekTest, PassingAMemberKeepsTheNextReadInPlace) {
       {{"a", "b", "c", "-c", "-a"}, "1 2 3 ", 0},
       {{"c", "a"}, "3 1 ", 2},
       {{"a", "x", "b"}, "1 missing 2 ", 1},
+      {{"?a", "a", "?b", "b"}, "yes 1 yes 2 ", 0},
+      {{"a", "?x", "b", "c", "?x"}, "1 no 2 3 no ", 0},
+      {{"a", "?c", "c", "b"}, "1 yes 3 2 ", 2},
   };
   for (const PassCase& c : cases) {
     std::istringstream text(json);
@@ -104,6 +109,10 @@ TEST(JsonMemberSeekTest, PassingAMemberKeepsTheNextReadInPlace) {
     for (const std::string& name : c.names) {
       if (name.front() == '-') {
         passMember(archive, name.c_str() + 1);
+        continue;
+      }
+      if (name.front() == '?') {
+        out += hasMember(archive, name.c_str() + 1) ? "yes " : "no ";
         continue;
       }
       try {

@@ -111,6 +111,42 @@ void appendPageSnapPoints(glm::vec2 size, const glm::vec4& margin, const glm::ma
 // ---------------------------------------------------------------------------
 // Document entry
 
+namespace {
+
+// The page's own grid goes into its entry only where it is not the default
+// one, after the keys every entry has: the entry of a page without its own
+// grid is what it always was, and readers that know no "guides" pass over
+// it (keys are looked up by name).
+void writePageGuides(Out& archive, const PageGuides& guides) {
+  writeNode(archive, "guides", [&] {
+    writeVersion(archive, 1);
+    writeUint(archive, "source", static_cast<std::uint32_t>(guides.source));
+    writeBool(archive, "gridEnabled", guides.gridEnabled);
+    writeObject(archive, "gridColor", guides.gridColor);
+    writeFloat(archive, "gridSpacingX", guides.gridSpacingX);
+    writeFloat(archive, "gridSpacingY", guides.gridSpacingY);
+    writeBool(archive, "gridSnapEnabled", guides.gridSnapEnabled);
+  });
+}
+
+// An entry without "guides" is a page of the default grid.
+PageGuides readPageGuides(In& archive) {
+  PageGuides guides;
+  if (!hasMember(archive, "guides")) return guides;
+  readNode(archive, "guides", [&] {
+    readVersion(archive);
+    guides.source = readEnum(archive, "source", PageGuidesSource::Custom);
+    guides.gridEnabled = readBool(archive, "gridEnabled");
+    readObject(archive, "gridColor", guides.gridColor);
+    guides.gridSpacingX = readFloat(archive, "gridSpacingX");
+    guides.gridSpacingY = readFloat(archive, "gridSpacingY");
+    guides.gridSnapEnabled = readBool(archive, "gridSnapEnabled");
+  });
+  return guides;
+}
+
+}  // namespace
+
 void writePageEntry(Out& archive, const Page& page, const types::Stroke& stroke) {
   writeVersion(archive, kPageEntryVersion);
   archive.setNextName("margin");
@@ -127,6 +163,7 @@ void writePageEntry(Out& archive, const Page& page, const types::Stroke& stroke)
   writeFloat(archive, "marginScale", page.marginScale);
   archive(cereal::make_nvp("backgroundColor", types::makeSRGBColor(1.0f, 1.0f, 1.0f, 1.0f)));
   writeBool(archive, "backgroundEnabled", true);
+  if (page.guides != PageGuides{}) writePageGuides(archive, page.guides);
 }
 
 PageEntry readPageEntry(In& archive, const Page& current) {
@@ -177,6 +214,9 @@ PageEntry readPageEntry(In& archive, const Page& current) {
     entry.name = std::string();
   }
   if (version >= 10) page.marginScale = readFloat(archive, "marginScale");
+  passMember(archive, "backgroundColor");
+  passMember(archive, "backgroundEnabled");
+  page.guides = readPageGuides(archive);
   return entry;
 }
 

@@ -59,7 +59,8 @@ struct PageEntry {
 
 void writePageEntry(cereal::JSONOutputArchive& archive, const Page& page, const types::Stroke& stroke);
 // Reads the keys of the current object over `current`, by the entry's
-// version.
+// version; the page's own grid is the default one where the entry has no
+// "guides".
 PageEntry readPageEntry(cereal::JSONInputArchive& archive, const Page& current);
 
 // ---------------------------------------------------------------------------
