@@ -65,7 +65,7 @@ export interface Color {
   tint: number;
   externalReference: string;
 }
-/** A colour argument: keys left out take their defaults (sRGB, components 0, tint 1, empty names), but at least one of them must be there. */
+/** A colour argument: keys left out take their defaults (sRGB, components 0, tint 1, empty names), but at least one of them must be there; a setter keeps only what its space uses (no components for a spot colour, no spot colour name for another). */
 export type ColorInput = Partial<Omit<Color, 'components'>> & { components?: Partial<Color['components']> } &
   ({ colorSpace: number } | { components: Partial<Color['components']> } | { tint: number } | { spotColorName: string } |
     { externalReference: string });

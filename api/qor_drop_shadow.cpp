@@ -82,7 +82,7 @@ QORResult<types::Color> QORFillsEffectsApi::getDropShadowColor(Block block) {
   return readShadow(facade(), block, &DropShadow::color);
 }
 QORResult<void> QORFillsEffectsApi::setDropShadowColor(Block block, const types::Color& color) {
-  return writeShadow(facade(), block, std::nullopt, &color, "dropShadow/color", &DropShadow::color, color);
+  return writeShadow(facade(), block, std::nullopt, &color, "dropShadow/color", &DropShadow::color, keptColor(color));
 }
 
 QORResult<float> QORFillsEffectsApi::getDropShadowOffsetX(Block block) {

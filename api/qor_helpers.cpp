@@ -62,6 +62,8 @@ std::optional<Error> hasInvalidColorRange(const types::Color& color) {
   return designblocks::checkStoredColor(color);
 }
 
+types::Color keptColor(const types::Color& color) { return designblocks::keptColor(color); }
+
 std::string toBlockTypeURI(const std::string& key) { return withPrefix(kBlockPrefix, key); }
 std::string toFillTypeURI(const std::string& key) { return withPrefix(kFillPrefix, key); }
 std::string toEffectTypeURI(const std::string& key) { return withPrefix(kEffectPrefix, key); }

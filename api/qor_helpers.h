@@ -71,8 +71,11 @@ std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::stri
 // The refusal of a colour that a document could not keep
 // (designblocks::checkStoredColor): a colour space that is none, a spot
 // colour name or external reference holding U+0000, a channel or tint
-// outside [0, 1].
+// outside [0, 1], an sRGB colour's tint that is not finite.
 std::optional<Error> hasInvalidColorRange(const types::Color& color);
+// The colour a setter writes: without the fields its space does not use,
+// which its document does not keep (designblocks::keptColor).
+types::Color keptColor(const types::Color& color);
 
 // "BLOCK.VALUE_NOT_FINITE" naming the value for NaN and the infinities.
 std::optional<Error> isNotFinite(double value);

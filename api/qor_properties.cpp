@@ -164,13 +164,7 @@ QORResult<types::Color> QORPropertiesApi::getColor(Block block, const std::strin
 }
 QORResult<void> QORPropertiesApi::setColor(Block block, const std::string& key, const types::Color& value) {
   if (auto error = hasInvalidColorRange(value)) return std::move(*error);
-  if (value.colorSpace != types::ColorSpace::SpotColor) {
-    return setValue<types::Color>(facade(), block, key, value, PropertyType::Color);
-  }
-  // A spot colour keeps no components, as its document holds none.
-  types::Color spot = value;
-  spot.components = {};
-  return setValue<types::Color>(facade(), block, key, spot, PropertyType::Color);
+  return setValue<types::Color>(facade(), block, key, keptColor(value), PropertyType::Color);
 }
 
 QORResult<std::vector<types::GradientColorStop>> QORPropertiesApi::getGradientColorStops(Block block,
@@ -179,9 +173,10 @@ QORResult<std::vector<types::GradientColorStop>> QORPropertiesApi::getGradientCo
 }
 
 QORResult<void> QORPropertiesApi::setGradientColorStops(Block block, const std::string& key,
-                                                        const std::vector<types::GradientColorStop>& stops) {
+                                                        const std::vector<types::GradientColorStop>& given) {
   std::optional<float> previous;
-  for (const auto& stop : stops) {
+  std::vector<types::GradientColorStop> stops = given;
+  for (auto& stop : stops) {
     if (auto error = hasInvalidColorRange(stop.color)) return std::move(*error);
     if (previous && stop.stop == *previous) {
       return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_DUPLICATE, {{"value", static_cast<double>(stop.stop)}});
@@ -189,6 +184,7 @@ QORResult<void> QORPropertiesApi::setGradientColorStops(Block block, const std::
     if (!(stop.stop >= 0.0f && stop.stop <= 1.0f)) return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_OUT_OF_RANGE);
     if (previous && *previous > stop.stop) return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_NOT_SORTED);
     previous = stop.stop;
+    stop.color = keptColor(stop.color);
   }
   return setValue<std::vector<types::GradientColorStop>>(facade(), block, key, stops, PropertyType::Struct);
 }

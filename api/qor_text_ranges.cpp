@@ -144,8 +144,9 @@ QORResult<void> QORTextApi::removeText(Block block, std::int32_t from, std::int3
   return {};
 }
 
-QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& color, std::int32_t from, std::int32_t to) {
-  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
+QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given, std::int32_t from, std::int32_t to) {
+  if (auto error = hasInvalidColorRange(given)) return std::move(*error);
+  const types::Color color = keptColor(given);
   auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();

@@ -243,9 +243,14 @@ void load(In& archive, Color& value) {
   const int version = readVersion(archive);
   readEnum(archive, "colorSpace", next.colorSpace, kColorSpaceValues);
   const bool spot = next.colorSpace == ColorSpace::SpotColor;
-  // A spot colour has no components of its own (none are written): it reads
-  // as one that is set, never with those of the colour it replaces.
-  if (spot) next.components = {};
+  // A spot colour has no components of its own and another colour no spot
+  // colour name (neither is written): it reads as one that is set, never
+  // with those of the colour it replaces.
+  if (spot) {
+    next.components = {};
+  } else {
+    next.spotColorName.clear();
+  }
   if (version >= 5) {
     // In the order the writer writes them.
     readFloat(archive, "tint", next.tint);

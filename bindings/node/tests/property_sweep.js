@@ -71,6 +71,12 @@ const COLORS = [
   color(0, [NaN, 0, 0, 1]), color(0, [Infinity, 0, 0, 1]), color(0, [0, 0, 0, 1e30]), color(2, [0, 0, 0, 0], NaN, 'x'),
   color(2, [0, 0, 0, 0], -1, 'x'), color(2, [0, 0, 0, 0], 1e30, 'x'), color(3, [0, 0, 0, 1]), color(255, [0, 0, 0, 1]),
   color(-1, [0, 0, 0, 1]), color(256, [0, 0, 0, 1]),
+  // Fields that a colour's space does not use: a spot colour name on an
+  // sRGB or CMYK colour, components on a spot colour, and the tint of an
+  // sRGB colour.
+  color(0, [1, 0, 0, 1], 1, 'Gold'), color(1, [1, 0, 0, 1], 0.5, 'Gold'), color(2, [0.5, 0.5, 0.5, 0.5], 1, 'Gold'),
+  color(2, [NaN, 0, 0, 0], 1, 'Gold'), color(0, [0.5, 0.5, 0.5, 1], NaN), color(0, [0.5, 0.5, 0.5, 1], -Infinity),
+  color(0, [0.5, 0.5, 0.5, 1], -1),
 ];
 
 function structValues(key) {
@@ -78,7 +84,8 @@ function structValues(key) {
     const stop = (at, rgba = [1, 0, 0, 1]) => ({ stop: at, color: color(0, rgba) });
     return [[], [stop(0)], [stop(1)], [stop(0), stop(1, [0, 0, 1, 1])], [stop(-0), stop(1)], [stop(NaN)],
       [stop(0.5), stop(0.5)], [stop(1), stop(0)], [stop(-1)], [stop(1e30)], [stop(0, [NaN, 0, 0, 1])],
-      [{ stop: 0, color: color(2, [0, 0, 0, 0], 1, 'a\u0000b') }]];
+      [{ stop: 0, color: color(2, [0, 0, 0, 0], 1, 'a\u0000b') }],
+      [stop(0), { stop: 1, color: color(0, [0, 0, 1, 1], 1, 'Gold') }]];
   }
   if (key === 'stroke/dashArray') return [[], [0], [-1], [-0], [NaN], [Infinity], [1e30], [0, 0], [FLOAT_MAX]];
   const source = (uri, width, height) => ({ uri, width, height });
@@ -471,4 +478,16 @@ async function sweepWith(engines, random, extra, sample) {
   return { keys: planned.keys, values: planned.edits.length, refused, roundTripped: roundTripped.size, failures };
 }
 
-module.exports = { sweep };
+// The disagreements of `edits` ({ kind, key, type, value }, each on a block
+// of its own in one scene): values a sweep found, tried again.
+async function checkEdits(mod, edits) {
+  const engines = enginesOf(mod);
+  try {
+    const { found } = await check(engines, edits.map((edit) => ({ ...edit, slot: 0, alone: true })));
+    return found.map(({ edit, text }) => `${named(edit)}: ${text}`);
+  } finally {
+    for (const engine of Object.values(engines)) engine.dispose();
+  }
+}
+
+module.exports = { sweep, checkEdits };

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const { cpuEngine, mod } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const { read, readableType } = require('./property_kinds.js');
-const { sweep } = require('./property_sweep.js');
+const { sweep, checkEdits } = require('./property_sweep.js');
 const { generator } = require('./history_walk.js');
 
 const FLOAT_MAX = 3.4028234663852886e38;
@@ -20,6 +20,39 @@ test('every key of every kind of block takes only values that a saved scene and 
   assert.deepEqual(result.failures, []);
   assert.ok(result.keys > 1200, `${result.keys} keys`);
   assert.ok(result.refused > 500 && result.roundTripped > 2000, `${result.refused} refused, ${result.roundTripped} kept`);
+});
+
+// Values the sweeps (bench/property_sweep.js) found that a setter took and
+// a saved document lost or could not hold, each with the seed that found
+// it, tried again alone.
+function color(colorSpace, [x, y, z, w], tint = 1, spotColorName = '') {
+  return { colorSpace, components: { x, y, z, w }, spotColorName, tint, externalReference: '' };
+}
+const found = [
+  // A page's own grid, which its entry did not hold.
+  [2, 'page', 'page/guides/source', 'Enum', 'Custom'],
+  [2, 'page', 'page/guides/gridEnabled', 'Bool', true],
+  [2, 'page', 'page/guides/gridSnapEnabled', 'Bool', true],
+  [2, 'page', 'page/guides/gridSpacingX', 'Float', -0],
+  [2, 'page', 'page/guides/gridSpacingY', 'Float', 0],
+  [2, 'page', 'page/guides/gridColor', 'Color', color(1, [1, 1, 1, 1])],
+  // Fields of a colour that its space does not use (a spot colour name on
+  // an sRGB or CMYK colour, components on a spot colour), which a document
+  // does not hold, and an sRGB colour's endless tint, which left a scene
+  // that did not save.
+  [2, 'graphic with shape/rect', 'stroke/color', 'Color', color(0, [1, 0, 0, 1], 1, 'Gold')],
+  [2, 'fill/gradient/linear', 'fill/gradient/colors', 'Struct',
+    [{ stop: 0, color: color(1, [1, 0, 0, 1], 0.5, 'Gold') }]],
+  [2, 'text', 'setTextColor()', 'Typed', color(1, [1, 0, 0, 1], 0.5, 'Gold')],
+  [2, 'graphic', 'setStrokeColor()', 'Typed', color(2, [0.5, 0.5, 0.5, 0.5], 1, 'Gold')],
+  [2, 'text', 'setDropShadowColor()', 'Typed', color(2, [0.5, 0.5, 0.5, 0.5], 1, 'Gold')],
+  [2, 'fill/color', 'fill/color/value', 'Color', color(0, [0.5, 0.5, 0.5, 1], NaN)],
+  [2, 'graphic', 'setDropShadowColor()', 'Typed', color(0, [0.5, 0.5, 0.5, 1], -Infinity)],
+];
+test('values the sweeps found a saved document lost are given back or refused', async () => {
+  const failures = await checkEdits(mod, found.map(([, kind, key, type, value]) => ({ kind, key, type, value })));
+  const seedOf = (failure) => found.find(([, kind, key]) => failure.startsWith(`${kind} ${key} =`))[0];
+  assert.deepEqual(failures.map((failure) => `seed ${seedOf(failure)}: ${failure}`), []);
 });
 
 // Values that a document's reader refuses or changes: each setter refuses
@@ -148,6 +181,7 @@ test('the typed setters refuse colour spaces, channels and integers that a saved
       [() => engine.setTextColor(text, { ...inSpace(0), components: { x: NaN, y: 0, z: 0, w: 1 } }),
         'Red color component out of range [0, 1]: nan.'],
       [() => engine.setSpotColorRGB('Sn', NaN, 0.2, 0.3), 'The value nan must be a finite number.'],
+      [() => engine.setStrokeColor(graphic, { ...inSpace(0), tint: -Infinity }), 'The value -inf must be a finite number.'],
       [() => engine.setSpotColorCMYK('Sn', 0, 0, Infinity, 0), 'The value inf must be a finite number.'],
       [() => engine.setInt(star, 'shape/star/points', 2 ** 32 + 5), integer(4294967301, 'shape/star/points')],
       [() => engine.setInt(pixelize, 'effect/pixelize/horizontalPixelSize', 2 ** 31),

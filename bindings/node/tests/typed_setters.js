@@ -20,13 +20,17 @@ function color(colorSpace, [x, y, z, w], tint = 1, spotColorName = '', externalR
 }
 // Colour objects at the edges: each colour space, those that are none
 // (3, 99, 255, -1, 256 and a fraction), NaN and out-of-range components and
-// tints, and names holding U+0000 or a lone surrogate.
+// tints, names holding U+0000 or a lone surrogate, and fields a colour's
+// space does not use (a name on an sRGB or CMYK colour, components on a spot
+// colour, the tint of an sRGB colour).
 const COLORS = [
   color(0, [0, 0, 0, 0]), color(0, [1, 1, 1, 1]), color(1, [1, 0, 0.5, 1]), color(2, [0, 0, 0, 0], 0.5, 'Gold'),
   color(3, [0, 0, 0, 1]), color(99, [0, 0, 0, 1]), color(255, [0, 0, 0, 1]), color(-1, [0, 0, 0, 1]),
   color(256, [0, 0, 0, 1]), color(1.5, [0, 0, 0, 1]), color(NaN, [0, 0, 0, 1]), color(0, [NaN, 0, 0, 1]),
   color(0, [2, 0, 0, 1]), color(2, [0, 0, 0, 0], NaN, 'x'), color(2, [0, 0, 0, 0], 1, 'a\u0000b'),
   color(2, [0, 0, 0, 0], 1, '\ud800'), color(0, [0.5, 0.5, 0.5, 1], 1, '', 'a\u0000b'),
+  color(0, [1, 0, 0, 1], 1, 'Gold'), color(1, [1, 0, 0, 1], 0.5, 'Gold'), color(2, [0.5, 0.5, 0.5, 0.5], 1, 'Gold'),
+  color(0, [0.5, 0.5, 0.5, 1], NaN),
 ];
 const RGBA = [[0, 0, 0, 0], [1, 1, 1, 1], [NaN, 0, 0, 1], [2, 0, 0, 1], [0, 0, 0, -1], [0, Infinity, 0, 1]];
 

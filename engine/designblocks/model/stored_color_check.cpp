@@ -48,7 +48,9 @@ std::optional<Error> checkStoredColor(const types::Color& color) {
   switch (color.colorSpace) {
     case types::ColorSpace::sRGB: {
       static constexpr const char* kNames[] = {"Red", "Green", "Blue", "Alpha"};
-      return checkChannels(color, kNames);
+      if (auto refused = checkChannels(color, kNames)) return refused;
+      if (std::isfinite(color.tint)) return std::nullopt;
+      return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(color.tint)}});
     }
     case types::ColorSpace::CMYK: {
       static constexpr const char* kNames[] = {"Cyan", "Magenta", "Yellow", "Key"};
@@ -58,6 +60,15 @@ std::optional<Error> checkStoredColor(const types::Color& color) {
     case types::ColorSpace::SpotColor: return checkTint(color.tint);
   }
   return std::nullopt;
+}
+
+types::Color keptColor(types::Color color) {
+  if (color.colorSpace == types::ColorSpace::SpotColor) {
+    color.components = {};
+  } else {
+    color.spotColorName.clear();
+  }
+  return color;
 }
 
 std::optional<Error> checkStoredSpotColor(std::string_view name, std::initializer_list<float> channels) {

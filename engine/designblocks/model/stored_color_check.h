@@ -19,9 +19,16 @@ namespace qor::designblocks {
 // "BLOCK.COLOR_SPACE_INVALID" for a colour space that is none of sRGB, CMYK
 // and SpotColor, "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a spot colour name or
 // external reference holding U+0000, "BLOCK.COLOR_COMPONENT_OUT_OF_RANGE"
-// for the first channel outside [0, 1] (NaN included) and
-// "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a tint outside it.
+// for the first channel outside [0, 1] (NaN included),
+// "BLOCK.COLOR_TINT_OUT_OF_RANGE" for a CMYK or spot colour's tint outside
+// it and "BLOCK.VALUE_NOT_FINITE" for an sRGB colour's tint that is not
+// finite (a document holds the tint of every colour).
 std::optional<Error> checkStoredColor(const types::Color& color);
+
+// The colour as its document keeps it, and so as a load gives it back: a
+// spot colour without components and an sRGB or CMYK colour without a spot
+// colour name (neither is written). Every setter of a colour writes this.
+types::Color keptColor(types::Color color);
 
 // "BLOCK.COLOR_SPACE_INVALID" naming `value` (as the caller passed it,
 // before it was narrowed to a colour space).

@@ -114,6 +114,29 @@ TEST(JsonFormsTest, SpotColourWritesNameInPlaceOfComponents) {
   EXPECT_EQ(back.tint, 0.5f);
 }
 
+// A colour read over another keeps none of the other's fields that its own
+// space does not use: a spot colour no components, an sRGB or CMYK colour
+// no spot colour name (a setting is read over the value it had).
+TEST(JsonFormsTest, ColourReadOverAnotherKeepsNoneOfItsUnusedFields) {
+  Color spot;
+  spot.colorSpace = ColorSpace::SpotColor;
+  spot.spotColorName = "Gold";
+  spot.components = {0.5f, 0.5f, 0.5f, 0.5f};
+  Color cmyk = makeSRGBColor(0, 1, 0, 0);
+  cmyk.colorSpace = ColorSpace::CMYK;
+  for (const Color& stored : {makeSRGBColor(1, 0, 0, 1), cmyk}) {
+    const Color back = readBack<Color>(written(stored), spot);
+    EXPECT_EQ(back, stored);
+    EXPECT_EQ(back.spotColorName, "");
+  }
+  Color named = spot;
+  named.components = {};
+  named.spotColorName = "Silver";
+  const Color back = readBack<Color>(written(named), makeSRGBColor(1, 1, 1, 1));
+  EXPECT_EQ(back, named);
+  EXPECT_EQ(back.components, Color{}.components);
+}
+
 TEST(JsonFormsTest, StrokeWritesMembersInOrder) {
   Stroke stroke;
   stroke.dashArray = {1.0f, 2.0f};
