@@ -1326,7 +1326,7 @@ export declare class VantorEngine {
   setSettingFloat(keypath: string, value: number): void;
   /** Reads a string setting. */
   getSettingString(keypath: string): string;
-  /** Writes a string setting ("basePath" among them). */
+  /** Writes a string setting ("basePath" among them); one a scene document carries holds no U+0000. */
   setSettingString(keypath: string, value: string): void;
   /** Reads a colour setting. */
   getSettingColor(keypath: string): Color;

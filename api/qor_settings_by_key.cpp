@@ -19,6 +19,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/settings/settings_access.h"
+#include "engine/settings/settings_document.h"
 #include "engine/types/color.h"
 
 namespace qor {
@@ -133,6 +134,7 @@ QORResult<float> QORSettingsApi::getSettingFloat(const std::string& keypath) {
 }
 
 QORResult<void> QORSettingsApi::setSettingString(const std::string& keypath, const std::string& value) {
+  if (auto refused = settings::checkDocumentSettingText(withoutScheme(keypath), value)) return std::move(*refused);
   return writeAs(facade(), keypath, value);
 }
 

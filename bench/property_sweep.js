@@ -3,8 +3,10 @@
 // edges of its type and `--extra` more drawn from the seed, and every typed
 // setter outside the table (typed_setters.js) its edge values; each is
 // refused by its setter or saved and loaded in a scene document and a block
-// document. Prints the counts (keys of every kind, values, refused,
-// round-tripped), every disagreement and the time taken. `--sample` puts
+// document; then the settings a scene document carries, each saved and
+// loaded in a scene with its settings (setting_sweep.js). Prints the counts
+// (keys of every kind, values, refused, round-tripped), every disagreement
+// and the time taken, of the blocks and of the settings. `--sample` puts
 // each value of a key on one kind that has it, as the test does.
 //
 //   node bench/property_sweep.js [--seed 1] [--seeds 1] [--extra 1] [--sample] [--json]
@@ -13,7 +15,9 @@
 'use strict';
 const path = require('node:path');
 const mod = require(path.join(__dirname, '..', 'index.js'));
-const { sweep } = require(path.join(__dirname, '..', 'bindings', 'node', 'tests', 'property_sweep.js'));
+const tests = path.join(__dirname, '..', 'bindings', 'node', 'tests');
+const { sweep } = require(path.join(tests, 'property_sweep.js'));
+const { sweepSettings } = require(path.join(tests, 'setting_sweep.js'));
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -27,14 +31,17 @@ async function main() {
   const sample = process.argv.includes('--sample');
   const runs = [];
   for (let seed = first; seed < first + seeds; ++seed) {
-    const started = Date.now();
-    const { failures, ...counts } = await sweep(mod, seed, { extra, sample });
-    const run = { seed, ...counts, failures: failures.length, seconds: (Date.now() - started) / 1000 };
-    runs.push(run);
-    if (process.argv.includes('--json')) continue;
-    console.log(`seed ${seed}: ${counts.keys} keys, ${counts.values} values, ${counts.refused} refused, ` +
-      `${counts.roundTripped} round-tripped, ${failures.length} disagreements (${run.seconds.toFixed(1)} s)`);
-    for (const failure of failures) console.log(`  ${failure}`);
+    for (const [what, run] of [['blocks', () => sweep(mod, seed, { extra, sample })],
+      ['settings', () => sweepSettings(mod, seed, { extra })]]) {
+      const started = Date.now();
+      const { failures, ...counts } = await run();
+      const result = { seed, what, ...counts, failures: failures.length, seconds: (Date.now() - started) / 1000 };
+      runs.push(result);
+      if (process.argv.includes('--json')) continue;
+      console.log(`seed ${seed}, ${what}: ${counts.keys} keys, ${counts.values} values, ${counts.refused} refused, ` +
+        `${counts.roundTripped} round-tripped, ${failures.length} disagreements (${result.seconds.toFixed(1)} s)`);
+      for (const failure of failures) console.log(`  ${failure}`);
+    }
   }
   if (process.argv.includes('--json')) console.log(JSON.stringify(runs));
   if (runs.some((run) => run.failures > 0)) process.exitCode = 1;

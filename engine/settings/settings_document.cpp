@@ -2,6 +2,7 @@
 
 #include <cereal/archives/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -163,6 +164,13 @@ bool isHostOnlySetting(std::string_view keyPath) {
 }
 
 bool isRetiredSetting(std::string_view keyPath) { return retiredSettingValue(keyPath).has_value(); }
+
+std::optional<Error> checkDocumentSettingText(std::string_view keyPath, std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) return std::nullopt;
+  const bool carried = std::ranges::any_of(serializedSettingKeys, [&](const auto& row) { return row.keyPath == keyPath; });
+  if (!carried) return std::nullopt;
+  return Error(ErrorId::BLOCK_PROPERTY_TEXT_HOLDS_NUL, {{"property", std::string(keyPath)}});
+}
 
 bool isFontUriSetting(std::string_view keyPath) {
   return keyPath == "defaultFontFileUri" || keyPath == "defaultEmojiFontFileUri" || keyPath == "fallbackFontUri" ||

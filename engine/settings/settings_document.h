@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "engine/result/result.h"
@@ -100,6 +101,11 @@ bool isHostOnlySetting(std::string_view keyPath);
 // pass of an export is named by its drawing request), read as that value's
 // kind and let go.
 bool isRetiredSetting(std::string_view keyPath);
+
+// The refusal of a text for a setting that documents carry and could not
+// keep: one holding U+0000, where a document's texts end as they load
+// ("BLOCK.PROPERTY_TEXT_HOLDS_NUL" naming the key).
+std::optional<Error> checkDocumentSettingText(std::string_view keyPath, std::string_view text);
 
 // Keys holding the URI of a font file.
 bool isFontUriSetting(std::string_view keyPath);

@@ -121,12 +121,12 @@ function drawn(type, random) {
 }
 
 // The values tried under a key: the edges of its type, then `extra` drawn
-// from the seed.
-function valuesFor(engine, key, type, random, extra) {
+// from the seed; `enumValues` gives the values of an enumeration.
+function valuesFor(engine, key, type, random, extra, enumValues = () => engine.getEnumValues(key)) {
   let values;
   switch (type) {
     case 'Bool': values = [true, false]; break;
-    case 'Enum': values = engine.getEnumValues(key); break;
+    case 'Enum': values = enumValues(); break;
     case 'Float': values = [...NUMBERS, FLOAT_MAX, -FLOAT_MAX]; break;
     case 'Double': values = [...NUMBERS, Number.MAX_VALUE]; break;
     case 'Int': values = [0, -1, 2147483647, -2147483648, 2 ** 31, 2 ** 32 + 5, -(2 ** 31) - 1, NaN]; break;
@@ -490,4 +490,4 @@ async function checkEdits(mod, edits) {
   }
 }
 
-module.exports = { sweep, checkEdits };
+module.exports = { sweep, checkEdits, valuesFor, unstorable, describe, attempt, reading, settle };

@@ -10,6 +10,7 @@ const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const { read, readableType } = require('./property_kinds.js');
 const { sweep, checkEdits } = require('./property_sweep.js');
 const { generator } = require('./history_walk.js');
+const { sweepSettings, checkSettings } = require('./setting_sweep.js');
 
 const FLOAT_MAX = 3.4028234663852886e38;
 
@@ -20,6 +21,14 @@ test('every key of every kind of block takes only values that a saved scene and 
   assert.deepEqual(result.failures, []);
   assert.ok(result.keys > 1200, `${result.keys} keys`);
   assert.ok(result.refused > 500 && result.roundTripped > 2000, `${result.refused} refused, ${result.roundTripped} kept`);
+});
+
+test('every setting a scene document carries takes only values that a saved scene gives back', async (t) => {
+  const result = await sweepSettings(mod, 1);
+  t.diagnostic(`${result.keys} keys, ${result.values} values, ${result.refused} refused, ` +
+    `${result.roundTripped} round-tripped`);
+  assert.deepEqual(result.failures, []);
+  assert.ok(result.keys > 50 && result.roundTripped > 200, `${result.keys} keys, ${result.roundTripped} kept`);
 });
 
 // Values the sweeps (bench/property_sweep.js) found that a setter took and
@@ -53,6 +62,23 @@ test('values the sweeps found a saved document lost are given back or refused', 
   const failures = await checkEdits(mod, found.map(([, kind, key, type, value]) => ({ kind, key, type, value })));
   const seedOf = (failure) => found.find(([, kind, key]) => failure.startsWith(`${kind} ${key} =`))[0];
   assert.deepEqual(failures.map((failure) => `seed ${seedOf(failure)}: ${failure}`), []);
+});
+
+// Settings the sweep of seed 1 found a saved scene lost: texts holding
+// U+0000, a colour's fields its space does not use, and a colour loaded
+// over a spot colour, which kept the spot colour's name.
+const foundSettings = [
+  [[{ key: 'page/title/separator', type: 'String', value: 'a\u0000b' }]],
+  [[{ key: 'upload/supportedMimeTypes', type: 'String', value: 'image/png\u0000x' }]],
+  [[{ key: 'grid/color', type: 'Color', value: color(0, [1, 0, 0, 1], 1, 'Gold') }]],
+  [[{ key: 'pageHighlightColor', type: 'Color', value: color(2, [0.5, 0.5, 0.5, 0.5], 1, 'Gold') }]],
+  [[{ key: 'page/marginFrameColor', type: 'Color', value: color(2, [0, 0, 0, 0], 0.5, 'Gold') }],
+    [{ key: 'page/marginFrameColor', type: 'Color', value: color(0, [1, 1, 1, 1]) }]],
+];
+test('settings the sweep found a saved scene lost are given back or refused', async () => {
+  const failures = [];
+  for (const rounds of foundSettings) failures.push(...await checkSettings(mod, rounds));
+  assert.deepEqual(failures, []);
 });
 
 // Values that a document's reader refuses or changes: each setter refuses

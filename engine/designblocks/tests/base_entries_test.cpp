@@ -318,6 +318,14 @@ TEST(BasePageEntry, OwnGridOnlyWhereItIsNotTheDefault) {
     EXPECT_EQ(again->page.guides, g) << field;
   }
 
+  // A member the reader does not know, as "guides" is to an older one, is
+  // passed over.
+  Json later = written;
+  later["later"] = Json{{"version", 1}, {"x", 1.0}};
+  auto passed = readPage(later);
+  ASSERT_TRUE(passed.hasValue()) << passed.error().getMessage();
+  EXPECT_EQ(passed->page, read->page);
+
   auto over = readPage(plain, page);
   ASSERT_TRUE(over.hasValue()) << over.error().getMessage();
   EXPECT_EQ(over->page.guides, PageGuides{});

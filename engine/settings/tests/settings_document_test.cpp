@@ -257,6 +257,21 @@ TEST(SettingsDocument, FontUrisFromDocumentsMustStayInside) {
   }
 }
 
+// A document's texts end at U+0000 as they load: a text for a setting that
+// documents carry may not hold one; the other settings are the engine's.
+TEST(SettingsDocument, TextsOfSettingsDocumentsCarryHoldNoNul) {
+  const std::string nul("a\0b", 3);
+  for (const auto& row : serializedSettingKeys) {
+    EXPECT_TRUE(checkDocumentSettingText(row.keyPath, nul).has_value()) << row.keyPath;
+    EXPECT_FALSE(checkDocumentSettingText(row.keyPath, "ab").has_value()) << row.keyPath;
+  }
+  auto refused = checkDocumentSettingText("page/title/separator", nul);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->contains(ErrorId::BLOCK_PROPERTY_TEXT_HOLDS_NUL));
+  EXPECT_NE(refused->getMessage().find("page/title/separator"), std::string::npos) << refused->getMessage();
+  EXPECT_FALSE(checkDocumentSettingText("web/localFileDirectories", nul).has_value());
+}
+
 TEST(SettingsDocument, SavingANonFiniteValueWritesNothing) {
   testing::SettingsServices fixture;
   QORSettings settings;
