@@ -17,13 +17,23 @@ void EntityChangeSet::note(Entity entity, std::uint8_t flags) {
   at = static_cast<std::uint32_t>(touched_.size());
 }
 
+void EntityChangeSet::forget(Entity entity) {
+  const std::uint32_t index = entityIndex(entity);
+  if (entity == nullEntity || index >= slot_.size() || slot_[index] == 0) return;
+  EntityChange& change = touched_[slot_[index] - 1];
+  if (change.block != entity) return;
+  change = EntityChange{};
+  slot_[index] = 0;
+}
+
 void EntityChangeSet::take(std::vector<EntityChange>& out) {
   out.clear();
   out.swap(touched_);
   for (const EntityChange& change : out) {
     const std::uint32_t index = entityIndex(change.block);
-    if (index < slot_.size()) slot_[index] = 0;
+    if (change.block != nullEntity && index < slot_.size()) slot_[index] = 0;
   }
+  std::erase_if(out, [](const EntityChange& change) { return change.block == nullEntity; });
 }
 
 void EntityChangeSet::clear() {

@@ -6,7 +6,8 @@
 // Invariant: `touched_` lists every entity at most once, and an entity is
 // listed exactly when `slot_[entityIndex(entity)]` holds its position in
 // `touched_` plus one. A newer version of a recorded index gets a record of
-// its own (the old one keeps its record).
+// its own (the old one keeps its record). A record forgotten keeps its
+// place in `touched_` with the null entity, which take leaves out.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ class EntityChangeSet {
   // Adds `flags` to the entity's record, making one if it has none; the
   // null entity is ignored.
   void note(Entity entity, std::uint8_t flags);
+  // Drops the entity's record, if it has one: an entity that went, whose
+  // handle a block made later with the same id would otherwise inherit.
+  void forget(Entity entity);
   // Hands the records over (into `out`, which is cleared first) and starts
   // a new record.
   void take(std::vector<EntityChange>& out);

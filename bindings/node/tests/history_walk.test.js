@@ -28,10 +28,13 @@ const thirdKinds = kindsBefore('pageGrid');
 // emptied self-sizing text measured narrower by a load (26), and a text in
 // a page copied on its own that was not laid out after its changes (63);
 // then a page's grid spacing that a change of the design unit converted,
-// which the page's document did not hold (2).
+// which the page's document did not hold (2), and a load over a scene
+// whose generated text had the id of a page in the document, which took
+// over the text's request for an update and aborted the process (102).
 const walks = [[1, 200, firstKinds], [2, 200, firstKinds], [3, 200, firstKinds], [6, 200, firstKinds],
   [9, 200, firstKinds], [2326, 90, firstKinds], [6, 200, secondKinds], [28, 200, secondKinds],
-  [4, 200, secondKinds], [10, 200, thirdKinds], [26, 200, thirdKinds], [63, 340, thirdKinds], [2, 200]];
+  [4, 200, secondKinds], [10, 200, thirdKinds], [26, 200, thirdKinds], [63, 340, thirdKinds], [2, 200],
+  [102, 400]];
 
 const named = new Map([[firstKinds, 'the first edit kinds'], [secondKinds, 'the edit kinds before design units'],
   [thirdKinds, 'the edit kinds before pages\' own grids']]);

@@ -27,7 +27,7 @@ void DesignBlocksWalkTracker::connect(ecs::Registry& registry) {
   ecs::listenToChanges<GeneratedBlocks, &DesignBlocksWalkTracker::record>(registry, *this, connections_);
   connections_.emplace_back(registry.onConstruct<DesignBlockType>().connect<&DesignBlocksWalkTracker::record>(*this));
   connections_.emplace_back(registry.onUpdate<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
-  connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::dropType>(*this));
+  connections_.emplace_back(registry.onDestroy<DesignBlockType>().connect<&DesignBlocksWalkTracker::blockGoes>(*this));
   connections_.emplace_back(registry.onDestroy<scene::Children>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
   connections_.emplace_back(registry.onConstruct<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
   connections_.emplace_back(registry.onUpdate<scene::Parent>().connect<&DesignBlocksWalkTracker::parentMayGo>(*this));
@@ -69,6 +69,11 @@ bool DesignBlocksWalkTracker::processedInThisPass(ecs::Entity block) const {
   return index < types_.size() && types_[index].block == block && types_[index].pass == pass_;
 }
 
+void DesignBlocksWalkTracker::requestUpdate(ecs::Entity block) {
+  if (registry_ != nullptr && !(registry_->valid(block) && registry_->allOf<DesignBlockType>(block))) return;
+  requested_.note(block, 0);
+}
+
 void DesignBlocksWalkTracker::takeRequests(std::vector<ecs::Entity>& out) {
   requested_.take(taken_);
   out.clear();
@@ -80,6 +85,11 @@ void DesignBlocksWalkTracker::dropType(ecs::Registry& /*registry*/, ecs::Entity 
   if (muted == 0) treeChanged = true;
   const std::uint32_t index = ecs::entityIndex(entity);
   if (index < types_.size()) types_[index] = KeptType{};
+}
+
+void DesignBlocksWalkTracker::blockGoes(ecs::Registry& registry, ecs::Entity entity) {
+  dropType(registry, entity);
+  requested_.forget(entity);
 }
 
 }  // namespace qor::designblocks

@@ -76,8 +76,12 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
   bool reached(ecs::Entity block) const;
   bool processedInThisPass(ecs::Entity block) const;
 
-  // Asks for the block's update in the next pass over an unchanged tree.
-  void requestUpdate(ecs::Entity block) { requested_.note(block, 0); }
+  // Asks for the block's update in the next pass over an unchanged tree. A
+  // block without its type (one going, whose components are being removed)
+  // asks for nothing, and a block that goes takes its request with it
+  // (blockGoes): whichever of its components goes first, a block made later
+  // under its id does not inherit the request.
+  void requestUpdate(ecs::Entity block);
   // Hands the requested blocks over (into `out`, cleared first) and starts
   // a new record.
   void takeRequests(std::vector<ecs::Entity>& out);
@@ -101,6 +105,10 @@ class DesignBlocksWalkTracker final : public core::Service<DesignBlocksWalkTrack
     if (muted == 0) treeChanged = true;
   }
   void dropType(ecs::Registry& registry, ecs::Entity entity);
+  // A block goes: its type is dropped, and so is its request for an update,
+  // which a block made later under the same id (as a load makes the blocks
+  // of its document) did not make.
+  void blockGoes(ecs::Registry& registry, ecs::Entity entity);
 
  private:
   struct KeptType {

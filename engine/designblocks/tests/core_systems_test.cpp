@@ -640,6 +640,48 @@ TEST_F(TrackedWalkTest, ARequestedUpdateRunsInTheNextQuietPassOnly) {
   EXPECT_FALSE(reg().allOf<scene::SceneRef>(detached));
 }
 
+// Asks for the update of every block that loses the component: as a
+// change of a text's inputs does, also while the text goes.
+struct RequestOnRemoval {
+  DesignBlocksWalkTracker* tracker = nullptr;
+  void request(ecs::Registry& /*registry*/, Entity block) { tracker->requestUpdate(block); }
+};
+
+// A block that goes drops its request, made before it went or while its
+// components went (before its type went, or after it: a block without its
+// type asks for nothing): a block made later under the same id (as a load makes
+// the blocks of its document under theirs) asked for nothing, and one
+// outside the tree is not updated by itself. (A page there, whose update
+// generates its decorations, aborted the pass.)
+TEST_F(TrackedWalkTest, ARequestDiesWithItsBlock) {
+  makeScene();
+  auto& tracker = services.get<DesignBlocksWalkTracker>();
+  RequestOnRemoval requester{&tracker};
+  std::vector<ecs::ScopedConnection> connections;
+  connections.emplace_back(reg().onDestroy<ChangeOnlyProps>().connect<&RequestOnRemoval::request>(requester));
+  enum class When { Before, WhileGoing, WithoutType };
+  for (const When when : {When::Before, When::WhileGoing, When::WithoutType}) {
+    const Entity detached = create(kChangeOnly);
+    const Entity other = create(kChangeOnly);
+    runBlocks();
+    updatedInPass();
+    if (when == When::Before) tracker.requestUpdate(detached);
+    tracker.requestUpdate(other);
+    if (when == When::WithoutType) {
+      reg().remove<DesignBlockType>(detached);
+      tracker.requestUpdate(detached);
+    }
+    DesignBlockActions::destroyBlock(services, detached);
+    ASSERT_FALSE(reg().valid(detached));
+    const Entity again = reg().create(detached);
+    ASSERT_EQ(again, detached);
+    types_->get(kChangeOnly).initializeEntity(kChangeOnly, services, core::EditorRole::Creator, again, false);
+    const std::vector<Entity> updated = updatedInPass();
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), again), 0) << static_cast<int>(when);
+    EXPECT_EQ(std::count(updated.begin(), updated.end(), other), 1) << static_cast<int>(when);
+  }
+}
+
 TEST_F(TrackedWalkTest, ABlockWhoseTypeKeyChangesIsUpdatedByItsNewType) {
   const SceneTree tree = makeScene();
   const Entity block = create(kGraphic);

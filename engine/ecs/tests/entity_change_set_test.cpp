@@ -61,5 +61,40 @@ TEST(EntityChangeSetTest, ANewVersionOfAnIndexGetsARecordOfItsOwn) {
   EXPECT_EQ(out[1].flags, 6);
 }
 
+// A forgotten record is not handed over, the others keep their order, and
+// only the version recorded is forgotten: a later note records it anew.
+TEST(EntityChangeSetTest, AForgottenEntityIsNotHandedOver) {
+  EntityChangeSet set;
+  const Entity a = makeEntity(3, 0);
+  const Entity b = makeEntity(4, 2);
+  const Entity c = makeEntity(70, 0);
+  set.note(a, 1);
+  set.note(b, 2);
+  set.note(c, 4);
+  set.forget(b);
+  set.forget(makeEntity(3, 1));
+  set.forget(makeEntity(500, 0));
+  set.forget(nullEntity);
+  std::vector<EntityChange> out;
+  set.take(out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].block, a);
+  EXPECT_EQ(out[0].flags, 1);
+  EXPECT_EQ(out[1].block, c);
+  set.note(b, 8);
+  set.forget(a);
+  set.take(out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].block, b);
+  EXPECT_EQ(out[0].flags, 8);
+  set.note(a, 1);
+  set.forget(a);
+  EXPECT_EQ(set.flagsOf(a), 0);
+  set.note(a, 2);
+  set.take(out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].flags, 2);
+}
+
 }  // namespace
 }  // namespace qor::ecs
