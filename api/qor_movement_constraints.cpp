@@ -1,5 +1,6 @@
 // Movement constraints of blocks, block types and the scene.
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,8 @@ std::vector<editor::MovementTarget> toTargets(const std::vector<std::variant<Blo
 
 QORResult<void> QORGeometryApi::setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets,
                                                       float value) {
+  // A document holds the overshoot as a finite number.
+  if (auto error = isNotFinite(value)) return std::move(*error);
   auto& scene = servicesOf(facade()).get<entities::SceneEntitiesService>();
   return toFacadeResult(editor::setMovementConstraint(scene, toTargets(targets), value));
 }

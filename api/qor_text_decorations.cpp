@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/qor.h"
+#include "api/qor_helpers.h"
 #include "api/qor_text_context.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
@@ -61,8 +62,19 @@ QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecora
   return {};
 }
 
-QORResult<void> QORTextApi::setTextDecoration(Block block, const TextDecorationConfig& config, std::int32_t from,
+QORResult<void> QORTextApi::setTextDecoration(Block block, const TextDecorationConfig& given, std::int32_t from,
                                               std::int32_t to) {
+  // What a document could not hold is refused: a colour it could not keep,
+  // a thickness or offset that is not finite; the colour keeps only what
+  // its space uses, as its document does.
+  TextDecorationConfig config = given;
+  if (config.underlineColor) {
+    if (auto error = hasInvalidColorRange(*config.underlineColor)) return std::move(*error);
+    config.underlineColor = keptColor(*config.underlineColor);
+  }
+  for (const float value : {config.underlineThickness, config.underlineOffset}) {
+    if (auto error = isNotFinite(value)) return std::move(*error);
+  }
   auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();

@@ -57,6 +57,16 @@ const found = [
   [2, 'text', 'setDropShadowColor()', 'Typed', color(2, [0.5, 0.5, 0.5, 0.5], 1, 'Gold')],
   [2, 'fill/color', 'fill/color/value', 'Color', color(0, [0.5, 0.5, 0.5, 1], NaN)],
   [2, 'graphic', 'setDropShadowColor()', 'Typed', color(0, [0.5, 0.5, 0.5, 1], -Infinity)],
+  // A text decoration's thickness, offset and underline colour, and a
+  // movement constraint's overshoot, which were taken as they came: a scene
+  // that did not save, or did not load, or lost the colour's fields.
+  [1, 'text', 'setTextDecoration()', 'Typed', { lines: ['Underline'], underlineThickness: NaN }],
+  [1, 'text', 'setTextDecoration()', 'Typed', { lines: ['Strikethrough'], underlineOffset: 1e39 }],
+  [1, 'text', 'setTextDecoration()', 'Typed', { lines: ['Underline'], underlineColor: color(3, [0, 0, 0, 1]) }],
+  [1, 'text', 'setTextDecoration()', 'Typed', { lines: ['Underline'], underlineColor: color(0, [1, 0, 0, 1], 1, 'Gold') }],
+  [1, 'text', 'setTextDecoration()', 'Typed',
+    { lines: ['Underline'], underlineColor: color(0, [0.5, 0.5, 0.5, 1], 1, '', 'a\u0000b') }],
+  [1, 'graphic', 'setMovementConstraint()', 'Typed', NaN],
 ];
 test('values the sweeps found a saved document lost are given back or refused', async () => {
   const failures = await checkEdits(mod, found.map(([, kind, key, type, value]) => ({ kind, key, type, value })));

@@ -1,6 +1,8 @@
 // The typed setters outside the property table that write what a document
 // keeps (a block's name, kind and metadata, colours of strokes, shadows and
-// text ranges, sizes and times, spot colours, variables), each with the
+// text ranges, sizes and times, text ranges' cases and decorations,
+// paragraphs' alignments and list styles, a text's path, scopes, movement
+// constraints, spot colours, variables), each with the
 // kinds of block it is tried on, the values at the edges of what it takes
 // and the reading that a saved document must give back: the edge value
 // sweep (property_sweep.js) tries them as it tries the keys.
@@ -84,6 +86,34 @@ const TYPED_SETTERS = [
     set: (e, b, v) => e.setTextLineHeight(b, v, 0), get: (e, b) => e.getTextLineHeight(b, 0) },
   { name: 'setTextListLevel', kinds: ['text'], values: ALL(INTEGERS), integral: true,
     set: (e, b, v) => e.setTextListLevel(b, v, 0), get: (e, b) => e.getTextListLevel(b, 0) },
+  // Text ranges and paragraphs: a range's case and decoration, a
+  // paragraph's alignment and list style, the text's path and its offset.
+  { name: 'setTextCase', kinds: ['text'], values: ALL(['Normal', 'Uppercase', 'Lowercase', 'Titlecase']),
+    set: (e, b, v) => e.setTextCase(b, v), get: (e, b) => e.getTextCases(b) },
+  { name: 'setTextDecoration', kinds: ['text'],
+    values: ALL([{ lines: ['Underline', 'Overline'], style: 'Wavy' }, { lines: [] }, { lines: ['Blink'] },
+      { style: 'Zigzag' }, ...NUMBERS.flatMap((n) => [{ lines: ['Underline'], underlineThickness: n },
+        { lines: ['Strikethrough'], underlineOffset: n }]),
+      ...COLORS.map((underlineColor) => ({ lines: ['Underline'], underlineColor }))]),
+    set: (e, b, v) => e.setTextDecoration(b, v), get: (e, b) => e.getTextDecorations(b) },
+  { name: 'setTextHorizontalAlignment', kinds: ['text'], values: ALL(['Left', 'Right', 'Center', 'Auto']),
+    set: (e, b, v) => e.setTextHorizontalAlignment(b, v, 0), get: (e, b) => e.getTextHorizontalAlignment(b, 0) },
+  { name: 'setTextListStyle', kinds: ['text'], values: ALL(['None', 'Unordered', 'Ordered', 'Roman']),
+    set: (e, b, v) => e.setTextListStyle(b, v, 0), get: (e, b) => e.getTextListStyle(b, 0) },
+  { name: 'setTextOnPath', kinds: ['text'],
+    values: ALL(['M 0 0 L 100 0', 'M 0 0 C 10 10 20 -10 30 0 Z', '', 'M 0 0 L', 'a\u0000b', 'M 0 0 L 1e39 0',
+      'M NaN 0 L 1 1', '\ud800', null]),
+    set: (e, b, v) => e.setTextOnPath(b, v), get: (e, b) => e.getTextOnPath(b) },
+  { name: 'setTextOnPathOffset', kinds: ['text'], values: ALL(NUMBERS),
+    set: (e, b, v) => { e.setTextOnPath(b, 'M 0 0 L 100 0'); e.setTextOnPathOffset(b, v); },
+    get: (e, b) => e.getTextOnPathOffset(b) },
+  // A block's scopes and how far it may reach past its page.
+  { name: 'setScopeEnabled', kinds: ['graphic', 'page'],
+    values: ALL([['layer/move', false], ['editor/select', false], ['a\u0000b', false], ['', true], ['none/such', true]]),
+    set: (e, b, [scope, enabled]) => e.setScopeEnabled(b, scope, enabled),
+    get: (e, b) => e.findAllScopes().map((scope) => e.isScopeEnabled(b, scope)) },
+  { name: 'setMovementConstraint', kinds: ['graphic'], values: ALL(NUMBERS),
+    set: (e, b, v) => e.setMovementConstraint([b], v), get: (e, b) => e.getMovementConstraint(b) },
   // The engine's own records, saved with the scene.
   { name: 'setSpotColorRGB', kinds: ['scene'],
     values: ALL([[0, 0, 0], [1, 1, 1], [NaN, 0.2, 0.3], [0, Infinity, 0], [2, -1, 0.5]].map((rgb, i) =>
