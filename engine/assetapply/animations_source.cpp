@@ -44,12 +44,12 @@ namespace {
 
 using State = AnimationsAssetSource::State;
 
-bool isTextPreset(const std::string& type) {
+bool isTextPreset(std::string_view type) {
   return type == "merge_text" || type == "spread_text" || type == "typewriter_text" || type == "block_swipe_text";
 }
 
 // Whether the preset of type `type` fits the block (null: nothing selected).
-bool presetFits(const entities::SceneEntitiesService& scene, ecs::Entity block, const std::string& type) {
+bool presetFits(const entities::SceneEntitiesService& scene, ecs::Entity block, std::string_view type) {
   const bool valid = scene.registry.valid(block);
   if (valid && scene.registry.allOf<designblocks::Text>(block)) {
     if (type == "crop_zoom" || type == "ken_burns") return false;

@@ -20,20 +20,20 @@ bool isActive(ActiveAssets& active, const std::string& id) { return active[id]; 
 
 // The value an asset is sorted by, for one pair: ids stand in when either
 // asset lacks the key.
-std::pair<const std::string*, const std::string*> sortValues(const AssetDefinition& a, const AssetDefinition& b,
-                                                              const FindAssetsQuery& query, std::string& labelA,
-                                                              std::string& labelB) {
-  if (query.sortKey == "id") return {&a.id, &b.id};
+std::pair<std::string_view, std::string_view> sortValues(const AssetDefinition& a, const AssetDefinition& b,
+                                                          const FindAssetsQuery& query, std::string& labelA,
+                                                          std::string& labelB) {
+  if (query.sortKey == "id") return {a.id, b.id};
   if (query.sortKey == "label") {
     labelA = getLocalizedLabel(a.label, query.locale);
     labelB = getLocalizedLabel(b.label, query.locale);
-    if (!labelA.empty() && !labelB.empty()) return {&labelA, &labelB};
-    return {&a.id, &b.id};
+    if (!labelA.empty() && !labelB.empty()) return {labelA, labelB};
+    return {a.id, b.id};
   }
   auto foundA = a.meta.find(query.sortKey);
   auto foundB = b.meta.find(query.sortKey);
-  if (foundA != a.meta.end() && foundB != b.meta.end()) return {&foundA->second, &foundB->second};
-  return {&a.id, &b.id};
+  if (foundA != a.meta.end() && foundB != b.meta.end()) return {foundA->second, foundB->second};
+  return {a.id, b.id};
 }
 
 bool sortKeyPresent(const AssetDefinition& first, const FindAssetsQuery& query) {
@@ -199,7 +199,7 @@ class FilterContext {
   std::string id_;
   std::vector<std::string> tags_;
   std::vector<std::string> groups_;
-  const std::unordered_map<std::string, std::string>& meta_;
+  const AssetTextMap& meta_;
   std::unordered_map<std::string, std::string> metaCache_;
 };
 
@@ -284,7 +284,7 @@ std::vector<AssetDefinition> sortAssets(const std::vector<AssetDefinition>& asse
     std::string labelA;
     std::string labelB;
     const auto [valueA, valueB] = sortValues(a, b, query, labelA, labelB);
-    return ascending ? *valueA < *valueB : *valueA > *valueB;
+    return ascending ? valueA < valueB : valueA > valueB;
   };
   // A heap sort: it returns every asset once even where the pairwise
   // fallback to ids makes the order inconsistent.
@@ -293,18 +293,17 @@ std::vector<AssetDefinition> sortAssets(const std::vector<AssetDefinition>& asse
   return ordered;
 }
 
-std::string getLocalizedLabel(const std::unordered_map<std::string, std::string>& labels, const std::string& locale) {
-  if (auto found = labels.find(locale); found != labels.end()) return found->second;
-  if (auto found = labels.find(kFallbackLocale); found != labels.end()) return found->second;
-  if (!labels.empty()) return labels.begin()->second;
+std::string getLocalizedLabel(const AssetTextMap& labels, const std::string& locale) {
+  if (auto found = labels.find(locale); found != labels.end()) return std::string(found->second);
+  if (auto found = labels.find(kFallbackLocale); found != labels.end()) return std::string(found->second);
+  if (!labels.empty()) return std::string(labels.begin()->second);
   return {};
 }
 
-std::vector<std::string> getLocalizedTags(const std::unordered_map<std::string, std::vector<std::string>>& tags,
-                                          const std::string& locale) {
-  if (auto found = tags.find(locale); found != tags.end()) return found->second;
-  if (auto found = tags.find(kFallbackLocale); found != tags.end()) return found->second;
-  if (!tags.empty()) return tags.begin()->second;
+std::vector<std::string> getLocalizedTags(const AssetTextListMap& tags, const std::string& locale) {
+  if (auto found = tags.find(locale); found != tags.end()) return found->second.strings();
+  if (auto found = tags.find(kFallbackLocale); found != tags.end()) return found->second.strings();
+  if (!tags.empty()) return tags.begin()->second.strings();
   return {};
 }
 

@@ -30,9 +30,8 @@ std::vector<AssetDefinition> sortAssets(const std::vector<AssetDefinition>& asse
                                         ActiveAssets& active);
 
 // The entry for `locale`, else for "en", else the first entry, else empty.
-std::string getLocalizedLabel(const std::unordered_map<std::string, std::string>& labels, const std::string& locale);
-std::vector<std::string> getLocalizedTags(const std::unordered_map<std::string, std::vector<std::string>>& tags,
-                                          const std::string& locale);
+std::string getLocalizedLabel(const AssetTextMap& labels, const std::string& locale);
+std::vector<std::string> getLocalizedTags(const AssetTextListMap& tags, const std::string& locale);
 
 // Reads the filter array of a query: null and an empty array mean no
 // filter, several expressions are joined by "and". The first problem found

@@ -61,6 +61,32 @@ std::size_t memberCount(const Json& value) {
 
 std::string readString(const Json& value) { return value.get<std::string>(); }
 
+// The texts of a map by key, in the order they are put in.
+using KeyedTexts = std::vector<std::pair<std::string, std::string>>;
+
+// The map of a definition that takes room for `room` entries and then each
+// of `texts` in turn.
+AssetTextMap textMapOf(const KeyedTexts& texts, std::size_t room) {
+  std::vector<AssetTextMap::Assignment> assignments;
+  assignments.reserve(texts.size());
+  for (const auto& [key, text] : texts) assignments.emplace_back(key, text);
+  return AssetTextMap::fromAssignments(assignments, room);
+}
+
+AssetTextListMap textListMapOf(const std::vector<std::pair<std::string, std::vector<std::string>>>& lists,
+                               std::size_t room) {
+  std::vector<std::string_view> texts;
+  for (const auto& list : lists) texts.insert(texts.end(), list.second.begin(), list.second.end());
+  std::vector<AssetTextListMap::Assignment> assignments;
+  assignments.reserve(lists.size());
+  std::size_t at = 0;
+  for (const auto& [key, list] : lists) {
+    assignments.emplace_back(key, std::span<const std::string_view>(texts).subspan(at, list.size()));
+    at += list.size();
+  }
+  return AssetTextListMap::fromAssignments(assignments, room);
+}
+
 // Numbers and booleans, rounded to single precision; other kinds raise the
 // library's type error.
 float readFloat(const Json& value) {
@@ -286,7 +312,7 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
 
   if (entry.contains("meta")) {
     bool nonText = false;
-    asset.meta.reserve(memberCount(entry.at("meta")));
+    KeyedTexts meta;
     forEachKeyedMember(entry.at("meta"), [&](const std::string& key, const Json& value) {
       if (nonText) return;
       std::optional<std::string> text = metaText(value);
@@ -294,9 +320,10 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
         nonText = true;
         return;
       }
-      asset.meta[key] = replaceBaseUrl(*text, basePath);
+      meta.emplace_back(key, replaceBaseUrl(*text, basePath));
     });
     if (nonText) return makeError(ErrorId::ASSET_META_NON_STRING_ENTRY);
+    asset.meta = textMapOf(meta, memberCount(entry.at("meta")));
   }
 
   if (entry.contains("payload") && entry.at("payload").is_object()) {
@@ -304,18 +331,19 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
   }
 
   if (entry.contains("label")) {
-    asset.label.reserve(memberCount(entry.at("label")));
+    KeyedTexts labels;
     forEachKeyedMember(entry.at("label"),
-                       [&](const std::string& locale, const Json& text) { asset.label[locale] = readString(text); });
+                       [&](const std::string& locale, const Json& text) { labels.emplace_back(locale, readString(text)); });
+    asset.label = textMapOf(labels, memberCount(entry.at("label")));
   }
 
   if (entry.contains("tags")) {
-    asset.tags.reserve(memberCount(entry.at("tags")));
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
     forEachKeyedMember(entry.at("tags"), [&](const std::string& locale, const Json& tags) {
-      std::vector<std::string>& list = asset.tags[locale];
-      list.reserve(list.size() + memberCount(tags));
+      std::vector<std::string>& list = lists.emplace_back(locale, std::vector<std::string>()).second;
       forEachMember(tags, [&](const Json& tag) { list.push_back(readString(tag)); });
     });
+    asset.tags = textListMapOf(lists, memberCount(entry.at("tags")));
   }
 
   if (entry.contains("credits")) readNameUrl(entry.at("credits"), asset.credits);

@@ -1,5 +1,7 @@
 #include "engine/scene/media_scene_steps.h"
 
+#include <unordered_map>
+
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/commands/command_queue.h"
@@ -15,7 +17,9 @@ void offerToUploadSource(core::ServiceRegistry& services, const std::string& sou
   if (!source) return;
   assets::AssetDefinition asset;
   asset.id = uri;
-  asset.meta.insert(meta.begin(), meta.end());
+  std::unordered_map<std::string, std::string> texts;
+  texts.insert(meta.begin(), meta.end());
+  asset.meta = texts;
   (void)source->addAsset(asset);
 }
 

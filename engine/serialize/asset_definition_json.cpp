@@ -37,20 +37,26 @@ std::vector<std::string> readStrings(In& archive, const char* name) {
   return out;
 }
 
-void writeStringMap(Out& archive, const char* name, const std::unordered_map<std::string, std::string>& map) {
+void writeStrings(Out& archive, const char* name, const assets::AssetTextList& values) {
+  writeArray(archive, name, [&] {
+    for (const std::string_view value : values) archive(std::string(value));
+  });
+}
+
+void writeStringMap(Out& archive, const char* name, const assets::AssetTextMap& map) {
   writeArray(archive, name, [&] {
     for (const auto& [key, value] : map) {
       writeElement(archive, [&] {
-        writeString(archive, "key", key);
-        writeString(archive, "value", value);
+        writeString(archive, "key", std::string(key));
+        writeString(archive, "value", std::string(value));
       });
     }
   });
 }
 
 // Of two entries with the same key the first counts.
-void readStringMap(In& archive, const char* name, std::unordered_map<std::string, std::string>& map) {
-  map.clear();
+void readStringMap(In& archive, const char* name, assets::AssetTextMap& texts) {
+  std::unordered_map<std::string, std::string> map;
   readArray(archive, name, [&](std::size_t) {
     readElement(archive, name, [&] {
       std::string key = readString(archive, "key");
@@ -58,6 +64,7 @@ void readStringMap(In& archive, const char* name, std::unordered_map<std::string
       map.try_emplace(std::move(key), std::move(value));
     });
   });
+  texts = map;
 }
 
 // --- colour --------------------------------------------------------------------
@@ -271,7 +278,7 @@ void saveAssetDefinition(cereal::JSONOutputArchive& archive, const assets::Asset
   writeArray(archive, "tags", [&] {
     for (const auto& [locale, tags] : asset.tags) {
       writeElement(archive, [&] {
-        writeString(archive, "key", locale);
+        writeString(archive, "key", std::string(locale));
         writeStrings(archive, "value", tags);
       });
     }
@@ -301,14 +308,15 @@ void loadAssetDefinition(cereal::JSONInputArchive& archive, assets::AssetDefinit
     readNode(archive, "payload.transformPreset", [&] { payload.transformPreset = readTransformPreset(archive); });
   }
   readStringMap(archive, "label", asset.label);
-  asset.tags.clear();
+  std::unordered_map<std::string, std::vector<std::string>> tagLists;
   readArray(archive, "tags", [&](std::size_t) {
     readElement(archive, "tags", [&] {
       std::string locale = readString(archive, "key");
       std::vector<std::string> tags = readStrings(archive, "value");
-      asset.tags.try_emplace(std::move(locale), std::move(tags));
+      tagLists.try_emplace(std::move(locale), std::move(tags));
     });
   });
+  asset.tags = tagLists;
   asset.credits.name = readString(archive, "credits.name");
   asset.credits.url = readString(archive, "credits.url");
   asset.license.name = readString(archive, "license.name");

@@ -439,12 +439,14 @@ assets::AssetDefinition napiValueToAssetDefinition(Napi::Env env, const Napi::Ob
   if (object.Has("meta") && isObjectLike(object.Get("meta"))) {
     const Napi::Object meta = object.Get("meta").As<Napi::Object>();
     const Napi::Array names = meta.GetPropertyNames();
+    std::unordered_map<std::string, std::string> texts;
     for (std::uint32_t i = 0; i < names.Length(); ++i) {
       const std::string name = names.Get(i).ToString().Utf8Value();
       Napi::Value text = meta.Get(name);
       if (!text.IsString()) throw Napi::TypeError::New(env, "Asset meta values must be strings");
-      asset.meta[name] = text.As<Napi::String>().Utf8Value();
+      texts[name] = text.As<Napi::String>().Utf8Value();
     }
+    asset.meta = texts;
   }
   if (object.Has("label") && isObjectLike(object.Get("label"))) {
     asset.label = stringProperties(object.Get("label").As<Napi::Object>());
@@ -452,16 +454,18 @@ assets::AssetDefinition napiValueToAssetDefinition(Napi::Env env, const Napi::Ob
   if (object.Has("tags") && isObjectLike(object.Get("tags"))) {
     const Napi::Object tags = object.Get("tags").As<Napi::Object>();
     const Napi::Array locales = tags.GetPropertyNames();
+    std::unordered_map<std::string, std::vector<std::string>> lists;
     for (std::uint32_t i = 0; i < locales.Length(); ++i) {
       const std::string locale = locales.Get(i).ToString().Utf8Value();
       Napi::Value list = tags.Get(locale);
       if (!list.IsArray()) continue;
-      std::vector<std::string>& texts = asset.tags[locale];
+      std::vector<std::string>& texts = lists[locale];
       const Napi::Array array = list.As<Napi::Array>();
       for (std::uint32_t j = 0; j < array.Length(); ++j) {
         if (array.Get(j).IsString()) texts.push_back(array.Get(j).As<Napi::String>().Utf8Value());
       }
     }
+    asset.tags = lists;
   }
   if (object.Has("payload") && object.Get("payload").Type() == napi_object) {
     asset.payload = readPayload(env, object.Get("payload"));

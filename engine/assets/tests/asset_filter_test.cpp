@@ -88,12 +88,12 @@ bool accepts(const char* filter, const AssetDefinition& a, const std::string& lo
 
 TEST(AssetFilterMatch, Table) {
   AssetDefinition red = asset("a", "Dark red");
-  red.tags["en"] = {"Sunset"};
+  red.tags.set("en", {"Sunset"});
   red.groups = {"Colors"};
-  red.meta["kind"] = "Image";
+  red.meta.set("kind", "Image");
   AssetDefinition bare = asset("b");
   AssetDefinition german = asset("c");
-  german.label["de"] = "Rot";
+  german.label.set("de", "Rot");
   struct Case {
     const char* filter;
     const AssetDefinition& asset;

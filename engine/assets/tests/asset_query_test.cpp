@@ -72,9 +72,9 @@ TEST(SortAssets, SortKeysFromLabelsAndMeta) {
             (Ids{"2", "1"}));
 
   AssetDefinition ten = asset("p");
-  ten.meta["rank"] = "10";
+  ten.meta.set("rank", "10");
   AssetDefinition nine = asset("q");
-  nine.meta["rank"] = "9";
+  nine.meta.set("rank", "9");
   // Meta values compare as text.
   EXPECT_EQ(idsOf(sortAssets({nine, ten}, sortQuery(AssetSortingOrder::Ascending, "rank"), active)),
             (Ids{"p", "q"}));
@@ -82,7 +82,7 @@ TEST(SortAssets, SortKeysFromLabelsAndMeta) {
 
 TEST(SortAssets, KeyMissingOnFirstAssetGivesEmptyList) {
   AssetDefinition withTitle = asset("b");
-  withTitle.meta["title"] = "t";
+  withTitle.meta.set("title", "t");
   ActiveAssets active;
   EXPECT_TRUE(sortAssets({asset("a"), withTitle}, sortQuery(AssetSortingOrder::Ascending, "title"), active).empty());
   EXPECT_TRUE(sortAssets({asset("a")}, sortQuery(AssetSortingOrder::Ascending, "label"), active).empty());
@@ -90,10 +90,10 @@ TEST(SortAssets, KeyMissingOnFirstAssetGivesEmptyList) {
 
 TEST(SortAssets, PartialKeysStillReturnEveryAssetOnce) {
   AssetDefinition p = asset("p");
-  p.meta["title"] = "b";
+  p.meta.set("title", "b");
   AssetDefinition q = asset("q");
   AssetDefinition r = asset("r");
-  r.meta["title"] = "a";
+  r.meta.set("title", "a");
   ActiveAssets active;
   Ids ids = idsOf(sortAssets({p, q, r}, sortQuery(AssetSortingOrder::Ascending, "title"), active));
   std::sort(ids.begin(), ids.end());
@@ -119,7 +119,7 @@ bool matches(const AssetDefinition& a, const FindAssetsQuery& query) {
 TEST(AssetMatchesQuery, Table) {
   AssetDefinition darkRed = asset("car-1", "Dark red Car");
   AssetDefinition tagged = asset("sunset");
-  tagged.tags["en"] = {"Summer", "Beach"};
+  tagged.tags.set("en", {"Summer", "Beach"});
   AssetDefinition unlabelled = asset("big sunset");
   AssetDefinition grouped = asset("g", "", {"a", "b"});
   AssetDefinition doubleSpace = asset("s", "two  spaces");

@@ -14,7 +14,7 @@ namespace qor::assets::testing {
 inline AssetDefinition asset(std::string id, std::string label = {}, std::vector<std::string> groups = {}) {
   AssetDefinition a;
   a.id = std::move(id);
-  if (!label.empty()) a.label["en"] = std::move(label);
+  if (!label.empty()) a.label.set("en", std::move(label));
   a.groups = std::move(groups);
   return a;
 }

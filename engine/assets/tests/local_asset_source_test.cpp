@@ -136,9 +136,9 @@ TEST_F(LocalAssetSourceTest, MatchesCountTowardsTotalOnly) {
 
 TEST_F(LocalAssetSourceTest, ResultsCarryLocaleSourceAndCredits) {
   AssetDefinition a = asset("a", "Red");
-  a.label["de"] = "Rot";
-  a.tags["de"] = {"warm"};
-  a.meta["uri"] = "u";
+  a.label.set("de", "Rot");
+  a.tags.set("de", {"warm"});
+  a.meta.set("uri", "u");
   a.groups = {"g"};
   a.credits = {"", "https://credit"};
   a.utm = {"s", "m"};
@@ -188,7 +188,7 @@ TEST_F(LocalAssetSourceTest, SortedQueryKeepsStoredOrder) {
 
 TEST_F(LocalAssetSourceTest, Fetch) {
   AssetDefinition a = asset("a", "Red");
-  a.label["fr"] = "Rouge";
+  a.label.set("fr", "Rouge");
   add(a);
   EXPECT_FALSE(fetch("zzz", "en").has_value());
   const auto withoutLocale = fetch("a", std::nullopt);
@@ -262,7 +262,7 @@ TEST_F(LocalAssetSourceTest, RelocateResource) {
   AssetDefinition second = asset("second");
   second.payload.typeface = Typeface{"B", {font("old", "Regular")}};
   second.payload.sourceSet = std::vector<types::Source>{{"old", 10, 20}, {"old2", 1, 1}};
-  second.meta["uri"] = "old";
+  second.meta.set("uri", "old");
   add(first);
   add(second);
   source.relocateResource("old", "new");

@@ -1,16 +1,19 @@
 // Reading the entries of local-source JSON documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/local_asset_source.h"
+#include "engine/entities/entities_service.h"
 #include "engine/types/json_document_parse.h"
 
 namespace qor::assets {
@@ -107,7 +110,8 @@ TEST(AssetDefinitionReader, LooseForms) {
 
 // A document of a million entries keeps them all: each map and list of an
 // entry takes the room of its members and no more (a map of five members
-// kept 13 buckets, of one member 13, a list of three room for four).
+// kept 13 buckets, of one member 13, a list of three room for four), and a
+// map's texts lie in one block of their lengths and bytes.
 TEST(AssetDefinitionReader, ListsAndMapsTakeTheRoomOfTheirMembers) {
   const AssetDefinition asset = readOk(R"({"id": "image-1", "groups": ["a", "b", "c"],
     "label": {"en": "Image 1", "de": "Bild 1"}, "tags": {"en": ["photo", "sample", "number 1"]},
@@ -116,8 +120,69 @@ TEST(AssetDefinitionReader, ListsAndMapsTakeTheRoomOfTheirMembers) {
   EXPECT_LE(asset.meta.bucket_count(), 7u);
   EXPECT_LE(asset.label.bucket_count(), 3u);
   EXPECT_LE(asset.tags.bucket_count(), 2u);
-  EXPECT_EQ(asset.tags.at("en").capacity(), 3u);
+  EXPECT_EQ(asset.tags.at("en").size(), 3u);
   EXPECT_EQ(asset.groups.capacity(), 3u);
+  // The texts with a byte for each length, and the block's count, bucket
+  // count and size.
+  EXPECT_EQ(asset.meta.storedBytes(), 3u + 5 * 2 + std::string("uri" "u" "thumbUri" "t" "width" "1920.000000"
+                                                                "height" "1080.000000" "mimeType" "image/jpeg").size());
+  EXPECT_EQ(asset.tags.storedBytes(), 3u + 1 + 1 + 3 + std::string("en" "photo" "sample" "number 1").size());
+}
+
+template <typename Map>
+std::vector<std::string> keysInOrder(const Map& map) {
+  std::vector<std::string> keys;
+  for (const auto& entry : map) keys.emplace_back(entry.first);
+  return keys;
+}
+
+// An entry's maps come in the order of hash maps given room for their
+// members and filled key by key in byte order (the order of a parsed
+// object), and so does the meta of a query result; with neither its locale
+// nor "en", a result's label is the first such a hash map gives.
+TEST(AssetDefinitionReader, MapsComeInTheOrderOfHashMapsFilledKeyByKey) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 30; ++i) keys.push_back("k" + std::to_string(i));
+  std::sort(keys.begin(), keys.end());
+  std::unordered_map<std::string, std::string> meta;
+  std::unordered_map<std::string, std::string> labels;
+  std::unordered_map<std::string, std::vector<std::string>> tags;
+  meta.reserve(keys.size());
+  labels.reserve(keys.size());
+  tags.reserve(keys.size());
+  for (const std::string& key : keys) {
+    meta[key] = key + "-meta";
+    labels[key] = key + "-label";
+    tags[key] = {key + "-tag"};
+  }
+  // The text names them the other way round.
+  std::string metaText;
+  std::string labelText;
+  std::string tagText;
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    const char* comma = key == keys.rbegin() ? "" : ",";
+    metaText += fmt::format(R"({}"{}":"{}-meta")", comma, *key, *key);
+    labelText += fmt::format(R"({}"{}":"{}-label")", comma, *key, *key);
+    tagText += fmt::format(R"({}"{}":["{}-tag"])", comma, *key, *key);
+  }
+  const AssetDefinition asset =
+      readOk(fmt::format(R"({{"id":"a","meta":{{{}}},"label":{{{}}},"tags":{{{}}}}})", metaText, labelText, tagText));
+  EXPECT_EQ(keysInOrder(asset.meta), keysInOrder(meta));
+  EXPECT_EQ(keysInOrder(asset.label), keysInOrder(labels));
+  EXPECT_EQ(keysInOrder(asset.tags), keysInOrder(tags));
+
+  LocalAssetSource source("s", {}, nullptr, nullptr);
+  ASSERT_TRUE(source.addAsset(asset).hasValue());
+  FindAssetsQuery query;
+  query.perPage = 1;
+  query.locale = "fr";
+  source.findAssets(entities::SceneEntitiesService(), query, [&](const Result<FindAssetsResult>& found) {
+    ASSERT_TRUE(found.hasValue());
+    const FindAssetResult& result = found.value().assets.at(0);
+    EXPECT_EQ(keysInOrder(result.meta), keysInOrder(meta));
+    EXPECT_EQ(result.label, labels.begin()->second);
+    EXPECT_EQ(result.tags, tags.begin()->second);
+  });
 }
 
 TEST(AssetDefinitionReader, FontWeightsAndStyles) {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/model/assets/asset_texts.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
@@ -178,10 +179,10 @@ struct AssetResultUTM {
 struct AssetDefinition {
   std::string id;
   std::vector<std::string> groups;
-  std::unordered_map<std::string, std::string> meta;
+  AssetTextMap meta;
   AssetPayload payload;
-  std::unordered_map<std::string, std::string> label;              // by locale
-  std::unordered_map<std::string, std::vector<std::string>> tags;  // by locale
+  AssetTextMap label;     // by locale
+  AssetTextListMap tags;  // by locale
   AssetResultCredits credits;
   AssetResultLicense license;
   AssetResultUTM utm;

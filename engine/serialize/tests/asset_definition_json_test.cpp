@@ -2,6 +2,7 @@
 // member order, the readings of older versions, and malformed records.
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,41 @@ TEST(AssetDefinitionRecord, RepeatedMapKeysKeepTheFirstEntry) {
   const assets::AssetDefinition read = load(record.dump());
   EXPECT_EQ(read.tags, (std::unordered_map<std::string, std::vector<std::string>>{{"en", {"a"}}}));
   EXPECT_EQ(read.meta.at("k"), "1");
+}
+
+// The maps are written in the order of the hash maps they stand for, and
+// read back in the order of hash maps filled entry by entry as written.
+TEST(AssetDefinitionRecord, MapsKeepTheOrderOfTheirHashMaps) {
+  std::unordered_map<std::string, std::string> meta;
+  std::unordered_map<std::string, std::vector<std::string>> tags;
+  for (int i = 0; i < 40; ++i) {
+    meta["key " + std::to_string(i)] = std::to_string(i);
+    tags["locale " + std::to_string(i)] = {std::to_string(i)};
+  }
+  assets::AssetDefinition asset;
+  asset.meta = meta;
+  asset.label = meta;
+  asset.tags = tags;
+  const ordered_json record = save(asset);
+  const auto writtenKeys = [&](const char* member) {
+    std::vector<std::string> keys;
+    for (const ordered_json& entry : record[member]) keys.push_back(entry["key"]);
+    return keys;
+  };
+  const auto keysOfMap = [](const auto& map) {
+    std::vector<std::string> keys;
+    for (const auto& entry : map) keys.emplace_back(entry.first);
+    return keys;
+  };
+  EXPECT_EQ(writtenKeys("meta"), keysOfMap(meta));
+  EXPECT_EQ(writtenKeys("label"), keysOfMap(meta));
+  EXPECT_EQ(writtenKeys("tags"), keysOfMap(tags));
+
+  std::unordered_map<std::string, std::string> metaRead;
+  for (const std::string& key : writtenKeys("meta")) metaRead.try_emplace(key, meta.at(key));
+  const assets::AssetDefinition read = load(record.dump());
+  EXPECT_EQ(keysOfMap(read.meta), keysOfMap(metaRead));
+  EXPECT_EQ(read, asset);
 }
 
 TEST(AssetDefinitionRecord, MalformedRecordsFailTheRead) {

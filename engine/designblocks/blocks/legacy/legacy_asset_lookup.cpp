@@ -15,9 +15,9 @@ bool legacyReferenceMatches(std::string_view reference, std::string_view assetId
 
 namespace {
 
-bool hasKeys(const AssetMetadata& meta, std::initializer_list<std::string_view> keys) {
+bool hasKeys(const assets::AssetTextMap& meta, std::initializer_list<std::string_view> keys) {
   for (const std::string_view key : keys) {
-    if (!meta.contains(std::string(key))) return false;
+    if (!meta.contains(key)) return false;
   }
   return true;
 }
