@@ -4,6 +4,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
+#include "engine/assets/local_asset_source_tokens.h"
 #include "engine/types/json_document_parse.h"
 #include "engine/utils/string_utils.h"
 
@@ -109,6 +110,13 @@ Result<AssetSourceDocument> readAssetSourceText(std::string_view json, const std
     if (fault == types::JsonLimitFault::None) return Error(how.notJson, how.parameters);
     return types::jsonLimitRefusal(how.notJson, fault, limits, how.parameters);
   };
+  // Read by tokens where they make the document: the parse below builds
+  // every entry as a tree of values first, several times the time and
+  // memory. Where they do not, the parse reads it again and says why.
+  if (std::optional<AssetSourceDocument> read = readAssetSourceTokens(json, basePath, matcher, limits, how.stop)) {
+    if (how.textRead != nullptr) *how.textRead = true;
+    return std::move(*read);
+  }
   types::JsonLimitFault fault = types::scanJsonText(json, limits);
   if (fault != types::JsonLimitFault::None) return notJson(fault);
   // The entries of an "assets" array are read as the parse reads them: the

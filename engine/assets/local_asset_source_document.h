@@ -61,8 +61,9 @@ struct AssetSourceTextRead {
   const std::atomic<bool>* stop = nullptr;
 };
 
-// Parses `json` within `limits`, leaving out the members no reader reads,
-// and reads it as readAssetSourceDocument reads a parsed document; the
+// Reads `json` within `limits` as readAssetSourceDocument reads its parsed
+// document: by tokens (readAssetSourceTokens) where they make it, else by
+// the parse, leaving out the members no reader reads; the
 // entries of an "assets" array are read as the parse meets them, so that
 // the whole document is never held. A text beyond the limits is refused
 // before it is parsed where its commas and levels show it

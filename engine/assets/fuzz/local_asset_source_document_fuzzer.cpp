@@ -3,7 +3,8 @@
 // typefaces, presets and source sets) and the wildcard matcher, once with
 // and once without it; then the source it filled answers queries (pages,
 // locales, words, tags, groups, sorting), its groups and a look-up of every
-// asset it found, each exactly once. Built only with clang and libFuzzer
+// asset it found, each exactly once; a document the token reader reads is
+// checked against its parse. Built only with clang and libFuzzer
 // (see scripts/fuzz.sh).
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
@@ -20,7 +21,9 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/assets/local_asset_source_document.h"
+#include "engine/assets/local_asset_source_tokens.h"
 #include "engine/entities/entities_service.h"
+#include "engine/types/json_document_parse.h"
 
 namespace {
 
@@ -80,7 +83,23 @@ void query(IAssetSource& source) {
 constexpr std::size_t kMaxDepth = 1024;
 constexpr types::JsonLimits kLimits{kMaxDepth, std::size_t{1} << 25};
 
+// The document read by tokens is the one its parse gives, where the tokens
+// read it at all.
+void compareWithParse(const std::string& text, const std::optional<std::vector<std::string>>& matcher) {
+  const std::optional<AssetSourceDocument> tokens = readAssetSourceTokens(text, "base/", matcher, kLimits);
+  if (!tokens) return;
+  qor::types::JsonLimitFault fault = qor::types::JsonLimitFault::None;
+  const nlohmann::json parsed = qor::types::parseJsonWithin(text, kLimits, fault);
+  if (parsed.is_discarded()) std::abort();
+  const qor::Result<AssetSourceDocument> reference = readAssetSourceDocument(parsed, "base/", matcher);
+  if (!reference.hasValue() || reference->stoppedBy || tokens->sourceId != reference->sourceId ||
+      tokens->definitions != reference->definitions || tokens->ids != reference->ids) {
+    std::abort();
+  }
+}
+
 void read(const std::string& text, const std::optional<std::vector<std::string>>& matcher) {
+  compareWithParse(text, matcher);
   AssetRegistry registry;
   auto create = [&](const std::string& id) {
     registry.add(id, std::make_unique<LocalAssetSource>(id, std::vector<std::string>{}, nullptr, nullptr));
