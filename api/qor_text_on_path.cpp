@@ -15,7 +15,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/contour_measure.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 

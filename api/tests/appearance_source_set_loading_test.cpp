@@ -12,7 +12,7 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "api/tests/ready_resource.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/resources/memory_data_provider.h"

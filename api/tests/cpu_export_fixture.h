@@ -12,7 +12,7 @@
 #include "api/qor.h"
 #include "api/tests/api_test_support.h"
 #include "engine/compute/offscreen_cpu_context.h"
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 
 namespace qor::testing {
 

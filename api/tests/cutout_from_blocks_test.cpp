@@ -12,7 +12,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "api/tests/ready_resource.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/layout/layout_components.h"

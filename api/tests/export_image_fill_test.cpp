@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "api/tests/cpu_export_fixture.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/image_info.h"
+#include "engine/gfx/core/image_info.h"
 #include "engine/types/value_types.h"
 
 namespace qor::testing {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/tests/cpu_export_fixture.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::testing {

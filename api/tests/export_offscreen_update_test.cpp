@@ -24,7 +24,7 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/model/designblocks/block_state_components.h"

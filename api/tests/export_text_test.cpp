@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/tests/cpu_export_fixture.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/tests/hostile_font_files.h"
 #include "engine/logger/logger_service.h"

@@ -13,7 +13,7 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/commands/command_queue.h"
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/resources/viewport_culling_service.h"

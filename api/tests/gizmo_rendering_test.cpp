@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/tests/scene_frame_fixture.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/typeface.h"
 #include "engine/hittest/pending_hit_test_data.h"
 #include "engine/model/designblocks/block_flags.h"

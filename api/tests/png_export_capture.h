@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "api/qor.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/tests/cpu_export_fixture.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "api/tests/api_test_support.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/sampling.h"
 #include "engine/render/fill_sampling.h"
 
 namespace qor::testing {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/model/compute/context_type.h"
 
 namespace qor::gfx {

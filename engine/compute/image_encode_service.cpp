@@ -8,7 +8,7 @@
 #include <new>
 
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/utils/abort.h"
 
 namespace qor::encode {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/core/service.h"
-#include "engine/gfx/image_info.h"
+#include "engine/gfx/core/image_info.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/types/mime_type.h"

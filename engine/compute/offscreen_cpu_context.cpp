@@ -6,7 +6,7 @@
 
 #include "engine/compute/context_registrations.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::compute {

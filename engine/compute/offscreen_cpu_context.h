@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/compute/offscreen_context.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/image_info.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/image_info.h"
 
 namespace qor::compute {
 

@@ -6,8 +6,8 @@
 #include "engine/compute/context_registrations.h"
 #include "engine/compute/egl_context.h"
 #include "engine/compute/gl_functions.h"
-#include "engine/gfx/image_info.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/image_info.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/utils/abort.h"
 

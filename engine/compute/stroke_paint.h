@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "engine/gfx/paint.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/path.h"
 #include "engine/types/appearance.h"
 
 namespace qor::compute {

@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/editor/followed_frame.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/hittest/hit_geometry.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"

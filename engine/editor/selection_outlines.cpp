@@ -1,7 +1,7 @@
 #include "engine/editor/selection_outlines.h"
 
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/page_membership.h"

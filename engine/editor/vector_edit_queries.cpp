@@ -6,7 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/history/history_requests.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -2,9 +2,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/gfx/conic_quads.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/conic_quads.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/gfx/svg_path_text.h"
 

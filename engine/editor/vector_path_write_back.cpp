@@ -14,7 +14,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/editor/vector_path_data.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/gfx/svg_path_text.h"
 #include "engine/model/designblocks/block_frame.h"

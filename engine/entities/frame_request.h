@@ -6,8 +6,8 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/export_context.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::entities {
 

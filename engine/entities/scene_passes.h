@@ -19,7 +19,7 @@
 #include "engine/core/service.h"
 #include "engine/entities/frame_request.h"
 #include "engine/entities/up_to_date.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/result/result.h"
 
 namespace qor::entities {

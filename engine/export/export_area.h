@@ -11,7 +11,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/up_to_date.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/result/result.h"
 #include "engine/types/mime_type.h"
 #include "engine/types/value_types.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/types/color.h"
 
 namespace qor::exports {

@@ -8,10 +8,10 @@
 #include "engine/compute/image_encode_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/bitmap.h"
-#include "engine/gfx/image_info.h"
-#include "engine/gfx/pixel_convert.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/image_info.h"
+#include "engine/gfx/core/pixel_convert.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::exports {

@@ -14,7 +14,7 @@
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/video_thumbnail_caches.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/timing_components.h"

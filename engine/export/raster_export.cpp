@@ -17,7 +17,7 @@
 #include "engine/export/export_memory.h"
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"

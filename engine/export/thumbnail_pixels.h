@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "engine/core/core_fwd.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/gfx/blender.h"
+#include "engine/gfx/core/blender.h"
 #include "engine/gfx/shader.h"
 
 namespace qor::gfx {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "engine/gfx/image_filter.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/sampling.h"
 
 namespace qor::gfx {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 
 // Cairo's surface type (cairo_surface_t).
 struct _cairo_surface;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image.h"
 
 namespace qor::gfx {

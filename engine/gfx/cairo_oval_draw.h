@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/gfx/oval_coverage.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/stroke_style.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/stroke_style.h"
 
 // Cairo's context type (cairo_t).
 struct _cairo;

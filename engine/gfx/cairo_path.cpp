@@ -2,7 +2,7 @@
 
 #include <cairo.h>
 
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/path_iter.h"
 
 namespace qor::gfx {
 

@@ -1,7 +1,7 @@
 // Paths handed to Cairo.
 #pragma once
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 // Cairo's context type (cairo_t).
 struct _cairo;

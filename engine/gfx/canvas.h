@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/rrect.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/rrect.h"
+#include "engine/gfx/core/sampling.h"
 
 namespace qor::gfx {
 

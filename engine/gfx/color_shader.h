@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/gfx/shader.h"
-#include "engine/gfx/spot_color_info.h"
+#include "engine/gfx/core/spot_color_info.h"
 
 namespace qor::gfx {
 

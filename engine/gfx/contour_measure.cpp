@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

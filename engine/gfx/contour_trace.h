@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/path.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/pixmap.h"
 
 namespace qor::gfx {
 

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/spot_color_info.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/spot_color_info.h"
 
 namespace qor::gfx {
 

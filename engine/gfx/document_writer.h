@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/image_filter.h"
 
 namespace qor::gfx {

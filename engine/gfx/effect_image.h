@@ -11,8 +11,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/bitmap.h"
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/image_filter.h"
 
 namespace qor::gfx {

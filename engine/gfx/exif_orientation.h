@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {

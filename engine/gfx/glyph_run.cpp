@@ -1,7 +1,7 @@
 #include "engine/gfx/glyph_run.h"
 
-#include "engine/gfx/path.h"
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/path_iter.h"
 
 namespace qor::gfx {
 

@@ -15,7 +15,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {
 

@@ -10,8 +10,8 @@
 #include "engine/gfx/cairo_path.h"
 #include "engine/gfx/glyph_mask_cache.h"
 #include "engine/gfx/glyph_run.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/gfx/pixel_bounds.h"
+#include "engine/gfx/core/pixel_bounds.h"
 
 namespace qor::gfx {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/sampling.h"
 #include "engine/gfx/shader.h"
 
 namespace qor::gfx {

@@ -10,10 +10,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::gfx {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::gfx {
 

@@ -12,7 +12,7 @@
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/exif_orientation.h"
 #include "engine/gfx/jpeg_decoding.h"
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/png_decoding.h"
 #include "engine/gfx/stb_decoding.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_scale.h"
 
 namespace qor::gfx {

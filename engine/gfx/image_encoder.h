@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/result/result.h"
 
 namespace qor::gfx {

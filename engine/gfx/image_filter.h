@@ -8,8 +8,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/bitmap.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 
 namespace qor::gfx {
 

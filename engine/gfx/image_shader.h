@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/gfx/image.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/sampling.h"
 #include "engine/gfx/shader.h"
 
 namespace qor::gfx {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/halve_rows.h"
 
 namespace qor::gfx {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_scale.h"
 
 namespace qor::gfx {

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/gfx/pixel_bounds.h"
+#include "engine/gfx/core/pixel_bounds.h"
 
 namespace qor::gfx {
 

@@ -2,7 +2,7 @@
 // and the older rounding that documents from before it keep.
 #pragma once
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

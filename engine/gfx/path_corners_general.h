@@ -2,7 +2,7 @@
 // several contours, open contours. `roundCorners` hands such outlines here.
 #pragma once
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

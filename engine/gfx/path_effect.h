@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 
 namespace qor::gfx {
 

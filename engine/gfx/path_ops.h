@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "engine/gfx/path.h"
-#include "engine/gfx/stroke_style.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/stroke_style.h"
 
 namespace qor::gfx {
 

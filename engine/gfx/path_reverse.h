@@ -1,7 +1,7 @@
 // A path traced backwards.
 #pragma once
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/path_iter.h"
 
 namespace qor::gfx {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

@@ -11,7 +11,7 @@
 
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/image_scale.h"
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/png_chunks.h"
 #include "engine/gfx/png_fast_decoding.h"
 #include "engine/gfx/png_row_target.h"

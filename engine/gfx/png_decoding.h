@@ -31,7 +31,7 @@
 #include <span>
 #include <string>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/png_image_data.h"
 #include "engine/gfx/png_pixel_rows.h"
 #include "engine/gfx/png_row_target.h"

@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/core/pixel_convert.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 
 namespace qor::gfx {
 

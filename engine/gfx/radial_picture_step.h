@@ -10,9 +10,9 @@
 
 #include <optional>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

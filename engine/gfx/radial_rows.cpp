@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/radial_picture_step.h"
 
 namespace qor::gfx {

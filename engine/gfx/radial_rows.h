@@ -4,7 +4,7 @@
 // radial gradients, which solve for two circles at every pixel.
 #pragma once
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {
 

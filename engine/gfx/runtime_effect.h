@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/effect_image.h"
 #include "engine/gfx/shader.h"
 

@@ -1,6 +1,6 @@
 #include "engine/gfx/shaded_rows.h"
 
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/gfx/shader.h"
 
 namespace qor::gfx {

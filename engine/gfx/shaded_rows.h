@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 
 namespace qor::gfx {
 

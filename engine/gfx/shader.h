@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::gfx {
 

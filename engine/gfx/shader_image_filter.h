@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "engine/gfx/blender.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/blender.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/gfx/image_filter.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 #include <stb_image.h>
 
 #include "engine/gfx/decode_budget.h"
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/core/pixel_convert.h"
 
 namespace qor::gfx {
 

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {
 

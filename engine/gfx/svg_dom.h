@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/gfx/image_codec.h"
 
 namespace qor::gfx {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/result/result.h"
 
 namespace qor::gfx {

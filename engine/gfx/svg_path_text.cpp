@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/gfx/conic_quads.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/conic_quads.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/path_iter.h"
 
 namespace qor::gfx {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 

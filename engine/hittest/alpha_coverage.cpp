@@ -5,7 +5,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image.h"
 
 namespace qor::hittest {

@@ -12,7 +12,7 @@
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_math_service.h"
 #include "engine/hittest/pending_hit_test_data.h"

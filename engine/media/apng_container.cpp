@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image.h"
 #include "engine/resources/raster_image.h"
 

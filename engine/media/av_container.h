@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/model/media/audio_track_info.h"
 #include "engine/resources/compute_image.h"
 #include "engine/resources/data_provider.h"

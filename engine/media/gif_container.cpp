@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image.h"
 #include "engine/resources/raster_image.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/media/mp4_box_reader.h"
 #include "engine/resources/data_provider.h"
 #include "engine/types/data.h"

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "engine/core/core_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/result/result.h"
 
 namespace qor::gfx {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_filter.h"
-#include "engine/gfx/image_info.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/image_info.h"
+#include "engine/gfx/core/sampling.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::render {

@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::render {
 

@@ -1,6 +1,6 @@
 #include "engine/render/block_blend.h"
 
-#include "engine/gfx/blender.h"
+#include "engine/gfx/core/blender.h"
 
 namespace qor::render {
 

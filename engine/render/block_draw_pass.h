@@ -9,9 +9,9 @@
 #include "engine/designblocks/model/design_block_draw_context.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"
 

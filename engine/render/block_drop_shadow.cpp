@@ -6,9 +6,9 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/drop_shadow_layer.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/sampling.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::render {

@@ -17,9 +17,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::render {
 

@@ -10,7 +10,7 @@
 #include "engine/designblocks/model/block_outline.h"
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::render::PathUtils {
 

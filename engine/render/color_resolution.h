@@ -5,7 +5,7 @@
 // lightened by a tint below 1), clamped for painting.
 #pragma once
 
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/types/color_conversion.h"
 
 namespace qor::scene {

@@ -16,7 +16,7 @@
 #include "engine/entities/frame_request.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/contour_trace.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/surface.h"
 #include "engine/logger/logger_service.h"

@@ -8,7 +8,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/dash_path_effect.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/serialize/spot_color_registry.h"

@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_state_components.h"

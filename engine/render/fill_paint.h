@@ -9,7 +9,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 
 namespace qor::scene {
 class SpotColorRegistry;

@@ -6,7 +6,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/sampling.h"
 
 namespace qor::render {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/core/core_fwd.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::scene {
 class SpotColorRegistry;

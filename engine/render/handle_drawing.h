@@ -7,8 +7,8 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/entities/entities_fwd.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/model/editor/handle_components.h"
 
 namespace qor::render {

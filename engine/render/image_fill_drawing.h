@@ -10,8 +10,8 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::types {
 struct Crop;

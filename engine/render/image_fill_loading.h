@@ -8,7 +8,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::render {
 

@@ -10,7 +10,7 @@
 #include "engine/ecs/entity.h"
 #include "engine/ecs/fwd.h"
 #include "engine/core/core_fwd.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/resources/reduced_pictures.h"
 
 namespace qor::designblocks {

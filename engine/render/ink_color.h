@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "engine/gfx/spot_color_info.h"
+#include "engine/gfx/core/spot_color_info.h"
 #include "engine/types/color.h"
 
 namespace qor::scene {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/ecs/registry.h"
-#include "engine/gfx/stroke_style.h"
+#include "engine/gfx/core/stroke_style.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/appearance.h"

@@ -10,8 +10,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/entity.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::ecs {
 class Registry;

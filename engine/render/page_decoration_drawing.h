@@ -10,8 +10,8 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::types {
 struct Color;

@@ -5,7 +5,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::designblocks {
 struct Page;

@@ -10,7 +10,7 @@
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -4,7 +4,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/dash_path_effect.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/model/settings/qor_settings.h"
 
 namespace qor::editor {

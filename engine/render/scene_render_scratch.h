@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::editor {
 

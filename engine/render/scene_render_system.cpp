@@ -13,7 +13,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/sampling.h"
+#include "engine/gfx/core/sampling.h"
 #include "engine/gfx/surface.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

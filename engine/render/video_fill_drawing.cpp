@@ -7,7 +7,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/render/fill_sampling.h"
 #include "engine/render/image_fill_drawing.h"

@@ -11,7 +11,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {
 class ShaderLibrary;

@@ -9,7 +9,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/resources/resource.h"
 #include "engine/types/data.h"
 #include "engine/utils/cache.h"

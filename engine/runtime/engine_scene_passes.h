@@ -11,7 +11,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/entities/frame_request.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/runtime/idle_pass.h"
 
 namespace qor::runtime {

@@ -11,10 +11,10 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/gfx_fwd.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/gfx_fwd.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/text/text_decorations.h"
 #include "engine/text/text_run_segments.h"
 #include "engine/types/color.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"

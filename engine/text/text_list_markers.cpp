@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/path.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 

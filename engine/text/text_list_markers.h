@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/model/text/text_enums.h"
 
 namespace qor::text {

@@ -11,9 +11,9 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/glyph_run.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/path.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/text/text_run_segments.h"
 #include "engine/types/color.h"
 

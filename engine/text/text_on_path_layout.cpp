@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_path_contours.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/contour_measure.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/path_reverse.h"
 #include "engine/gfx/svg_path.h"
 

@@ -9,7 +9,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 
 namespace qor::gfx {
 class ContourMeasure;

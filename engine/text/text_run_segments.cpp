@@ -5,7 +5,7 @@
 
 #include "engine/gfx/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 
 namespace qor::text {
 

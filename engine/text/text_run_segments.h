@@ -13,9 +13,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/matrix.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 class Canvas;

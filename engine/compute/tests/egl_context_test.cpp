@@ -11,7 +11,7 @@
 #include "engine/compute/context_factory.h"
 #include "engine/compute/egl_context.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/compute/gl_functions.h"
 #include "engine/compute/loaded_modules.h"
 

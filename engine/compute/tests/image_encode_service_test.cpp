@@ -14,7 +14,7 @@
 #include "engine/compute/image_encode_service.h"
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/image_codec.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 
 namespace qor::encode {
 namespace {

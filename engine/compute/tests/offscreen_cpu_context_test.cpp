@@ -9,8 +9,8 @@
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::compute {

@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/block_geometry.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
 #include "engine/designblocks/model/render_block_connections.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/hittest/hittest_components.h"
 #include "engine/model/scene/scene_components.h"

@@ -30,7 +30,7 @@
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 #include "engine/model/animation/animation_kinds.h"
 #include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_frame.h"

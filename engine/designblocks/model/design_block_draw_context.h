@@ -2,7 +2,7 @@
 // IDesignBlock::draw of a frame.
 #pragma once
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::designblocks {
 

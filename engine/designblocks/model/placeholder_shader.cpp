@@ -3,8 +3,8 @@
 #include <array>
 
 #include "engine/gfx/blend_shader.h"
-#include "engine/gfx/blender.h"
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/blender.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/color_shader.h"
 #include "engine/gfx/gradient_shader.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

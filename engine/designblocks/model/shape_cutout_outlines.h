@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/registry.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 

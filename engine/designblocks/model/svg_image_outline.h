@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/core_fwd.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::designblocks {
 

@@ -32,7 +32,7 @@
 #include "engine/ecs/signal.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_frame.h"

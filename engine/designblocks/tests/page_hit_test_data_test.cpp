@@ -8,7 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"

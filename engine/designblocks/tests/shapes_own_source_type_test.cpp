@@ -14,7 +14,7 @@
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_outline.h"

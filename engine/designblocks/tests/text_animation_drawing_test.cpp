@@ -17,7 +17,7 @@
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
 #include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/animation/animation_kinds.h"

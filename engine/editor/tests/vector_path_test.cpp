@@ -10,7 +10,7 @@
 #include "engine/editor/vector_path_data.h"
 #include "engine/editor/vector_path_operations.h"
 #include "engine/editor/vector_segment_hover.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::editor {
 namespace {

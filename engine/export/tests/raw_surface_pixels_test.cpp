@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/export/export_encoding.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::exports {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/core/pixel_convert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/contour_trace.h"
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 
 namespace qor::gfx {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/document_writer.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 
 namespace qor::gfx {
 namespace {

@@ -4,10 +4,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/gfx/bitmap.h"
-#include "engine/gfx/color4f.h"
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/effect_image.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/pixmap.h"
 
 namespace qor::gfx {
 namespace {

@@ -22,7 +22,7 @@
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/embeddable_font.h"
 #include "engine/gfx/glyph_run.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/tests/hostile_font_files.h"
 #include "engine/gfx/typeface.h"
 

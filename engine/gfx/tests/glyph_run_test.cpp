@@ -7,7 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/gfx/glyph_run.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 namespace {

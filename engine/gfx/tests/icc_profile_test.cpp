@@ -9,8 +9,8 @@
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/image_info.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/image_info.h"
+#include "engine/gfx/core/pixmap.h"
 
 namespace qor::gfx {
 namespace {

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
 #include "engine/gfx/tests/libjpeg_file.h"

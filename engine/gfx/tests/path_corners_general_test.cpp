@@ -7,7 +7,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/path_corners.h"
 
 namespace qor::gfx {

@@ -7,8 +7,8 @@
 #include "engine/gfx/contour_measure.h"
 #include "engine/gfx/corner_path_effect.h"
 #include "engine/gfx/dash_path_effect.h"
-#include "engine/gfx/path_flatten.h"
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/path_flatten.h"
+#include "engine/gfx/core/path_iter.h"
 
 namespace qor::gfx {
 namespace {

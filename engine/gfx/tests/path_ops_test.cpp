@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/path_ops.h"
 
 namespace qor::gfx {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/path_reverse.h"
 
 namespace qor::gfx {

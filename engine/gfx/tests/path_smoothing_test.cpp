@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/gfx/path_flatten.h"
-#include "engine/gfx/path_iter.h"
+#include "engine/gfx/core/path_flatten.h"
+#include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/path_smoothing.h"
 
 namespace qor::gfx {

@@ -15,7 +15,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/pdf_compact_writer.h"
 #include "engine/gfx/pdf_original_objects.h"
 

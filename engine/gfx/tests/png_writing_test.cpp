@@ -15,7 +15,7 @@
 
 #include "engine/gfx/icc_profile.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/pixel_convert.h"
+#include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/png_filters.h"
 #include "engine/gfx/png_writing.h"
 

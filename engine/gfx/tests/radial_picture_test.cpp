@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/image_info.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/image_info.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/radial_picture_step.h"
 #include "engine/gfx/radial_rows.h"
 #include "engine/gfx/surface.h"

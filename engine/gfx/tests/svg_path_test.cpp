@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/svg_path.h"
 
 namespace qor::gfx {

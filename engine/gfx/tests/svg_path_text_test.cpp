@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/conic_quads.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/conic_quads.h"
+#include "engine/gfx/core/path.h"
 #include "engine/gfx/svg_path_text.h"
 
 namespace qor::gfx {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/typeface.h"
 

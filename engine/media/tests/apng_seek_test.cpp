@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "engine/gfx/bitmap.h"
+#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/media/apng_container.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/result/result.h"
 
 namespace qor::gfx {

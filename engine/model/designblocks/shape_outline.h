@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/ecs/storage.h"
-#include "engine/gfx/gfx_fwd.h"
+#include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::designblocks {
 

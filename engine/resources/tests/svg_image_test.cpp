@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "engine/gfx/path_flatten.h"
+#include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/path_ops.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_dom.h"

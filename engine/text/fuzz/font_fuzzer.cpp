@@ -17,7 +17,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/gfx/document_writer.h"
-#include "engine/gfx/matrix.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/typeface.h"
 #include "engine/text/font_source.h"

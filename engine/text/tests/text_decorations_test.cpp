@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/path.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_decorations.h"

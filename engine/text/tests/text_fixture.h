@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/text_service.h"

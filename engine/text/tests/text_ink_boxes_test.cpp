@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/path.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/tests/text_fixture.h"

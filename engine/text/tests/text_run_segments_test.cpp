@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/paint.h"
-#include "engine/gfx/pixmap.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::text {

@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/default_stroke.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/placeholders.h"

@@ -10,7 +10,7 @@
 #include "engine/designblocks/model/child_hit_test_data.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/page_components.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/types/component_values.h"
 

@@ -9,7 +9,7 @@
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/designblocks/blocks/shapes/shape_block.h"
 #include "engine/designblocks/model/props_form.h"
 #include "engine/designblocks/model/shape_cutout_outlines.h"

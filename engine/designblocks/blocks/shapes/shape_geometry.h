@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"
 

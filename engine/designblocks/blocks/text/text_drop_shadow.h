@@ -8,8 +8,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/color4f.h"
-#include "engine/gfx/paint.h"
+#include "engine/gfx/core/color4f.h"
+#include "engine/gfx/core/paint.h"
 
 namespace qor::types {
 struct DropShadow;

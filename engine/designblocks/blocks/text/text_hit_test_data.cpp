@@ -7,7 +7,7 @@
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
 #include "engine/designblocks/model/hit_test_data_builder.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -1,7 +1,7 @@
 // The components of a text block laid out along a path.
 #pragma once
 
-#include "engine/gfx/path.h"
+#include "engine/gfx/core/path.h"
 #include "engine/text/text_on_path_layout.h"
 #include "engine/text/text_path_contours.h"
 
