@@ -14,7 +14,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/designblocks/text_block_kinds.h"

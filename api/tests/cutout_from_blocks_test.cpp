@@ -13,7 +13,7 @@
 #include "api/tests/ready_resource.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/gfx/core/path_flatten.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/resources/memory_data_provider.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/gfx/contour_measure.h"
-#include "engine/gfx/dash_path_effect.h"
-#include "engine/gfx/path_effect.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/contour_measure.h"
+#include "engine/gfx/pathops/dash_effect.h"
+#include "engine/gfx/pathops/effect.h"
+#include "engine/gfx/pathops/ops.h"
 
 namespace qor::compute {
 

@@ -12,7 +12,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -20,8 +20,8 @@
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/mask_scratch.h"
 #include "engine/gfx/mipmaps.h"
-#include "engine/gfx/path_ops.h"
-#include "engine/gfx/path_effect.h"
+#include "engine/gfx/pathops/ops.h"
+#include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/shaded_rows.h"
 #include "engine/gfx/shader.h"
 

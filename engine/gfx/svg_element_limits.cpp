@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/svg_budget_refusals.h"
 #include "engine/gfx/svg_declarations.h"
 #include "engine/gfx/svg_path.h"

@@ -32,7 +32,7 @@
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/radial_picture_step.h"
 #include "engine/gfx/radial_rows.h"
 #include "engine/gfx/core/sampling.h"

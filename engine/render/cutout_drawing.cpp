@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/selection/selection_components.h"

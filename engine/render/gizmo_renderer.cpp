@@ -14,7 +14,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/rrect.h"

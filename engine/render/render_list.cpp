@@ -11,7 +11,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -8,7 +8,7 @@
 #include "engine/gfx/color_override_canvas.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/path_extractor.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg_dom.h"
 
 namespace qor::compute {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 #include "engine/text/text_caret_info.h"
 #include "engine/text/text_on_path_layout.h"
 #include "engine/text/text_path_contours.h"

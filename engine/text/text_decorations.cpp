@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/utils/emoji.h"

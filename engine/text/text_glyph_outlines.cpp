@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/gfx/core/path_iter.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/path_reverse.h"
+#include "engine/gfx/pathops/reverse.h"
 #include "engine/gfx/svg_path.h"
 
 namespace qor::text {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/gfx/path_corners.h"
+#include "engine/gfx/pathops/corners.h"
 
 namespace qor::designblocks {
 namespace {

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine/gfx/core/path_flatten.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/typeface.h"
 
 namespace qor::gfx {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/gfx/core/path_flatten.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/resources/svg_image.h"

@@ -7,7 +7,7 @@
 #include <hb.h>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/gfx/corner_path_effect.h"
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/corner_effect.h"
+#include "engine/gfx/pathops/ops.h"
 
 namespace qor::designblocks {
 

@@ -1,8 +1,8 @@
-#include "engine/gfx/corner_path_effect.h"
+#include "engine/gfx/pathops/corner_effect.h"
 
 #include <cmath>
 
-#include "engine/gfx/path_corners.h"
+#include "engine/gfx/pathops/corners.h"
 
 namespace qor::gfx {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/gfx/path_effect.h"
+#include "engine/gfx/pathops/effect.h"
 
 namespace qor::gfx {
 

@@ -1,11 +1,11 @@
-#include "engine/gfx/contour_trace.h"
+#include "engine/gfx/pathops/contour_trace.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 
 namespace qor::gfx {
 

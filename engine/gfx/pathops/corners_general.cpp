@@ -1,4 +1,4 @@
-#include "engine/gfx/path_corners_general.h"
+#include "engine/gfx/pathops/corners_general.h"
 
 #include <algorithm>
 #include <array>

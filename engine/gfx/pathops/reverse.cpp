@@ -1,4 +1,4 @@
-#include "engine/gfx/path_reverse.h"
+#include "engine/gfx/pathops/reverse.h"
 
 #include <cstddef>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/path_reverse.h"
+#include "engine/gfx/pathops/reverse.h"
 
 namespace qor::gfx {
 namespace {

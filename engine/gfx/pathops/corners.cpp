@@ -1,4 +1,4 @@
-#include "engine/gfx/path_corners.h"
+#include "engine/gfx/pathops/corners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/gfx/path_corners_general.h"
+#include "engine/gfx/pathops/corners_general.h"
 
 namespace qor::gfx {
 

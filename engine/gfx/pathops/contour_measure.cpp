@@ -1,4 +1,4 @@
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/gfx/path_smoothing.h"
+#include "engine/gfx/pathops/smoothing.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/path_ops.h"
+#include "engine/gfx/pathops/ops.h"
 
 #include <clipper.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/core/path_iter.h"
-#include "engine/gfx/path_smoothing.h"
+#include "engine/gfx/pathops/smoothing.h"
 
 namespace qor::gfx {
 namespace {

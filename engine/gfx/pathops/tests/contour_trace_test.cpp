@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/contour_trace.h"
+#include "engine/gfx/pathops/contour_trace.h"
 #include "engine/gfx/core/path_flatten.h"
 
 namespace qor::gfx {

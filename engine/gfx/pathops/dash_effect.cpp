@@ -1,8 +1,8 @@
-#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/pathops/dash_effect.h"
 
 #include <cmath>
 
-#include "engine/gfx/contour_measure.h"
+#include "engine/gfx/pathops/contour_measure.h"
 
 namespace qor::gfx {
 

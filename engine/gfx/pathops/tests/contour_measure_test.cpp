@@ -4,9 +4,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/gfx/contour_measure.h"
-#include "engine/gfx/corner_path_effect.h"
-#include "engine/gfx/dash_path_effect.h"
+#include "engine/gfx/pathops/contour_measure.h"
+#include "engine/gfx/pathops/corner_effect.h"
+#include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/core/path_iter.h"
 

@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/path_corners.h"
+#include "engine/gfx/pathops/corners.h"
 
 namespace qor::gfx {
 namespace {

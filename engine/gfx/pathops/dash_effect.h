@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/gfx/path_effect.h"
+#include "engine/gfx/pathops/effect.h"
 
 namespace qor::gfx {
 
