@@ -19,7 +19,7 @@
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/mask_scratch.h"
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/shaded_rows.h"

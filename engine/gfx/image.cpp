@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 
 namespace qor::gfx {
 

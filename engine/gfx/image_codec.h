@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image_scale.h"
+#include "engine/gfx/scale/image_scale.h"
 
 namespace qor::gfx {
 

@@ -15,7 +15,7 @@
 
 #include "engine/gfx/decode_budget.h"
 #include "engine/gfx/exif_orientation.h"
-#include "engine/gfx/halve_rows.h"
+#include "engine/gfx/scale/halve_rows.h"
 #include "engine/gfx/jpeg_dc_rows.h"
 #include "engine/gfx/jpeg_dc_scan.h"
 #include "engine/gfx/reduced_decode.h"

@@ -21,7 +21,7 @@
 #include "engine/gfx/png_image_data.h"
 #include "engine/gfx/png_pixel_rows.h"
 #include "engine/gfx/png_row_target.h"
-#include "engine/gfx/image_scale.h"
+#include "engine/gfx/scale/image_scale.h"
 
 namespace qor::gfx {
 

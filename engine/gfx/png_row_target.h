@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/box_rows.h"
-#include "engine/gfx/image_scale.h"
+#include "engine/gfx/scale/box_rows.h"
+#include "engine/gfx/scale/image_scale.h"
 
 namespace qor::gfx {
 

@@ -11,7 +11,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/settings/qor_settings.h"

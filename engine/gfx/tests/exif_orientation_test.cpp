@@ -16,7 +16,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/tests/libjpeg_file.h"
 
 namespace qor::gfx::exif_test {

@@ -18,7 +18,7 @@
 
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/image_scale.h"
+#include "engine/gfx/scale/image_scale.h"
 #include "engine/gfx/png_chunks.h"
 #include "engine/gfx/tests/box_mean.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/gfx/image_codec.h"
-#include "engine/gfx/image_scale.h"
+#include "engine/gfx/scale/image_scale.h"
 #include "engine/gfx/png_filters.h"
 #include "engine/gfx/tests/box_mean.h"
 

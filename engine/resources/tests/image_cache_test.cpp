@@ -12,7 +12,7 @@
 #include "engine/gfx/image.h"
 #include "engine/gfx/image_codec.h"
 #include "engine/gfx/image_encoder.h"
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/background_image_decodes.h"
 #include "engine/resources/image_decoder.h"

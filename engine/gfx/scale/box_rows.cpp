@@ -1,4 +1,4 @@
-#include "engine/gfx/box_rows.h"
+#include "engine/gfx/scale/box_rows.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "engine/gfx/halve_rows.h"
+#include "engine/gfx/scale/halve_rows.h"
 
 #include <cstddef>
 #include <cstring>

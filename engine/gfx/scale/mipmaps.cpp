@@ -1,4 +1,4 @@
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/gfx/core/color4f.h"
-#include "engine/gfx/halve_rows.h"
+#include "engine/gfx/scale/halve_rows.h"
 
 namespace qor::gfx {
 

@@ -3,7 +3,7 @@
 // multiply-adds, and run only where the processor has it.
 #include <cstring>
 
-#include "engine/gfx/image_scale_passes.h"
+#include "engine/gfx/scale/image_scale_passes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

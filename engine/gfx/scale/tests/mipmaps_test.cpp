@@ -5,7 +5,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/image.h"
-#include "engine/gfx/mipmaps.h"
+#include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::gfx {
