@@ -13,7 +13,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "api/tests/ready_resource.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"

@@ -17,8 +17,8 @@
 
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image_codec.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/types/value_types.h"
 

@@ -9,7 +9,7 @@
 
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::testing {
 namespace {

@@ -26,7 +26,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/builtin_shaders.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"

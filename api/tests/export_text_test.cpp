@@ -14,7 +14,7 @@
 
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/tests/hostile_font_files.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/buffer_registry.h"

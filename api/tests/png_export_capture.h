@@ -10,7 +10,7 @@
 
 #include "api/qor.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::testing {
 

@@ -28,7 +28,7 @@
 #include "engine/editor/selection_and_hover_visualization_system.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"

@@ -14,7 +14,7 @@
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/surface.h"

@@ -14,8 +14,8 @@
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_drop_shadow.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/utils/abort.h"
 

@@ -10,7 +10,7 @@
 #include "engine/designblocks/model/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/surface.h"
 #include "engine/media/av_container.h"
 #include "engine/media/video_load_service.h"

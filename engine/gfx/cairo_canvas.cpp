@@ -15,7 +15,7 @@
 #include "engine/gfx/glyph_run.h"
 #include "engine/gfx/glyph_run_coverage.h"
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/mask_scratch.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/glyph_run.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/image_shader.h"
 
 namespace qor::gfx {

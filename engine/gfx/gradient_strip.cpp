@@ -12,7 +12,7 @@
 
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/surface.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/shader.h"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/gfx/decode_budget.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/decode_budget.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/lottie_content_check.h"
 #include "engine/gfx/lottie_image_assets.h"
 #include "engine/gfx/lottie_layer_count.h"

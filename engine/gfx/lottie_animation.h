@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/gfx/core/gfx_fwd.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::gfx {
 

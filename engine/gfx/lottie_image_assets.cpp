@@ -8,7 +8,7 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/gfx/decode_budget.h"
+#include "engine/gfx/codec/decode_budget.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_text.h"
 

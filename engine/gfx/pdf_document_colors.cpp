@@ -33,7 +33,7 @@
 #include "engine/gfx/pdf_name.h"
 #include "engine/gfx/pdf_original_objects.h"
 #include "engine/gfx/pdf_syntax.h"
-#include "engine/gfx/zlib_stream.h"
+#include "engine/gfx/codec/zlib_stream.h"
 
 namespace qor::gfx {
 

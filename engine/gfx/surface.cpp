@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/cairo_canvas.h"
 
 namespace qor::gfx {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_sanitizer.h"
 #include "engine/gfx/svg_style_inliner.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/gfx/core/gfx_fwd.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/svg_sanitizer_pass.h"
 #include "engine/gfx/svg_scan.h"
 #include "engine/gfx/svg_style_inliner.h"

@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::gfx {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/resources/raster_image.h"
 
 namespace qor::compute {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/media/av_container.h"
 #include "engine/resources/resource.h"
 #include "engine/result/result.h"

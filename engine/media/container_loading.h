@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/media/av_container.h"
 #include "engine/resources/resource.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 
 namespace qor::media {
 

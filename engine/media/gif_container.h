@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/media/av_container.h"
 #include "engine/media/frame_cache.h"
 #include "engine/result/result.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/lottie_animation.h"
 #include "engine/resources/raster_image.h"
 

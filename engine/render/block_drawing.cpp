@@ -27,7 +27,7 @@
 #include "engine/gfx/drop_shadow_layer.h"
 #include "engine/gfx/effect_image.h"
 #include "engine/gfx/gradient_strip.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/image_filter.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/paint.h"

@@ -8,7 +8,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/model/placeholder_shader.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"

@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/logger/logger_service.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/core_fwd.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::settings {
 struct QORSettings;
@@ -36,7 +36,7 @@ using DecodedImage = std::expected<std::shared_ptr<IImage>, std::string>;
 // first use (gfx::Image), within the settings' "imageDecoding" budget (an
 // image beyond it is refused here, from its header; a JPEG may decode at a
 // smaller DCT scale to fit; a PNG or WebP above the limit decodes straight
-// into the limit's size, image_codec.h). Failures are logged as errors
+// into the limit's size, image_decoding.h). Failures are logged as errors
 // through the registry's logger: "Image data not available.", "Failed to
 // decode image.", "Unsupported image mime type: {}", "SVG data not
 // available.", "Failed to parse SVG.".

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/gfx/image.h"
-#include "engine/gfx/reduced_decode.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/reduced_decode.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/raster_image.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/color_override_canvas.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/path_extractor.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg_dom.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/compute/image_encode_service.h"
-#include "engine/gfx/icc_profile.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/icc_profile.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/core/pixmap.h"
 
 namespace qor::encode {

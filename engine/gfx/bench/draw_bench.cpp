@@ -3,7 +3,7 @@
 
 #include "engine/gfx/bench/draw_scene.h"
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::gfx {

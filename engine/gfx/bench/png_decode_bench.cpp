@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image_decoding.h"
 
 namespace {
 

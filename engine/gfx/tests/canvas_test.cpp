@@ -6,7 +6,7 @@
 
 #include "engine/gfx/color_shader.h"
 #include "engine/gfx/gradient_shader.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/image_shader.h"
 #include "engine/gfx/surface.h"
 

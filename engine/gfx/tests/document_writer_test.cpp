@@ -7,7 +7,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/drop_shadow_image_filter.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 
 namespace qor::gfx {
 namespace {

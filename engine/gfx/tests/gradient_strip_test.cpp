@@ -11,7 +11,7 @@
 
 #include "engine/gfx/gradient_shader.h"
 #include "engine/gfx/gradient_strip.h"
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/surface.h"
 

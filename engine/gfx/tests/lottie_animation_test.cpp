@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/lottie_animation.h"
 #include "engine/gfx/lottie_content_check.h"
 #include "engine/gfx/lottie_repeated_members.h"

@@ -6,7 +6,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "engine/gfx/image.h"
+#include "engine/gfx/codec/image.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/gfx/svg_style_inliner.h"

@@ -11,8 +11,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/hittest/hit_test_math_service.h"

@@ -9,8 +9,8 @@
 #include <zlib.h>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_codec.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_decoding.h"
 #include "engine/media/apng_container.h"
 
 namespace qor::compute {

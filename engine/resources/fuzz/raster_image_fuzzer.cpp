@@ -40,9 +40,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_codec.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/surface.h"

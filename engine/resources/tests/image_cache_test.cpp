@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_codec.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/background_image_decodes.h"

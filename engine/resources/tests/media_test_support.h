@@ -10,7 +10,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/fetch_async_service.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/image.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/raster_image.h"
 #include "engine/resources/tests/media_test_support.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/gfx/image_encoder.h"
+#include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/surface.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"

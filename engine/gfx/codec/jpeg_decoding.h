@@ -1,0 +1,34 @@
+// JPEG through libjpeg: the header, what a decode takes under the budget
+// (the DCT scale it decodes at) and the decode. libjpeg's error exits and
+// its warnings of missing or corrupt data both end a call with an error.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/codec/exif_orientation.h"
+#include "engine/gfx/codec/image_decoding.h"
+
+namespace qor::gfx {
+
+// A JPEG of several scans (progressive) decodes each one over the whole
+// image's coefficients, so its work grows with every scan while its file
+// grows by a few bytes. A file of more scans, or whose scans together go
+// over its coefficients more often (counted as blocks times the coefficients
+// of each scan's band), is refused when that scan begins. Encoders' scripts
+// stay below both: libjpeg's standard one goes over the coefficients of its
+// luma 3 times, and successive approximation from bit 3 down 4 times.
+inline constexpr int kMaxJpegScans = 64;
+inline constexpr int kMaxJpegCoefficientPasses = 6;
+
+std::expected<EncodedInfo, std::string> jpegInfo(std::span<const std::uint8_t> bytes);
+std::expected<DecodePlan, std::string> planJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+// The pixels turned upright by `orientation` (exif_orientation.h) as the
+// rows come out of the decoder.
+std::expected<Bitmap, std::string> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                                              ExifOrientation orientation = kUpright);
+
+}  // namespace qor::gfx

@@ -1,0 +1,43 @@
+// PNG through libpng's row reader: the chunks checked first, the header,
+// what a decode takes under the budget, and the decode.
+//
+// Before libpng sees the file, its chunks are walked: each one's declared
+// length must lie within the bytes that follow (up to the first chunk after
+// the image data, which nothing reads), so that a small file cannot make
+// libpng take memory for a chunk it does not hold. libpng then skips every
+// ancillary chunk the decoder does not use (text, time, physical size,
+// colour profiles and the rest) without reading it into memory.
+//
+// A PNG larger than the caller's side (DecodeLimits::maxSide) is reduced
+// row by row as libpng hands the rows over, so that it never takes its full
+// size in memory: by the mean of blocks of a power-of-two step
+// (gfx::BoxRowReducer), to the step's size where the caller keeps the
+// step (DecodeLimits::keepJpegScale, the steps a JPEG's DCT scales take),
+// else by the largest step that keeps the size that fits the side, then
+// resampled to that size (gfx::RowScaler). It counts the reduced pixels
+// and the reducers' few rows, and its work as a quarter of its declared
+// pixels (the reduced ones at least). An interlaced PNG has no final row
+// before its last pass: it decodes at full size, then is reduced, and
+// counts both.
+//
+// A file whose samples are read as they are (not interlaced, 8 bits or a
+// palette, no gamma but sRGB's) takes the fast way of png_fast_decoding.h
+// where the budget also holds its inflated rows; it counts them, and a file
+// the fast way leaves goes on through libpng.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/codec/image_decoding.h"
+
+namespace qor::gfx {
+
+std::expected<EncodedInfo, std::string> pngInfo(std::span<const std::uint8_t> bytes);
+std::expected<DecodePlan, std::string> planPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+std::expected<Bitmap, std::string> decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+}  // namespace qor::gfx

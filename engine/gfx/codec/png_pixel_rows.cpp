@@ -1,0 +1,109 @@
+#include "engine/gfx/codec/png_pixel_rows.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/gfx/core/pixel_convert.h"
+
+namespace qor::gfx {
+
+namespace {
+
+using Byte = std::uint8_t;
+
+int channels(PngSamples samples) {
+  switch (samples) {
+    case PngSamples::Grey:
+    case PngSamples::Palette: return 1;
+    case PngSamples::GreyAlpha: return 2;
+    case PngSamples::Rgb: return 3;
+    case PngSamples::Rgba: return 4;
+  }
+  return 1;
+}
+
+void putPremultiplied(Byte* out, unsigned r, unsigned g, unsigned b, unsigned a) {
+  if (a == 255) {
+    out[0] = Byte(b), out[1] = Byte(g), out[2] = Byte(r), out[3] = 255;
+    return;
+  }
+  out[0] = premulByte(b, a), out[1] = premulByte(g, a), out[2] = premulByte(r, a), out[3] = Byte(a);
+}
+
+void convertGrey(const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, out += 4) out[0] = out[1] = out[2] = row[x], out[3] = 255;
+}
+
+void convertGreyAlpha(const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 2, out += 4) putPremultiplied(out, row[0], row[0], row[0], row[1]);
+}
+
+void convertRgbPixels(const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 3, out += 4) out[0] = row[2], out[1] = row[1], out[2] = row[0], out[3] = 255;
+}
+
+#if defined(__x86_64__)
+// Four pixels a step, each load of sixteen bytes shuffled into four BGRA
+// words, while a whole load lies within the row.
+__attribute__((target("ssse3"))) void convertRgbShuffled(const Byte* row, Byte* out, int width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+  int x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_or_si128(_mm_shuffle_epi8(pixels, order), opaque));
+  }
+  convertRgbPixels(row + 3 * x, out + 4 * x, width - x);
+}
+
+void convertRgb(const Byte* row, Byte* out, int width) {
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) {
+    convertRgbShuffled(row, out, width);
+  } else {
+    convertRgbPixels(row, out, width);
+  }
+}
+#else
+void convertRgb(const Byte* row, Byte* out, int width) { convertRgbPixels(row, out, width); }
+#endif
+
+void convertRgba(const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 4, out += 4) putPremultiplied(out, row[0], row[1], row[2], row[3]);
+}
+
+// Indices of 1, 2, 4 or 8 bits, the first in the high bits of its byte.
+void convertPalette(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  const int depth = layout.bitDepth, perByte = 8 / depth;
+  const unsigned mask = (1u << depth) - 1;
+  for (int x = 0; x < width; ++x, out += 4) {
+    const int shift = 8 - depth * (x % perByte + 1);
+    const auto& entry = layout.palette[(row[x / perByte] >> shift) & mask];
+    out[0] = entry[0], out[1] = entry[1], out[2] = entry[2], out[3] = entry[3];
+  }
+}
+
+}  // namespace
+
+std::size_t pngRowBytes(const PngPixelLayout& layout, std::size_t width) {
+  return (width * std::size_t(channels(layout.samples)) * std::size_t(layout.bitDepth) + 7) / 8;
+}
+
+int pngFilterPixelBytes(const PngPixelLayout& layout) {
+  return std::max(1, channels(layout.samples) * layout.bitDepth / 8);
+}
+
+void convertPngRow(const PngPixelLayout& layout, const Byte* row, Byte* bgra, int width) {
+  switch (layout.samples) {
+    case PngSamples::Grey: convertGrey(row, bgra, width); break;
+    case PngSamples::GreyAlpha: convertGreyAlpha(row, bgra, width); break;
+    case PngSamples::Rgb: convertRgb(row, bgra, width); break;
+    case PngSamples::Rgba: convertRgba(row, bgra, width); break;
+    case PngSamples::Palette: convertPalette(layout, row, bgra, width); break;
+  }
+}
+
+}  // namespace qor::gfx

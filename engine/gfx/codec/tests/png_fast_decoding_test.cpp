@@ -1,0 +1,518 @@
+// The fast way through a PNG against libpng's row reader: seeded random
+// files of every colour type and depth, with and without tRNS and gAMA,
+// interlaced or not, decoded both ways give the same pixels, in full and
+// at every box step (each the block means of the full decode); damaged
+// streams give the same refusal (or the same pixels) both ways; the budget
+// counts the inflated rows; and undoing a filter gives back the row.
+//
+// libpng's reader is had by a budget one byte short of what the fast way
+// takes: the plan then falls back to it, with a smaller peak.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/codec/png_filters.h"
+#include "engine/gfx/codec/tests/box_mean.h"
+
+namespace qor::gfx {
+namespace {
+// Apart from the helpers of the other PNG tests built beside these.
+namespace fast_way {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put32be(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (24 - 8 * i)));
+}
+
+void appendChunk(Bytes& png, const char* type, const Bytes& data) {
+  put32be(png, std::uint32_t(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  put32be(png, std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
+}
+
+struct Picture {
+  std::uint32_t width = 1, height = 1;
+  std::uint8_t colorType = 2, depth = 8;
+  int paletteSize = 0;            // entries in PLTE
+  int transparentEntries = -1;    // tRNS alphas for a palette; -1 none
+  std::optional<std::uint16_t> transparentValue;  // tRNS grey / red=green=blue
+  std::optional<std::uint32_t> gamma;
+  bool srgb = false;
+};
+
+int channels(std::uint8_t colorType) { return colorType == 0 || colorType == 3 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : 4; }
+
+std::size_t rowBytes(const Picture& p) { return (std::size_t(p.width) * std::size_t(channels(p.colorType)) * p.depth + 7) / 8; }
+
+// Random rows (few distinct values, so that a tRNS colour matches some
+// pixels), each filtered by a random filter type, or by the one `filterOf`
+// gives for its row.
+Bytes filteredRows(const Picture& p, std::mt19937& random, std::uint32_t rows,
+                   const std::function<PngFilter(std::uint32_t)>& filterOf = {}) {
+  const std::size_t length = rowBytes(p);
+  const int bpp = std::max(1, channels(p.colorType) * p.depth / 8);
+  Bytes out, row(length), previous(length, 0), filtered(length + 1);
+  std::uniform_int_distribution<int> value(0, 3), filter(0, 4);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    for (auto& b : row) b = std::uint8_t(value(random) == 0 ? random() : value(random) * 0x55);
+    const PngFilter chosen = filterOf ? filterOf(y) : PngFilter(filter(random));
+    applyPngFilter(chosen, row.data(), previous.data(), filtered.data(), length, bpp);
+    out.insert(out.end(), filtered.begin(), filtered.end());
+    previous = row;
+  }
+  return out;
+}
+
+Bytes deflated(const Bytes& raw, int level) {
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes z(size);
+  compress2(z.data(), &size, raw.data(), uLong(raw.size()), level);
+  z.resize(size);
+  return z;
+}
+
+Bytes header(const Picture& p, bool interlaced = false) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a}, ihdr;
+  put32be(ihdr, p.width);
+  put32be(ihdr, p.height);
+  ihdr.insert(ihdr.end(), {p.depth, p.colorType, 0, 0, std::uint8_t(interlaced ? 1 : 0)});
+  appendChunk(png, "IHDR", ihdr);
+  if (p.srgb) appendChunk(png, "sRGB", {0});
+  if (p.gamma) {
+    Bytes g;
+    put32be(g, *p.gamma);
+    appendChunk(png, "gAMA", g);
+  }
+  if (p.colorType == 3) {
+    Bytes plte;
+    for (int i = 0; i < p.paletteSize * 3; ++i) plte.push_back(std::uint8_t(i * 37 + 11));
+    appendChunk(png, "PLTE", plte);
+    if (p.transparentEntries >= 0) {
+      Bytes alphas;
+      for (int i = 0; i < p.transparentEntries; ++i) alphas.push_back(std::uint8_t(i * 71));
+      appendChunk(png, "tRNS", alphas);
+    }
+  } else if (p.transparentValue) {
+    Bytes key;
+    for (int i = 0; i < (p.colorType == 0 ? 1 : 3); ++i) key.push_back(std::uint8_t(*p.transparentValue >> 8)), key.push_back(std::uint8_t(*p.transparentValue));
+    appendChunk(png, "tRNS", key);
+  }
+  return png;
+}
+
+// The stream in IDAT chunks of the sizes `split` gives (0 allowed), then IEND.
+Bytes withImageData(Bytes png, const Bytes& stream, const std::function<std::size_t()>& split) {
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t n = std::min(split(), stream.size() - at);
+    appendChunk(png, "IDAT", Bytes(stream.begin() + std::ptrdiff_t(at), stream.begin() + std::ptrdiff_t(at + n)));
+    at += n;
+  }
+  appendChunk(png, "IEND", {});
+  return png;
+}
+
+// libpng's own writer, for the interlaced files.
+Bytes libpngInterlaced(const Picture& p, std::mt19937& random) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp w, png_bytep bytes, png_size_t n) {
+        auto* to = static_cast<Bytes*>(png_get_io_ptr(w));
+        to->insert(to->end(), bytes, bytes + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, p.width, p.height, p.depth, p.colorType, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette(std::size_t(std::max(p.paletteSize, 1)));
+  if (p.colorType == 3) png_set_PLTE(png, info, palette.data(), p.paletteSize);
+  std::vector<Bytes> rows(p.height, Bytes(rowBytes(p)));
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) {
+    for (auto& b : row) b = std::uint8_t(random());
+    pointers.push_back(row.data());
+  }
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string outcome(const std::expected<Bitmap, std::string>& decoded) {
+  if (!decoded) return "refused: " + decoded.error();
+  return std::to_string(decoded->width()) + "x" + std::to_string(decoded->height()) + " " +
+         std::string(reinterpret_cast<const char*>(decoded->data()), decoded->byteSize());
+}
+
+// Decodes `png` both ways under `limits` and expects one result; whether
+// the fast way was taken, by its plan.
+bool decodesAlike(const Bytes& png, DecodeLimits limits = {}) {
+  auto plan = planDecode(png, limits);
+  EXPECT_TRUE(plan.has_value()) << plan.error();
+  if (!plan) return false;
+  DecodeLimits libpng = limits;
+  libpng.maxBytes = plan->peakBytes - 1;
+  auto fallback = planDecode(png, libpng);
+  const bool fast = fallback.has_value();
+  if (fast) {
+    EXPECT_LT(fallback->peakBytes, plan->peakBytes);
+    EXPECT_EQ(outcome(decodeImage(png, limits)), outcome(decodeImage(png, libpng)));
+  }
+  return fast;
+}
+
+Picture randomPicture(std::mt19937& random, std::uint32_t side) {
+  static const std::uint8_t kTypes[] = {0, 2, 3, 4, 6};
+  Picture p;
+  p.colorType = kTypes[random() % 5];
+  std::uniform_int_distribution<std::uint32_t> size(1, side);
+  p.width = size(random), p.height = size(random);
+  if (p.colorType == 3) {
+    static const std::uint8_t kDepths[] = {1, 2, 4, 8};
+    p.depth = kDepths[random() % 4];
+    p.paletteSize = 1 + int(random() % (1u << p.depth));
+    if (random() % 2) p.transparentEntries = int(random() % std::uint32_t(p.paletteSize + 1));
+  } else if ((p.colorType == 0 || p.colorType == 2) && random() % 2) {
+    // Within the samples most often, now and then beyond 8 bits.
+    p.transparentValue = random() % 4 ? std::uint16_t(random() % 4 * 0x55) : std::uint16_t(0x155);
+  }
+  switch (random() % 5) {
+    case 0: p.gamma = 45455; break;
+    case 1: p.gamma = 45455, p.srgb = true; break;
+    case 2: p.srgb = true; break;
+    default: break;
+  }
+  return p;
+}
+
+TEST(PngFastDecodingTest, RandomFilesGiveLibpngsPixels) {
+  std::mt19937 random(20240611);
+  for (int i = 0; i < 80; ++i) {
+    const Picture p = randomPicture(random, i % 20 == 0 ? 700 : 70);
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << int(p.depth)
+                                      << " bits, " << p.width << " x " << p.height);
+    std::uniform_int_distribution<std::size_t> split(0, 300);
+    const Bytes png =
+        withImageData(header(p), deflated(filteredRows(p, random, p.height), int(random() % 10)), [&] { return split(random); });
+    const bool keyed = p.colorType != 3 && p.transparentValue;
+    EXPECT_EQ(decodesAlike(png), !keyed) << "the fast way, but for a transparent grey or RGB colour";
+    // Reduced as the rows come: the same pixels both ways too.
+    if (std::max(p.width, p.height) > 8) {
+      decodesAlike(png, DecodeLimits{.maxSide = 8});
+    }
+  }
+  // 1 x 1, the smallest.
+  Picture one;
+  EXPECT_TRUE(decodesAlike(withImageData(header(one), deflated(filteredRows(one, random, 1), 6), [] { return 3; })));
+}
+
+// Rows of three and four bytes a pixel, each with a filter of its own, the
+// widths around the sixteen bytes the filters are undone from and beyond,
+// and streams longer than the inflater's buffer in chunks of libpng's
+// 8 KiB or of random sizes: libpng's pixels, whole and reduced.
+TEST(PngFastDecodingTest, PhotoRowsOfEveryFilterGiveLibpngsPixels) {
+  std::mt19937 random(1091);
+  for (int i = 0; i < 16; ++i) {
+    Picture p{.colorType = std::uint8_t(i % 2 ? 6 : 2)};
+    p.width = i < 8 ? std::uint32_t(1 + i * 3) : std::uint32_t(200 + random() % 1400);
+    p.height = std::uint32_t(std::max<std::size_t>(3, 420000 / rowBytes(p) * (i % 4 == 0 ? 1 : 0) + random() % 40));
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << p.width << " x "
+                                      << p.height);
+    std::uniform_int_distribution<std::size_t> split(1, 20000);
+    const Bytes png = withImageData(header(p), deflated(filteredRows(p, random, p.height), int(random() % 10)),
+                                    [&] { return i % 3 ? split(random) : 8192; });
+    EXPECT_TRUE(decodesAlike(png));
+    decodesAlike(png, DecodeLimits{.maxSide = 37});
+  }
+}
+
+// A row of filter None is read where it was inflated; the row after it
+// is undone from it though the inflater's buffer moves between them: every
+// other row None, the others of each filter that reads the row above, in
+// streams of many buffers.
+TEST(PngFastDecodingTest, RowsBelowRowsOfNoneAcrossTheBufferGiveLibpngsPixels) {
+  std::mt19937 random(1092);
+  const PngFilter above[] = {PngFilter::Up, PngFilter::Average, PngFilter::Paeth};
+  for (int i = 0; i < 3; ++i) {
+    Picture p{.colorType = std::uint8_t(i == 1 ? 6 : 2)};
+    p.width = std::uint32_t(100 + random() % 900);
+    p.height = std::uint32_t(1000000 / rowBytes(p));
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": " << p.width << " x " << p.height);
+    const Bytes rows = filteredRows(p, random, p.height, [&](std::uint32_t y) {
+      return y % 2 == 0 ? PngFilter::None : above[(y / 2 + std::uint32_t(i)) % 3];
+    });
+    EXPECT_TRUE(decodesAlike(withImageData(header(p), deflated(rows, 1), [] { return 65536; })));
+  }
+}
+
+// A decode that keeps its step gives the mean of each block of the full
+// decode, worked out here apart: at 1/2, 1/4 and 1/8, and halved (twice the
+// step, to 1/16) for a drawing that samples the first mipmap level; the
+// same both ways, and for interlaced files (whole first, then reduced).
+TEST(PngFastDecodingTest, EveryStepGivesTheMeansOfTheFullDecodesBlocks) {
+  std::mt19937 random(20261231);
+  struct Step {
+    int step;
+    bool halved;
+  };
+  const Step steps[] = {{2, false}, {4, false}, {8, false}, {1, true}, {2, true}, {4, true}, {8, true}};
+  for (int i = 0; i < 42; ++i) {
+    Picture p = randomPicture(random, 90);
+    const bool interlaced = i % 6 == 5;
+    if (interlaced) {
+      // Written by libpng with random samples: no palette, tRNS or gAMA.
+      p = Picture{.width = p.width, .height = p.height, .colorType = std::uint8_t(i % 4 == 1 ? 6 : 2)};
+    }
+    const Step s = steps[std::size_t(i) % std::size(steps)];
+    p.width = std::max<std::uint32_t>(p.width, std::uint32_t(s.step) + 1 + random() % 9);
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << int(p.depth)
+                                      << " bits, " << p.width << " x " << p.height << ", step " << s.step
+                                      << (s.halved ? " halved" : "") << (interlaced ? ", interlaced" : ""));
+    const Bytes png = interlaced ? libpngInterlaced(p, random)
+                                 : withImageData(header(p), deflated(filteredRows(p, random, p.height), 6),
+                                                 [&] { return 1 + random() % 400; });
+    auto full = decodeImage(png);
+    ASSERT_TRUE(full.has_value()) << full.error();
+    // The step's own side asks for it exactly.
+    const int side = int(std::max(p.width, p.height)) / s.step;
+    const DecodeLimits limits{.maxSide = side, .keepJpegScale = true, .halveJpegScale = s.halved};
+    const int box = s.halved ? 2 * s.step : s.step;
+    const Bitmap expected = testing::boxMeanOf(*full, box);
+    auto plan = planDecode(png, limits);
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    // Opaque by its header: samples without alpha, and no tRNS chunk (one
+    // of no alphas is none).
+    const bool keyed = p.transparentValue.has_value() || p.transparentEntries > 0;
+    EXPECT_EQ(plan->opaque, (p.colorType == 0 || p.colorType == 2 || p.colorType == 3) && !keyed);
+    for (std::size_t at = 3; plan->opaque && at < full->byteSize(); at += 4) ASSERT_EQ(full->data()[at], 255);
+    EXPECT_EQ(plan->width, expected.width());
+    EXPECT_EQ(plan->height, expected.height());
+    auto reduced = decodeImage(png, limits);
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    ASSERT_EQ(reduced->width(), expected.width());
+    ASSERT_EQ(reduced->height(), expected.height());
+    EXPECT_EQ(std::memcmp(reduced->data(), expected.data(), expected.byteSize()), 0);
+    if (!interlaced) decodesAlike(png, limits);
+  }
+}
+
+TEST(PngFastDecodingTest, FilesTheFastWayDoesNotReadStayWithLibpng) {
+  std::mt19937 random(77);
+  struct Case {
+    const char* what;
+    Picture picture;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"16-bit RGB", {.width = 30, .height = 20, .colorType = 2, .depth = 16}, false},
+      {"16-bit grey and alpha", {.width = 30, .height = 20, .colorType = 4, .depth = 16}, false},
+      {"2-bit grey", {.width = 30, .height = 20, .colorType = 0, .depth = 2}, false},
+      {"4-bit grey with tRNS", {.width = 31, .height = 9, .colorType = 0, .depth = 4, .transparentValue = 5}, false},
+      {"linear gAMA", {.width = 30, .height = 20, .colorType = 6, .gamma = 100000}, false},
+      {"gAMA near sRGB's", {.width = 30, .height = 20, .colorType = 2, .gamma = 45000}, false},
+      {"interlaced RGBA", {.width = 33, .height = 17, .colorType = 6}, true},
+      {"interlaced palette", {.width = 33, .height = 17, .colorType = 3, .depth = 4, .paletteSize = 16}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes png = c.interlaced ? libpngInterlaced(c.picture, random)
+                                   : withImageData(header(c.picture), deflated(filteredRows(c.picture, random, c.picture.height), 6),
+                                                   [] { return 100; });
+    ASSERT_FALSE(png.empty());
+    EXPECT_FALSE(decodesAlike(png));
+    auto plan = planDecode(png, DecodeLimits{});
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->peakBytes, std::uint64_t(c.picture.width) * c.picture.height * 4) << "libpng's plan";
+    ASSERT_TRUE(decodeImage(png).has_value());
+  }
+  // An sRGB chunk beside a gAMA of another gamma: libpng keeps sRGB's, and
+  // so the fast way gives its pixels.
+  const Picture both{.width = 30, .height = 20, .colorType = 2, .gamma = 100000, .srgb = true};
+  EXPECT_TRUE(decodesAlike(withImageData(header(both), deflated(filteredRows(both, random, 20), 6), [] { return 100; })));
+}
+
+TEST(PngFastDecodingTest, DamagedStreamsGiveLibpngsVerdict) {
+  std::mt19937 random(5);
+  const Picture p{.width = 97, .height = 41, .colorType = 2};
+  const Bytes rows = filteredRows(p, random, p.height);
+  const auto chunks = [](std::size_t n) { return [n] { return n; }; };
+  Bytes badFilter = rows;
+  badFilter[(rowBytes(p) + 1) * 20] = 5;
+  Bytes wrongAdler = deflated(rows, 6);
+  wrongAdler.back() ^= 1;
+  Bytes cut = deflated(rows, 6);
+  cut.resize(cut.size() * 2 / 3);
+  Bytes trailing = deflated(rows, 6);
+  trailing.insert(trailing.end(), {1, 2, 3, 4, 5});
+  struct Case {
+    const char* what;
+    Bytes png;
+    bool decodes;  // by libpng, as before
+  };
+  const std::vector<Case> cases = {
+      {"a filter type byte of 5", withImageData(header(p), deflated(badFilter, 6), chunks(500)), false},
+      {"a wrong Adler-32", withImageData(header(p), wrongAdler, chunks(500)), false},
+      {"the stream cut short", withImageData(header(p), cut, chunks(500)), false},
+      {"a row too few", withImageData(header(p), deflated(Bytes(rows.begin(), rows.end() - std::ptrdiff_t(rowBytes(p) + 1)), 6), chunks(500)), false},
+      {"a row too many", withImageData(header(p), deflated([&] { Bytes r = rows; r.insert(r.end(), rows.begin(), rows.begin() + std::ptrdiff_t(rowBytes(p) + 1)); return r; }(), 6), chunks(500)), true},
+      {"bytes after the stream", withImageData(header(p), trailing, chunks(500)), true},
+      {"IDAT chunks of one byte", withImageData(header(p), deflated(rows, 1), chunks(1)), true},
+      {"zero-length IDAT chunks between", withImageData(header(p), deflated(rows, 9), [n = 0]() mutable { return n++ % 2 ? 0 : 700; }), true},
+      {"a zero-length IDAT first", withImageData(header(p), deflated(rows, 9), [n = 0]() mutable { return n++ == 0 ? 0 : 700; }), true},
+      {"the file cut inside the image data", [&] { Bytes f = withImageData(header(p), deflated(rows, 0), chunks(4000)); f.resize(f.size() - 2000); return f; }(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto plan = planDecode(c.png, DecodeLimits{});
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    DecodeLimits libpng{.maxBytes = std::uint64_t(p.width) * p.height * 4};
+    const auto fast = decodeImage(c.png), slow = decodeImage(c.png, libpng);
+    EXPECT_EQ(outcome(fast), outcome(slow));
+    EXPECT_EQ(fast.has_value(), c.decodes) << (fast ? "" : fast.error());
+    if (!fast) {
+      EXPECT_EQ(fast.error().rfind("Could not decode the PNG: ", 0), 0u) << fast.error();
+    }
+  }
+  // A CRC-32 that does not match one chunk's data: libpng refuses it.
+  Bytes badCrc = withImageData(header(p), deflated(rows, 6), chunks(500));
+  badCrc[33 + 8 + 500 + 12 + 100] ^= 0x40;
+  const auto refused = decodeImage(badCrc);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(outcome(refused), outcome(decodeImage(badCrc, DecodeLimits{.maxBytes = std::uint64_t(p.width) * p.height * 4})));
+}
+
+// The fast way holds the inflater's buffer (the whole stream and a byte
+// where that is less than the window of 32 KiB and 256 KiB of room, else
+// those) and
+// two rows beside the target, however the data is split into chunks: never
+// the whole inflated picture or the chunks' data joined.
+TEST(PngFastDecodingTest, ThePlanCountsTheInflatersBufferAndTwoRows) {
+  std::mt19937 random(9);
+  const std::uint64_t slack = 16, window = 32768, room = 256 * 1024;
+  struct Case {
+    const char* name;
+    Picture picture;
+    DecodeLimits limits;
+    std::uint64_t buffer;
+  };
+  const Case cases[] = {
+      {"40 x 25 RGB, whole", {.width = 40, .height = 25, .colorType = 2}, {}, 25 * 121 + 1},
+      // 1.8 MB of rows, 300 KB of them held, reduced to 6 x 1.
+      {"3000 x 200 RGB reduced", {.width = 3000, .height = 200, .colorType = 2}, {.maxSide = 6}, window + room},
+      // Rows longer than half the room: two of them.
+      {"50000 x 4 RGB", {.width = 50000, .height = 4, .colorType = 2}, {}, window + 2 * 150001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = deflated(filteredRows(c.picture, random, c.picture.height), 6);
+    const std::uint64_t rows = 2 * rowBytes(c.picture);
+    for (const std::size_t chunk : {stream.size(), stream.size() / 2 + 1, std::size_t(1000)}) {
+      const Bytes png = withImageData(header(c.picture), stream, [&] { return chunk; });
+      auto plan = planDecode(png, c.limits);
+      ASSERT_TRUE(plan.has_value()) << plan.error();
+      // libpng's plan: the target, and its two rows where it reduces.
+      DecodeLimits libpng = c.limits;
+      libpng.maxBytes = plan->peakBytes - 1;
+      auto fallback = planDecode(png, libpng);
+      ASSERT_TRUE(fallback.has_value()) << fallback.error();
+      const std::uint64_t target = fallback->peakBytes - (c.limits.maxSide > 0 ? c.picture.width * 16 : 0);
+      EXPECT_EQ(plan->peakBytes, c.buffer + slack + rows + target);
+      DecodeLimits exact = c.limits;
+      exact.maxBytes = plan->peakBytes;
+      EXPECT_TRUE(decodeImage(png, exact).has_value());
+    }
+  }
+}
+
+// A reduced decode counts its target: the reduced pixels, the source row
+// and the row of sums of its box (8 bytes a column of the box), and the
+// scaler's rows when the box's size is not the one asked for; beside the
+// inflater's buffer (the whole stream, which is short) and two rows the
+// fast way, beside libpng's two rows libpng's.
+TEST(PngFastDecodingTest, ThePlanCountsTheReducedTarget) {
+  std::mt19937 random(31);
+  const Picture p{.width = 40, .height = 25, .colorType = 2};
+  const Bytes png = withImageData(header(p), deflated(filteredRows(p, random, p.height), 6), [] { return 100000; });
+  const std::uint64_t inflated = 25 * (1 + 40 * 3), sourceRow = 40 * 4, libpngRows = 40 * 16;
+  struct Case {
+    const char* name;
+    DecodeLimits limits;
+    int width, height;
+    std::uint64_t target;
+  };
+  const Case cases[] = {
+      // 40 / 8 is below 10: a box of 4, 10 x 7.
+      {"step 4", {.maxSide = 10, .keepJpegScale = true}, 10, 7, 10 * 7 * 4 + sourceRow + 10 * 8},
+      {"step 4 halved", {.maxSide = 10, .keepJpegScale = true, .halveJpegScale = true}, 5, 4, 5 * 4 * 4 + sourceRow + 5 * 8},
+      // Fitted to 10 x 6: the box of 4 (10 x 7), then the scaler.
+      {"box then scaler", {.maxSide = 10}, 10, 6,
+       10 * 6 * 4 + sourceRow + 10 * 8 + 10 * RowScaler::bytesPerColumn(7, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plan = planDecode(png, c.limits);
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    EXPECT_EQ(plan->width, c.width);
+    EXPECT_EQ(plan->height, c.height);
+    EXPECT_EQ(plan->peakBytes, inflated + 1 + 16 + 2 * 40 * 3 + c.target);
+    DecodeLimits libpng = c.limits;
+    libpng.maxBytes = plan->peakBytes - 1;
+    auto fallback = planDecode(png, libpng);
+    ASSERT_TRUE(fallback.has_value()) << fallback.error();
+    EXPECT_EQ(fallback->peakBytes, c.target + libpngRows);
+    libpng.maxBytes = c.target + libpngRows - 1;
+    EXPECT_FALSE(planDecode(png, libpng).has_value());
+    EXPECT_FALSE(decodeImage(png, libpng).has_value());
+    DecodeLimits exact = c.limits;
+    exact.maxBytes = plan->peakBytes;
+    auto decoded = decodeImage(png, exact);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    EXPECT_EQ(decoded->width(), c.width);
+    EXPECT_EQ(decoded->height(), c.height);
+  }
+}
+
+TEST(PngFastDecodingTest, UndoingAFilterGivesBackTheRow) {
+  std::mt19937 random(3);
+  for (const int bpp : {1, 2, 3, 4, 6, 8}) {
+    for (const std::size_t pixels : {std::size_t(1), std::size_t(5), std::size_t(67)}) {
+      const std::size_t length = pixels * std::size_t(bpp);
+      Bytes row(length), previous(length), filtered(length + 1);
+      for (auto& b : row) b = std::uint8_t(random());
+      for (auto& b : previous) b = std::uint8_t(random());
+      for (int f = 0; f <= 4; ++f) {
+        SCOPED_TRACE(::testing::Message() << "filter " << f << ", " << bpp << " bytes a pixel, " << pixels);
+        applyPngFilter(PngFilter(f), row.data(), previous.data(), filtered.data(), length, bpp);
+        ASSERT_TRUE(unfilterPngRow(filtered[0], filtered.data() + 1, previous.data(), length, bpp));
+        EXPECT_EQ(Bytes(filtered.begin() + 1, filtered.end()), row);
+      }
+      Bytes kept = filtered;
+      EXPECT_FALSE(unfilterPngRow(5, filtered.data() + 1, previous.data(), length, bpp));
+      EXPECT_EQ(filtered, kept);
+    }
+  }
+}
+
+}  // namespace fast_way
+}  // namespace
+}  // namespace qor::gfx
