@@ -13,7 +13,7 @@
 #include "api/tests/ready_resource.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

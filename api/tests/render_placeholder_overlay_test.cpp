@@ -9,7 +9,7 @@
 
 #include "api/tests/api_test_support.h"
 #include "api/tests/scene_frame_fixture.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/render/block_drawing.h"

@@ -14,16 +14,16 @@
 #include "engine/gfx/glyph_mask_cache.h"
 #include "engine/gfx/glyph_run.h"
 #include "engine/gfx/glyph_run_coverage.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/image_filter.h"
-#include "engine/gfx/image_shader.h"
+#include "engine/gfx/shaders/image.h"
 #include "engine/gfx/mask_scratch.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/effect.h"
-#include "engine/gfx/shaded_rows.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shaded_rows.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

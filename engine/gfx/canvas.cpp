@@ -5,7 +5,7 @@
 
 #include "engine/gfx/glyph_run.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/image_shader.h"
+#include "engine/gfx/shaders/image.h"
 
 namespace qor::gfx {
 

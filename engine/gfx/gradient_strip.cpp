@@ -11,7 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/surface.h"

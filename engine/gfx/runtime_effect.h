@@ -22,7 +22,7 @@
 
 #include "engine/gfx/core/color4f.h"
 #include "engine/gfx/effect_image.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

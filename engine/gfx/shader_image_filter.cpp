@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

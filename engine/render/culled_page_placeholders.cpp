@@ -9,7 +9,7 @@
 #include "engine/entities/update_time_service.h"
 #include "engine/gfx/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -5,7 +5,7 @@
 
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/solid_color_props.h"

@@ -9,7 +9,7 @@
 #include "engine/designblocks/model/placeholder_shader.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/image_shader.h"
+#include "engine/gfx/shaders/image.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "engine/gfx/blend_shader.h"
+#include "engine/gfx/shaders/blend.h"
 #include "engine/gfx/core/blender.h"
 #include "engine/gfx/core/color4f.h"
-#include "engine/gfx/color_shader.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/color.h"
+#include "engine/gfx/shaders/gradient.h"
 
 namespace qor::designblocks::DesignBlockUtils {
 

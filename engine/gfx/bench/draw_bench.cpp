@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/gfx/bench/draw_scene.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/surface.h"
 

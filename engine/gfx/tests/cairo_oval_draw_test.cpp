@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::gfx {

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/color_shader.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/color.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/image_shader.h"
+#include "engine/gfx/shaders/image.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::gfx {

@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/gradient_strip.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/gfx/blur_image_filter.h"
-#include "engine/gfx/color_shader.h"
+#include "engine/gfx/shaders/color.h"
 #include "engine/gfx/drop_shadow_image_filter.h"
 #include "engine/gfx/shader_image_filter.h"
 #include "engine/gfx/surface.h"

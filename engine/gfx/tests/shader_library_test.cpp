@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/gfx/color_shader.h"
+#include "engine/gfx/shaders/color.h"
 #include "engine/gfx/effect_kernels.h"
 #include "engine/gfx/shader_library.h"
 

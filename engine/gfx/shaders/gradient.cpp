@@ -1,10 +1,10 @@
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/gfx/color_shader.h"
+#include "engine/gfx/shaders/color.h"
 
 namespace qor::gfx {
 

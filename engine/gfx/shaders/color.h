@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 #include "engine/gfx/core/spot_color_info.h"
 
 namespace qor::gfx {

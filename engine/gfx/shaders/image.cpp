@@ -1,4 +1,4 @@
-#include "engine/gfx/image_shader.h"
+#include "engine/gfx/shaders/image.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "engine/gfx/shaded_rows.h"
+#include "engine/gfx/shaders/shaded_rows.h"
 
 #include "engine/gfx/core/matrix.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/radial_rows.h"
+#include "engine/gfx/shaders/radial_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/radial_picture_step.h"
+#include "engine/gfx/shaders/radial_picture_step.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/blend_shader.h"
+#include "engine/gfx/shaders/blend.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

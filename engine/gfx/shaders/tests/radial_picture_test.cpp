@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/radial_picture_step.h"
-#include "engine/gfx/radial_rows.h"
+#include "engine/gfx/shaders/radial_picture_step.h"
+#include "engine/gfx/shaders/radial_rows.h"
 #include "engine/gfx/surface.h"
 
 namespace qor::gfx {

@@ -1,4 +1,4 @@
-#include "engine/gfx/color_shader.h"
+#include "engine/gfx/shaders/color.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/gfx/core/blender.h"
-#include "engine/gfx/shader.h"
+#include "engine/gfx/shaders/shader.h"
 
 namespace qor::gfx {
 

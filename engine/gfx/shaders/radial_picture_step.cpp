@@ -1,11 +1,11 @@
-#include "engine/gfx/radial_picture_step.h"
+#include "engine/gfx/shaders/radial_picture_step.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "engine/gfx/gradient_shader.h"
+#include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/paint.h"
 
 namespace qor::gfx {
