@@ -17,7 +17,7 @@
 #include "api/tests/png_export_capture.h"
 #include "api/tests/ready_resource.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/effects/builtin_shaders.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/image_info.h"

@@ -25,7 +25,7 @@
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/effects/builtin_shaders.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/memory_data_provider.h"

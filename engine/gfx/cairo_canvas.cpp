@@ -16,7 +16,7 @@
 #include "engine/gfx/glyph_run_coverage.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/image_filter.h"
+#include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/shaders/image.h"
 #include "engine/gfx/mask_scratch.h"
 #include "engine/gfx/scale/mipmaps.h"

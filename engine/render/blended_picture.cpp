@@ -8,7 +8,7 @@
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/image_filter.h"
+#include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/surface.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/drop_shadow_layer.h"
+#include "engine/gfx/effects/drop_shadow_layer.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/path.h"

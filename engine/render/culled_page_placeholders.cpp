@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/update_time_service.h"
-#include "engine/gfx/blur_image_filter.h"
+#include "engine/gfx/effects/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/paint.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
-#include "engine/gfx/effect_image.h"
+#include "engine/gfx/effects/image.h"
 #include "engine/resources/resource.h"
 
 namespace qor::render {

@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/drop_shadow_image_filter.h"
+#include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/rrect.h"

@@ -8,7 +8,7 @@
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/runtime_effect.h"
+#include "engine/gfx/effects/runtime_effect.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/scene_props.h"

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/builtin_shaders.h"
-#include "engine/gfx/effect_kernels.h"
-#include "engine/gfx/shader_library.h"
+#include "engine/gfx/effects/builtin_shaders.h"
+#include "engine/gfx/effects/kernels.h"
+#include "engine/gfx/effects/shader_library.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/resource_registry.h"
 

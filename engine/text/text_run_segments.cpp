@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/blur_image_filter.h"
+#include "engine/gfx/effects/blur_image_filter.h"
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/core/paint.h"
 

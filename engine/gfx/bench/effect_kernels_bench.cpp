@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "engine/gfx/builtin_shaders.h"
-#include "engine/gfx/effect_blur.h"
-#include "engine/gfx/effect_kernels.h"
-#include "engine/gfx/masked_blur.h"
-#include "engine/gfx/runtime_effect.h"
+#include "engine/gfx/effects/builtin_shaders.h"
+#include "engine/gfx/effects/blur.h"
+#include "engine/gfx/effects/kernels.h"
+#include "engine/gfx/effects/masked_blur.h"
+#include "engine/gfx/effects/runtime_effect.h"
 
 using namespace qor::gfx;
 

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
-#include "engine/gfx/drop_shadow_image_filter.h"
+#include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/codec/image.h"
 
 namespace qor::gfx {

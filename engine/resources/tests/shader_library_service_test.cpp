@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/effect_kernels.h"
+#include "engine/gfx/effects/kernels.h"
 #include "engine/resources/tests/media_test_support.h"
 
 namespace qor::compute {

@@ -9,7 +9,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/model/design_block.h"
-#include "engine/gfx/masked_blur.h"
+#include "engine/gfx/effects/masked_blur.h"
 #include "engine/model/designblocks/effect_components.h"
 
 namespace qor::designblocks {

@@ -6,7 +6,7 @@
 
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_maths.h"
-#include "engine/gfx/runtime_effect.h"
+#include "engine/gfx/effects/runtime_effect.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/color_conversion.h"
 #include "engine/types/float_fields.h"

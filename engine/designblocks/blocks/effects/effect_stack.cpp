@@ -8,8 +8,8 @@
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/legacy_effect_lookups.h"
 #include "engine/designblocks/model/block_state_tracking.h"
-#include "engine/gfx/builtin_shaders.h"
-#include "engine/gfx/runtime_effect.h"
+#include "engine/gfx/effects/builtin_shaders.h"
+#include "engine/gfx/effects/runtime_effect.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/render_blocks.h"
 

@@ -19,8 +19,8 @@
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
 #include "engine/designblocks/model/design_block.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/effect_image.h"
-#include "engine/gfx/runtime_effect.h"
+#include "engine/gfx/effects/image.h"
+#include "engine/gfx/effects/runtime_effect.h"
 #include "engine/resources/resource.h"
 
 namespace qor::designblocks {

@@ -4,7 +4,7 @@
 
 #include <glm/matrix.hpp>
 
-#include "engine/gfx/drop_shadow_image_filter.h"
+#include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/types/appearance.h"
 
 namespace qor::designblocks {
