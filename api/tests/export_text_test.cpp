@@ -15,7 +15,7 @@
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/codec/image_decoding.h"
-#include "engine/gfx/tests/hostile_font_files.h"
+#include "engine/gfx/text/tests/hostile_font_files.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/text/text_service.h"

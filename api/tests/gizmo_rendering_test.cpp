@@ -14,7 +14,7 @@
 
 #include "api/tests/scene_frame_fixture.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/hittest/pending_hit_test_data.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -20,7 +20,7 @@
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/surface.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/scene/scene_render_components.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/embeddable_font.h"
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/embeddable_font.h"
+#include "engine/gfx/text/glyph_run.h"
 
 namespace qor::gfx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/shaders/image.h"
 

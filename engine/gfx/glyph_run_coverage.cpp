@@ -8,8 +8,8 @@
 #include <new>
 
 #include "engine/gfx/cairo_path.h"
-#include "engine/gfx/glyph_mask_cache.h"
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_mask_cache.h"
+#include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/path.h"
 

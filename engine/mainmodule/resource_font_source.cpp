@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/gfx/font_file_check.h"
+#include "engine/gfx/text/font_file_check.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/resource_registry.h"

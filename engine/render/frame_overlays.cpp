@@ -11,7 +11,7 @@
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/shape_outline.h"

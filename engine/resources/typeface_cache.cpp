@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/text/font_variation_uri.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas.h"
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/font_file_check.h"
+#include "engine/gfx/text/font_file_check.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/logger/logger_service.h"
 #include "engine/text/font_source.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/tests/media_test_support.h"
 

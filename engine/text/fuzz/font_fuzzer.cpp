@@ -19,7 +19,7 @@
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/surface.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/shaped_text_block.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/tests/hostile_font_files.h"
+#include "engine/gfx/text/tests/hostile_font_files.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_shape_data.h"

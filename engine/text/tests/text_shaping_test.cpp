@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 #include "engine/text/font_fallback.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_shape_data.h"

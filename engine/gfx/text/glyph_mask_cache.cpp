@@ -1,6 +1,6 @@
-#include "engine/gfx/glyph_mask_cache.h"
+#include "engine/gfx/text/glyph_mask_cache.h"
 
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_run.h"
 
 namespace qor::gfx {
 

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/glyph_mask_cache.h"
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_mask_cache.h"
+#include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/glyph_run_coverage.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"
-#include "engine/gfx/tests/hostile_font_files.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/tests/hostile_font_files.h"
+#include "engine/gfx/text/typeface.h"
 
 namespace qor::gfx {
 namespace {

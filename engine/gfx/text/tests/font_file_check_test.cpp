@@ -4,9 +4,9 @@
 #include <memory>
 #include <span>
 
-#include "engine/gfx/font_file_check.h"
-#include "engine/gfx/tests/hostile_font_files.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/font_file_check.h"
+#include "engine/gfx/text/tests/hostile_font_files.h"
+#include "engine/gfx/text/typeface.h"
 
 namespace qor::gfx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/path.h"
 
 namespace qor::gfx {

@@ -1,4 +1,4 @@
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/glyph_run.h"
 
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/path_iter.h"

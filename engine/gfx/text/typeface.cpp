@@ -1,4 +1,4 @@
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/gfx/font_file_check.h"
+#include "engine/gfx/text/font_file_check.h"
 
 namespace qor::gfx {
 

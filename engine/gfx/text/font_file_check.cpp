@@ -1,4 +1,4 @@
-#include "engine/gfx/font_file_check.h"
+#include "engine/gfx/text/font_file_check.h"
 
 #include <hb.h>
 

@@ -5,7 +5,7 @@
 
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/ops.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/typeface.h"
 
 namespace qor::gfx {
 namespace {

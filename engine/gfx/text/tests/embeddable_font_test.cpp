@@ -20,11 +20,11 @@
 
 #include "engine/gfx/canvas.h"
 #include "engine/gfx/document_writer.h"
-#include "engine/gfx/embeddable_font.h"
-#include "engine/gfx/glyph_run.h"
+#include "engine/gfx/text/embeddable_font.h"
+#include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/tests/hostile_font_files.h"
-#include "engine/gfx/typeface.h"
+#include "engine/gfx/text/tests/hostile_font_files.h"
+#include "engine/gfx/text/typeface.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/embeddable_font.h"
+#include "engine/gfx/text/embeddable_font.h"
 
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/font_file_check.h"
+#include "engine/gfx/text/font_file_check.h"
 
 namespace qor::gfx {
 
