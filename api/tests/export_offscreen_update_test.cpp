@@ -23,7 +23,7 @@
 #include "engine/designblocks/model/block_state_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/system_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/effects/builtin_shaders.h"
 #include "engine/gfx/codec/image_decoding.h"

@@ -12,7 +12,7 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/ready_resource.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"

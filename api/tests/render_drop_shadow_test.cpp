@@ -13,7 +13,7 @@
 
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/render/block_drawing.h"

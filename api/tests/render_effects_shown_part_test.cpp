@@ -16,7 +16,7 @@
 #include "api/tests/cpu_export_fixture.h"
 #include "api/tests/png_export_capture.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/matrix.h"

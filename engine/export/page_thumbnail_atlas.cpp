@@ -13,7 +13,7 @@
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/export/video_thumbnail_caches.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/surface.h"
 #include "engine/model/designblocks/page_membership.h"

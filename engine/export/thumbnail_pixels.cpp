@@ -10,7 +10,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_encoding.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/path.h"

@@ -16,7 +16,7 @@
 #include "engine/export/frame_request_share.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/surface.h"
 #include "engine/media/av_container.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/gfx_fwd.h"
 
 namespace qor::gfx {

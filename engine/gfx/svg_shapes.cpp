@@ -11,7 +11,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/svg_path.h"
 #include "engine/gfx/svg_scan.h"
 #include "engine/gfx/svg_style_inliner.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/core/image_info.h"

@@ -22,7 +22,7 @@
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/core/blender.h"
 #include "engine/gfx/effects/blur_image_filter.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/effects/drop_shadow_layer.h"
 #include "engine/gfx/effects/image.h"

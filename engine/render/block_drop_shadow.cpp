@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/effects/drop_shadow_layer.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/matrix.h"

@@ -6,7 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/model/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/color4f.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/paint.h"

@@ -8,7 +8,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/gfx/effects/blur_image_filter.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

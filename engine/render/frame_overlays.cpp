@@ -7,7 +7,7 @@
 #include "engine/commands/build_version.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/blender.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

@@ -13,7 +13,7 @@
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

@@ -8,7 +8,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

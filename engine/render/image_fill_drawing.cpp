@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/model/placeholder_shader.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/shaders/image.h"
 #include "engine/gfx/core/matrix.h"

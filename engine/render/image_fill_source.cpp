@@ -4,7 +4,7 @@
 
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/ecs/registry.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/resources/image_loading.h"
 #include "engine/types/value_types.h"

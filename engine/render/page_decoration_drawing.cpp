@@ -7,7 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/model/designblocks/block_frame.h"

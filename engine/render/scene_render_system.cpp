@@ -11,7 +11,7 @@
 #include "engine/entities/frame_request.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/surface.h"

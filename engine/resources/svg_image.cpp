@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/color_override_canvas.h"
+#include "engine/gfx/canvas/color_override.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/path_extractor.h"
+#include "engine/gfx/canvas/path_extractor.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg_dom.h"
 

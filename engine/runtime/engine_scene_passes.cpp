@@ -10,7 +10,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/editor/editor_components.h"

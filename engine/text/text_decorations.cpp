@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/text/shaped_text_block.h"

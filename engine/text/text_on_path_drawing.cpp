@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"

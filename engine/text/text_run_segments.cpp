@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/effects/blur_image_filter.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"
 
 namespace qor::text {

@@ -10,7 +10,7 @@
 
 #include "engine/compute/context_factory.h"
 #include "engine/compute/egl_context.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/compute/gl_functions.h"
 #include "engine/compute/loaded_modules.h"

@@ -21,7 +21,7 @@
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"

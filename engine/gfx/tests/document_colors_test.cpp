@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/document_colors.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/core/paint.h"

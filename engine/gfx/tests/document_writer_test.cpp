@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/codec/image.h"

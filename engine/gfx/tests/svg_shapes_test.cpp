@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/color_override_canvas.h"
-#include "engine/gfx/path_extractor.h"
+#include "engine/gfx/canvas/color_override.h"
+#include "engine/gfx/canvas/path_extractor.h"
 #include "engine/gfx/surface.h"
 #include "engine/gfx/svg_shapes.h"
 

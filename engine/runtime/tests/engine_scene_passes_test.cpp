@@ -21,7 +21,7 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_pass.h"
 #include "engine/entities/system_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/fill_props.h"

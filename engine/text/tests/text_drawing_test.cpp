@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"

@@ -6,7 +6,7 @@
 
 #include <hb.h>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/path.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/surface.h"

@@ -15,7 +15,7 @@
 #include "engine/designblocks/blocks/text/text_knockout.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/rrect.h"

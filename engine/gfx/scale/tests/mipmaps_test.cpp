@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/surface.h"

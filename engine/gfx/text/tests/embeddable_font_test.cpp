@@ -18,7 +18,7 @@
 
 #include <harfbuzz/hb-subset.h>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/text/embeddable_font.h"
 #include "engine/gfx/text/glyph_run.h"

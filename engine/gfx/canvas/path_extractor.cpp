@@ -1,4 +1,4 @@
-#include "engine/gfx/path_extractor.h"
+#include "engine/gfx/canvas/path_extractor.h"
 
 namespace qor::gfx {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/gfx/color_override_canvas.h"
-#include "engine/gfx/path_extractor.h"
+#include "engine/gfx/canvas/color_override.h"
+#include "engine/gfx/canvas/path_extractor.h"
 
 namespace qor::gfx {
 namespace {

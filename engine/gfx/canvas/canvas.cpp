@@ -1,4 +1,4 @@
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 
 namespace qor::gfx {
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "engine/gfx/canvas.h"
+#include "engine/gfx/canvas/canvas.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/color_override_canvas.h"
+#include "engine/gfx/canvas/color_override.h"
 
 namespace qor::gfx {
 
