@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/lottie_animation.h"
+#include "engine/gfx/lottie/animation.h"
 #include "engine/resources/raster_image.h"
 
 namespace qor::compute {

@@ -25,7 +25,7 @@ namespace qor::compute {
 class LottieContainer final : public IAVContainer {
  public:
   // The animation of `data`, or why it cannot be drawn. Its embedded
-  // pictures keep to `limits` (lottie_image_assets.h).
+  // pictures keep to `limits` (lottie/image_assets.h).
   static Result<std::shared_ptr<IAVContainer>> load(const types::Data& data, const gfx::DecodeLimits& limits);
   // Bytes that are no animation give a container without one.
   LottieContainer(const types::Data& data, const gfx::DecodeLimits& limits);

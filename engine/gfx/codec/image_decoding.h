@@ -59,7 +59,7 @@ struct DecodeLimits {
   // the frame or not, about 0.1 ns each.
   std::uint64_t maxLottieOutlineLength = 100000000;
   // The layers a Lottie animation defines, its precompositions' included,
-  // as its text gives them (lottie_layer_count.h): an animation of more is
+  // as its text gives them (lottie/layer_count.h): an animation of more is
   // refused before any of it is parsed.
   std::uint64_t maxLottieLayers = 10000;
   // The elements of an SVG document, those of the SVG images it embeds

@@ -1,4 +1,4 @@
-#include "engine/gfx/lottie_content_check.h"
+#include "engine/gfx/lottie/content_check.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/codec/image_encoder.h"
-#include "engine/gfx/lottie_animation.h"
-#include "engine/gfx/lottie_content_check.h"
-#include "engine/gfx/lottie_repeated_members.h"
+#include "engine/gfx/lottie/animation.h"
+#include "engine/gfx/lottie/content_check.h"
+#include "engine/gfx/lottie/repeated_members.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/lottie_animation.h"
+#include "engine/gfx/lottie/animation.h"
 
 #include <rlottie.h>
 #include <rlottie_capi.h>
@@ -12,10 +12,10 @@
 
 #include "engine/gfx/codec/decode_budget.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/lottie_content_check.h"
-#include "engine/gfx/lottie_image_assets.h"
-#include "engine/gfx/lottie_layer_count.h"
-#include "engine/gfx/lottie_repeated_members.h"
+#include "engine/gfx/lottie/content_check.h"
+#include "engine/gfx/lottie/image_assets.h"
+#include "engine/gfx/lottie/layer_count.h"
+#include "engine/gfx/lottie/repeated_members.h"
 #include "engine/utils/heap_release.h"
 
 namespace qor::gfx {

@@ -2,7 +2,7 @@
 // The animation library reads every copy in turn: lists of shapes or masks
 // given twice are joined, and a long name given twice is copied twice, the
 // first copy never freed. The checks before the library
-// (lottie_content_check.h) read the first copy, and JSON.parse, with which
+// (content_check.h) read the first copy, and JSON.parse, with which
 // the web's players read animations, keeps the last. So an animation goes on
 // with only the last copy of each member, and the checks and the library
 // read the same animation.

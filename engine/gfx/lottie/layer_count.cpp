@@ -1,9 +1,9 @@
-#include "engine/gfx/lottie_layer_count.h"
+#include "engine/gfx/lottie/layer_count.h"
 
 #include <charconv>
 #include <vector>
 
-#include "engine/gfx/lottie_content_check.h"
+#include "engine/gfx/lottie/content_check.h"
 
 namespace qor::gfx {
 

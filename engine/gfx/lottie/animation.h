@@ -18,8 +18,8 @@ class LottieAnimation {
  public:
   // Parses the animation's JSON. Only embedded image assets within the
   // decode budget are drawn; those that name files are never opened
-  // (lottie_image_assets.h). An animation of more layers than the limits'
-  // maxLottieLayers is refused before it is parsed (lottie_layer_count.h).
+  // (image_assets.h). An animation of more layers than the limits'
+  // maxLottieLayers is refused before it is parsed (layer_count.h).
   // An error text for unparsable or refused data.
   static std::expected<std::shared_ptr<LottieAnimation>, std::string> make(std::string_view json,
                                                                            const DecodeLimits& limits = {});

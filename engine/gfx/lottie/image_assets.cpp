@@ -1,4 +1,4 @@
-#include "engine/gfx/lottie_image_assets.h"
+#include "engine/gfx/lottie/image_assets.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/gfx/lottie_repeated_members.h"
+#include "engine/gfx/lottie/repeated_members.h"
 
 #include <exception>
 #include <unordered_map>
@@ -8,7 +8,7 @@
 
 #include <rapidjson/document.h>
 
-#include "engine/gfx/lottie_content_check.h"
+#include "engine/gfx/lottie/content_check.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_text.h"
 
