@@ -15,7 +15,7 @@
 #include <unordered_map>
 
 #include "engine/gfx/cairo_glyph_text.h"
-#include "engine/gfx/document_colors.h"
+#include "engine/gfx/pdf/document_colors.h"
 
 // Cairo's surface type (cairo_surface_t).
 struct _cairo_surface;

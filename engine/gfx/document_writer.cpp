@@ -15,11 +15,11 @@
 #include "engine/gfx/cairo_canvas.h"
 #include "engine/gfx/cairo_document_finish.h"
 #include "engine/gfx/cairo_document_resources.h"
-#include "engine/gfx/document_colors.h"
-#include "engine/gfx/pdf_document_colors.h"
-#include "engine/gfx/pdf_page_size.h"
-#include "engine/gfx/pdf_resource_names.h"
-#include "engine/gfx/pdf_without_pages.h"
+#include "engine/gfx/pdf/document_colors.h"
+#include "engine/gfx/pdf/document_colors_writing.h"
+#include "engine/gfx/pdf/page_size.h"
+#include "engine/gfx/pdf/resource_names.h"
+#include "engine/gfx/pdf/without_pages.h"
 #include "engine/gfx/svg_id_numbering.h"
 
 namespace qor::gfx {
@@ -88,7 +88,7 @@ struct DocumentWriter::Impl {
   std::string creator;
   std::vector<std::string> unembeddedFonts;
   // Each PDF page's size as Cairo draws it, where that is larger than the
-  // page (pdf_page_size.h).
+  // page (pdf/page_size.h).
   std::vector<std::optional<DrawnPageSize>> drawnSizes;
   // Why the last page could not be begun.
   std::string failure;

@@ -23,7 +23,7 @@
 #include "engine/gfx/core/blender.h"
 #include "engine/gfx/effects/blur_image_filter.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/document_colors.h"
+#include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/effects/drop_shadow_layer.h"
 #include "engine/gfx/effects/image.h"
 #include "engine/gfx/gradient_strip.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/document_colors.h"
+#include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/core/paint.h"
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_compact_writer.h"
+#include "engine/gfx/pdf/compact_writer.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gfx/pdf_content_scan.h"
-#include "engine/gfx/pdf_original_objects.h"
-#include "engine/gfx/pdf_syntax.h"
+#include "engine/gfx/pdf/content_scan.h"
+#include "engine/gfx/pdf/original_objects.h"
+#include "engine/gfx/pdf/syntax.h"
 
 namespace qor::gfx {
 

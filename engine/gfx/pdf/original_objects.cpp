@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_original_objects.h"
+#include "engine/gfx/pdf/original_objects.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/gfx/pdf_content_scan.h"
-#include "engine/gfx/pdf_syntax.h"
+#include "engine/gfx/pdf/content_scan.h"
+#include "engine/gfx/pdf/syntax.h"
 
 namespace qor::gfx {
 

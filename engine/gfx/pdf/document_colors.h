@@ -4,7 +4,7 @@
 // colour in a key colour of its own: an RGB colour within 1/255 of the
 // colour's look on screen (what pictures of it show) that no other colour
 // of the document uses. Once the document is written, its colour operators
-// in key colours are replaced by those of the inks (pdf_document_colors.h).
+// in key colours are replaced by those of the inks (document_colors_writing.h).
 #pragma once
 
 #include <cstddef>

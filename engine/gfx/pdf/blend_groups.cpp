@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_blend_groups.h"
+#include "engine/gfx/pdf/blend_groups.h"
 
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>

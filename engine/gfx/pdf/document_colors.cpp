@@ -1,4 +1,4 @@
-#include "engine/gfx/document_colors.h"
+#include "engine/gfx/pdf/document_colors.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_without_pages.h"
+#include "engine/gfx/pdf/without_pages.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "engine/gfx/qpdf_output.h"
+#include "engine/gfx/pdf/qpdf_output.h"
 
 namespace qor::gfx {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/gfx/pdf_name.h"
+#include "engine/gfx/pdf/name.h"
 
 namespace qor::gfx {
 namespace {

@@ -14,7 +14,7 @@
 //   - Transparency groups blend in DeviceCMYK, in which what they hold
 //     keeps its inks; where something overprints, a form's group that
 //     blends only in the normal way is not isolated, so that the inks under
-//     it stay under its overprinting draws (pdf_blend_groups.h).
+//     it stay under its overprinting draws (blend_groups.h).
 // Pictures keep what they show.
 #pragma once
 
@@ -27,7 +27,7 @@ namespace qor::gfx {
 
 class DocumentColors;
 
-// The rewritten document (pdf_compact_writer.h); its bytes depend only on
+// The rewritten document (compact_writer.h); its bytes depend only on
 // the arguments. Fails with a message when the document cannot be read or
 // written.
 std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,

@@ -1,10 +1,10 @@
-#include "engine/gfx/pdf_content_scan.h"
+#include "engine/gfx/pdf/content_scan.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string_view>
 
-#include "engine/gfx/pdf_syntax.h"
+#include "engine/gfx/pdf/syntax.h"
 
 namespace qor::gfx {
 

@@ -2,7 +2,7 @@
 // cross-reference table that qpdf read: each object's bytes, and a look at
 // the entries of its dictionary without parsing it whole, for rewrites
 // that parse only the objects they change and copy the others
-// (pdf_compact_writer.h).
+// (compact_writer.h).
 #pragma once
 
 #include <cstddef>

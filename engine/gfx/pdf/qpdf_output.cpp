@@ -1,4 +1,4 @@
-#include "engine/gfx/qpdf_output.h"
+#include "engine/gfx/pdf/qpdf_output.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

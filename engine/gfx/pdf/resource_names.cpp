@@ -1,11 +1,11 @@
-#include "engine/gfx/pdf_resource_names.h"
+#include "engine/gfx/pdf/resource_names.h"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 #include <string_view>
 
-#include "engine/gfx/pdf_syntax.h"
+#include "engine/gfx/pdf/syntax.h"
 
 namespace qor::gfx {
 

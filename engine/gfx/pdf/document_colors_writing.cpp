@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_document_colors.h"
+#include "engine/gfx/pdf/document_colors_writing.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
@@ -26,13 +26,13 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/gfx/document_colors.h"
-#include "engine/gfx/pdf_blend_groups.h"
-#include "engine/gfx/pdf_compact_writer.h"
-#include "engine/gfx/pdf_content_scan.h"
-#include "engine/gfx/pdf_name.h"
-#include "engine/gfx/pdf_original_objects.h"
-#include "engine/gfx/pdf_syntax.h"
+#include "engine/gfx/pdf/document_colors.h"
+#include "engine/gfx/pdf/blend_groups.h"
+#include "engine/gfx/pdf/compact_writer.h"
+#include "engine/gfx/pdf/content_scan.h"
+#include "engine/gfx/pdf/name.h"
+#include "engine/gfx/pdf/original_objects.h"
+#include "engine/gfx/pdf/syntax.h"
 #include "engine/gfx/codec/zlib_stream.h"
 
 namespace qor::gfx {
@@ -52,7 +52,7 @@ std::string number(double v) {
 }
 
 // The name object that the document writes in PDF name syntax
-// (pdf_name.h). Releases of qpdf that write a name's other bytes escaped
+// (name.h). Releases of qpdf that write a name's other bytes escaped
 // but its '#' as it is (11.3 among them) are given the written form
 // itself; one that escapes '#' too is given the bytes.
 QPDFObjectHandle nameObject(const std::string& name) {

@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_page_size.h"
+#include "engine/gfx/pdf/page_size.h"
 
 #include <algorithm>
 #include <charconv>

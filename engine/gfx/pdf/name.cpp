@@ -1,4 +1,4 @@
-#include "engine/gfx/pdf_name.h"
+#include "engine/gfx/pdf/name.h"
 
 #include <string_view>
 

@@ -16,8 +16,8 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/document_writer.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/pdf_compact_writer.h"
-#include "engine/gfx/pdf_original_objects.h"
+#include "engine/gfx/pdf/compact_writer.h"
+#include "engine/gfx/pdf/original_objects.h"
 
 namespace qor::gfx {
 namespace {
