@@ -8,7 +8,7 @@
 
 #include "api/tests/api_test_support.h"
 #include "engine/compute/offscreen_cpu_context.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::testing {
 namespace {

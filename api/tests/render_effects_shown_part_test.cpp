@@ -20,7 +20,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/matrix.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/render/block_drawing.h"
 

@@ -19,7 +19,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/text/typeface.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/placeholders.h"

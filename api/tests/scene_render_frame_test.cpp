@@ -23,7 +23,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/block_tags.h"

@@ -7,7 +7,7 @@
 
 #include "engine/compute/egl_context.h"
 
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/compute/gl_functions.h"
 #include "engine/compute/loaded_modules.h"
 #include "engine/utils/abort.h"

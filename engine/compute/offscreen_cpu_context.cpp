@@ -7,7 +7,7 @@
 #include "engine/compute/context_registrations.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::compute {
 

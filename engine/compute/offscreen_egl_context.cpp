@@ -8,7 +8,7 @@
 #include "engine/compute/gl_functions.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/utils/abort.h"
 
 #define EGL_NO_X11

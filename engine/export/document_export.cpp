@@ -6,7 +6,7 @@
 #include "engine/export/export_drawing.h"
 #include "engine/export/export_encoding.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/logger/logger_service.h"
 
 namespace qor::exports {

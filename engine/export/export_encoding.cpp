@@ -12,7 +12,7 @@
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::exports {
 

@@ -18,7 +18,7 @@
 #include "engine/export/export_pass.h"
 #include "engine/export/export_readiness.h"
 #include "engine/export/running_work_wait.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"

@@ -15,7 +15,7 @@
 #include "engine/export/video_thumbnail_caches.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/timing_components.h"
 

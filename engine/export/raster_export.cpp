@@ -18,7 +18,7 @@
 #include "engine/gfx/codec/icc_profile.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/platform/platform_service.h"
 #include "engine/render/color_resolution.h"

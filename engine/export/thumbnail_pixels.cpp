@@ -16,7 +16,7 @@
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::exports {

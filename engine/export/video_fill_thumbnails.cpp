@@ -18,7 +18,7 @@
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/media/av_container.h"
 #include "engine/media/load_failure_text.h"
 #include "engine/media/video_load_service.h"

@@ -11,7 +11,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/media/av_container.h"
 #include "engine/media/video_load_service.h"
 #include "engine/media/video_thumbnail_cache.h"

@@ -16,7 +16,7 @@
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/compute/video_fill_image_request.h"
 #include "engine/model/designblocks/fill_props.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/svg_sanitizer.h"
 #include "engine/gfx/svg_style_inliner.h"
 

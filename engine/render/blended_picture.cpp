@@ -11,7 +11,7 @@
 #include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::render {
 

@@ -9,7 +9,7 @@
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::render {
 

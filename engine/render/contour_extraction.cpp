@@ -18,7 +18,7 @@
 #include "engine/gfx/pathops/contour_trace.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/pathops/ops.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/render_blocks.h"

@@ -12,7 +12,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/hittest/alpha_coverage.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

@@ -14,7 +14,7 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -11,7 +11,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::compute {
 namespace {

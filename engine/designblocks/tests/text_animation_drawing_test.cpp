@@ -18,7 +18,7 @@
 #include "engine/designblocks/tests/text_block_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/animation/animation_kinds.h"
 #include "engine/model/animation/block_animation_records.h"

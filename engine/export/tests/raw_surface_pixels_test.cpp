@@ -6,7 +6,7 @@
 #include "engine/export/export_encoding.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::exports {
 namespace {

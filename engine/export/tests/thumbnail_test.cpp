@@ -13,7 +13,7 @@
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/settings/settings_access.h"
 

@@ -4,7 +4,7 @@
 #include "engine/gfx/bench/draw_scene.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image_encoder.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

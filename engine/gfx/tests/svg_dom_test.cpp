@@ -7,7 +7,7 @@
 #endif
 
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/gfx/svg_style_inliner.h"
 

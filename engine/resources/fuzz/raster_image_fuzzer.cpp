@@ -45,7 +45,7 @@
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/sampling.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/compute_image.h"

@@ -21,7 +21,7 @@
 #include <span>
 #include <string>
 
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/svg_dom.h"
 #include "engine/types/mime_detection.h"
 #include "engine/resources/svg_image.h"

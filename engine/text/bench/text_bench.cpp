@@ -10,7 +10,7 @@
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/gfx/codec/image_encoder.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"
 #include "engine/text/text_drawing.h"

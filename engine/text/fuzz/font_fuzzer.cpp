@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/core/matrix.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/text/typeface.h"
 #include "engine/text/font_source.h"
 #include "engine/text/harfbuzz_text_service.h"

@@ -13,7 +13,7 @@
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_glyph_outlines.h"

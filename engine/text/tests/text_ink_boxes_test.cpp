@@ -11,7 +11,7 @@
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_character_ink_boxes.h"

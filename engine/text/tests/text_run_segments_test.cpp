@@ -8,7 +8,7 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::text {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/shaders/image.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

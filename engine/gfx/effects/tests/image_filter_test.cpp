@@ -6,7 +6,7 @@
 #include "engine/gfx/shaders/color.h"
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/effects/shader_image_filter.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

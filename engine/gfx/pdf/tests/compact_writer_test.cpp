@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/pdf/compact_writer.h"
 #include "engine/gfx/pdf/original_objects.h"

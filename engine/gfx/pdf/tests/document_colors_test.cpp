@@ -12,7 +12,7 @@
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pdf/document_colors.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/core/paint.h"
 
 namespace qor::gfx {

@@ -6,7 +6,7 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/scale/mipmaps.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/shaders/radial_picture_step.h"
 #include "engine/gfx/shaders/radial_rows.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

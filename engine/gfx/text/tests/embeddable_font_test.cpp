@@ -19,7 +19,7 @@
 #include <harfbuzz/hb-subset.h>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/text/embeddable_font.h"
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/paint.h"

@@ -13,10 +13,10 @@
 
 #include "engine/gfx/text/glyph_mask_cache.h"
 #include "engine/gfx/text/glyph_run.h"
-#include "engine/gfx/glyph_run_coverage.h"
+#include "engine/gfx/cairo/glyph_run_coverage.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/text/tests/hostile_font_files.h"
 #include "engine/gfx/text/typeface.h"
 

@@ -1,9 +1,9 @@
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 #include <utility>
 
 #include "engine/gfx/codec/image.h"
-#include "engine/gfx/cairo_canvas.h"
+#include "engine/gfx/cairo/canvas.h"
 
 namespace qor::gfx {
 

@@ -10,10 +10,10 @@
 #include <glm/geometric.hpp>
 
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/gradient_strip.h"
+#include "engine/gfx/cairo/gradient_strip.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_oval_draw.h"
+#include "engine/gfx/cairo/oval_draw.h"
 
 #include <cairo.h>
 

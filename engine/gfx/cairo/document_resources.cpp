@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/cairo/document_resources.h"
 
 #include <cairo.h>
 

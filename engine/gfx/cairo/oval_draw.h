@@ -7,7 +7,7 @@
 
 #include "engine/gfx/core/color4f.h"
 #include "engine/gfx/core/matrix.h"
-#include "engine/gfx/oval_coverage.h"
+#include "engine/gfx/cairo/oval_coverage.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/stroke_style.h"
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/oval_coverage.h"
+#include "engine/gfx/cairo/oval_coverage.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gfx/cairo_oval_draw.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/oval_draw.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

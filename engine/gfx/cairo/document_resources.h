@@ -14,7 +14,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/cairo/glyph_text.h"
 #include "engine/gfx/pdf/document_colors.h"
 
 // Cairo's surface type (cairo_surface_t).

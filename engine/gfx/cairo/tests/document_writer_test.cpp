@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
 #include "engine/gfx/codec/image.h"
 

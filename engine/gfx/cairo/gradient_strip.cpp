@@ -1,4 +1,4 @@
-#include "engine/gfx/gradient_strip.h"
+#include "engine/gfx/cairo/gradient_strip.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/core/paint.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 

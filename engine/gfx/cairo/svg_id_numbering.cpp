@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_id_numbering.h"
+#include "engine/gfx/cairo/svg_id_numbering.h"
 
 #include <array>
 #include <string>

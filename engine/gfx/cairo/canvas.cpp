@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_canvas.h"
+#include "engine/gfx/cairo/canvas.h"
 
 #include <cairo.h>
 
@@ -7,18 +7,18 @@
 #include <functional>
 #include <thread>
 
-#include "engine/gfx/cairo_document_resources.h"
-#include "engine/gfx/cairo_path.h"
-#include "engine/gfx/cairo_glyph_text.h"
-#include "engine/gfx/cairo_oval_draw.h"
+#include "engine/gfx/cairo/document_resources.h"
+#include "engine/gfx/cairo/path.h"
+#include "engine/gfx/cairo/glyph_text.h"
+#include "engine/gfx/cairo/oval_draw.h"
 #include "engine/gfx/text/glyph_mask_cache.h"
 #include "engine/gfx/text/glyph_run.h"
-#include "engine/gfx/glyph_run_coverage.h"
+#include "engine/gfx/cairo/glyph_run_coverage.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/shaders/image.h"
-#include "engine/gfx/mask_scratch.h"
+#include "engine/gfx/cairo/mask_scratch.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/effect.h"

@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_oval_draw.h"
+#include "engine/gfx/cairo/oval_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/surface.h"
+#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/mask_scratch.h"
+#include "engine/gfx/cairo/mask_scratch.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "engine/gfx/glyph_run_coverage.h"
+#include "engine/gfx/cairo/glyph_run_coverage.h"
 
 #include <cairo.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/gfx/cairo_path.h"
+#include "engine/gfx/cairo/path.h"
 #include "engine/gfx/text/glyph_mask_cache.h"
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/core/matrix.h"

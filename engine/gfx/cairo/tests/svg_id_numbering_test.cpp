@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/gfx/svg_id_numbering.h"
+#include "engine/gfx/cairo/svg_id_numbering.h"
 
 namespace qor::gfx {
 namespace {

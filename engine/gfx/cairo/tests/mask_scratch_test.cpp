@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/gfx/mask_scratch.h"
+#include "engine/gfx/cairo/mask_scratch.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_document_finish.h"
+#include "engine/gfx/cairo/document_finish.h"
 
 // GCC tells of the address sanitizer by __SANITIZE_ADDRESS__, Clang (the
 // fuzzers) only through __has_feature; the leak checker comes with either.

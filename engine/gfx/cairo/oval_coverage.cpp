@@ -1,4 +1,4 @@
-#include "engine/gfx/oval_coverage.h"
+#include "engine/gfx/cairo/oval_coverage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/gfx/document_writer.h"
+#include "engine/gfx/cairo/document_writer.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -12,15 +12,15 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/gfx/cairo_canvas.h"
-#include "engine/gfx/cairo_document_finish.h"
-#include "engine/gfx/cairo_document_resources.h"
+#include "engine/gfx/cairo/canvas.h"
+#include "engine/gfx/cairo/document_finish.h"
+#include "engine/gfx/cairo/document_resources.h"
 #include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/pdf/document_colors_writing.h"
 #include "engine/gfx/pdf/page_size.h"
 #include "engine/gfx/pdf/resource_names.h"
 #include "engine/gfx/pdf/without_pages.h"
-#include "engine/gfx/svg_id_numbering.h"
+#include "engine/gfx/cairo/svg_id_numbering.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_path.h"
+#include "engine/gfx/cairo/path.h"
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/cairo_glyph_text.h"
+#include "engine/gfx/cairo/glyph_text.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
