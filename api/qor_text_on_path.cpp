@@ -16,7 +16,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
 namespace qor {

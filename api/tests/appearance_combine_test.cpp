@@ -9,7 +9,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/timing_components.h"

@@ -14,7 +14,7 @@
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/ops.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/resources/memory_data_provider.h"
 #include "engine/resources/resource_registry.h"

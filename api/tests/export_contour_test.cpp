@@ -14,7 +14,7 @@
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_props.h"

@@ -12,7 +12,7 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/export/underlayer.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/global_scopes.h"

@@ -7,7 +7,7 @@
 #include "engine/designblocks/model/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/history/history_requests.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -5,8 +5,8 @@
 #include "engine/gfx/core/conic_quads.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/path_iter.h"
-#include "engine/gfx/svg_path.h"
-#include "engine/gfx/svg_path_text.h"
+#include "engine/gfx/svg/path.h"
+#include "engine/gfx/svg/path_text.h"
 
 namespace qor::editor {
 

@@ -13,7 +13,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
 #include "engine/gfx/pathops/ops.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_identity.h"

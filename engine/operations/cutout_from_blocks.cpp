@@ -23,7 +23,7 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/pathops/smoothing.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"

@@ -12,7 +12,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/scale/mipmaps.h"
-#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg/dom.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/raster_image.h"

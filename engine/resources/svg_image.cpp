@@ -9,7 +9,7 @@
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/canvas/path_extractor.h"
 #include "engine/gfx/pathops/ops.h"
-#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg/dom.h"
 
 namespace qor::compute {
 

@@ -12,7 +12,7 @@
 #include "engine/gfx/core/color4f.h"
 #include "engine/gfx/core/gfx_fwd.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/svg_shapes.h"
+#include "engine/gfx/svg/shapes.h"
 #include "engine/resources/compute_image.h"
 #include "engine/types/data.h"
 

@@ -6,7 +6,7 @@
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/pathops/reverse.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 
 namespace qor::text {
 

@@ -2,7 +2,7 @@
 
 #include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/block_frame.h"
 
 namespace qor::designblocks {

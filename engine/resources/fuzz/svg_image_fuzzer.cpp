@@ -22,7 +22,7 @@
 #include <string>
 
 #include "engine/gfx/cairo/surface.h"
-#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg/dom.h"
 #include "engine/types/mime_detection.h"
 #include "engine/resources/svg_image.h"
 

@@ -9,7 +9,7 @@
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/cairo/surface.h"
-#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg/dom.h"
 #include "engine/resources/svg_image.h"
 
 namespace qor::compute {

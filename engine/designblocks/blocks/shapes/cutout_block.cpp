@@ -9,7 +9,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/cutout_path_operations.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/editor/edit_mode_components.h"

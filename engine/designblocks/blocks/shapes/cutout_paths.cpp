@@ -5,7 +5,7 @@
 
 #include <glm/mat3x3.hpp>
 
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/block_frame.h"
 
 namespace qor::designblocks {

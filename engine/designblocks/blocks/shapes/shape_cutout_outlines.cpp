@@ -5,7 +5,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 
 namespace qor::designblocks {
 

@@ -6,7 +6,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/gfx/pathops/corners.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/shape_outline.h"
 
 namespace qor::designblocks {

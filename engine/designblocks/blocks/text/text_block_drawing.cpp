@@ -19,7 +19,7 @@
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/rrect.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/text_run_props.h"

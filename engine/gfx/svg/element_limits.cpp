@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "engine/gfx/pathops/contour_measure.h"
-#include "engine/gfx/svg_budget_refusals.h"
-#include "engine/gfx/svg_declarations.h"
-#include "engine/gfx/svg_path.h"
-#include "engine/gfx/svg_limits.h"
-#include "engine/gfx/svg_sanitizer_pass.h"
-#include "engine/gfx/svg_scan.h"
+#include "engine/gfx/svg/budget_refusals.h"
+#include "engine/gfx/svg/declarations.h"
+#include "engine/gfx/svg/path.h"
+#include "engine/gfx/svg/limits.h"
+#include "engine/gfx/svg/sanitizer_pass.h"
+#include "engine/gfx/svg/scan.h"
 
 namespace qor::gfx::svg_pass {
 

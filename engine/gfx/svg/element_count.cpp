@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_element_count.h"
+#include "engine/gfx/svg/element_count.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_limits.h"
+#include "engine/gfx/svg/limits.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gfx/svg_scan.h"
+#include "engine/gfx/svg/scan.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_shapes.h"
+#include "engine/gfx/svg/shapes.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/svg_path.h"
-#include "engine/gfx/svg_scan.h"
-#include "engine/gfx/svg_style_inliner.h"
+#include "engine/gfx/svg/path.h"
+#include "engine/gfx/svg/scan.h"
+#include "engine/gfx/svg/style_inliner.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-// The parts of the SVG pass (svg_sanitizer.h) and what they share: the
+// The parts of the SVG pass (sanitizer.h) and what they share: the
 // facts the limiting walk gathers about each element, which the reference
 // check then follows through <use> and url(#...).
 #pragma once
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/gfx/svg_sanitizer.h"
+#include "engine/gfx/svg/sanitizer.h"
 
 namespace qor::gfx::svg_pass {
 
@@ -109,7 +109,7 @@ void limitTree(xmlNode* root, PassState& state);
 std::expected<DrawnText, std::string> checkReferences(xmlNode* root, const DecodeLimits& limits);
 
 // An image href ("data:...") of a document being passed made safe for the
-// renderer, or nothing when it must go (see svg_sanitizer.h).
+// renderer, or nothing when it must go (see sanitizer.h).
 std::optional<EmbeddedImage> limitEmbeddedImage(std::string_view href, const PassState& state);
 
 // The pass at a nesting depth of embedded documents.

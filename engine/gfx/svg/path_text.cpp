@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_path_text.h"
+#include "engine/gfx/svg/path_text.h"
 
 #include <cstdio>
 #include <vector>

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "engine/gfx/codec/image_decoding.h"
-#include "engine/gfx/svg_sanitizer_pass.h"
-#include "engine/gfx/svg_scan.h"
-#include "engine/gfx/svg_style_inliner.h"
+#include "engine/gfx/svg/sanitizer_pass.h"
+#include "engine/gfx/svg/scan.h"
+#include "engine/gfx/svg/style_inliner.h"
 
 namespace qor::gfx::svg_pass {
 

@@ -4,7 +4,7 @@
 // refused.
 //
 // Numbers: font sizes, lengths, positions, spacings, stroke widths and
-// turbulence octaves beyond their limits (svg_limits.h) are brought to the
+// turbulence octaves beyond their limits (limits.h) are brought to the
 // limit, in attributes and in style attributes, after resolving units; a
 // value of such a property that does not read is dropped. Relative font
 // sizes are followed down the tree and through <use>.

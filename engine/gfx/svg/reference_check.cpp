@@ -3,9 +3,9 @@
 // text reaches through them.
 #include <cmath>
 
-#include "engine/gfx/svg_budget_refusals.h"
-#include "engine/gfx/svg_limits.h"
-#include "engine/gfx/svg_sanitizer_pass.h"
+#include "engine/gfx/svg/budget_refusals.h"
+#include "engine/gfx/svg/limits.h"
+#include "engine/gfx/svg/sanitizer_pass.h"
 
 namespace qor::gfx::svg_pass {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_style_inliner.h"
+#include "engine/gfx/svg/style_inliner.h"
 
 #include <cctype>
 #include <map>

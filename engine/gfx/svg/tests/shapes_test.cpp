@@ -8,7 +8,7 @@
 #include "engine/gfx/canvas/color_override.h"
 #include "engine/gfx/canvas/path_extractor.h"
 #include "engine/gfx/cairo/surface.h"
-#include "engine/gfx/svg_shapes.h"
+#include "engine/gfx/svg/shapes.h"
 
 namespace qor::gfx {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/cairo/surface.h"
-#include "engine/gfx/svg_dom.h"
-#include "engine/gfx/svg_style_inliner.h"
+#include "engine/gfx/svg/dom.h"
+#include "engine/gfx/svg/style_inliner.h"
 
 namespace qor::gfx {
 namespace {

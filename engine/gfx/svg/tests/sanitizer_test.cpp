@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/gfx/svg_sanitizer.h"
+#include "engine/gfx/svg/sanitizer.h"
 
 namespace qor::gfx {
 namespace {

@@ -16,7 +16,7 @@ class SvgDom {
  public:
   // Parses the text after inlining its class styles and passing it
   // through the engine's limits and the budget of `limits`
-  // (svg_sanitizer.h). Embedded data-URI images are available to the
+  // (sanitizer.h). Embedded data-URI images are available to the
   // document; nothing else is fetched. An error text for empty, unparsable
   // or refused data.
   static std::expected<std::shared_ptr<SvgDom>, std::string> make(std::span<const std::uint8_t> bytes,

@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_sanitizer.h"
+#include "engine/gfx/svg/sanitizer.h"
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -8,9 +8,9 @@
 #include <climits>
 #include <memory>
 
-#include "engine/gfx/svg_budget_refusals.h"
-#include "engine/gfx/svg_element_count.h"
-#include "engine/gfx/svg_sanitizer_pass.h"
+#include "engine/gfx/svg/budget_refusals.h"
+#include "engine/gfx/svg/element_count.h"
+#include "engine/gfx/svg/sanitizer_pass.h"
 
 namespace qor::gfx {
 

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/core/conic_quads.h"
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/svg_path_text.h"
+#include "engine/gfx/svg/path_text.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 
 #include <charconv>
 #include <algorithm>

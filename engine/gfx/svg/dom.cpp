@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_dom.h"
+#include "engine/gfx/svg/dom.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -9,8 +9,8 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/cairo/surface.h"
-#include "engine/gfx/svg_sanitizer.h"
-#include "engine/gfx/svg_style_inliner.h"
+#include "engine/gfx/svg/sanitizer.h"
+#include "engine/gfx/svg/style_inliner.h"
 
 namespace qor::gfx {
 

@@ -1,4 +1,4 @@
-#include "engine/gfx/svg_budget_refusals.h"
+#include "engine/gfx/svg/budget_refusals.h"
 
 namespace qor::gfx::svg_pass {
 

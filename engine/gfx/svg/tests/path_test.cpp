@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/gfx/core/path.h"
-#include "engine/gfx/svg_path.h"
+#include "engine/gfx/svg/path.h"
 
 namespace qor::gfx {
 namespace {

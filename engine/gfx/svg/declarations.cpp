@@ -1,8 +1,8 @@
-#include "engine/gfx/svg_declarations.h"
+#include "engine/gfx/svg/declarations.h"
 
 #include <cctype>
 
-#include "engine/gfx/svg_scan.h"
+#include "engine/gfx/svg/scan.h"
 
 namespace qor::gfx {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/gfx/svg_limits.h"
+#include "engine/gfx/svg/limits.h"
 
 namespace qor::gfx {
 namespace {
