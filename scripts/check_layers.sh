@@ -5,11 +5,12 @@
 # engine/CMakeLists.txt, followed by api, then bindings. An area's tests,
 # benchmarks and fuzzers count as the area.
 #
-# An area built from folders that are themselves ordered (engine/designblocks/,
-# whose CMakeLists.txt lists them in QOR_DESIGNBLOCKS_FOLDERS) is checked the
-# same way inside: a file of a folder includes only its own folder and the
-# folders listed before it; the area's tests/, bench/ and fuzz/ come after
-# every folder. A file of the area outside the listed folders fails.
+# An area built from folders that are themselves ordered (engine/designblocks/
+# and engine/gfx/, whose CMakeLists.txt list them in QOR_<AREA>_FOLDERS) is
+# checked the same way inside: a file of a folder includes only its own
+# folder and the folders listed before it; the area's tests/, bench/ and
+# fuzz/, and those inside its folders, come after every folder. A file of
+# the area outside the listed folders fails.
 #
 # Includes that go against the order anyway are listed, area by area (or
 # folder by folder: "designblocks/blocks/text -> designblocks/systems"), in
@@ -26,7 +27,11 @@
 # opaquely.
 #
 # The link dependencies of the area libraries follow the same order: the
-# DEPS of an area's qor_add_library name only areas declared before it. And
+# DEPS of an area's qor_add_library name only areas declared before it. A
+# folder that is a library of its own (qor_gfx_codec, made by
+# engine/gfx/codec/CMakeLists.txt) links only the libraries of the folders
+# listed before it; the area's own list above its folders may link them
+# all. And
 # whatever the order and the allowlist say, the links of all libraries
 # (engine/ and api/) form no cycle: a cycle fails the check with its path.
 #
@@ -85,8 +90,10 @@ includes=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --inclu
   '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(engine|api|bindings)/' engine api bindings |
   sed -E 's/^([^:]*):([0-9]*):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1:\2:\3/')
 
-# Every link dependency on an area library: "<CMakeLists>:<line>:deps:qor_<area>".
-links=$(for list in engine/*/CMakeLists.txt; do
+# Every link dependency on an area library: "<CMakeLists>:<line>:deps:qor_<area>"
+# (or qor_<area>_<folder>, the library of an area's folder).
+links=$(for list in engine/*/CMakeLists.txt engine/*/*/CMakeLists.txt; do
+  [[ -f "$list" ]] || continue
   awk -v file="$list" '
     /qor_add_library\(/ { inlib = 1; start = NR }
     inlib {
@@ -117,7 +124,7 @@ function folder(path, a,    rest, dir) {
   rest = substr(path, length("engine/" a "/") + 1)
   dir = rest
   if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
-  if (dir ~ /^(tests|bench|fuzz)(\/|$)/) return a "/tests"
+  if (dir ~ /(^|\/)(tests|bench|fuzz)(\/|$)/) return a "/tests"
   if ((a "/" dir) in subrank) return a "/" dir
   return a "/?"
 }
@@ -132,6 +139,9 @@ BEGIN {
     split(names[i], parts, "/")
     hasfolders[parts[1]] = 1
     subrank[parts[1] "/tests"] = n + 1
+    # The library of the folder, qor_<area>_<folder>.
+    lib = names[i]; gsub(/\//, "_", lib)
+    sublib[lib] = names[i]
   }
   entries = split(allowed, lines, "\n")
   for (i = 1; i <= entries; i++) {
@@ -153,7 +163,18 @@ BEGIN {
   from = area(file); to = area(target)
   if (target == "deps") {
     to = f[4]; sub(/^qor_/, "", to)
-    if (from == to) next
+    tofolder = ""
+    if (!(to in rank) && (to in sublib)) { tofolder = sublib[to]; split(tofolder, parts, "/"); to = parts[1] }
+    if (from == to) {
+      fromfolder = folder(file, from)
+      if (tofolder == "" || fromfolder == "" || fromfolder ~ /\/\?$/) next
+      if (subrank[tofolder] <= subrank[fromfolder]) next
+      key = fromfolder " -> " tofolder
+      if (key in allow) { used[key] = 1; next }
+      printf "%s:%s: links %s (%s: listed after %s)\n", file, line, f[4], tofolder, fromfolder
+      bad = 1
+      next
+    }
     if (!(to in rank)) next
     if (rank[to] < rank[from]) next
     key = from " -> " to
@@ -211,7 +232,8 @@ $links" || { echo "check_layers: includes against the area order (see docs/archi
 echo "check_layers: all includes follow the area order"
 
 # Every link of a library built by qor_add_library: "qor_<library> qor_<dep>".
-edges=$(for list in engine/*/CMakeLists.txt api/CMakeLists.txt; do
+edges=$(for list in engine/*/CMakeLists.txt engine/*/*/CMakeLists.txt api/CMakeLists.txt; do
+  [[ -f "$list" ]] || continue
   awk '
     /qor_add_library\(/ { inlib = 1; lib = $0; sub(/.*qor_add_library\([[:space:]]*/, "", lib); sub(/[[:space:])].*/, "", lib); lib = "qor_" lib }
     inlib {
