@@ -33,7 +33,7 @@ namespace {
 using entities::SceneEntitiesService;
 using ExportCompletion = std::function<void(const Result<ExportedFile>&)>;
 
-void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
+void attemptExport(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                    ExportCompletion completion, const ExportJob& job);
 
 // The pages a scene's PDF holds: its visible pages in the order they are
@@ -54,16 +54,17 @@ std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, e
 }
 
 // Reports a finished export to usage tracking: the output size rounded to
-// whole pixels, the page count and the MIME text the caller passed.
+// whole pixels, the page count and the format's MIME text (the one text of
+// the table for it, which is the text the caller passed).
 void recordImageExport(core::ServiceRegistry& services, types::Size2 size, std::int32_t pageCount,
-                       const std::string& mimeText) {
+                       types::MimeType mimeType) {
   auto* tracking = services.getService<tracking::TrackingService>();
   if (tracking == nullptr) return;
   const auto pixels = [](float value) {
     const float rounded = std::round(value);
     return rounded >= 0.0f && rounded <= 2147483520.0f ? std::int32_t(rounded) : 0;
   };
-  tracking->trackImageExport(pixels(size.width), pixels(size.height), pageCount, mimeText);
+  tracking->trackImageExport(pixels(size.width), pixels(size.height), pageCount, types::mimeTypeToString(mimeType));
 }
 
 // Tries the export again in the next update, in a command of its own; the
@@ -71,14 +72,14 @@ void recordImageExport(core::ServiceRegistry& services, types::Size2 size, std::
 // the completion unanswered. While its blocks wait only on pictures that
 // are still decoding or resources that are still loading, it waits on to
 // the next update without an attempt.
-void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
+void deferExport(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                  ExportCompletion completion, const ExportJob& job) {
   services.get<commands::CommandQueue>().defer(
-      commands::ExecuteFunction{[&services, block, mimeText, completion = std::move(completion), job]() mutable {
+      commands::ExecuteFunction{[&services, block, mimeType, completion = std::move(completion), job]() mutable {
         if (waitsOnlyOnRunningWork(services, block)) {
-          return deferExport(services, block, mimeText, std::move(completion), job);
+          return deferExport(services, block, mimeType, std::move(completion), job);
         }
-        attemptExport(services, block, mimeText, std::move(completion), job);
+        attemptExport(services, block, mimeType, std::move(completion), job);
       }},
       services.get<entities::MainEntitiesService>());
 }
@@ -87,8 +88,8 @@ void deferExport(core::ServiceRegistry& services, ecs::Entity block, const std::
 // scene is brought up to date once for all pages (their texts resolved and
 // laid out once); the whole export waits while anything it covers is
 // loading.
-void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, const std::string& mimeText,
-               ExportCompletion completion, const ExportJob& job) {
+void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, ExportCompletion completion,
+               const ExportJob& job) {
   auto& entities = services.get<SceneEntitiesService>();
   // The pages are measured in the scene as this pass laid it out.
   std::optional<entities::UpToDate> fresh;
@@ -97,7 +98,9 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
     auto prepared = prepareHierarchy(services, block, scene, types::MimeType::Pdf, render::FillPictures::FullDecode);
     if (!prepared.hasValue()) return completion(prepared.error());
     fresh = std::move(prepared).value();
-    if (isHierarchyLoading(entities, block)) return deferExport(services, block, mimeText, std::move(completion), job);
+    if (isHierarchyLoading(entities, block)) {
+      return deferExport(services, block, types::MimeType::Pdf, std::move(completion), job);
+    }
   }
   const std::vector<ecs::Entity> pages =
       entities.registry.allOf<scene::SceneTag>(block) ? exportablePages(entities, block) : std::vector{block};
@@ -119,7 +122,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   for (const ecs::Entity page : pages) {
     auto outcome = exportPreparedPass(services, page, scene, types::MimeType::Pdf, pageJob, *fresh);
     if (std::holds_alternative<Pending>(outcome)) {
-      return deferExport(services, block, mimeText, std::move(completion), job);
+      return deferExport(services, block, types::MimeType::Pdf, std::move(completion), job);
     }
     const auto& result = std::get<Result<ExportedFile>>(outcome);
     if (!result.hasValue()) return completion(result.error());
@@ -128,16 +131,15 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   }
   auto document = closePdfDocument(services, *pageJob.pdfDocument);
   if (!document.hasValue()) return completion(document.error());
-  recordImageExport(services, largest, std::int32_t(pages.size()), mimeText);
+  recordImageExport(services, largest, std::int32_t(pages.size()), types::MimeType::Pdf);
   completion(ExportedFile{std::move(document).value(), std::nullopt, types::Size2{}});
 }
 
 // The checks of the block and the mask, then one pass for a file of one
 // block, the pages for a PDF.
-void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std::string& mimeText,
+void attemptExport(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                    ExportCompletion completion, const ExportJob& job) {
   auto& entities = services.get<SceneEntitiesService>();
-  const types::MimeType mimeType = types::mimeTypeFromString(mimeText).value_or(types::MimeType::Unknown);
   if (auto error = scene::unknownBlockError(entities, block)) return completion(*error);
   if (auto error = scene::notAttachedToSceneError(entities, block)) return completion(*error);
   if (mimeType == types::MimeType::ImageSvg && job.maskColor) {
@@ -147,14 +149,20 @@ void attemptExport(core::ServiceRegistry& services, ecs::Entity block, const std
     return completion(Error(ErrorId::ENCODE_COLOR_MASK_DISABLED));
   }
   const ecs::Entity scene = designblocks::DesignBlockUtils::getSceneOfBlock(entities, block);
-  if (mimeType == types::MimeType::Pdf) return exportPdf(services, block, scene, mimeText, std::move(completion), job);
+  if (mimeType == types::MimeType::Pdf) return exportPdf(services, block, scene, std::move(completion), job);
   auto outcome = exportPass(services, block, scene, mimeType, job);
   if (std::holds_alternative<Pending>(outcome)) {
-    return deferExport(services, block, mimeText, std::move(completion), job);
+    return deferExport(services, block, mimeType, std::move(completion), job);
   }
   const auto& result = std::get<Result<ExportedFile>>(outcome);
-  if (result.hasValue()) recordImageExport(services, result.value().size, 1, mimeText);
+  if (result.hasValue()) recordImageExport(services, result.value().size, 1, mimeType);
   completion(result);
+}
+
+// The format of the MIME text an export is asked for; Unknown for a text
+// without a row of the table (the pass refuses it).
+types::MimeType exportFormat(const std::string& mimeText) {
+  return types::mimeTypeFromString(mimeText).value_or(types::MimeType::Unknown);
 }
 
 }  // namespace
@@ -163,7 +171,7 @@ void exportBlock(core::ServiceRegistry& services, ecs::Entity block, const std::
                  const ExportOptions& options, ExportCallback callback) {
   ExportJob job;
   static_cast<ExportOptions&>(job) = options;
-  attemptExport(services, block, mimeType,
+  attemptExport(services, block, exportFormat(mimeType),
               [callback = std::move(callback)](const Result<ExportedFile>& result) {
                 if (!result.hasValue()) return callback(result.error());
                 callback(result.value().data);
@@ -178,7 +186,7 @@ void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block
   static_cast<ExportOptions&>(job) = options;
   job.maskColor = maskColor;
   attemptExport(
-      services, block, mimeType,
+      services, block, exportFormat(mimeType),
       [callback = std::move(callback)](const Result<ExportedFile>& result) {
         if (!result.hasValue()) return callback(result.error(), result.error());
         if (!result.value().mask) {
