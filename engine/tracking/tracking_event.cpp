@@ -5,7 +5,11 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/serialize/text_envelope.h"
@@ -51,13 +55,59 @@ std::string writeTrackingJson(const JsonValue& value) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// An object parsed from `text`, or an empty object when it is not one.
-void parseTrackingObject(rapidjson::Document& document, std::string_view text) {
-  if (!types::parseJson(text, document) || !document.IsObject()) document.SetObject();
-}
-
 JsonValue trackingString(const std::string& text, JsonAllocator& allocator) {
   return JsonValue(text.data(), rapidjson::SizeType(text.size()), allocator);
+}
+
+// A copy of `value` whose strings are held by `allocator`: the copy lives on
+// when the memory of `value` (a parsed text, another payload) goes.
+JsonValue copyTrackingJson(const JsonValue& value, JsonAllocator& allocator) {
+  if (value.IsString()) return JsonValue(value.GetString(), value.GetStringLength(), allocator);
+  if (value.IsObject()) {
+    JsonValue copy(rapidjson::kObjectType);
+    for (const auto& member : value.GetObject()) {
+      copy.AddMember(JsonValue(member.name.GetString(), member.name.GetStringLength(), allocator),
+                     copyTrackingJson(member.value, allocator), allocator);
+    }
+    return copy;
+  }
+  if (value.IsArray()) {
+    JsonValue copy(rapidjson::kArrayType);
+    for (const auto& element : value.GetArray()) copy.PushBack(copyTrackingJson(element, allocator), allocator);
+    return copy;
+  }
+  return JsonValue(value, allocator);
+}
+
+const rapidjson::Document& emptyTrackingPayload() {
+  static const rapidjson::Document empty(rapidjson::kObjectType);
+  return empty;
+}
+
+}  // namespace
+
+// The payload object, its strings in its own memory.
+class TrackingPayload {
+ public:
+  TrackingPayload() : document(rapidjson::kObjectType) {}
+  rapidjson::Document document;
+};
+
+namespace {
+
+const JsonValue& payloadOf(const TrackingEvent& event) {
+  return event.payload ? event.payload->document : emptyTrackingPayload();
+}
+
+// A payload of the members of `object`, copied.
+std::shared_ptr<TrackingPayload> payloadCopy(const JsonValue& object) {
+  auto payload = std::make_shared<TrackingPayload>();
+  auto& allocator = payload->document.GetAllocator();
+  for (const auto& member : object.GetObject()) {
+    payload->document.AddMember(JsonValue(member.name.GetString(), member.name.GetStringLength(), allocator),
+                                copyTrackingJson(member.value, allocator), allocator);
+  }
+  return payload;
 }
 
 }  // namespace
@@ -66,46 +116,77 @@ const char* trackingEventName(TrackingEventType type) {
   return type == TrackingEventType::EngineLoaded ? "engine_loaded" : "export";
 }
 
-std::string makeTrackingPayload(const std::string& id, std::uint64_t timestamp, TrackingEventType type,
-                                std::string_view eventData) {
-  rapidjson::Document payload(rapidjson::kObjectType);
-  auto& allocator = payload.GetAllocator();
-  rapidjson::Document data(&allocator);
-  parseTrackingObject(data, eventData);
-  payload.AddMember("eventData", JsonValue(data, allocator), allocator);
-  payload.AddMember("eventName", JsonValue(rapidjson::StringRef(trackingEventName(type))), allocator);
-  payload.AddMember("id", trackingString(id, allocator), allocator);
-  payload.AddMember("timestamp", JsonValue(timestamp), allocator);
-  return writeTrackingJson(payload);
+TrackingEventData& TrackingEventData::text(std::string key, std::string value) {
+  members_.push_back({std::move(key), std::move(value)});
+  return *this;
 }
 
-std::string markTrackingPayloadUnsuccessful(std::string_view payload) {
-  rapidjson::Document document;
-  parseTrackingObject(document, payload);
+TrackingEventData& TrackingEventData::number(std::string key, std::int64_t value) {
+  members_.push_back({std::move(key), value});
+  return *this;
+}
+
+TrackingEventData& TrackingEventData::number(std::string key, double value) {
+  members_.push_back({std::move(key), value});
+  return *this;
+}
+
+TrackingEvent makeTrackingEvent(std::string id, std::uint64_t timestamp, TrackingEventType type,
+                                const TrackingEventData& data) {
+  auto payload = std::make_shared<TrackingPayload>();
+  rapidjson::Document& document = payload->document;
+  auto& allocator = document.GetAllocator();
+  JsonValue members(rapidjson::kObjectType);
+  for (const TrackingEventData::Member& member : data.members()) {
+    JsonValue value = std::visit(
+        [&](const auto& v) -> JsonValue {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+            return trackingString(v, allocator);
+          } else {
+            return JsonValue(v);
+          }
+        },
+        member.value);
+    members.AddMember(trackingString(member.key, allocator), value, allocator);
+  }
+  document.AddMember("eventData", members, allocator);
+  document.AddMember("eventName", JsonValue(rapidjson::StringRef(trackingEventName(type))), allocator);
+  document.AddMember("id", trackingString(id, allocator), allocator);
+  document.AddMember("timestamp", JsonValue(timestamp), allocator);
+  return TrackingEvent{std::move(id), type, std::move(payload)};
+}
+
+TrackingEvent markTrackingEventUnsuccessful(const TrackingEvent& event) {
+  auto payload = payloadCopy(payloadOf(event));
+  rapidjson::Document& document = payload->document;
   if (auto found = document.FindMember("unsuccessful"); found != document.MemberEnd()) {
     found->value.SetBool(true);
   } else {
     document.AddMember("unsuccessful", true, document.GetAllocator());
   }
-  return writeTrackingJson(document);
+  return TrackingEvent{event.id, event.type, std::move(payload)};
 }
 
+std::string trackingPayloadText(const TrackingEvent& event) { return writeTrackingJson(payloadOf(event)); }
+
 std::string serializeEvents(const std::vector<TrackingEvent>& events) {
-  rapidjson::Document list(rapidjson::kArrayType);
-  auto& allocator = list.GetAllocator();
+  rapidjson::StringBuffer buffer;
+  TrackingJsonWriter writer(buffer);
+  writer.StartArray();
   const std::size_t first = events.size() > kStoredEventLimit ? events.size() - kStoredEventLimit : 0;
   for (std::size_t i = first; i < events.size(); ++i) {
     const TrackingEvent& event = events[i];
-    rapidjson::Document payload(&allocator);
-    parseTrackingObject(payload, event.payload);
-    JsonValue entry(rapidjson::kObjectType);
-    entry.AddMember("eventData", JsonValue(payload, allocator), allocator);
-    entry.AddMember("eventName", JsonValue(rapidjson::StringRef(trackingEventName(event.type))), allocator);
-    entry.AddMember("id", trackingString(event.id, allocator), allocator);
-    list.PushBack(entry, allocator);
+    writer.StartObject();
+    writer.Key("eventData");
+    writeSortedTrackingJson(payloadOf(event), writer);
+    writer.Key("eventName");
+    writer.String(trackingEventName(event.type));
+    writer.Key("id");
+    writer.String(event.id.data(), rapidjson::SizeType(event.id.size()));
+    writer.EndObject();
   }
-  const std::string text = writeTrackingJson(list);
-  return serialize::encodeBase64(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  writer.EndArray();
+  return serialize::encodeBase64(reinterpret_cast<const std::uint8_t*>(buffer.GetString()), buffer.GetSize());
 }
 
 std::vector<TrackingEvent> deserializeEvents(std::string_view text) {
@@ -132,7 +213,7 @@ std::vector<TrackingEvent> deserializeEvents(std::string_view text) {
       continue;
     }
     event.id.assign(id->value.GetString(), id->value.GetStringLength());
-    event.payload = writeTrackingJson(data->value);
+    event.payload = payloadCopy(data->value);
     events.push_back(std::move(event));
   }
   return events;
@@ -148,20 +229,14 @@ std::string makeTrackingRequestBody(const std::string& userId, const std::string
   if (events.size() == 1) {
     // A merge patch of an object into an object: its keys replace or join
     // the body's (a null value would remove one; payloads hold none).
-    rapidjson::Document payload(&allocator);
-    parseTrackingObject(payload, events.front().payload);
-    for (auto& member : payload.GetObject()) {
+    for (const auto& member : payloadOf(events.front()).GetObject()) {
       if (auto found = body.FindMember(member.name); found != body.MemberEnd()) body.RemoveMember(found);
       if (member.value.IsNull()) continue;
       body.AddMember(JsonValue(member.name, allocator), JsonValue(member.value, allocator), allocator);
     }
   } else if (!events.empty()) {
     JsonValue list(rapidjson::kArrayType);
-    for (const TrackingEvent& event : events) {
-      rapidjson::Document payload(&allocator);
-      parseTrackingObject(payload, event.payload);
-      list.PushBack(JsonValue(payload, allocator), allocator);
-    }
+    for (const TrackingEvent& event : events) list.PushBack(JsonValue(payloadOf(event), allocator), allocator);
     body.AddMember("events", list, allocator);
   }
   return writeTrackingJson(body);

@@ -1,15 +1,19 @@
 // Usage events as the tracking service queues and stores them.
 //
-// A TrackingEvent's payload is the compact JSON text of the object that is
+// An event is a value: its id, its kind and its payload, the object that is
 // sent for it: {"eventData", "eventName", "id", "timestamp"} and, once a
-// send that carried it failed, "unsuccessful": true. Every JSON text written
-// here is compact, lists the keys of every object in ascending byte order
-// and writes non-ASCII characters as UTF-8 without escapes.
+// send that carried it failed, "unsuccessful": true. The payload is written
+// as JSON text only where the event goes out, into the stored list or a
+// request. Every JSON text written here is compact, lists the keys of every
+// object in ascending byte order and writes non-ASCII characters as UTF-8
+// without escapes.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace qor::tracking {
@@ -19,25 +23,48 @@ enum class TrackingEventType : std::int32_t { EngineLoaded = 0, Export = 1 };
 // "engine_loaded" or "export".
 const char* trackingEventName(TrackingEventType type);
 
+// The data of a new event: its members, texts and numbers, in the order
+// they are given.
+class TrackingEventData {
+ public:
+  struct Member {
+    std::string key;
+    std::variant<std::string, std::int64_t, double> value;
+  };
+  TrackingEventData& text(std::string key, std::string value);
+  TrackingEventData& number(std::string key, std::int64_t value);
+  TrackingEventData& number(std::string key, double value);
+  const std::vector<Member>& members() const { return members_; }
+
+ private:
+  std::vector<Member> members_;
+};
+
+// An event's payload object (defined with the code that writes it).
+class TrackingPayload;
+
 struct TrackingEvent {
   // A 36-character UUID; events are told apart by id alone.
   std::string id;
   TrackingEventType type = TrackingEventType::Export;
-  // Compact JSON object text (see above).
-  std::string payload;
+  // Shared by the copies of the event (its queue, the request in flight),
+  // never changed once made; no payload writes as an empty object.
+  std::shared_ptr<const TrackingPayload> payload;
 };
 
 // The entries kept in the stored list.
 inline constexpr std::size_t kStoredEventLimit = 20;
 
-// The payload of a new event: `eventData` must be the JSON text of an
-// object; the result is its canonical compact text with the event's id,
-// timestamp and name beside it.
-std::string makeTrackingPayload(const std::string& id, std::uint64_t timestamp, TrackingEventType type,
-                                std::string_view eventData);
+// A new event: `data` under "eventData", with the event's name, id and
+// timestamp beside it.
+TrackingEvent makeTrackingEvent(std::string id, std::uint64_t timestamp, TrackingEventType type,
+                                const TrackingEventData& data);
 
-// The payload with "unsuccessful": true added.
-std::string markTrackingPayloadUnsuccessful(std::string_view payload);
+// The event with "unsuccessful": true in its payload.
+TrackingEvent markTrackingEventUnsuccessful(const TrackingEvent& event);
+
+// The JSON text of the event's payload.
+std::string trackingPayloadText(const TrackingEvent& event);
 
 // The Base64 text of the JSON array of the last min(n, 20) events, oldest
 // first: {"eventData": payload, "eventName", "id"} each.

@@ -1,9 +1,5 @@
 #include "engine/tracking/tracking_service.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -39,32 +35,6 @@ std::vector<TrackingEvent> loadStoredTrackingEvents(const storage::StorageServic
   if (!stored.hasValue()) return {};
   return deserializeEvents(stored.value());
 }
-
-// A compact JSON object of string and number members, in the given order.
-class TrackingEventData {
- public:
-  TrackingEventData() : document_(rapidjson::kObjectType) {}
-  TrackingEventData& text(const char* key, const std::string& value) {
-    auto& allocator = document_.GetAllocator();
-    document_.AddMember(rapidjson::StringRef(key),
-                        rapidjson::Value(value.data(), rapidjson::SizeType(value.size()), allocator), allocator);
-    return *this;
-  }
-  template <typename Number>
-  TrackingEventData& number(const char* key, Number value) {
-    document_.AddMember(rapidjson::StringRef(key), rapidjson::Value(value), document_.GetAllocator());
-    return *this;
-  }
-  std::string json() const {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    document_.Accept(writer);
-    return std::string(buffer.GetString(), buffer.GetSize());
-  }
-
- private:
-  rapidjson::Document document_;
-};
 
 }  // namespace
 
@@ -113,8 +83,7 @@ void TrackingService::trackImageExport(std::int32_t width, std::int32_t height, 
                                             .number("width", std::int64_t(width))
                                             .number("height", std::int64_t(height))
                                             .number("pageCount", std::int64_t(pageCount))
-                                            .text("format", format)
-                                            .json());
+                                            .text("format", format));
 }
 
 void TrackingService::trackVideoExport(std::int32_t width, std::int32_t height, const std::string& format, float fps,
@@ -125,25 +94,19 @@ void TrackingService::trackVideoExport(std::int32_t width, std::int32_t height, 
                                             .number("height", std::int64_t(height))
                                             .number("fps", double(fps))
                                             .number("duration", double(duration))
-                                            .text("format", format)
-                                            .json());
+                                            .text("format", format));
 }
 
 void TrackingService::trackEngineLoaded() {
   trackEvent(TrackingEventType::EngineLoaded, TrackingEventData()
                                                   .text("appIdentifier", platformService.getAppIdentifier())
                                                   .text("platform", platformService.getPlatformName())
-                                                  .text("engineVersion", buildVersion().text)
-                                                  .json());
+                                                  .text("engineVersion", buildVersion().text));
 }
 
-void TrackingService::trackEvent(TrackingEventType type, const std::string& eventData) {
+void TrackingService::trackEvent(TrackingEventType type, const TrackingEventData& data) {
   if (!started) return;
-  TrackingEvent event;
-  event.id = utils::generateUUID();
-  event.type = type;
-  event.payload = makeTrackingPayload(event.id, std::uint64_t(now()), type, eventData);
-  events.push_back(std::move(event));
+  events.push_back(makeTrackingEvent(utils::generateUUID(), std::uint64_t(now()), type, data));
   // A new event ends a running back-off at once.
   lastFailureTime.reset();
   if (isSender) {
@@ -243,7 +206,7 @@ void TrackingService::update() {
     for (const TrackingEvent& sent : inFlightEvents) {
       const auto queued =
           std::find_if(events.begin(), events.end(), [&](const TrackingEvent& e) { return e.id == sent.id; });
-      if (queued != events.end()) queued->payload = markTrackingPayloadUnsuccessful(queued->payload);
+      if (queued != events.end()) *queued = markTrackingEventUnsuccessful(*queued);
     }
     lastFailureTime = time;
   }

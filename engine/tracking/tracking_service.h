@@ -66,9 +66,9 @@ class TrackingService : public core::Service<TrackingService> {
   void trackImageExport(std::int32_t width, std::int32_t height, std::int32_t pageCount, const std::string& format);
   void trackVideoExport(std::int32_t width, std::int32_t height, const std::string& format, float fps,
                         float duration);
-  // Records one event; `eventData` is the JSON text of an object. Dropped
-  // while tracking is off.
-  void trackEvent(TrackingEventType type, const std::string& eventData);
+  // Records one event with `data` as its "eventData". Dropped while
+  // tracking is off.
+  void trackEvent(TrackingEventType type, const TrackingEventData& data);
 
   // The sender's step, once per update pass: restores stored events when
   // idle, starts a request, and settles a finished or timed-out one.

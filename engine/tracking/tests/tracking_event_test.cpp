@@ -21,11 +21,8 @@ std::vector<std::string> keysOf(const std::string& json) {
 }
 
 TrackingEvent exportEvent(int n) {
-  TrackingEvent event;
-  event.id = "id-" + std::to_string(n);
-  event.type = TrackingEventType::Export;
-  event.payload = makeTrackingPayload(event.id, 1000 + n, event.type, R"({"width":)" + std::to_string(n) + "}");
-  return event;
+  return makeTrackingEvent("id-" + std::to_string(n), 1000 + n, TrackingEventType::Export,
+                           TrackingEventData().number("width", std::int64_t(n)));
 }
 
 std::string base64(const std::string& text) {
@@ -33,12 +30,14 @@ std::string base64(const std::string& text) {
 }
 
 TEST(TrackingEvent, PayloadIsCompactWithSortedKeysAndRawUtf8) {
-  const std::string payload =
-      makeTrackingPayload("abc", 17, TrackingEventType::Export, R"({"width":3,"format":"image/png","b":"\u00e9"})");
+  const TrackingEvent event = makeTrackingEvent(
+      "abc", 17, TrackingEventType::Export,
+      TrackingEventData().number("width", std::int64_t(3)).text("format", "image/png").text("b", "\u00e9"));
+  const std::string payload = trackingPayloadText(event);
   EXPECT_EQ(payload,
             "{\"eventData\":{\"b\":\"\xC3\xA9\",\"format\":\"image/png\",\"width\":3},\"eventName\":\"export\","
             "\"id\":\"abc\",\"timestamp\":17}");
-  EXPECT_EQ(keysOf(markTrackingPayloadUnsuccessful(payload)),
+  EXPECT_EQ(keysOf(trackingPayloadText(markTrackingEventUnsuccessful(event))),
             (std::vector<std::string>{"eventData", "eventName", "id", "timestamp", "unsuccessful"}));
 }
 
@@ -50,11 +49,27 @@ TEST(TrackingEvent, StoredListKeepsTheLastTwentyAndReadsBack) {
   for (std::size_t i = 0; i < stored.size(); ++i) {
     EXPECT_EQ(stored[i].id, events[i + 5].id);
     EXPECT_EQ(stored[i].type, TrackingEventType::Export);
-    EXPECT_EQ(stored[i].payload, events[i + 5].payload);
+    EXPECT_EQ(trackingPayloadText(stored[i]), trackingPayloadText(events[i + 5]));
   }
   // Each entry holds the whole payload, its name and its id, keys sorted.
   const std::string json = serialize::decodeBase64(serializeEvents({events[0]}));
-  EXPECT_EQ(json, "[{\"eventData\":" + events[0].payload + ",\"eventName\":\"export\",\"id\":\"id-0\"}]");
+  EXPECT_EQ(json,
+            "[{\"eventData\":" + trackingPayloadText(events[0]) + ",\"eventName\":\"export\",\"id\":\"id-0\"}]");
+}
+
+// The events read back from the stored list, and an event marked after a
+// failed send, keep their payloads when the text and the original go.
+TEST(TrackingEvent, PayloadsOutliveTheTextAndTheEventTheyCameFrom) {
+  std::vector<TrackingEvent> stored = deserializeEvents(serializeEvents({exportEvent(7)}));
+  ASSERT_EQ(stored.size(), 1u);
+  const TrackingEvent marked = markTrackingEventUnsuccessful(stored.front());
+  const TrackingEvent markedTwice = markTrackingEventUnsuccessful(marked);
+  stored.clear();
+  const std::string expected =
+      "{\"eventData\":{\"width\":7},\"eventName\":\"export\",\"id\":\"id-7\",\"timestamp\":1007,\"unsuccessful\":true}";
+  EXPECT_EQ(trackingPayloadText(marked), expected);
+  EXPECT_EQ(trackingPayloadText(markedTwice), expected);
+  EXPECT_EQ(trackingPayloadText(TrackingEvent{}), "{}");
 }
 
 TEST(TrackingEvent, StoredTextsThatHoldNoValidEventsGiveNone) {
@@ -87,7 +102,8 @@ TEST(TrackingEvent, RequestBodyMergesOneEventAndListsSeveral) {
             (std::vector<std::string>{"deviceId", "eventData", "eventName", "id", "sessionId", "timestamp", "userId"}));
   const std::string both = makeTrackingRequestBody("u", "d", "s", {first, second});
   EXPECT_EQ(keysOf(both), (std::vector<std::string>{"deviceId", "events", "sessionId", "userId"}));
-  EXPECT_EQ(both, "{\"deviceId\":\"d\",\"events\":[" + first.payload + "," + second.payload +
+  EXPECT_EQ(both, "{\"deviceId\":\"d\",\"events\":[" + trackingPayloadText(first) + "," +
+                      trackingPayloadText(second) +
                       "],\"sessionId\":\"s\",\"userId\":\"u\"}");
 }
 
