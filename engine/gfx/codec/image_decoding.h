@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 
 namespace qor::gfx {
 
@@ -78,7 +78,7 @@ struct DecodeLimits {
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;
   // WebP and PNG to any size) decode to the smallest size whose larger side
   // is at least this (WebP and PNG to the size whose larger side is this,
-  // fitWithin of image_scale.h), and a JPEG further down (to 1/8) while the
+  // fitWithin of resampling.h), and a JPEG further down (to 1/8) while the
   // budget needs it. At 0 an image decodes at its declared size or not at
   // all. A PNG or WebP decoded reduced counts a quarter of its declared
   // pixels as work (the reduced pixels at least): it is resampled as it is

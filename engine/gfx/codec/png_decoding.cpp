@@ -10,7 +10,7 @@
 #include <png.h>
 
 #include "engine/gfx/codec/decode_budget.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/codec/png_chunks.h"
 #include "engine/gfx/codec/png_fast_decoding.h"

@@ -21,7 +21,7 @@
 #include "engine/gfx/codec/png_image_data.h"
 #include "engine/gfx/codec/png_pixel_rows.h"
 #include "engine/gfx/codec/png_row_target.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 
 namespace qor::gfx {
 

@@ -10,7 +10,7 @@
 
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/scale/box_rows.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 
 namespace qor::gfx {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 
 namespace qor::gfx {
 

@@ -18,7 +18,7 @@
 
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/codec/png_chunks.h"
 #include "engine/gfx/codec/tests/box_mean.h"
 

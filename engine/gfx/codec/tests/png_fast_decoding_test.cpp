@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/gfx/codec/image_decoding.h"
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/codec/png_filters.h"
 #include "engine/gfx/codec/tests/box_mean.h"
 

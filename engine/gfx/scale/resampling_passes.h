@@ -1,4 +1,4 @@
-// The two passes of the cubic resampling (image_scale.h) over premultiplied
+// The two passes of the cubic resampling (resampling.h) over premultiplied
 // BGRA pixels, for the resampler's own use: the vertical pass sums the
 // source rows an output row reaches over, each times its weight, into a row
 // of floats (one per channel), and the horizontal pass filters that row into

@@ -1,11 +1,11 @@
-#include "engine/gfx/scale/image_scale.h"
+#include "engine/gfx/scale/resampling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "engine/gfx/scale/image_scale_passes.h"
+#include "engine/gfx/scale/resampling_passes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

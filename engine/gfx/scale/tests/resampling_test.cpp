@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/gfx/scale/image_scale.h"
-#include "engine/gfx/scale/image_scale_passes.h"
+#include "engine/gfx/scale/resampling.h"
+#include "engine/gfx/scale/resampling_passes.h"
 
 namespace qor::gfx {
 namespace {

@@ -1,7 +1,7 @@
 // Draws the benchmark scene and encodes it as PNG (compression level 5).
 #include <benchmark/benchmark.h>
 
-#include "engine/gfx/bench/draw_scene.h"
+#include "engine/gfx/cairo/bench/draw_scene.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/cairo/surface.h"

@@ -1,9 +1,9 @@
 // The resampling passes eight floats at a time, for processors with AVX2
-// (image_scale_passes.h). They are compiled for AVX2 alone, without fused
+// (resampling_passes.h). They are compiled for AVX2 alone, without fused
 // multiply-adds, and run only where the processor has it.
 #include <cstring>
 
-#include "engine/gfx/scale/image_scale_passes.h"
+#include "engine/gfx/scale/resampling_passes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

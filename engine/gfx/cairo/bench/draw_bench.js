@@ -1,7 +1,7 @@
 // The scene of draw_bench.cpp drawn and encoded with @napi-rs/canvas, for a
 // side-by-side comparison. Install the peer first (it is not a dependency):
 //   npm install --no-save @napi-rs/canvas
-// then run: node engine/gfx/bench/draw_bench.js
+// then run: node engine/gfx/cairo/bench/draw_bench.js
 'use strict';
 const { createCanvas } = require('@napi-rs/canvas');
 
