@@ -142,12 +142,12 @@ TEST(OffsetPathTest, GrowsAndShrinksByHalfTheDistance) {
   EXPECT_EQ(offsetPath(square, false, 0), square);
   const Path grown = offsetPath(square, false, 4);
   EXPECT_EQ(grown.bounds(), (Rect{-2, -2, 12, 12}));
-  EXPECT_NEAR(area(grown), 196, 1e-3);
+  EXPECT_NEAR(resultArea(grown), 196, 1e-3);
   const Path round = offsetPath(square, true, 4);
-  EXPECT_NEAR(area(round), 100 + 4 * 20 + std::numbers::pi * 4, 0.1);
+  EXPECT_NEAR(resultArea(round), 100 + 4 * 20 + std::numbers::pi * 4, 0.1);
   const Path shrunk = offsetPath(square, false, -4);
   EXPECT_EQ(shrunk.bounds(), (Rect{2, 2, 8, 8}));
-  EXPECT_EQ(contours(shrunk), 1);
+  EXPECT_EQ(resultContours(shrunk), 1);
 }
 
 }  // namespace
