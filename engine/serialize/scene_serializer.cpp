@@ -290,6 +290,15 @@ Result<void> SceneSerializer::loadSceneInPlace(core::ServiceRegistry& services, 
   return loadSceneText(services, text, source, applyDocumentState);
 }
 
+Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& services,
+                                                    const types::TextPieces& envelope,
+                                                    const std::optional<types::URI>& source,
+                                                    bool applyDocumentState) {
+  const utils::HeapGrowthScope heap;
+  std::string text = serialize::decodeQOR1Pieces(envelope);
+  return loadSceneText(services, text, source, applyDocumentState);
+}
+
 Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,
                                             const std::optional<types::URI>& source, bool applyDocumentState) {
   // Everything is read once while the current scene waits aside, the
