@@ -253,7 +253,7 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
       if (i === 4 || i === 7 || i === 11) engine.setRotation(block, 0.2 + next());
       if (radial && !translucent) shadings += 1;
       else pictures.push({ page: seeds.indexOf(seed) + 1, strip: !radial, frame: width * height });
-      return { centre, radius: Math.min(width, height) / 2 - 3 };
+      return { centre, radius: Math.min(width, height) / 2 - 3, shading: radial && !translucent };
     });
     return { page, blocks, next };
   });
@@ -298,6 +298,23 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
         const x = Math.floor(centre[0] + Math.cos(angle) * distance);
         const y = Math.floor(centre[1] + Math.sin(angle) * distance);
         assertNearPixels(rendered.at(x, y), png, x, y, 4, `seed ${seeds[index]}, block ${b} at ${x}, ${y} as in the PNG`);
+      }
+    }
+    // Ghostscript draws the radial shadings with its own code: as in the
+    // PNG too.
+    if (!hasTool('gs')) continue;
+    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-dFirstPage=${index + 1}`,
+      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-gs.png`, file], { stdio: 'pipe' });
+    const drawn = decodePng(fs.readFileSync(`${stem}-gs.png`));
+    assert.deepEqual([drawn.width, drawn.height], [400, 300]);
+    for (const [b, { centre, radius, shading }] of blocks.entries()) {
+      if (!shading) continue;
+      for (let k = 0; k < 16; k++) {
+        const angle = next() * 2 * Math.PI;
+        const distance = Math.sqrt(next()) * radius;
+        const x = Math.floor(centre[0] + Math.cos(angle) * distance);
+        const y = Math.floor(centre[1] + Math.sin(angle) * distance);
+        assertNearPixels(drawn.at(x, y), png, x, y, 4, `seed ${seeds[index]}, block ${b} at ${x}, ${y} in Ghostscript as in the PNG`);
       }
     }
   }
