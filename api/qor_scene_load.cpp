@@ -132,6 +132,14 @@ void QORScenesApi::loadSceneFromString(std::string content, std::function<void(Q
   reportLoadedScene(services, std::move(loaded), callback, waitForResources);
 }
 
+void QORScenesApi::loadSceneFromString(const types::TextPieces& content,
+                                       std::function<void(QORResult<unsigned int>)> callback,
+                                       bool applyDocumentSettings, bool waitForResources) {
+  auto& services = servicesOf(facade());
+  auto loaded = scene::SceneSerializationActions::loadSceneFromHostText(services, content, applyDocumentSettings);
+  reportLoadedScene(services, std::move(loaded), callback, waitForResources);
+}
+
 void QORScenesApi::loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
                                     bool applyDocumentSettings, bool waitForResources) {
   auto uri = types::URI::fromString(url);

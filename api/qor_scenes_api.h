@@ -14,6 +14,7 @@
 #include "api/qor_facade_fwd.h"
 #include "api/qor_ids.h"
 #include "engine/result/result.h"
+#include "engine/types/text_pieces.h"
 #include "engine/types/data.h"
 
 namespace qor {
@@ -46,6 +47,10 @@ class QORScenesApi : public QORFacadeBase<QORScenesApi> {
 
   // The content is taken: a document is decoded and parsed in its bytes.
   void loadSceneFromString(std::string content, std::function<void(QORResult<unsigned int>)> callback,
+                           bool applyDocumentSettings = false, bool waitForResources = false);
+  // The same for a text the host holds, read a piece at a time while the
+  // call runs (a document's envelope is not copied whole).
+  void loadSceneFromString(const types::TextPieces& content, std::function<void(QORResult<unsigned int>)> callback,
                            bool applyDocumentSettings = false, bool waitForResources = false);
   void loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
                         bool applyDocumentSettings = false, bool waitForResources = false);

@@ -110,6 +110,9 @@ function newPageScene() {
 // the blocks and the build time per block (µs).
 function buildScene(n) {
   const { engine, scene, page } = newPageScene();
+  // Past 33,000 graphics the scene holds more blocks than an engine takes
+  // by default (a graphic, its fill and its shape each).
+  engine.setSettingInt('documents/maxBlocks', Math.max(100000, 3 * n + 100));
   engine.update();
   const blocks = [];
   const start = now();

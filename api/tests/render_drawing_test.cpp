@@ -429,22 +429,20 @@ TEST_F(RenderDrawingTest, PdfPagesForSimpleViewersDrawFillsOtherThanColoursAsPic
   EXPECT_EQ(plain.draws.size(), 4u);
   // Half a point per unit, drawn at four pixels per point: two pixels per unit.
   const Recording compatible = draw(page, gfx::Matrix::scale(0.5f, 0.5f), true, 4.0f);
-  ASSERT_EQ(compatible.images.size(), 2u);
+  ASSERT_EQ(compatible.images.size(), 1u);
   // The default linear gradient runs down its frame: the column of pixels
   // along it, stretched over the frame.
   expectRect(compatible.images[0].device, 5, 5, 20, 15, "the linear gradient as a strip over its frame");
   EXPECT_EQ(compatible.images[0].width, 1);
   EXPECT_EQ(compatible.images[0].height, 40);
-  // The default radial gradient is centred on the frame's corner with the
-  // radius of its shorter side: a picture of the part of the frame its
-  // circle covers (20 x 20 units and a pixel to spare), over its last
-  // colour filling the frame.
-  expectRect(compatible.images[1].device, 5, 25, 15.25f, 35, "the radial gradient as a picture of its circle");
-  EXPECT_EQ(compatible.images[1].width, 41);
-  EXPECT_EQ(compatible.images[1].height, 40);
-  // The page's own colour, the solid graphic and the radial gradient's
-  // last colour are vectors.
-  EXPECT_EQ(compatible.draws.size(), 5u);
+  // The page's own colour, the solid graphic and the radial gradient of
+  // opaque stops are vectors (besides the strip's draw), the gradient
+  // PDF's own radial shading.
+  ASSERT_EQ(compatible.draws.size(), 4u);
+  const auto* radial = dynamic_cast<const gfx::GradientShader*>(compatible.draws[3].paint.shader().get());
+  ASSERT_NE(radial, nullptr);
+  EXPECT_EQ(radial->type(), gfx::GradientShader::Type::Radial);
+  expectRect(compatible.draws[3].device, 5, 25, 20, 35, "the radial gradient over its frame");
   (void)sceneBlock;
 }
 

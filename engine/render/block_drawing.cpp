@@ -34,7 +34,6 @@
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/shaders/radial_picture_step.h"
-#include "engine/gfx/shaders/radial_rows.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/shaders/shader.h"
 #include "engine/gfx/cairo/surface.h"
@@ -578,7 +577,7 @@ class TreeDrawer {
     if (fills) {
       if (const bool effected = effectsApply(geometry);
           effected || (options_.rasterizeFills && !isSolidColorFill(fill->value) &&
-                       !isRasterPictureFill(services_, fill->value))) {
+                       !isRasterPictureFill(services_, fill->value) && !drawsAsRadialShading(fill->value, size))) {
         drawEffectedFill(block, fill->value, path, size, local, effected);
       } else {
         drawFill(canvas_, block, fill->value, path, size);
@@ -625,6 +624,14 @@ class TreeDrawer {
     return paint->shader() ? paint->shader()->isOpaque() : paint->color().isOpaque();
   }
 
+  // Whether a fill that a PDF page for simple viewers would hold as a
+  // picture goes in as PDF's radial shading instead: a radial gradient of
+  // opaque stops (gfx::isOpaqueRadialGradient).
+  bool drawsAsRadialShading(ecs::Entity fill, glm::vec2 size) const {
+    const auto paint = makeFillPaint(entities_, spots_, fill, size);
+    return paint && gfx::isOpaqueRadialGradient(*paint);
+  }
+
   bool isSolidColorFill(ecs::Entity fill) const {
     const auto* type = entities_.registry.tryGet<designblocks::DesignBlockType>(fill);
     return type != nullptr && type->key == "//velmar.qor/fill/color";
@@ -648,8 +655,8 @@ class TreeDrawer {
                         const gfx::Matrix& local, bool effected) {
     const float density = rasterDensity();
     if (!effected && drawGradientStrip(fill, path, size, local, density)) return;
-    const PicturePlan plan = effected ? PicturePlan{} : picturePlanOf(fill, size, local, density);
-    const float scale = local.maxScale() * density / plan.step;
+    const float step = effected ? 1.0f : pictureStepOf(fill, size, local, density);
+    const float scale = local.maxScale() * density / step;
     const float w = std::ceil(size.x * scale);
     const float h = std::ceil(size.y * scale);
     if (!(w >= 1.0f && h >= 1.0f && w <= kMaxEffectedFillExtent && h <= kMaxEffectedFillExtent)) {
@@ -663,96 +670,55 @@ class TreeDrawer {
       identifyLutFilters(services_, block);
       run.emplace(services_, block, extent, lookupEffectImage(), effectShaderLookup(services_), effectSpotColors());
     }
-    const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
-    const bool clipped = blurred || (!effected && fillPaintIsOpaque(fill, size));
-    gfx::FilterRect shown = options_.wholeEffectRasters ? gfx::FilterRect{0, 0, extent.x, extent.y}
-                                                        : shownRasterPixels(local, toRaster, extent);
-    // An opaque radial gradient needs a picture only where its colours
-    // change; the frame beyond is its last colour.
-    if (plan.colours) shown = gfx::intersect(shown, changingPixels(plan.colours->changing, toRaster));
+    const gfx::FilterRect shown = options_.wholeEffectRasters ? gfx::FilterRect{0, 0, extent.x, extent.y}
+                                                              : shownRasterPixels(local, toRaster, extent);
     const gfx::FilterRect window = run ? run->inputFor(shown) : shown;
-    if (window.empty() && !plan.colours) return;  // nothing of the fill is seen
+    if (window.empty()) return;  // nothing of the fill is seen
     const int limit = gfx::Surface::kMaxSide;
     if (window.width() > limit || window.height() > limit) {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
-    std::shared_ptr<const gfx::Image> image;
-    if (!window.empty() && plan.colours) {
-      // An opaque radial gradient's pixels straight from its colours.
-      auto pixels = gfx::Bitmap::allocateUnset(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
-      const gfx::Matrix toWindow = gfx::Matrix::translate(-float(window.x0), -float(window.y0)) *
-                                   gfx::Matrix::scale(toRaster.x, toRaster.y);
-      if (pixels && gfx::fillRadialRows(*plan.paint, toWindow, pixels->pixmap())) {
-        image = gfx::Image::makeFromBitmap(std::move(*pixels));
-      }
+    auto surface = gfx::Surface::makeRaster(window.width(), window.height());
+    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
+    if (!surface || surface->getCanvas() == nullptr || !pixels) {
+      drawFill(canvas_, block, fill, path, size);
+      return;
     }
-    if (!window.empty() && !image) {
-      auto surface = gfx::Surface::makeRaster(window.width(), window.height());
-      auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
-      if (!surface || surface->getCanvas() == nullptr || !pixels) {
-        drawFill(canvas_, block, fill, path, size);
-        return;
-      }
-      gfx::Path content;
-      if (clipped) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
-      gfx::Canvas& offscreen = *surface->getCanvas();
-      offscreen.translate(-float(window.x0), -float(window.y0));
-      offscreen.scale(toRaster.x, toRaster.y);
-      drawFill(offscreen, block, fill, clipped ? content : path, size);
-      if (!surface->readPixels(pixels->pixmap())) return;
-      if (run) {
-        gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
-        part.origin = {window.x0, window.y0};
-        part.extent = extent;
-        pixels = run->apply(part).toBitmap();
-        if (!pixels) return;
-      }
-      image = gfx::Image::makeFromBitmap(std::move(*pixels));
-      if (!image) return;
+    const bool blurred = designblocks::blurPlanOf(entities_, block, size).has_value();
+    const bool clipped = blurred || (!effected && fillPaintIsOpaque(fill, size));
+    gfx::Path content;
+    if (clipped) content.addRect(gfx::Rect{0.0f, 0.0f, size.x, size.y});
+    gfx::Canvas& offscreen = *surface->getCanvas();
+    offscreen.translate(-float(window.x0), -float(window.y0));
+    offscreen.scale(toRaster.x, toRaster.y);
+    drawFill(offscreen, block, fill, clipped ? content : path, size);
+    if (!surface->readPixels(pixels->pixmap())) return;
+    if (run) {
+      gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
+      part.origin = {window.x0, window.y0};
+      part.extent = extent;
+      pixels = run->apply(part).toBitmap();
+      if (!pixels) return;
     }
+    const auto image = gfx::Image::makeFromBitmap(std::move(*pixels));
+    if (!image) return;
     canvas_.setMatrix(local);
     const int saved = canvas_.save();
     if (clipped) canvas_.clipPath(path, gfx::ClipOp::Intersect, true);
-    if (plan.colours) {
-      gfx::Paint beyond(plan.colours->beyond);
-      beyond.setAntiAlias(true);
-      canvas_.drawRect(gfx::Rect{0.0f, 0.0f, size.x, size.y}, beyond);
-    }
-    if (image) {
-      canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
-                            gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
-                                      float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
-                            gfx::SamplingOptions::linear());
-    }
+    canvas_.drawImageRect(image, gfx::Rect{0.0f, 0.0f, float(window.width()), float(window.height())},
+                          gfx::Rect{float(window.x0) / toRaster.x, float(window.y0) / toRaster.y,
+                                    float(window.x1) / toRaster.x, float(window.y1) / toRaster.y},
+                          gfx::SamplingOptions::linear());
     canvas_.restoreToCount(saved);
   }
 
-  // How the picture of a fill that goes in as one only for the page is
-  // made: a radial gradient's as coarse as its colours allow, and an
-  // opaque one's only where its colours change.
-  struct PicturePlan {
-    float step = 1.0f;
-    std::optional<gfx::RadialColours> colours;
-    std::optional<gfx::Paint> paint;
-  };
-
-  PicturePlan picturePlanOf(ecs::Entity fill, glm::vec2 size, const gfx::Matrix& local, float density) const {
-    PicturePlan plan;
-    plan.paint = makeFillPaint(entities_, spots_, fill, size);
-    if (plan.paint) {
-      plan.step = gfx::radialPictureStep(*plan.paint, local.maxScale() * density, turnedOnPage(local));
-      plan.colours = gfx::radialColoursOf(*plan.paint);
-    }
-    return plan;
-  }
-
-  // The raster pixels over `area` (in the block's units), with a pixel to
-  // spare on each side for the sampling that draws them.
-  static gfx::FilterRect changingPixels(const gfx::Rect& area, glm::vec2 toRaster) {
-    const gfx::FilterRect pixels = gfx::deviceBounds(gfx::Matrix::scale(toRaster.x, toRaster.y), area.left, area.top,
-                                                     area.right, area.bottom);
-    return gfx::outset(pixels, 1, 1);
+  // How many of the raster's pixels one pixel of the picture of a fill
+  // that goes in as one only for the page spans: a radial gradient's as
+  // coarse as its colours allow.
+  float pictureStepOf(ecs::Entity fill, glm::vec2 size, const gfx::Matrix& local, float density) const {
+    const auto paint = makeFillPaint(entities_, spots_, fill, size);
+    return paint ? gfx::radialPictureStep(*paint, local.maxScale() * density, turnedOnPage(local)) : 1.0f;
   }
 
   // Whether `local` turns what it draws other than by quarter turns.

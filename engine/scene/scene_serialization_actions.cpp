@@ -123,6 +123,18 @@ Result<Entity> SceneSerializationActions::loadSceneInPlace(core::ServiceRegistry
                                          services, text, std::nullopt, applyDocumentState));
 }
 
+Result<Entity> SceneSerializationActions::loadSceneFromHostText(core::ServiceRegistry& services,
+                                                                const types::TextPieces& text,
+                                                                bool applyDocumentState) {
+  if (!serialize::isQOR1Envelope(text)) {
+    std::string whole = text.whole();
+    return loadSceneInPlace(services, whole, applyDocumentState);
+  }
+  cancelPendingResources(services);
+  return settleLoadedScene(services, services.get<serialize::ISerializer>().loadSceneFromEnvelope(
+                                         services, text, std::nullopt, applyDocumentState));
+}
+
 void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services, const types::URI& uri,
                                                  std::function<void(Result<Entity>)> callback,
                                                  bool applyDocumentState) {

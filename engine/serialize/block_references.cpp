@@ -1,7 +1,9 @@
 #include "engine/serialize/block_references.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,44 +50,64 @@ bool isPageTitle(const ecs::Registry& registry, Entity e) {
   return kind && kind->value == kPageTitleKind;
 }
 
+namespace {
+
+// Patches the block's T through `change` when `mapped`, the value it gives,
+// differs from the one stored: a reference that maps to itself (a load under
+// the document's own ids) is no change, and tells nobody.
+template <typename T, typename Mapped, typename Get, typename Set>
+void patchWhereMapped(ecs::Registry& registry, Entity block, Get&& get, Mapped&& mapped, Set&& set) {
+  const T* stored = registry.tryGet<T>(block);
+  if (stored == nullptr) return;
+  auto next = mapped(get(*stored));
+  if (next == get(*stored)) return;
+  registry.patch<T>(block, [&](T& c) { set(c, std::move(next)); });
+}
+
+}  // namespace
+
 void remapReferences(ecs::Registry& registry, Entity block, const std::function<Entity(Entity)>& map) {
   auto one = [&](Entity e) { return e == ecs::nullEntity ? e : map(e); };
-  if (registry.allOf<designblocks::Fill>(block)) {
-    registry.patch<designblocks::Fill>(block, [&](auto& c) { c.value = one(c.value); });
-  }
-  if (registry.allOf<designblocks::DesignBlockShape>(block)) {
-    registry.patch<designblocks::DesignBlockShape>(block, [&](auto& c) { c.value = one(c.value); });
-  }
-  if (registry.allOf<designblocks::Blur>(block)) {
-    registry.patch<designblocks::Blur>(block, [&](auto& c) { c.value = one(c.value); });
-  }
-  if (registry.allOf<designblocks::DesignBlockEffectsStack>(block)) {
-    registry.patch<designblocks::DesignBlockEffectsStack>(block, [&](auto& c) {
-      std::vector<Entity> mapped;
-      for (const Entity e : c.effects) {
-        const Entity m = one(e);
-        if (m != ecs::nullEntity) mapped.push_back(m);
-      }
-      c.effects = std::move(mapped);
-    });
-  }
-  if (registry.allOf<animation::BlockAnimations>(block)) {
-    registry.patch<animation::BlockAnimations>(block, [&](auto& c) {
-      c.in = one(c.in);
-      c.loop = one(c.loop);
-      c.out = one(c.out);
-    });
-  }
-  if (registry.allOf<designblocks::RenderBlockConnections>(block)) {
-    registry.patch<designblocks::RenderBlockConnections>(block, [&](auto& c) {
-      std::unordered_set<Entity> mapped;
-      for (const Entity e : c.connections) {
-        const Entity m = one(e);
-        if (m != ecs::nullEntity) mapped.insert(m);
-      }
-      c.connections = std::move(mapped);
-    });
-  }
+  auto value = [](const auto& c) { return c.value; };
+  auto setValue = [](auto& c, Entity e) { c.value = e; };
+  patchWhereMapped<designblocks::Fill>(registry, block, value, one, setValue);
+  patchWhereMapped<designblocks::DesignBlockShape>(registry, block, value, one, setValue);
+  patchWhereMapped<designblocks::Blur>(registry, block, value, one, setValue);
+  patchWhereMapped<designblocks::DesignBlockEffectsStack>(
+      registry, block, [](const auto& c) -> const std::vector<Entity>& { return c.effects; },
+      [&](const std::vector<Entity>& effects) {
+        std::vector<Entity> mapped;
+        mapped.reserve(effects.size());
+        for (const Entity e : effects) {
+          const Entity m = one(e);
+          if (m != ecs::nullEntity) mapped.push_back(m);
+        }
+        return mapped;
+      },
+      [](auto& c, std::vector<Entity> mapped) { c.effects = std::move(mapped); });
+  patchWhereMapped<animation::BlockAnimations>(
+      registry, block, [](const auto& c) { return std::array{c.in, c.loop, c.out}; },
+      [&](std::array<Entity, 3> used) {
+        for (Entity& e : used) e = one(e);
+        return used;
+      },
+      [](auto& c, std::array<Entity, 3> used) {
+        c.in = used[0];
+        c.loop = used[1];
+        c.out = used[2];
+      });
+  patchWhereMapped<designblocks::RenderBlockConnections>(
+      registry, block, [](const auto& c) -> const std::unordered_set<Entity>& { return c.connections; },
+      [&](const std::unordered_set<Entity>& connections) {
+        std::unordered_set<Entity> mapped;
+        mapped.reserve(connections.size());
+        for (const Entity e : connections) {
+          const Entity m = one(e);
+          if (m != ecs::nullEntity) mapped.insert(m);
+        }
+        return mapped;
+      },
+      [](auto& c, std::unordered_set<Entity> mapped) { c.connections = std::move(mapped); });
 }
 
 namespace {
@@ -159,21 +181,36 @@ void remapAllReferences(ecs::Registry& registry, const LoadedBlocks& blocks) {
 }
 
 void connectRenderBlockUsers(ecs::Registry& registry, const std::vector<Entity>& order) {
-  std::unordered_map<Entity, std::unordered_set<Entity>> users;
+  // Every use as (render block, user), sorted: the users of a render block
+  // are one run.
+  std::vector<std::pair<Entity, Entity>> uses;
+  uses.reserve(order.size());
   for (const Entity e : order) {
     forEachRenderReference(registry, e, [&](Entity target) {
       if (target != ecs::nullEntity && registry.valid(target) &&
           registry.allOf<designblocks::RenderBlockConnections>(target)) {
-        users[target].insert(e);
+        uses.emplace_back(target, e);
       }
     });
   }
+  std::sort(uses.begin(), uses.end());
+  uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
   for (const Entity e : order) {
-    if (!registry.allOf<designblocks::RenderBlockConnections>(e)) continue;
-    auto found = users.find(e);
-    registry.patch<designblocks::RenderBlockConnections>(e, [&](auto& c) {
-      c.connections = found != users.end() ? std::move(found->second) : std::unordered_set<Entity>{};
-    });
+    const auto* stored = registry.tryGet<designblocks::RenderBlockConnections>(e);
+    if (stored == nullptr) continue;
+    const auto first = std::lower_bound(uses.begin(), uses.end(), std::pair{e, Entity{}},
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto last = first;
+    while (last != uses.end() && last->first == e) ++last;
+    // Users already listed are no change.
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count == stored->connections.size() &&
+        std::all_of(first, last, [&](const auto& use) { return stored->connections.contains(use.second); })) {
+      continue;
+    }
+    std::unordered_set<Entity> connected;
+    for (auto use = first; use != last; ++use) connected.insert(use->second);
+    registry.patch<designblocks::RenderBlockConnections>(e, [&](auto& c) { c.connections = std::move(connected); });
   }
 }
 

@@ -47,10 +47,10 @@ std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, 
 
 Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
                                ErrorId reader, std::span<const std::string_view> keptMembers,
-                               std::source_location location) {
+                               types::JsonElementStream* stream, std::source_location location) {
   types::JsonSyntaxFault syntax;
   const types::JsonParseOutcome outcome =
-      types::parseJsonInPlace(text.data(), text.size(), document, limits, keptMembers, &syntax);
+      types::parseJsonInPlace(text.data(), text.size(), document, limits, keptMembers, &syntax, stream);
   if (outcome == types::JsonParseOutcome::Parsed) return {};
   if (const types::JsonLimitFault fault = types::limitFaultOf(outcome); fault != types::JsonLimitFault::None) {
     return types::jsonLimitRefusal(reader, fault, limits, {}, location);

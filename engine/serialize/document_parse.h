@@ -18,6 +18,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
+#include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_limits.h"
 
 namespace qor::compression {
@@ -60,8 +61,11 @@ std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::
 // the limits gives it with the limit as its
 // context (types::jsonLimitRefusal), refused where the parse meets the
 // first level or value beyond it. The errors carry the caller's location.
+// With `stream`, the elements of the array it names go to it as the parse
+// meets them (types::JsonElementStream).
 Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
                                ErrorId reader, std::span<const std::string_view> keptMembers = {},
+                               types::JsonElementStream* stream = nullptr,
                                std::source_location location = std::source_location::current());
 
 // The text of a compressed document, read within `limits` as it comes out

@@ -52,6 +52,13 @@ JSONInputArchive::JSONInputArchive(rapidjson::Document& document, core::ServiceR
   borrowed_ = &document;
 }
 
+void JSONInputArchive::readInside(const rapidjson::Value& object) {
+  if (!object.IsObject()) throw cereal::Exception("Serialization JSON error - the value read is not an object");
+  auto& walk = this->*memberPointer(WalkMember{});
+  walk.clear();
+  walk.emplace_back(object.MemberBegin(), object.MemberEnd());
+}
+
 JSONInputArchive::~JSONInputArchive() {
   if (borrowed_ != nullptr) (this->*memberPointer(DocumentMember{})).Swap(*borrowed_);
 }

@@ -46,6 +46,11 @@ class JSONInputArchive : public cereal::JSONInputArchive {
   JSONInputArchive(const JSONInputArchive&) = delete;
   JSONInputArchive& operator=(const JSONInputArchive&) = delete;
 
+  // Goes on inside `object`, a parsed object outside the archive's document
+  // that must outlive its reading, at its first member: as if the archive
+  // had just entered it.
+  void readInside(const rapidjson::Value& object);
+
   core::ServiceRegistry* services;
   // The entity whose record is being read; 0 when the archive is made.
   std::uint32_t entity = 0;

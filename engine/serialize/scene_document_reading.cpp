@@ -40,9 +40,9 @@ namespace qor::editor::sceneio {
 using namespace types::jsonfields;
 
 Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
-                                    const types::JsonLimits& limits) {
+                                    const types::JsonLimits& limits, StreamedElements* elements) {
   QOR_TRY_VOID(serialize::parseDocumentText(text, document, limits, ErrorId::EDITOR_SCENE_INPUT_INVALID,
-                                            kSceneDocumentMembers));
+                                            kSceneDocumentMembers, elements));
   for (const char* key : {"format", "version"}) {
     if (!document.IsObject() || !member(document, key)) {
       return Error(ErrorId::EDITOR_SCENE_MISSING_REQUIRED_KEY, {{"key", std::string(key)}});
@@ -68,17 +68,20 @@ Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std
 }
 
 Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks,
-                                           std::size_t maxAncestors) {
+                                           std::size_t maxAncestors, StreamedElements* elements) {
+  const bool streamed = elements != nullptr && elements->streamed();
   // Each element makes a block: too many are refused before any is looked at.
-  if (const JsonValue* elements = member(document, "designElements"); elements && elements->IsArray()) {
-    if (auto refused = serialize::checkDocumentBlocks(elements->Size(), maxBlocks, ErrorId::EDITOR_SCENE_INPUT_INVALID)) {
+  if (const JsonValue* array = member(document, "designElements"); array && array->IsArray()) {
+    const std::size_t count = streamed ? elements->count() : array->Size();
+    if (auto refused = serialize::checkDocumentBlocks(count, maxBlocks, ErrorId::EDITOR_SCENE_INPUT_INVALID)) {
       return *refused;
     }
   }
   SceneStructure structure;
   Result<void> checked = guardedLoad(invalidScene, [&] {
     std::unordered_set<std::uint32_t> known;
-    structure.entries = scanElements(required(document, "designElements"), header.oldForm(), true, known);
+    structure.entries = streamed ? elements->entries(known)
+                                 : scanElements(required(document, "designElements"), header.oldForm(), true, known);
     ForestCheck forest(known);
     structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
     serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
@@ -119,20 +122,23 @@ LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& do
 
 Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
                             const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state,
-                            LoadedBlocks& read) {
+                            LoadedBlocks& read, StreamedElements* elements) {
   return guardedLoad(invalidScene, [&] {
     {
       serialize::JSONInputArchive archive(document, &services);
       readDocumentState(services, archive, header, applyDocumentState, state);
     }
-    read = readElementsUnderTheirIds(services, document, structure, header.oldForm());
+    read = elements != nullptr && elements->streamed()
+               ? elements->blocks()
+               : readElementsUnderTheirIds(services, document, structure, header.oldForm());
     checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
     if (auto refused = serialize::checkDocumentStrings(services, read.order)) throw LoadFailure{std::move(*refused)};
   });
 }
 
 Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
-                                  const SceneStructure& structure, AsideReading& reading, LoadedBlocks read) {
+                                  const SceneStructure& structure, AsideReading& reading, LoadedBlocks read,
+                                  bool streamed) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   sceneEntities.clear();
   // The blocks come back under the ids they had (an undo reloads the scene
@@ -141,18 +147,19 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
   // lays the new scene out from scratch.
   if (auto* flexbox = services.getService<layout::FlexboxLayoutService>()) flexbox->changes().everything = true;
   LoadedBlocks blocks;
-  blocks.order.reserve(structure.entries.size());
-  for (const auto& entry : structure.entries) blocks.order.push_back(Entity{entry.id});
-  if (reading.moveIn(blocks.order)) {
+  if (reading.moveIn(read.order)) {
     // What the reading made came in under the same ids: its blocks, in the
     // order of the entries, are the scene's.
     blocks = std::move(read);
   } else {
-    Result<void> built = guardedLoad(invalidScene, [&] {
-      blocks = readElementsUnderTheirIds(services, document, structure, header.oldForm());
-    });
+    Result<void> built = streamed ? Result<void>(invalidScene("the document's blocks could not take their ids"))
+                                  : guardedLoad(invalidScene, [&] {
+                                      blocks = readElementsUnderTheirIds(services, document, structure,
+                                                                         header.oldForm());
+                                    });
     if (!built) {
-      // Only reachable when a block type reads differently the second time.
+      // Only reachable when something took the blocks' ids as the old
+      // scene went, or a block type reads differently the second time.
       sceneEntities.clear();
       return built.error();
     }

@@ -16,6 +16,7 @@
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_state.h"
 #include "engine/serialize/scene_header.h"
+#include "engine/serialize/streamed_elements.h"
 #include "engine/types/json_limits.h"
 #include "engine/types/uri.h"
 
@@ -26,8 +27,10 @@ namespace qor::editor::sceneio {
 // (serialize::parseDocumentText), and checks the keys every scene document
 // has: the format, the version and, from 1.5.0, whether the document is
 // part of an archive, which needs its location.
+// With `elements`, the document's elements go to it as the parse meets them
+// where it takes them (StreamedElements).
 Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
-                                    const types::JsonLimits& limits);
+                                    const types::JsonLimits& limits, StreamedElements* elements = nullptr);
 
 // The structure of a scene document: its elements, its hierarchy (a forest
 // of known blocks, rooted in one of them) and its selection.
@@ -40,8 +43,9 @@ struct SceneStructure {
 
 // A document of more than `maxBlocks` elements is refused
 // (serialize::checkDocumentBlocks) before its elements are read.
+// Elements that came through `elements` are checked there, the same way.
 Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHeader& header, std::size_t maxBlocks,
-                                           std::size_t maxAncestors);
+                                           std::size_t maxAncestors, StreamedElements* elements = nullptr);
 
 // Reads every element of the document into the entity of its own id
 // (where that id is free, else into a new one).
@@ -51,17 +55,21 @@ LoadedBlocks readElementsUnderTheirIds(core::ServiceRegistry& services, Json& do
 // The first reading, aside (see AsideReading): the engine-state records and
 // every element under its own id, with the kinds of their references
 // checked, into `read`. Nobody hears of it.
+// Elements that came through `elements` were read there, aside already.
 Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
                             const SceneStructure& structure, bool applyDocumentState, SceneDocumentState& state,
-                            LoadedBlocks& read);
+                            LoadedBlocks& read, StreamedElements* elements = nullptr);
 
-// Clears the scene and moves the blocks read aside (`read`) in under their
-// ids. When an element did not get its own id (two ids of the document share
-// an entity index, or something took an id while the old scene went), the
-// document is read again, each element into its id where that is free and
-// into a new one otherwise. The references are mapped to the blocks made.
+// Clears the scene and moves the blocks read aside (`read`: each element in
+// its id where that was free, else in a new one) in under the same ids. When
+// something took one of those ids while the old scene went, the document is
+// read again, each element into its id where that is free and into a new
+// one otherwise; without the document's elements (`streamed`: they were
+// read as the parse met them) the load fails then. The references are
+// mapped to the blocks made.
 Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& document, const SceneHeader& header,
-                                  const SceneStructure& structure, AsideReading& reading, LoadedBlocks read);
+                                  const SceneStructure& structure, AsideReading& reading, LoadedBlocks read,
+                                  bool streamed = false);
 
 // The blocks of a loaded scene take their places: the types' fix-ups, the
 // hierarchy, the root, the selection, the scene references, the page

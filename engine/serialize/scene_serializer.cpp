@@ -33,6 +33,7 @@
 #include "engine/serialize/qor1_text_stream.h"
 #include "engine/serialize/scene_document_reading.h"
 #include "engine/serialize/scene_document_writing.h"
+#include "engine/serialize/streamed_elements.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
@@ -289,30 +290,44 @@ Result<void> SceneSerializer::loadSceneInPlace(core::ServiceRegistry& services, 
   return loadSceneText(services, text, source, applyDocumentState);
 }
 
+Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& services,
+                                                    const types::TextPieces& envelope,
+                                                    const std::optional<types::URI>& source,
+                                                    bool applyDocumentState) {
+  const utils::HeapGrowthScope heap;
+  std::string text = serialize::decodeQOR1Pieces(envelope);
+  return loadSceneText(services, text, source, applyDocumentState);
+}
+
 Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,
                                             const std::optional<types::URI>& source, bool applyDocumentState) {
-  // The one parse: the checks and both readings of the records walk it.
+  // Everything is read once while the current scene waits aside, the
+  // elements as the parse meets them; they move in once the current scene
+  // is gone.
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  AsideReading reading(registry);
+  StreamedElements elements(services, serialize::documentBlockLimit(services));
+  // The one parse: the checks and the reading of the other records walk it.
   Json document;
-  Result<SceneHeader> header = readSceneHeader(text, document, source, serialize::documentLimits(services));
+  Result<SceneHeader> header =
+      readSceneHeader(text, document, source, serialize::documentLimits(services), &elements);
   if (!header) return header.error();
   Result<SceneStructure> structure =
       checkSceneStructure(document, *header, serialize::documentBlockLimit(services),
-                          serialize::documentDepthLimit(services));
+                          serialize::documentDepthLimit(services), &elements);
   if (!structure) return structure.error();
 
-  // Everything is read once while the current scene waits aside; the
-  // elements move in once the current scene is gone.
-  auto& registry = services.get<entities::SceneEntitiesService>().registry;
   SceneDocumentState state;
-  AsideReading reading(registry);
   LoadedBlocks read;
-  Result<void> trial = readSceneAside(services, document, *header, *structure, applyDocumentState, state, read);
+  Result<void> trial =
+      readSceneAside(services, document, *header, *structure, applyDocumentState, state, read, &elements);
   reading.end();
   if (!trial) return trial;
 
   // From here on the engine changes.
   mergeSpotColors(services, state, applyDocumentState);
-  Result<LoadedBlocks> blocks = replaceScene(services, document, *header, *structure, reading, std::move(read));
+  Result<LoadedBlocks> blocks =
+      replaceScene(services, document, *header, *structure, reading, std::move(read), elements.streamed());
   if (!blocks) return blocks.error();
   placeSceneBlocks(services, *structure, *blocks);
   if (state.typefaces) replaceDocumentTypefaces(services, *state.typefaces);

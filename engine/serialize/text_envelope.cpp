@@ -344,6 +344,39 @@ void decodeQOR1InPlace(std::string& text) {
   text.resize(decodePrefix(body, reinterpret_cast<std::uint8_t*>(text.data())));
 }
 
+bool isQOR1Envelope(const types::TextPieces& text) {
+  return text.length >= kQOR1Prefix.size() && text.read(0, kQOR1Prefix.size()) == kQOR1Prefix;
+}
+
+std::string decodeQOR1Pieces(const types::TextPieces& envelope, std::size_t pieceUnits) {
+  // Each piece starts a group of four: its bytes are those of its
+  // characters alone. Decoding ends with the first piece that holds the end
+  // of the alphabet's prefix (a character outside it, or the text's end); a
+  // non-ASCII character is UTF-8 bytes outside the alphabet, as in the whole
+  // text's UTF-8, and a piece holds one where it is longer than asked.
+  pieceUnits = std::max<std::size_t>(pieceUnits / 4 * 4, 4);
+  const std::size_t units = envelope.length - kQOR1Prefix.size();
+  const std::size_t room = units / 4 * 3 + 2;
+  std::string out;
+  out.resize_and_overwrite(room, [&](char* data, std::size_t) {
+    utils::adviseHugePages(data, room);
+    auto* to = reinterpret_cast<std::uint8_t*>(data);
+    for (std::size_t from = 0; from < units;) {
+      const std::size_t count = std::min(pieceUnits, units - from);
+      const std::string_view piece = envelope.read(kQOR1Prefix.size() + from, count);
+      // Past `count` bytes a piece holds a non-ASCII character within its
+      // first `count`: decoding ends there, and the room holds what the
+      // decoding of `count` bytes writes.
+      const std::size_t written = decodePrefix(piece.substr(0, count), to);
+      to += written;
+      from += count;
+      if (piece.size() != count || written != count / 4 * 3) break;
+    }
+    return static_cast<std::size_t>(to - reinterpret_cast<std::uint8_t*>(data));
+  });
+  return out;
+}
+
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed) {
   return encodeWithPrefix(kQOR2Prefix, compressed.data(), compressed.size());
 }

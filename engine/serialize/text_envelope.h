@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/types/text_pieces.h"
+
 namespace qor::serialize {
 
 // Base64 of `length` bytes at `data`, padded with "=", without line breaks.
@@ -41,6 +43,13 @@ std::string decodeQOR1String(std::string_view text);
 // hundreds of megabytes: its bytes are decoded where they stand, without a
 // second buffer of the text's size.
 void decodeQOR1InPlace(std::string& text);
+
+// Whether the text held in pieces starts with "QOR1".
+bool isQOR1Envelope(const types::TextPieces& text);
+// The text a "QOR1" envelope held in pieces encloses: the same text as
+// decodeQOR1String of the whole envelope's UTF-8, read `pieceUnits` units
+// (a multiple of four) at a time, so that the envelope is never copied whole.
+std::string decodeQOR1Pieces(const types::TextPieces& envelope, std::size_t pieceUnits = std::size_t{1} << 18);
 
 // "QOR2" followed by the Base64 of the compressed bytes.
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed);

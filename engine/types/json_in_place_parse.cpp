@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <ranges>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <rapidjson/reader.h>
@@ -208,8 +210,8 @@ long long decimalOrder(const char* digits, const char* last) {
 class Parser {
  public:
   Parser(char* text, std::size_t size, Document& document, const JsonLimits& limits,
-         std::span<const std::string_view> keptMembers)
-      : text_(text), end_(text + size), document_(document), limits_(limits), keptMembers_(keptMembers) {}
+         std::span<const std::string_view> keptMembers, JsonElementStream* stream)
+      : text_(text), end_(text + size), out_(&document), limits_(limits), keptMembers_(keptMembers), stream_(stream) {}
 
   // Why the parse stopped at an array, object or value beyond a limit.
   JsonLimitFault fault() const { return fault_; }
@@ -224,19 +226,27 @@ class Parser {
       syntax_.set(at, "no value");
       return false;
     }
+    if (!(at = values(at, 0))) return false;
+    // A NUL is no token: it ends the parse before the end of the text.
+    at = skipSpace(at);
+    if (at != end_) syntax_.set(at, "more after the end of the value");
+    return at == end_;
+  }
+
+ private:
+  // Reads values from `at` on until the objects and arrays open come back
+  // to `depth` of them: one whole value from where there are that many.
+  // Gives the place after it.
+  char* values(char* at, std::size_t depth) {
     for (;;) {
       bool opened = false;
-      at = value(at, opened);
-      if (at == nullptr) return false;
+      // An element's own value is read here, in the element's parse.
+      at = open_.size() > depth && inStreamedArray() ? element(at) : value(at, opened);
+      if (at == nullptr) return nullptr;
       if (opened) continue;
-      at = afterValue(at);
-      if (at == nullptr) return false;
-      // A NUL is no token: it ends the parse before the end of the text.
-      if (open_.empty()) {
-        at = skipSpace(at);
-        if (at != end_) syntax_.set(at, "more after the end of the value");
-        return at == end_;
-      }
+      if (open_.size() == depth) return at;
+      at = afterValue(at, depth);
+      if (at == nullptr || open_.size() == depth) return at;
     }
   }
 
@@ -244,7 +254,31 @@ class Parser {
   struct Open {
     SizeType count;
     bool object;
+    // An array whose elements go to the stream, not into the document.
+    bool streamed = false;
   };
+
+  bool inStreamedArray() const { return !open_.empty() && open_.back().streamed; }
+
+  // One element of the streamed array, parsed into the stream's document
+  // (its values and levels counted and limited as any others) and handed
+  // to the stream. Gives the place after it.
+  char* element(char* at) {
+    Document& element = stream_->elementDocument();
+    Document* const outer = out_;
+    out_ = &element;
+    char* after = nullptr;
+    auto generate = [&](Document&) { return (after = values(at, open_.size())) != nullptr; };
+    element.Populate(generate);
+    out_ = outer;
+    if (after != nullptr) stream_->element(element);
+    return after;
+  }
+
+  // Notes a value of the top-level object met before the streamed array.
+  void note(std::optional<std::string_view> text) {
+    if (stream_ != nullptr && !streamBegun_ && open_.size() == 1 && !skipping_) notes_.push_back({member_, text});
+  }
 
   // Reads one value. An object or array with something in it is opened
   // instead (`opened`), and the place of its first value is given.
@@ -253,23 +287,34 @@ class Parser {
       fault_ = JsonLimitFault::TooManyValues;
       return nullptr;
     }
+    if (atStreamedMember_ && open_.size() == 1) {
+      // The stream's member, its first occurrence: an array of it goes to
+      // the stream when the stream takes it. Nothing is noted from here on.
+      atStreamedMember_ = false;
+      streamBegun_ = true;
+      streamNext_ = *at == '[' && stream_->begin(notes_);
+    }
+    if (*at == '"') {
+      char* const after = string(at, false);
+      if (after != nullptr) note(string_);
+      return after;
+    }
+    note(std::nullopt);
     switch (*at) {
-      case '"':
-        return string(at, false);
       case '{':
       case '[':
         return open(at, *at == '{', opened);
       case 'n':
         if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return syntax_.set(at, "an invalid value");
-        if (!skipping_) document_.Null();
+        if (!skipping_) out_->Null();
         return at + 4;
       case 't':
         if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return syntax_.set(at, "an invalid value");
-        if (!skipping_) document_.Bool(true);
+        if (!skipping_) out_->Bool(true);
         return at + 4;
       case 'f':
         if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return syntax_.set(at, "an invalid value");
-        if (!skipping_) document_.Bool(false);
+        if (!skipping_) out_->Bool(false);
         return at + 5;
       default:
         return number(at);
@@ -286,16 +331,17 @@ class Parser {
     }
     if (skipping_) {
     } else if (object) {
-      document_.StartObject();
+      out_->StartObject();
     } else {
-      document_.StartArray();
+      out_->StartArray();
     }
+    const bool streamed = std::exchange(streamNext_, false);
     at = skipSpace(at + 1);
     if (*at == closing(object)) {
       close({0, object});
       return at + 1;
     }
-    open_.push_back({0, object});
+    open_.push_back({0, object, streamed});
     opened = true;
     return object ? memberValue(at) : at;
   }
@@ -305,9 +351,9 @@ class Parser {
   void close(const Open& open) {
     if (skipping_) return;
     if (open.object) {
-      document_.EndObject(open.count);
+      out_->EndObject(open.count);
     } else {
-      document_.EndArray(open.count);
+      out_->EndArray(open.count);
     }
   }
 
@@ -318,6 +364,12 @@ class Parser {
     if (!keptMembers_.empty() && open_.size() == 1) skipping_ = !kept(at);
     if (*at != '"') return syntax_.set(at, "a member name that is not a string");
     if (!(at = string(at, true))) return nullptr;
+    if (stream_ != nullptr && open_.size() == 1) {
+      member_ = string_;
+      atStreamedMember_ = !skipping_ && !streamBegun_ && member_ == stream_->member();
+    } else {
+      atStreamedMember_ = false;
+    }
     at = skipSpace(at);
     if (*at != ':') return syntax_.set(at, "a member name without its colon");
     return skipSpace(at + 1);
@@ -325,16 +377,17 @@ class Parser {
 
   // After a value: closes the objects and arrays it ends, and gives the
   // place of the next value where a comma follows, or the place after the
-  // text's last value once nothing is open.
-  char* afterValue(char* at) {
-    while (!open_.empty()) {
+  // last value of the level `depth` once no more than `depth` are open.
+  char* afterValue(char* at, std::size_t depth) {
+    while (open_.size() > depth) {
       Open& open = open_.back();
       if (open.count == std::numeric_limits<SizeType>::max()) return syntax_.set(at, "more values than a list holds");
       if (skipping_ && open_.size() == 1) {
         // The skipped member's value has ended: the object has one member
         // fewer.
         skipping_ = false;
-      } else if (!skipping_) {
+      } else if (!skipping_ && !open.streamed) {
+        // A streamed element went to the stream, not into the array.
         ++open.count;
       }
       at = skipSpace(at);
@@ -360,11 +413,12 @@ class Parser {
     const auto length = static_cast<std::size_t>(out - start);
     if (length > std::numeric_limits<SizeType>::max()) return syntax_.set(start, "a string longer than 4 GiB");
     *out = '\0';
+    string_ = std::string_view(start, length);
     if (skipping_) return at + 1;
     if (isKey) {
-      document_.Key(start, static_cast<SizeType>(length), false);
+      out_->Key(start, static_cast<SizeType>(length), false);
     } else {
-      document_.String(start, static_cast<SizeType>(length), false);
+      out_->String(start, static_cast<SizeType>(length), false);
     }
     return at + 1;
   }
@@ -419,14 +473,14 @@ class Parser {
     if (skipping_) return true;
     if (!minus) {
       if (magnitude <= std::numeric_limits<std::uint32_t>::max()) {
-        document_.Uint(static_cast<unsigned>(magnitude));
+        out_->Uint(static_cast<unsigned>(magnitude));
       } else {
-        document_.Uint64(magnitude);
+        out_->Uint64(magnitude);
       }
     } else if (magnitude <= std::uint64_t{1} << 31) {
-      document_.Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(magnitude)));
+      out_->Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(magnitude)));
     } else if (magnitude <= std::uint64_t{1} << 63) {
-      document_.Int64(static_cast<std::int64_t>(0 - magnitude));
+      out_->Int64(static_cast<std::int64_t>(0 - magnitude));
     } else {
       return false;
     }
@@ -468,7 +522,7 @@ class Parser {
   }
 
   void putDouble(double value) {
-    if (!skipping_) document_.Double(value);
+    if (!skipping_) out_->Double(value);
   }
 
   // Whether the member whose name starts at `at` (its opening quote) is
@@ -484,9 +538,21 @@ class Parser {
 
   char* const text_;
   const char* const end_;
-  Document& document_;
+  // Where values go: the document, or the stream's while an element is read.
+  Document* out_;
   const JsonLimits limits_;
   const std::span<const std::string_view> keptMembers_;
+  JsonElementStream* const stream_;
+  // The last string read (a name or a value), the current member of the
+  // top-level object and whether it is the stream's.
+  std::string_view string_;
+  std::string_view member_;
+  bool atStreamedMember_ = false;
+  // The top-level members met before the stream's member; whether that
+  // member was met, and whether the array about to open goes to the stream.
+  std::vector<JsonNote> notes_;
+  bool streamBegun_ = false;
+  bool streamNext_ = false;
   JsonLimitFault fault_ = JsonLimitFault::None;
   Fault syntax_;
   std::size_t values_ = 0;
@@ -499,8 +565,9 @@ class Parser {
 }  // namespace
 
 JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, Document& document, const JsonLimits& limits,
-                                  std::span<const std::string_view> keptMembers, JsonSyntaxFault* syntax) {
-  Parser parser(text, size, document, limits, keptMembers);
+                                  std::span<const std::string_view> keptMembers, JsonSyntaxFault* syntax,
+                                  JsonElementStream* stream) {
+  Parser parser(text, size, document, limits, keptMembers, stream);
   bool parsed = false;
   auto generate = [&](Document&) { return parsed = parser.parse(); };
   document.Populate(generate);

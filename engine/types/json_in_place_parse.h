@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -72,9 +73,39 @@ struct JsonSyntaxFault {
   std::string_view what;
 };
 
+// A member of a text's top-level object: its name, and its text where its
+// value is a string.
+struct JsonNote {
+  std::string_view name;
+  std::optional<std::string_view> text;
+};
+
+// The elements of the array of one member of a text's top-level object,
+// handed out one at a time as the parse meets them, so that the array is
+// never held whole: each element is parsed into the stream's document (its
+// values and levels counted and limited as any others), handed on, and
+// replaced by the next; the array stays in the parsed document, empty. A
+// stream takes only the member's first occurrence, and only where its value
+// is an array.
+class JsonElementStream {
+ public:
+  virtual ~JsonElementStream() = default;
+  // The name of the member whose array may be streamed.
+  virtual std::string_view member() const = 0;
+  // Told as that array opens, with the members of the top-level object met
+  // before it, in their order: whether its elements go to the stream (else
+  // the array is built into the document as any other).
+  virtual bool begin(std::span<const JsonNote> before) = 0;
+  // The document the next element is parsed into.
+  virtual rapidjson::Document& elementDocument() = 0;
+  // Told with each element once it is parsed: the root of `element`, whose
+  // strings lie in the text.
+  virtual void element(rapidjson::Document& element) = 0;
+};
+
 JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document,
                                   const JsonLimits& limits, std::span<const std::string_view> keptMembers = {},
-                                  JsonSyntaxFault* syntax = nullptr);
+                                  JsonSyntaxFault* syntax = nullptr, JsonElementStream* stream = nullptr);
 JsonParseOutcome parseJson(std::string_view text, rapidjson::Document& document, const JsonLimits& limits);
 
 // The fault of a refused outcome (None for Parsed and NotJson).

@@ -9,6 +9,7 @@
 #include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
 #include "bindings/node/engine_binding_impl/external_text.h"
+#include "bindings/node/engine_binding_impl/host_text.h"
 #include "bindings/node/engine_binding_impl/string_limit.h"
 
 namespace dravik_native {
@@ -108,11 +109,11 @@ Napi::Value EngineWrapper::CreateSceneFromVideo(const Napi::CallbackInfo& info) 
 Napi::Value EngineWrapper::LoadSceneFromString(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Scene string expected");
-  std::string content = toString(info[0]);
+  const HostText content(info[0]);
   const bool applyDocumentSettings = optionalBoolean(info, 1, false);
   const bool waitForResources = optionalBoolean(info, 2, false);
   PromiseCall<Block> call(info.Env(), "LoadSceneFromString");
-  api.loadSceneFromString(std::move(content), call.completion(), applyDocumentSettings, waitForResources);
+  api.loadSceneFromString(content.pieces(), call.completion(), applyDocumentSettings, waitForResources);
   return call.promise();
 }
 

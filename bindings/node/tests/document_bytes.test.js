@@ -153,3 +153,32 @@ test('a document of 1,000 graphics loads and saves to the same bytes as before',
   assert.equal(sha256(saved),
     '282ce42d13a35e541823615a9d99c98e1d56afe87970fda2c13d45cc0c3f3725');
 });
+
+// The envelope of that document runs to millions of characters: it is read
+// from the host's string a piece at a time. It loads to the scene its JSON
+// text loads to, and where a character outside Base64's alphabet stands
+// deep inside it, ASCII or not, the document reads as ending there, as
+// before: each refusal is the one of the envelope cut at that place.
+test('a long envelope loads as its JSON text, and ends at its first character outside the alphabet', async (t) => {
+  const engine = cpuEngine(t);
+  await engine.loadSceneFromString(fixture('bench_scene_1000.qor2'));
+  const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
+  assert.ok(text.startsWith('QOR1') && text.length > 10000000);
+  await engine.loadSceneFromString(jsonOf(text));
+  const saved = jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0]));
+  const other = cpuEngine(t);
+  await other.loadSceneFromString(text);
+  assertSameText(jsonOf(await other.saveSceneToString(other.findByType('scene')[0])), saved);
+  const refusal = (damaged) => other.loadSceneFromString(damaged).then(() => 'loaded', (error) => error.message);
+  // Within a piece, and at the first character of one (pieces are 2^18
+  // characters long after the prefix).
+  for (const at of [5000001, 4 + 20 * 2 ** 18]) {
+    const cut = await refusal(text.slice(0, at));
+    assert.notEqual(cut, 'loaded');
+    for (const foreign of ['!', '\u00e9', '\u0141', '\u4e2d', '\ud83d\ude00', '\ud800']) {
+      assert.equal(await refusal(text.slice(0, at) + foreign + text.slice(at + 1)), cut, `${JSON.stringify(foreign)} at ${at}`);
+    }
+  }
+  // The scene loaded before the refusals is still there.
+  assertSameText(jsonOf(await other.saveSceneToString(other.findByType('scene')[0])), saved);
+});

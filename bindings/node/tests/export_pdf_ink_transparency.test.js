@@ -211,6 +211,8 @@ const BACKGROUNDS = [
   { name: 'a CMYK rectangle', fill: (engine) => solid(engine, cmyk(0.3, 0.6, 0.2, 0.1)) },
   { name: 'a photo', fill: (engine) => pictureFill(engine, PHOTO) },
   { name: 'a gradient', fill: (engine) => engine.createFill('gradient/linear') },
+  // Opaque stops: a radial shading of the page, no picture.
+  { name: 'a radial gradient', fill: (engine) => engine.createFill('gradient/radial') },
 ];
 
 for (const background of BACKGROUNDS) {
@@ -221,23 +223,33 @@ for (const background of BACKGROUNDS) {
     addGraphic(engine, page, 'rect', [10, 10, 80, 80], background.fill(engine));
     addGraphic(engine, page, 'ellipse', [30, 30, 40, 40], solid(engine, spot('Gold')));
     engine.update();
-    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain');
-    const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under');
-    for (const [x, y] of [[50, 50], [40, 45], [60, 55]]) {
-      for (const { plates } of [plain, under]) {
-        near(plates.Gold(x, y), 255, 3, `the disc at ${x}, ${y}`);
-        for (const ink of PROCESS) near(plates[ink](x, y), 0, 3, `${ink} under the disc at ${x}, ${y}`);
+    // Plates as both of Ghostscript's interpreters separate them.
+    const interpreters = [false, true];
+    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', interpreters);
+    const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under',
+      interpreters);
+    for (const [i, legacy] of interpreters.entries()) {
+      const reader = legacy ? ' (PostScript-based interpreter)' : '';
+      const [plainPlates, underPlates] = [plain.platesOf[i], under.platesOf[i]];
+      for (const [x, y] of [[50, 50], [40, 45], [60, 55]]) {
+        for (const plates of [plainPlates, underPlates]) {
+          near(plates.Gold(x, y), 255, 3, `the disc at ${x}, ${y}${reader}`);
+          for (const ink of PROCESS) near(plates[ink](x, y), 0, 3, `${ink} under the disc at ${x}, ${y}${reader}`);
+        }
+        near(underPlates.White(x, y), 255, 3, `the underlayer under the disc at ${x}, ${y}${reader}`);
       }
-      near(under.plates.White(x, y), 255, 3, `the underlayer under the disc at ${x}, ${y}`);
-      assertPixel(under.screen.at(x, y), plain.screen.at(x, y), 2, `the disc on screen at ${x}, ${y}`);
+      const inked = (x, y) => PROCESS.reduce((sum, ink) => sum + plainPlates[ink](x, y), 0);
+      for (const [x, y] of [[20, 20], [80, 80], [20, 80], [80, 20]]) {
+        assert.ok(inked(x, y) > 20, `the background has process inks at ${x}, ${y}${reader}: ${inked(x, y)}`);
+        near(underPlates.White(x, y), 255, 3, `the underlayer under the background at ${x}, ${y}${reader}`);
+        for (const ink of [...PROCESS, 'Gold']) {
+          near(underPlates[ink](x, y), plainPlates[ink](x, y), 3,
+            `${ink} at ${x}, ${y} as without the underlayer${reader}`);
+        }
+      }
     }
-    const inked = (x, y) => PROCESS.reduce((sum, ink) => sum + plain.plates[ink](x, y), 0);
-    for (const [x, y] of [[20, 20], [80, 80], [20, 80], [80, 20]]) {
-      assert.ok(inked(x, y) > 20, `the background has process inks at ${x}, ${y}: ${inked(x, y)}`);
-      near(under.plates.White(x, y), 255, 3, `the underlayer under the background at ${x}, ${y}`);
-      for (const ink of [...PROCESS, 'Gold']) {
-        near(under.plates[ink](x, y), plain.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
-      }
+    for (const [x, y] of [[50, 50], [40, 45], [60, 55], [20, 20], [80, 80]]) {
+      assertPixel(under.screen.at(x, y), plain.screen.at(x, y), 2, `on screen at ${x}, ${y}`);
     }
   });
 }

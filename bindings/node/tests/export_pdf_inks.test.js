@@ -161,6 +161,8 @@ const UNDER_ARTWORK = [
   { name: 'a CMYK rectangle that overprints', deviceCMYK: true, overprint: true,
     fill: (engine) => solid(engine, cmyk(0.6, 0.1, 0, 0.2)) },
   { name: 'a gradient', fill: (engine) => engine.createFill('gradient/linear') },
+  // Opaque stops: a radial shading of the page, no picture.
+  { name: 'a radial gradient', fill: (engine) => engine.createFill('gradient/radial') },
   { name: 'a picture', fill: (engine) => {
     const uri = engine.createBuffer();
     engine.setBufferData(uri, 0, new Uint8Array(PICTURE));

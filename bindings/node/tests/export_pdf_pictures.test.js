@@ -1,6 +1,7 @@
 // The pictures of a PDF for simple viewers (high compatibility, the
 // default): a linear gradient fill becomes the strip of pixels along its
-// axis, turned with it, a radial one a picture of the frame with as few
+// axis, turned with it, a radial one of opaque stops PDF's radial
+// shading, one with translucent stops a picture of the frame with as few
 // pixels as its colours need, other gradients a picture of the frame,
 // held once when pages repeat them, which the page clips to the shape (a
 // soft mask only for a gradient with translucent stops); an image fill
@@ -192,10 +193,11 @@ function assertNearPixels(actual, png, x, y, tolerance, label) {
 // the frame's x or y axis or any direction, on blocks upright or turned by
 // quarter turns or any angle: each goes into a PDF for simple viewers as a
 // picture one pixel across, the strip along its axis. Seeded radial ones
-// (centres and radii inside and beyond the frame) go in as pictures of the
-// frame, with fewer pixels than the page has there where their colours
-// change slowly. The page shows each within 4 levels of the PNG export.
-test('a PDF for simple viewers holds a linear gradient as a strip, a radial one as small a picture as it needs',
+// (centres and radii inside and beyond the frame) of opaque stops go in as
+// radial shadings, those with translucent stops as pictures of the frame,
+// with fewer pixels than the page has there where their colours change
+// slowly. The page shows each within 4 levels of the PNG export.
+test('a PDF for simple viewers holds a linear gradient as a strip, a radial one as a shading or as small a picture as it needs',
   async (t) => {
   if (!hasTool('pdfimages') || !hasTool('pdftoppm')) {
     t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
@@ -207,6 +209,7 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
   const seeds = [7, 19, 31];
   const scene = engine.createScene();
   const pictures = [];
+  let shadings = 0;
   const pages = seeds.map((seed) => {
     const next = generator(seed);
     const page = engine.create('page');
@@ -248,15 +251,21 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
       const turns = i === 2 || i === 3 || i === 10 ? 1 + Math.floor(next() * 3) : 0;
       if (turns > 0) engine.setRotation(block, (turns * Math.PI) / 2);
       if (i === 4 || i === 7 || i === 11) engine.setRotation(block, 0.2 + next());
-      pictures.push({ page: seeds.indexOf(seed) + 1, strip: !radial, frame: width * height });
-      return { centre, radius: Math.min(width, height) / 2 - 3 };
+      if (radial && !translucent) shadings += 1;
+      else pictures.push({ page: seeds.indexOf(seed) + 1, strip: !radial, frame: width * height });
+      return { centre, radius: Math.min(width, height) / 2 - 3, shading: radial && !translucent };
     });
     return { page, blocks, next };
   });
   engine.update();
   const file = path.join(dir, 'scene.pdf');
   fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
-  if (hasTool('qpdf')) runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  if (hasTool('qpdf')) {
+    runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+    const objects = runTool('qpdf', ['--qdf', '--object-streams=disable', file, '-'], { encoding: 'latin1' });
+    assert.ok(shadings > 0);
+    assert.equal((objects.match(/\/ShadingType 3\b/g) || []).length, shadings, 'a radial shading for each opaque radial gradient');
+  }
 
   // In drawing order, page by page: a strip one pixel across with at least
   // as many pixels along it as the frame is long on the axis at the
@@ -289,6 +298,23 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
         const x = Math.floor(centre[0] + Math.cos(angle) * distance);
         const y = Math.floor(centre[1] + Math.sin(angle) * distance);
         assertNearPixels(rendered.at(x, y), png, x, y, 4, `seed ${seeds[index]}, block ${b} at ${x}, ${y} as in the PNG`);
+      }
+    }
+    // Ghostscript draws the radial shadings with its own code: as in the
+    // PNG too.
+    if (!hasTool('gs')) continue;
+    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-dFirstPage=${index + 1}`,
+      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-gs.png`, file], { stdio: 'pipe' });
+    const drawn = decodePng(fs.readFileSync(`${stem}-gs.png`));
+    assert.deepEqual([drawn.width, drawn.height], [400, 300]);
+    for (const [b, { centre, radius, shading }] of blocks.entries()) {
+      if (!shading) continue;
+      for (let k = 0; k < 16; k++) {
+        const angle = next() * 2 * Math.PI;
+        const distance = Math.sqrt(next()) * radius;
+        const x = Math.floor(centre[0] + Math.cos(angle) * distance);
+        const y = Math.floor(centre[1] + Math.sin(angle) * distance);
+        assertNearPixels(drawn.at(x, y), png, x, y, 4, `seed ${seeds[index]}, block ${b} at ${x}, ${y} in Ghostscript as in the PNG`);
       }
     }
   }

@@ -11,16 +11,17 @@
 // is measured: they are not among the forms given.
 #pragma once
 
-#include <set>
 #include <vector>
 
-class QPDFObjectHandle;
-class QPDFObjGen;
+#include "engine/gfx/pdf/object_id.h"
 
 namespace qor::gfx {
 
-// Adds the objects it changes to `changed`.
-void blendGroupsInProcessColours(std::vector<QPDFObjectHandle>& pages, std::vector<QPDFObjectHandle>& forms,
-                                 bool overprints, std::set<QPDFObjGen>& changed);
+class PdfObjectEdits;
+
+// `pages` are page objects, `forms` form and pattern streams (those that
+// are no forms are passed over).
+void blendGroupsInProcessColours(PdfObjectEdits& edits, const std::vector<PdfObjectId>& pages,
+                                 const std::vector<PdfObjectId>& forms, bool overprints);
 
 }  // namespace qor::gfx

@@ -1,18 +1,13 @@
 #include "engine/gfx/pdf/compact_writer.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjGen.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
-#include <charconv>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/gfx/pdf/content_scan.h"
+#include "engine/gfx/pdf/dictionary.h"
+#include "engine/gfx/pdf/object_edits.h"
 #include "engine/gfx/pdf/original_objects.h"
 #include "engine/gfx/pdf/syntax.h"
 
@@ -20,42 +15,32 @@ namespace qor::gfx {
 
 namespace {
 
-// A whole number as an object number or a length is written: digits only.
-std::optional<long long> wholeNumber(std::string_view text) {
-  long long value = 0;
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 class CompactWriter {
  public:
-  CompactWriter(QPDF& pdf, const OriginalObjects& original, const std::set<QPDFObjGen>& changed)
-      : pdf_(pdf), original_(original), changed_(changed) {}
+  explicit CompactWriter(const PdfObjectEdits& edits) : edits_(edits) {}
 
-  std::vector<std::uint8_t> write() {
-    out_ += "%PDF-" + pdf_.getPDFVersion() + "\n%\xbf\xf7\xa2\xfe\n";
+  std::optional<std::vector<std::uint8_t>> write() {
     // The trailer's entries first: they number the objects the walk
     // starts from.
-    std::string trailer;
-    std::swap(trailer, out_);
-    QPDFObjectHandle entries = pdf_.getTrailer().shallowCopy();
-    for (const char* key : {"/Size", "/Prev", "/XRefStm"}) entries.removeKey(key);
-    writeEntries(entries, {});
-    std::swap(trailer, out_);
+    const auto trailer = readPdfDictionary(edits_.original().trailer());
+    if (!trailer) return std::nullopt;
+    for (const PdfEntry& entry : trailer->entries) {
+      if (entry.key == "/Size" || entry.key == "/Prev" || entry.key == "/XRefStm") continue;
+      token(entry.key);
+      if (!copyValue(entry.value)) return std::nullopt;
+    }
+    std::string entries;
+    std::swap(entries, out_);
+    out_ += "%PDF-";
+    out_ += edits_.original().version();
+    out_ += "\n%\xbf\xf7\xa2\xfe\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < order_.size(); ++i) {
       offsets.push_back(out_.size());
-      const QPDFObjGen object = order_[i];
       out_ += std::to_string(i + 1);
       out_ += " 0 obj\n";
-      const std::size_t at = out_.size();
-      const auto body = changed_.contains(object) ? std::nullopt : original_.body(object);
-      if (!body || !copyObject(*body)) {
-        out_.resize(at);
-        writeObject(pdf_.getObjectByObjGen(object));
-      }
+      const auto body = edits_.body(order_[i]);
+      if (!body || !copyObject(*body)) return std::nullopt;
       out_ += "\nendobj\n";
     }
     const std::size_t xref = out_.size();
@@ -66,7 +51,7 @@ class CompactWriter {
       out_ += entry;
     }
     out_ += "trailer\n<</Size " + std::to_string(order_.size() + 1);
-    out_ += trailer;
+    out_ += entries;
     out_ += ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return std::vector<std::uint8_t>(out_.begin(), out_.end());
   }
@@ -80,78 +65,56 @@ class CompactWriter {
   }
 
   // A reference: the object's new number, or null for one the document
-  // does not hold (neither in the file nor made since).
-  void reference(const QPDFObjGen& object) {
-    if (!original_.holds(object) && object.getObj() <= original_.highest()) return token("null");
+  // does not hold.
+  void reference(const PdfObjectId& object) {
+    if (!edits_.body(object)) return token("null");
     const auto [at, added] = numbers_.emplace(object, order_.size() + 1);
     if (added) order_.push_back(object);
     token(std::to_string(at->second) + " 0 R");
   }
 
-  // ---- Objects as qpdf holds them.
+  // A reference "n g R" at the scanner's last token (the number `text`):
+  // written, the scanner moved past it; false where it is none.
+  bool copiedReference(std::string_view text, ContentScanner& scanner) {
+    const auto number = pdfWholeNumber(text);
+    if (!number) return false;
+    ContentScanner ahead = scanner;
+    const auto generation = ahead.next();
+    const auto r = ahead.next();
+    const auto g = generation ? pdfWholeNumber(ahead.text(*generation)) : std::nullopt;
+    if (!g || !r || ahead.text(*r) != "R" || *number > (1LL << 30) || *g > 65535) return false;
+    scanner = ahead;
+    reference(PdfObjectId{int(*number), int(*g)});
+    return true;
+  }
 
-  // A dictionary's entries without those of null value (which a reader
-  // takes as missing) and without `skipped`.
-  void writeEntries(QPDFObjectHandle dict, std::string_view skipped) {
-    for (auto [key, value] : dict.ditems()) {
-      if (key == skipped || (!value.isIndirect() && value.isNull())) continue;
-      token(QPDFObjectHandle::newName(key).unparse());
-      writeValue(value);
+  // A value's tokens, each reference renumbered.
+  bool copyValue(std::string_view value) {
+    ContentScanner scanner(value);
+    while (const auto t = scanner.next()) {
+      const std::string_view text = scanner.text(*t);
+      if (!copiedReference(text, scanner)) token(text);
     }
+    return true;
   }
-
-  // A value; an object of its own is referred to unless it is the one
-  // being written (`whole`).
-  void writeValue(QPDFObjectHandle value, bool whole = false) {
-    if (value.isIndirect() && !whole) return reference(value.getObjGen());
-    switch (value.getTypeCode()) {
-      case ::ot_array:
-        token("[");
-        for (QPDFObjectHandle item : value.aitems()) writeValue(item);
-        token("]");
-        return;
-      case ::ot_dictionary:
-        token("<<");
-        writeEntries(value, {});
-        token(">>");
-        return;
-      case ::ot_integer: return token(std::to_string(value.getIntValue()));
-      case ::ot_real: return token(value.getRealValue());
-      default: return token(value.unparse());
-    }
-  }
-
-  void writeObject(QPDFObjectHandle object) {
-    if (!object.isStream()) return writeValue(object, true);
-    const std::shared_ptr<Buffer> data = object.getRawStreamData();
-    const std::size_t size = data ? data->getSize() : 0;
-    // The length goes in directly; an indirect length's object is not
-    // reached.
-    token("<<");
-    writeEntries(object.getDict(), "/Length");
-    token("/Length");
-    token(std::to_string(size));
-    out_ += ">>\nstream\n";
-    if (size > 0) out_.append(reinterpret_cast<const char*>(data->getBuffer()), size);
-    out_ += "\nendstream";
-  }
-
-  // ---- Objects from their bytes in the file.
 
   // The length a stream's dictionary gives, directly or by reference.
   std::optional<long long> lengthOf(ContentScanner& scanner) {
     const auto first = scanner.next();
     if (!first) return std::nullopt;
-    const auto value = wholeNumber(scanner.text(*first));
+    const auto value = pdfWholeNumber(scanner.text(*first));
     ContentScanner ahead = scanner;
     const auto generation = ahead.next();
     const auto r = ahead.next();
-    if (value && generation && r && wholeNumber(ahead.text(*generation)) && ahead.text(*r) == "R") {
+    const auto g = generation ? pdfWholeNumber(ahead.text(*generation)) : std::nullopt;
+    if (value && g && r && ahead.text(*r) == "R") {
       scanner = ahead;
-      QPDFObjectHandle length = pdf_.getObjectByObjGen(
-          QPDFObjGen(int(*value), int(*wholeNumber(ahead.text(*generation)))));
-      if (!length.isInteger()) return std::nullopt;
-      return length.getIntValue();
+      const bool fits = *value <= (1LL << 30) && *g <= 65535;
+      const auto body = fits ? edits_.body(PdfObjectId{int(*value), int(*g)}) : std::nullopt;
+      if (!body) return std::nullopt;
+      ContentScanner length(*body);
+      const auto number = length.next();
+      return number ? pdfWholeNumber(length.text(*number)) : std::nullopt;
     }
     return value;
   }
@@ -159,7 +122,7 @@ class CompactWriter {
   // Copies an object's body: its tokens with no space between them that a
   // reader does not need, each reference renumbered, a stream's length
   // direct and its data as it is. False where the bytes are no complete
-  // object (it is then written from qpdf).
+  // object.
   bool copyObject(std::string_view body) {
     ContentScanner scanner(body);
     int dictionaries = 0;
@@ -176,19 +139,7 @@ class CompactWriter {
         if (!length) return false;
         continue;
       }
-      if (const auto number = wholeNumber(text)) {
-        // "n g R" is a reference.
-        ContentScanner ahead = scanner;
-        const auto generation = ahead.next();
-        const auto r = ahead.next();
-        const auto g = generation ? wholeNumber(ahead.text(*generation)) : std::nullopt;
-        if (g && r && ahead.text(*r) == "R") {
-          scanner = ahead;
-          reference(QPDFObjGen(int(*number), int(*g)));
-          continue;
-        }
-      }
-      this->token(text);
+      if (!copiedReference(text, scanner)) this->token(text);
     }
     return false;
   }
@@ -212,19 +163,16 @@ class CompactWriter {
     return true;
   }
 
-  QPDF& pdf_;
-  const OriginalObjects& original_;
-  const std::set<QPDFObjGen>& changed_;
+  const PdfObjectEdits& edits_;
   std::string out_;
-  std::map<QPDFObjGen, std::size_t> numbers_;
-  std::vector<QPDFObjGen> order_;
+  std::map<PdfObjectId, std::size_t> numbers_;
+  std::vector<PdfObjectId> order_;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> writeCompactPdf(QPDF& pdf, const OriginalObjects& original,
-                                          const std::set<QPDFObjGen>& changed) {
-  return CompactWriter(pdf, original, changed).write();
+std::optional<std::vector<std::uint8_t>> writeCompactPdf(const PdfObjectEdits& edits) {
+  return CompactWriter(edits).write();
 }
 
 }  // namespace qor::gfx

@@ -29,6 +29,9 @@ class ContentScanner {
   // every byte is passed once.
   std::optional<ContentToken> next();
 
+  // Where the next token is looked for.
+  std::size_t position() const { return at_; }
+
   std::string_view text(const ContentToken& token) const {
     return data_.substr(token.begin, token.end - token.begin);
   }

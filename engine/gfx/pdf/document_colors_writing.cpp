@@ -1,14 +1,7 @@
 #include "engine/gfx/pdf/document_colors_writing.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjGen.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-#include <libdeflate.h>
+#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <array>
@@ -31,13 +24,20 @@
 #include "engine/gfx/pdf/compact_writer.h"
 #include "engine/gfx/pdf/content_scan.h"
 #include "engine/gfx/pdf/name.h"
+#include "engine/gfx/pdf/object_edits.h"
 #include "engine/gfx/pdf/original_objects.h"
+#include "engine/gfx/pdf/page_streams.h"
+#include "engine/gfx/pdf/streams.h"
 #include "engine/gfx/pdf/syntax.h"
+#include "engine/gfx/pdf/qpdf_output.h"
 #include "engine/gfx/codec/zlib_stream.h"
 
 namespace qor::gfx {
 
 namespace {
+
+// What the rewrite throws where a file's objects are not as it reads them.
+struct UnreadLayout {};
 
 // A number as content streams write it: at most six places, no exponent.
 std::string number(double v) {
@@ -51,21 +51,6 @@ std::string number(double v) {
   return out == "-0" ? "0" : out;
 }
 
-// The name object that the document writes in PDF name syntax
-// (name.h). Releases of qpdf that write a name's other bytes escaped
-// but its '#' as it is (11.3 among them) are given the written form
-// itself; one that escapes '#' too is given the bytes.
-QPDFObjectHandle nameObject(const std::string& name) {
-  const std::string written = pdfNameSyntax(name);
-  QPDFObjectHandle asWritten = QPDFObjectHandle::newName(written);
-  if (asWritten.unparse() == written) return asWritten;
-  std::string bytes = "/";
-  for (const char c : name) {
-    if (c != '\0') bytes += c;
-  }
-  return QPDFObjectHandle::newName(bytes);
-}
-
 std::string numbers(const auto& values) {
   std::string out;
   for (const float v : values) out += number(std::clamp(double(v), 0.0, 1.0)) + " ";
@@ -73,11 +58,10 @@ std::string numbers(const auto& values) {
 }
 
 // The colour spaces and graphics states the rewritten streams name, made
-// once for the document.
+// once for the document as objects of their own.
 class Inks {
  public:
-  // `highest` is the highest object number of the file.
-  Inks(QPDF& pdf, const DocumentColors& colors, int highest) : pdf_(pdf), next_(highest) {
+  Inks(PdfObjectEdits& edits, const DocumentColors& colors) : edits_(edits) {
     for (const auto& entry : colors.entries()) anyOverprint_ = anyOverprint_ || entry.info.flag2;
   }
   bool anyOverprint() const { return anyOverprint_; }
@@ -91,51 +75,38 @@ class Inks {
     const auto found = spaces_.find(key);
     if (found != spaces_.end()) return found->second.first;
     const std::string name = "/Ink" + std::to_string(spaces_.size());
-    spaces_.emplace(key, std::make_pair(name, add(separation(info, alternate))));
+    spaces_.emplace(key, std::make_pair(name, edits_.add(separation(info, alternate))));
     return name;
   }
-  QPDFObjectHandle spaceObject(const std::string& name) const {
+  PdfObjectId spaceObject(const std::string& name) const {
     for (const auto& [key, entry] : spaces_) {
       if (entry.first == name) return entry.second;
     }
-    return QPDFObjectHandle::newNull();
+    return {};
   }
 
   // The graphics state that sets the fill and stroke overprint.
   std::string overprint(bool fill, bool stroke) {
     const std::string name = std::string("/Op") + (fill ? "1" : "0") + (stroke ? "1" : "0");
     if (!states_.contains(name)) {
-      states_.emplace(name, add(QPDFObjectHandle::parse(
-                                std::string("<< /Type /ExtGState /OP ") + (stroke ? "true" : "false") + " /op " +
-                                (fill ? "true" : "false") + " /OPM 1 >>")));
+      states_.emplace(name, edits_.add(std::string("\n<< /Type /ExtGState /OP ") + (stroke ? "true" : "false") +
+                                       " /op " + (fill ? "true" : "false") + " /OPM 1 >>\nendobj\n"));
     }
     return name;
   }
-  QPDFObjectHandle stateObject(const std::string& name) const { return states_.at(name); }
+  PdfObjectId stateObject(const std::string& name) const { return states_.at(name); }
 
  private:
-  static QPDFObjectHandle separation(const SpotColorInfo& info, const std::vector<float>& alternate) {
+  static std::string separation(const SpotColorInfo& info, const std::vector<float>& alternate) {
     const std::string white = info.hasCMYK ? "[0 0 0 0]" : "[1 1 1]";
-    QPDFObjectHandle array = QPDFObjectHandle::parse(
-        std::string("[/Separation 0 ") + (info.hasCMYK ? "/DeviceCMYK" : "/DeviceRGB") +
-        " << /FunctionType 2 /Domain [0 1] /C0 " + white + " /C1 [" + numbers(alternate) + "] /N 1 >>]");
-    array.setArrayItem(1, nameObject(info.name));
-    return array;
+    return "\n[/Separation " + pdfNameSyntax(info.name) + (info.hasCMYK ? " /DeviceCMYK" : " /DeviceRGB") +
+           " << /FunctionType 2 /Domain [0 1] /C0 " + white + " /C1 [" + numbers(alternate) + "] /N 1 >>]\nendobj\n";
   }
 
-  // A new object of the document holding `direct`, numbered after the
-  // file's (qpdf's own way of making one parses every object of the file).
-  QPDFObjectHandle add(QPDFObjectHandle direct) {
-    const QPDFObjGen object(++next_, 0);
-    pdf_.replaceObject(object, direct);
-    return pdf_.getObjectByObjGen(object);
-  }
-
-  QPDF& pdf_;
+  PdfObjectEdits& edits_;
   bool anyOverprint_ = false;
-  std::map<std::tuple<std::string, bool, std::vector<float>>, std::pair<std::string, QPDFObjectHandle>> spaces_;
-  std::map<std::string, QPDFObjectHandle> states_;
-  int next_ = 0;
+  std::map<std::tuple<std::string, bool, std::vector<float>>, std::pair<std::string, PdfObjectId>> spaces_;
+  std::map<std::string, PdfObjectId> states_;
 };
 
 // Whether the fill or stroke overprints, as far as a stream knows: a form
@@ -293,59 +264,6 @@ class InkFilter {
   bool changed_ = false;
 };
 
-// The dictionary under `key` of `dict`, made when it is missing. `owner`
-// is the object that holds `dict` and becomes the one that holds the
-// dictionary returned (itself, where it is an object of its own); the
-// objects changed are added to `changed`.
-QPDFObjectHandle subDictionary(QPDFObjectHandle dict, const std::string& key, QPDFObjGen& owner,
-                               std::set<QPDFObjGen>& changed) {
-  QPDFObjectHandle sub = dict.getKey(key);
-  if (!sub.isDictionary()) {
-    sub = QPDFObjectHandle::newDictionary();
-    dict.replaceKey(key, sub);
-    changed.insert(owner);
-  }
-  if (sub.isIndirect()) owner = sub.getObjGen();
-  return sub;
-}
-
-// Adds what a rewritten stream names to the resources of `dict`, the
-// dictionary of the page or form `owner`.
-void addResources(QPDFObjectHandle dict, QPDFObjGen owner, const InkFilter& filter, const Inks& inks,
-                  std::set<QPDFObjGen>& changed) {
-  QPDFObjectHandle resources = subDictionary(dict, "/Resources", owner, changed);
-  const auto add = [&](const std::string& kind, const std::vector<std::string>& names, auto object) {
-    if (names.empty()) return;
-    QPDFObjGen holder = owner;
-    QPDFObjectHandle entries = subDictionary(resources, kind, holder, changed);
-    for (const std::string& name : names) entries.replaceKey(name, object(name));
-    changed.insert(holder);
-  };
-  add("/ColorSpace", filter.spaces(), [&](const std::string& name) { return inks.spaceObject(name); });
-  add("/ExtGState", filter.states(), [&](const std::string& name) { return inks.stateObject(name); });
-}
-
-std::string_view viewOf(const std::shared_ptr<Buffer>& data) {
-  return data ? std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())
-              : std::string_view();
-}
-
-// A content stream's new data, compressed (at libdeflate's first level:
-// the rewritten streams are as small as Cairo's; higher ones take longer
-// for a hundredth less) by the rewrite's one compressor (making one is a
-// tenth of what a page's stream costs to compress).
-void replaceContents(QPDFObjectHandle stream, const std::string& data, ZlibCompressor& compressor) {
-  const ZlibStream compressed =
-      compressor.compress(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-  if (compressed.size == 0) {
-    stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    return;
-  }
-  stream.replaceStreamData(
-      std::string(reinterpret_cast<const char*>(compressed.bytes.get()), compressed.size),
-      QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-}
-
 // The number that ends just before `end` (after spaces), moving `end` to
 // its start; nothing when the token there is no number.
 std::optional<double> numberBefore(std::string_view data, std::size_t& end) {
@@ -377,171 +295,184 @@ bool mayNameKeyColor(std::string_view data, const DocumentColors& colors) {
   return false;
 }
 
-// The content streams that pages draw, found from their resources: forms
-// and tiling patterns, and the forms of soft masks apart. A look at an
-// object's bytes tells pictures and shading patterns (most of a
-// document's objects), which are not parsed.
-struct ContentStreams {
-  std::vector<QPDFObjectHandle> forms;
-  std::vector<QPDFObjectHandle> masks;
-  std::set<QPDFObjGen> seen;
+// Adds what a rewritten stream names to the resources of the page or form
+// `owner`.
+void addResources(PdfObjectEdits& edits, const PdfObjectId& owner, const InkFilter& filter, const Inks& inks) {
+  const auto resources = edits.madeChild({owner, {}}, "/Resources");
+  if (!resources) throw UnreadLayout();
+  const auto add = [&](std::string_view kind, const std::vector<std::string>& names, auto object) {
+    if (names.empty()) return;
+    const auto entries = edits.madeChild(*resources, kind);
+    if (!entries) throw UnreadLayout();
+    for (const std::string& name : names) edits.setEntry(*entries, name, object(name).reference());
+  };
+  add("/ColorSpace", filter.spaces(), [&](const std::string& name) { return inks.spaceObject(name); });
+  add("/ExtGState", filter.states(), [&](const std::string& name) { return inks.stateObject(name); });
+}
+
+// A content stream's new data, compressed (at libdeflate's first level:
+// the rewritten streams are as small as Cairo's; higher ones take longer
+// for a hundredth less) by the rewrite's one compressor (making one is a
+// tenth of what a page's stream costs to compress).
+std::string streamBody(const PdfStream& stream, const std::string& data, ZlibCompressor& compressor) {
+  const ZlibStream compressed =
+      compressor.compress(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  if (compressed.size == 0) return pdfStreamBody(stream, data, false);
+  return pdfStreamBody(stream, std::string_view(reinterpret_cast<const char*>(compressed.bytes.get()), compressed.size),
+                       true);
+}
+
+// What one rewrite of a document uses throughout.
+struct Rewrite {
+  PdfObjectEdits& edits;
+  const DocumentColors& colors;
+  Inks& inks;
+  PdfStreamDecoder decoder;
+  ZlibCompressor compressor{1};
+
+  // The decoded data of a stream of the document.
+  std::string decoded(const PdfObjectId& object) {
+    const auto stream = pdfStream(edits, object);
+    auto data = stream ? decoder.decoded(*stream) : std::nullopt;
+    if (!data) throw UnreadLayout();
+    return std::move(*data);
+  }
+
+  void replace(const PdfObjectId& object, const std::string& data) {
+    const auto stream = pdfStream(edits, object);
+    if (!stream) throw UnreadLayout();
+    edits.replace(object, streamBody(*stream, data, compressor));
+  }
 };
 
-void collectContentStreams(QPDFObjectHandle resources, const OriginalObjects& original, ContentStreams& streams) {
-  if (!resources.isDictionary()) return;
-  const auto visit = [&](QPDFObjectHandle object, std::vector<QPDFObjectHandle>& into) {
-    if (!object.isIndirect() || !streams.seen.insert(object.getObjGen()).second || !object.isStream()) return;
-    into.push_back(object);
-    collectContentStreams(object.getDict().getKey("/Resources"), original, streams);
-  };
-  // What the file's bytes say of an object's kind (nothing for one made
-  // since): only the kinds that hold content streams are parsed.
-  const auto mayBe = [&](QPDFObjectHandle object, std::string_view key, std::string_view kind) {
-    if (!object.isIndirect()) return true;
-    const auto entry = original.entry(object.getObjGen(), key);
-    return !entry || *entry == kind;
-  };
-  for (auto [name, object] : resources.getKey("/XObject").ditems()) {
-    if (mayBe(object, "/Subtype", "/Form") && object.isStream() &&
-        object.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
-      visit(object, streams.forms);
-    }
+// A page's content streams: its one stream, or those of an array, each a
+// reference.
+std::vector<PdfObjectId> pageContents(const PdfObjectEdits& edits, const PdfObjectId& page, bool& single) {
+  const auto found = edits.dictionary({page, {}});
+  if (!found) throw UnreadLayout();
+  const auto contents = found->dict.value("/Contents");
+  single = false;
+  if (!contents) return {};
+  if (const auto object = pdfReference(*contents)) {
+    single = true;
+    return {*object};
   }
-  // Going through a dictionary has qpdf parse every object it names: the
-  // patterns (a document's shadings, most of its objects) are gone through
-  // only when the file may hold a tiling pattern.
-  if (original.mayHoldEntry("/PatternType", "1")) {
-    for (auto [name, object] : resources.getKey("/Pattern").ditems()) {
-      if (mayBe(object, "/PatternType", "1") && object.isStream()) visit(object, streams.forms);
-    }
+  std::vector<PdfObjectId> out;
+  ContentScanner scanner(*contents);
+  const auto open = scanner.next();
+  if (!open || scanner.text(*open) != "[") throw UnreadLayout();
+  std::size_t begin = scanner.position();
+  while (const auto token = scanner.next()) {
+    if (scanner.text(*token) == "]") return out;
+    if (scanner.text(*token) != "R") continue;
+    const auto object = pdfReference(contents->substr(begin, token->end - begin));
+    if (!object) throw UnreadLayout();
+    out.push_back(*object);
+    begin = token->end;
   }
-  for (auto [name, state] : resources.getKey("/ExtGState").ditems()) {
-    QPDFObjectHandle mask = state.getKey("/SMask");
-    if (mask.isDictionary()) visit(mask.getKey("/G"), streams.masks);
+  throw UnreadLayout();
+}
+
+// The pages' streams that set key colours. A page of one content stream
+// (as Cairo writes them) takes its new data in place, one of several a new
+// stream of all of them.
+void rewritePages(Rewrite& rewrite, const std::vector<PdfObjectId>& pages) {
+  for (const PdfObjectId& page : pages) {
+    bool single = false;
+    const std::vector<PdfObjectId> streams = pageContents(rewrite.edits, page, single);
+    if (streams.empty()) continue;
+    std::string data;
+    for (const PdfObjectId& stream : streams) {
+      if (!data.empty()) data += '\n';
+      data += rewrite.decoded(stream);
+    }
+    if (!mayNameKeyColor(data, rewrite.colors)) continue;
+    InkFilter filter(rewrite.colors, rewrite.inks, false);
+    const auto rewritten = filter.rewrite(data);
+    if (!rewritten) continue;
+    if (single) {
+      rewrite.replace(streams.front(), *rewritten);
+    } else {
+      const PdfObjectId made = rewrite.edits.add("\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n");
+      rewrite.replace(made, *rewritten);
+      rewrite.edits.setEntry({page, {}}, "/Contents", made.reference());
+    }
+    addResources(rewrite.edits, page, filter, rewrite.inks);
   }
 }
 
-// The data of a content stream compressed by Flate alone (as Cairo writes
-// them), inflated by libdeflate: qpdf's pipeline through zlib takes about
-// twice as long for the small streams of a page.
-class Inflater {
- public:
-  Inflater() : decompressor_(libdeflate_alloc_decompressor()) {
-    if (decompressor_ == nullptr) throw std::bad_alloc();
-  }
-  ~Inflater() { libdeflate_free_decompressor(decompressor_); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  // False, with `out` as it was, for a stream of other filters or data
-  // that does not inflate (qpdf's pipeline then says what it makes of it).
-  bool contentsOf(QPDFObjectHandle stream, std::string& out) {
-    if (!stream.isStream()) return false;
-    QPDFObjectHandle dict = stream.getDict();
-    if (!dict.getKey("/Filter").isNameAndEquals("/FlateDecode") || !dict.getKey("/DecodeParms").isNull()) {
-      return false;
-    }
-    const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
-    std::string inflated(std::max<std::size_t>(4096, raw->getSize() * 4), '\0');
-    // Up to 1 GiB; a larger stream goes through qpdf's pipeline.
-    while (inflated.size() <= (std::size_t(1) << 30)) {
-      std::size_t size = 0;
-      const libdeflate_result result = libdeflate_zlib_decompress(decompressor_, raw->getBuffer(), raw->getSize(),
-                                                                  inflated.data(), inflated.size(), &size);
-      if (result == LIBDEFLATE_SUCCESS) {
-        inflated.resize(size);
-        out = std::move(inflated);
-        return true;
-      }
-      if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
-      inflated.resize(inflated.size() * 4);
-    }
-    return false;
-  }
-
- private:
-  libdeflate_decompressor* decompressor_;
-};
-
-// The pages' streams that set key colours.
-void rewritePages(QPDF& pdf, std::vector<QPDFPageObjectHelper>& pages, const DocumentColors& colors, Inks& inks,
-                  ZlibCompressor& compressor, std::set<QPDFObjGen>& changed) {
-  Inflater inflater;
-  for (QPDFPageObjectHelper& page : pages) {
-    QPDFObjectHandle object = page.getObjectHandle();
-    // A page's one content stream (as Cairo writes it) takes its new data
-    // in place: the first object qpdf makes has it parse every object of
-    // the file, which costs more than the rest of the rewrite.
-    QPDFObjectHandle own = object.getKey("/Contents");
-    std::string inflated;
-    std::shared_ptr<Buffer> piped;
-    if (!inflater.contentsOf(own, inflated)) {
-      Pl_Buffer contents("page contents");
-      page.pipeContents(&contents);
-      piped = contents.getBufferSharedPointer();
-    }
-    const std::string_view data = piped ? viewOf(piped) : std::string_view(inflated);
-    const auto replace = [&](const std::string& text) {
-      if (own.isStream()) {
-        replaceContents(own, text, compressor);
-        changed.insert(own.getObjGen());
-        return;
-      }
-      QPDFObjectHandle stream = pdf.newStream();
-      replaceContents(stream, text, compressor);
-      object.replaceKey("/Contents", stream);
-      changed.insert(object.getObjGen());
-    };
-    if (!mayNameKeyColor(data, colors)) continue;
-    InkFilter filter(colors, inks, false);
+// The forms and patterns, in the state of their callers: rewritten where
+// they set key colours and, while overprint states are in play, all of
+// them.
+void rewriteForms(Rewrite& rewrite, const std::vector<PdfObjectId>& forms) {
+  for (const PdfObjectId& form : forms) {
+    const std::string data = rewrite.decoded(form);
+    if (!rewrite.inks.anyOverprint() && !mayNameKeyColor(data, rewrite.colors)) continue;
+    InkFilter filter(rewrite.colors, rewrite.inks, true);
     const auto rewritten = filter.rewrite(data);
     if (!rewritten) continue;
-    replace(*rewritten);
-    addResources(object, object.getObjGen(), filter, inks, changed);
+    rewrite.replace(form, *rewritten);
+    addResources(rewrite.edits, form, filter, rewrite.inks);
   }
+}
+
+// The rewrite of a file of the layout that OriginalObjects reads; throws
+// UnreadLayout for one of another.
+std::vector<std::uint8_t> rewriteInks(std::string_view file, const DocumentColors& colors) {
+  const auto original = OriginalObjects::read(file);
+  if (!original) throw UnreadLayout();
+  PdfObjectEdits edits(*original);
+  Inks inks(edits, colors);
+  const auto pages = pdfPages(edits);
+  if (!pages) throw UnreadLayout();
+  // The forms and patterns as Cairo wrote them, before the pages' new
+  // content streams join the objects; looked for only in a file that may
+  // hold one (a soft mask's group is a form too).
+  PdfContentStreams streams;
+  if (original->mayHoldEntry("/Subtype", "/Form") || original->mayHoldEntry("/PatternType", "1")) {
+    for (const PdfObjectId& page : *pages) collectContentStreams(edits, page, streams);
+  }
+  Rewrite rewrite{edits, colors, inks};
+  rewritePages(rewrite, *pages);
+  rewriteForms(rewrite, streams.forms);
+  blendGroupsInProcessColours(edits, *pages, streams.forms, inks.anyOverprint());
+  auto written = writeCompactPdf(edits);
+  if (!written) throw UnreadLayout();
+  return std::move(*written);
+}
+
+// The document as qpdf writes it in the layout the rewrite reads: one
+// table, no object streams, each stream's data decoded where it can be and
+// compressed by Flate.
+std::vector<std::uint8_t> inReadLayout(const std::vector<std::uint8_t>& bytes) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processMemoryFile("document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return writeToMemory(pdf, [](QPDFWriter& writer) {
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setDecodeLevel(qpdf_dl_generalized);
+    writer.setCompressStreams(true);
+  });
 }
 
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> writeDocumentColors(const std::vector<std::uint8_t>& bytes,
                                                                          const DocumentColors& colors) {
+  const auto view = [](const std::vector<std::uint8_t>& b) {
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  };
   try {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const OriginalObjects original(pdf, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    Inks inks(pdf, colors, original.highest());
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    // The forms and patterns as Cairo wrote them, before the pages' new
-    // content streams join the objects; looked for only in a file that may
-    // hold one (a soft mask's group is a form too): going through the
-    // pages' resources has qpdf parse them all.
-    ContentStreams streams;
-    if (original.mayHoldEntry("/Subtype", "/Form") || original.mayHoldEntry("/PatternType", "1")) {
-      for (QPDFPageObjectHelper& page : pages) {
-        collectContentStreams(page.getObjectHandle().getKey("/Resources"), original, streams);
-      }
+    try {
+      return rewriteInks(view(bytes), colors);
+    } catch (const UnreadLayout&) {
     }
-    // Only the streams that set key colours are rewritten (and, while
-    // overprint states are in play, every form: it draws in the state of
-    // its caller).
-    std::set<QPDFObjGen> changed;
-    ZlibCompressor compressor(1);
-    rewritePages(pdf, pages, colors, inks, compressor, changed);
-    for (QPDFObjectHandle& form : streams.forms) {
-      const std::shared_ptr<Buffer> data = form.getStreamData();
-      if (!inks.anyOverprint() && !mayNameKeyColor(viewOf(data), colors)) continue;
-      InkFilter filter(colors, inks, true);
-      const auto rewritten = filter.rewrite(viewOf(data));
-      if (!rewritten) continue;
-      replaceContents(form, *rewritten, compressor);
-      changed.insert(form.getObjGen());
-      addResources(form.getDict(), form.getObjGen(), filter, inks, changed);
-    }
-    std::vector<QPDFObjectHandle> pageObjects;
-    for (QPDFPageObjectHelper& page : pages) pageObjects.push_back(page.getObjectHandle());
-    blendGroupsInProcessColours(pageObjects, streams.forms, inks.anyOverprint(), changed);
-    return writeCompactPdf(pdf, original, changed);
+    // A file of another layout (Cairo's own are read as they are) is first
+    // written again by qpdf.
+    const std::vector<std::uint8_t> rewritten = inReadLayout(bytes);
+    return rewriteInks(view(rewritten), colors);
+  } catch (const UnreadLayout&) {
+    return std::unexpected("the document's objects are not laid out as the inks' rewrite reads them");
   } catch (const std::bad_alloc&) {
     return std::unexpected("out of memory while writing the document's inks");
   } catch (const std::exception& error) {

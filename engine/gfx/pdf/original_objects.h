@@ -1,56 +1,63 @@
-// The objects of a PDF file as its bytes hold them, found by the
-// cross-reference table that qpdf read: each object's bytes, and a look at
-// the entries of its dictionary without parsing it whole, for rewrites
-// that parse only the objects they change and copy the others
-// (compact_writer.h).
+// The objects of a PDF file as its bytes hold them, found by its
+// cross-reference table: each object's bytes, and a look at the entries
+// of its dictionary, for rewrites that change a few objects and copy the
+// others (compact_writer.h). Only a file of one classic table is read
+// (as Cairo writes them, and qpdf without object streams): one updated
+// since or with a cross-reference stream is not.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 
-class QPDF;
-class QPDFObjGen;
+#include "engine/gfx/pdf/object_id.h"
 
 namespace qor::gfx {
 
 class OriginalObjects {
  public:
-  // Throws what qpdf throws for a file whose table it cannot read.
-  OriginalObjects(QPDF& pdf, std::string_view file);
+  // Nothing for a file of another layout, or whose table does not point
+  // at its objects.
+  static std::optional<OriginalObjects> read(std::string_view file);
 
   // The bytes of an object of the file, from its "obj" keyword's end to
   // the next object (its dictionary or value, its stream and "endobj");
   // nothing for one the file does not hold.
-  std::optional<std::string_view> body(const QPDFObjGen& object) const;
-  // Whether the file holds the object: in its own bytes or in an object
-  // stream (which has no bytes of its own to copy).
-  bool holds(const QPDFObjGen& object) const;
-  // The highest object number of the file: the objects a rewrite adds are
-  // numbered above it.
+  std::optional<std::string_view> body(const PdfObjectId& object) const;
+  bool holds(const PdfObjectId& object) const { return bodies_.contains(object); }
+  // The highest object number of the file (or its table's size less one):
+  // the objects a rewrite adds are numbered above it.
   int highest() const { return highest_; }
+  // The trailer's dictionary.
+  std::string_view trailer() const { return trailer_; }
+  // The version the header gives ("1.5").
+  std::string_view version() const { return version_; }
 
   // Whether some object of the file may hold `key` with the value
   // `value` (a name or a number): false only where no such pair stands in
-  // the file's bytes and no object lies in an object stream, whose bytes
-  // are compressed. Tells a rewrite that no object of a kind is there
-  // without qpdf parsing any.
+  // the file's bytes. Tells a rewrite that no object of a kind is there
+  // without reading any.
   bool mayHoldEntry(std::string_view key, std::string_view value) const;
 
   // The token that follows `key` in the object's outermost dictionary (a
   // name or a number, say), up to its stream or its end; nothing where
   // the key is missing.
-  std::optional<std::string_view> entry(const QPDFObjGen& object, std::string_view key) const;
+  std::optional<std::string_view> entry(const PdfObjectId& object, std::string_view key) const;
 
  private:
+  explicit OriginalObjects(std::string_view file) : file_(file) {}
+  bool readTable(std::size_t at);
+  bool placeBodies(std::size_t tableAt);
+
   std::string_view file_;
-  // By object and generation: where the object's body begins and ends.
-  std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> bodies_;
-  std::set<std::pair<int, int>> compressed_;
+  std::string_view trailer_;
+  std::string_view version_;
+  // The objects the table says are in use, where they begin.
+  std::map<PdfObjectId, std::size_t> starts_;
+  // Where each object's body begins and ends.
+  std::map<PdfObjectId, std::pair<std::size_t, std::size_t>> bodies_;
   int highest_ = 0;
 };
 

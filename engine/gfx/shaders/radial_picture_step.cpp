@@ -70,17 +70,11 @@ float radialPictureStep(const Paint& paint, float pixelsPerUnit, bool turned) {
   return std::clamp(step, 1.0f, kMostStep);
 }
 
-std::optional<RadialColours> radialColoursOf(const Paint& paint) {
+bool isOpaqueRadialGradient(const Paint& paint) {
   const auto* gradient = dynamic_cast<const GradientShader*>(paint.shader().get());
-  if (gradient == nullptr || gradient->type() != GradientShader::Type::Radial || paint.imageFilter() ||
-      paint.blender() || gradient->tileMode() != TileMode::Clamp || !gradient->isOpaque() || paint.alphaf() < 1.0f ||
-      gradient->colors().empty()) {
-    return std::nullopt;
-  }
-  const glm::vec2 centre = gradient->startPoint();
-  const float radius = gradient->startRadius();
-  const Rect circle{centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius};
-  return RadialColours{gradient->localMatrix().mapRect(circle), gradient->colors().back()};
+  return gradient != nullptr && gradient->type() == GradientShader::Type::Radial && !paint.imageFilter() &&
+         !paint.blender() && gradient->tileMode() == TileMode::Clamp && gradient->isOpaque() &&
+         paint.alphaf() >= 1.0f && !gradient->colors().empty();
 }
 
 }  // namespace qor::gfx

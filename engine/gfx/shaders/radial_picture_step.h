@@ -8,11 +8,7 @@
 // nearest pixels (Ghostscript) need its pixels closer.
 #pragma once
 
-#include <optional>
-
-#include "engine/gfx/core/color4f.h"
 #include "engine/gfx/core/gfx_fwd.h"
-#include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
 
@@ -23,13 +19,10 @@ namespace qor::gfx {
 // the page.
 float radialPictureStep(const Paint& paint, float pixelsPerUnit, bool turned);
 
-// Where an opaque radial gradient's colours change: the bounds (in the
-// paint's units) of its circle, beyond which it is its last stop's colour
-// all over. Nothing for any other paint.
-struct RadialColours {
-  Rect changing;
-  Color4f beyond;
-};
-std::optional<RadialColours> radialColoursOf(const Paint& paint);
+// Whether `paint` is a radial gradient of opaque, clamped stops, painted
+// without a blender, an image filter or alpha: a PDF page for simple
+// viewers holds it as PDF's own radial shading (its colours stitched from
+// exponential functions, which every viewer reads) rather than a picture.
+bool isOpaqueRadialGradient(const Paint& paint);
 
 }  // namespace qor::gfx

@@ -1,6 +1,7 @@
 // Scene documents: forms, round trips, version handling, and documents that
 // must be refused without touching the current scene.
 #include <map>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,26 @@ class SceneDocumentTest : public SerializerFixture {
   }
 
   json documentOf(const std::string& text) { return qor::types::parseJson(text); }
+
+  // The document's text with "format" and "version" first (where it has
+  // them), as the engine writes it, so that its elements are read as the
+  // parse meets them; dump() puts the members in name order, "version"
+  // after "designElements", so that the elements are parsed whole first.
+  static std::string headerFirst(const json& doc) {
+    json rest = doc;
+    std::string text = "{";
+    for (const char* key : {"format", "version"}) {
+      if (!rest.contains(key)) continue;
+      text += json(key).dump() + ":" + rest[key].dump() + ",";
+      rest.erase(key);
+    }
+    const std::string others = rest.dump();
+    return text + (rest.empty() ? "}" : others.substr(1));
+  }
+  // Both texts of the document: elements read as parsed, and parsed whole.
+  static std::vector<std::pair<const char*, std::string>> bothForms(const json& doc) {
+    return {{"header first", headerFirst(doc)}, {"members in name order", doc.dump()}};
+  }
 
   // The document with its unordered lists sorted, for comparing scenes.
   json canonical(const std::string& text) {
@@ -318,6 +339,26 @@ TEST_F(SceneDocumentTest, RefusedDocumentsLeaveTheSceneAlone) {
        ErrorId::EDITOR_SCENE_INPUT_INVALID},
       {"settings damaged", [](json& d) { d["settings"] = "none"; },
        ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      // Of two faults, the structure's refuses the document, wherever the
+      // other lies.
+      {"a damaged element and an unknown root",
+       [&](json& d) {
+         element(d, graphicId)["block_blend_mode"] = 99;
+         d["hierarchy"]["root"] = 778;
+       },
+       ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      {"a damaged element before a duplicate id",
+       [&](json& d) {
+         element(d, graphicId)["hidden"] = "yes";
+         d["designElements"].push_back(element(d, pageId));
+       },
+       ErrorId::EDITOR_SCENE_INPUT_INVALID},
+      {"a damaged element and damaged settings",
+       [&](json& d) {
+         element(d, graphicId)["hidden"] = "yes";
+         d["settings"] = "none";
+       },
+       ErrorId::EDITOR_SCENE_INPUT_INVALID},
   };
   spots->setRGBApproximation("Existing", {0.1f, 0.2f, 0.3f});
   const Snapshot before = snapshot();
@@ -329,12 +370,20 @@ TEST_F(SceneDocumentTest, RefusedDocumentsLeaveTheSceneAlone) {
     doc["spotColors"]["colors"].push_back(qor::types::parseJson(
         R"({"key": "FromDocument", "value": {"version": 1, "rgb": {"nullopt": true}, "cmyk": {"nullopt": true}}})"));
     c.damage(doc);
-    const auto result = loadText(doc.dump(), true);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().id(), errorDefinition(c.expected).id) << result.error().getFullMessage();
-    expectUnchanged(before);
-    // Not even the blocks read before the damaged part were told.
-    EXPECT_EQ(listener.heard, std::vector<std::string>{});
+    std::vector<std::string> messages;
+    for (const auto& [form, text] : bothForms(doc)) {
+      SCOPED_TRACE(form);
+      const auto result = loadText(text, true);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().id(), errorDefinition(c.expected).id) << result.error().getFullMessage();
+      messages.push_back(result.error().getFullMessage());
+      expectUnchanged(before);
+      // Not even the blocks read before the damaged part were told.
+      EXPECT_EQ(listener.heard, std::vector<std::string>{});
+    }
+    // Whether the elements are read as they are parsed or after, the same
+    // fault refuses the document.
+    EXPECT_EQ(messages.front(), messages.back());
   }
 }
 
@@ -362,6 +411,36 @@ TEST_F(SceneDocumentTest, ListenersHearTheOldSceneGoBeforeEachLoadedBlockArrives
   EXPECT_EQ(canonical(saveText()), canonical(text));
 }
 
+TEST_F(SceneDocumentTest, ElementsReadAsParsedLoadTheSceneTheirWholeParseLoads) {
+  // Seeded scenes of graphics, some with image fills, their elements in a
+  // shuffled order: each loads to the same scene whether its elements come
+  // through as the parse meets them or are parsed whole first.
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    scene->clear();
+    const Built b = buildScene();
+    const int graphics = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < graphics; ++i) {
+      const Entity graphic = create("//velmar.qor/graphic");
+      reg().get<TestGraphicProps>(graphic).opacity = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+      attach(graphic, b.page);
+      reg().emplaceOrReplace<scene::SceneRef>(graphic, scene::SceneRef{b.scene});
+      if (random() % 2 == 0) attachFill(graphic, "https://example.test/" + std::to_string(random()) + ".png");
+    }
+    json doc = documentOf(saveText());
+    std::shuffle(doc["designElements"].begin(), doc["designElements"].end(), random);
+    std::vector<std::string> saved;
+    for (const auto& [form, text] : bothForms(doc)) {
+      SCOPED_TRACE(form);
+      ASSERT_TRUE(loadText(text));
+      saved.push_back(saveText());
+    }
+    EXPECT_EQ(saved.front(), saved.back());
+    EXPECT_EQ(canonical(saved.front()), canonical(doc.dump()));
+  }
+}
+
 TEST_F(SceneDocumentTest, TwoIdsOfOneEntityIndexBothLoad) {
   const Built b = buildScene();
   const Entity second = create("//velmar.qor/graphic");
@@ -381,29 +460,32 @@ TEST_F(SceneDocumentTest, TwoIdsOfOneEntityIndexBothLoad) {
       if (child == from) child = to;
     }
   }
-  ASSERT_TRUE(loadText(doc.dump()));
-  // The element read first keeps the index; the other takes a free one.
-  const auto* roots = reg().findStorage<scene::RootSceneTag>();
-  ASSERT_TRUE(roots != nullptr && roots->size() == 1);
-  const Entity root = roots->at(0);
-  const Entity page = reg().get<scene::Children>(root).value.at(0);
-  const auto& children = reg().get<scene::Children>(page).value;
-  ASSERT_EQ(children.size(), 2u);
-  std::vector<float> opacities;
-  for (const Entity child : children) {
-    ASSERT_TRUE(reg().valid(child));
-    EXPECT_EQ(reg().get<scene::Parent>(child).value, page);
-    EXPECT_EQ(reg().get<scene::SceneRef>(child).value, root);
-    const float opacity = reg().get<TestGraphicProps>(child).opacity;
-    opacities.push_back(opacity);
-    if (opacity == 0.25f) {
-      const Entity fill = reg().get<db::Fill>(child).value;
-      ASSERT_TRUE(reg().valid(fill));
-      EXPECT_EQ(reg().get<TestFillProps>(fill).uri, "https://example.test/a.png");
+  for (const auto& [form, text] : bothForms(doc)) {
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(loadText(text));
+    // The element read first keeps the index; the other takes a free one.
+    const auto* roots = reg().findStorage<scene::RootSceneTag>();
+    ASSERT_TRUE(roots != nullptr && roots->size() == 1);
+    const Entity root = roots->at(0);
+    const Entity page = reg().get<scene::Children>(root).value.at(0);
+    const auto& children = reg().get<scene::Children>(page).value;
+    ASSERT_EQ(children.size(), 2u);
+    std::vector<float> opacities;
+    for (const Entity child : children) {
+      ASSERT_TRUE(reg().valid(child));
+      EXPECT_EQ(reg().get<scene::Parent>(child).value, page);
+      EXPECT_EQ(reg().get<scene::SceneRef>(child).value, root);
+      const float opacity = reg().get<TestGraphicProps>(child).opacity;
+      opacities.push_back(opacity);
+      if (opacity == 0.25f) {
+        const Entity fill = reg().get<db::Fill>(child).value;
+        ASSERT_TRUE(reg().valid(fill));
+        EXPECT_EQ(reg().get<TestFillProps>(fill).uri, "https://example.test/a.png");
+      }
     }
+    std::sort(opacities.begin(), opacities.end());
+    EXPECT_EQ(opacities, (std::vector<float>{0.25f, 0.75f}));
   }
-  std::sort(opacities.begin(), opacities.end());
-  EXPECT_EQ(opacities, (std::vector<float>{0.25f, 0.75f}));
 }
 
 TEST_F(SceneDocumentTest, TextThatIsNotOneJsonValueIsRefused) {
@@ -536,6 +618,19 @@ TEST_F(SceneDocumentTest, SpotColoursFollowTheDocumentStateFlag) {
 TEST_F(SceneDocumentTest, VersionsDecideTheElementFormAndOptionalMembers) {
   const Built b = buildScene();
   const json current = documentOf(saveText());
+  // Both forms of the document load, or neither does; a graphic loaded
+  // reads its opacity.
+  const auto load = [&](const json& doc) -> bool {
+    std::vector<bool> loaded;
+    for (const auto& [form, text] : bothForms(doc)) {
+      loaded.push_back(loadText(text).hasValue());
+      if (loaded.back()) {
+        EXPECT_EQ(reg().get<TestGraphicProps>(b.graphic).opacity, 0.25f) << form;
+      }
+    }
+    EXPECT_EQ(loaded.front(), loaded.back());
+    return loaded.front();
+  };
   // 1.2.0: {"key": id, "value": record}.
   json old = current;
   old["version"] = "1.2.0";
@@ -545,21 +640,20 @@ TEST_F(SceneDocumentTest, VersionsDecideTheElementFormAndOptionalMembers) {
     record.erase("entity");
     e = json{{"key", e["entity"]}, {"value", record}};
   }
-  ASSERT_TRUE(loadText(old.dump())) << loadText(old.dump()).error().getFullMessage();
-  EXPECT_EQ(reg().get<TestGraphicProps>(b.graphic).opacity, 0.25f);
+  EXPECT_TRUE(load(old));
   // 1.2.0.x uses the current form: the old one is refused.
   old["version"] = "1.2.0.x";
-  EXPECT_FALSE(loadText(old.dump()));
+  EXPECT_FALSE(load(old));
   json suffixed = current;
   suffixed["version"] = "1.2.0.x";
-  EXPECT_TRUE(loadText(suffixed.dump()));
+  EXPECT_TRUE(load(suffixed));
   // 1.5.0.beta is not at least 1.5.0: "isPartOfArchive" is not read.
   json beta = current;
   beta["version"] = "1.5.0.beta";
   beta["isPartOfArchive"] = true;
-  EXPECT_TRUE(loadText(beta.dump()));
+  EXPECT_TRUE(load(beta));
   beta["version"] = "1.5.0";
-  EXPECT_FALSE(loadText(beta.dump()));
+  EXPECT_FALSE(load(beta));
 }
 
 TEST_F(SceneDocumentTest, LegacyTypeKeysAndUuidsByElementVersion) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/serialize/qor1_text_stream.h"
@@ -232,6 +234,91 @@ TEST(QOR1Envelope, DecodesInItsOwnBytesAsIntoANewText) {
     std::string foreign = envelope;
     foreign[at] = "=!\n\0\x80"[random() % 5];
     check(foreign);
+  }
+}
+
+// The UTF-8 of UTF-16 units as a host writes it: an unpaired surrogate,
+// also one whose partner lies beyond the units given, as U+FFFD.
+std::string utf8Of(std::u16string_view units) {
+  std::string out;
+  const auto put = [&](char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      put(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u < 0xE000) {
+      put(0xFFFD);
+    } else {
+      put(u);
+    }
+  }
+  return out;
+}
+
+// An envelope held as a host's UTF-16 string decodes, a piece at a time, to
+// what the decoding of the whole string's UTF-8 gives: seeded random texts
+// up to a few blocks of the vector decoders beyond a piece, whole, cut
+// anywhere, with a character outside the alphabet anywhere (non-ASCII ones
+// among them, a surrogate pair that a piece's edge may split, an unpaired
+// one), at piece lengths from one group to many.
+TEST(QOR1Envelope, DecodesPieceByPieceAsTheWholeText) {
+  std::mt19937 random(20261231);
+  const auto check = [](const std::u16string& host, std::size_t pieceUnits) {
+    int reads = 0;
+    std::string piece;
+    const types::TextPieces pieces{host.size(), [&](std::size_t from, std::size_t count) -> std::string_view {
+                                     ++reads;
+                                     piece = utf8Of(std::u16string_view(host).substr(from, count));
+                                     return piece;
+                                   },
+                                   [&] { return utf8Of(host); }};
+    const std::string whole = utf8Of(host);
+    ASSERT_EQ(isQOR1Envelope(pieces), whole.starts_with("QOR1"));
+    if (!isQOR1Envelope(pieces)) return;
+    ASSERT_EQ(decodeQOR1Pieces(pieces, pieceUnits), decodeQOR1String(whole)) << whole << " in pieces of " << pieceUnits;
+    // An envelope of many pieces is read a piece at a time, never whole.
+    EXPECT_LE(reads, static_cast<int>(host.size() / std::max<std::size_t>(pieceUnits / 4 * 4, 4) + 3));
+  };
+  for (const char16_t* text : {u"QOR1", u"QOR", u"", u" QOR1YWJj", u"QOR2YWJj", u"QOR1YWJj\nYWJj", u"QOR1YW\u00e9Jj",
+                               u"QOR1YWJjYW\xd83d\xde00Jj", u"QOR1YWJjYWJ\xd800jYWJj"}) {
+    for (const std::size_t units : {4, 5, 8, 12}) check(text, units);
+  }
+  const char16_t foreign[] = {u'=', u'!', u'\n', 0, 0x80, 0xE9, 0x4E2D, 0xD800, 0xDC00, 0xFFFD};
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t length = round < 100 ? std::size_t(round) : random() % 3000;
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    const std::string envelope = encodeQOR1String(text);
+    std::u16string host(envelope.begin(), envelope.end());
+    const std::size_t pieceUnits = std::array<std::size_t, 6>{4, 8, 44, 64, 100, 1024}[random() % 6];
+    check(host, pieceUnits);
+    if (host.size() <= 4) continue;
+    const std::size_t at = 4 + random() % (host.size() - 4);
+    check(host.substr(0, at), pieceUnits);
+    std::u16string damaged = host;
+    damaged[at] = foreign[random() % std::size(foreign)];
+    check(damaged, pieceUnits);
+    // A surrogate pair, whole in the text, split where a piece ends.
+    damaged = host;
+    damaged.insert(at, u"\xd83d\xde00");
+    check(damaged, pieceUnits);
   }
 }
 

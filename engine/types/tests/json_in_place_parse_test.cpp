@@ -2,6 +2,10 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -217,6 +221,131 @@ TEST(JsonInPlaceParseTest, ParsesAnyNesting) {
   std::string faulty = nested(kDeep, "x");
   EXPECT_FALSE(parseJsonInPlace(faulty.data(), faulty.size(), document));
   EXPECT_TRUE(parsesAsBefore(nested(300, "{\"a\": [1, {}, []]}")));
+}
+
+
+// A stream of the top-level member "list" that keeps a copy of each element
+// it is handed, and what it was told as the array opened.
+class RecordingStream final : public JsonElementStream {
+ public:
+  explicit RecordingStream(bool take) : take_(take) {}
+  std::string_view member() const override { return "list"; }
+  bool begin(std::span<const JsonNote> before) override {
+    ++begun;
+    for (const JsonNote& note : before) notes.emplace_back(std::string(note.name), note.text ? std::string(*note.text) : "-");
+    return take_;
+  }
+  rapidjson::Document& elementDocument() override { return element_; }
+  void element(rapidjson::Document& element) override {
+    elements.PushBack(rapidjson::Value(element, elements.GetAllocator()), elements.GetAllocator());
+  }
+  int begun = 0;
+  std::vector<std::pair<std::string, std::string>> notes;
+  rapidjson::Document elements{rapidjson::kArrayType};
+
+ private:
+  bool take_;
+  rapidjson::Document element_;
+};
+
+// Parses `text` within `limits` with and without a stream that takes "list",
+// and checks that both give the same outcome and fault, and that the
+// streamed parse handed out, one by one, the elements of the first "list"
+// (where it is an array), its document the other's with that array empty.
+void streamsAsBuilt(const std::string& text, const JsonLimits& limits = {}) {
+  std::string whole = text;
+  rapidjson::Document reference;
+  JsonSyntaxFault wholeFault;
+  const JsonParseOutcome built = parseJsonInPlace(whole.data(), whole.size(), reference, limits, {}, &wholeFault);
+  std::string streamedText = text;
+  rapidjson::Document document;
+  RecordingStream stream(true);
+  JsonSyntaxFault streamedFault;
+  const JsonParseOutcome streamed =
+      parseJsonInPlace(streamedText.data(), streamedText.size(), document, limits, {}, &streamedFault, &stream);
+  ASSERT_EQ(streamed, built) << text;
+  EXPECT_EQ(streamedFault.offset, wholeFault.offset) << text;
+  EXPECT_EQ(streamedFault.what, wholeFault.what) << text;
+  if (built != JsonParseOutcome::Parsed) return;
+  rapidjson::Value* list = nullptr;
+  if (reference.IsObject()) {
+    if (const auto found = reference.FindMember("list"); found != reference.MemberEnd()) list = &found->value;
+  }
+  if (list == nullptr || !list->IsArray()) {
+    EXPECT_EQ(stream.elements.Size(), 0u) << text;
+    EXPECT_TRUE(sameJsonTree(document, reference)) << text;
+    return;
+  }
+  EXPECT_EQ(stream.begun, 1) << text;
+  EXPECT_TRUE(sameJsonTree(stream.elements, *list)) << text;
+  list->SetArray();
+  EXPECT_TRUE(sameJsonTree(document, reference)) << text;
+}
+
+// A value of up to `depth` more levels, of every kind.
+std::string anyJsonValue(std::mt19937& random, int depth) {
+  const unsigned kind = random() % (depth > 0 ? 8 : 5);
+  switch (kind) {
+    case 0: return "null";
+    case 1: return random() % 2 ? "true" : "false";
+    case 2: return std::to_string(static_cast<int>(random() % 2001) - 1000);
+    case 3: return std::to_string(static_cast<double>(random() % 100000) / 64.0);
+    case 4: return "\"s\\u00e9" + std::to_string(random() % 100) + "\"";
+    case 5:
+    case 6: {
+      std::string array = "[";
+      for (unsigned i = random() % 4; i > 0; --i) array += anyJsonValue(random, depth - 1) + (i > 1 ? "," : "");
+      return array + "]";
+    }
+    default: {
+      std::string object = "{";
+      for (unsigned i = random() % 4; i > 0; --i) {
+        object += "\"k" + std::to_string(random() % 5) + "\":" + anyJsonValue(random, depth - 1) + (i > 1 ? "," : "");
+      }
+      return object + "}";
+    }
+  }
+}
+
+TEST(JsonInPlaceParseTest, AStreamedArrayIsHandedOutElementByElementAsItsParseBuildsIt) {
+  const std::vector<std::string> texts = {
+      R"({"a": "x", "n": 1, "list": [{"k": [1, 2]}, 3, "s", [], {}], "list": [9], "b": true})",
+      R"({"list": []})", R"({"list": [[[[]]]]})", R"({"list": 5, "list": [1]})", R"([{"list": [1]}])",
+      R"({"o": {"list": [1]}, "list": [2, 3]})", R"({"list": [1, 2,]})", R"({"list": [1, {"a" 2}]})",
+      R"({"list": [1, 2] "b": 1})", R"({"list": [1, 2]} 3)", R"({"list": ["\ud800"]})", R"({"list": [1e999]})",
+  };
+  for (const std::string& text : texts) streamsAsBuilt(text);
+  // Values and levels inside elements count against the limits.
+  streamsAsBuilt(R"({"list": [[1, 2], [3]]})", JsonLimits{.maxDepth = 3, .maxValues = 100});
+  streamsAsBuilt(R"({"list": [[[1]]]})", JsonLimits{.maxDepth = 3, .maxValues = 100});
+  streamsAsBuilt(R"({"list": [[1, 2], [3, 4]]})", JsonLimits{.maxDepth = 10, .maxValues = 6});
+  streamsAsBuilt(R"({"list": [[1, 2], [3, 4]]})", JsonLimits{.maxDepth = 10, .maxValues = 7});
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    std::mt19937 random(seed);
+    std::string text = "{";
+    for (unsigned i = random() % 5; i > 0; --i) text += "\"m" + std::to_string(i) + "\":" + anyJsonValue(random, 3) + ",";
+    text += "\"list\":" + anyJsonValue(random, 4);
+    if (random() % 2) text += ",\"z\":" + anyJsonValue(random, 3);
+    text += "}";
+    SCOPED_TRACE(seed);
+    streamsAsBuilt(text);
+  }
+}
+
+TEST(JsonInPlaceParseTest, AStreamIsToldTheMembersBeforeItsArrayAndMayLeaveItToTheDocument) {
+  const std::string text = R"({"a": "x\n", "n": [1], "list": [{"k": 1}, 2], "after": "y"})";
+  std::string mine = text;
+  rapidjson::Document document;
+  RecordingStream declining(false);
+  ASSERT_EQ(parseJsonInPlace(mine.data(), mine.size(), document, {}, {}, nullptr, &declining),
+            JsonParseOutcome::Parsed);
+  EXPECT_EQ(declining.begun, 1);
+  EXPECT_EQ(declining.notes, (std::vector<std::pair<std::string, std::string>>{{"a", "x\n"}, {"n", "-"}}));
+  EXPECT_EQ(declining.elements.Size(), 0u);
+  std::string again = text;
+  rapidjson::Document reference;
+  ASSERT_TRUE(parseJsonInPlace(again.data(), again.size(), reference));
+  EXPECT_TRUE(sameJsonTree(document, reference));
 }
 
 }  // namespace

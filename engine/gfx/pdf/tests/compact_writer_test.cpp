@@ -2,22 +2,20 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjGen.hh>
-#include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <algorithm>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/pdf/compact_writer.h"
+#include "engine/gfx/pdf/object_edits.h"
 #include "engine/gfx/pdf/original_objects.h"
+#include "engine/gfx/pdf/tests/canonical.h"
 
 namespace qor::gfx {
 namespace {
@@ -44,88 +42,23 @@ std::vector<std::uint8_t> cairoDocument(std::uint32_t seed) {
   return bytes.value_or(std::vector<std::uint8_t>{});
 }
 
-// What a document shows, whatever its objects are numbered and however its
-// file lays them out: the objects reached from its trailer's /Root, each
-// numbered by the order the walk reaches it, dictionaries by key, streams
-// with their dictionary (no /Length) and their decoded data.
-class Canonical {
- public:
-  std::string of(QPDF& pdf) {
-    std::string out;
-    value(pdf.getTrailer().getKey("/Root"), out);
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      QPDFObjectHandle object = pending_[i];
-      out += "\nobject " + std::to_string(i) + ": ";
-      if (object.isStream()) {
-        value(object.getDict(), out, "/Length");
-        const std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_generalized);
-        out += " stream ";
-        if (data) out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-      } else {
-        direct(object, out, "");
-      }
-    }
-    return out;
-  }
+using testing::canonicalOf;
 
- private:
-  void value(QPDFObjectHandle object, std::string& out, const std::string& skipped = "") {
-    if (!object.isIndirect()) return direct(object, out, skipped);
-    const auto [at, added] = numbers_.emplace(object.getObjGen(), pending_.size());
-    if (added) pending_.push_back(object);
-    out += "@" + std::to_string(at->second) + " ";
-  }
-
-  void direct(QPDFObjectHandle object, std::string& out, const std::string& skipped) {
-    if (object.isArray()) {
-      out += "[ ";
-      for (QPDFObjectHandle item : object.aitems()) value(item, out);
-      out += "] ";
-    } else if (object.isDictionary()) {
-      out += "<< ";
-      for (const std::string& key : object.getKeys()) {
-        QPDFObjectHandle entry = object.getKey(key);
-        if (key == skipped || entry.isNull()) continue;
-        out += key + " ";
-        value(entry, out);
-      }
-      out += ">> ";
-    } else if (object.isReal()) {
-      out += std::to_string(object.getNumericValue()) + " ";
-    } else {
-      out += object.unparse() + " ";
-    }
-  }
-
-  std::map<QPDFObjGen, std::size_t> numbers_;
-  std::vector<QPDFObjectHandle> pending_;
-};
-
-std::string canonicalOf(const std::vector<std::uint8_t>& bytes) {
-  QPDF pdf;
-  pdf.setSuppressWarnings(true);
-  pdf.processMemoryFile("written", reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::string out = Canonical().of(pdf);
-  // A file qpdf had to repair (a wrong offset or length) says so.
-  if (pdf.anyWarnings()) out += "\nread with warnings";
-  return out;
-}
-
-// The bytes the compact writer makes of `input` with `changed` taken as
-// the objects a rewrite changed: all of them, or none.
+// The bytes the compact writer makes of `input`, with every object's body
+// given as a rewrite's (a copy of the file's) where `allChanged`.
 std::vector<std::uint8_t> compact(const std::vector<std::uint8_t>& input, bool allChanged) {
-  QPDF pdf;
-  pdf.setSuppressWarnings(true);
-  pdf.processMemoryFile("input", reinterpret_cast<const char*>(input.data()), input.size());
-  const OriginalObjects original(pdf, std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
-  std::set<QPDFObjGen> changed;
-  if (allChanged) {
-    for (QPDFObjectHandle& object : pdf.getAllObjects()) changed.insert(object.getObjGen());
+  const auto original = OriginalObjects::read(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
+  EXPECT_TRUE(original);
+  if (!original) return {};
+  PdfObjectEdits edits(*original);
+  for (int number = 1; allChanged && number <= original->highest(); ++number) {
+    if (const auto body = original->body({number, 0})) edits.replace({number, 0}, std::string(*body));
   }
-  return writeCompactPdf(pdf, original, changed);
+  return writeCompactPdf(edits).value_or(std::vector<std::uint8_t>{});
 }
 
-// The same document written by qpdf's own writer with `options`.
+// The same document written by qpdf's own writer, its objects in object
+// streams or not.
 std::vector<std::uint8_t> rewritten(const std::vector<std::uint8_t>& input, bool objectStreams) {
   QPDF pdf;
   pdf.setSuppressWarnings(true);
@@ -138,29 +71,48 @@ std::vector<std::uint8_t> rewritten(const std::vector<std::uint8_t>& input, bool
   return std::vector<std::uint8_t>(data->getBuffer(), data->getBuffer() + data->getSize());
 }
 
-// Objects copied from the file's bytes and objects written as qpdf holds
-// them give the same document, which is the one read in: from Cairo's
-// files, and from files of qpdf's whose objects lie in object streams
-// (which have no bytes of their own: they were written as null, and the
-// document lost its pages).
+std::string_view fileText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Objects copied from the file's bytes and objects given as a rewrite's
+// give the same document, which is the one read in: from Cairo's files and
+// from qpdf's (laid out its own way), never larger than they are.
 TEST(PdfCompactWriterTest, CopiedAndRewrittenObjectsShowTheDocumentReadIn) {
   for (std::uint32_t seed = 1; seed <= 6; ++seed) {
     const std::vector<std::uint8_t> cairo = cairoDocument(seed);
-    for (const bool objectStreams : {false, true}) {
-      const std::vector<std::uint8_t> input = objectStreams ? rewritten(cairo, true) : cairo;
+    for (const bool byQpdf : {false, true}) {
+      const std::vector<std::uint8_t> input = byQpdf ? rewritten(cairo, false) : cairo;
       const std::string expected = canonicalOf(input);
       ASSERT_NE(expected.find("/Type /Page "), std::string::npos) << expected;
       for (const bool allChanged : {false, true}) {
         const std::vector<std::uint8_t> written = compact(input, allChanged);
         EXPECT_EQ(canonicalOf(written), expected)
-            << "seed " << seed << (objectStreams ? ", object streams" : "") << (allChanged ? ", all changed" : "");
-        // No space a reader does not need: never larger than the input.
-        if (!objectStreams) {
-          EXPECT_LE(written.size(), input.size()) << "seed " << seed;
-        }
+            << "seed " << seed << (byQpdf ? ", by qpdf" : "") << (allChanged ? ", all changed" : "");
+        EXPECT_LE(written.size(), input.size()) << "seed " << seed;
       }
     }
   }
+}
+
+// Only a file of one classic cross-reference table is read: not one whose
+// objects lie in object streams (a cross-reference stream), nor one
+// updated since, nor one whose table points elsewhere than at its objects.
+TEST(PdfCompactWriterTest, OnlyFilesOfOneTableAreRead) {
+  const std::vector<std::uint8_t> cairo = cairoDocument(3);
+  ASSERT_TRUE(OriginalObjects::read(fileText(cairo)));
+  EXPECT_FALSE(OriginalObjects::read(fileText(rewritten(cairo, true)))) << "object streams";
+  std::string updated(fileText(cairo));
+  const std::size_t at = updated.rfind("startxref");
+  const std::string previous = updated.substr(at + 10, updated.find('\n', at + 10) - at - 10);
+  const std::size_t table = updated.size();
+  updated += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Prev " + previous + " >>\nstartxref\n" +
+             std::to_string(table) + "\n%%EOF\n";
+  EXPECT_FALSE(OriginalObjects::read(updated)) << "an update";
+  std::string shifted(fileText(cairo));
+  shifted.insert(shifted.find(" 0 obj"), "  ");
+  EXPECT_FALSE(OriginalObjects::read(shifted)) << "offsets that miss the objects";
+  EXPECT_FALSE(OriginalObjects::read("%PDF-1.5\nno table")) << "no table";
 }
 
 }  // namespace

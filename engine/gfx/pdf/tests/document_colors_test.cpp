@@ -3,6 +3,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/core/paint.h"
+#include "engine/gfx/pdf/document_colors_writing.h"
+#include "engine/gfx/pdf/tests/canonical.h"
 
 namespace qor::gfx {
 namespace {
@@ -250,6 +253,90 @@ TEST(DocumentColorsTest, SeededDocumentsLeaveNoKeyColourBehind) {
           EXPECT_FALSE(contains(stream, text)) << "seed " << seed << ": " << text << " in " << stream;
         }
       }
+    }
+  }
+}
+
+// A document of Cairo's drawn in the key colours of `colors` (the writer's
+// own have none, so that it leaves them for the test's rewrite): pages of
+// fills and strokes in spot and process colours, some overprinting, and
+// plain colours, some inside translucent layers (forms).
+std::vector<std::uint8_t> keyedDocument(std::uint32_t seed, DocumentColors& colors) {
+  std::mt19937 random(seed);
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  for (int p = 0; p < 1 + int(random() % 3); ++p) {
+    Canvas* page = doc->beginPage(100, 100);
+    for (int d = 0; d < 1 + int(random() % 6); ++d) {
+      const float v = float(random() % 1000) / 1000.0f;
+      const bool layer = random() % 3 == 0;
+      if (layer) page->saveLayerAlpha(nullptr, 128);
+      Color4f color{v, 1.0f - v, 0.5f, 1.0f};
+      switch (random() % 3) {
+        case 0: color = colors.keyOf(spot("Ink " + std::to_string(random() % 3), color, 0.5f, random() % 2)); break;
+        case 1: color = colors.keyOf(process({v, 0.1f, 0.2f, 0.3f}, random() % 2)); break;
+        default: color = colors.plain(color); break;
+      }
+      Paint paint(color);
+      if (random() % 2) {
+        paint.setStyle(Paint::Style::Stroke);
+        paint.setStrokeWidth(2);
+      }
+      page->drawRect({float(d * 10), 10, float(d * 10 + 8), 90}, paint);
+      if (layer) page->restore();
+    }
+    doc->endPage();
+  }
+  auto bytes = doc->close();
+  EXPECT_TRUE(bytes.has_value());
+  return bytes.value_or(std::vector<std::uint8_t>{});
+}
+
+// The document as qpdf writes it: its objects in object streams, or its
+// pages' contents arrays of their stream and an empty one.
+std::vector<std::uint8_t> relaidOut(const std::vector<std::uint8_t>& bytes, bool arrays) {
+  QPDF pdf;
+  pdf.processMemoryFile("document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+    if (arrays) page.addPageContents(QPDFObjectHandle::newStream(&pdf, ""), false);
+  }
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setObjectStreamMode(arrays ? qpdf_o_disable : qpdf_o_generate);
+  writer.write();
+  const auto data = writer.getBufferSharedPointer();
+  return std::vector<std::uint8_t>(data->getBuffer(), data->getBuffer() + data->getSize());
+}
+
+// The rewrite reads Cairo's files as they are and others once qpdf has
+// written them in Cairo's layout: a file whose objects lie in object
+// streams becomes the document Cairo's own file does, and a page of
+// several content streams one of a single stream that holds them all.
+TEST(DocumentColorsTest, FilesOfOtherLayoutsPrintTheSameInks) {
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    DocumentColors colors;
+    const std::vector<std::uint8_t> cairo = keyedDocument(seed, colors);
+    const auto direct = writeDocumentColors(cairo, colors);
+    ASSERT_TRUE(direct.has_value()) << direct.error();
+    const std::string expected = testing::canonicalOf(*direct);
+    EXPECT_NE(expected, testing::canonicalOf(cairo)) << "seed " << seed;
+    const auto streams = writeDocumentColors(relaidOut(cairo, false), colors);
+    ASSERT_TRUE(streams.has_value()) << streams.error();
+    EXPECT_EQ(testing::canonicalOf(*streams), expected) << "seed " << seed;
+
+    const auto arrays = writeDocumentColors(relaidOut(cairo, true), colors);
+    ASSERT_TRUE(arrays.has_value()) << arrays.error();
+    QPDF inked;
+    QPDF joined;
+    const std::vector<std::string> pages = pageContents(*direct, inked);
+    const std::vector<std::string> joinedPages = pageContents(*arrays, joined);
+    ASSERT_EQ(joinedPages.size(), pages.size());
+    // A page without key colours of its own keeps its streams.
+    QPDF drawn;
+    const std::vector<std::string> cairoPages = pageContents(cairo, drawn);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const bool single = QPDFPageDocumentHelper(joined).getAllPages()[p].getPageContents().size() == 1;
+      EXPECT_EQ(single, pages[p] != cairoPages[p]) << "seed " << seed << ", page " << p;
+      EXPECT_EQ(joinedPages[p], single ? pages[p] + "\n" : pages[p]) << "seed " << seed << ", page " << p;
     }
   }
 }

@@ -1,20 +1,13 @@
-// The pictures of radial gradients on PDF pages: their pixels from the
-// table of their colours as a canvas draws the gradient, how coarse they
-// may be, and where their colours change.
+// The radial gradients of PDF pages for simple viewers: which go in as
+// shadings, and how coarse the pictures of the others may be.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
-#include <string>
 #include <vector>
 
-#include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/shaders/radial_picture_step.h"
-#include "engine/gfx/shaders/radial_rows.h"
-#include "engine/gfx/cairo/surface.h"
 
 namespace qor::gfx {
 namespace {
@@ -25,59 +18,35 @@ Paint radialPaint(glm::vec2 centre, float radius, std::vector<Color4f> colors, s
   return paint;
 }
 
-// Seeded opaque gradients of two to four stops, centred inside or beyond
-// the area, under matrices that stretch and turn: every pixel as the canvas
-// draws the gradient (Cairo's radial gradients), within a level.
-TEST(RadialPictureTest, TheTableDrawsAsTheCanvasDoes) {
-  for (unsigned seed = 1; seed <= 20; ++seed) {
-    std::mt19937 random(seed);
-    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-    const int stops = 2 + int(random() % 3);
-    std::vector<Color4f> colors;
-    std::vector<float> positions;
-    for (int i = 0; i < stops; ++i) {
-      colors.push_back({uniform(0, 1), uniform(0, 1), uniform(0, 1), 1.0f});
-      positions.push_back(i == 0 ? uniform(0, 0.3f) : std::min(1.0f, positions.back() + uniform(0.05f, 0.5f)));
-    }
-    const Paint paint = radialPaint({uniform(-20, 120), uniform(-20, 120)}, uniform(10, 150), colors, positions);
-    const Matrix toPixels = Matrix::translate(uniform(-5, 5), uniform(-5, 5)) * Matrix::rotate(uniform(0, 360)) *
-                            Matrix::scale(uniform(0.5f, 2), uniform(0.5f, 2));
-    auto drawn = Surface::makeRaster(96, 80);
-    drawn->getCanvas()->setMatrix(toPixels);
-    drawn->getCanvas()->drawPaint(paint);
-    auto table = Bitmap::allocate(ImageInfo::makeN32Premul(96, 80));
-    ASSERT_TRUE(table);
-    ASSERT_TRUE(fillRadialRows(paint, toPixels, table->pixmap())) << "seed " << seed;
-    for (int y = 0; y < 80; ++y) {
-      for (int x = 0; x < 96; ++x) {
-        const std::uint32_t want = drawn->peekPixels().getPremulARGB(x, y);
-        const std::uint32_t got = table->pixmap().getPremulARGB(x, y);
-        for (int bit = 0; bit < 32; bit += 8) {
-          ASSERT_NEAR(int((want >> bit) & 0xff), int((got >> bit) & 0xff), 1)
-              << "seed " << seed << " at " << x << ", " << y << " byte " << bit / 8;
-        }
-      }
-    }
-  }
-}
-
-TEST(RadialPictureTest, OnlyOpaqueClampedRadialGradients) {
-  auto pixels = Bitmap::allocate(ImageInfo::makeN32Premul(4, 4));
-  ASSERT_TRUE(pixels);
-  const Paint translucent = radialPaint({2, 2}, 2, {{1, 0, 0, 1}, {0, 0, 1, 0.5f}}, {0, 1});
+// Only a radial gradient of opaque, clamped stops painted as it is goes
+// into a PDF for simple viewers as a shading.
+TEST(RadialPictureTest, OnlyOpaqueClampedRadialGradientsGoInAsShadings) {
+  const std::vector<Color4f> opaque{{1, 0, 0, 1}, {0, 0, 1, 1}};
+  const auto radial = [&](std::vector<Color4f> colors, TileMode tiles) {
+    Paint paint;
+    paint.setShader(GradientShader::makeRadial({2, 2}, 2, std::move(colors), std::vector<float>{0, 1}, tiles));
+    return paint;
+  };
   Paint linear;
-  linear.setShader(GradientShader::makeLinear({0, 0}, {4, 0}, std::vector<Color4f>{{1, 0, 0, 1}, {0, 0, 1, 1}},
-                                              std::vector<float>{0, 1}, TileMode::Clamp));
-  for (const Paint* paint : std::vector<const Paint*>{&translucent, &linear}) {
-    EXPECT_FALSE(radialColoursOf(*paint));
-    EXPECT_FALSE(fillRadialRows(*paint, Matrix(), pixels->pixmap()));
-  }
-  const Paint opaque = radialPaint({10, 20}, 5, {{1, 0, 0, 1}, {0, 0, 1, 1}}, {0, 1});
-  const auto colours = radialColoursOf(opaque);
-  ASSERT_TRUE(colours);
-  EXPECT_EQ(colours->changing, (Rect{5, 15, 15, 25}));
-  EXPECT_EQ(colours->beyond, (Color4f{0, 0, 1, 1}));
-  EXPECT_FALSE(fillRadialRows(opaque, Matrix::scale(0, 0), pixels->pixmap())) << "a singular matrix";
+  linear.setShader(GradientShader::makeLinear({0, 0}, {4, 0}, opaque, std::vector<float>{0, 1}, TileMode::Clamp));
+  Paint faded = radial(opaque, TileMode::Clamp);
+  faded.setAlphaf(0.5f);
+  Paint blended = radial(opaque, TileMode::Clamp);
+  blended.setBlendMode(BlendMode::Multiply);
+  const struct {
+    const char* name;
+    Paint paint;
+    bool shading;
+  } cases[] = {
+      {"opaque", radial(opaque, TileMode::Clamp), true},
+      {"a translucent stop", radial({{1, 0, 0, 1}, {0, 0, 1, 0.5f}}, TileMode::Clamp), false},
+      {"repeated", radial(opaque, TileMode::Repeat), false},
+      {"at half alpha", faded, false},
+      {"in another blend mode", blended, false},
+      {"linear", linear, false},
+      {"a colour", Paint(Color4f{1, 0, 0, 1}), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isOpaqueRadialGradient(c.paint), c.shading) << c.name;
 }
 
 // As coarse as its colours allow: a gradient that changes slowly over a

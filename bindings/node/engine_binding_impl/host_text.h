@@ -1,0 +1,36 @@
+// A JavaScript string read a piece at a time (types::TextPieces), so
+// that a document of hundreds of megabytes is not copied whole into the
+// engine before it is read. Valid while the call that made it runs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <napi.h>
+
+#include "api/qor_scenes_api.h"
+
+namespace dravik_native {
+
+class HostText {
+ public:
+  explicit HostText(const Napi::Value& string);
+  HostText(const HostText&) = delete;
+  HostText& operator=(const HostText&) = delete;
+
+  // The pieces, read through this object.
+  const qor::types::TextPieces& pieces() const { return pieces_; }
+
+ private:
+  std::string_view read(std::size_t from, std::size_t count);
+
+  Napi::Value string_;
+  // String.prototype.slice, found on the first read.
+  Napi::Function slice_;
+  // The UTF-8 of the last piece read.
+  std::string piece_;
+  qor::types::TextPieces pieces_;
+};
+
+}  // namespace dravik_native

@@ -1,0 +1,26 @@
+// A text the host holds in its own memory, read a piece at a time, so that
+// a document of hundreds of megabytes is not copied whole before it is
+// read: its length in the host's units (UTF-16 code units for a JavaScript
+// string) and the UTF-8 of any run of them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qor::types {
+
+struct TextPieces {
+  // The text's length in the host's units.
+  std::size_t length = 0;
+  // The UTF-8 of the units [from, from + count), valid until the next call;
+  // an unpaired surrogate, also one that a piece's edge splits from its
+  // partner, is written as U+FFFD. Shorter than asked only where the host
+  // could not give it (the text then reads as ending there).
+  std::function<std::string_view(std::size_t from, std::size_t count)> read;
+  // The UTF-8 of the whole text, in a buffer of its own.
+  std::function<std::string()> whole;
+};
+
+}  // namespace qor::types
