@@ -1,6 +1,6 @@
 # What `cmake --install <build> --prefix <P>` gives a C++ host:
-#   <P>/include/vantor/   the facade's public headers (the list that
-#                         scripts/check_layers.sh keeps) and the engine
+#   <P>/include/vantor/   the facade's public headers (those of
+#                         api/include/) and the engine
 #                         headers they include, by the paths they are
 #                         included by
 #   <P>/lib/              the engine's static libraries as this build made
@@ -131,14 +131,10 @@ function(qor_link_closure target)
   endif()
 endfunction()
 
-# The facade's public headers are the ones the layering check lets the
-# binding include.
-file(READ ${PROJECT_SOURCE_DIR}/scripts/check_layers.sh qor_layers_script)
-if(NOT qor_layers_script MATCHES "api_public_headers=\"([^\"]+)\"")
-  message(FATAL_ERROR "scripts/check_layers.sh names no api_public_headers")
-endif()
-string(REGEX REPLACE "[ \t\r\n]+" ";" qor_public_headers "${CMAKE_MATCH_1}")
-list(FILTER qor_public_headers EXCLUDE REGEX "^$")
+# The facade's public headers are the headers of api/include/, the ones the
+# layering check lets the binding include, by the paths they are included by.
+file(GLOB_RECURSE qor_public_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/api/include
+  ${PROJECT_SOURCE_DIR}/api/include/*.h)
 qor_header_closure(qor_installed_headers ${qor_public_headers})
 foreach(header IN LISTS qor_installed_headers)
   get_filename_component(folder ${header} DIRECTORY)

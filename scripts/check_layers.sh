@@ -18,8 +18,9 @@
 # does a list longer than today's.
 #
 # The binding talks to the facade only: a file of bindings/ includes its
-# own files and the public headers of api/ (api_public_headers), never an
-# engine header nor one of the facade's own. The public headers stand on
+# own files and the public headers of api/ (those of api/include/, included
+# by their path below it), never an engine header nor one of the facade's
+# own. The public headers stand on
 # their own: they include each other and the engine's plain values only
 # (engine/result/, engine/types/, the records of engine/model/ and the ids
 # of engine/ecs/entity.h); what else a facade method names is declared
@@ -58,17 +59,12 @@ allowlist="scripts/check_layers_allowlist.txt"
 max_entries=0
 # The most engine includes of one api/ source. Only ever lowered.
 api_include_ceiling=12
-# The facade's public face: the headers a file of bindings/ may include
-# (api/qor.h brings its concern headers, api/qor_<concern>_api.h, with it).
-api_public_headers="api/qor.h api/qor_block_state.h api/qor_geometry_types.h api/types.h api/text_types.h
-  api/asset_types.h api/editing_types.h api/settings_types.h api/host_support.h
-  api/qor_facade_fwd.h api/qor_facade_base.h api/qor_ids.h api/qor_animations_api.h api/qor_appearance_api.h
-  api/qor_assets_api.h api/qor_blocks_api.h api/qor_camera_api.h api/qor_crop_api.h api/qor_editor_api.h
-  api/qor_events_api.h api/qor_export_api.h api/qor_fills_effects_api.h api/qor_geometry_api.h
-  api/qor_grouping_api.h api/qor_history_api.h api/qor_media_api.h api/qor_playback_api.h api/qor_properties_api.h
-  api/qor_resources_api.h api/qor_scenes_api.h api/qor_settings_api.h api/qor_spot_colors_api.h
-  api/qor_stroke_api.h api/qor_text_api.h api/qor_text_cursor_api.h api/qor_thumbnails_api.h api/qor_timeline_api.h
-  api/qor_tracking_api.h api/qor_variables_api.h"
+# The facade's public face: the headers a file of bindings/ may include are
+# those of api/include/api/ (api/qor.h brings its concern headers,
+# api/qor_<concern>_api.h, with it); they are included as "api/<name>.h".
+# The folder is the list.
+public_folder="api/include"
+public_files=$(find "$public_folder" -name '*.h' | LC_ALL=C sort | tr '\n' ' ')
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
@@ -103,7 +99,7 @@ if [[ -f "$allowlist" ]]; then
 fi
 
 awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" \
-  -v public="$api_public_headers" '
+  -v public="$public_files" -v publicfolder="$public_folder" '
 function area(path,    parts, n) {
   n = split(path, parts, "/")
   if (parts[1] == "engine") return (n > 2) ? parts[2] : "engine"
@@ -124,8 +120,13 @@ function folder(path, a,    rest, dir) {
 BEGIN {
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) rank[names[i]] = i
+  # A public header by its file and by the path it is included by.
   n = split(public, names, /[[:space:]]+/)
-  for (i = 1; i <= n; i++) if (names[i] != "") publicheader[names[i]] = 1
+  for (i = 1; i <= n; i++) {
+    if (names[i] == "") continue
+    publicfile[names[i]] = 1
+    publicheader[substr(names[i], length(publicfolder "/") + 1)] = 1
+  }
   n = split(suborder, names, " ")
   for (i = 1; i <= n; i++) {
     subrank[names[i]] = i
@@ -162,7 +163,7 @@ BEGIN {
     bad = 1
     next
   }
-  if (file in publicheader && target ~ /^(engine|api)\//) {
+  if (file in publicfile && target ~ /^(engine|api)\//) {
     if (target in publicheader || target ~ /^engine\/(result|types|model)\// || target == "engine/ecs/entity.h") next
     printf "%s:%s: includes %s (a public header of the facade includes public headers and plain values only)\n", file, line, target
     bad = 1
@@ -402,7 +403,7 @@ done <<< "$frame_reads"
 echo "check_layers: laid-out frames are read through the witness outside the pass"
 
 over=0
-for source in api/*.cpp api/*.h; do
+for source in api/*.cpp api/*.h $public_files; do
   count=$(grep -cE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$source" || true)
   if (( count > api_include_ceiling )); then
     echo "$source: $count engine includes, at most $api_include_ceiling allowed"
