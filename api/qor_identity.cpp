@@ -40,20 +40,20 @@ QORResult<void> patchCommon(QOR& api, Block block, ErrorId missing, Change&& cha
 
 }  // namespace
 
-QORResult<void> QORAppearanceApi::setAlwaysOnTop(Block block, bool value) {
+QORResult<void> QORBlocksApi::setAlwaysOnTop(Block block, bool value) {
   return patchCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_TOP_UNSUPPORTED, [value](CommonDesignBlockProps& props) {
     props.alwaysOnTop = value;
     if (value) props.alwaysOnBottom = false;
   });
 }
 
-QORResult<bool> QORAppearanceApi::isAlwaysOnTop(Block block) {
+QORResult<bool> QORBlocksApi::isAlwaysOnTop(Block block) {
   auto props = readCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_TOP_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return props.value().alwaysOnTop;
 }
 
-QORResult<void> QORAppearanceApi::setAlwaysOnBottom(Block block, bool value) {
+QORResult<void> QORBlocksApi::setAlwaysOnBottom(Block block, bool value) {
   return patchCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_BOTTOM_UNSUPPORTED,
                      [value](CommonDesignBlockProps& props) {
                        props.alwaysOnBottom = value;
@@ -61,36 +61,36 @@ QORResult<void> QORAppearanceApi::setAlwaysOnBottom(Block block, bool value) {
                      });
 }
 
-QORResult<bool> QORAppearanceApi::isAlwaysOnBottom(Block block) {
+QORResult<bool> QORBlocksApi::isAlwaysOnBottom(Block block) {
   auto props = readCommon(facade(), block, ErrorId::BLOCK_ALWAYS_ON_BOTTOM_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return props.value().alwaysOnBottom;
 }
 
-QORResult<void> QORAppearanceApi::setIncludedInExport(Block block, bool value) {
+QORResult<void> QORBlocksApi::setIncludedInExport(Block block, bool value) {
   return patchCommon(facade(), block, ErrorId::BLOCK_EXPORTABLE_UNSUPPORTED,
                      [value](CommonDesignBlockProps& props) { props.exportable = value; });
 }
 
-QORResult<bool> QORAppearanceApi::isIncludedInExport(Block block) {
+QORResult<bool> QORBlocksApi::isIncludedInExport(Block block) {
   auto props = readCommon(facade(), block, ErrorId::BLOCK_EXPORTABLE_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return props.value().exportable;
 }
 
-QORResult<void> QORAppearanceApi::setName(Block block, const std::string& name) {
+QORResult<void> QORBlocksApi::setName(Block block, const std::string& name) {
   if (auto refused = checkStoredString(facade(), "name", name)) return std::move(*refused);
   return patchCommon(facade(), block, ErrorId::BLOCK_NAME_UNSUPPORTED,
                      [&name](CommonDesignBlockProps& props) { props.name = name; });
 }
 
-QORResult<std::string> QORAppearanceApi::getName(Block block) {
+QORResult<std::string> QORBlocksApi::getName(Block block) {
   auto props = readCommon(facade(), block, ErrorId::BLOCK_NAME_UNSUPPORTED);
   if (!props.hasValue()) return props.error();
   return std::move(props.value().name);
 }
 
-QORResult<std::string> QORAppearanceApi::getUUID(Block block) {
+QORResult<std::string> QORBlocksApi::getUUID(Block block) {
   const auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
   if (auto error = isInvalid(entities, block)) return std::move(*error);
   const auto* uuid = entities.registry.tryGet<designblocks::UUID>(toEntity(block));

@@ -48,6 +48,7 @@
 #include "api/qor_resources_api.h"
 #include "api/qor_scenes_api.h"
 #include "api/qor_settings_api.h"
+#include "api/qor_shapes_api.h"
 #include "api/qor_spot_colors_api.h"
 #include "api/qor_stroke_api.h"
 #include "api/qor_text_api.h"
@@ -74,6 +75,7 @@ class QOR : public QORAssetsApi,
             public QORBlocksApi,
             public QORGeometryApi,
             public QORAppearanceApi,
+            public QORShapesApi,
             public QORGroupingApi,
             public QORFillsEffectsApi,
             public QORStrokeApi,

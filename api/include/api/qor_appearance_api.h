@@ -1,5 +1,5 @@
-// The facade's block appearance: shapes, visibility and clipping, identity
-// and stacking flags, opacity and blend mode, and placeholders.
+// The facade's block appearance: visibility and clipping, opacity and blend
+// mode, and placeholders.
 //
 // One of the bases of the facade class QOR (api/qor.h); its definitions live
 // in the facade's qor_*.cpp sources.
@@ -16,13 +16,6 @@ namespace qor {
 
 class QORAppearanceApi : public QORFacadeBase<QORAppearanceApi> {
  public:
-  // Shapes (qor_shapes.cpp).
-  QORResult<Block> createShape(const std::string& type);
-  QORResult<bool> supportsShape(Block block);
-  QORResult<Block> getShape(Block block);
-  QORResult<void> setShape(Block block, Block shape);
-  QORResult<bool> isLineOrigin(Block block);
-
   // Visibility, clipping, transform lock and highlighting (qor_appearance.cpp).
   QORResult<void> setVisible(Block block, bool visible);
   QORResult<bool> isVisible(Block block);
@@ -33,19 +26,7 @@ class QORAppearanceApi : public QORFacadeBase<QORAppearanceApi> {
   QORResult<void> setHighlightingEnabled(Block block, bool enabled);
   QORResult<bool> isHighlightingEnabled(Block block);
 
-  // ---- Identity, stacking flags, opacity and blend mode (qor_identity.cpp, qor_opacity.cpp) ----
-  // Name, export inclusion and the always-on flags of the block's common
-  // properties, and its UUID. Setting one always-on flag clears the other.
-  QORResult<void> setAlwaysOnTop(Block block, bool value);
-  QORResult<bool> isAlwaysOnTop(Block block);
-  QORResult<void> setAlwaysOnBottom(Block block, bool value);
-  QORResult<bool> isAlwaysOnBottom(Block block);
-  QORResult<void> setIncludedInExport(Block block, bool value);
-  QORResult<bool> isIncludedInExport(Block block);
-  QORResult<void> setName(Block block, const std::string& name);
-  QORResult<std::string> getName(Block block);
-  QORResult<std::string> getUUID(Block block);
-
+  // ---- Opacity and blend mode (qor_opacity.cpp) ----
   // Opacity (finite, in [0, 1]; scope "layer/opacity") and blend mode (scope
   // "layer/blendMode", synchronised as "blend/mode"). The scene forms of the
   // support tests take the scene's entity service.

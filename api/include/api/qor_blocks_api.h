@@ -1,5 +1,6 @@
-// The facade's blocks: creation, lookup, the block tree, host metadata,
-// scopes, the editing role and the state the host reports for a block.
+// The facade's blocks: creation, lookup, the block tree, the block's name,
+// UUID and common flags, host metadata, scopes and the state the host
+// reports for a block.
 //
 // One of the bases of the facade class QOR (api/qor.h); its definitions live
 // in the facade's qor_*.cpp sources.
@@ -57,6 +58,19 @@ class QORBlocksApi : public QORFacadeBase<QORBlocksApi> {
   QORResult<void> insertChild(Block parent, Block child, std::uint32_t index);
   QORResult<void> appendChild(Block parent, Block child);
 
+  // ---- Identity and the common flags (qor_identity.cpp) ----
+  // Name, export inclusion and the always-on flags of the block's common
+  // properties, and its UUID. Setting one always-on flag clears the other.
+  QORResult<void> setAlwaysOnTop(Block block, bool value);
+  QORResult<bool> isAlwaysOnTop(Block block);
+  QORResult<void> setAlwaysOnBottom(Block block, bool value);
+  QORResult<bool> isAlwaysOnBottom(Block block);
+  QORResult<void> setIncludedInExport(Block block, bool value);
+  QORResult<bool> isIncludedInExport(Block block);
+  QORResult<void> setName(Block block, const std::string& name);
+  QORResult<std::string> getName(Block block);
+  QORResult<std::string> getUUID(Block block);
+
   // Host metadata: free key/value texts.
   QORResult<void> setMetadata(Block block, const std::string& key, const std::string& value);
   QORResult<std::string> getMetadata(Block block, const std::string& key);
@@ -73,14 +87,6 @@ class QORBlocksApi : public QORFacadeBase<QORBlocksApi> {
   // stands for), kept in the settings.
   QORResult<types::GlobalScopeState> getGlobalScope(const std::string& scope);
   QORResult<void> setGlobalScope(const std::string& scope, types::GlobalScopeState state);
-
-  // The editing role by its name ("Creator", "Adopter", "Viewer",
-  // "Presenter"); setting it resets the global scopes to the role's defaults
-  // (qor_editor_role.cpp).
-  QORResult<void> setRole(const std::string& role);
-  std::string getRole();
-  // Told the new role's name once per role change, during update().
-  Subscription subscribeToRoleChange(std::function<void(const std::string&)> callback);
 
   // The state the host reports for a block it provides content for.
   QORResult<void> setState(Block block, BlockState state);

@@ -1,5 +1,6 @@
 // The facade's editor: its environment (safe area, memory, export size,
-// cursor, interaction), the edit mode, the selection and the editor's events.
+// cursor, interaction), the edit mode, the selection, the editing role and
+// the editor's events.
 //
 // One of the bases of the facade class QOR (api/qor.h); its definitions live
 // in the facade's qor_*.cpp sources.
@@ -56,6 +57,14 @@ class QOREditorApi : public QORFacadeBase<QOREditorApi> {
   QORResult<void> setSelected(Block block, bool selected);
   QORResult<bool> isSelected(Block block);
   std::vector<Block> findAllSelected();
+
+  // The editing role by its name ("Creator", "Adopter", "Viewer",
+  // "Presenter"); setting it resets the global scopes to the role's defaults
+  // (qor_editor_role.cpp).
+  QORResult<void> setRole(const std::string& role);
+  std::string getRole();
+  // Told the new role's name once per role change, during update().
+  Subscription subscribeToRoleChange(std::function<void(const std::string&)> callback);
 
   // Whether the compute context can render in Display P3; false, never an
   // error, when it cannot.
