@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"

@@ -2,7 +2,7 @@
 // types showing one add at creation; a block supports it exactly when it
 // carries the component. Setters check block, scope (flag and colour only),
 // value and component, patch one member and mark its key for sync.
-#include "api/qor_background_color.h"
+#include "api/qor_fills_effects_background_color.h"
 
 #include <array>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "api/qor.h"
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"

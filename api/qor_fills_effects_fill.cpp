@@ -2,7 +2,7 @@
 // record (graphic blocks, pages) or keeps a colour in its own FillColor
 // record (text blocks). Each method converts its arguments and calls the
 // engine's fill operation.
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 
 #include <array>
 #include <cstdint>

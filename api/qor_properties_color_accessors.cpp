@@ -1,13 +1,13 @@
 // Colour conveniences by key (sRGB components, spot colour name and tint)
 // over the typed colour read and write, and the gradient stop list of a
 // gradient fill. No operation converts between colour spaces.
-#include "api/qor_color_accessors.h"
+#include "api/qor_properties_color_accessors.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
