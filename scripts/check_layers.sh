@@ -48,10 +48,13 @@
 # A pass whose witness its caller drops says why, on the line before (see
 # the rule below).
 #
+# The facade's methods are defined in the sources named for their concern
+# (see the rule below).
+#
 # Exit status: 0 when all includes follow the order, the passes are asked
 # for where they may be, each dropped witness has its reason, the frames
-# are read where they may be and the facade keeps under its ceiling, 1
-# otherwise.
+# are read where they may be, the facade keeps under its ceiling and its
+# methods stand in their concerns' sources, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -412,3 +415,42 @@ for source in api/*.cpp api/*.h $public_files; do
 done
 (( over == 0 )) || { echo "check_layers: the facade includes too much of the engine (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: every api/ source includes at most $api_include_ceiling engine headers"
+
+# The facade's methods stand in the concern their files name. A concern is
+# the class QOR<Concern>Api of api/include/api/qor_<concern>_api.h (its
+# name in snake case: QORFillsEffectsApi is fills_effects); a source of api/
+# belongs to the longest concern its name begins with (qor_<concern>.cpp or
+# qor_<concern>_<topic>.cpp) and defines methods of that concern only. A
+# source named for no concern defines none.
+concerns=$(grep -hoE '^class QOR[A-Za-z]+Api\b' $public_files | sed 's/^class QOR//; s/Api$//' |
+  sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr 'A-Z' 'a-z' | LC_ALL=C sort -u | tr '\n' ' ')
+definitions=$(grep -nE '^[A-Za-z].*\bQOR[A-Za-z]+Api::[A-Za-z_]+\(' api/*.cpp || true)
+awk -v concerns="$concerns" '
+function snake(name,    out, i, c) {
+  out = ""
+  for (i = 1; i <= length(name); i++) {
+    c = substr(name, i, 1)
+    if (c ~ /[A-Z]/ && i > 1) out = out "_"
+    out = out tolower(c)
+  }
+  return out
+}
+BEGIN { n = split(concerns, names, " ") }
+{
+  split($0, f, ":"); file = f[1]; line = f[2]
+  match($0, /QOR[A-Za-z]+Api::[A-Za-z_]+\(/)
+  qualified = substr($0, RSTART, RLENGTH - 1)
+  split(qualified, parts, "::")
+  concern = snake(substr(parts[1], 4, length(parts[1]) - 6))
+  stem = file; sub(/^api\/qor_/, "", stem); sub(/\.cpp$/, "", stem)
+  owner = ""
+  for (i = 1; i <= n; i++) {
+    if ((stem == names[i] || index(stem, names[i] "_") == 1) && length(names[i]) > length(owner)) owner = names[i]
+  }
+  if (owner == concern) next
+  if (owner == "") printf "%s:%s: defines %s, a method of the %s concern, in a source named for none (api/qor_%s_<topic>.cpp)\n", file, line, qualified, concern, concern
+  else printf "%s:%s: defines %s, a method of the %s concern, in a source of the %s concern\n", file, line, qualified, concern, owner
+  bad = 1
+}
+END { exit bad }' <<< "$definitions" || { echo "check_layers: a facade method outside the sources of its concern (see docs/architecture.md)" >&2; exit 1; }
+echo "check_layers: every facade method stands in a source of its concern"

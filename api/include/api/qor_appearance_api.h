@@ -26,7 +26,7 @@ class QORAppearanceApi : public QORFacadeBase<QORAppearanceApi> {
   QORResult<void> setHighlightingEnabled(Block block, bool enabled);
   QORResult<bool> isHighlightingEnabled(Block block);
 
-  // ---- Opacity and blend mode (qor_opacity.cpp) ----
+  // ---- Opacity and blend mode (qor_appearance_opacity.cpp) ----
   // Opacity (finite, in [0, 1]; scope "layer/opacity") and blend mode (scope
   // "layer/blendMode", synchronised as "blend/mode"). The scene forms of the
   // support tests take the scene's entity service.
@@ -37,7 +37,7 @@ class QORAppearanceApi : public QORFacadeBase<QORAppearanceApi> {
   QORResult<types::BlendMode> getBlendMode(Block block);
   QORResult<void> setBlendMode(Block block, types::BlendMode mode);
 
-  // Placeholders (qor_placeholders.cpp).
+  // Placeholders (qor_appearance_placeholders.cpp).
   QORResult<void> setPlaceholderEnabled(Block block, bool enabled);
   QORResult<bool> isPlaceholderEnabled(Block block);
   QORResult<bool> supportsPlaceholderBehavior(Block block);

@@ -50,8 +50,8 @@ struct HostAssetSourceFunctions {
 
 class QORAssetsApi : public QORFacadeBase<QORAssetsApi> {
  public:
-  // ---- Asset sources (qor_asset_sources.cpp, qor_asset_source_operations.cpp,
-  // qor_default_asset_application.cpp, qor_local_asset_source_documents.cpp) ----
+  // ---- Asset sources (qor_assets_sources.cpp, qor_assets_source_operations.cpp,
+  // qor_assets_default_application.cpp, qor_assets_local_source_documents.cpp) ----
   QORResult<void> addLocalAssetSource(const std::string& sourceId, const std::vector<std::string>& supportedMimeTypes,
                                       ApplyAssetFn applyAsset, ApplyAssetToBlockFn applyAssetToBlock);
   // Every source but the document's typefaces may be removed.

@@ -58,7 +58,7 @@ class QORBlocksApi : public QORFacadeBase<QORBlocksApi> {
   QORResult<void> insertChild(Block parent, Block child, std::uint32_t index);
   QORResult<void> appendChild(Block parent, Block child);
 
-  // ---- Identity and the common flags (qor_identity.cpp) ----
+  // ---- Identity and the common flags (qor_blocks_identity.cpp) ----
   // Name, export inclusion and the always-on flags of the block's common
   // properties, and its UUID. Setting one always-on flag clears the other.
   QORResult<void> setAlwaysOnTop(Block block, bool value);

@@ -13,7 +13,7 @@ namespace qor {
 
 class QORCropApi : public QORFacadeBase<QORCropApi> {
  public:
-  // ---- Crop and content fill (qor_crop.cpp, qor_crop_fitting.cpp, qor_content_fill.cpp) ----
+  // ---- Crop and content fill (qor_crop.cpp, qor_crop_fitting.cpp, qor_crop_content_fill.cpp) ----
   // The crop places the fill's content in the frame: scales (negative
   // mirrors), rotation in radians, translation as a fraction of the frame.
   // A block without a Crop reads as scales 1, rotation 0, translation 0; the
@@ -44,7 +44,7 @@ class QORCropApi : public QORFacadeBase<QORCropApi> {
   QORResult<void> resetCrop(Block block);
   QORResult<void> flipCropHorizontal(Block block);
   QORResult<void> flipCropVertical(Block block);
-  // Content fill mode and alignments (qor_content_fill.cpp). Setters check
+  // Content fill mode and alignments (qor_crop_content_fill.cpp). Setters check
   // the scope "layer/crop" and never add the component.
   QORResult<bool> supportsContentFillMode(Block block);
   QORResult<types::ContentFillMode> getContentFillMode(Block block);

@@ -43,14 +43,14 @@ class QOREditorApi : public QORFacadeBase<QOREditorApi> {
   Subscription subscribeToSelectionChange(std::function<void()> callback);
   Subscription subscribeToBlockClicked(std::function<void(Block)> callback);
 
-  // ---- Edit mode (qor_edit_mode.cpp) ----
+  // ---- Edit mode (qor_editor_edit_mode.cpp) ----
   // The host name of the current mode ("Transform", "Playback", ... or the
   // custom name). Setting a mode other than playback stops playback; an
   // empty base is no base.
   std::string getEditMode();
   void setEditMode(const std::string& mode, const std::string& base);
 
-  // Selection (qor_selection.cpp).
+  // Selection (qor_editor_selection.cpp).
   QORResult<void> setSelectionEnabled(Block block, bool enabled);
   QORResult<bool> isSelectionEnabled(Block block);
   QORResult<void> select(Block block);

@@ -42,7 +42,7 @@ class QORExportApi : public QORFacadeBase<QORExportApi> {
                                    std::function<void(QORResult<types::Data>, QORResult<types::Data>)> callback,
                                    const ExportOptions& options);
 
-  // ---- Audio and video (qor_audio.cpp, qor_video_export.cpp) ----
+  // ---- Audio and video (qor_export_audio.cpp, qor_export_video.cpp) ----
   // The sound of a page, track, group or block (a scene: its first page)
   // from timeOffset for duration seconds (0: the whole target) as a WAV file
   // of 32-bit float samples ("audio/wav") or an M4A file ("audio/mp4",

@@ -22,7 +22,7 @@ enum class GradientType : std::uint8_t { Linear = 0, Radial = 1, Conical = 2 };
 
 class QORFillsEffectsApi : public QORFacadeBase<QORFillsEffectsApi> {
  public:
-  // Fills (qor_fill.cpp).
+  // Fills (qor_fills_effects_fill.cpp).
   QORResult<bool> supportsFill(Block block);
   QORResult<void> setFillEnabled(Block block, bool enabled);
   QORResult<bool> isFillEnabled(Block block);
@@ -35,11 +35,11 @@ class QORFillsEffectsApi : public QORFacadeBase<QORFillsEffectsApi> {
   QORResult<Block> getFill(Block block);
   QORResult<void> setFill(Block block, Block fill);
   QORResult<void> setNativePixelBuffer(Block block, void* buffer);
-  // Solid colour fills in sRGB (qor_fill.cpp).
+  // Solid colour fills in sRGB (qor_fills_effects_fill.cpp).
   QORResult<void> setFillSolidColor(Block block, float r, float g, float b, float a);
   QORResult<std::array<float, 4>> getFillSolidColor(Block block);
 
-  // Effects (qor_effects.cpp).
+  // Effects (qor_fills_effects_effects.cpp).
   QORResult<Block> createEffect(const std::string& type);
   static QORResult<bool> supportsEffects(const entities::SceneEntitiesService& entities, Block block);
   QORResult<bool> supportsEffects(Block block);
@@ -51,7 +51,7 @@ class QORFillsEffectsApi : public QORFacadeBase<QORFillsEffectsApi> {
   QORResult<void> setEffectEnabled(Block effect, bool enabled);
   QORResult<bool> isEffectEnabled(Block effect);
 
-  // Blur (qor_blur.cpp).
+  // Blur (qor_fills_effects_blur.cpp).
   QORResult<Block> createBlur(const std::string& type);
   QORResult<bool> supportsBlur(Block block);
   QORResult<void> setBlur(Block block, Block blur);
@@ -59,7 +59,7 @@ class QORFillsEffectsApi : public QORFacadeBase<QORFillsEffectsApi> {
   QORResult<void> setBlurEnabled(Block block, bool enabled);
   QORResult<bool> isBlurEnabled(Block block);
 
-  // Drop shadow (qor_drop_shadow.cpp): offsets finite, blur radii finite and
+  // Drop shadow (qor_fills_effects_drop_shadow.cpp): offsets finite, blur radii finite and
   // not negative; scope "appearance/shadow"; keys "dropShadow/...".
   QORResult<bool> supportsDropShadow(Block block);
   QORResult<bool> isDropShadowEnabled(Block block);
@@ -79,8 +79,8 @@ class QORFillsEffectsApi : public QORFacadeBase<QORFillsEffectsApi> {
   QORResult<bool> getDropShadowClip(Block block);
   QORResult<void> setDropShadowClip(Block block, bool clip);
 
-  // Background colour flag and sRGB colour (qor_background_color.cpp; the
-  // other members through api/qor_background_color.h). Flag and colour
+  // Background colour flag and sRGB colour (qor_fills_effects_background_color.cpp; the
+  // other members through api/qor_fills_effects_background_color.h). Flag and colour
   // check the scope "fill/change".
   QORResult<bool> supportsBackgroundColor(Block block);
   QORResult<bool> isBackgroundColorEnabled(Block block);

@@ -91,7 +91,7 @@ class QORGeometryApi : public QORFacadeBase<QORGeometryApi> {
   QORResult<void> distributeHorizontally(const std::vector<Block>& blocks);
   QORResult<void> distributeVertically(const std::vector<Block>& blocks);
 
-  // ---- Movement constraints (qor_movement_constraints.cpp) ----
+  // ---- Movement constraints (qor_geometry_movement_constraints.cpp) ----
   // Targets are blocks and block types ("graphic" or "//velmar.qor/graphic");
   // an empty list means the scene. The getter answers -1 for no constraint.
   QORResult<void> setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets, float value);

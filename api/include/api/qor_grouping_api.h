@@ -24,14 +24,14 @@ class QORGroupingApi : public QORFacadeBase<QORGroupingApi> {
   QORResult<void> enterGroup(Block block);
   QORResult<void> exitGroup(Block block);
 
-  // Boolean combination (qor_combine.cpp): the outlines of graphic and text
+  // Boolean combination (qor_grouping_combine.cpp): the outlines of graphic and text
   // blocks of one page merged into one new vector-path graphic block that
   // takes the lead block's place and look; the inputs are destroyed where
   // their scopes allow it.
   QORResult<bool> isCombinable(const std::vector<Block>& blocks);
   QORResult<Block> combine(const std::vector<Block>& blocks, types::BooleanOperation operation);
 
-  // Cut-outs (qor_cutouts.cpp): new unattached cut-out blocks from SVG path
+  // Cut-outs (qor_grouping_cutouts.cpp): new unattached cut-out blocks from SVG path
   // data or from a boolean operation over existing cut-out blocks.
   QORResult<Block> createCutoutFromPath(const std::string& path);
   QORResult<Block> createCutoutFromOperation(const std::vector<Block>& blocks, types::CutoutOperation operation);

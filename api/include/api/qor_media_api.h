@@ -38,7 +38,7 @@ class QORMediaApi : public QORFacadeBase<QORMediaApi> {
   QORResult<std::int32_t> getAudioTrackCountFromVideo(Block block);
   QORResult<std::vector<AudioTrackInfo>> getAudioInfoFromVideo(Block block);
 
-  // ---- Adding a loaded file to a source set (qor_source_set_loading.cpp) ----
+  // ---- Adding a loaded file to a source set (qor_media_source_set_loading.cpp) ----
   // `key` must name a readable source set of the block. The image is loaded
   // (or taken from the image cache) to learn its pixel size; the new source
   // replaces one of the same width. `completion` runs exactly once, possibly

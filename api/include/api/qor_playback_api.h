@@ -49,6 +49,7 @@ class QORPlaybackApi : public QORFacadeBase<QORPlaybackApi> {
   // medium's total duration come after the store).
   QORResult<void> setPlaybackSpeed(Block block, float speed);
 
+  // ---- The sound output (qor_playback_audio_output.cpp) ----
   // Starts the audio output device of an engine that plays to one; nothing
   // while the application is paused or for an offline engine.
   QORResult<void> startAudioOutputDevice();

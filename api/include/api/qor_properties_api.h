@@ -18,7 +18,7 @@ namespace qor {
 
 class QORPropertiesApi : public QORFacadeBase<QORPropertiesApi> {
  public:
-  // ---- Properties by key (qor_properties.cpp, qor_property_queries.cpp) ----
+  // ---- Properties by key (qor_properties.cpp, qor_properties_queries.cpp) ----
   // A key of the property table is served by its record; any other key names
   // a member of the block type's props component ("text/fontSize"). Reads
   // and writes of another type than the key's answer the getter or setter
@@ -49,7 +49,7 @@ class QORPropertiesApi : public QORFacadeBase<QORPropertiesApi> {
   QORResult<std::vector<types::GradientColorStop>> getGradientColorStops(Block block, const std::string& key);
   QORResult<void> setGradientColorStops(Block block, const std::string& key,
                                         const std::vector<types::GradientColorStop>& stops);
-  // Colour conveniences by key (qor_color_accessors.cpp): a colour outside
+  // Colour conveniences by key (qor_properties_color_accessors.cpp): a colour outside
   // [0, 1] is refused before the key is looked at; reads of another colour
   // space answer "BLOCK.COLOR_NOT_IN_COLOR_SPACE".
   QORResult<void> setColorRGBA(Block block, const std::string& key, float r, float g, float b, float a);

@@ -27,7 +27,7 @@ struct TransientResource {
 
 class QORResourcesApi : public QORFacadeBase<QORResourcesApi> {
  public:
-  // ---- Buffers (qor_buffers.cpp) ----
+  // ---- Buffers (qor_resources_buffers.cpp) ----
   // In-memory byte buffers addressed as "buffer://<id>" (the rules are
   // engine/resources/buffer_operations.h).
   std::string createBuffer();
@@ -39,7 +39,7 @@ class QORResourcesApi : public QORFacadeBase<QORResourcesApi> {
   QORResult<std::vector<std::pair<std::string, types::Data>>> cloneBuffers();
   QORResult<void> restoreBuffers(const std::vector<std::pair<std::string, types::Data>>& buffers);
 
-  // ---- URIs, MIME types and colour spaces (qor_uri_resolution.cpp) ----
+  // ---- URIs, MIME types and colour spaces (qor_resources_uri_resolution.cpp) ----
   // A resolver the host supplies; an empty function brings back the
   // "basePath" rule. A synchronous resolver runs in a command during the
   // next update, an asynchronous one at once with a completion.
@@ -59,7 +59,7 @@ class QORResourcesApi : public QORFacadeBase<QORResourcesApi> {
   // any other value CMYK; spot colours through the scene's approximations.
   QORResult<types::Color> convertColorToColorSpace(const types::Color& color, std::uint8_t colorSpace);
 
-  // ---- The resources a scene uses (qor_scene_resources.cpp) ----
+  // ---- The resources a scene uses (qor_resources_in_scene.cpp) ----
   // The loaded resources that blocks and the font settings use whose URI
   // is not an HTTP(S) one, by URI and size, sorted.
   QORResult<std::vector<TransientResource>> findAllTransientResources();

@@ -37,7 +37,7 @@ struct SaveToStringOptions {
 
 class QORScenesApi : public QORFacadeBase<QORScenesApi> {
  public:
-  // ---- Scenes (qor_scene_load.cpp, qor_scene_from_media.cpp, qor_scene_save.cpp, qor_archives.cpp) ----
+  // ---- Scenes (qor_scenes_load.cpp, qor_scenes_from_media.cpp, qor_scenes_save.cpp, qor_scenes_archives.cpp) ----
   QORResult<Block> createScene(types::SceneLayout layout);
   QORResult<Block> createVideoScene();
   void createSceneFromImage(const std::string& url, float dpi, float pixelScaleFactor, types::SceneLayout layout,
@@ -64,7 +64,7 @@ class QORScenesApi : public QORFacadeBase<QORScenesApi> {
   void applyTemplateFromString(const std::string& content, std::function<void(QORResult<void>)> callback);
   void applyTemplateFromURL(const std::string& url, std::function<void(QORResult<void>)> callback);
 
-  // ---- Block documents (qor_scene_load.cpp, qor_scene_save.cpp, qor_archives.cpp) ----
+  // ---- Block documents (qor_scenes_load.cpp, qor_scenes_save.cpp, qor_scenes_archives.cpp) ----
   void loadBlocksFromString(const std::string& content, std::function<void(QORResult<std::vector<Block>>)> callback);
   void loadBlocksFromURL(const std::string& url, std::function<void(QORResult<std::vector<Block>>)> callback);
   void loadBlocksFromArchiveURL(const std::string& url, std::function<void(QORResult<std::vector<Block>>)> callback);

@@ -17,7 +17,7 @@ namespace qor {
 
 class QORSettingsApi : public QORFacadeBase<QORSettingsApi> {
  public:
-  // ---- Settings by key path (qor_settings_by_key.cpp, qor_setting_discovery.cpp) ----
+  // ---- Settings by key path (qor_settings_by_key.cpp, qor_settings_discovery.cpp) ----
   // A key path names a setting through its groups ("page/title/color"); the
   // accessors drop one leading "qor://" or "dravik://". Each write announces
   // a settings change. The key "role" of the enumeration accessors reaches

@@ -43,7 +43,7 @@ class QORTextApi : public QORFacadeBase<QORTextApi> {
 
   // ---- Text styles, typefaces, paragraphs and lines ----
   // (qor_text_fonts.cpp, qor_text_typefaces.cpp, qor_text_decorations.cpp,
-  // qor_text_paragraphs.cpp, qor_text_lines.cpp, qor_font_metrics.cpp)
+  // qor_text_paragraphs.cpp, qor_text_lines.cpp, qor_text_font_metrics.cpp)
   // Ranges as for the text ranges above. Fonts come from the typefaces of
   // the document typeface source: a weight or slant the run's typeface has
   // no font for is an error ("BLOCK.TEXT_UNSUPPORTED_FONT_WEIGHT" / "..._STYLE")

@@ -46,7 +46,7 @@ class QORTimelineApi : public QORFacadeBase<QORTimelineApi> {
   // "EDITOR.NO_SCENE_AVAILABLE" for an id that is no scene.
   QORResult<double> getTotalSceneDuration(Block scene);
 
-  // ---- Page duration source (qor_page_duration_source.cpp) ----
+  // ---- Page duration source (qor_timeline_page_duration_source.cpp) ----
   // Whether `block` may define the duration of `page`: false for a block
   // without a finite duration; an error when `page` is no page or the block
   // belongs to another page.
@@ -58,7 +58,7 @@ class QORTimelineApi : public QORFacadeBase<QORTimelineApi> {
   QORResult<void> removePageDurationSource(Block block);
   QORResult<bool> isPageDurationSource(Block block);
 
-  // ---- Timeline editing and media into blocks (qor_media_blocks.cpp) ----
+  // ---- Timeline editing and media into blocks (qor_timeline_media_blocks.cpp) ----
   // Cuts a timed block at `time` seconds from its start; the new block holds
   // the second part (engine/operations/block_split.h).
   QORResult<Block> split(Block block, double time, const operations::SplitOptions& options);

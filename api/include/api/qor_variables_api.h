@@ -16,7 +16,7 @@ namespace qor {
 
 class QORVariablesApi : public QORFacadeBase<QORVariablesApi> {
  public:
-  // ---- Text variables (qor_text_variables.cpp) ----
+  // ---- Text variables (qor_variables.cpp) ----
   QORResult<void> setVariableString(const std::string& name, const std::string& value);
   QORResult<std::string> getVariableString(const std::string& name);
   std::vector<std::string> findAllVariables();
