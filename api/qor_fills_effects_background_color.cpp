@@ -14,7 +14,7 @@
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -9,7 +9,7 @@
 #include "api/qor_impl.h"
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 

@@ -367,7 +367,7 @@ echo "check_layers: every pass that drops its witness says why"
 # Tests, benchmarks and fuzzers of an area may read frames as they like.
 frame_pass_areas="designblocks layout render editor"
 frame_pass_files="engine/hittest/pending_hit_test_data.cpp"
-frame_reader="engine/designblocks/model/laid_out_scene.cpp"
+frame_reader="engine/designblocks/base/laid_out_scene.cpp"
 frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
 frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
 facade_headers=$(grep -rhoE --exclude-dir=tests '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |

@@ -7,7 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_maths.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"

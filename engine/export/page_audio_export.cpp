@@ -9,7 +9,7 @@
 #include "engine/audio/audio_service.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/timing.h"
+#include "engine/designblocks/base/timing.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/designblocks/systems/playback_frame.h"
 #include "engine/designblocks/systems/video_playback_system.h"

@@ -15,7 +15,7 @@
 #include "engine/designblocks/blocks/effects/cross_cut_block.h"
 #include "engine/designblocks/blocks/fills/conical_gradient_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/designblocks/blocks/design/frame_block.h"
 #include "engine/designblocks/blocks/design/graphic_design_block.h"

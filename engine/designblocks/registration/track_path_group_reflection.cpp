@@ -2,8 +2,8 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/movement_constraint.h"
 #include "engine/designblocks/registration/member_limits.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"

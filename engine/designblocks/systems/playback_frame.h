@@ -4,7 +4,7 @@
 // system and the media read the local times.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks {
 

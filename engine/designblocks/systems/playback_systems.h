@@ -15,7 +15,7 @@
 // schedule runs it after a change of what the frame reads.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/system.h"
 
 namespace qor::editor {

@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/designblocks/systems/audio_playback.h"
 #include "engine/designblocks/systems/audio_sample_requests.h"
 #include "engine/designblocks/systems/video_decoding_failure.h"

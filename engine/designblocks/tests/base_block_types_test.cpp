@@ -24,7 +24,7 @@
 #include "engine/designblocks/blocks/design/solid_color_fill.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/designblocks/systems/post_layout_system.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/base/movement_constraint.h"
 #include "engine/designblocks/registration/designblocks_module.h"
 #include "engine/designblocks/registration/designblocks_reflection.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -17,7 +17,7 @@
 #include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
 #include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/designblocks/blocks/shapes/vector_path_shape_block.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"

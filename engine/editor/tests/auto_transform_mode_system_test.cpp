@@ -8,7 +8,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/editor/auto_transform_mode_system.h"
 #include "engine/editor/edit_mode.h"

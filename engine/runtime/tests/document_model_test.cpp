@@ -13,7 +13,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/blocks/design/camera_block.h"
 #include "engine/designblocks/blocks/text/text_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"

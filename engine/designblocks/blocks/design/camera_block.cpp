@@ -4,9 +4,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/render_block_components.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/render_block_components.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -5,8 +5,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/designblocks/model/children_with.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/children_with.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

@@ -7,7 +7,7 @@
 #include "engine/designblocks/blocks/design/page_title.h"
 #include "engine/designblocks/blocks/design/page_title_shortening.h"
 #include "engine/designblocks/blocks/design/page_title_text.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"

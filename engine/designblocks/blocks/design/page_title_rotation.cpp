@@ -8,7 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -6,8 +6,8 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -3,7 +3,7 @@
 // has no document entry of its own.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/solid_border_props.h"
 
 namespace qor::designblocks {

@@ -4,7 +4,7 @@
 // no document entry of its own.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"
 
 namespace qor::designblocks {

@@ -17,7 +17,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/gfx/bitmap.h"
 #include "engine/gfx/effect_image.h"
 #include "engine/gfx/runtime_effect.h"

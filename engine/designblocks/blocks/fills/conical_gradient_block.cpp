@@ -1,7 +1,7 @@
 #include "engine/designblocks/blocks/fills/conical_gradient_block.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/types/gradient.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"

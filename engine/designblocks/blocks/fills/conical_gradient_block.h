@@ -1,7 +1,7 @@
 // The conical gradient fill block and its document form.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/types/gradient.h"
 #include "engine/utils/archive_fwd.h"

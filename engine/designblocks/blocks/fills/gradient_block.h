@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/gradient_fields.h"
 #include "engine/utils/archive_fwd.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/designblocks/blocks/legacy/legacy_props.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"

@@ -3,7 +3,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/base/shape_cutout_outlines.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/json_fields.h"
 

@@ -4,7 +4,7 @@
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/types/json_fields.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/base/shape_cutout_outlines.h"
 
 namespace qor::designblocks {
 

@@ -4,7 +4,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/base/shape_cutout_outlines.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -7,7 +7,7 @@
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/base/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
