@@ -6,7 +6,7 @@
 #include "api/qor_result_flavours.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/playback/audio_playback.h"
 #include "engine/events/event_subscription_service.h"
 
 namespace qor {

@@ -9,7 +9,7 @@
 #include "engine/commands/command_systems.h"
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/systems/playback_systems.h"
+#include "engine/designblocks/playback/playback_systems.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/editor/auto_transform_mode_system.h"

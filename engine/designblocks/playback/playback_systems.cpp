@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/playback_systems.h"
+#include "engine/designblocks/playback/playback_systems.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,8 +9,8 @@
 
 #include "engine/audio/audio_context.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/audio_playback.h"
-#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/playback/audio_playback.h"
+#include "engine/designblocks/playback/playback_frame.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/playback/audio_playback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/designblocks/base/trim_window.h"
-#include "engine/designblocks/systems/video_decoding_failure.h"
+#include "engine/designblocks/playback/video_decoding_failure.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/events/event_subscription_service.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/audio_sample_requests.h"
+#include "engine/designblocks/playback/audio_sample_requests.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/media_request_serving.h"
-#include "engine/designblocks/systems/waveform_levels.h"
-#include "engine/designblocks/systems/waveform_source.h"
+#include "engine/designblocks/playback/media_request_serving.h"
+#include "engine/designblocks/playback/waveform_levels.h"
+#include "engine/designblocks/playback/waveform_source.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/audio_sample_request.h"
 #include "engine/model/designblocks/fill_props.h"

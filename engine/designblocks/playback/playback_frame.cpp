@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/playback/playback_frame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/waveform_levels.h"
+#include "engine/designblocks/playback/waveform_levels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "engine/designblocks/systems/video_image_requests.h"
+#include "engine/designblocks/playback/video_image_requests.h"
 
 #include <utility>
 #include <variant>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/media_request_serving.h"
-#include "engine/designblocks/systems/video_decoding_failure.h"
+#include "engine/designblocks/playback/media_request_serving.h"
+#include "engine/designblocks/playback/video_decoding_failure.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/image.h"
 #include "engine/media/load_failure_text.h"

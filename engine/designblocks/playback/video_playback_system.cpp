@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/video_playback_system.h"
+#include "engine/designblocks/playback/video_playback_system.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,10 +6,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/base/block_state_tracking.h"
-#include "engine/designblocks/systems/audio_playback.h"
-#include "engine/designblocks/systems/audio_sample_requests.h"
-#include "engine/designblocks/systems/video_decoding_failure.h"
-#include "engine/designblocks/systems/video_image_requests.h"
+#include "engine/designblocks/playback/audio_playback.h"
+#include "engine/designblocks/playback/audio_sample_requests.h"
+#include "engine/designblocks/playback/video_decoding_failure.h"
+#include "engine/designblocks/playback/video_image_requests.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/video_decoding_failure.h"
+#include "engine/designblocks/playback/video_decoding_failure.h"
 
 #include "engine/core/service_registry.h"
 #include "engine/ecs/registry.h"

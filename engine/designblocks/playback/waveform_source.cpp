@@ -1,4 +1,4 @@
-#include "engine/designblocks/systems/waveform_source.h"
+#include "engine/designblocks/playback/waveform_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "engine/audio/pcm_file_decoder.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/playback/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
