@@ -17,7 +17,7 @@
 #include "engine/designblocks/blocks/design/graphic_design_block.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"
-#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/decorations/solid_border.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/base/block_geometry.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/solid_border.h"
+#include "engine/designblocks/blocks/decorations/solid_border.h"
 #include "engine/model/designblocks/solid_border_props.h"
 
 namespace qor::designblocks {

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/page_margins.h"
+#include "engine/designblocks/blocks/decorations/page_margins.h"
 #include "engine/model/designblocks/page_props.h"
 
 #include <algorithm>

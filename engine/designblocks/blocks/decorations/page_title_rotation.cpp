@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/page_title_rotation.h"
+#include "engine/designblocks/blocks/decorations/page_title_rotation.h"
 
 #include <array>
 #include <cmath>

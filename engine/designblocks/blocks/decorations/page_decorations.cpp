@@ -1,6 +1,6 @@
-#include "engine/designblocks/blocks/design/page_decorations.h"
+#include "engine/designblocks/blocks/decorations/page_decorations.h"
 
-#include "engine/designblocks/blocks/design/page_margins.h"
+#include "engine/designblocks/blocks/decorations/page_margins.h"
 #include "engine/model/designblocks/page_props.h"
 
 namespace qor::designblocks {

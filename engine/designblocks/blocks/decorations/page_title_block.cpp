@@ -1,12 +1,12 @@
-#include "engine/designblocks/blocks/design/page_title_block.h"
+#include "engine/designblocks/blocks/decorations/page_title_block.h"
 
 #include <limits>
 #include <string>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/page_title.h"
-#include "engine/designblocks/blocks/design/page_title_shortening.h"
-#include "engine/designblocks/blocks/design/page_title_text.h"
+#include "engine/designblocks/blocks/decorations/page_title.h"
+#include "engine/designblocks/blocks/decorations/page_title_shortening.h"
+#include "engine/designblocks/blocks/decorations/page_title_text.h"
 #include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/page_title.h"
+#include "engine/designblocks/blocks/decorations/page_title.h"
 
 #include <algorithm>
 #include <cmath>

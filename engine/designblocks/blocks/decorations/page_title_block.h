@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/blocks/design/page_title_look.h"
+#include "engine/designblocks/blocks/decorations/page_title_look.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "engine/designblocks/blocks/design/page_decorations.h"
-#include "engine/designblocks/blocks/design/page_title_look.h"
+#include "engine/designblocks/blocks/decorations/page_decorations.h"
+#include "engine/designblocks/blocks/decorations/page_title_look.h"
 #include "engine/ecs/entity.h"
 
 namespace qor::designblocks {

@@ -1,10 +1,10 @@
-#include "engine/designblocks/blocks/design/page_title_shortening.h"
+#include "engine/designblocks/blocks/decorations/page_title_shortening.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/design/page_title.h"
+#include "engine/designblocks/blocks/decorations/page_title.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/text/font_source.h"

@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/page_title_text.h"
+#include "engine/designblocks/blocks/decorations/page_title_text.h"
 
 #include <functional>
 #include <map>

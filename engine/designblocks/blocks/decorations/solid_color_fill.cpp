@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/design/solid_color_fill.h"
+#include "engine/designblocks/blocks/decorations/solid_color_fill.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"
 
 namespace qor::designblocks {
