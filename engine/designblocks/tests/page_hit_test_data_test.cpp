@@ -11,6 +11,7 @@
 #include "engine/gfx/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/laid_out_text_bounds.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_props.h"

@@ -9,6 +9,7 @@
 #include "engine/layout/set_block_frame.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/types/component_values.h"
