@@ -1,13 +1,8 @@
 #include "engine/designblocks/registration/designblocks_reflection.h"
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/base/movement_constraint.h"
 #include "engine/designblocks/registration/member_limits.h"
-#include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/systems/post_layout_system.h"
-#include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
