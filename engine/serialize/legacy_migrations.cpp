@@ -13,7 +13,7 @@
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/legacy/legacy_shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"

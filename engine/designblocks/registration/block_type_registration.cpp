@@ -22,7 +22,7 @@
 #include "engine/designblocks/blocks/design/metrics_block.h"
 #include "engine/designblocks/blocks/design/group_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/legacy/legacy_shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/design/scene_block.h"

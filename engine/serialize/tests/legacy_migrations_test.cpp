@@ -24,7 +24,7 @@
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/designblocks/blocks/fills/solid_color_block.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/legacy/legacy_shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/designblocks/base/design_block.h"

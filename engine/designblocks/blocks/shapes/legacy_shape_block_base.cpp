@@ -8,7 +8,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/legacy/legacy_shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
 #include "engine/model/designblocks/graphic_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

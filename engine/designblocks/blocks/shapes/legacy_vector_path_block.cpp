@@ -4,7 +4,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
-#include "engine/designblocks/blocks/legacy/legacy_shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
 #include "engine/designblocks/base/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/blocks/legacy/legacy_shape_blocks.h"
+#include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/base/shape_cutout_outlines.h"
 #include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
