@@ -80,7 +80,7 @@ Result<void> setZoomLevel(core::ServiceRegistry& services, ecs::Entity block, fl
   // float once converted by the scene's design unit.
   const float scale = sceneZoomScale(entities, sceneEntity);
   const float raw = level * scale;
-  if (!designblocks::withinStoredBound(designblocks::StoredBound::Positive, raw) || !std::isfinite(raw)) {
+  if (!designblocks::withinStoredBound(designblocks::kPositiveValues, raw) || !std::isfinite(raw)) {
     return designblocks::storedValueOutOfRange(
         "camera/zoomLevel", level, fmt::format("above 0 and at most {}", std::numeric_limits<float>::max() / scale));
   }

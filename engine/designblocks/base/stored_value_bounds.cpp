@@ -1,39 +1,15 @@
 #include "engine/designblocks/base/stored_value_bounds.h"
 
-#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include <fmt/format.h>
 
-#include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/scene_props.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/reflection/meta_type.h"
 
 namespace qor::designblocks {
 
 namespace {
-
-struct BoundedMember {
-  reflection::MetaType (*component)();
-  std::string_view member;
-  StoredBound bound;
-};
-
-template <typename T>
-reflection::MetaType typeOf() {
-  return reflection::MetaType::fromType<T>();
-}
-
-const std::array<BoundedMember, 7> kBoundedMembers{{
-    {typeOf<Camera>, "zoomLevel", StoredBound::Positive},
-    {typeOf<Camera>, "pixelRatio", StoredBound::Positive},
-    {typeOf<Camera>, "resolution/width", StoredBound::NonNegative},
-    {typeOf<Camera>, "resolution/height", StoredBound::NonNegative},
-    {typeOf<SceneProps>, "dpi", StoredBound::Positive},
-    {typeOf<PolygonShape>, "sides", StoredBound::VertexCount},
-    {typeOf<StarShape>, "points", StoredBound::VertexCount},
-}};
 
 std::optional<double> numberOf(const ecs::MetaAny& value) {
   if (const auto* f = value.tryCast<float>()) return static_cast<double>(*f);
@@ -42,35 +18,35 @@ std::optional<double> numberOf(const ecs::MetaAny& value) {
   return std::nullopt;
 }
 
+// "above 0", "0 or more"; "below 1", "1 or less".
+std::string lowerText(const ecs::MetaRange& range) {
+  return range.lowestIncluded ? fmt::format("{} or more", range.lowest) : fmt::format("above {}", range.lowest);
+}
+
+std::string upperText(const ecs::MetaRange& range) {
+  return range.highestIncluded ? fmt::format("{} or less", range.highest) : fmt::format("below {}", range.highest);
+}
+
 }  // namespace
 
-bool withinStoredBound(StoredBound bound, double value) {
-  switch (bound) {
-    case StoredBound::Positive: return value > 0.0;
-    case StoredBound::NonNegative: return value >= 0.0;
-    case StoredBound::VertexCount: return value >= kMinShapeVertexCount && value <= kMaxShapeVertexCount;
+bool withinStoredBound(const ecs::MetaRange& range, double value) { return range.contains(value); }
+
+std::string storedBoundText(const ecs::MetaRange& range) {
+  const bool low = std::isfinite(range.lowest);
+  const bool high = std::isfinite(range.highest);
+  if (low && high && range.lowestIncluded && range.highestIncluded) {
+    return fmt::format("from {} to {}", range.lowest, range.highest);
   }
-  return false;
+  if (low && high) return lowerText(range) + " and " + upperText(range);
+  if (high) return upperText(range);
+  return lowerText(range);
 }
 
-std::string storedBoundText(StoredBound bound) {
-  switch (bound) {
-    case StoredBound::Positive: return "above 0";
-    case StoredBound::NonNegative: return "0 or more";
-    case StoredBound::VertexCount: return fmt::format("from {} to {}", kMinShapeVertexCount, kMaxShapeVertexCount);
-  }
-  return {};
-}
-
-std::optional<StoredBound> storedBoundOf(std::string_view component, std::string_view memberPath) {
-  std::optional<reflection::MetaType> type;
-  for (const BoundedMember& bounded : kBoundedMembers) {
-    // Most members have no bound: the name decides before any lookup.
-    if (bounded.member != memberPath) continue;
-    if (!type) type = reflection::MetaType::fromName(component);
-    if (*type && *type == bounded.component()) return bounded.bound;
-  }
-  return std::nullopt;
+std::optional<ecs::MetaRange> storedBoundOf(std::string_view component, std::string_view memberPath) {
+  const reflection::MetaType type = reflection::MetaType::fromName(component);
+  if (!type) return std::nullopt;
+  const std::string_view member = memberPath.substr(0, memberPath.find('/'));
+  return type.getMember(reflection::HashedString(member).value()).getData().range();
 }
 
 Error storedValueOutOfRange(std::string_view key, double value, std::string range) {
@@ -80,11 +56,11 @@ Error storedValueOutOfRange(std::string_view key, double value, std::string rang
 
 std::optional<Error> checkStoredMember(std::string_view key, std::string_view component, std::string_view memberPath,
                                        const ecs::MetaAny& value) {
-  const auto bound = storedBoundOf(component, memberPath);
-  if (!bound) return std::nullopt;
+  const auto range = storedBoundOf(component, memberPath);
+  if (!range) return std::nullopt;
   const auto number = numberOf(value);
-  if (!number || withinStoredBound(*bound, *number)) return std::nullopt;
-  return storedValueOutOfRange(key, *number, storedBoundText(*bound));
+  if (!number || withinStoredBound(*range, *number)) return std::nullopt;
+  return storedValueOutOfRange(key, *number, storedBoundText(*range));
 }
 
 std::optional<Error> checkStoredText(std::string_view property, std::string_view text) {

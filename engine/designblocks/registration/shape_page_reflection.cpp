@@ -74,7 +74,8 @@ void registerShapeAndPageReflection() {
   MetaComponent<PolygonShape>("qor/designblocks/PolygonShape")
       .base<BaseDesignBlockProps>()
       .member<&PolygonShape::sides>(
-          "sides", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", polygon.sides}}))
+          "sides", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", polygon.sides}}),
+          ecs::metaRangeBetween(kMinShapeVertexCount, kMaxShapeVertexCount))
       .member<&PolygonShape::cornerRadius>("cornerRadius", openLength(polygon.cornerRadius));
 
   // Bottom-left first: the members do not follow the field order.
@@ -93,7 +94,8 @@ void registerShapeAndPageReflection() {
           "innerDiameter",
           limits<float>({{"min", 0.0f}, {"max", 100.0f}, {"step", 1.0f}, {"default", star.innerDiameter}}))
       .member<&StarShape::points>(
-          "points", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", star.points}}))
+          "points", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", star.points}}),
+          ecs::metaRangeBetween(kMinShapeVertexCount, kMaxShapeVertexCount))
       .member<&StarShape::cornerRadius>("cornerRadius", openLength(star.cornerRadius));
 }
 

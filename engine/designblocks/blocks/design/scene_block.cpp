@@ -95,7 +95,7 @@ SceneEntry readSceneEntry(In& archive, const SceneProps& current) {
   } else {
     props.designUnit = readEnum(archive, "designUnit", types::DesignUnit::Inch);
     props.dpi = readFloat(archive, "dpi");
-    if (!withinStoredBound(StoredBound::Positive, props.dpi)) failOutOfRange("dpi");
+    if (!withinStoredBound(kPositiveValues, props.dpi)) failOutOfRange("dpi");
     props.pixelScaleFactor = readFloat(archive, "pixelScaleFactor");
     props.pageFormatId = readString(archive, "pageFormatId");
     readObject(archive, "pageDimensions", props.pageDimensions);
