@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "engine/model/designblocks/effect_components.h"
-#include "engine/designblocks/registration/member_limits.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/reflection/component_registration.h"
 
 namespace qor::designblocks {

@@ -2,7 +2,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/base/movement_constraint.h"
-#include "engine/designblocks/registration/member_limits.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_flags.h"

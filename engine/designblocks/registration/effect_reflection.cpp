@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/designblocks/registration/effect_reflection_parts.h"
-#include "engine/designblocks/registration/member_limits.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/reflection/component_registration.h"
 

@@ -1,6 +1,6 @@
 #include "engine/designblocks/registration/designblocks_reflection.h"
 
-#include "engine/designblocks/registration/member_limits.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/reflection/component_registration.h"

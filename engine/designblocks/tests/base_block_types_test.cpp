@@ -47,7 +47,6 @@
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/playback_components.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_outline.h"

@@ -5,9 +5,12 @@
 
 #include "engine/core/service.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
 #include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
-#include "engine/designblocks/base/shape_cutout_outlines.h"
-#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {

@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "engine/designblocks/base/design_block.h"
-#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_props.h"
 

@@ -6,7 +6,7 @@
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/shapes/legacy_shape_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
-#include "engine/designblocks/base/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/placeholders.h"

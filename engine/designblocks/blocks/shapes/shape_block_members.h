@@ -9,7 +9,7 @@
 #include "engine/gfx/path.h"
 #include "engine/designblocks/blocks/shapes/shape_block.h"
 #include "engine/designblocks/base/props_form.h"
-#include "engine/designblocks/base/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/designblocks/base/render_block_components.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/json_fields.h"

@@ -1,8 +1,6 @@
 // The outlines a cut-out takes from the props of the shapes, which the
 // legacy shapes keep too, for a frame of `size` with its origin at the
 // top-left corner. They follow the props' values without corner rounding.
-// Declared here for the legacy shape types, whose folder comes before the
-// shapes folder; defined with the shapes (blocks/shapes/).
 #pragma once
 
 #include <optional>
@@ -12,7 +10,10 @@
 
 #include "engine/ecs/registry.h"
 #include "engine/gfx/path.h"
-#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
