@@ -1,4 +1,4 @@
-#include "engine/designblocks/registration/effect_reflection_parts.h"
+#include "engine/designblocks/blocks/effects/effect_reflection_parts.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "engine/designblocks/registration/effect_reflection.h"
+#include "engine/designblocks/blocks/effects/effect_reflection.h"
 
 #include <cstdint>
 #include <string_view>
 
-#include "engine/designblocks/registration/effect_reflection_parts.h"
+#include "engine/designblocks/blocks/effects/effect_reflection_parts.h"
 #include "engine/designblocks/base/member_limits.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/reflection/component_registration.h"

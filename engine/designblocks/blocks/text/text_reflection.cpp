@@ -1,4 +1,4 @@
-#include "engine/designblocks/registration/designblocks_reflection.h"
+#include "engine/designblocks/blocks/text/text_reflection.h"
 
 #include "engine/designblocks/base/member_limits.h"
 #include "engine/model/designblocks/block_identity.h"
