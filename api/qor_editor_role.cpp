@@ -15,7 +15,7 @@
 
 namespace qor {
 
-QORResult<void> QORBlocksApi::setRole(const std::string& role) {
+QORResult<void> QOREditorApi::setRole(const std::string& role) {
   for (const auto& member : reflection::MetaType::fromType<core::EditorRole>().getMembers()) {
     if (reflection::MetaType::getMemberName(member) != role) continue;
     const auto value = reflection::MetaType::getMemberValue(member, reflection::MetaAny()).cast<core::EditorRole>();
@@ -36,11 +36,11 @@ std::string roleName(core::EditorRole role) {
 
 }  // namespace
 
-std::string QORBlocksApi::getRole() {
+std::string QOREditorApi::getRole() {
   return roleName(settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry).role);
 }
 
-Subscription QORBlocksApi::subscribeToRoleChange(std::function<void(const std::string&)> callback) {
+Subscription QOREditorApi::subscribeToRoleChange(std::function<void(const std::string&)> callback) {
   // An empty callback hears nothing.
   auto adapter = [callback = std::move(callback)](core::EditorRole role) {
     if (callback) callback(roleName(role));

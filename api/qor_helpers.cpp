@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/stored_color_check.h"
+#include "engine/designblocks/base/stored_color_check.h"
 #include "engine/designblocks/registration/string_budgets.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/setting_limits.h"

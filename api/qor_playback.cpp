@@ -8,7 +8,7 @@
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/playback/playback_frame.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"

@@ -12,7 +12,7 @@
 #include "api/qor_property_table.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/editor/text_range_context.h"
 #include "engine/entities/entities_service.h"
 #include "engine/operations/reflected_properties.h"

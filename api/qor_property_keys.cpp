@@ -7,7 +7,7 @@
 #include "api/qor_helpers.h"
 #include "api/qor_property_table.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor {
 

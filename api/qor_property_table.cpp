@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "api/qor_animation_properties.h"
-#include "api/qor_background_color.h"
+#include "api/qor_fills_effects_background_color.h"
 #include "api/qor_block_text.h"
-#include "api/qor_color_accessors.h"
-#include "api/qor_fill.h"
+#include "api/qor_properties_color_accessors.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/qor_fill_sources.h"
 #include "api/qor_helpers.h"
 #include "api/qor_property_enums.h"

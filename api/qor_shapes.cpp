@@ -11,24 +11,24 @@
 
 namespace qor {
 
-QORResult<Block> QORAppearanceApi::createShape(const std::string& type) {
+QORResult<Block> QORShapesApi::createShape(const std::string& type) {
   return toBlockResult(
       operations::createRenderBlock(servicesOf(facade()), toShapeTypeURI(type), ErrorId::BLOCK_UNKNOWN_SHAPE_TYPE));
 }
 
-QORResult<bool> QORAppearanceApi::supportsShape(Block block) {
+QORResult<bool> QORShapesApi::supportsShape(Block block) {
   return operations::supportsShape(servicesOf(facade()), toEntity(block));
 }
 
-QORResult<Block> QORAppearanceApi::getShape(Block block) {
+QORResult<Block> QORShapesApi::getShape(Block block) {
   return toBlockResult(operations::getShape(servicesOf(facade()), toEntity(block)));
 }
 
-QORResult<void> QORAppearanceApi::setShape(Block block, Block shape) {
+QORResult<void> QORShapesApi::setShape(Block block, Block shape) {
   return operations::setShape(servicesOf(facade()), toEntity(block), toEntity(shape));
 }
 
-QORResult<bool> QORAppearanceApi::isLineOrigin(Block block) {
+QORResult<bool> QORShapesApi::isLineOrigin(Block block) {
   return operations::isLineOrigin(servicesOf(facade()), toEntity(block));
 }
 

@@ -5,7 +5,7 @@
 #include "api/qor.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/stored_color_check.h"
+#include "engine/designblocks/base/stored_color_check.h"
 #include "engine/serialize/spot_color_registry.h"
 
 namespace qor {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/line_stroke_rule.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/types/appearance.h"

@@ -16,7 +16,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/editor/text_editing_style.h"
 #include "engine/editor/text_range_edits.h"
 #include "engine/editor/text_runs.h"

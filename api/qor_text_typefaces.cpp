@@ -19,7 +19,7 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/editor/text_runs.h"
 #include "engine/editor/typeface_fonts.h"
 #include "engine/entities/entities_service.h"

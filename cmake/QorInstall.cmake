@@ -1,7 +1,8 @@
 # What `cmake --install <build> --prefix <P>` gives a C++ host:
-#   <P>/include/vantor/   the facade's public headers (the list that
-#                         scripts/check_layers.sh keeps) and the engine
-#                         headers they include, by their paths in the checkout
+#   <P>/include/vantor/   the facade's public headers (those of
+#                         api/include/) and the engine
+#                         headers they include, by the paths they are
+#                         included by
 #   <P>/lib/              the engine's static libraries as this build made
 #                         them (full archives, not the build's thin ones)
 #   <P>/lib/cmake/vantor/ the package: find_package(vantor CONFIG) gives the
@@ -23,9 +24,25 @@ set(QOR_PACKAGE_NAME vantor)
 set(QOR_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/${QOR_PACKAGE_NAME})
 set(QOR_INSTALL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${QOR_PACKAGE_NAME})
 
+# The folders of the checkout that quoted includes are found in: the
+# checkout itself and the facade's public headers.
+set(qor_include_roots ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/api/include)
+
+# qor_header_file(<result variable> <include path>)
+# The file of the checkout that `#include "<include path>"` names, or "".
+function(qor_header_file result name)
+  set(${result} "" PARENT_SCOPE)
+  foreach(folder IN LISTS qor_include_roots)
+    if(EXISTS ${folder}/${name})
+      set(${result} ${folder}/${name} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # qor_header_closure(<result variable> <header>...)
 # The headers given and every header of the checkout they include by a quoted
-# path, directly or through others, as paths relative to the checkout.
+# path, directly or through others, as the paths they are included by.
 function(qor_header_closure result)
   set(pending ${ARGN})
   set(found)
@@ -35,13 +52,16 @@ function(qor_header_closure result)
       continue()
     endif()
     list(APPEND found ${header})
-    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    qor_header_file(file ${header})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     get_filename_component(folder ${header} DIRECTORY)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" name "${line}")
-      if(EXISTS ${PROJECT_SOURCE_DIR}/${name})
+      qor_header_file(named ${name})
+      qor_header_file(beside ${folder}/${name})
+      if(named)
         list(APPEND pending ${name})
-      elseif(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/${name})
+      elseif(beside)
         cmake_path(SET beside NORMALIZE ${folder}/${name})
         list(APPEND pending ${beside})
       endif()
@@ -111,18 +131,15 @@ function(qor_link_closure target)
   endif()
 endfunction()
 
-# The facade's public headers are the ones the layering check lets the
-# binding include.
-file(READ ${PROJECT_SOURCE_DIR}/scripts/check_layers.sh qor_layers_script)
-if(NOT qor_layers_script MATCHES "api_public_headers=\"([^\"]+)\"")
-  message(FATAL_ERROR "scripts/check_layers.sh names no api_public_headers")
-endif()
-string(REGEX REPLACE "[ \t\r\n]+" ";" qor_public_headers "${CMAKE_MATCH_1}")
-list(FILTER qor_public_headers EXCLUDE REGEX "^$")
+# The facade's public headers are the headers of api/include/, the ones the
+# layering check lets the binding include, by the paths they are included by.
+file(GLOB_RECURSE qor_public_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/api/include
+  ${PROJECT_SOURCE_DIR}/api/include/*.h)
 qor_header_closure(qor_installed_headers ${qor_public_headers})
 foreach(header IN LISTS qor_installed_headers)
   get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${QOR_INSTALL_INCLUDE_DIR}/${folder})
+  qor_header_file(file ${header})
+  install(FILES ${file} DESTINATION ${QOR_INSTALL_INCLUDE_DIR}/${folder})
 endforeach()
 
 set_property(GLOBAL PROPERTY QOR_LINK_VISITED)

@@ -76,15 +76,15 @@ function projectFiles() {
     fs.existsSync(path.join(root, file)));
 }
 
-// The project files a file includes by a quoted path (from the checkout, or
-// beside the file).
+// The project files a file includes by a quoted path (from the checkout, from
+// the facade's public headers in api/include/, or beside the file).
 function quotedIncludes(file, known) {
   const text = fs.readFileSync(path.join(root, file), 'utf8');
   const found = [];
   for (const match of text.matchAll(/^[ \t]*#[ \t]*include[ \t]*"([^"]+)"/gm)) {
     const beside = path.posix.normalize(path.posix.join(path.posix.dirname(file), match[1]));
-    if (known.has(match[1])) found.push(match[1]);
-    else if (known.has(beside)) found.push(beside);
+    const named = [match[1], `api/include/${match[1]}`, beside].find((candidate) => known.has(candidate));
+    if (named) found.push(named);
   }
   return found;
 }

@@ -19,8 +19,9 @@
 # does a list longer than today's.
 #
 # The binding talks to the facade only: a file of bindings/ includes its
-# own files and the public headers of api/ (api_public_headers), never an
-# engine header nor one of the facade's own. The public headers stand on
+# own files and the public headers of api/ (those of api/include/, included
+# by their path below it), never an engine header nor one of the facade's
+# own. The public headers stand on
 # their own: they include each other and the engine's plain values only
 # (engine/result/, engine/types/, the records of engine/model/ and the ids
 # of engine/ecs/entity.h); what else a facade method names is declared
@@ -52,10 +53,13 @@
 # A pass whose witness its caller drops says why, on the line before (see
 # the rule below).
 #
+# The facade's methods are defined in the sources named for their concern
+# (see the rule below).
+#
 # Exit status: 0 when all includes follow the order, the passes are asked
 # for where they may be, each dropped witness has its reason, the frames
-# are read where they may be and the facade keeps under its ceiling, 1
-# otherwise.
+# are read where they may be, the facade keeps under its ceiling and its
+# methods stand in their concerns' sources, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -63,17 +67,12 @@ allowlist="scripts/check_layers_allowlist.txt"
 max_entries=0
 # The most engine includes of one api/ source. Only ever lowered.
 api_include_ceiling=12
-# The facade's public face: the headers a file of bindings/ may include
-# (api/qor.h brings its concern headers, api/qor_<concern>_api.h, with it).
-api_public_headers="api/qor.h api/qor_block_state.h api/qor_geometry_types.h api/types.h api/text_types.h
-  api/asset_types.h api/editing_types.h api/settings_types.h api/host_support.h
-  api/qor_facade_fwd.h api/qor_facade_base.h api/qor_ids.h api/qor_animations_api.h api/qor_appearance_api.h
-  api/qor_assets_api.h api/qor_blocks_api.h api/qor_camera_api.h api/qor_crop_api.h api/qor_editor_api.h
-  api/qor_events_api.h api/qor_export_api.h api/qor_fills_effects_api.h api/qor_geometry_api.h
-  api/qor_grouping_api.h api/qor_history_api.h api/qor_media_api.h api/qor_playback_api.h api/qor_properties_api.h
-  api/qor_resources_api.h api/qor_scenes_api.h api/qor_settings_api.h api/qor_spot_colors_api.h
-  api/qor_stroke_api.h api/qor_text_api.h api/qor_text_cursor_api.h api/qor_thumbnails_api.h api/qor_timeline_api.h
-  api/qor_tracking_api.h api/qor_variables_api.h"
+# The facade's public face: the headers a file of bindings/ may include are
+# those of api/include/api/ (api/qor.h brings its concern headers,
+# api/qor_<concern>_api.h, with it); they are included as "api/<name>.h".
+# The folder is the list.
+public_folder="api/include"
+public_files=$(find "$public_folder" -name '*.h' | LC_ALL=C sort | tr '\n' ' ')
 
 order=$(sed -n 's/^[[:space:]]*add_subdirectory(\([a-z_]*\)).*/\1/p' engine/CMakeLists.txt)
 order="$order api bindings"
@@ -110,7 +109,7 @@ if [[ -f "$allowlist" ]]; then
 fi
 
 awk -v order="$order" -v suborder="$suborder" -v allowed="$allowed" -v max="$max_entries" -v listfile="$allowlist" \
-  -v public="$api_public_headers" '
+  -v public="$public_files" -v publicfolder="$public_folder" '
 function area(path,    parts, n) {
   n = split(path, parts, "/")
   if (parts[1] == "engine") return (n > 2) ? parts[2] : "engine"
@@ -131,8 +130,13 @@ function folder(path, a,    rest, dir) {
 BEGIN {
   n = split(order, names, " ")
   for (i = 1; i <= n; i++) rank[names[i]] = i
+  # A public header by its file and by the path it is included by.
   n = split(public, names, /[[:space:]]+/)
-  for (i = 1; i <= n; i++) if (names[i] != "") publicheader[names[i]] = 1
+  for (i = 1; i <= n; i++) {
+    if (names[i] == "") continue
+    publicfile[names[i]] = 1
+    publicheader[substr(names[i], length(publicfolder "/") + 1)] = 1
+  }
   n = split(suborder, names, " ")
   for (i = 1; i <= n; i++) {
     subrank[names[i]] = i
@@ -183,7 +187,7 @@ BEGIN {
     bad = 1
     next
   }
-  if (file in publicheader && target ~ /^(engine|api)\//) {
+  if (file in publicfile && target ~ /^(engine|api)\//) {
     if (target in publicheader || target ~ /^engine\/(result|types|model)\// || target == "engine/ecs/entity.h") next
     printf "%s:%s: includes %s (a public header of the facade includes public headers and plain values only)\n", file, line, target
     bad = 1
@@ -385,7 +389,7 @@ echo "check_layers: every pass that drops its witness says why"
 # Tests, benchmarks and fuzzers of an area may read frames as they like.
 frame_pass_areas="designblocks layout render editor"
 frame_pass_files="engine/hittest/pending_hit_test_data.cpp"
-frame_reader="engine/designblocks/model/laid_out_scene.cpp"
+frame_reader="engine/designblocks/base/laid_out_scene.cpp"
 frame_verbs='get|tryGet|view|allOf|anyOf|patch|replace|emplace|emplaceOrReplace|getOrEmplace|remove|storage'
 frame_access="\\b($frame_verbs)<[^<>;()]*\\bDesignBlockFrame\\b"
 facade_headers=$(grep -rhoE --exclude-dir=tests '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/editor/[^"]*\.h"' api |
@@ -424,7 +428,7 @@ done <<< "$frame_reads"
 echo "check_layers: laid-out frames are read through the witness outside the pass"
 
 over=0
-for source in api/*.cpp api/*.h; do
+for source in api/*.cpp api/*.h $public_files; do
   count=$(grep -cE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$source" || true)
   if (( count > api_include_ceiling )); then
     echo "$source: $count engine includes, at most $api_include_ceiling allowed"
@@ -433,3 +437,42 @@ for source in api/*.cpp api/*.h; do
 done
 (( over == 0 )) || { echo "check_layers: the facade includes too much of the engine (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: every api/ source includes at most $api_include_ceiling engine headers"
+
+# The facade's methods stand in the concern their files name. A concern is
+# the class QOR<Concern>Api of api/include/api/qor_<concern>_api.h (its
+# name in snake case: QORFillsEffectsApi is fills_effects); a source of api/
+# belongs to the longest concern its name begins with (qor_<concern>.cpp or
+# qor_<concern>_<topic>.cpp) and defines methods of that concern only. A
+# source named for no concern defines none.
+concerns=$(grep -hoE '^class QOR[A-Za-z]+Api\b' $public_files | sed 's/^class QOR//; s/Api$//' |
+  sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr 'A-Z' 'a-z' | LC_ALL=C sort -u | tr '\n' ' ')
+definitions=$(grep -nE '^[A-Za-z].*\bQOR[A-Za-z]+Api::[A-Za-z_]+\(' api/*.cpp || true)
+awk -v concerns="$concerns" '
+function snake(name,    out, i, c) {
+  out = ""
+  for (i = 1; i <= length(name); i++) {
+    c = substr(name, i, 1)
+    if (c ~ /[A-Z]/ && i > 1) out = out "_"
+    out = out tolower(c)
+  }
+  return out
+}
+BEGIN { n = split(concerns, names, " ") }
+{
+  split($0, f, ":"); file = f[1]; line = f[2]
+  match($0, /QOR[A-Za-z]+Api::[A-Za-z_]+\(/)
+  qualified = substr($0, RSTART, RLENGTH - 1)
+  split(qualified, parts, "::")
+  concern = snake(substr(parts[1], 4, length(parts[1]) - 6))
+  stem = file; sub(/^api\/qor_/, "", stem); sub(/\.cpp$/, "", stem)
+  owner = ""
+  for (i = 1; i <= n; i++) {
+    if ((stem == names[i] || index(stem, names[i] "_") == 1) && length(names[i]) > length(owner)) owner = names[i]
+  }
+  if (owner == concern) next
+  if (owner == "") printf "%s:%s: defines %s, a method of the %s concern, in a source named for none (api/qor_%s_<topic>.cpp)\n", file, line, qualified, concern, concern
+  else printf "%s:%s: defines %s, a method of the %s concern, in a source of the %s concern\n", file, line, qualified, concern, owner
+  bad = 1
+}
+END { exit bad }' <<< "$definitions" || { echo "check_layers: a facade method outside the sources of its concern (see docs/architecture.md)" >&2; exit 1; }
+echo "check_layers: every facade method stands in a source of its concern"

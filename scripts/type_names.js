@@ -50,31 +50,122 @@ function sources() {
   return files.map((file) => ({ file, text: fs.readFileSync(file, 'utf8') }));
 }
 
-// The body of the function whose header matches `header` (at `index`), up
-// to its closing brace at the start of a line.
+// The text with its comments and preprocessor lines blanked: every
+// character of them but the line breaks becomes a space, so that offsets and
+// line numbers stay those of the source. The registrations of every branch
+// of an #if count.
+function blanked(text) {
+  let out = '';
+  let i = 0;
+  const blank = (end) => {
+    out += text.slice(i, end).replace(/[^\n]/g, ' ');
+    i = end;
+  };
+  while (i < text.length) {
+    const c = text[i];
+    const next = text[i + 1];
+    if (c === '"' || c === "'") {
+      let j = i + 1;
+      while (j < text.length && text[j] !== c && text[j] !== '\n') j += text[j] === '\\' ? 2 : 1;
+      out += text.slice(i, j + 1);
+      i = j + 1;
+    } else if (c === '/' && next === '/') {
+      const end = text.indexOf('\n', i);
+      blank(end < 0 ? text.length : end);
+    } else if (c === '/' && next === '*') {
+      const end = text.indexOf('*/', i + 2);
+      blank(end < 0 ? text.length : end + 2);
+    } else if (c === '#' && /(^|\n)[ \t]*$/.test(out.slice(-200))) {
+      let end = i;
+      do {
+        end = text.indexOf('\n', end + 1);
+      } while (end > 0 && text[end - 1] === '\\');
+      blank(end < 0 ? text.length : end);
+    } else {
+      out += c;
+      i += 1;
+    }
+  }
+  return out;
+}
+
+// The 1-based line of `offset` in `text`.
+function lineAt(text, offset) {
+  let line = 1;
+  for (let i = 0; i < offset; i++) if (text[i] === '\n') line++;
+  return line;
+}
+
+// The offset just past the brace that closes the one at `open`.
+function closingBrace(text, open) {
+  let depth = 0;
+  for (let i = open; i < text.length; i++) {
+    if (text[i] === '"' || text[i] === "'") {
+      const quote = text[i];
+      for (i++; i < text.length && text[i] !== quote; i++) if (text[i] === '\\') i++;
+    } else if (text[i] === '{') {
+      depth++;
+    } else if (text[i] === '}' && --depth === 0) {
+      return i + 1;
+    }
+  }
+  return text.length;
+}
+
+// The body of the function or class whose header starts at `index`: what
+// stands between its first brace and the brace that closes it.
 function bodyAt(text, index) {
   const open = text.indexOf('{', index);
-  const close = text.indexOf('\n}', open);
-  return text.slice(open + 1, close);
+  return text.slice(open + 1, closingBrace(text, open) - 1);
+}
+
+// The statements of a function body (ended by ";" outside brackets and
+// quotes), each with its whitespace folded and the offset of its first
+// character; braces of blocks are left out.
+function statements(body) {
+  const found = [];
+  let depth = 0;
+  let start = -1;
+  for (let i = 0; i < body.length; i++) {
+    const c = body[i];
+    if (start < 0 && /\S/.test(c) && c !== '{' && c !== '}' && c !== ';') start = i;
+    if (c === '"' || c === "'") {
+      for (i++; i < body.length && body[i] !== c; i++) if (body[i] === '\\') i++;
+    } else if (c === '(' || c === '[') {
+      depth++;
+    } else if (c === ')' || c === ']') {
+      depth--;
+    } else if ((c === ';' || c === '{' || c === '}') && depth <= 0) {
+      if (start >= 0) {
+        const text = body.slice(start, c === ';' ? i + 1 : i).replace(/\s+/g, ' ').trim();
+        found.push({ text, offset: start });
+      }
+      start = -1;
+      depth = 0;
+    }
+  }
+  if (start >= 0) found.push({ text: body.slice(start).replace(/\s+/g, ' ').trim(), offset: start });
+  return found;
 }
 
 // Resolves a key expression of a registration line.
 function keyOf(expression, files, where) {
   const literal = /^"([^"]*)"$/.exec(expression);
   if (literal) return literal[1];
-  const own = /^(\w+)::kTypeKey$/.exec(expression);
+  const own = /^(\w+)\s*::\s*kTypeKey$/.exec(expression);
   if (own) {
     for (const { text } of files) {
-      const found = new RegExp(`\\n(?:class|struct) ${own[1]}\\b[^;{]*\\{`).exec(text);
+      const code = blanked(text);
+      const found = new RegExp(`(?:^|\\n)\\s*(?:class|struct)\\s+${own[1]}\\b[^;{]*\\{`).exec(code);
       if (!found) continue;
-      const key = /static constexpr const char\* kTypeKey = "([^"]*)";/.exec(bodyAt(text, found.index).split('\n};')[0]);
+      const key = /static\s+constexpr\s+const\s+char\s*\*\s*kTypeKey\s*=\s*"([^"]*)"\s*;/.exec(bodyAt(code, found.index));
       if (key) return key[1];
     }
     throw new Error(`${where}: no class ${own[1]} with a kTypeKey`);
   }
   if (/^k\w+$/.test(expression)) {
     for (const { text } of files) {
-      const found = new RegExp(`constexpr const char\\* ${expression} = "([^"]*)";`).exec(text);
+      const found = new RegExp(`constexpr\\s+const\\s+char\\s*\\*\\s*${expression}\\s*=\\s*"([^"]*)"\\s*;`).exec(blanked(text));
       if (found) return found[1];
     }
     throw new Error(`${where}: no constant ${expression}`);
@@ -82,36 +173,59 @@ function keyOf(expression, files, where) {
   throw new Error(`${where}: a key the type names cannot read: ${expression}`);
 }
 
+// The forms of a registration statement.
+const registrationForms = {
+  call: /^(\w+)\s*\(\s*registry\s*\)\s*;$/,
+  add: /^add\s*<\s*[\w:]+\s*>\s*\(\s*registry\s*,\s*(.+?)\s*\)\s*;$/,
+  direct: /^registry\s*\.\s*add\s*\(\s*(.+?)\s*,\s*std::make_unique\s*<\s*[\w:]+\s*>\s*\(\s*\)\s*\)\s*;$/,
+  helper: /^(\w+)\s*<\s*[\w:]+\s*>\s*\(\s*registry\s*,\s*"([^"]*)"\s*\)\s*;$/,
+};
+
+// The prefix a helper `name<T>(registry, "x")` puts before "x": its body
+// adds std::string("prefix") + name.
+function helperPrefix(code, helper, where) {
+  const definition = new RegExp(`\\bvoid\\s+${helper}\\s*\\(\\s*DesignBlocksRegistry\\s*&\\s*registry\\s*,` +
+    '\\s*const\\s+char\\s*\\*\\s*name\\s*\\)\\s*\\{').exec(code);
+  const added = definition &&
+    /registry\s*\.\s*add\s*\(\s*std::string\s*\(\s*"([^"]*)"\s*\)\s*\+\s*name\s*,/.exec(bodyAt(code, definition.index));
+  if (!added) throw new Error(`${where}: ${helper} does not add std::string("prefix") + name`);
+  return added[1];
+}
+
 // The keys the registration functions add, in order; a function called from
-// another adds its keys where it is called.
+// another adds its keys where it is called. The registration files are
+// ordinary C++: comments, preprocessor lines, calls wrapped over lines and
+// several calls on one line read as the compiler reads them. A statement of
+// another form stops with its file and line.
 function registeredKeys(files) {
   const functions = new Map();
   for (const source of files) {
-    for (const match of source.text.matchAll(/\nvoid (register\w*BlockTypes)\(DesignBlocksRegistry& registry\) \{/g)) {
-      functions.set(match[1], { source, body: bodyAt(source.text, match.index) });
+    const code = blanked(source.text);
+    const header = /\bvoid\s+(register\w*BlockTypes)\s*\(\s*DesignBlocksRegistry\s*&\s*registry\s*\)\s*\{/g;
+    for (const match of code.matchAll(header)) {
+      const open = match.index + match[0].length - 1;
+      functions.set(match[1], { source, code, open, body: bodyAt(code, open) });
     }
   }
   const called = new Set();
   const keysOf = (name) => {
-    const { source, body } = functions.get(name);
-    const where = path.relative(root, source.file);
+    const { source, code, open, body } = functions.get(name);
+    const file = path.relative(root, source.file);
     const keys = [];
-    for (const line of body.split('\n').map((l) => l.trim()).filter(Boolean)) {
-      const call = /^(\w+)\(registry\);$/.exec(line);
-      const add = /^add<[\w:]+>\(registry, (.+)\);$/.exec(line);
-      const direct = /^registry\.add\((.+?), std::make_unique<[\w:]+>\(\)\);$/.exec(line);
-      const helper = /^(\w+)<[\w:]+>\(registry, "([^"]*)"\);$/.exec(line);
+    for (const statement of statements(body)) {
+      const where = `${file}:${lineAt(code, open + 1 + statement.offset)}`;
+      const line = statement.text;
+      const call = registrationForms.call.exec(line);
+      const add = registrationForms.add.exec(line);
+      const direct = registrationForms.direct.exec(line);
+      const helper = registrationForms.helper.exec(line);
       if (call && functions.has(call[1])) {
         called.add(call[1]);
         keys.push(...keysOf(call[1]));
       } else if (add || direct) {
         keys.push(keyOf((add ?? direct)[1], files, where));
       } else if (helper) {
-        const definition = new RegExp(`\\nvoid ${helper[1]}\\(DesignBlocksRegistry& registry, const char\\* name\\) \\{`)
-          .exec(source.text);
-        const added = definition && /registry\.add\(std::string\("([^"]*)"\) \+ name,/.exec(bodyAt(source.text, definition.index));
-        if (!added) throw new Error(`${where}: ${helper[1]} does not add std::string("prefix") + name`);
-        keys.push(added[1] + helper[2]);
+        keys.push(helperPrefix(code, helper[1], where) + helper[2]);
       } else {
         throw new Error(`${where}: a registration line the type names cannot read: ${line}`);
       }

@@ -16,7 +16,7 @@
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/frame_writes.h"
+#include "engine/designblocks/base/frame_writes.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/compute/blit_components.h"
 #include "engine/model/designblocks/scene_props.h"

@@ -7,8 +7,8 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/render_blocks.h"
 

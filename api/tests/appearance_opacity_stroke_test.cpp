@@ -11,7 +11,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/types/component_values.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "api/qor.h"
-#include "api/qor_fill.h"
+#include "api/qor_fills_effects_fill.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -9,7 +9,7 @@
 #include "engine/assetapply/animation_presets.h"
 #include "engine/assetapply/block_from_asset.h"
 #include "engine/assetapply/scene_colors_source.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"

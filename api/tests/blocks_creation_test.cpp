@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/render_blocks.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/tests/blocks_test_support.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/layout/layout_components.h"

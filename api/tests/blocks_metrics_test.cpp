@@ -9,7 +9,7 @@
 
 #include "api/tests/api_test_support.h"
 #include "engine/designblocks/blocks/design/metrics_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/text_block_kinds.h"

@@ -17,7 +17,6 @@
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/scene_props.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/render/block_outline_path.h"

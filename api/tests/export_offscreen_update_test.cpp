@@ -20,7 +20,7 @@
 #include "api/tests/png_export_capture.h"
 #include "api/tests/ready_resource.h"
 #include "api/tests/scene_frame_fixture.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/system_service.h"
 #include "engine/gfx/canvas/canvas.h"

@@ -14,7 +14,7 @@
 #include "api/tests/geometry_test_support.h"
 #include "engine/operations/block_bounds.h"
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

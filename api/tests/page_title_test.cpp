@@ -14,7 +14,7 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/pointer_scene_fixture.h"
 #include "engine/core/action_registry.h"
-#include "engine/designblocks/blocks/design/page_title_shortening.h"
+#include "engine/designblocks/blocks/decorations/page_title_shortening.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/editor/page_title_editing.h"
 #include "engine/entities/singleton_component.h"

@@ -11,7 +11,7 @@
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/systems/animation_system.h"
-#include "engine/designblocks/systems/playback_systems.h"
+#include "engine/designblocks/playback/playback_systems.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/generated_blocks.h"

@@ -10,7 +10,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/types/component_values.h"
 #include "engine/types/color.h"

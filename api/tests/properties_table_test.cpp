@@ -13,7 +13,7 @@
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/reflection/reflection_utils.h"
 #include "engine/types/color.h"

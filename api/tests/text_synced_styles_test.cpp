@@ -9,7 +9,7 @@
 
 #include "api/qor.h"
 #include "api/tests/appearance_test_support.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_decoration.h"
 #include "engine/model/text/text_enums.h"

@@ -11,7 +11,7 @@
 
 #include "api/tests/api_test_support.h"
 #include "api/tests/pointer_scene_fixture.h"
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/base/movement_constraint.h"
 #include "engine/editor/followed_frame.h"
 #include "engine/editor/main_handle_input_area.h"
 #include "engine/hittest/pending_hit_test_data.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "api/tests/api_test_support.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/result/error.h"
 
 namespace qor::testing {

@@ -7,7 +7,7 @@
 #include "engine/assetapply/animation_mode.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/designblocks/timing_components.h"

@@ -7,7 +7,7 @@
 #include "engine/assetapply/application_undo_step.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/grouping.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/generated_blocks.h"

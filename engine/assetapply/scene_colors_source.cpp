@@ -10,7 +10,7 @@
 #include "engine/assetapply/application_undo_step.h"
 #include "engine/assetapply/color_asset_application.h"
 #include "engine/assets/asset_page.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"

@@ -23,6 +23,10 @@ void FactoryCore::setCustom(MetaCustom map) {
   }
 }
 
+void FactoryCore::setRange(MetaRange range) {
+  if (pendingData_) pendingData_->range = range;
+}
+
 void FactoryCore::flush() {
   if (pendingData_) publishData(node_, std::exchange(pendingData_, nullptr));
   if (pendingFunc_) publishFunc(node_, std::exchange(pendingFunc_, nullptr));

@@ -229,6 +229,8 @@ class FactoryCore {
   TypeNode* node() const { return node_; }
   void setId(IdType id);
   void setCustom(MetaCustom map);
+  // The values the pending data member keeps (nothing without one).
+  void setRange(MetaRange range);
   // Publishes the pending entry (if any); the entries that take no custom
   // data (bases, conversions, constructors) call it before they publish.
   void flush();

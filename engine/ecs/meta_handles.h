@@ -5,12 +5,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/ecs/meta_any.h"
+#include "engine/ecs/meta_range.h"
 
 namespace qor::ecs {
 
@@ -26,6 +28,7 @@ struct DataNode {
   std::function<bool(MetaAny& instance, const MetaAny& value)> set;  // empty: read-only
   MetaAny constant;  // the value of a static constant entry
   std::shared_ptr<const MetaCustom> custom;
+  std::optional<MetaRange> range;  // the values the member keeps; none: any
 };
 
 struct FuncNode {
@@ -131,6 +134,8 @@ class MetaDataHandle {
   bool isConst() const { return node_ && node_->isConst; }
   bool isStatic() const { return node_ && node_->isStatic; }
   std::shared_ptr<const MetaCustom> custom() const { return node_ ? node_->custom : nullptr; }
+  // The values the member keeps, where its registration declares them.
+  std::optional<MetaRange> range() const { return node_ ? node_->range : std::nullopt; }
 
   // The getter's value for `instance`: a copy, or for a by-reference entry a
   // view into the instance (read-only when the instance is). Empty when the

@@ -5,9 +5,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_framing.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/editor/camera_view.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"

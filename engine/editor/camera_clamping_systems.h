@@ -11,7 +11,7 @@
 
 #include "engine/commands/command_system.h"
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/model/editor/camera_commands.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/system.h"

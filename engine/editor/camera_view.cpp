@@ -7,7 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/camera/camera_maths.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/editor/zoom_auto_fit.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -80,7 +80,7 @@ Result<void> setZoomLevel(core::ServiceRegistry& services, ecs::Entity block, fl
   // float once converted by the scene's design unit.
   const float scale = sceneZoomScale(entities, sceneEntity);
   const float raw = level * scale;
-  if (!designblocks::withinStoredBound(designblocks::StoredBound::Positive, raw) || !std::isfinite(raw)) {
+  if (!designblocks::withinStoredBound(designblocks::kPositiveValues, raw) || !std::isfinite(raw)) {
     return designblocks::storedValueOutOfRange(
         "camera/zoomLevel", level, fmt::format("above 0 and at most {}", std::numeric_limits<float>::max() / scale));
   }

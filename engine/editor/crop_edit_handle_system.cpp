@@ -8,7 +8,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/allowed_interactions.h"
+#include "engine/designblocks/base/allowed_interactions.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/editor/resize_handles.h"

@@ -3,7 +3,7 @@
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_fit.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/editor/transform_interactions.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"

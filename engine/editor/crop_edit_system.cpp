@@ -7,8 +7,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_fit.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"

@@ -2,7 +2,7 @@
 // from the records taken when the drag began, the content stays put.
 #include <glm/mat4x4.hpp>
 
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"

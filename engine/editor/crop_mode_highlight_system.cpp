@@ -1,7 +1,7 @@
 #include "engine/editor/crop_mode_highlight_system.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"

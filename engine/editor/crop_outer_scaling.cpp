@@ -8,7 +8,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/crop_edit_mode.h"
 #include "engine/entities/entities_service.h"

@@ -1,7 +1,7 @@
 #include "engine/editor/cursor_style_system.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/allowed_interactions.h"
+#include "engine/designblocks/base/allowed_interactions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -6,7 +6,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/editor/selection_request.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

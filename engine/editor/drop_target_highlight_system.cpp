@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_flags.h"

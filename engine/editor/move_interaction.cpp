@@ -6,9 +6,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/editor/page_stack_reorder.h"
 #include "engine/editor/transform_edit_context.h"
 #include "engine/editor/transform_interactions.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/ancestor_fold.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/ancestor_fold.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"

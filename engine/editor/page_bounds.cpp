@@ -6,7 +6,7 @@
 
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_props.h"

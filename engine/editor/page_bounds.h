@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"

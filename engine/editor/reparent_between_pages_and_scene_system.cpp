@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/editor/page_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

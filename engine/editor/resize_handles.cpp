@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/page_membership.h"

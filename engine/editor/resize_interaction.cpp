@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_drag.h"
 #include "engine/editor/transform_edit_context.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/timing.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/timing.h"
 #include "engine/editor/selection_outlines.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

@@ -7,7 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/text_document_typefaces.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

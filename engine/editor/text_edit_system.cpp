@@ -6,7 +6,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_automatic_font_size.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/editor/edit_mode.h"
 #include "engine/editor/text_edit_commands.h"
 #include "engine/editor/text_edit_commit.h"

@@ -11,9 +11,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/editor/crop_drag.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"

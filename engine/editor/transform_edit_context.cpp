@@ -1,7 +1,7 @@
 #include "engine/editor/transform_edit_context.h"
 
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/entity_destroy_system.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/model/allowed_interactions.h"
+#include "engine/designblocks/base/allowed_interactions.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 

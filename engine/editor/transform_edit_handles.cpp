@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/ecs/tag_switch.h"
 #include "engine/editor/resize_handles.h"
 #include "engine/editor/transform_edit_context.h"

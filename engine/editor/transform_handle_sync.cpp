@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/editor/followed_frame.h"
 #include "engine/editor/main_handle_input_area.h"
 #include "engine/editor/resize_handles.h"

@@ -4,7 +4,7 @@
 
 #include "engine/commands/command.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/svg/path.h"

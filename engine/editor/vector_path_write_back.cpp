@@ -11,7 +11,7 @@
 #include "engine/designblocks/actions/crop_helpers.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/editor/vector_path_data.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/path.h"

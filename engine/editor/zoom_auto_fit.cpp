@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/editor/camera_view.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

@@ -9,8 +9,8 @@
 
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/trim_window.h"
-#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/base/trim_window.h"
+#include "engine/designblocks/playback/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_track_range.h"
 #include "engine/export/wav_file.h"

@@ -1,7 +1,7 @@
 #include "engine/export/audio_export.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/render_mode.h"
 #include "engine/model/scene/scene_components.h"

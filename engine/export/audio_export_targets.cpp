@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/descendant_walk.h"
+#include "engine/designblocks/base/descendant_walk.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_direct_extraction.h"
 #include "engine/export/audio_encode_service.h"

@@ -11,8 +11,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_ink_bounds.h"
-#include "engine/designblocks/model/laid_out_scene.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
 #include "engine/export/hierarchy_bounds.h"

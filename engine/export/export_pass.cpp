@@ -4,7 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/document_export.h"

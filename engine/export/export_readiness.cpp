@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/frame_request.h"
 #include "engine/entities/scene_passes.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/ecs/entity.h"
 
 namespace qor::exports {

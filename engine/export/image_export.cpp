@@ -10,7 +10,7 @@
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/document_export.h"
 #include "engine/export/export_job.h"

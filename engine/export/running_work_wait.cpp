@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_tracking.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/block_state_tracking.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/resources/background_image_decodes.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/export/export_job.h"

@@ -1,7 +1,7 @@
 #include "engine/export/timed_draw.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/playback/playback_frame.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
 #include "engine/model/designblocks/playback_components.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/render_mode.h"
 #include "engine/export/video_export_checks.h"

@@ -10,7 +10,7 @@
 #include "engine/commands/command.h"
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/playback/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/audio_encode_service.h"
 #include "engine/export/export_job.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

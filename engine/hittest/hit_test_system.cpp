@@ -8,8 +8,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/path.h"

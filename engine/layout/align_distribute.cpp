@@ -7,9 +7,9 @@
 #include <glm/vec4.hpp>
 
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"

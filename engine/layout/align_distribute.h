@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 

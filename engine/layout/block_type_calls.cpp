@@ -1,7 +1,7 @@
 #include "engine/layout/block_type_calls.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::layout::blocktypes {
 

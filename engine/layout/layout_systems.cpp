@@ -7,8 +7,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_tree.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/block_tree.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/flexbox_layout_service.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/designblocks/model/ancestor_fold.h"
+#include "engine/designblocks/base/ancestor_fold.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/entities/system.h"

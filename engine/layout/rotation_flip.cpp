@@ -7,9 +7,9 @@
 #include <glm/matrix.hpp>
 
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/block_tree.h"
-#include "engine/designblocks/model/laid_out_scene.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/block_tree.h"
+#include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/render_blocks.h"

@@ -7,7 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/up_to_date.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/registration/block_type_registration.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/mainmodule/qorin_module_commands.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/mainmodule/qorin_module_services.h"

@@ -1,12 +1,15 @@
 // Reflection records of the fill, scene and camera props and of the image
 // source record. Every props record names BaseDesignBlockProps as its base,
-// through which start-up finds them all.
+// through which start-up finds them all. The scene's DPI and the camera's
+// resolution, zoom and pixel ratio declare the ranges their document reader
+// keeps, which the setters hold.
 #include <cstddef>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/mainmodule/qorin_module_reflection.h"
 #include "engine/model/animation/animation_components.h"
 #include "engine/model/assets/image_asset.h"
@@ -67,7 +70,7 @@ void registerFillSceneAndCameraProps() {
   component<SceneProps>("qor/designblocks/SceneProps")
       .base<BaseDesignBlockProps>()
       .member<&SceneProps::designUnit>("designUnit")
-      .member<&SceneProps::dpi>("dpi")
+      .member<&SceneProps::dpi>("dpi", {}, designblocks::kPositiveValues)
       .member<&SceneProps::pixelScaleFactor>("pixelScaleFactor")
       .member<&SceneProps::pageFormatId>("pageFormatId")
       .member<&SceneProps::pageDimensions>("pageDimensions")
@@ -78,9 +81,9 @@ void registerFillSceneAndCameraProps() {
       .member<&SceneProps::mode>("mode");
   component<Camera>("qor/designblocks/Camera")
       .base<BaseDesignBlockProps>()
-      .member<&Camera::resolution>("resolution")
-      .member<&Camera::zoomLevel>("zoomLevel")
-      .member<&Camera::pixelRatio>("pixelRatio");
+      .member<&Camera::resolution>("resolution", {}, designblocks::kNonNegativeValues)
+      .member<&Camera::zoomLevel>("zoomLevel", {}, designblocks::kPositiveValues)
+      .member<&Camera::pixelRatio>("pixelRatio", {}, designblocks::kPositiveValues);
   using types::Source;
   record<Source>("qor/types/Source")
       .member<&Source::uri>("uri")

@@ -9,7 +9,7 @@
 #include "engine/compute/image_encode_service.h"
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/editor/platform_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"

@@ -23,7 +23,6 @@
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/playback_components.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_outline.h"
@@ -170,13 +169,9 @@ template class qor::ecs::Storage<qor::designblocks::PageDurationSourceTag>;
 template class qor::ecs::Storage<qor::designblocks::PageDecorationTag>;
 template class qor::ecs::Storage<qor::designblocks::NeedsFreeLayoutAutoPositionTag>;
 template class qor::ecs::Storage<qor::designblocks::Page>;
-template class qor::ecs::Storage<qor::designblocks::RectShape>;
 template class qor::ecs::Storage<qor::designblocks::SceneProps>;
 template class qor::ecs::Storage<qor::designblocks::VectorPath>;
-template class qor::ecs::Storage<qor::designblocks::StarShape>;
-template class qor::ecs::Storage<qor::designblocks::PolygonShape>;
 template class qor::ecs::Storage<qor::designblocks::LineShape>;
-template class qor::ecs::Storage<qor::designblocks::EllipseShape>;
 template class qor::ecs::Storage<qor::designblocks::SolidBorderProps>;
 template class qor::ecs::Storage<qor::designblocks::SolidColorFillProps>;
 template class qor::ecs::Storage<qor::designblocks::SolidColor>;

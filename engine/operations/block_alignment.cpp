@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/render_block_connections.h"
+#include "engine/designblocks/base/render_block_connections.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/operations/block_checks.h"

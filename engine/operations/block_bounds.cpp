@@ -7,9 +7,9 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

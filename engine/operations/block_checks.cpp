@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/scene/scene_components.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/grouping.h"
-#include "engine/designblocks/model/frame_writes.h"
+#include "engine/designblocks/base/frame_writes.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/page_membership.h"

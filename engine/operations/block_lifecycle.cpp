@@ -8,9 +8,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/block_state_tracking.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/block_state_tracking.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_components.h"

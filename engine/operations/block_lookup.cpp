@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_identity.h"

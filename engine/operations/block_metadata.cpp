@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/designblocks/registration/string_budgets.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"

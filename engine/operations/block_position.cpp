@@ -5,8 +5,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/laid_out_scene.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -6,7 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/grouping.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"

@@ -9,11 +9,11 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/laid_out_scene.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/rotation_flip.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/media_timing.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/av_container.h"
 #include "engine/media/load_failure_text.h"

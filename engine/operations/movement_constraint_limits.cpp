@@ -5,8 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/designblocks/model/laid_out_scene.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"

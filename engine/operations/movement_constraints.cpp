@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/base/movement_constraint.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"

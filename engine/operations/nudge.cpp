@@ -5,7 +5,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/actions/transform_capabilities.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/operations/scene_properties.h"

@@ -14,7 +14,7 @@ namespace qor::operations {
 // Writes `value` into the member `property` of the block's component
 // `component` (the errors of component reflection unchanged), unless a
 // document would not keep it ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming
-// `key`, see designblocks/model/stored_value_bounds.h); a block with
+// `key`, see designblocks/base/stored_value_bounds.h); a block with
 // synced properties records the write under `key`, and each synced block
 // takes the same write. A scene's layout is switched as setSceneLayout
 // switches it, with the stack of its pages.

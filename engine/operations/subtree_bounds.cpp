@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/scene/scene_components.h"

@@ -110,6 +110,14 @@ class MetaComponent {
     return *this;
   }
 
+  // The same for a member that keeps only the values of `kept`
+  // (MetaRecord::member).
+  template <auto Member>
+  MetaComponent& member(const std::string& name, const ExtraAttributes& extras, ecs::MetaRange kept) {
+    record_.template member<Member>(name, extras, kept);
+    return *this;
+  }
+
   ecs::MetaFactory<T>& factory() { return record_.factory(); }
 
  private:

@@ -29,11 +29,14 @@ bool adoptName(ecs::meta_detail::FactoryCore& factory, std::string_view name) {
 
 void addMember(ecs::meta_detail::FactoryCore& factory, const std::string& name, const ExtraAttributes& extras,
                ecs::meta_detail::TypeNode* type, bool isConst, ecs::meta_detail::DataGetter copy,
-               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set) {
+               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set,
+               std::optional<ecs::MetaRange> range) {
   factory.addData(ecs::hashName(name), type, isConst, copy, set);
   factory.setCustom(makeAttributeMap(name, extras));
+  if (range) factory.setRange(*range);
   factory.addData(ecs::hashName(name + std::string(kByRefSuffix)), type, isConst, view, set);
   factory.setCustom(makeAttributeMap(name, extras, true));
+  if (range) factory.setRange(*range);
 }
 
 void addValue(ecs::meta_detail::FactoryCore& factory, const std::string& name, ecs::MetaAny value,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/ecs/meta_factory.h"
+#include "engine/ecs/meta_range.h"
 #include "engine/reflection/meta_type.h"
 
 namespace qor::reflection {
@@ -43,10 +45,12 @@ namespace registration_detail {
 // type carries it; answers whether it did.
 bool adoptName(ecs::meta_detail::FactoryCore& factory, std::string_view name);
 // A member as plain entry under `name` and as by-reference twin under
-// `name` followed by "#byRef", each with its attribute map.
+// `name` followed by "#byRef", each with its attribute map and the range of
+// values it keeps (where one is given).
 void addMember(ecs::meta_detail::FactoryCore& factory, const std::string& name, const ExtraAttributes& extras,
                ecs::meta_detail::TypeNode* type, bool isConst, ecs::meta_detail::DataGetter copy,
-               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set);
+               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set,
+               std::optional<ecs::MetaRange> range = std::nullopt);
 // An enumeration value: a constant entry of the enumeration's type with its
 // attribute map.
 void addValue(ecs::meta_detail::FactoryCore& factory, const std::string& name, ecs::MetaAny value,
@@ -68,6 +72,18 @@ class MetaRecord {
     using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
     registration_detail::addMember(factory_.core(), name, extras, Entry::kType(), Entry::kConst, Entry::kCopy,
                                    Entry::kView, Entry::kSet);
+    return *this;
+  }
+
+  // The same for a member that keeps only the values of `kept` (a value
+  // outside it is refused before it is written); a range on a member that
+  // holds a record bounds each number of the record. The range is no
+  // attribute: readers of the attribute map do not see it.
+  template <auto Member>
+  MetaRecord& member(const std::string& name, const ExtraAttributes& extras, ecs::MetaRange kept) {
+    using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
+    registration_detail::addMember(factory_.core(), name, extras, Entry::kType(), Entry::kConst, Entry::kCopy,
+                                   Entry::kView, Entry::kSet, kept);
     return *this;
   }
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/block_state_tracking.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/block_state_tracking.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/gfx/canvas/canvas.h"

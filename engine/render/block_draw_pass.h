@@ -6,7 +6,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/design_block_draw_context.h"
+#include "engine/designblocks/base/design_block_draw_context.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/gfx/core/gfx_fwd.h"

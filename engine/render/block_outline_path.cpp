@@ -6,9 +6,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_outline_path.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/block_outline.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/block_outline.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/model/designblocks/block_frame.h"

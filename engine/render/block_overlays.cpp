@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/color4f.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/gfx/effects/blur_image_filter.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/cutout_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pathops/dash_effect.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/effect_stack.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas/canvas.h"

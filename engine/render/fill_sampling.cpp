@@ -1,7 +1,7 @@
 #include "engine/render/fill_sampling.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_identity.h"

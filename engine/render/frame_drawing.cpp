@@ -5,8 +5,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/update_time_service.h"

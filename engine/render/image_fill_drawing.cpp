@@ -6,7 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/designblocks/model/placeholder_shader.h"
+#include "engine/designblocks/base/placeholder_shader.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"
 #include "engine/gfx/shaders/image.h"

@@ -4,8 +4,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
-#include "engine/designblocks/model/block_state_tracking.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/block_state_tracking.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_state_components.h"

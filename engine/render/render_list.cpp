@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/core/paint.h"

@@ -6,7 +6,7 @@
 
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/frame_request.h"
 #include "engine/entities/scene_passes.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/codec/image.h"

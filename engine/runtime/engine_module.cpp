@@ -14,7 +14,7 @@
 #include "engine/commands/component_based_command.h"
 #include "engine/commands/render_to_screen_command.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"

@@ -4,9 +4,9 @@
 
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/referenced_resources.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/referenced_resources.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"

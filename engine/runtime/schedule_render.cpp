@@ -12,7 +12,7 @@
 #include "engine/compute/compute_context.h"
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/systems/animation_system.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"

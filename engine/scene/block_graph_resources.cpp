@@ -1,7 +1,7 @@
 #include "engine/scene/block_graph_resources.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -10,8 +10,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"

@@ -1,7 +1,7 @@
 // Which page of a scene the user is working on.
 #pragma once
 
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/fwd.h"
 #include "engine/entities/entities_fwd.h"

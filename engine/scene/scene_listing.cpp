@@ -4,9 +4,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"

@@ -25,9 +25,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/value_types.h"

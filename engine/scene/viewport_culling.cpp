@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

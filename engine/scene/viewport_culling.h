@@ -13,7 +13,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/ecs/signal.h"
 #include "engine/entities/entities_service.h"
 #include "engine/resources/viewport_culling_service.h"

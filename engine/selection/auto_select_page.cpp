@@ -1,8 +1,8 @@
 #include "engine/selection/auto_select_page.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/laid_out_scene.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_identity.h"

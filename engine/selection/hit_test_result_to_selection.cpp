@@ -7,9 +7,9 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/scope_permissions.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/scope_permissions.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_flags.h"

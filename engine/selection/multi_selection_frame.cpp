@@ -6,8 +6,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/transform_math.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/transform_math.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/serialize/base_block_props.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/generator_links.h"
+#include "engine/designblocks/base/generator_links.h"
 #include "engine/ecs/entity_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

@@ -8,9 +8,9 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_legacy_font_sizes.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/layout/flexbox_layout_service.h"

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/block_tags.h"

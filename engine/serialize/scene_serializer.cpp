@@ -18,7 +18,7 @@
 
 #include "engine/compression/compressing_stream.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/layout/layout_components.h"

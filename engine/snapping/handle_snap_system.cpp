@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_frame.h"

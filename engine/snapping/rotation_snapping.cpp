@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -7,7 +7,7 @@
 #include <glm/common.hpp>
 #include <glm/vector_relational.hpp>
 
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 
 namespace qor::snapping {
 

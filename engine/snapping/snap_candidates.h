@@ -11,7 +11,7 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/snapping/snapping_data.h"
 #include "engine/snapping/world_guide.h"
 

@@ -74,6 +74,27 @@ test('the type names follow the registration lines, and one they cannot read sto
   for (const [line, message] of cases) assert.throws(() => keys([line]), message, line);
 });
 
+test('the registration lines are read as C++: comments, #if, wrapped calls and two calls on a line', () => {
+  const file = (name, text) => ({ file: path.join(root, name), text });
+  const header = file('engine/designblocks/blocks/shapes/oval_shape_block.h', [
+    'class OvalShapeBlock : public ShapeBlock<OvalShapeBlock, OvalShape> {', ' public:',
+    '  // static constexpr const char* kTypeKey = "//velmar.qor/shape/commented";',
+    '  static constexpr const char* kTypeKey =', '      "//velmar.qor/shape/oval";', '};', ''].join('\n'));
+  const registration = file('engine/designblocks/registration/r.cpp', [
+    'void registerSomeBlockTypes(DesignBlocksRegistry& registry) {',
+    '  // An oval: add<Commented>(registry, "//velmar.qor/shape/commented");',
+    '  add<OvalShapeBlock>(registry,', '                   OvalShapeBlock::kTypeKey);',
+    '  /* a block comment; with a semicolon */ add<A>(registry, "//velmar.qor/fill/a"); add<B>(registry, "//velmar.qor/fill/b");',
+    '#if defined(QOR_EXTRA_FILLS) && \\', '    QOR_EXTRA_FILLS', '  add<C>(registry, "//velmar.qor/fill/c");', '#endif',
+    '  registry.add("//velmar.qor/fill/semi;colon",', '               std::make_unique<D>());',
+    '  if (enabled) {', '    add<E>(registry, "//velmar.qor/fill/e");', '  }', '}', ''].join('\n'));
+  assert.throws(() => typeNameSources.registeredKeys([header, registration]),
+    /^Error: engine\/designblocks\/registration\/r\.cpp:12: a registration line the type names cannot read: if \(enabled\)$/m);
+  const readable = file(registration.file, registration.text.replace(/ {2}if \(enabled\) \{\n.*\n {2}\}\n/, ''));
+  assert.deepEqual(typeNameSources.registeredKeys([header, readable]), ['//velmar.qor/shape/oval',
+    '//velmar.qor/fill/a', '//velmar.qor/fill/b', '//velmar.qor/fill/c', '//velmar.qor/fill/semi;colon']);
+});
+
 // ---- Types as the signatures write them, checked on values ----
 
 // Interfaces ({ field: type }) and aliases of records.d.ts and the unions.

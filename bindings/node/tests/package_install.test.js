@@ -102,7 +102,7 @@ test('the tarball holds the sources, the install step and the docs, and nothing 
   const files = out.split('\n').filter(Boolean).map((name) => name.replace(/^package\//, ''));
   for (const needed of ['package.json', 'index.js', 'index.d.ts', 'README.md', 'docs/api.md', 'CMakeLists.txt',
     'cmake/Yoga.cmake', 'scripts/install.js', 'scripts/setup.sh', 'scripts/build.sh',
-    'bindings/node/engine_binding.cpp', 'engine/CMakeLists.txt', 'api/qor.h', 'bundle/CMakeLists.txt']) {
+    'bindings/node/engine_binding.cpp', 'engine/CMakeLists.txt', 'api/include/api/qor.h', 'bundle/CMakeLists.txt']) {
     assert.ok(files.includes(needed), `${needed} is packed`);
   }
   const unwanted = files.filter((name) => /^build\/|(^|\/)tests?\/|fixtures|editing_tests|\/fuzz\/|^bench\/|^node_modules\/|^npm_sources\//.test(name));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/designblocks/model/render_block_connections.h"
+#include "engine/designblocks/base/render_block_connections.h"
 #include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/timing_components.h"

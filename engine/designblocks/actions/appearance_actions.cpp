@@ -5,8 +5,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/render_block_connections.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/render_block_connections.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_outline.h"

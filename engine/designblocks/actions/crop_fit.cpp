@@ -7,7 +7,7 @@
 
 #include "engine/designblocks/actions/crop_fill.h"
 #include "engine/designblocks/actions/crop_helpers.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/model/designblocks/block_frame.h"
 
 namespace qor::editor {

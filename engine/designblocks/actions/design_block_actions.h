@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_service.h"
 #include "engine/result/result.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"

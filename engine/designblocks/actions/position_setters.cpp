@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/designblocks/model/block_tree.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/block_tree.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/render_blocks.h"

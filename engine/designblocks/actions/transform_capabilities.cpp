@@ -1,7 +1,7 @@
 #include "engine/designblocks/actions/transform_capabilities.h"
 
-#include "engine/designblocks/model/design_block_utils.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/designblocks/model/block_geometry.h"
-#include "engine/designblocks/model/frame_writes.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/designblocks/base/frame_writes.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_components.h"

@@ -1,7 +1,8 @@
 // Reflection data of the design-block and editor components that the
 // design-blocks module makes known, by group, each group in its fixed
-// order. The effect and blur components have their own registration
-// (effect_reflection.h); the module runs the groups in turn.
+// order. The effect and blur components and the text have their own
+// registration beside their blocks (blocks/effects/effect_reflection.h,
+// blocks/text/text_reflection.h); the module runs the groups in turn.
 #pragma once
 
 namespace qor::designblocks {
@@ -13,7 +14,6 @@ void registerCommonBlockReflection();
 // Stack, ellipse and line shapes, the page-guide source, page guides, page,
 // and the polygon, rectangle and star shapes.
 void registerShapeAndPageReflection();
-void registerTextReflection();
 
 // Track, fill rule, vector path, cutout, group, audio and the
 // selection-disabling tag.

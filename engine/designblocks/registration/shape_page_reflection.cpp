@@ -1,13 +1,13 @@
 #include "engine/designblocks/registration/designblocks_reflection.h"
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/movement_constraint.h"
-#include "engine/designblocks/registration/member_limits.h"
-#include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/systems/post_layout_system.h"
-#include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/base/movement_constraint.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+#include "engine/designblocks/blocks/shapes/line_shape_block.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -16,8 +16,6 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/metrics_props.h"
 #include "engine/model/designblocks/page_props.h"
-#include "engine/model/designblocks/rect_shape_props.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -48,8 +46,8 @@ void registerShapeAndPageReflection() {
 
   MetaComponent<Metrics>("qor/designblocks/Metrics").base<BaseDesignBlockProps>();
 
-  MetaComponent<EllipseShape>("qor/designblocks/EllipseShape").base<BaseDesignBlockProps>();
-  MetaComponent<LineShape>("qor/designblocks/LineShape").base<BaseDesignBlockProps>();
+  reflectEllipseShape();
+  reflectLineShape();
 
   MetaEnum<PageGuidesSource>("qor/designblocks/PageGuidesSource")
       .value<PageGuidesSource::Document>("Document")
@@ -75,31 +73,10 @@ void registerShapeAndPageReflection() {
       .member<&Page::titleTemplate>("titleTemplate")
       .member<&Page::guides>("guides");
 
-  const PolygonShape polygon{};
-  MetaComponent<PolygonShape>("qor/designblocks/PolygonShape")
-      .base<BaseDesignBlockProps>()
-      .member<&PolygonShape::sides>(
-          "sides", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", polygon.sides}}))
-      .member<&PolygonShape::cornerRadius>("cornerRadius", openLength(polygon.cornerRadius));
-
-  // Bottom-left first: the members do not follow the field order.
-  const RectShape rect{};
-  MetaComponent<RectShape>("qor/designblocks/RectShape")
-      .base<BaseDesignBlockProps>()
-      .member<&RectShape::cornerRadiusBL>("cornerRadiusBL", openLength(rect.cornerRadiusBL))
-      .member<&RectShape::cornerRadiusBR>("cornerRadiusBR", openLength(rect.cornerRadiusBR))
-      .member<&RectShape::cornerRadiusTL>("cornerRadiusTL", openLength(rect.cornerRadiusTL))
-      .member<&RectShape::cornerRadiusTR>("cornerRadiusTR", openLength(rect.cornerRadiusTR));
-
-  const StarShape star{};
-  MetaComponent<StarShape>("qor/designblocks/StarShape")
-      .base<BaseDesignBlockProps>()
-      .member<&StarShape::innerDiameter>(
-          "innerDiameter",
-          limits<float>({{"min", 0.0f}, {"max", 100.0f}, {"step", 1.0f}, {"default", star.innerDiameter}}))
-      .member<&StarShape::points>(
-          "points", limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", star.points}}))
-      .member<&StarShape::cornerRadius>("cornerRadius", openLength(star.cornerRadius));
+  // The shapes' props, each from its block, in this order after the page.
+  reflectPolygonShape();
+  reflectRectShape();
+  reflectStarShape();
 }
 
 }  // namespace qor::designblocks

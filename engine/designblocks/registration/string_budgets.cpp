@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/model/designblocks/fill_props.h"

@@ -1,13 +1,10 @@
 #include "engine/designblocks/registration/designblocks_reflection.h"
 
 #include "engine/assets/asset_registry.h"
+#include "engine/designblocks/base/movement_constraint.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/movement_constraint.h"
-#include "engine/designblocks/registration/member_limits.h"
-#include "engine/designblocks/systems/design_blocks_system.h"
-#include "engine/designblocks/systems/post_layout_system.h"
-#include "engine/designblocks/systems/property_sync_system.h"
+#include "engine/designblocks/blocks/shapes/vector_path_shape_block.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -15,7 +12,6 @@
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/editor_components.h"
@@ -30,30 +26,16 @@
 namespace qor::designblocks {
 
 using member_limits::boolDefault;
-using member_limits::openLength;
 using reflection::limits;
 using reflection::MetaComponent;
-using reflection::MetaEnum;
 
 void registerTrackPathAndGroupReflection() {
   MetaComponent<Track>("qor/designblocks/Track")
       .base<BaseDesignBlockProps>()
       .member<&Track::automaticallyManageBlockOffsets>("automaticallyManageBlockOffsets");
 
-  MetaEnum<FillRule>("qor/designblocks/FillRule")
-      .value<FillRule::EvenOdd>("EvenOdd")
-      .value<FillRule::NonZero>("NonZero");
-
-  // useLegacyRounding stays out of reflection: only the block's documents
-  // carry it.
-  const VectorPath vectorPath{};
-  MetaComponent<VectorPath>("qor/designblocks/VectorPath")
-      .base<BaseDesignBlockProps>()
-      .member<&VectorPath::path>("path")
-      .member<&VectorPath::width>("width", openLength(vectorPath.width))
-      .member<&VectorPath::height>("height", openLength(vectorPath.height))
-      .member<&VectorPath::cornerRadius>("cornerRadius", openLength(vectorPath.cornerRadius))
-      .member<&VectorPath::fillRule>("fillRule");
+  // The fill rule's enumeration and the vector path's props, from its block.
+  reflectVectorPath();
 
   // Smoothing comes before the type, unlike the fields.
   const Cutout cutout{};

@@ -4,7 +4,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

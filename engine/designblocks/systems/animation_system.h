@@ -13,7 +13,7 @@
 // Selected blocks are shown unanimated in the crop and text edit modes.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/system.h"
 
 namespace qor::animation {

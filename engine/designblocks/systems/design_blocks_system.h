@@ -9,7 +9,7 @@
 // what they generate in the pass.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/system.h"
 
 namespace qor::designblocks {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/system.h"
 
 namespace qor::designblocks {

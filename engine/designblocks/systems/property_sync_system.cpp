@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/system_pass.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/utils/flag_scope.h"

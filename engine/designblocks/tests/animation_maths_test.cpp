@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/blocks/animations/animation_maths.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 
 namespace qor::designblocks::animmath {
 namespace {

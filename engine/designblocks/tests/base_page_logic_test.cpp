@@ -7,11 +7,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/blocks/design/page_decorations.h"
-#include "engine/designblocks/blocks/design/page_margins.h"
+#include "engine/designblocks/blocks/decorations/page_decorations.h"
+#include "engine/designblocks/blocks/decorations/page_margins.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
-#include "engine/designblocks/blocks/design/page_title_shortening.h"
-#include "engine/designblocks/model/default_stroke.h"
+#include "engine/designblocks/blocks/decorations/page_title_shortening.h"
+#include "engine/designblocks/base/default_stroke.h"
 #include "engine/designblocks/blocks/design/page_block.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/text/shaped_text_block.h"

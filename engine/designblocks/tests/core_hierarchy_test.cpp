@@ -2,7 +2,7 @@
 // stacking order.
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/generated_blocks.h"

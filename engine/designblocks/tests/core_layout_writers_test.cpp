@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/frame_writes.h"
+#include "engine/designblocks/base/frame_writes.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/layout/layout_components.h"

@@ -1,7 +1,7 @@
 // Block types, creation, destruction and render-block connections.
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/render_block_connections.h"
+#include "engine/designblocks/base/render_block_connections.h"
 #include "engine/designblocks/tests/core_test_support.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/reflection/meta_registration.h"

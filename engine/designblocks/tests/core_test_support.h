@@ -12,7 +12,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/assets/image_asset.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/registration/effect_reflection.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/blocks/effects/effect_reflection.h"
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/reflection/component_reflection.h"
 #include "engine/reflection/component_registration.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/generator_links.h"
+#include "engine/designblocks/base/generator_links.h"
 #include "engine/ecs/registry.h"
 #include "engine/model/designblocks/generated_blocks.h"
 

@@ -18,7 +18,7 @@
 #include "engine/designblocks/blocks/effects/adjustments_block.h"
 #include "engine/designblocks/blocks/effects/cross_cut_block.h"
 #include "engine/designblocks/blocks/fills/conical_gradient_block.h"
-#include "engine/designblocks/model/block_state_service.h"
+#include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/designblocks/actions/appearance_actions.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"

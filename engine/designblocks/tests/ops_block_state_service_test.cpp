@@ -10,8 +10,8 @@
 
 #include "engine/model/designblocks/page_components.h"
 
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/playback_components.h"

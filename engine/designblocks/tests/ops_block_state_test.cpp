@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/animation/block_animation_records.h"
 #include "engine/model/designblocks/block_identity.h"

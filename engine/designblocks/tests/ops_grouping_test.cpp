@@ -6,7 +6,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/grouping.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"

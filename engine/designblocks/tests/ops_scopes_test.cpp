@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/types/json_forms.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 #include "engine/designblocks/systems/property_sync_system.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/designblocks/block_identity.h"

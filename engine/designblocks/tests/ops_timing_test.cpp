@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/timing.h"
+#include "engine/designblocks/base/timing.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/media/video_load_service.h"
 #include "engine/model/animation/block_animation_records.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/actions/transform_capabilities.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/designblocks/tests/ops_fixture.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/group_props.h"

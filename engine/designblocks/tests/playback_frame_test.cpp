@@ -10,7 +10,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/animations/block_animation.h"
 #include "engine/designblocks/registration/block_type_registration.h"
-#include "engine/designblocks/systems/playback_frame.h"
+#include "engine/designblocks/playback/playback_frame.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/export_hierarchy.h"

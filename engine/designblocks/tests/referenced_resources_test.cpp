@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/referenced_resources.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/referenced_resources.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_membership.h"

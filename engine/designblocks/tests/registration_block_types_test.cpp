@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/registration/block_type_registration.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks {
 namespace {

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/base/movement_constraint.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/designblocks/registration/designblocks_module.h"
 #include "engine/designblocks/registration/designblocks_reflection.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/types/component_values.h"

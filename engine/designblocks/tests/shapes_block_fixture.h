@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/types/json_forms.h"
 

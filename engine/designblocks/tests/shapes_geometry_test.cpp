@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
+#include "engine/designblocks/blocks/shapes/shape_vertex_count.h"
 #include "engine/gfx/pathops/corners.h"
 
 namespace qor::designblocks {

@@ -12,7 +12,7 @@
 #include "engine/designblocks/blocks/shapes/shape_block.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/designblocks/systems/waveform_levels.h"
+#include "engine/designblocks/playback/waveform_levels.h"
 
 namespace qor::editor {
 namespace {

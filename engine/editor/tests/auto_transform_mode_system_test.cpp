@@ -7,8 +7,12 @@
 #include <string>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/blocks/shapes/ellipse_shape_block.h"
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/rect_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/editor/auto_transform_mode_system.h"
 #include "engine/editor/edit_mode.h"
@@ -18,9 +22,8 @@
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
-#include "engine/model/designblocks/rect_shape_props.h"
-#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"
 

@@ -7,7 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/layout/align_distribute.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/tests/layout_fixture.h"

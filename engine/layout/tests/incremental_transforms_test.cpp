@@ -2,7 +2,7 @@
 // changed since the last pass, with everything below them.
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/layout/transform_change_tracker.h"
 #include "engine/model/designblocks/group_props.h"

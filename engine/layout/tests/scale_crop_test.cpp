@@ -8,7 +8,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/scale_fill.h"
 #include "engine/layout/tests/layout_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/layout/set_block_frame.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/generated_blocks.h"

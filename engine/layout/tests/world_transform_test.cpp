@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
 
-#include "engine/designblocks/model/transform_math.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/transform_math.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/timeline_props.h"

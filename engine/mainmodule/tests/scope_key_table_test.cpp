@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/scope_key_table.h"
-#include "engine/designblocks/model/scope_permissions.h"
+#include "engine/designblocks/base/scope_key_table.h"
+#include "engine/designblocks/base/scope_permissions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/mainmodule/tests/qorin_module_test_support.h"
 #include "engine/model/designblocks/block_identity.h"

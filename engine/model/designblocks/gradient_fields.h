@@ -1,4 +1,4 @@
-// The fields of the linear and radial gradient props, each described once
+// The fields of the linear, radial and conical gradient props, each described once
 // for their document form and their reflection: a point is written under its
 // key as {"version", "x", "y"} and reflected as the key followed by "X" and
 // "Y" ("startPointX"); a number is written and reflected under its key. The
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/model/designblocks/fill_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 
 namespace qor::designblocks {
 
@@ -26,6 +27,10 @@ inline constexpr GradientField<LinearGradient> kLinearGradientFields[] = {
 inline constexpr GradientField<RadialGradient> kRadialGradientFields[] = {
     {"centerPoint", &RadialGradient::centerPointX, &RadialGradient::centerPointY},
     {"radius", &RadialGradient::radius},
+};
+
+inline constexpr GradientField<ConicalGradient> kConicalGradientFields[] = {
+    {"centerPoint", &ConicalGradient::centerPointX, &ConicalGradient::centerPointY},
 };
 
 }  // namespace qor::designblocks

@@ -1,9 +1,10 @@
-// Props components of the ellipse, line, polygon, star and vector path shape
-// blocks (shared with their legacy counterparts), and the marks legacy shape
-// and vector path blocks carry while a document loads.
+// The shape props that areas beside the design blocks name: those of the
+// line and of the vector path shape blocks (shared with their legacy
+// counterparts), and the marks legacy shape and vector path blocks carry
+// while a document loads. The props of the other shapes stand with their
+// blocks (engine/designblocks/blocks/shapes/).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -12,35 +13,10 @@
 
 namespace qor::designblocks {
 
-// Polygon sides and star points are kept in this range wherever they enter:
-// the angular step 2π/n needs n ≥ 1, and beyond the upper bound the outline
-// only grows without changing its look.
-inline constexpr std::int32_t kMinShapeVertexCount = 1;
-inline constexpr std::int32_t kMaxShapeVertexCount = 1024;
-inline std::int32_t clampShapeVertexCount(std::int64_t count) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, kMinShapeVertexCount, kMaxShapeVertexCount));
-}
-
-struct EllipseShape : BaseDesignBlockProps {
-  bool operator==(const EllipseShape&) const = default;
-};
-
+// The line shape's props, which the legacy line shares (the block actions
+// ask for them).
 struct LineShape : BaseDesignBlockProps {
   bool operator==(const LineShape&) const = default;
-};
-
-struct PolygonShape : BaseDesignBlockProps {
-  std::int32_t sides = 5;
-  float cornerRadius = 0.0f;  // 0: sharp corners
-  bool useLegacyRounding = false;
-  bool operator==(const PolygonShape&) const = default;
-};
-
-struct StarShape : BaseDesignBlockProps {
-  float innerDiameter = 0.5f;  // inner vertices as a fraction of the outer radius
-  std::int32_t points = 5;
-  float cornerRadius = 0.0f;
-  bool operator==(const StarShape&) const = default;
 };
 
 // NonZero fills with the non-zero winding rule, every other value even-odd.
@@ -72,7 +48,4 @@ struct NeedsLegacyVectorPathAssetLookupTag {};
 // The storages of these components are compiled once, in
 // engine/model/component_storages.cpp; the units that use them call that code.
 extern template class qor::ecs::Storage<qor::designblocks::VectorPath>;
-extern template class qor::ecs::Storage<qor::designblocks::StarShape>;
-extern template class qor::ecs::Storage<qor::designblocks::PolygonShape>;
 extern template class qor::ecs::Storage<qor::designblocks::LineShape>;
-extern template class qor::ecs::Storage<qor::designblocks::EllipseShape>;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/design_block.h"
-#include "engine/designblocks/model/movement_constraint.h"
+#include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/movement_constraint.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"

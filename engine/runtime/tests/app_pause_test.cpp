@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_service.h"
-#include "engine/designblocks/systems/audio_playback.h"
+#include "engine/designblocks/playback/audio_playback.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/audio_playback_record.h"

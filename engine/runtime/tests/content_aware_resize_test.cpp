@@ -9,7 +9,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/model/designblocks/block_frame.h"

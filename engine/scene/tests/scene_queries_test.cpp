@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/laid_out_scene.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"

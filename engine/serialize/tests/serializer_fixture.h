@@ -12,7 +12,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

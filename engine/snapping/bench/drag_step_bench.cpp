@@ -11,7 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/utils/archive_fwd.h"
 
 namespace qor::designblocks {

@@ -10,8 +10,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/animation_block.h"
-#include "engine/designblocks/model/props_form.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/props_form.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {

@@ -6,7 +6,7 @@
 
 #include <glm/matrix.hpp>
 
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/transform_math.h"
 
 namespace qor::designblocks::animmath {
 

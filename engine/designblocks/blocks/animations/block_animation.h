@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::animation {
 

@@ -4,7 +4,7 @@
 #include "engine/designblocks/blocks/animations/animation_block_components.h"
 #include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/animation_maths.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
 

@@ -8,7 +8,7 @@
 #include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/easing.h"
 #include "engine/designblocks/blocks/animations/loop_placement.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/json_fields.h"
 

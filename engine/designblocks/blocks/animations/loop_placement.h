@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks::loops {
 

@@ -8,8 +8,8 @@
 #include "engine/designblocks/blocks/animations/animation_block_members.h"
 #include "engine/designblocks/blocks/animations/in_out_animation_blocks.h"
 #include "engine/designblocks/blocks/animations/motion_animation_blocks.h"
-#include "engine/designblocks/model/render_block_components.h"
-#include "engine/designblocks/model/transform_math.h"
+#include "engine/designblocks/base/render_block_components.h"
+#include "engine/designblocks/base/transform_math.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/types/json_fields.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::animation {
 

@@ -4,9 +4,9 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/render_block_components.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/render_block_components.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -70,10 +70,11 @@ void CameraBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInput
 
 namespace {
 
-// The setters refuse what these refuse (model/stored_value_bounds.h).
-float readWithin(In& archive, const char* name, StoredBound bound) {
+// The setters refuse what these refuse: the camera's reflection declares the
+// same ranges (base/stored_value_bounds.h).
+float readWithin(In& archive, const char* name, const ecs::MetaRange& range) {
   const float value = readFloat(archive, name);
-  if (!withinStoredBound(bound, value)) failOutOfRange(name);
+  if (!withinStoredBound(range, value)) failOutOfRange(name);
   return value;
 }
 
@@ -99,11 +100,11 @@ std::int16_t readCamera(In& archive, Camera& camera) {
   Camera next = camera;
   readNode(archive, "resolution", [&] {
     readVersion(archive);
-    next.resolution.width = readWithin(archive, "width", StoredBound::NonNegative);
-    next.resolution.height = readWithin(archive, "height", StoredBound::NonNegative);
+    next.resolution.width = readWithin(archive, "width", kNonNegativeValues);
+    next.resolution.height = readWithin(archive, "height", kNonNegativeValues);
   });
-  next.zoomLevel = readWithin(archive, "zoomLevel", StoredBound::Positive);
-  if (version >= 2) next.pixelRatio = readWithin(archive, "pixelRatio", StoredBound::Positive);
+  next.zoomLevel = readWithin(archive, "zoomLevel", kPositiveValues);
+  if (version >= 2) next.pixelRatio = readWithin(archive, "pixelRatio", kPositiveValues);
   camera = next;
   return version;
 }

@@ -3,7 +3,7 @@
 // the common block components and has no document keys of its own.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks {

@@ -7,8 +7,8 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/default_stroke.h"
-#include "engine/designblocks/model/hit_test_data_builder.h"
+#include "engine/designblocks/base/default_stroke.h"
+#include "engine/designblocks/base/hit_test_data_builder.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"

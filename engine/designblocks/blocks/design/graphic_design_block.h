@@ -4,7 +4,7 @@
 // drop shadow, opacity, effects, blur, placeholder controls and timing.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/graphic_props.h"
 
 namespace qor::designblocks {

@@ -2,7 +2,7 @@
 // are handled as one block. It draws nothing itself.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/group_props.h"
 
 namespace qor::designblocks {

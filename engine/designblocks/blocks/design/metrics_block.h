@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/metrics_props.h"
 
 namespace qor::designblocks {

@@ -15,7 +15,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/appearance.h"

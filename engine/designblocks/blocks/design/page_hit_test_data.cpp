@@ -7,8 +7,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/designblocks/blocks/design/page_block.h"
-#include "engine/designblocks/model/child_hit_test_data.h"
-#include "engine/designblocks/model/hit_test_data_builder.h"
+#include "engine/designblocks/base/child_hit_test_data.h"
+#include "engine/designblocks/base/hit_test_data_builder.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/designblocks/blocks/design/page_margins.h"
-#include "engine/designblocks/model/design_block_utils.h"
+#include "engine/designblocks/blocks/decorations/page_margins.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/page_props.h"

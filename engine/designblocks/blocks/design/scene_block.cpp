@@ -6,8 +6,8 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/stored_value_bounds.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -95,7 +95,7 @@ SceneEntry readSceneEntry(In& archive, const SceneProps& current) {
   } else {
     props.designUnit = readEnum(archive, "designUnit", types::DesignUnit::Inch);
     props.dpi = readFloat(archive, "dpi");
-    if (!withinStoredBound(StoredBound::Positive, props.dpi)) failOutOfRange("dpi");
+    if (!withinStoredBound(kPositiveValues, props.dpi)) failOutOfRange("dpi");
     props.pixelScaleFactor = readFloat(archive, "pixelScaleFactor");
     props.pageFormatId = readString(archive, "pageFormatId");
     readObject(archive, "pageDimensions", props.pageDimensions);

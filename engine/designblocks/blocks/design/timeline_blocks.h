@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/timeline_props.h"
 
 namespace qor::designblocks {

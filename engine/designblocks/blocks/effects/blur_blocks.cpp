@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/types/float_fields.h"
 #include "engine/types/json_fields.h"
 

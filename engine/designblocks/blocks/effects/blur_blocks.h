@@ -8,7 +8,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/gfx/effects/masked_blur.h"
 #include "engine/model/designblocks/effect_components.h"
 

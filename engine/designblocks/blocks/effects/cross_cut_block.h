@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/utils/archive_fwd.h"
 

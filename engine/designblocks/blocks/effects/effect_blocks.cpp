@@ -6,7 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/effects/effect_enabled.h"
 #include "engine/designblocks/blocks/effects/switchable_effect_form.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {

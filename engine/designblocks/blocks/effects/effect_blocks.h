@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/effect_components.h"
 
 namespace qor::gfx {

@@ -7,7 +7,7 @@
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/legacy_effect_lookups.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/gfx/effects/builtin_shaders.h"
 #include "engine/gfx/effects/runtime_effect.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -17,7 +17,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/designblocks/blocks/effects/blur_blocks.h"
 #include "engine/designblocks/blocks/effects/effect_spot_colors.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/effects/image.h"
 #include "engine/gfx/effects/runtime_effect.h"

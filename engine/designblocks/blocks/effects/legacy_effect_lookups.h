@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/core/core_fwd.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/designblocks/blocks/fills/gradient_block.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/utils/archive_fwd.h"
 

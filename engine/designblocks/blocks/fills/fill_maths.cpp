@@ -7,7 +7,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/designblocks/model/trim_window.h"
+#include "engine/designblocks/base/trim_window.h"
 #include "engine/model/designblocks/timing_components.h"
 
 namespace qor::designblocks {

@@ -1,6 +1,7 @@
 #include "engine/designblocks/blocks/fills/gradient_block.h"
 
 #include <span>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <cereal/archives/json.hpp>
 
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/blocks/fills/conical_gradient_block.h"
 #include "engine/designblocks/blocks/fills/fill_blocks.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/gradient.h"
@@ -69,6 +71,32 @@ void readFields(cereal::JSONInputArchive& archive, std::span<const GradientField
   }
 }
 
+// "version" 1, the stops under "gradient", then the fields in their order.
+template <typename TProps>
+void writeGradient(cereal::JSONOutputArchive& archive, std::span<const GradientField<TProps>> fields,
+                   const TProps& props, const types::GradientBase& stops) {
+  jf::writeVersion(archive, 1);
+  jf::writeNode(archive, "gradient", [&] { types::serializeGradientColorStops(archive, stops); });
+  writeFields<TProps>(archive, fields, props);
+}
+
+// Reads the stops over `stops` (the list a stop of the document is read
+// into) and the fields over `props`; both are stored only once all is read.
+template <typename TProps>
+void readGradient(cereal::JSONInputArchive& archive, std::span<const GradientField<TProps>> fields, TProps& props,
+                  std::vector<types::GradientColorStop>& stops) {
+  jf::readVersion(archive);
+  std::vector<types::GradientColorStop> nextStops = stops;
+  jf::readNode(archive, "gradient", [&] {
+    jf::readVersion(archive);
+    jf::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, nextStops); });
+  });
+  TProps next = props;
+  readFields<TProps>(archive, fields, next);
+  stops = std::move(nextStops);
+  props = next;
+}
+
 }  // namespace
 
 template <typename TBlock, typename TProps>
@@ -91,12 +119,10 @@ template <typename TBlock, typename TProps>
 void GradientBlock<TBlock, TProps>::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive,
                                               Entity entity) const {
   const auto& registry = services.get<SceneEntitiesService>().registry;
-  const auto& props = registry.get<TProps>(entity);
-  jf::writeVersion(archive, 1);
-  const auto* base = registry.tryGet<types::GradientBase>(entity);
-  const types::GradientBase stops = base != nullptr ? *base : types::GradientBase{};
-  jf::writeNode(archive, "gradient", [&] { types::serializeGradientColorStops(archive, stops); });
-  writeFields<TProps>(archive, TBlock::kFields, props);
+  const TProps* props = registry.tryGet<TProps>(entity);
+  const types::GradientBase* stops = registry.tryGet<types::GradientBase>(entity);
+  writeGradient<TProps>(archive, TBlock::kFields, props != nullptr ? *props : TProps{},
+                        stops != nullptr ? *stops : types::GradientBase{});
 }
 
 template <typename TBlock, typename TProps>
@@ -104,14 +130,13 @@ void GradientBlock<TBlock, TProps>::deserialize(core::ServiceRegistry& services,
                                                 Entity entity) const {
   auto& registry = services.get<SceneEntitiesService>().registry;
   TProps props = registry.allOf<TProps>(entity) ? registry.get<TProps>(entity) : TProps{};
-  jf::readVersion(archive);
   std::vector<types::GradientColorStop> stops;
-  if (const auto* base = registry.tryGet<types::GradientBase>(entity)) stops = base->colorStops;
-  jf::readNode(archive, "gradient", [&] {
-    jf::readVersion(archive);
-    jf::guardKind("colorStops", [&] { types::deserializeGradientColorStops(archive, stops); });
-  });
-  readFields<TProps>(archive, TBlock::kFields, props);
+  // The conical gradient's stops are the document's alone; the others' are
+  // read over the fill's own.
+  if constexpr (!std::is_same_v<TProps, ConicalGradient>) {
+    if (const auto* base = registry.tryGet<types::GradientBase>(entity)) stops = base->colorStops;
+  }
+  readGradient<TProps>(archive, TBlock::kFields, props, stops);
   registry.getOrEmplace<types::GradientBase>(entity);
   registry.get<types::GradientBase>(entity).colorStops = std::move(stops);
   registry.emplaceOrReplace<TProps>(entity, props);
@@ -119,5 +144,17 @@ void GradientBlock<TBlock, TProps>::deserialize(core::ServiceRegistry& services,
 
 template class GradientBlock<LinearGradientBlock, LinearGradient>;
 template class GradientBlock<RadialGradientBlock, RadialGradient>;
+template class GradientBlock<ConicalGradientBlock, ConicalGradient>;
+
+void writeConicalGradient(cereal::JSONOutputArchive& archive, const ConicalGradient& gradient,
+                          const types::GradientBase& stops) {
+  writeGradient<ConicalGradient>(archive, ConicalGradientBlock::kFields, gradient, stops);
+}
+
+void readConicalGradient(cereal::JSONInputArchive& archive, ConicalGradient& gradient, types::GradientBase& stops) {
+  std::vector<types::GradientColorStop> nextStops;
+  readGradient<ConicalGradient>(archive, ConicalGradientBlock::kFields, gradient, nextStops);
+  stops.colorStops = std::move(nextStops);
+}
 
 }  // namespace qor::designblocks

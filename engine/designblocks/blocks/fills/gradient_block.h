@@ -1,4 +1,4 @@
-// The class template of the linear and radial gradient fills: a gradient
+// The class template of the linear, radial and conical gradient fills: a gradient
 // type derives from GradientBlock<XGradientBlock, XGradient> and names the
 // fields of its props (kFields, engine/model/designblocks/gradient_fields.h);
 // its colour stops are the fill's GradientBase. The document form is
@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/gradient_fields.h"
 #include "engine/utils/archive_fwd.h"
 
@@ -22,6 +22,7 @@ class GradientBlock : public DesignBlock<TBlock, TProps> {
   // a gradient without colour stops paints nothing (skipFill).
   std::shared_ptr<compute::IShader> makeFillShader(Entity entity, core::ServiceRegistry& services,
                                                    FillRenderContext& context) const override;
+  // A fill without props writes the default ones.
   void serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity entity) const override;
   // Everything is read before anything is stored, so a failing document
   // leaves the fill as it was.

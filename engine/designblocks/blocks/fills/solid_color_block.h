@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/types/color.h"
 

@@ -8,7 +8,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
-#include "engine/designblocks/model/render_block_connections.h"
+#include "engine/designblocks/base/render_block_connections.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/effect_components.h"

@@ -1,7 +1,7 @@
 // Steps shared by the conversions of legacy blocks into graphic blocks.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks {
 

@@ -6,7 +6,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/legacy/legacy_blocks.h"
 #include "engine/designblocks/blocks/legacy/legacy_migration_common.h"
-#include "engine/designblocks/model/svg_image_outline.h"
+#include "engine/designblocks/base/svg_image_outline.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_identity.h"

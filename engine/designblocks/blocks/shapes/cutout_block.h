@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 
 namespace qor::designblocks {
 

@@ -3,8 +3,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/reflection/component_registration.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
@@ -18,9 +19,13 @@ void EllipseShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Ent
   storeShapeCache(request.cache, "ellipse", w, h, 0, parameters, makeEllipseOutline(w, h));
 }
 
+void reflectEllipseShape() { reflection::MetaComponent<EllipseShape>("qor/designblocks/EllipseShape").base<BaseDesignBlockProps>(); }
+
 template <> constexpr ShapeSetup<EllipseShape> kShapeSetup<EllipseShapeBlock>{
     .write = writeShapeVersion<EllipseShape, 1>, .read = readShapeVersion<EllipseShape>,
-    .cutoutOutline = cutoutOutlineOf};
+    .cutoutOutline = cutoutOutlineOf, .reflectProps = reflectEllipseShape};
 template class ShapeBlock<EllipseShapeBlock, EllipseShape>;
 
 }  // namespace qor::designblocks
+
+template class qor::ecs::Storage<qor::designblocks::EllipseShape>;

@@ -5,8 +5,8 @@
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -18,6 +18,7 @@
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/reflection/component_registration.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
@@ -43,9 +44,11 @@ void LineShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity
   storeShapeCache(request.cache, "line-open", w, h, 0, parameters, makeLineOutline(w, h));
 }
 
+void reflectLineShape() { reflection::MetaComponent<LineShape>("qor/designblocks/LineShape").base<BaseDesignBlockProps>(); }
+
 template <> constexpr ShapeSetup<LineShape> kShapeSetup<LineShapeBlock>{
     .addComponents = addLineComponents, .write = writeShapeVersion<LineShape, 2>,
-    .read = readShapeVersion<LineShape>, .cutoutOutline = cutoutOutlineOf};
+    .read = readShapeVersion<LineShape>, .cutoutOutline = cutoutOutlineOf, .reflectProps = reflectLineShape};
 template class ShapeBlock<LineShapeBlock, LineShape>;
 
 Entity LineShapeBlock::findOwner(SceneEntitiesService& entities, Entity line) {

@@ -23,4 +23,9 @@ class LineShapeBlock : public ShapeBlock<LineShapeBlock, LineShape> {
 // Instantiated in the type's source (shape_block_members.h).
 extern template class ShapeBlock<LineShapeBlock, LineShape>;
 
+// The reflection of the props (their property keys, limits and defaults):
+// the setup record names it, and the design-block reflection registers it
+// in its place among the others.
+void reflectLineShape();
+
 }  // namespace qor::designblocks

@@ -2,9 +2,14 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/types/json_fields.h"
+#include "engine/designblocks/base/member_limits.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_vertex_count.h"
+#include "engine/ecs/meta_range.h"
+#include "engine/reflection/component_registration.h"
+#include "engine/reflection/meta_registration.h"
+#include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
 
@@ -53,8 +58,22 @@ static void readPolygonShape(cereal::JSONInputArchive& archive, PolygonShape& pr
   }
 }
 
+// useLegacyRounding stays out of reflection: only the block's documents
+// carry it. The sides publish the editor's limits and keep the range the
+// reader clamps a document's count to.
+void reflectPolygonShape() {
+  const PolygonShape polygon{};
+  reflection::MetaComponent<PolygonShape>("qor/designblocks/PolygonShape")
+      .base<BaseDesignBlockProps>()
+      .member<&PolygonShape::sides>(
+          "sides", reflection::limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", polygon.sides}}),
+          ecs::metaRangeBetween(kMinShapeVertexCount, kMaxShapeVertexCount))
+      .member<&PolygonShape::cornerRadius>("cornerRadius", member_limits::openLength(polygon.cornerRadius));
+}
+
 template <> constexpr ShapeSetup<PolygonShape> kShapeSetup<PolygonShapeBlock>{
-    .write = writePolygonShape, .read = readPolygonShape, .cutoutOutline = cutoutOutlineOf, .scaleCornerRadius = true};
+    .write = writePolygonShape, .read = readPolygonShape, .cutoutOutline = cutoutOutlineOf, .scaleCornerRadius = true,
+    .reflectProps = reflectPolygonShape};
 template class ShapeBlock<PolygonShapeBlock, PolygonShape>;
 
 std::optional<float> PolygonShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
@@ -70,3 +89,5 @@ void PolygonShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity e
 }
 
 }  // namespace qor::designblocks
+
+template class qor::ecs::Storage<qor::designblocks::PolygonShape>;

@@ -6,16 +6,16 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
-#include "engine/designblocks/model/block_state_service.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
-#include "engine/model/designblocks/rect_shape_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -25,6 +25,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/reflection/component_registration.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
@@ -128,9 +129,20 @@ static void readRectShape(In& archive, RectShape& props) {
   }
 }
 
+// Bottom-left first: the members do not follow the field order.
+void reflectRectShape() {
+  const RectShape rect{};
+  reflection::MetaComponent<RectShape>("qor/designblocks/RectShape")
+      .base<BaseDesignBlockProps>()
+      .member<&RectShape::cornerRadiusBL>("cornerRadiusBL", member_limits::openLength(rect.cornerRadiusBL))
+      .member<&RectShape::cornerRadiusBR>("cornerRadiusBR", member_limits::openLength(rect.cornerRadiusBR))
+      .member<&RectShape::cornerRadiusTL>("cornerRadiusTL", member_limits::openLength(rect.cornerRadiusTL))
+      .member<&RectShape::cornerRadiusTR>("cornerRadiusTR", member_limits::openLength(rect.cornerRadiusTR));
+}
+
 template <> constexpr ShapeSetup<RectShape> kShapeSetup<RectShapeBlock>{
     .addComponents = addRectComponents, .write = writeRectShape, .read = readRectShape,
-    .cutoutOutline = cutoutOutlineOf};
+    .cutoutOutline = cutoutOutlineOf, .reflectProps = reflectRectShape};
 template class ShapeBlock<RectShapeBlock, RectShape>;
 
 std::optional<float> RectShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity shape) const {
@@ -150,3 +162,5 @@ void RectShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity shap
 }
 
 }  // namespace qor::designblocks
+
+template class qor::ecs::Storage<qor::designblocks::RectShape>;

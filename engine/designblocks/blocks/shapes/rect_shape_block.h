@@ -7,12 +7,22 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/blocks/shapes/shape_block.h"
-#include "engine/model/designblocks/rect_shape_props.h"
+#include "engine/ecs/storage.h"
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/shape_outline.h"
 
 namespace qor::designblocks {
 
 inline constexpr const char* kRectOutlineKey = "rect";
+
+// Corner radii in design units; the legacy rectangle block shares them.
+struct RectShape : BaseDesignBlockProps {
+  float cornerRadiusTL = 0.0f;
+  float cornerRadiusTR = 0.0f;
+  float cornerRadiusBR = 0.0f;
+  float cornerRadiusBL = 0.0f;
+  bool operator==(const RectShape&) const = default;
+};
 
 class RectShapeBlock final : public ShapeBlock<RectShapeBlock, RectShape> {
  public:
@@ -27,8 +37,16 @@ class RectShapeBlock final : public ShapeBlock<RectShapeBlock, RectShape> {
   void updateShapePath(core::ServiceRegistry& services, Entity shape, ShapePathRequest request) const override;
 };
 
+// The key under other names (the page's generated blocks, older callers).
+inline constexpr const char* kRectShapeTypeKey = RectShapeBlock::kTypeKey;
+
 // Instantiated in the type's source (shape_block_members.h).
 extern template class ShapeBlock<RectShapeBlock, RectShape>;
+
+// The reflection of the props (their property keys, limits and defaults):
+// the setup record names it, and the design-block reflection registers it
+// in its place among the others.
+void reflectRectShape();
 
 // A frame extent that is not a positive finite number counts as 0.
 glm::vec2 usableRectSize(glm::vec2 size);
@@ -41,3 +59,6 @@ glm::vec2 usableRectSize(glm::vec2 size);
 bool updateRectOutline(const RectShape& props, glm::vec2 size, CachedShapePath& cache);
 
 }  // namespace qor::designblocks
+
+// Compiled once, in the type's source.
+extern template class qor::ecs::Storage<qor::designblocks::RectShape>;

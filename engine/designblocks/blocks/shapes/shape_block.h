@@ -11,7 +11,7 @@
 // types include.
 #pragma once
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/utils/archive_fwd.h"
 
 namespace qor::designblocks {

@@ -8,9 +8,9 @@
 #include "engine/core/service_registry.h"
 #include "engine/gfx/core/path.h"
 #include "engine/designblocks/blocks/shapes/shape_block.h"
-#include "engine/designblocks/model/props_form.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
-#include "engine/designblocks/model/render_block_components.h"
+#include "engine/designblocks/base/props_form.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
+#include "engine/designblocks/base/render_block_components.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/types/json_fields.h"
 

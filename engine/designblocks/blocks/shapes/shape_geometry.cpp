@@ -5,6 +5,7 @@
 
 #include <glm/mat3x3.hpp>
 
+#include "engine/designblocks/blocks/shapes/shape_vertex_count.h"
 #include "engine/gfx/pathops/corners.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/model/designblocks/shape_outline.h"

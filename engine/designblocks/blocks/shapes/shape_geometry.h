@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
+#include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/shape_outline.h"
 #include "engine/model/designblocks/shape_props.h"

@@ -3,8 +3,11 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
+#include "engine/designblocks/base/member_limits.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_vertex_count.h"
+#include "engine/ecs/meta_range.h"
 #include "engine/model/editor/edit_mode_components.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
@@ -12,6 +15,8 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/reflection/component_registration.h"
+#include "engine/reflection/meta_registration.h"
 #include "engine/types/json_fields.h"
 
 namespace qor::designblocks {
@@ -49,9 +54,25 @@ static void readStarShape(cereal::JSONInputArchive& archive, StarShape& props) {
   props.cornerRadius = version >= 2 ? types::jsonfields::readFloat(archive, "cornerRadius") : 0.0f;
 }
 
+// The points publish the editor's limits and keep the range the reader
+// clamps a document's count to. The "max" of "innerDiameter" is 100 and its
+// "step" 1, whatever its default of 0.5.
+void reflectStarShape() {
+  const StarShape star{};
+  reflection::MetaComponent<StarShape>("qor/designblocks/StarShape")
+      .base<BaseDesignBlockProps>()
+      .member<&StarShape::innerDiameter>(
+          "innerDiameter",
+          reflection::limits<float>({{"min", 0.0f}, {"max", 100.0f}, {"step", 1.0f}, {"default", star.innerDiameter}}))
+      .member<&StarShape::points>(
+          "points", reflection::limits<std::int32_t>({{"min", 3}, {"max", 12}, {"step", 1}, {"default", star.points}}),
+          ecs::metaRangeBetween(kMinShapeVertexCount, kMaxShapeVertexCount))
+      .member<&StarShape::cornerRadius>("cornerRadius", member_limits::openLength(star.cornerRadius));
+}
+
 template <> constexpr ShapeSetup<StarShape> kShapeSetup<StarShapeBlock>{
     .addComponents = addStarComponents, .write = writeStarShape, .read = readStarShape,
-    .cutoutOutline = cutoutOutlineOf, .scaleCornerRadius = true};
+    .cutoutOutline = cutoutOutlineOf, .scaleCornerRadius = true, .reflectProps = reflectStarShape};
 template class ShapeBlock<StarShapeBlock, StarShape>;
 
 std::optional<float> StarShapeBlock::uniformCornerRadius(const ecs::Registry& registry, Entity entity) const {
@@ -66,3 +87,5 @@ void StarShapeBlock::setUniformCornerRadius(ecs::Registry& registry, Entity enti
 }
 
 }  // namespace qor::designblocks
+
+template class qor::ecs::Storage<qor::designblocks::StarShape>;

@@ -2,10 +2,22 @@
 // points, an inner diameter and rounded corners.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/designblocks/blocks/shapes/shape_block.h"
-#include "engine/model/designblocks/shape_props.h"
+#include "engine/ecs/storage.h"
+#include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks {
+
+// The star's props, which the legacy star shares; `points` stays within the
+// range of shape_vertex_count.h.
+struct StarShape : BaseDesignBlockProps {
+  float innerDiameter = 0.5f;  // inner vertices as a fraction of the outer radius
+  std::int32_t points = 5;
+  float cornerRadius = 0.0f;
+  bool operator==(const StarShape&) const = default;
+};
 
 class StarShapeBlock : public ShapeBlock<StarShapeBlock, StarShape> {
  public:
@@ -18,4 +30,12 @@ class StarShapeBlock : public ShapeBlock<StarShapeBlock, StarShape> {
 // Instantiated in the type's source (shape_block_members.h).
 extern template class ShapeBlock<StarShapeBlock, StarShape>;
 
+// The reflection of the props (their property keys, limits and defaults):
+// the setup record names it, and the design-block reflection registers it
+// in its place among the others.
+void reflectStarShape();
+
 }  // namespace qor::designblocks
+
+// Compiled once, in the type's source.
+extern template class qor::ecs::Storage<qor::designblocks::StarShape>;

@@ -4,10 +4,11 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/designblocks/base/member_limits.h"
 #include "engine/designblocks/blocks/legacy/legacy_asset_lookup.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/model/shape_cutout_outlines.h"
+#include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/designblocks/block_state_components.h"
@@ -18,6 +19,8 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/reflection/component_registration.h"
+#include "engine/reflection/meta_registration.h"
 #include "engine/types/json_fields.h"
 #include "engine/utils/string_utils.h"
 
@@ -119,9 +122,27 @@ void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props) {
   props = std::move(next);
 }
 
+// useLegacyRounding stays out of reflection: only the block's documents
+// carry it.
+void reflectVectorPath() {
+  reflection::MetaEnum<FillRule>("qor/designblocks/FillRule")
+      .value<FillRule::EvenOdd>("EvenOdd")
+      .value<FillRule::NonZero>("NonZero");
+
+  const VectorPath vectorPath{};
+  reflection::MetaComponent<VectorPath>("qor/designblocks/VectorPath")
+      .base<BaseDesignBlockProps>()
+      .member<&VectorPath::path>("path")
+      .member<&VectorPath::width>("width", member_limits::openLength(vectorPath.width))
+      .member<&VectorPath::height>("height", member_limits::openLength(vectorPath.height))
+      .member<&VectorPath::cornerRadius>("cornerRadius", member_limits::openLength(vectorPath.cornerRadius))
+      .member<&VectorPath::fillRule>("fillRule");
+}
+
 template <> constexpr ShapeSetup<VectorPath> kShapeSetup<VectorPathBlock>{
     .addComponents = addVectorPathComponents, .write = writeVectorPathProps, .read = readVectorPathProps,
-    .cutoutOutline = cutoutOutlineOf, .outlineFromPathData = true, .scaleCornerRadius = true};
+    .cutoutOutline = cutoutOutlineOf, .outlineFromPathData = true, .scaleCornerRadius = true,
+    .reflectProps = reflectVectorPath};
 template class ShapeBlock<VectorPathBlock, VectorPath>;
 
 }  // namespace qor::designblocks

@@ -20,6 +20,11 @@ class VectorPathBlock : public ShapeBlock<VectorPathBlock, VectorPath> {
 // Instantiated in the type's source (shape_block_members.h).
 extern template class ShapeBlock<VectorPathBlock, VectorPath>;
 
+// The reflection of the props (with the fill rule's enumeration: their property keys, limits and defaults):
+// the setup record names it, and the design-block reflection registers it
+// in its place among the others.
+void reflectVectorPath();
+
 // Reads a vector path's keys as documents of every version wrote them.
 void readVectorPathProps(cereal::JSONInputArchive& archive, VectorPath& props);
 void writeVectorPathProps(cereal::JSONOutputArchive& archive, const VectorPath& props);

@@ -2,7 +2,7 @@
 // of a scene keep one colour, whichever track and parent they are on.
 #pragma once
 
-#include "engine/designblocks/model/synced_properties.h"
+#include "engine/designblocks/base/synced_properties.h"
 
 namespace qor::designblocks {
 

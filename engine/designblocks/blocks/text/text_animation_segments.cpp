@@ -13,7 +13,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/animations/text_animation_units.h"
-#include "engine/designblocks/model/block_geometry.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/animation/animation_kinds.h"
 #include "engine/model/animation/block_animation_records.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "engine/designblocks/model/design_block.h"
+#include "engine/designblocks/base/design_block.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 
 namespace qor::assets {

@@ -1,7 +1,7 @@
 #include "engine/designblocks/blocks/text/text_font_state.h"
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/model/block_state_tracking.h"
+#include "engine/designblocks/base/block_state_tracking.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/generated_blocks.h"

@@ -5,7 +5,7 @@
 
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
-#include "engine/designblocks/model/hit_test_data_builder.h"
+#include "engine/designblocks/base/hit_test_data_builder.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/block_frame.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/text/text_block_layout.h"
-#include "engine/designblocks/model/world_transform.h"
+#include "engine/designblocks/base/world_transform.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/text_block_kinds.h"

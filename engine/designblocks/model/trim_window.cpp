@@ -1,9 +1,0 @@
-#include "engine/designblocks/model/trim_window.h"
-
-#include "engine/model/designblocks/timing_components.h"
-
-namespace qor::designblocks {
-
-double playedTrimLength(const Trim& trim) { return trim.length == 0.0 ? 1.0 - trim.offset : trim.length; }
-
-}  // namespace qor::designblocks

@@ -1,0 +1,145 @@
+#include "engine/designblocks/playback/playback_systems.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "engine/audio/audio_context.h"
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/playback/audio_playback.h"
+#include "engine/designblocks/playback/playback_frame.h"
+#include "engine/entities/update_time_service.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/playback_components.h"
+#include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/timing_components.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/model/scene/scene_render_components.h"
+#include "engine/settings/settings_access.h"
+
+namespace qor::editor {
+
+namespace {
+
+using designblocks::BeganPlaybackTag;
+using designblocks::Duration;
+using designblocks::IsPlayingTag;
+using designblocks::PlaybackTime;
+using ecs::Entity;
+
+constexpr double kPlaybackEndless = std::numeric_limits<double>::infinity();
+
+Entity rootScene(ecs::Registry& registry) {
+  Entity root = ecs::nullEntity;
+  for (const Entity e : registry.view<scene::RootSceneTag>()) root = e;
+  return root;
+}
+
+Entity playbackSceneOf(ecs::Registry& registry, Entity block) {
+  if (registry.allOf<scene::SceneTag>(block)) return block;
+  if (const auto* ref = registry.tryGet<scene::SceneRef>(block)) return ref->value;
+  if (registry.allOf<designblocks::RenderBlockTag>(block)) return rootScene(registry);
+  return ecs::nullEntity;
+}
+
+double durationOr(const ecs::Registry& registry, Entity e, double fallback) {
+  const auto* d = registry.tryGet<Duration>(e);
+  return d != nullptr ? d->value : fallback;
+}
+
+}  // namespace
+
+void advancePlayback(designblocks::SceneEntitiesService& entities, double deltaTime) {
+  auto& registry = entities.registry;
+  const double dt = deltaTime > 0.0 ? deltaTime : 0.0;
+  std::vector<Entity> playing;
+  for (const Entity e : registry.view<IsPlayingTag>()) {
+    if (registry.allOf<PlaybackTime>(e)) playing.push_back(e);
+  }
+  for (const Entity b : playing) {
+    if (!registry.valid(b) || !registry.allOf<PlaybackTime>(b)) continue;
+    const bool solo = registry.allOf<designblocks::SoloPlaybackTag>(b);
+    const Entity scene = playbackSceneOf(registry, b);
+    const double own = durationOr(registry, b, kPlaybackEndless);
+    Entity page = ecs::nullEntity;
+    double length = own;
+    if (const auto* ref = registry.tryGet<designblocks::PageRef>(b)) {
+      page = ref->value;
+    } else if (const auto* connections = registry.tryGet<designblocks::RenderBlockConnections>(b);
+               connections != nullptr && registry.allOf<designblocks::RenderBlockTag>(b)) {
+      if (!connections->connections.empty()) {
+        const Entity c = *connections->connections.begin();
+        if (registry.valid(c)) {
+          if (const auto* owner = registry.tryGet<designblocks::PageRef>(c)) page = owner->value;
+          length = durationOr(registry, c, own);
+        }
+      }
+    }
+    if (!registry.valid(scene) || !registry.valid(page)) continue;
+    // A page without its duration or playback control cannot say where it
+    // ends: such a block is left alone.
+    const auto* control = registry.tryGet<designblocks::PlaybackControl>(page);
+    if (!solo && (control == nullptr || !registry.allOf<Duration>(page))) continue;
+    double step = dt;
+    if (registry.allOf<BeganPlaybackTag>(b)) {
+      registry.remove<BeganPlaybackTag>(b);
+      step = 0.0;
+    }
+    const bool looping = solo || control->looping;
+    const double end = solo ? length : registry.get<Duration>(page).value;
+    bool stopPage = false;
+    registry.patch<PlaybackTime>(b, [&](PlaybackTime& time) {
+      double t = time.value + step;
+      if (t >= end) {
+        if (looping) {
+          t = end > 0.0 ? std::fmod(t, end) : 0.0;
+        } else {
+          t = end;
+          stopPage = true;
+        }
+      }
+      time.value = t;
+    });
+    if (stopPage && registry.allOf<IsPlayingTag>(page)) registry.remove<IsPlayingTag>(page);
+  }
+}
+
+namespace {
+
+// The seconds this update's progression moves: the update clock's delta,
+// of which only the part after the output device's first frame is heard
+// while the device starts (none before it).
+double heardDeltaTime(core::ServiceRegistry& services) {
+  const auto* clock = services.getService<transitions::UpdateTimeService>();
+  if (clock == nullptr) return 0.0;
+  audio::AudioContext* context = activeAudioContext(services);
+  const auto first = context != nullptr ? context->outputDeviceFirstFrameTime() : std::nullopt;
+  if (!first) return clock->deltaTime;
+  const std::chrono::steady_clock::time_point now{std::chrono::nanoseconds(clock->lastUpdateTime)};
+  if (*first >= now) return 0.0;
+  return std::min(clock->deltaTime, std::chrono::duration<double>(now - *first).count());
+}
+
+}  // namespace
+
+void PlaybackProgressionSystem::update(core::ServiceRegistry& services) const {
+  advancePlayback(services.get<designblocks::SceneEntitiesService>(), heardDeltaTime(services));
+}
+
+void PlaybackSystem::update(core::ServiceRegistry& services) const {
+  auto& entities = services.get<designblocks::SceneEntitiesService>();
+  designblocks::PlaybackFrameOptions options;
+  // The scene's export mark, not a request: an export holds the scene
+  // across ordinary passes (a video export's frames), which carry none.
+  const auto exports = entities.registry.view<scene::ExportSceneTag>();
+  options.exporting = exports.begin() != exports.end();
+  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+    options.showAllBlocks = settings::getSettings(main->registry).playback.showAllBlocks;
+  }
+  designblocks::updatePlaybackFrame(entities, options);
+}
+
+}  // namespace qor::editor
