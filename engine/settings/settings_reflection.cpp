@@ -305,7 +305,9 @@ void registerPageAndRemainingGroups() {
       .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth")
       .member<&DocumentLimitSettings::maxValues>("maxValues")
       .member<&DocumentLimitSettings::maxBlocks>("maxBlocks")
-      .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth");
+      .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth")
+      .member<&DocumentLimitSettings::maxTokenLength>("maxTokenLength")
+      .member<&DocumentLimitSettings::maxWhiteSpace>("maxWhiteSpace");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");

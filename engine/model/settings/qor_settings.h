@@ -353,6 +353,14 @@ struct DocumentLimitSettings {
   // two), in a document and in the tree the block methods build, so that
   // what they build loads again.
   int maxHierarchyDepth = 4096;
+  // The bytes of one token of its text (a string as written between its
+  // quotes, a number, a word) and of one run of its white space, checked as
+  // the text is read or comes out of its compression: the longest texts
+  // and URIs a document holds take a few megabytes written, and the engine
+  // writes no white space; they stop a few kilobytes of compressed text
+  // that hold a gigabyte of one string or of spaces.
+  int maxTokenLength = 16 << 20;
+  int maxWhiteSpace = 64 << 10;
 
   bool operator==(const DocumentLimitSettings&) const = default;
 };

@@ -73,6 +73,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"documents/maxValues", 1 << 25},
       {"documents/maxBlocks", 100000},
       {"documents/maxHierarchyDepth", 4096},
+      {"documents/maxTokenLength", 16 << 20},
+      {"documents/maxWhiteSpace", 64 << 10},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},
