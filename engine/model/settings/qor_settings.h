@@ -269,8 +269,9 @@ struct ImageDecodingSettings {
   // included), counted from its text before it is parsed and again once
   // its entities are expanded; the characters of text it draws, every
   // <use> instance counted again; and the characters of one run of text
-  // (between two elements), whose layout costs the renderer time that grows
-  // with the square of their number.
+  // (a text element's line, which runs on through its child elements up to
+  // one placed anew by its own x or y), whose layout costs the renderer time
+  // that grows with the square of their number.
   int maxSvgElements = 100000;
   int maxSvgTextLength = 10000;
   int maxSvgTextRun = 500;
