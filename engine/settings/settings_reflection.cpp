@@ -133,6 +133,7 @@ void registerRecord() {
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
       .member<&QORSettings::audioDecoding>("audioDecoding")
+      .member<&QORSettings::effects>("effects")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
 }
 
@@ -313,6 +314,9 @@ void registerPageAndRemainingGroups() {
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
   SettingsRecord<AudioDecodingSettings>("qor/core/AudioDecodingSettings")
       .member<&AudioDecodingSettings::maxChannels>("maxChannels");
+  SettingsRecord<EffectSettings>("qor/core/EffectSettings")
+      .member<&EffectSettings::maxMemoryMiB>("maxMemoryMiB")
+      .member<&EffectSettings::maxPerBlock>("maxPerBlock");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")

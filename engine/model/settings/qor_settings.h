@@ -406,6 +406,20 @@ struct AudioExportSettings {
   bool operator==(const AudioExportSettings&) const = default;
 };
 
+// What the effects of a block may take ("effects/<name>"), checked before
+// the work; 0 or less sets no limit. Scene documents never carry these.
+struct EffectSettings {
+  // The memory one fill's effects and blur may hold at once while it is
+  // drawn, in MiB (its raster, the pictures its effects make and the rows
+  // its blur keeps): an export whose fill would need more fails before it
+  // takes any of it; a frame draws the fill without its effects.
+  int maxMemoryMiB = 4096;
+  // The effects of one block's stack.
+  int maxPerBlock = 100;
+
+  bool operator==(const EffectSettings&) const = default;
+};
+
 // How a click on a block inside groups picks the block to select.
 enum class DoubleClickSelectionMode : std::uint32_t { Direct = 0, Hierarchical = 1 };
 
@@ -490,6 +504,7 @@ struct QORSettings {
   BufferSettings buffers;
   AudioExportSettings audioExport;
   AudioDecodingSettings audioDecoding;
+  EffectSettings effects;
   bool useSystemFontFallback = true;
   std::string fallbackFontUri;
   bool forceSystemEmojis = true;

@@ -78,6 +78,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},
+      {"effects/maxMemoryMiB", 4096},
+      {"effects/maxPerBlock", 100},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
       {"rotationSnappingThreshold", 0.15f},
@@ -147,7 +149,7 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
       "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
       "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "documents", "shapes", "buffers", "audioExport",
-      "audioDecoding",
+      "audioDecoding", "effects",
       "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());
