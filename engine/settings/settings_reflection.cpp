@@ -322,7 +322,8 @@ void registerPageAndRemainingGroups() {
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")
       .member<&ArchivalSettings::maxTotalSize>("maxTotalSize")
       .member<&ArchivalSettings::maxCompressionRatio>("maxCompressionRatio")
-      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount");
+      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount")
+      .member<&ArchivalSettings::maxEntryNameLength>("maxEntryNameLength");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
       .value<DoubleClickSelectionMode::Direct>("Direct")
       .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");

@@ -228,11 +228,13 @@ struct ArchivalSettings {
   bool bundleOnlyUsedFontVariants = false;
   // What an archive loaded from outside may hold (0 or less: no limit):
   // bytes of one entry, bytes of all entries, how many times an entry of
-  // more than 1 MiB may grow when inflated, and the number of entries.
+  // more than 1 MiB may grow when inflated, the number of entries, and the
+  // bytes of one entry's name (the engine's own names take a few dozen).
   int maxEntrySize = 1 << 30;
   int maxTotalSize = 1 << 30;
   int maxCompressionRatio = 250;
   int maxEntryCount = 10000;
+  int maxEntryNameLength = 4096;
 
   bool operator==(const ArchivalSettings&) const = default;
 };
