@@ -38,23 +38,30 @@ async function timed(run) {
   return `${outcome} in ${(Number(process.hrtime.bigint() - start) / 1e9).toFixed(2)} s`;
 }
 
-// A page of `side` pixels whose one block, as large as the page, shows a
-// gradient blurred uniformly (sigma 14), after `effects`; exported to PNG.
-function exportBlurredPage({ engine }, side, effects = []) {
+// A page of `width` x `height` pixels in a new scene whose one block, as
+// large as the page, has `fill`.
+function pageWithBlock(engine, width, height, fill) {
   const scene = engine.createScene();
   const page = engine.create('page');
-  engine.setWidth(page, side);
-  engine.setHeight(page, side);
+  engine.setWidth(page, width);
+  engine.setHeight(page, height);
   engine.appendChild(scene, page);
+  const block = engine.create('graphic');
+  engine.setShape(block, engine.createShape('rect'));
+  engine.setWidth(block, width);
+  engine.setHeight(block, height);
+  engine.setFill(block, fill);
+  engine.appendChild(page, block);
+  return { page, block };
+}
+
+// A page of `side` pixels whose block shows a gradient blurred uniformly
+// (sigma 14), after `effects`; exported to PNG.
+function exportBlurredPage({ engine }, side, effects = []) {
   const fill = engine.createFill('gradient/linear');
   engine.setGradientColorStops(fill, 'fill/gradient/colors',
     [{ stop: 0, color: rgba(1, 0, 0, 1) }, { stop: 1, color: rgba(0, 0, 1, 1) }]);
-  const block = engine.create('graphic');
-  engine.setShape(block, engine.createShape('rect'));
-  engine.setWidth(block, side);
-  engine.setHeight(block, side);
-  engine.setFill(block, fill);
-  engine.appendChild(page, block);
+  const { page, block } = pageWithBlock(engine, side, side, fill);
   engine.setBlur(block, engine.createBlur('uniform'));
   engine.setBlurEnabled(block, true);
   for (const type of effects) engine.appendEffect(block, engine.createEffect(type));
@@ -64,17 +71,7 @@ function exportBlurredPage({ engine }, side, effects = []) {
 // A 400 x 300 page whose block has `count` effects (posterize, every one a
 // pass over the block's picture), exported.
 function exportManyEffects({ engine }, count) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 300);
-  engine.appendChild(scene, page);
-  const block = engine.create('graphic');
-  engine.setShape(block, engine.createShape('rect'));
-  engine.setWidth(block, 400);
-  engine.setHeight(block, 300);
-  engine.setFill(block, engine.createFill('color'));
-  engine.appendChild(page, block);
+  const { page, block } = pageWithBlock(engine, 400, 300, engine.createFill('color'));
   return timed(async () => {
     let added = 0;
     try {
@@ -153,19 +150,10 @@ function exportSpans({ engine, dir }, spans, placed) {
 function exportPicture({ engine, dir }, bytes, name) {
   const file = path.join(dir, name);
   fs.writeFileSync(file, bytes);
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.setWidth(page, 400);
-  engine.setHeight(page, 300);
-  engine.appendChild(scene, page);
-  const block = engine.create('graphic');
-  engine.setShape(block, engine.createShape('rect'));
-  engine.setWidth(block, 400);
-  engine.setHeight(block, 300);
-  const fill = engine.createFill(name.endsWith('.json') ? 'video' : 'image');
-  engine.setString(fill, name.endsWith('.json') ? 'fill/video/fileURI' : 'fill/image/imageFileURI', `file://${file}`);
-  engine.setFill(block, fill);
-  engine.appendChild(page, block);
+  const animated = name.endsWith('.json');
+  const fill = engine.createFill(animated ? 'video' : 'image');
+  engine.setString(fill, animated ? 'fill/video/fileURI' : 'fill/image/imageFileURI', `file://${file}`);
+  const { page } = pageWithBlock(engine, 400, 300, fill);
   return timed(async () => `exported ${(await pumped(engine, engine.exportToBuffer(page, 'image/png'))).length} bytes`);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,6 +71,18 @@ int bandRowsOf(int width, int height) {
 
 int threadCount() { return std::clamp(int(std::thread::hardware_concurrency()), 1, 16); }
 
+// body(i0, i1) over [0, count) items of `work` pixels each: on threads when
+// there are enough pixels to be worth starting them (a band of a narrow
+// picture is not), else on the calling thread. Every item is worked out
+// alike either way.
+void parallelItems(int count, int work, const std::function<void(int, int)>& body) {
+  if (std::int64_t(count) * std::int64_t(std::max(work, 1)) < (std::int64_t{1} << 16)) {
+    if (count > 0) body(0, count);
+    return;
+  }
+  parallelRows(count, body);
+}
+
 // The radii of both axes and what each pass holds.
 struct BlurPlan {
   int w = 0, h = 0;
@@ -91,6 +105,7 @@ struct BlurPlan {
     blursX = axisRadii(blur.sigmaX, larger, horizontal);
     blursY = axisRadii(blur.sigmaY, larger, vertical);
     band = blur.bandRows > 0 ? std::min(h, blur.bandRows) : bandRowsOf(w, h);
+    whole = blur.wholePicture;
     if (!blursY) return;
     std::int64_t kept = 0;
     for (int i = 0; i < 3; ++i) {
@@ -98,7 +113,7 @@ struct BlurPlan {
       ringRows[i] = int(std::min<std::int64_t>(h, std::int64_t(band) + 2 * after + 2));
       kept += ringRows[i];
     }
-    whole = kept > 2 * std::int64_t(h);
+    whole = blur.wholePicture || kept > 2 * std::int64_t(h);
   }
 
   std::uint64_t colours(std::int64_t rows) const { return std::uint64_t(rows) * std::uint64_t(w); }
@@ -127,7 +142,7 @@ struct VerticalPass {
   template <typename Dest>
   void run(int y0, int y1, const Dest& dest) {
     const float scale = 1.0f / float(2 * radius + 1);
-    parallelRows(width, [&](int x0, int x1) {
+    parallelItems(width, y1 - y0, [&](int x0, int x1) {
       for (int y = y0; y < y1; ++y) {
         if (y == 0) {
           startColumnSums(sums.data(), x0, x1, radius, height, [this](int k) { return row(k); });
@@ -171,7 +186,7 @@ class BandedBlur {
                       Color4f* rows) {
     if (blur.mix == nullptr) return;
     const int w = plan.w;
-    parallelRows(y1 - y0, [&](int a, int b) {
+    parallelItems(y1 - y0, w, [&](int a, int b) {
       std::vector<Color4f> sharp(static_cast<std::size_t>(w));
       for (int i = a; i < b; ++i) {
         const int y = y0 + i;
@@ -193,7 +208,7 @@ class BandedBlur {
   template <typename Dest>
   void horizontal(int y0, int y1, const Dest& dest) {
     const int w = plan_.w;
-    parallelRows(y1 - y0, [&](int a, int b) {
+    parallelItems(y1 - y0, w, [&](int a, int b) {
       std::vector<Color4f> first(static_cast<std::size_t>(w)), second(static_cast<std::size_t>(w));
       for (int i = a; i < b; ++i) {
         Color4f* out = dest(y0 + i);
@@ -310,7 +325,7 @@ bool blurPixelsInPlace(const RowBlur& blur, const Pixmap& pixels) {
   blurRows(
       blur, [&](int y, Color4f* row) { readPremulBgraRow(base + std::size_t(y) * stride, row, w); },
       [&](int y0, int y1, const Color4f* rows) {
-        parallelRows(y1 - y0, [&](int a, int b) {
+        parallelItems(y1 - y0, w, [&](int a, int b) {
           for (int i = a; i < b; ++i) {
             writePremulBgraRow(rows + std::size_t(i) * std::size_t(w), base + std::size_t(y0 + i) * stride, w);
           }
@@ -328,7 +343,7 @@ std::optional<Bitmap> blurToBitmap(const RowBlur& blur, const EffectImage& image
   blurRows(
       blur, [&](int y, Color4f* row) { std::copy_n(&image.at(0, y), w, row); },
       [&](int y0, int y1, const Color4f* rows) {
-        parallelRows(y1 - y0, [&](int a, int b) {
+        parallelItems(y1 - y0, w, [&](int a, int b) {
           for (int i = a; i < b; ++i) {
             writePremulBgraRow(rows + std::size_t(i) * std::size_t(w), base + std::size_t(y0 + i) * stride, w);
           }

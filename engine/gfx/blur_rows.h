@@ -45,6 +45,10 @@ struct RowBlur {
   const MaskedBlur* mix = nullptr;
   // The rows of a band; 0 takes about a megapixel's (16 to 256 rows).
   int bandRows = 0;
+  // Works on two copies of the whole picture whatever the sigmas, as blurs
+  // whose sigma reaches across most of it do: the passes over the whole
+  // picture, against which the banded ones are held.
+  bool wholePicture = false;
 
   // The blur of `blur` over `image`'s place, mixed as applyMaskedBlur mixes
   // (none for the uniform blur).

@@ -15,21 +15,7 @@ const { cpuEngine, mod, track, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { storedZip } = require('./zip_files.js');
 const { zstdOf, zstdRepeated } = require('./zstd_frames.js');
-
-function resetPeakMemory() {
-  fs.writeFileSync('/proc/self/clear_refs', '5');
-}
-function peakMemoryMB() {
-  return Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]) / 1024;
-}
-
-// How much the process grew while `run` ran, in MB.
-async function growthOf(run) {
-  resetPeakMemory();
-  const before = peakMemoryMB();
-  await run();
-  return peakMemoryMB() - before;
-}
+const { growthOf } = require('./peak_memory.js');
 
 // Keeps frames running while `promise` settles.
 async function pumped(engine, promise, limitMs = 60000) {

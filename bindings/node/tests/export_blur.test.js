@@ -12,6 +12,7 @@ const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { runTool } = require('./run_tool.js');
+const { growthOf } = require('./peak_memory.js');
 
 const WHITE = [255, 255, 255, 255];
 const RED = [255, 0, 0, 255];
@@ -92,19 +93,6 @@ test('a blurred ellipse blurs its content within its outline in PNG and in PDF, 
     }
   }
 });
-
-function resetPeakMemory() {
-  fs.writeFileSync('/proc/self/clear_refs', '5');
-}
-function peakMemoryMB() {
-  return Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]) / 1024;
-}
-async function growthOf(run) {
-  resetPeakMemory();
-  const before = peakMemoryMB();
-  await run();
-  return peakMemoryMB() - before;
-}
 
 // A page of `side` holding a block as large as the page, of the blurred
 // gradient of the ellipse, with an effect before its blur or not.
