@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -453,6 +455,22 @@ TEST(JsonLimitsTest, MembersThatAreNotKeptAreReadAndLeftOut) {
 // limits refused where the parse meets them, and the elements of a
 // streamed array handed over one by one (a later array of the member
 // starting them again).
+// A text that ends where the name of a member of its top-level object is
+// due is no JSON text, and its parse with members left out reads nothing
+// past the NUL after it (it read the byte after that, found by the scene
+// document fuzzer); the bytes are exactly the text and its NUL.
+TEST(JsonLimitsTest, ATextThatEndsWhereANameIsDueIsRefusedWithinItsBytes) {
+  const std::string_view kept[] = {"kept"};
+  for (const std::string text : {"{", R"({"kept":1,)", "{  \n", R"({"other":[1],)"}) {
+    const std::unique_ptr<char[]> bytes(new char[text.size() + 1]);
+    std::memcpy(bytes.get(), text.data(), text.size());
+    bytes[text.size()] = '\0';
+    rapidjson::Document document;
+    EXPECT_EQ(parseJsonInPlace(bytes.get(), text.size(), document, JsonLimits{}, kept), JsonParseOutcome::NotJson)
+        << text;
+  }
+}
+
 TEST(JsonLimitsTest, LimitedDocumentsAreTheLibrarysOwnAndStreamTheirArray) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::mt19937 random(seed);
