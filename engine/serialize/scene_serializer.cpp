@@ -295,6 +295,8 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
                                                     bool applyDocumentState) {
   const utils::HeapGrowthScope heap;
   std::string text = serialize::decodeQOR1Pieces(envelope);
+  // The text it encloses keeps to the limits of a plain one.
+  QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
   return loadSceneText(services, text, source, applyDocumentState);
 }
 
