@@ -15,7 +15,9 @@ QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block
   return editor::startTextCall(servicesOf(api), toEntity(block), from, to, scope);
 }
 
-void commitText(QOR& api, const editor::TextRangeContext& context) { editor::commitText(servicesOf(api), context); }
+void commitText(QOR& api, const editor::TextRangeContext& context, bool coloursOnly) {
+  editor::commitText(servicesOf(api), context, coloursOnly);
+}
 
 types::Color getTextBlockColor(QOR& api, Block block) {
   return editor::getTextBlockColor(servicesOf(api).get<entities::SceneEntitiesService>().registry, toEntity(block));

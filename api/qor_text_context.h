@@ -20,7 +20,7 @@ QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block
                                                                  std::int32_t to, const std::string& scope);
 
 // See editor::commitText.
-void commitText(QOR& api, const editor::TextRangeContext& context);
+void commitText(QOR& api, const editor::TextRangeContext& context, bool coloursOnly = false);
 
 // The block's own text colour: its fill colour, else its solid fill's colour,
 // else opaque black.

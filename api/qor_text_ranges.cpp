@@ -165,7 +165,7 @@ QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given,
   }
   editor::applyEditingStyleToTextRange(servicesOf(facade()).get<assets::AssetRegistry>(), style, first, last,
                                        context.graphemeBoundaries, false, false, true, context.text);
-  commitText(facade(), context);
+  commitText(facade(), context, true);
   markColorSynced(facade(), block, color, from, to);
   return {};
 }

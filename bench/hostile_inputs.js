@@ -345,6 +345,7 @@ const cases = {
   ...require('./hostile_documents.js'),
   ...require('./hostile_strings.js'),
   ...require('./hostile_trees.js').cases,
+  ...require('./hostile_effects.js'),
   ...failingFileCases(),
 };
 

@@ -500,7 +500,9 @@ TEST_F(PointerSelectionTest, AStrokeIsHitWhereItIsDrawn) {
     ASSERT_TRUE(qor().setStrokeStyle(block, c.style).hasValue());
     ASSERT_TRUE(qor().setStrokeCap(block, c.cap).hasValue());
     ASSERT_TRUE(qor().setStrokePosition(block, c.position).hasValue());
-    if (!c.dashes.empty()) ASSERT_TRUE(qor().setStrokeDashArray(block, c.dashes).hasValue());
+    if (!c.dashes.empty()) {
+      ASSERT_TRUE(qor().setStrokeDashArray(block, c.dashes).hasValue());
+    }
     qor().update();
     click(c.x, c.y);
     // A click that hits no block may select the page.

@@ -5,6 +5,7 @@
 
 #include <any>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -587,6 +588,43 @@ TEST_F(SceneRenderFrameTest, ABlurredBlockLargerThanTheViewIsDrawnOverWhatTheVie
   ASSERT_EQ(images.size(), 1u);
   EXPECT_LE(images[0].first.width(), 100.0f + 2 * 45);
   EXPECT_LE(images[0].first.height(), 80.0f + 2 * 45);
+}
+
+// A frame draws a fill whose effects would take more memory than
+// "effects/maxMemoryMiB" allows without them (an export fails instead):
+// at zoom 20 the blurred 100 x 80 block is a raster of 2,000 x 1,600
+// pixels, 12 MiB before its blur holds anything.
+TEST_F(SceneRenderFrameTest, AFrameDrawsAFillWithoutItsEffectsWhereTheirMemoryPassesTheBudget) {
+  spy().setSize(2000, 1600);
+  setCamera(2000.0f, 1600.0f, 20.0f);
+  const types::Color colour = types::makeSRGBColor(0.2f, 0.4f, 0.6f, 1);
+  const ecs::Entity block = graphic(page, "rect", 0.0f, 0.0f, 100.0f, 80.0f, colour);
+  const Block blur = api->createBlur("uniform").value();
+  ASSERT_TRUE(api->setBlur(toBlock(block), blur).hasValue());
+  ASSERT_TRUE(api->setBlurEnabled(toBlock(block), true).hasValue());
+  auto plainFills = [&] {
+    int found = 0;
+    for (const FrameDraw& draw : spy().display->draws) {
+      const gfx::Color4f& c = draw.color;
+      found += std::abs(c.r - 0.2f) + std::abs(c.g - 0.4f) + std::abs(c.b - 0.6f) + std::abs(c.a - 1) < 1e-3f ? 1 : 0;
+    }
+    return found;
+  };
+  struct Case {
+    int budget;
+    std::size_t pictures;
+    int plain;
+  };
+  for (const Case& c : {Case{4096, 1, 0}, Case{8, 0, 1}, Case{0, 1, 0}}) {
+    settings().effects.maxMemoryMiB = c.budget;
+    spy().display.reset();
+    // A move brings the frame to draw again.
+    ASSERT_TRUE(api->setPositionX(toBlock(block), float(c.budget % 3)).hasValue());
+    frame();
+    ASSERT_NE(spy().display, nullptr);
+    EXPECT_EQ(spy().display->images.size(), c.pictures) << "budget " << c.budget;
+    EXPECT_EQ(plainFills(), c.plain) << "budget " << c.budget;
+  }
 }
 
 }  // namespace

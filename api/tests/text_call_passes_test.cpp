@@ -13,6 +13,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/system_service.h"
+#include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/types/character_ink_box.h"
 
 namespace qor::testing::appearance {
@@ -63,6 +64,48 @@ TEST_F(TextCallPassesTest, ATextCallBringsTheSceneUpToDateOnceOrNotAtAll) {
       {"a call on a block that is gone", [&] { (void)qor().setTextColor(destroyedBlock(), red, -1, -1); }, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(passesOf(c.call), c.passes) << c.name;
+}
+
+// Colouring a text a character at a time (each call bringing the scene up
+// to date) lays it out once, after the calls: a text block laid out before
+// keeps its layout while text calls recolour it, where each call's pass
+// resolved and laid out the whole text again for the last call's colours
+// (2,000 characters took 13.7 s). The next pass that is no text call's (a
+// read of what is laid out) lays it out with every colour, as calls with
+// such a read after each do; a call that changes more than colours is laid
+// out in the next call's pass.
+TEST_F(TextCallPassesTest, ATextRecolouredACharacterAtATimeIsLaidOutOnceAfterTheCalls) {
+  auto textOf = [&](const char* text) {
+    const Block block = createBlockIn("//velmar.qor/text", page);
+    EXPECT_TRUE(qor().replaceText(block, text, -1, -1).hasValue());
+    return block;
+  };
+  const Block block = textOf("The quick brown fox jumps"), reference = textOf("The quick brown fox jumps");
+  qor().update();
+  const AppearanceSignalCounter<designblocks::ResolvedTextData> resolved(reg());
+  auto colour = [](int i) { return types::makeSRGBColor(float(i % 3) / 2, float(i % 5) / 4, float(i % 7) / 6, 1); };
+  constexpr int kCharacters = 25;
+  for (int i = 0; i < kCharacters; ++i) ASSERT_TRUE(qor().setTextColor(block, colour(i), i, i + 1).hasValue());
+  (void)qor().getTextColors(block, -1, -1);
+  // (The first call may find the layout still settling from the update.)
+  EXPECT_LE(resolved.constructed() + resolved.updated(), 1);
+  // A read of what is laid out runs a pass of its own.
+  const int during = resolved.updated();
+  (void)qor().getGlobalBoundingBoxWidth(block);
+  EXPECT_EQ(resolved.updated(), during + 1);
+  for (int i = 0; i < kCharacters; ++i) {
+    ASSERT_TRUE(qor().setTextColor(reference, colour(i), i, i + 1).hasValue());
+    (void)qor().getGlobalBoundingBoxWidth(reference);
+  }
+  const auto& laidOut = reg().get<designblocks::ResolvedTextData>(toEntity(block));
+  EXPECT_TRUE(laidOut == reg().get<designblocks::ResolvedTextData>(toEntity(reference)));
+  EXPECT_EQ(laidOut.runs.size(), std::size_t(kCharacters));
+  // A new size is no colour: the next call's pass lays the text out.
+  ASSERT_TRUE(qor().setTextColor(block, colour(1), 0, 1).hasValue());
+  ASSERT_TRUE(qor().setTextFontSize(block, 30.0f, 0, 3).hasValue());
+  const int before = resolved.updated();
+  (void)qor().getTextColors(block, -1, -1);
+  EXPECT_EQ(resolved.updated(), before + 1);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ ArchiveLimits archiveLimits(const settings::QORSettings& settings) {
   limits.maxTotalSize = limitOf(settings.archival.maxTotalSize);
   limits.maxCompressionRatio = limitOf(settings.archival.maxCompressionRatio);
   limits.maxEntryCount = limitOf(settings.archival.maxEntryCount);
+  limits.maxEntryNameLength = limitOf(settings.archival.maxEntryNameLength);
   return limits;
 }
 

@@ -1,6 +1,7 @@
 // How much an archive from outside may make the engine hold: the bytes of
 // one entry and of all entries together, how many times an entry may grow
-// when it is inflated, and how many entries there may be. Both ways of
+// when it is inflated, how many entries there may be and how long their
+// names. Both ways of
 // reading an archive check an archive's central directory against them
 // before they inflate anything, and count the bytes while they inflate.
 #pragma once
@@ -25,6 +26,8 @@ struct ArchiveLimits {
   // Uncompressed bytes per compressed byte; entries (and archives) of at
   // most kRatioExemptSize uncompressed bytes may grow more.
   std::uint64_t maxCompressionRatio = 250;
+  // The bytes of one entry's name, refused as its record is read.
+  std::uint64_t maxEntryNameLength = 4096;
 };
 
 inline constexpr std::uint64_t kRatioExemptSize = 1ull << 20;

@@ -185,6 +185,11 @@ ZipReadStatus ZipStreamReader::parseCentralRecord(std::uint64_t position, std::u
   const std::uint16_t commentLength = read16(header + 32);
   recordLength = kCentralHeaderSize + nameLength + extraLength + commentLength;
   if (recordLength > centralDirectorySize - position) return fail("Central directory entry exceeds buffer.");
+  if (nameLength > limits.maxEntryNameLength) {
+    refusedForSize = true;
+    return fail(fmt::format("The archive holds an entry name of {} bytes, more than the {} allowed.", nameLength,
+                            limits.maxEntryNameLength));
+  }
   ZipStreamEntry entry;
   entry.flags = read16(header + 8);
   entry.compressionMethod = read16(header + 10);

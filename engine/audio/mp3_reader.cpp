@@ -3,13 +3,10 @@
 #include <mpg123.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
-#include <optional>
-
-#include <fmt/format.h>
 
 #include "engine/audio/pcm_file_decoder.h"
+#include "engine/media/id3_tag.h"
 
 namespace qor::audio {
 
@@ -77,32 +74,10 @@ class Mp3Reader final : public NativePcmReader {
 
 Error openFailed(int code) { return Error(ErrorId::AUDIO_DECODER_INIT_FAILED, {{"resultCode", std::int64_t(code)}}); }
 
-// An ID3v2 tag at the start whose declared size (its header, 28 bits of
-// size and a footer when flagged) runs past the end of the file. The
-// decoder skips tags without reading them (it would take a buffer of the
-// declared size, up to 256 MiB, for each), so a tag that does not fit is
-// the one that tells why the file holds no frames.
-std::optional<Error> oversizedTag(const types::Data& data) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.bytes.get());
-  if (bytes == nullptr || data.size < 10 || std::memcmp(bytes, "ID3", 3) != 0) return std::nullopt;
-  std::uint64_t size = 0;
-  for (int i = 6; i < 10; ++i) {
-    if (bytes[i] >= 0x80) return std::nullopt;  // no tag header: the decoder finds no tag either
-    size = (size << 7) | bytes[i];
-  }
-  const std::uint64_t whole = 10 + size + ((bytes[5] & 0x10) != 0 ? 10 : 0);
-  if (whole <= data.size) return std::nullopt;
-  Error error(ErrorId::COMPUTE_MP3_PARSE_TRACK_DATA_FAILED);
-  error.entries()[0].context =
-      fmt::format("the ID3v2 tag at byte 0 declares {} bytes, more than the {} bytes of the file from there", whole,
-                  data.size);
-  return error;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<NativePcmReader>> openMp3Reader(types::Data data) {
-  if (auto refused = oversizedTag(data)) return std::move(*refused);
+  if (auto refused = media::checkId3Tag(data)) return std::move(*refused);
   static std::once_flag initialised;
   std::call_once(initialised, [] { mpg123_init(); });
   int code = MPG123_OK;

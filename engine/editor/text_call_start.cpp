@@ -4,6 +4,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
+#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 
@@ -22,8 +24,15 @@ bool replayingSynchronisedChange(core::ServiceRegistry& services) {
 Result<TextRangeContext> startTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                        std::int32_t to, const std::string& scope) {
   if (replayingSynchronisedChange(services)) return prepareStoredTextRange(services, block, from, to, scope);
-  QOR_TRY(LaidOutTextCall call, startLaidOutTextCall(services, block, from, to, scope));
-  return std::move(call.context);
+  if (auto error = checkTextBlock(services, block, scope)) return std::move(*error);
+  // The call reads the stored text alone: new colours of earlier calls may
+  // wait to be laid out (designblocks/blocks/text/text_recolouring.h).
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  QOR_TRY(entities::UpToDate fresh, [&] {
+    const designblocks::TextCallPassScope pass(scene, services.getService<designblocks::TextUpdateMarks>());
+    return entities::bringSceneUpToDate(services, true);
+  }());
+  return readTextRange(fresh, services, block, from, to);
 }
 
 Result<LaidOutTextCall> startLaidOutTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,

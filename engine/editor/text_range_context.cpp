@@ -7,6 +7,8 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
+#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
@@ -99,8 +101,12 @@ Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services,
   return readRange(services, block, from, to);
 }
 
-void commitText(core::ServiceRegistry& services, const TextRangeContext& context) {
+void commitText(core::ServiceRegistry& services, const TextRangeContext& context, bool coloursOnly) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (const auto* before = registry.tryGet<designblocks::Text>(context.block)) {
+    designblocks::noteTextCallChange(registry, services.getService<designblocks::TextUpdateMarks>(), context.block,
+                                     *before, coloursOnly);
+  }
   registry.replace<designblocks::Text>(context.block, context.text);
   // The end of a text edit turns this into an undo step.
   registry.getOrEmplace<editor::TextWasEditedTag>(context.block);

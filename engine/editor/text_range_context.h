@@ -58,8 +58,10 @@ Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services,
                                                 std::int32_t to, const std::string& scope);
 
 // Writes the context's text component back to the block (an update event)
-// and tags the block edited.
-void commitText(core::ServiceRegistry& services, const TextRangeContext& context);
+// and tags the block edited. A change of its runs' colours alone
+// (`coloursOnly`) may leave the block's layout for a later pass
+// (designblocks::noteTextCallChange).
+void commitText(core::ServiceRegistry& services, const TextRangeContext& context, bool coloursOnly = false);
 
 // Gives the block the colour where getTextBlockColor reads it: its own fill
 // colour, else its solid fill's colour.

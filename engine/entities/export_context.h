@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "engine/result/result.h"
 #include "engine/types/color.h"
 #include "engine/types/mime_type.h"
 
@@ -21,6 +22,11 @@ struct ExportContext {
   // The second pass of a colour-mask export: solid fill, stroke and text
   // colours equal to this colour are painted white, without anti-aliasing.
   std::optional<types::Color> maskedColor;
+  // Where the drawing records the first budget it could not keep (the
+  // memory a fill's effects need, checked before they take it), which the
+  // export fails with: the export's, for the time of the drawing; none
+  // outside exports, whose drawing leaves such a fill's effects out.
+  std::optional<Error>* refusal = nullptr;
 };
 
 }  // namespace qor::entities

@@ -26,8 +26,9 @@ Result<ExportedFile> exportSvg(core::ServiceRegistry& services, ecs::Entity bloc
   auto document = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::SVG);
   gfx::Canvas* canvas = document->beginPage(area.exact.width, area.exact.height);
   if (canvas == nullptr) return writerError(ErrorId::ENCODE_SVG_CANVAS_CREATE_FAILED, document->failure());
-  drawExportedBlock(services, *canvas, block, area);
+  const std::optional<Error> refused = drawExportedBlock(services, *canvas, block, area);
   document->endPage();
+  if (refused) return *refused;
   auto bytes = document->close();
   if (!bytes) return writerError(ErrorId::ENCODE_SVG_NO_DATA, bytes.error());
   if (bytes->empty()) return Error(ErrorId::ENCODE_SVG_NO_DATA);
@@ -48,8 +49,9 @@ Result<ExportedFile> exportPdfPage(core::ServiceRegistry& services, ecs::Entity 
   // Printed and zoomed at any size: the page's size in points says nothing
   // of the pixels its pictures need.
   drawing.fullResolutionPictures = true;
-  drawExportedBlock(services, *canvas, block, area, drawing);
+  const std::optional<Error> refused = drawExportedBlock(services, *canvas, block, area, drawing);
   job.pdfDocument->endPage();
+  if (refused) return *refused;
   return ExportedFile{types::Data{}, std::nullopt, area.exact};
 }
 

@@ -7,8 +7,9 @@
 
 namespace qor::exports {
 
-void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
-                       const ExportArea& area, const ExportDrawing& drawing) {
+std::optional<Error> drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
+                                       const ExportArea& area, const ExportDrawing& drawing) {
+  std::optional<Error> refusal;
   entities::FrameRequest request;
   request.canvas = &canvas;
   request.block = block;
@@ -20,7 +21,9 @@ void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs
   request.pdfPage = drawing.pdfPage;
   request.deviceCMYK = drawing.pdfDeviceCMYK;
   request.fullResolutionPictures = drawing.fullResolutionPictures;
+  request.exportContext.refusal = &refusal;
   services.get<entities::ScenePasses>().drawFrame(services, request);
+  return refusal;
 }
 
 }  // namespace qor::exports

@@ -8,6 +8,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/gfx/core/gfx_fwd.h"
+#include "engine/result/result.h"
 #include "engine/types/color.h"
 
 namespace qor::exports {
@@ -30,7 +31,10 @@ struct ExportDrawing {
   bool fullResolutionPictures = false;
 };
 
-void drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::Entity block,
-                       const ExportArea& area, const ExportDrawing& drawing = {});
+// Nothing once drawn, else the budget the drawing could not keep, which
+// the export fails with (what was drawn goes with it).
+[[nodiscard]] std::optional<Error> drawExportedBlock(core::ServiceRegistry& services, gfx::Canvas& canvas,
+                                                     ecs::Entity block, const ExportArea& area,
+                                                     const ExportDrawing& drawing = {});
 
 }  // namespace qor::exports

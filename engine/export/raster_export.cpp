@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/service_registry.h"
@@ -60,7 +61,9 @@ Result<PixelBuffer> drawPass(core::ServiceRegistry& services, ecs::Entity block,
                              std::int32_t buffers) {
   const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
   if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
-  drawExportedBlock(services, *surface->getCanvas(), block, area, ExportDrawing{maskedColor});
+  if (auto refused = drawExportedBlock(services, *surface->getCanvas(), block, area, ExportDrawing{maskedColor})) {
+    return std::move(*refused);
+  }
   const gfx::ImageInfo info =
       gfx::ImageInfo::make(surface->width(), surface->height(), gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul);
   if (auto error = checkPixelBufferMemory(availableMemory(services), info.width, info.height, 4, buffers)) {
@@ -114,7 +117,7 @@ Result<ExportedFile> encodeSurface(core::ServiceRegistry& services, ecs::Entity 
                                    std::span<const std::uint8_t> profile) {
   const std::shared_ptr<gfx::Surface> surface = makeRasterSurface(services, area.width, area.height);
   if (!surface || surface->getCanvas() == nullptr) return Error(ErrorId::ENCODE_OFFSCREEN_CANVAS_CREATE_FAILED);
-  drawExportedBlock(services, *surface->getCanvas(), block, area);
+  if (auto refused = drawExportedBlock(services, *surface->getCanvas(), block, area)) return std::move(*refused);
   if (auto error = checkPixelBufferMemory(availableMemory(services), surface->width(), surface->height(), 4, 2)) {
     return *error;
   }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/media/id3_tag.h"
 #include "engine/utils/abort.h"
 
 namespace qor::media {
@@ -173,6 +174,7 @@ AVSample MP3Container::getAudioPacket(std::int32_t index) const {
 }
 
 Result<std::unique_ptr<MP3Container>> loadMP3(const types::Data& data) {
+  if (auto refused = media::checkId3Tag(data)) return std::move(*refused);
   media::MP3Track track = media::loadMP3Track(data);
   if (track.channels == 0 && track.sampleRate == 0 && track.frameCount == 0) {
     return Error(ErrorId::COMPUTE_MP3_PARSE_TRACK_METADATA_INVALID);

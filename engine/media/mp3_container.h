@@ -55,7 +55,9 @@ class MP3Container final : public IAVContainer {
   media::MP3Track track_;
 };
 
-// "COMPUTE.MP3_PARSE_TRACK_METADATA_INVALID" when no frame is found.
+// "COMPUTE.MP3_PARSE_TRACK_DATA_FAILED" when the file's ID3v2 tag runs past
+// its end (checkId3Tag), "COMPUTE.MP3_PARSE_TRACK_METADATA_INVALID" when no
+// frame is found.
 Result<std::unique_ptr<MP3Container>> loadMP3(const types::Data& data);
 
 }  // namespace qor::compute

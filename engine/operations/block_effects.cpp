@@ -7,9 +7,12 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/render_block_connections.h"
+#include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/operations/block_checks.h"
+#include "engine/settings/effect_stack_limit.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::operations {
 
@@ -58,6 +61,14 @@ std::optional<Error> checkEffectBlock(const SceneEntitiesService& entities, ecs:
   return scene::unknownBlockError(entities, effect);
 }
 
+// The stack with one more effect keeps to "effects/maxPerBlock".
+std::optional<Error> checkRoomForEffect(core::ServiceRegistry& services, ecs::Entity block, std::size_t count) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr) return std::nullopt;
+  return settings::checkEffectStackLength(settings::getSettings(main->registry),
+                                          ecs::toIntegral(block), count + 1);
+}
+
 }  // namespace
 
 Result<bool> supportsEffects(const SceneEntitiesService& entities, ecs::Entity block) {
@@ -79,6 +90,7 @@ Result<void> insertEffect(core::ServiceRegistry& services, ecs::Entity block, ec
   const std::size_t count = stackSize(registry, block);
   if (index > count) return indexOutOfBounds(index, count);
   if (!isConnectable(registry, effect)) return Error(ErrorId::BLOCK_EFFECT_NOT_AN_EFFECT);
+  if (auto refused = checkRoomForEffect(services, block, count)) return std::move(*refused);
   insertAt(registry, block, effect, index);
   return {};
 }
@@ -87,7 +99,9 @@ Result<void> appendEffect(core::ServiceRegistry& services, ecs::Entity block, ec
   if (auto error = checkEffectsEditable(services, block)) return std::move(*error);
   ecs::Registry& registry = services.get<SceneEntitiesService>().registry;
   if (!isConnectable(registry, effect)) return Error(ErrorId::BLOCK_EFFECT_NOT_AN_EFFECT);
-  insertAt(registry, block, effect, stackSize(registry, block));
+  const std::size_t count = stackSize(registry, block);
+  if (auto refused = checkRoomForEffect(services, block, count)) return std::move(*refused);
+  insertAt(registry, block, effect, count);
   return {};
 }
 

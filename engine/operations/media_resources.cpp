@@ -18,6 +18,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/resources/resource_registry.h"
+#include "engine/result/error_cause.h"
 #include "engine/scene/block_checks.h"
 
 namespace qor::operations {
@@ -107,7 +108,8 @@ void forceLoadAVResource(core::ServiceRegistry& services, ecs::Entity block,
         if (entities.registry.valid(block) && mediumURI(entities, block) == uri) {
           markLoadFailed(services, entities, block, uri);
         }
-        // A file that did not decode says why (a GIF beyond the frame limit).
+        // A file that did not decode says why (a GIF beyond the frame limit,
+        // an MP3 whose tag runs past its end), with the context that tells.
         if (auto failure = compute::videoLoadFailure(services, uri); failure && !failure->entries().empty()) {
           const std::string reason = errorChainText(*failure);
           return completion(Result<void>(Error(ErrorId::ENCODE_RESOURCE_LOAD_FAILED_WITH_REASON,

@@ -61,6 +61,7 @@
 #include "engine/render/block_drawing_state.h"
 #include "engine/render/block_drop_shadow.h"
 #include "engine/render/block_overlays.h"
+#include "engine/render/effect_memory_budget.h"
 #include "engine/render/color_resolution.h"
 #include "engine/render/cutout_drawing.h"
 #include "engine/render/drawn_world_matrix.h"
@@ -679,9 +680,18 @@ class TreeDrawer {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
+    // The effects' memory is counted before any of it is taken: beyond the
+    // budget an export fails, a frame goes without the effects.
+    if (auto refused = run ? checkEffectMemory(services_, block, run->memoryFor(window)) : std::nullopt) {
+      if (options_.refusal == nullptr) {
+        drawFill(canvas_, block, fill, path, size);
+      } else if (!*options_.refusal) {
+        *options_.refusal = std::move(*refused);
+      }
+      return;
+    }
     auto surface = gfx::Surface::makeRaster(window.width(), window.height());
-    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
-    if (!surface || surface->getCanvas() == nullptr || !pixels) {
+    if (!surface || surface->getCanvas() == nullptr) {
       drawFill(canvas_, block, fill, path, size);
       return;
     }
@@ -693,14 +703,10 @@ class TreeDrawer {
     offscreen.translate(-float(window.x0), -float(window.y0));
     offscreen.scale(toRaster.x, toRaster.y);
     drawFill(offscreen, block, fill, clipped ? content : path, size);
-    if (!surface->readPixels(pixels->pixmap())) return;
-    if (run) {
-      gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
-      part.origin = {window.x0, window.y0};
-      part.extent = extent;
-      pixels = run->apply(part).toBitmap();
-      if (!pixels) return;
-    }
+    // The surface's own pixels, worked on in place where only a blur runs.
+    std::optional<gfx::Bitmap> pixels = surface->detachPixels();
+    if (run) pixels = run->applyToPixels(std::move(*pixels), {window.x0, window.y0});
+    if (!pixels || pixels->empty()) return;
     const auto image = gfx::Image::makeFromBitmap(std::move(*pixels));
     if (!image) return;
     canvas_.setMatrix(local);

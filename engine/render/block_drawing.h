@@ -19,6 +19,7 @@
 #include "engine/ecs/entity.h"
 #include "engine/gfx/core/gfx_fwd.h"
 #include "engine/gfx/core/matrix.h"
+#include "engine/result/result.h"
 #include "engine/types/color.h"
 
 namespace qor::render {
@@ -71,6 +72,11 @@ struct BlockDrawOptions {
   // a layer for its own opacity and blend mode (a group has no content of
   // its own).
   bool withChildren = true;
+  // An export's record of the first budget the drawing could not keep
+  // (entities::ExportContext::refusal); without one, a fill whose effects
+  // would take more memory than "effects/maxMemoryMiB" is drawn without
+  // them.
+  std::optional<Error>* refusal = nullptr;
 };
 
 // Draws `root` and, unless the options say otherwise, its descendants. The

@@ -210,6 +210,7 @@ void drawBlockFrame(core::ServiceRegistry& services, const entities::FrameReques
   options.pdfPage = request.pdfPage;
   options.deviceCMYK = request.deviceCMYK;
   options.fullResolutionPictures = request.fullResolutionPictures;
+  options.refusal = request.exportContext.refusal;
   drawBlockTree(services, *request.canvas, request.block, options);
 }
 

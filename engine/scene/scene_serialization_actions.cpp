@@ -182,14 +182,12 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
                                                                             const std::string& text,
                                                                             const std::optional<types::URI>& source) {
   if (isBlank(text)) return emptyContent("blocks");
-  // A text beyond the limits is refused before it is copied (the Base64 of
-  // the "QOR1" envelope holds no brackets nor commas: its text is checked as
-  // it is parsed).
+  // A text beyond the limits is refused before it is copied (that of the
+  // "QOR1" envelope as it is decoded).
   const types::JsonLimits limits = serialize::documentLimits(services);
-  if (!text.starts_with("QOR1")) {
-    if (const types::JsonLimitFault fault = types::scanJsonText(text, limits); fault != types::JsonLimitFault::None) {
-      return types::jsonLimitRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, fault, limits);
-    }
+  if (const types::JsonLimitFault fault = types::scanJsonText(text, limits, "QOR1");
+      fault != types::JsonLimitFault::None) {
+    return types::jsonLimitRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, fault, limits);
   }
   std::string decoded = serialize::decodeQOR1String(text);
   rapidjson::Document document;

@@ -27,6 +27,7 @@
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
+#include "engine/serialize/effect_stack_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/legacy_records.h"
 #include "engine/serialize/scene_serializer.h"
@@ -251,6 +252,7 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     made.reserve(created.size());
     for (const auto& entry : created) made.push_back(entry.second);
     if (auto refused = serialize::checkDocumentStrings(services, made)) throw LoadFailure{std::move(*refused)};
+    serialize::checkEffectStacks(services, registry, blocks.byId);
   });
   if (!read) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);

@@ -67,12 +67,11 @@ bool isZstdFrame(core::ServiceRegistry& services, std::span<const std::uint8_t> 
   return compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd;
 }
 
-// A text beyond the limits is refused before it is copied or parsed (the
-// Base64 of the "QOR1" envelope holds no brackets nor commas: its text is
-// checked as it is parsed).
+// A text beyond the limits is refused before it is copied or parsed (that
+// of the "QOR1" envelope as it is decoded).
 Result<void> checkPlainText(std::string_view input, const types::JsonLimits& limits) {
-  if (input.starts_with("QOR1")) return {};
-  if (const types::JsonLimitFault fault = types::scanJsonText(input, limits); fault != types::JsonLimitFault::None) {
+  if (const types::JsonLimitFault fault = types::scanJsonText(input, limits, "QOR1");
+      fault != types::JsonLimitFault::None) {
     return types::jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, fault, limits);
   }
   return {};
@@ -296,6 +295,8 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
                                                     bool applyDocumentState) {
   const utils::HeapGrowthScope heap;
   std::string text = serialize::decodeQOR1Pieces(envelope);
+  // The text it encloses keeps to the limits of a plain one.
+  QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
   return loadSceneText(services, text, source, applyDocumentState);
 }
 

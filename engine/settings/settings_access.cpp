@@ -119,7 +119,8 @@ std::size_t sizeLimit(int setting) {
 }  // namespace
 
 types::JsonLimits jsonLimits(const QORSettings& settings) {
-  return {sizeLimit(settings.documents.maxNestingDepth), sizeLimit(settings.documents.maxValues)};
+  return {sizeLimit(settings.documents.maxNestingDepth), sizeLimit(settings.documents.maxValues),
+          sizeLimit(settings.documents.maxTokenLength), sizeLimit(settings.documents.maxWhiteSpace)};
 }
 
 std::size_t documentBlockLimit(const QORSettings& settings) { return sizeLimit(settings.documents.maxBlocks); }

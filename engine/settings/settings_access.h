@@ -70,9 +70,10 @@ std::size_t uriLengthLimit(const QORSettings& settings);
 std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri);
 
 // What the JSON text of a document from outside may hold: its deepest
-// nesting of arrays and objects ("documents/maxNestingDepth") and its
-// values ("documents/maxValues"), each no limit (the largest size) when it
-// is 0 or less.
+// nesting of arrays and objects ("documents/maxNestingDepth"), its values
+// ("documents/maxValues"), its longest token ("documents/maxTokenLength")
+// and run of white space ("documents/maxWhiteSpace"), each no limit (the
+// largest size) when it is 0 or less.
 types::JsonLimits jsonLimits(const QORSettings& settings);
 
 // The most blocks a document from outside may make: "documents/maxBlocks",

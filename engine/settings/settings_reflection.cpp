@@ -133,6 +133,7 @@ void registerRecord() {
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
       .member<&QORSettings::audioDecoding>("audioDecoding")
+      .member<&QORSettings::effects>("effects")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
 }
 
@@ -305,18 +306,24 @@ void registerPageAndRemainingGroups() {
       .member<&DocumentLimitSettings::maxNestingDepth>("maxNestingDepth")
       .member<&DocumentLimitSettings::maxValues>("maxValues")
       .member<&DocumentLimitSettings::maxBlocks>("maxBlocks")
-      .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth");
+      .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth")
+      .member<&DocumentLimitSettings::maxTokenLength>("maxTokenLength")
+      .member<&DocumentLimitSettings::maxWhiteSpace>("maxWhiteSpace");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
   SettingsRecord<AudioDecodingSettings>("qor/core/AudioDecodingSettings")
       .member<&AudioDecodingSettings::maxChannels>("maxChannels");
+  SettingsRecord<EffectSettings>("qor/core/EffectSettings")
+      .member<&EffectSettings::maxMemoryMiB>("maxMemoryMiB")
+      .member<&EffectSettings::maxPerBlock>("maxPerBlock");
   SettingsRecord<ArchivalSettings>("qor/core/ArchivalSettings")
       .member<&ArchivalSettings::bundleOnlyUsedFontVariants>("bundleOnlyUsedFontVariants")
       .member<&ArchivalSettings::maxEntrySize>("maxEntrySize")
       .member<&ArchivalSettings::maxTotalSize>("maxTotalSize")
       .member<&ArchivalSettings::maxCompressionRatio>("maxCompressionRatio")
-      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount");
+      .member<&ArchivalSettings::maxEntryCount>("maxEntryCount")
+      .member<&ArchivalSettings::maxEntryNameLength>("maxEntryNameLength");
   settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
       .value<DoubleClickSelectionMode::Direct>("Direct")
       .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");

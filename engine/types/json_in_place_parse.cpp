@@ -526,8 +526,11 @@ class Parser {
   }
 
   // Whether the member whose name starts at `at` (its opening quote) is
-  // kept. A name written with escapes is kept, and read as any other.
+  // kept. A name written with escapes is kept, and read as any other, and
+  // so is what is no name (the text's end, any other byte), which the parse
+  // then refuses.
   bool kept(const char* at) const {
+    if (at >= end_ || *at != '"') return true;
     const char* const start = at + 1;
     const char* close = start;
     while (close < end_ && *close != '"' && *close != '\\') ++close;

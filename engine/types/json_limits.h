@@ -5,7 +5,9 @@
 // names of members are none). The readers of documents from outside (scene
 // documents, block sets, asset source definitions) refuse a text beyond
 // either as they meet it, before memory grows with it, and name the
-// setting that holds the limit.
+// setting that holds the limit. Their scan of the text (JsonLimitScan)
+// also bounds its shape: the bytes of one token (a string as written
+// between its quotes, a number, a word) and of one run of white space.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +23,16 @@ namespace qor::types {
 // The settings that hold the limits (0 or less sets none).
 inline constexpr std::string_view kJsonNestingSetting = "documents/maxNestingDepth";
 inline constexpr std::string_view kJsonValuesSetting = "documents/maxValues";
+inline constexpr std::string_view kJsonTokenSetting = "documents/maxTokenLength";
+inline constexpr std::string_view kJsonWhiteSpaceSetting = "documents/maxWhiteSpace";
 
-// The limits of one reading; the largest size sets none.
+// The limits of one reading; the largest size sets none. The last two hold
+// only for the scan.
 struct JsonLimits {
   std::size_t maxDepth = std::numeric_limits<std::size_t>::max();
   std::size_t maxValues = std::numeric_limits<std::size_t>::max();
+  std::size_t maxTokenLength = std::numeric_limits<std::size_t>::max();
+  std::size_t maxWhiteSpace = std::numeric_limits<std::size_t>::max();
 };
 
 // Why a text was refused for what it holds rather than for its syntax.
@@ -39,6 +46,11 @@ enum class JsonLimitFault : std::uint8_t {
   // where its white space ends (or holds more white space before it than
   // kMaxOpeningWhiteSpace).
   NoObject,
+  // A string (as written between its quotes), a number or a word of it is
+  // longer than maxTokenLength bytes.
+  TokenTooLong,
+  // It holds more than maxWhiteSpace bytes of white space in one place.
+  WhiteSpaceTooLong,
 };
 
 // The most white space a document may have before its object opens.
@@ -47,14 +59,20 @@ inline constexpr std::size_t kMaxOpeningWhiteSpace = std::size_t{64} << 10;
 // A text read piece by piece, keeping nothing of it: the levels it reaches
 // and a count of its values from below (the commas outside its strings, one
 // fewer than the values of any JSON text has at least), so that it refuses
-// only texts the parse refuses too, up to its first fault. For a text that
-// arrives (out of a decompression) or is copied in pieces, so that one
-// beyond the limits is refused before the rest of it takes memory.
+// only texts the parse refuses too, up to its first fault; and the bytes of
+// each of its tokens and runs of white space (which the parse does not
+// bound). For a text that arrives (out of a decompression) or is copied in
+// pieces, so that one beyond the limits is refused before the rest of it
+// takes memory: a token or a run of white space is refused at the end of
+// the piece that takes it beyond its limit, whether or not it ends there.
 class JsonLimitScan {
  public:
   // With `requireObject`, the text must open an object after its white
-  // space; a text that begins with `envelope` (when one is given) carries
-  // its document in another form, and nothing more of it is checked.
+  // space. A text that begins with `envelope` (when one is given) carries
+  // its text in Base64 after it: that text is decoded as it arrives and
+  // scanned as any other (an object required of it as of the text), up to
+  // the first byte outside Base64's alphabet or "=", where decoding ends;
+  // what follows counts as white space.
   explicit JsonLimitScan(const JsonLimits& limits, bool requireObject = false, std::string_view envelope = {})
       : limits_(limits), requireObject_(requireObject), envelope_(envelope), opening_(requireObject || !envelope.empty()) {}
 
@@ -68,7 +86,17 @@ class JsonLimitScan {
   // and gives how many bytes of `piece` that took; the start ends at the
   // first byte of the text proper, which is left to the scan.
   std::size_t readOpening(std::string_view piece);
-  bool take(char c);
+  // The text proper (or the envelope's), from its start or the opening's
+  // end.
+  bool readText(std::string_view piece);
+  // The Base64 of the envelope's text.
+  bool readEnvelope(std::string_view piece);
+  // The bytes of the text proper, after any opening.
+  bool scanText(std::string_view piece);
+  bool take(char c, std::size_t at);
+  // The bytes [from, to) outside strings between two bytes take() reads:
+  // white space, colons, numbers and words.
+  bool between(const char* from, const char* to);
   bool refuse(JsonLimitFault fault) {
     fault_ = fault;
     return false;
@@ -80,8 +108,12 @@ class JsonLimitScan {
   // Still at the start: before the first byte that is no white space, or
   // within what may be the envelope.
   bool opening_;
-  // Nothing more is checked (the text is in the envelope).
+  // The text is in the envelope (and decoding ended at its last byte).
   bool enveloped_ = false;
+  bool envelopeEnded_ = false;
+  // The Base64 characters of the group being decoded, and how many.
+  std::uint32_t group_ = 0;
+  int grouped_ = 0;
   // The bytes of the start read, and how many of them matched the envelope.
   std::size_t opened_ = 0;
   std::size_t matched_ = 0;
@@ -89,21 +121,31 @@ class JsonLimitScan {
   std::size_t commas_ = 0;
   bool inString_ = false;
   bool escaped_ = false;
+  // The bytes of the text proper before the piece being read; where the
+  // string being read opened; the white space and the token outside
+  // strings that the last bytes read belong to.
+  std::size_t offset_ = 0;
+  std::size_t stringStart_ = 0;
+  std::size_t spaceRun_ = 0;
+  std::size_t tokenRun_ = 0;
   JsonLimitFault fault_ = JsonLimitFault::None;
 };
 
 // What JsonLimitScan finds in the whole of `text` (without an object
-// required).
-JsonLimitFault scanJsonText(std::string_view text, const JsonLimits& limits);
+// required), of the text an `envelope` carries when it begins with one.
+JsonLimitFault scanJsonText(std::string_view text, const JsonLimits& limits, std::string_view envelope = {});
 
 // The refusal of a text for `fault` (not None): the reader's own error
 // `reader`, made with the parameters its message takes, with the limit as
 // its context (the message reads "[<context>] <the reader's message>"):
 // "JSON text nests arrays and objects deeper than the limit of <maxDepth>
 // levels set by "documents/maxNestingDepth"", "JSON text holds more than
-// the limit of <maxValues> values set by "documents/maxValues"" or "the
-// text opens no JSON object within its first 65536 bytes". The error
-// carries the caller's location.
+// the limit of <maxValues> values set by "documents/maxValues"", "the
+// text opens no JSON object within its first 65536 bytes", "JSON text
+// holds a string, number or word longer than the limit of <maxTokenLength>
+// bytes set by "documents/maxTokenLength"" or "JSON text holds more white
+// space in one place than the limit of <maxWhiteSpace> bytes set by
+// "documents/maxWhiteSpace"". The error carries the caller's location.
 Error jsonLimitRefusal(ErrorId reader, JsonLimitFault fault, const JsonLimits& limits, ErrorParameters params = {},
                        std::source_location location = std::source_location::current());
 

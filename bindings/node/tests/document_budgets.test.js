@@ -15,21 +15,7 @@ const { cpuEngine, mod, track, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { storedZip } = require('./zip_files.js');
 const { zstdOf, zstdRepeated } = require('./zstd_frames.js');
-
-function resetPeakMemory() {
-  fs.writeFileSync('/proc/self/clear_refs', '5');
-}
-function peakMemoryMB() {
-  return Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]) / 1024;
-}
-
-// How much the process grew while `run` ran, in MB.
-async function growthOf(run) {
-  resetPeakMemory();
-  const before = peakMemoryMB();
-  await run();
-  return peakMemoryMB() - before;
-}
+const { growthOf } = require('./peak_memory.js');
 
 // Keeps frames running while `promise` settles.
 async function pumped(engine, promise, limitMs = 60000) {
@@ -263,6 +249,57 @@ test('a compressed document that opens no object where its white space ends is r
     await engine.loadSceneFromString(qor2(`\n  ${JSON.stringify(scene)}`));
     const enveloped = `QOR1${Buffer.from(JSON.stringify(scene)).toString('base64')}`;
     await engine.loadSceneFromString(qor2(enveloped));
+    assert.equal(engine.findByType('graphic').length, 1);
+  });
+
+test('white space and tokens within a document are bounded at every door, as a compressed one comes out',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const { scene } = await savedDocuments(engine);
+    const blank = `[JSON text holds more white space in one place than the limit of 65536 bytes set by ` +
+      `"documents/maxWhiteSpace"] ${sceneReader}\n`;
+    const long = `[JSON text holds a string, number or word longer than the limit of 16777216 bytes set by ` +
+      `"documents/maxTokenLength"] ${sceneReader}\n`;
+    // A gibibyte of one byte after each start, in 43 KB: each came out whole
+    // and took 1.1 GB and seconds before the parse refused it.
+    const floods = [
+      ['spaces inside the object', 0x20, '{', blank],
+      ['spaces after a key', 0x20, '{"a"', blank],
+      ['spaces after a value', 0x20, '{"a":1', blank],
+      ['a string', 0x78, '{"a":"', long],
+      ['a number', 0x31, '{"a":1', long],
+      // Base64 "A" is a zero byte: the envelope's text is read as it is
+      // decoded.
+      ['the envelope\'s text', 0x41, 'QOR1ewAA', long],
+    ];
+    engine.update();
+    for (const [what, byte, prefix, message] of floods) {
+      const flood = `QOR2${zstdRepeated(byte, 1 << 30, prefix).toString('base64')}`;
+      const started = Date.now();
+      const grown = await growthOf(() => assert.rejects(engine.loadSceneFromString(flood), { message }, what));
+      assert.ok(grown < 150, `${what}: the process grew by ${grown.toFixed(0)} MB`);
+      assert.ok(Date.now() - started < 10000, `${what}: ${Date.now() - started} ms`);
+    }
+    // The budgets are settings, held at the string doors too (of the
+    // envelope's text as well); 0 sets none.
+    const pretty = JSON.stringify(scene, null, 8);
+    const deepest = Math.max(...pretty.split('\n').map((line) => line.length - line.trimStart().length)) + 1;
+    const enveloped = `QOR1${Buffer.from(pretty).toString('base64')}`;
+    engine.setSettingInt('documents/maxWhiteSpace', deepest);
+    await engine.loadSceneFromString(pretty);
+    engine.setSettingInt('documents/maxWhiteSpace', deepest - 1);
+    for (const text of [pretty, enveloped, qor2(pretty)]) {
+      await assert.rejects(engine.loadSceneFromString(text),
+        { message: blank.replace('65536', String(deepest - 1)) }, text.slice(0, 10));
+    }
+    await assert.rejects(engine.loadBlocksFromString(pretty),
+      { message: blank.replace('65536', String(deepest - 1)).replace(sceneReader, blocksReader) });
+    engine.setSettingInt('documents/maxWhiteSpace', 0);
+    engine.setSettingInt('documents/maxTokenLength', 5);
+    await assert.rejects(engine.loadSceneFromString(enveloped),
+      { message: long.replace('16777216', '5') });
+    engine.setSettingInt('documents/maxTokenLength', 0);
+    await engine.loadSceneFromString(enveloped);
     assert.equal(engine.findByType('graphic').length, 1);
   });
 

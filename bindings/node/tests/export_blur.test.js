@@ -12,6 +12,7 @@ const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { runTool } = require('./run_tool.js');
+const { growthOf } = require('./peak_memory.js');
 
 const WHITE = [255, 255, 255, 255];
 const RED = [255, 0, 0, 255];
@@ -91,4 +92,58 @@ test('a blurred ellipse blurs its content within its outline in PNG and in PDF, 
       assertPixel(rendered.at(x, y), png.at(x, y), 8, `${label}: as in the PNG at ${x}, ${y}`);
     }
   }
+});
+
+// A page of `side` holding a block as large as the page, of the blurred
+// gradient of the ellipse, with an effect before its blur or not.
+function blurredPage(engine, side, effect) {
+  const { page } = pageOfSize(engine, [side, side]);
+  const fill = engine.createFill('gradient/linear');
+  engine.setGradientColorStops(fill, 'fill/gradient/colors', [
+    { stop: 0, color: rgba(1, 0, 0, 1) }, { stop: 0.45, color: rgba(1, 0, 0, 1) },
+    { stop: 0.55, color: rgba(0, 0, 1, 1) }, { stop: 1, color: rgba(0, 0, 1, 1) },
+  ]);
+  const block = addGraphic(engine, page, 'rect', [0, 0, side, side], fill);
+  engine.setBlur(block, engine.createBlur('uniform'));
+  engine.setBlurEnabled(block, true);
+  if (effect) engine.appendEffect(block, engine.createEffect(effect));
+  engine.update();
+  return { page, block };
+}
+
+test('a page-sized blurred block is blurred a band of rows at a time, near the memory of the page', async (t) => {
+  const engine = cpuEngine(t);
+  const side = 2048;
+  const { page } = blurredPage(engine, side);
+  let png;
+  // The page's raster is 16 MiB and the fill's another 16; the blur of the
+  // fill's picture as a whole took four copies of it in floats (268 MB)
+  // and two more rasters.
+  const grown = await growthOf(async () => { png = await engine.exportToBuffer(page, 'image/png'); });
+  assert.ok(grown < 140, `the process grew by ${grown.toFixed(0)} MB`);
+  const image = decodePng(png);
+  assert.deepEqual([image.width, image.height], [side, side]);
+  // The gradient's colours, mixed only where they meet.
+  assertPixel(image.at(side / 2, 40), RED, 3, 'red at the top');
+  assertPixel(image.at(side / 2, side - 40), BLUE, 3, 'blue at the bottom');
+  const [r, , b] = image.at(side / 2, side / 2);
+  assert.ok(r > 60 && b > 60, `the colours mix where they meet (${image.at(side / 2, side / 2)})`);
+});
+
+test('effects whose memory passes the budget fail the export before they take it', async (t) => {
+  const engine = cpuEngine(t);
+  const { page, block } = blurredPage(engine, 1024, 'adjustments');
+  // A picture of 1024 x 1024 in floats is 16 MiB; the adjustments hold two
+  // with the raster beside them.
+  engine.setSettingInt('effects/maxMemoryMiB', 16);
+  const message = new RegExp(`^The memory in MiB that the effects of block ${block} take \\d+ is above the limit ` +
+    'of 16 set by "effects/maxMemoryMiB".\n$');
+  for (const mime of ['image/png', 'application/pdf', 'image/svg+xml']) {
+    const grown = await growthOf(() => assert.rejects(engine.exportToBuffer(page, mime), { message }, mime));
+    assert.ok(grown < 40, `${mime}: the process grew by ${grown.toFixed(0)} MB`);
+  }
+  engine.setSettingInt('effects/maxMemoryMiB', 0);
+  decodePng(await engine.exportToBuffer(page, 'image/png'));
+  engine.setSettingInt('effects/maxMemoryMiB', 4096);
+  decodePng(await engine.exportToBuffer(page, 'image/png'));
 });

@@ -18,7 +18,7 @@ const { dir, scrambledVideo, write } = require('./media_files.js');
 const { secondsVideo, streamServer } = require('./media_stream_files.js');
 const { storedZip } = require('./zip_files.js');
 const bombs = require('./fixtures/image_bombs.js');
-const { heifFile, malformedAssetDocuments, noiseBytes } = require('./fixtures/hostile_files.js');
+const { heifFile, malformedAssetDocuments, mp3WithOversizedTag, noiseBytes } = require('./fixtures/hostile_files.js');
 
 function engineFor(t) {
   const engine = mod.createEngine(dir, 'cpu');
@@ -171,6 +171,11 @@ const undecodableFiles = () => {
       'AUDIO_DECODING_UNSUPPORTED: Could not open the MP4 file', '', { errorType: 'AudioDecoding' }],
     ['a file that is no WAV, exported', 'noise.wav', noiseBytes(3000), 'sound export',
       'AUDIO_DECODING_UNSUPPORTED: [no WAV file: it does not begin with "RIFF"] WAV file truncated', '',
+      { errorType: 'AudioDecoding' }],
+    // The frame index found frames in what the tag holds, and the block was
+    // Ready with a second of silence.
+    ['an MP3 whose ID3 tag claims more than it holds, force-loaded', 'tag.mp3', mp3WithOversizedTag(), 'sound load',
+      'the ID3v2 tag at byte 0 declares 268435465 bytes, more than the 154 bytes of the file from there', '',
       { errorType: 'AudioDecoding' }],
     // The fill's own frame (0 s) and the thumbnail's (1 s) are decoded on threads of their own:
     // whichever fails first names its time.

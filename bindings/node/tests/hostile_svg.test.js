@@ -68,8 +68,10 @@ test('an SVG image of more elements or text than its budget is refused; the sett
     ['imageDecoding/maxSvgElements', 100000, 10, svg(elements(7)), svg(elements(8))],
     ['imageDecoding/maxSvgTextLength', 10000, 20, svg(text('a'.repeat(12)) + text('é'.repeat(8))),
       svg(text('a'.repeat(12)) + text('é'.repeat(9)))],
-    ['imageDecoding/maxSvgTextRun', 500, 10, svg(text(`${'a'.repeat(10)}<tspan>${'a'.repeat(10)}</tspan>`)),
-      svg(text(`${'a'.repeat(10)}<!-- -->a`))],
+    // A line of text runs on through its spans, up to one placed anew.
+    ['imageDecoding/maxSvgTextRun', 500, 10,
+      svg(text(`${'a'.repeat(10)}<tspan x="2" y="-20">${'a'.repeat(10)}</tspan>`)),
+      svg(text(`${'a'.repeat(5)}<!-- --><tspan>${'a'.repeat(6)}</tspan>`))],
   ];
   for (const [setting, standard, limit, within, beyond] of budgets) {
     await t.test(setting, async (t2) => {

@@ -205,6 +205,13 @@ TEST(ZipStreamReaderTest, LimitsAreCheckedBeforeAnythingIsInflated) {
   EXPECT_EQ(failureOf(pair, total), "The archive's entries hold 2000 bytes, more than the 1500 allowed.");
   total.maxTotalSize = 2000;
   EXPECT_EQ(readDirectory(pair, total).status, ZipReadStatus::Ok);
+  // A name is refused by its length as its record is read (3,000 names of
+  // 65,000 bytes held a frame 2 s): at the limit it is read.
+  ArchiveLimits names;
+  names.maxEntryNameLength = 40;
+  EXPECT_EQ(failureOf(buildZip({{.name = "a"}, {.name = std::string(41, 'n')}}).bytes, names),
+            "The archive holds an entry name of 41 bytes, more than the 40 allowed.");
+  EXPECT_EQ(readDirectory(buildZip({{.name = std::string(40, 'n')}}).bytes, names).status, ZipReadStatus::Ok);
 }
 
 TEST(ZipStreamReaderTest, TheLimitsComeFromTheSettingsAndZeroLiftsOne) {
@@ -214,13 +221,16 @@ TEST(ZipStreamReaderTest, TheLimitsComeFromTheSettingsAndZeroLiftsOne) {
   EXPECT_EQ(defaults.maxTotalSize, 1ull << 30);
   EXPECT_EQ(defaults.maxCompressionRatio, 250u);
   EXPECT_EQ(defaults.maxEntryCount, 10000u);
+  EXPECT_EQ(defaults.maxEntryNameLength, 4096u);
   settings.archival.maxTotalSize = 1500;
+  settings.archival.maxEntryNameLength = 0;
   settings.archival.maxEntryCount = 0;
   settings.archival.maxEntrySize = -1;
   const ArchiveLimits set = archiveLimits(settings);
   EXPECT_EQ(set.maxTotalSize, 1500u);
   EXPECT_EQ(set.maxEntryCount, ~0ull);
   EXPECT_EQ(set.maxEntrySize, ~0ull);
+  EXPECT_EQ(set.maxEntryNameLength, ~0ull);
 }
 
 TEST(ZipStreamReaderTest, FirstReadAsksForTheTailOnceUntilItArrives) {

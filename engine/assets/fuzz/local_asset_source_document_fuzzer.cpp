@@ -81,7 +81,7 @@ void query(IAssetSource& source) {
 
 // The limits the engine's settings hold by default.
 constexpr std::size_t kMaxDepth = 1024;
-constexpr types::JsonLimits kLimits{kMaxDepth, std::size_t{1} << 25};
+constexpr qor::types::JsonLimits kLimits{kMaxDepth, std::size_t{1} << 25};
 
 // The document read by tokens is the one its parse gives, where the tokens
 // read it at all.

@@ -1,36 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/audio/pcm_file_decoder.h"
+#include "engine/utils/tests/largest_allocation.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The allocator's hooks: called with the size of every allocation.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
-                                                         void (*freeHook)(const volatile void*));
-#endif
 
 namespace qor::audio {
 namespace mp3_reader_test {
 namespace {
-
-std::atomic<std::size_t> largestAllocation{0};
-
-#if defined(__SANITIZE_ADDRESS__)
-// The hooks stay installed (the sanitizer cannot take them out again), so
-// that every allocation of the process comes through here.
-void noteAllocation(const volatile void*, std::size_t size) {
-  std::size_t seen = largestAllocation.load();
-  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-  }
-}
-void noteFree(const volatile void*) {}
-#endif
 
 // A silent MPEG-2.5 layer III frame of 72 bytes (8 kbit/s at 8000 Hz, mono).
 std::vector<std::uint8_t> silentFrame() {
@@ -84,18 +67,19 @@ TEST(Mp3ReaderTest, AnId3TagSizesNothingBeyondTheFile) {
       {"a tag of 20 bytes before the frames", dataOf({id3Tag(20, 20), frame, frame, frame}), ""},
       {"frames, then a tag declaring 256 MiB", dataOf({frame, frame, frame, id3Tag(most, 0), frame, frame}), ""},
   };
-  ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree), 0);
   for (const TagCase& c : cases) {
-    largestAllocation = 0;
-    auto reader = PcmFileDecoder::open(c.file, "mp3", 48000, 2, 0);
-    EXPECT_LT(largestAllocation.load(), std::size_t(1) << 20) << c.name;
+    std::optional<Result<std::unique_ptr<PcmFileDecoder>>> reader;
+    const auto largest =
+        largestAllocationDuring([&] { reader.emplace(PcmFileDecoder::open(c.file, "mp3", 48000, 2, 0)); });
+    ASSERT_TRUE(largest.has_value());
+    EXPECT_LT(*largest, std::size_t(1) << 20) << c.name;
     if (c.refusal.empty()) {
-      EXPECT_TRUE(reader.hasValue()) << c.name << ": " << reader.error().getMessage();
+      EXPECT_TRUE(reader->hasValue()) << c.name << ": " << reader->error().getMessage();
       continue;
     }
-    ASSERT_FALSE(reader.hasValue()) << c.name;
-    EXPECT_NE(reader.error().getMessage().find(c.refusal), std::string::npos) << c.name << ": "
-                                                                              << reader.error().getMessage();
+    ASSERT_FALSE(reader->hasValue()) << c.name;
+    EXPECT_NE(reader->error().getMessage().find(c.refusal), std::string::npos) << c.name << ": "
+                                                                              << reader->error().getMessage();
   }
 #endif
 }

@@ -11,7 +11,7 @@
 //
 // PlaybackSystem turns each page's playback time into the local time of
 // every block under it and marks the blocks outside their span (the
-// playback frame, engine/designblocks/systems/playback_frame.h); the
+// playback frame, engine/designblocks/playback/playback_frame.h); the
 // schedule runs it after a change of what the frame reads.
 #pragma once
 

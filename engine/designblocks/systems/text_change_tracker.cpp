@@ -100,6 +100,12 @@ bool TextChangeTracker::takeUpdateDue(ecs::Entity block) {
   return true;
 }
 
+bool TextChangeTracker::updateDue(ecs::Entity block) const {
+  if (scene_ == nullptr) return true;
+  const std::uint32_t index = ecs::entityIndex(block);
+  return index < due_.size() && due_[index] == block;
+}
+
 void TextChangeTracker::noteBlock(ecs::Entity block) {
   if (scene_ == nullptr || !scene_->valid(block) || !scene_->allOf<Text>(block)) return;
   const std::uint32_t index = ecs::entityIndex(block);

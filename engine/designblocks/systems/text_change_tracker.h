@@ -76,6 +76,7 @@ class TextChangeTracker final : public TextUpdateMarks {
   // Whether the block's update is due; clears the mark. Always true while
   // the tracker is not connected.
   bool takeUpdateDue(ecs::Entity block) override;
+  bool updateDue(ecs::Entity block) const override;
 
   // Both passes redo the text work of the block (when it is a text block).
   void noteBlock(ecs::Entity block) override;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,6 +275,61 @@ TEST_F(EffectBlocksTest, TheStackRunsEnabledEffectsInOrder) {
   const auto result = applyBlockEffects(services, block, bitmap->pixmap());
   ASSERT_TRUE(result.has_value());
   EXPECT_NEAR(result->pixmap().getColor(1, 1).r, 0.4f, 1.0f / 255.0f);
+}
+
+// The raster of a fill worked on as the drawing does (a blur alone in
+// place, a band of rows at a time) gives the bytes of the picture worked
+// out whole and made a raster again, on seeded random rasters, parts of
+// pictures and blurs of every kind, with an effect before the blur or not;
+// and the drawing's count of its memory holds what it takes.
+TEST_F(EffectBlocksTest, ARasterWorkedOnInPlaceGetsTheBytesOfThePictureWorkedOutWhole) {
+  const char* kinds[] = {"//velmar.qor/blur/uniform", "//velmar.qor/blur/linear", "//velmar.qor/blur/mirrored",
+                         "//velmar.qor/blur/radial"};
+  const Entity block = create("//velmar.qor/graphic");
+  const Entity adjust = create("//velmar.qor/effect/adjustments");
+  reg().patch<Adjustments>(adjust, [](Adjustments& a) {
+    a.brightness = 0.1f;
+    a.sharpness = 0.5f;
+  });
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    std::mt19937 random(seed);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const Entity blur = create(kinds[seed % 4]);
+    reg().emplaceOrReplace<Blur>(block, Blur{true, blur});
+    reg().emplaceOrReplace<DesignBlockEffectsStack>(
+        block, DesignBlockEffectsStack{seed % 3 == 0 ? std::vector<Entity>{adjust} : std::vector<Entity>{}});
+    const glm::ivec2 extent{between(8, 90), between(8, 90)};
+    const gfx::FilterRect window{between(0, extent.x / 2), between(0, extent.y / 2), between(extent.x / 2 + 1, extent.x),
+                                 between(extent.y / 2 + 1, extent.y)};
+    auto pixels = gfx::Bitmap::allocate(gfx::ImageInfo::makeN32Premul(window.width(), window.height()));
+    ASSERT_TRUE(pixels.has_value());
+    for (std::size_t i = 0; i < pixels->byteSize(); i += 4) {
+      const int a = between(0, 3) == 0 ? 0 : between(1, 255);
+      for (int c = 0; c < 3; ++c) pixels->data()[i + std::size_t(c)] = std::uint8_t(between(0, a));
+      pixels->data()[i + 3] = std::uint8_t(a);
+    }
+    const BlockEffectRun run(services, block, extent);
+    gfx::EffectImage part = gfx::EffectImage::fromPixmap(pixels->pixmap());
+    part.origin = {window.x0, window.y0};
+    part.extent = extent;
+    const std::optional<gfx::Bitmap> whole = run.apply(part).toBitmap();
+    ASSERT_TRUE(whole.has_value());
+    const std::optional<gfx::Bitmap> worked = run.applyToPixels(std::move(*pixels), part.origin);
+    ASSERT_TRUE(worked.has_value());
+    ASSERT_EQ(worked->byteSize(), whole->byteSize());
+    EXPECT_TRUE(std::equal(whole->data(), whole->data() + whole->byteSize(), worked->data())) << "seed " << seed;
+  }
+  // A blur alone takes rows beside the raster; an effect a picture and its
+  // copy, four times the raster each.
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{});
+  reg().emplaceOrReplace<Blur>(block, Blur{true, create("//velmar.qor/blur/uniform")});
+  const gfx::FilterRect page{0, 0, 8192, 8192};
+  const std::uint64_t raster = std::uint64_t(8192) * 8192 * 4;
+  const std::uint64_t blurred = BlockEffectRun(services, block, {8192, 8192}).memoryFor(page);
+  EXPECT_GT(blurred, raster);
+  EXPECT_LT(blurred, raster + raster / 2);
+  reg().emplaceOrReplace<DesignBlockEffectsStack>(block, DesignBlockEffectsStack{{adjust}});
+  EXPECT_GE(BlockEffectRun(services, block, {8192, 8192}).memoryFor(page), 4 * 4 * raster);
 }
 
 TEST_F(EffectBlocksTest, EffectsRecordTheirShadersState) {

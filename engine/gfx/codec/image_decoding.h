@@ -69,10 +69,11 @@ struct DecodeLimits {
   // The characters of text an SVG document draws, every <use> instance
   // counted again (from 30 microseconds a character at small sizes to
   // several hundred at the largest glyphs the drawing allows), and the
-  // characters of one run of text: the renderer measures each run as one
-  // outline, at a cost that grows with the square of its length (a run of
-  // 1,000 characters about 0.1 s at small sizes, 2 s at the largest; of
-  // 500, a quarter of that).
+  // characters of one run of text: the renderer lays out a text element's
+  // characters as one line through its child elements, up to one placed
+  // anew by its own x or y, at a cost that grows with the square of its
+  // length (a run of 1,000 characters about 0.1 s at small sizes, 2 s at
+  // the largest; of 500, a quarter of that).
   std::uint64_t maxSvgTextLength = 10000;
   std::uint64_t maxSvgTextRun = 500;
   // When above 0, formats that can decode reduced (JPEG by 1/2, 1/4, 1/8;

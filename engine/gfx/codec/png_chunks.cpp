@@ -24,7 +24,8 @@ std::string typeName(const std::uint8_t* type) {
 
 }  // namespace
 
-std::optional<std::string> checkPngChunks(std::span<const std::uint8_t> bytes) {
+std::optional<std::string> checkPngChunks(std::span<const std::uint8_t> bytes, PngChunkReading reading) {
+  const bool inPieces = reading == PngChunkReading::ImageDataInPieces;
   if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
     return "The data is no PNG file.";
   }
@@ -33,13 +34,14 @@ std::optional<std::string> checkPngChunks(std::span<const std::uint8_t> bytes) {
     if (left < 8) return "The PNG ends inside a chunk header.";
     const std::uint32_t length = read32(bytes.data() + at);
     const std::uint8_t* type = bytes.data() + at + 4;
+    const bool idat = std::memcmp(type, "IDAT", 4) == 0;
     if (length > kLargestPngChunk) {
       return "The PNG's " + typeName(type) + " chunk declares " + std::to_string(length) +
              " bytes, more than a chunk may hold.";
     }
-    // Image data is read in small pieces as it is inflated, each chunk as
-    // it is reached: a file cut short there fails its decode.
-    if (std::memcmp(type, "IDAT", 4) == 0) break;
+    // Image data read in small pieces as it is inflated is checked chunk by
+    // chunk as it is reached: a file cut short there fails its decode.
+    if (idat && inPieces) break;
     // The data and the CRC-32 after it.
     if (std::uint64_t(length) + 4 > left - 8) {
       return "The PNG's " + typeName(type) + " chunk declares " + std::to_string(length) + " bytes, but only " +

@@ -237,7 +237,9 @@ FilterRect halfToneReach(const ImageKernelInput& in, const FilterRect& needed) {
 }  // namespace
 
 void registerColourKernels() {
-  RuntimeKernelRegistry::addImageKernel("adjustments", adjustments, adjustmentsReach);
+  // Two blurred copies, the blur of the second holding two more while it
+  // runs where its sigma reaches across most of the picture.
+  RuntimeKernelRegistry::addImageKernel("adjustments", adjustments, adjustmentsReach, 3);
   RuntimeKernelRegistry::addImageKernel("posterize", posterize, pointwise);
   RuntimeKernelRegistry::addImageKernel("recolor", recolor, pointwise);
   RuntimeKernelRegistry::addImageKernel("duotone_filter", duotone, pointwise);

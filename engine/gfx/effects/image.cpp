@@ -56,14 +56,9 @@ EffectImage EffectImage::fromPixmap(const Pixmap& pixmap) {
     }
     return image;
   }
-  // Premultiplied BGRA, the drawing surfaces' own format: each byte through
-  // a table of the same quotients Color4f::fromARGB takes.
-  std::array<float, 256> unit{};
-  for (int i = 0; i < 256; ++i) unit[std::size_t(i)] = float(i) / 255.0f;
   for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = static_cast<const std::uint8_t*>(pixmap.addr()) + std::size_t(y) * pixmap.rowBytes();
-    Color4f* dst = &image.at(0, y);
-    for (int x = 0; x < image.width; ++x, src += 4) dst[x] = {unit[src[2]], unit[src[1]], unit[src[0]], unit[src[3]]};
+    readPremulBgraRow(static_cast<const std::uint8_t*>(pixmap.addr()) + std::size_t(y) * pixmap.rowBytes(),
+                      &image.at(0, y), image.width);
   }
   return image;
 }
@@ -77,26 +72,42 @@ inline std::uint8_t roundedByte(float v) {
   return static_cast<std::uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1u : 0u));
 }
 
+// The quotients Color4f::fromARGB takes of each byte.
+const std::array<float, 256> kUnits = [] {
+  std::array<float, 256> unit{};
+  for (int i = 0; i < 256; ++i) unit[std::size_t(i)] = float(i) / 255.0f;
+  return unit;
+}();
+
 }  // namespace
+
+// Premultiplied BGRA, the drawing surfaces' own format: each byte through
+// the table.
+void readPremulBgraRow(const std::uint8_t* src, Color4f* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 4) dst[x] = {kUnits[src[2]], kUnits[src[1]], kUnits[src[0]], kUnits[src[3]]};
+}
+
+void writePremulBgraRow(const Color4f* src, std::uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x, row += 4) {
+    // Keep the stored colour premultiplied and valid: channels within
+    // alpha; bytes as Color4f::toARGB rounds them, in BGRA order.
+    const Color4f& c = src[x];
+    const float a = std::isfinite(c.a) ? std::clamp(c.a, 0.0f, 1.0f) : 0.0f;
+    auto channel = [a](float v) { return roundedByte((std::isfinite(v) ? std::clamp(v, 0.0f, a) : 0.0f) * 255.0f); };
+    row[0] = channel(c.b);
+    row[1] = channel(c.g);
+    row[2] = channel(c.r);
+    row[3] = roundedByte(a * 255.0f);
+  }
+}
 
 std::optional<Bitmap> EffectImage::toBitmap() const {
   auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!bitmap) return std::nullopt;
   const Pixmap out = bitmap->pixmap();
   for (int y = 0; y < height; ++y) {
-    auto* row = static_cast<std::uint8_t*>(out.writableAddr()) + std::size_t(y) * out.rowBytes();
-    const Color4f* src = &at(0, y);
-    for (int x = 0; x < width; ++x, row += 4) {
-      // Keep the stored colour premultiplied and valid: channels within
-      // alpha; bytes as Color4f::toARGB rounds them, in BGRA order.
-      const Color4f& c = src[x];
-      const float a = std::isfinite(c.a) ? std::clamp(c.a, 0.0f, 1.0f) : 0.0f;
-      auto channel = [a](float v) { return roundedByte((std::isfinite(v) ? std::clamp(v, 0.0f, a) : 0.0f) * 255.0f); };
-      row[0] = channel(c.b);
-      row[1] = channel(c.g);
-      row[2] = channel(c.r);
-      row[3] = roundedByte(a * 255.0f);
-    }
+    writePremulBgraRow(&at(0, y), static_cast<std::uint8_t*>(out.writableAddr()) + std::size_t(y) * out.rowBytes(),
+                       width);
   }
   return bitmap;
 }

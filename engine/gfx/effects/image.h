@@ -5,6 +5,7 @@
 // is seen and what they read around it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,6 +57,11 @@ struct EffectImage {
   // An N32 premultiplied bitmap; nothing when the memory cannot be had.
   std::optional<Bitmap> toBitmap() const;
 };
+
+// One row of `width` premultiplied BGRA pixels as EffectImage::fromPixmap
+// reads them, and back as EffectImage::toBitmap writes them.
+void readPremulBgraRow(const std::uint8_t* bytes, Color4f* row, int width);
+void writePremulBgraRow(const Color4f* row, std::uint8_t* bytes, int width);
 
 // Runs body(y0, y1) over [0, rows) split into bands on up to
 // hardware-concurrency threads (one band on the calling thread).

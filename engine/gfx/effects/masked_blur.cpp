@@ -1,9 +1,11 @@
 #include "engine/gfx/effects/masked_blur.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
 
+#include "engine/gfx/effects/blur_rows.h"
 #include "engine/gfx/effects/blur.h"
 #include "engine/gfx/effects/kernel_support.h"
 
@@ -34,18 +36,18 @@ float MaskedBlur::blurredShare(glm::vec2 point) const {
 }
 
 EffectImage applyMaskedBlur(const MaskedBlur& blur, const EffectImage& image) {
-  EffectImage blurred = blurEffectImage(image, blur.sigma, blur.sigma);
-  if (blur.kind == MaskedBlur::Kind::Uniform) return blurred;
-  parallelRows(image.height, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < image.width; ++x) {
-        const float k = blur.blurredShare(image.centreOf(x, y));
-        const Color4f s = image.at(x, y);
-        Color4f& b = blurred.at(x, y);
-        b = {s.r + (b.r - s.r) * k, s.g + (b.g - s.g) * k, s.b + (b.b - s.b) * k, s.a + (b.a - s.a) * k};
-      }
-    }
-  });
+  if (image.empty()) return image;
+  // Made when the first rows come: a blur over copies of the whole picture
+  // has let go of one by then.
+  EffectImage blurred;
+  const int w = image.width;
+  blurRows(
+      RowBlur::of(blur, {image.width, image.height}, image.origin, image.extent),
+      [&](int y, Color4f* row) { std::copy_n(&image.at(0, y), w, row); },
+      [&](int y0, int y1, const Color4f* rows) {
+        if (blurred.empty()) blurred = EffectImage::like(image);
+        std::copy_n(rows, std::size_t(y1 - y0) * std::size_t(w), &blurred.at(0, y0));
+      });
   return blurred;
 }
 

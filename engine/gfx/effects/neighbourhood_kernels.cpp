@@ -191,8 +191,10 @@ FilterRect dotPatternReach(const ImageKernelInput& in, const FilterRect& needed)
 }  // namespace
 
 void registerNeighbourhoodKernels() {
-  RuntimeKernelRegistry::addImageKernel("glow", glow, glowReach);
-  RuntimeKernelRegistry::addImageKernel("tiltshift", tiltShift, tiltShiftReach);
+  // Each holds a blurred copy, and the blur two copies while its sigma
+  // reaches across most of the picture (blur_rows.h).
+  RuntimeKernelRegistry::addImageKernel("glow", glow, glowReach, 2);
+  RuntimeKernelRegistry::addImageKernel("tiltshift", tiltShift, tiltShiftReach, 2);
   RuntimeKernelRegistry::addImageKernel("outliner", outliner, edgeReach);
   RuntimeKernelRegistry::addImageKernel("sharpie", sharpie, edgeReach);
   RuntimeKernelRegistry::addImageKernel("linocut", linocut, pointwise);

@@ -12,6 +12,7 @@ struct Registry {
   std::map<std::string, RuntimeKernel, std::less<>> kernels;
   std::map<std::string, ImageKernel, std::less<>> imageKernels;
   std::map<std::string, KernelReach, std::less<>> reaches;
+  std::map<std::string, int, std::less<>> workingImages;
 };
 Registry& registry() {
   static Registry* r = new Registry();  // lives for the process
@@ -106,10 +107,11 @@ const EffectImage* ImageKernelInput::child(std::string_view name) const {
   return children[*index];
 }
 
-void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel, KernelReach reach) {
+void RuntimeKernelRegistry::addImageKernel(std::string name, ImageKernel kernel, KernelReach reach, int workingImages) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
   r.reaches[name] = std::move(reach);
+  r.workingImages[name] = workingImages;
   r.imageKernels[std::move(name)] = std::move(kernel);
 }
 
@@ -133,6 +135,13 @@ KernelReach RuntimeKernelRegistry::findReach(std::string_view name) {
   std::lock_guard lock(r.mutex);
   const auto it = r.reaches.find(name);
   return it == r.reaches.end() ? KernelReach() : it->second;
+}
+
+int RuntimeKernelRegistry::findWorkingImages(std::string_view name) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto it = r.workingImages.find(name);
+  return it == r.workingImages.end() ? 0 : it->second;
 }
 
 std::optional<RuntimeKernel> RuntimeKernelRegistry::find(std::string_view name) {
@@ -189,6 +198,7 @@ std::expected<std::shared_ptr<const RuntimeEffect>, std::string> RuntimeEffect::
     return std::unexpected("error: unknown kernel '" + e->kernelName_ + "'");
   }
   e->reach_ = RuntimeKernelRegistry::findReach(e->kernelName_);
+  e->workingImages_ = RuntimeKernelRegistry::findWorkingImages(e->kernelName_);
   return e;
 }
 

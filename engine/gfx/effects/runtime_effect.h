@@ -88,10 +88,16 @@ class RuntimeKernelRegistry {
  public:
   static void add(std::string name, RuntimeKernel kernel, KernelReach reach = {});
   static std::optional<RuntimeKernel> find(std::string_view name);
-  static void addImageKernel(std::string name, ImageKernel kernel, KernelReach reach = {});
+  // `workingImages`: the copies of the input's size the kernel holds at
+  // most at once beside its input and output (a blurred copy, and the
+  // blur's own while it runs).
+  static void addImageKernel(std::string name, ImageKernel kernel, KernelReach reach = {}, int workingImages = 0);
   static std::optional<ImageKernel> findImageKernel(std::string_view name);
   // The reach given with the kernel of that name; none when it gave none.
   static KernelReach findReach(std::string_view name);
+  // The working images given with the image kernel of that name; 0 for any
+  // other.
+  static int findWorkingImages(std::string_view name);
 };
 
 class RuntimeEffect {
@@ -112,6 +118,9 @@ class RuntimeEffect {
   const ImageKernel& imageKernel() const { return imageKernel_; }
   // The kernel's reach; none for one that reads the whole picture.
   const KernelReach& reach() const { return reach_; }
+  // The images of the input's size the kernel holds beside its input and
+  // output (RuntimeKernelRegistry::addImageKernel).
+  int workingImages() const { return workingImages_; }
 
  private:
   RuntimeEffect() = default;
@@ -122,6 +131,7 @@ class RuntimeEffect {
   RuntimeKernel kernel_;
   ImageKernel imageKernel_;
   KernelReach reach_;
+  int workingImages_ = 0;
 };
 
 // Sets uniforms and children by name and makes the shader.
@@ -145,6 +155,9 @@ class RuntimeShaderBuilder {
   // write `needed` of it, within the picture: `needed` itself without an
   // effect, the whole picture for a kernel without a reach.
   FilterRect inputFor(glm::ivec2 extent, const FilterRect& needed) const;
+  // The images of the input's size applyToImage holds at most at once: its
+  // input, its output and the kernel's working images.
+  int imagesHeld() const { return effect_ ? 2 + effect_->workingImages() : 1; }
   std::span<const float> uniforms() const { return uniforms_; }
 
  private:

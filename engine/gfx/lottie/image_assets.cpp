@@ -9,6 +9,7 @@
 #include <rapidjson/document.h>
 
 #include "engine/gfx/codec/decode_budget.h"
+#include "engine/gfx/codec/png_chunks.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_text.h"
 
@@ -49,11 +50,14 @@ std::vector<std::uint8_t> decodeDataUri(std::string_view uri) {
 }
 
 // Whether the embedded picture is one the engine reads, within the budget
-// for its whole pixels (4 bytes each).
+// for its whole pixels (4 bytes each). The library reads each chunk of a
+// PNG whole, into memory of the length the chunk declares, the image data
+// too: every chunk must lie within the picture's bytes.
 bool decodable(std::string_view uri, const DecodeLimits& limits) {
   const std::vector<std::uint8_t> bytes = decodeDataUri(uri);
   const auto info = readEncodedInfo(std::span(bytes.data(), bytes.size()));
   if (!info) return false;
+  if (info->format == EncodedFormat::PNG && checkPngChunks(bytes, PngChunkReading::WholeChunks)) return false;
   const std::uint64_t pixels = pixelCount(info->width, info->height);
   return pixels > 0 && pixels <= limits.maxPixels && saturatedBytes(pixels, 4) <= limits.maxBytes;
 }

@@ -1,6 +1,7 @@
 // The limiting walk of the SVG pass: each element's attributes and style
 // attribute, in document order, with the font size and viewport inherited
 // from its parent.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -177,31 +178,48 @@ std::size_t ownCharacters(const xmlNode* node) {
   return count;
 }
 
-// The characters (not bytes) of an element's own character data, and the
-// most of them in one run: the renderer lays out the text between two
-// child elements as one piece, comments and processing instructions
-// within it left out.
-struct TextRuns {
+// The characters (not bytes) of an element's own character data.
+std::uint64_t characterCount(const xmlNode* node) {
   std::uint64_t characters = 0;
-  std::uint64_t longest = 0;
-};
-
-TextRuns textRunsOf(const xmlNode* node) {
-  TextRuns runs;
-  std::uint64_t run = 0;
   for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) {
-      run = 0;
-      continue;
-    }
     if ((child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) || !child->content) continue;
     for (const char* c = reinterpret_cast<const char*>(child->content); *c != '\0'; ++c) {
-      if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++run, ++runs.characters;
+      if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++characters;
     }
-    runs.longest = std::max(runs.longest, run);
   }
-  return runs;
+  return characters;
 }
+
+bool placesAnew(const xmlNode* node) {
+  return xmlHasNsProp(node, reinterpret_cast<const xmlChar*>("x"), nullptr) != nullptr ||
+         xmlHasNsProp(node, reinterpret_cast<const xmlChar*>("y"), nullptr) != nullptr;
+}
+
+// The renderer lays out a text element's characters as one line that runs
+// on through its child elements (each spans on where the one before ended,
+// at a cost that grows with the line's length), to where a child placed
+// anew by its own x or y starts another: the most characters of such a run
+// within the elements walked, in document order, comments and processing
+// instructions left out; `current` is the run that reaches the next.
+struct TextRun {
+  std::uint64_t current = 0;
+  std::uint64_t longest = 0;
+
+  void walk(const xmlNode* node) {
+    if (placesAnew(node)) current = 0;
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+      if (child->type == XML_ELEMENT_NODE) {
+        walk(child);
+        continue;
+      }
+      if ((child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) || !child->content) continue;
+      for (const char* c = reinterpret_cast<const char*>(child->content); *c != '\0'; ++c) {
+        if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++current;
+      }
+      longest = std::max(longest, current);
+    }
+  }
+};
 
 struct ElementPass {
   PassState& state;
@@ -380,12 +398,12 @@ struct ElementPass {
     info.dashPeriod = styleDash ? styleDash : attributeDash;
     info.outline = outline(name, base);
     if (info.text) info.characters = ownCharacters(node);
-    if (own.text) {
-      const TextRuns runs = textRunsOf(node);
-      info.drawnCharacters += runs.characters;
-      if (runs.longest > state.limits.maxSvgTextRun && state.refusal.empty()) {
-        state.refusal = runTooLong(state.limits.maxSvgTextRun);
-      }
+    if (own.text) info.drawnCharacters += characterCount(node);
+    // The runs of a text element are those of its whole line.
+    if (info.text && !parent.text && state.refusal.empty()) {
+      TextRun runs;
+      runs.walk(node);
+      if (runs.longest > state.limits.maxSvgTextRun) state.refusal = runTooLong(state.limits.maxSvgTextRun);
     }
     if (styleAttr && styleChanged) {
       std::erase_if(style, [](const SvgDeclaration& d) { return d.name.empty(); });

@@ -23,8 +23,9 @@
 // maxSvgElements (counted from the text before it is parsed, then once its
 // entities are expanded, the elements of the SVG images it embeds
 // included), more characters of text drawn than maxSvgTextLength (every
-// <use> instance counted again) or a run of text (the characters between
-// two elements of text) longer than maxSvgTextRun.
+// <use> instance counted again) or a run of text (the characters of a text
+// element's line, which runs on through its child elements up to one
+// placed anew by its own x or y) longer than maxSvgTextRun.
 #pragma once
 
 #include <cstdint>

@@ -379,6 +379,27 @@ TEST(MP3Test, BytesWithoutFramesFailAndFramesAreIndexed) {
   EXPECT_EQ(loaded.value()->getAudioPacketCount(), 5);
   EXPECT_EQ(loaded.value()->getAudioSampleRate(), 44100);
   EXPECT_EQ(loaded.value()->getAudioFrameCount(), 5 * 1152);
+  // An ID3v2 tag at the start that declares more than the file holds
+  // refuses the file, as the decoder does, though frames lie within the tag
+  // (the index found them there); one that fits is read past.
+  for (const std::uint32_t size : {0x0FFFFFFFu, 1u}) {
+    std::vector<std::uint8_t> tagged = {'I', 'D', '3', 4, 0, 0, std::uint8_t(size >> 21 & 0x7F),
+                                        std::uint8_t(size >> 14 & 0x7F), std::uint8_t(size >> 7 & 0x7F),
+                                        std::uint8_t(size & 0x7F), 0};
+    tagged.insert(tagged.end(), file.begin(), file.end());
+    auto read = compute::loadMP3(dataOf(tagged));
+    if (size == 1) {
+      ASSERT_TRUE(read.hasValue());
+      EXPECT_EQ(read.value()->getAudioFrameCount(), 5 * 1152);
+      continue;
+    }
+    ASSERT_FALSE(read.hasValue());
+    EXPECT_TRUE(read.error().contains(ErrorId::COMPUTE_MP3_PARSE_TRACK_DATA_FAILED));
+    EXPECT_NE(read.error().getMessage().find("the ID3v2 tag at byte 0 declares 268435465 bytes, more than the 2096 "
+                                             "bytes of the file from there"),
+              std::string::npos)
+        << read.error().getMessage();
+  }
 }
 
 TEST(CodecElementSetTest, AnUnexpectedValueIsAnErrorNotAnExit) {

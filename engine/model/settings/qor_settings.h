@@ -228,11 +228,13 @@ struct ArchivalSettings {
   bool bundleOnlyUsedFontVariants = false;
   // What an archive loaded from outside may hold (0 or less: no limit):
   // bytes of one entry, bytes of all entries, how many times an entry of
-  // more than 1 MiB may grow when inflated, and the number of entries.
+  // more than 1 MiB may grow when inflated, the number of entries, and the
+  // bytes of one entry's name (the engine's own names take a few dozen).
   int maxEntrySize = 1 << 30;
   int maxTotalSize = 1 << 30;
   int maxCompressionRatio = 250;
   int maxEntryCount = 10000;
+  int maxEntryNameLength = 4096;
 
   bool operator==(const ArchivalSettings&) const = default;
 };
@@ -269,8 +271,9 @@ struct ImageDecodingSettings {
   // included), counted from its text before it is parsed and again once
   // its entities are expanded; the characters of text it draws, every
   // <use> instance counted again; and the characters of one run of text
-  // (between two elements), whose layout costs the renderer time that grows
-  // with the square of their number.
+  // (a text element's line, which runs on through its child elements up to
+  // one placed anew by its own x or y), whose layout costs the renderer time
+  // that grows with the square of their number.
   int maxSvgElements = 100000;
   int maxSvgTextLength = 10000;
   int maxSvgTextRun = 500;
@@ -353,6 +356,14 @@ struct DocumentLimitSettings {
   // two), in a document and in the tree the block methods build, so that
   // what they build loads again.
   int maxHierarchyDepth = 4096;
+  // The bytes of one token of its text (a string as written between its
+  // quotes, a number, a word) and of one run of its white space, checked as
+  // the text is read or comes out of its compression: the longest texts
+  // and URIs a document holds take a few megabytes written, and the engine
+  // writes no white space; they stop a few kilobytes of compressed text
+  // that hold a gigabyte of one string or of spaces.
+  int maxTokenLength = 16 << 20;
+  int maxWhiteSpace = 64 << 10;
 
   bool operator==(const DocumentLimitSettings&) const = default;
 };
@@ -395,6 +406,20 @@ struct AudioExportSettings {
   int maxOutputMiB = 2048;
 
   bool operator==(const AudioExportSettings&) const = default;
+};
+
+// What the effects of a block may take ("effects/<name>"), checked before
+// the work; 0 or less sets no limit. Scene documents never carry these.
+struct EffectSettings {
+  // The memory one fill's effects and blur may hold at once while it is
+  // drawn, in MiB (its raster, the pictures its effects make and the rows
+  // its blur keeps): an export whose fill would need more fails before it
+  // takes any of it; a frame draws the fill without its effects.
+  int maxMemoryMiB = 4096;
+  // The effects of one block's stack.
+  int maxPerBlock = 100;
+
+  bool operator==(const EffectSettings&) const = default;
 };
 
 // How a click on a block inside groups picks the block to select.
@@ -481,6 +506,7 @@ struct QORSettings {
   BufferSettings buffers;
   AudioExportSettings audioExport;
   AudioDecodingSettings audioDecoding;
+  EffectSettings effects;
   bool useSystemFontFallback = true;
   std::string fallbackFontUri;
   bool forceSystemEmojis = true;

@@ -297,7 +297,7 @@ TEST(EngineScheduleTest, EachObjectWatchesExactlyItsListedComponentTypes) {
       {"qor::editor::CameraPageSnappingSystem", 9},
       {"qor::editor::CameraAnimationSystem", 8},
       {"Camera Clamping Group", 9},
-      {"DesignBlocks System Group", props + 35},
+      {"DesignBlocks System Group", props + 36},
       {"qor::scene::ScenePropertiesChangedSystem", 1},
       {"qor::commands::ICommandSystem<qor::editor::LegacyFlipCommand>", command},
       {"Video", 9},

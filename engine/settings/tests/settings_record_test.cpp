@@ -73,9 +73,13 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"documents/maxValues", 1 << 25},
       {"documents/maxBlocks", 100000},
       {"documents/maxHierarchyDepth", 4096},
+      {"documents/maxTokenLength", 16 << 20},
+      {"documents/maxWhiteSpace", 64 << 10},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},
+      {"effects/maxMemoryMiB", 4096},
+      {"effects/maxPerBlock", 100},
       {"maxPreviewResolution", -1},
       {"listIndentPerLevel", 0.75f},
       {"rotationSnappingThreshold", 0.15f},
@@ -145,7 +149,7 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
       "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
       "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "documents", "shapes", "buffers", "audioExport",
-      "audioDecoding",
+      "audioDecoding", "effects",
       "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());

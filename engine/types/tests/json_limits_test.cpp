@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,13 +179,17 @@ TEST(JsonLimitsTest, RandomDocumentsAreRefusedExactlyBeyondTheirDepth) {
 }
 
 TEST(JsonLimitsTest, TheRefusalNamesTheLimitAndItsSetting) {
-  const JsonLimits limits{1024, 1 << 25};
+  const JsonLimits limits{1024, 1 << 25, 16 << 20, 64 << 10};
   const std::vector<std::pair<JsonLimitFault, std::string>> cases = {
       {JsonLimitFault::TooDeep,
        "[JSON text nests arrays and objects deeper than the limit of 1024 levels set by \"documents/maxNestingDepth\"]"},
       {JsonLimitFault::TooManyValues,
        "[JSON text holds more than the limit of 33554432 values set by \"documents/maxValues\"]"},
       {JsonLimitFault::NoObject, "[the text opens no JSON object within its first 65536 bytes]"},
+      {JsonLimitFault::TokenTooLong, "[JSON text holds a string, number or word longer than the limit of 16777216 "
+                                     "bytes set by \"documents/maxTokenLength\"]"},
+      {JsonLimitFault::WhiteSpaceTooLong, "[JSON text holds more white space in one place than the limit of 65536 "
+                                          "bytes set by \"documents/maxWhiteSpace\"]"},
   };
   for (const auto& [fault, context] : cases) {
     const std::string message = jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, fault, limits).getMessage();
@@ -278,6 +285,93 @@ TEST(JsonLimitsTest, ADocumentOpensAnObjectWhereItsWhiteSpaceEnds) {
   EXPECT_EQ(deep.fault(), JsonLimitFault::TooDeep);
 }
 
+struct ShapeCase {
+  std::string text;
+  JsonLimitFault fault;
+};
+
+// The Base64 of `text`, as the "QOR1" envelope carries it.
+std::string base64Of(std::string_view text) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    std::uint32_t group = std::uint32_t(std::uint8_t(text[i])) << 16;
+    if (i + 1 < text.size()) group |= std::uint32_t(std::uint8_t(text[i + 1])) << 8;
+    if (i + 2 < text.size()) group |= std::uint8_t(text[i + 2]);
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= text.size() - i ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+// The bytes of each token (a string between its quotes, a number, a word)
+// and of each run of white space are bounded wherever they stand: at the
+// limit a text passes, one byte beyond it is refused, read whole, in
+// pieces cut anywhere, or decoded from the envelope as it arrives; and
+// what the envelope's decoding leaves after its end counts as white space.
+TEST(JsonLimitsTest, EachTokenAndRunOfWhiteSpaceIsBoundedWhereverItStands) {
+  const JsonLimits limits{.maxTokenLength = 6, .maxWhiteSpace = 4};
+  using enum JsonLimitFault;
+  const std::vector<ShapeCase> cases = {
+      {R"({"abcdef":"ghijkl"})", None},
+      {R"({"abcdefg":1})", TokenTooLong},
+      {R"({"a":"ghijklm"})", TokenTooLong},
+      {R"(["a\"bcd"])", None},
+      {R"(["a\"bcde"])", TokenTooLong},
+      {R"({"a":123456})", None},
+      {R"({"a":1234567})", TokenTooLong},
+      {R"([true, false, null,123456])", None},
+      {R"([1e+100])", None},
+      {R"([1e+1000])", TokenTooLong},
+      {"{    \"a\"    :    1    }", None},
+      {"{     }", WhiteSpaceTooLong},
+      {"{\"a\"     :1}", WhiteSpaceTooLong},
+      {"{\"a\":     1}", WhiteSpaceTooLong},
+      {"[1,\n\t\r  2]", WhiteSpaceTooLong},
+      {"    [1]    ", None},
+      {"[1]     ", WhiteSpaceTooLong},
+      {"     [1]", WhiteSpaceTooLong},
+      // A colon ends the white space and the token before it.
+      {"{\"a\"    :    123456}", None},
+      // A string left open counts as far as it goes.
+      {R"(["abcdefg)", TokenTooLong},
+  };
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(scanJsonText(c.text, limits), c.fault) << c.text;
+    std::mt19937 random(std::uint32_t(c.text.size()));
+    for (int round = 0; round < 8; ++round) {
+      JsonLimitScan pieces(limits);
+      for (std::size_t at = 0; at < c.text.size();) {
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 5)(random);
+        pieces.read(std::string_view(c.text).substr(at, length));
+        at += length;
+      }
+      EXPECT_EQ(pieces.fault(), c.fault) << c.text;
+      // The same text in the envelope, in pieces of it.
+      const std::string enveloped = "QOR1" + base64Of(c.text);
+      JsonLimitScan decoded(limits, false, "QOR1");
+      for (std::size_t at = 0; at < enveloped.size();) {
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 7)(random);
+        decoded.read(std::string_view(enveloped).substr(at, length));
+        at += length;
+      }
+      EXPECT_EQ(decoded.fault(), c.fault) << enveloped;
+    }
+  }
+  // Strings of any length pass without a limit of their own; the limits of
+  // the values hold within the envelope too.
+  EXPECT_EQ(scanJsonText("[\"" + std::string(100000, 'x') + "\"]", JsonLimits{.maxWhiteSpace = 4}), None);
+  EXPECT_EQ(scanJsonText("QOR1" + base64Of("[1,2,3]"), JsonLimits{.maxValues = 2}, "QOR1"), TooManyValues);
+  // After the envelope's Base64 ends, what follows is white space.
+  EXPECT_EQ(scanJsonText("QOR1" + base64Of("[1]") + "....", limits, "QOR1"), None);
+  EXPECT_EQ(scanJsonText("QOR1" + base64Of("[1]") + ".....", limits, "QOR1"), WhiteSpaceTooLong);
+  // An object is required of the envelope's text as of the text.
+  JsonLimitScan object(limits, true, "QOR1");
+  EXPECT_FALSE(object.read("QOR1" + base64Of("  [1]")));
+  EXPECT_EQ(object.fault(), NoObject);
+}
+
 // A random object whose members have names of a few kinds, some kept.
 std::string randomObject(std::mt19937& random) {
   static const std::vector<std::string> names = {R"("kept")", R"("other")", R"("a\u0062")", R"("k")", R"("")"};
@@ -361,6 +455,22 @@ TEST(JsonLimitsTest, MembersThatAreNotKeptAreReadAndLeftOut) {
 // limits refused where the parse meets them, and the elements of a
 // streamed array handed over one by one (a later array of the member
 // starting them again).
+// A text that ends where the name of a member of its top-level object is
+// due is no JSON text, and its parse with members left out reads nothing
+// past the NUL after it (it read the byte after that, found by the scene
+// document fuzzer); the bytes are exactly the text and its NUL.
+TEST(JsonLimitsTest, ATextThatEndsWhereANameIsDueIsRefusedWithinItsBytes) {
+  const std::string_view kept[] = {"kept"};
+  for (const std::string text : {"{", R"({"kept":1,)", "{  \n", R"({"other":[1],)"}) {
+    const std::unique_ptr<char[]> bytes(new char[text.size() + 1]);
+    std::memcpy(bytes.get(), text.data(), text.size());
+    bytes[text.size()] = '\0';
+    rapidjson::Document document;
+    EXPECT_EQ(parseJsonInPlace(bytes.get(), text.size(), document, JsonLimits{}, kept), JsonParseOutcome::NotJson)
+        << text;
+  }
+}
+
 TEST(JsonLimitsTest, LimitedDocumentsAreTheLibrarysOwnAndStreamTheirArray) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::mt19937 random(seed);

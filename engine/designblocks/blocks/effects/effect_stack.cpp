@@ -1,5 +1,6 @@
 #include "engine/designblocks/blocks/effects/effect_stack.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/designblocks/blocks/effects/effect_blocks.h"
 #include "engine/designblocks/blocks/effects/legacy_effect_lookups.h"
 #include "engine/designblocks/base/block_state_tracking.h"
+#include "engine/gfx/effects/blur_rows.h"
 #include "engine/gfx/effects/builtin_shaders.h"
 #include "engine/gfx/effects/runtime_effect.h"
 #include "engine/model/designblocks/block_flags.h"
@@ -129,6 +131,35 @@ gfx::EffectImage BlockEffectRun::apply(const gfx::EffectImage& image) const {
   gfx::EffectImage current = image;
   for (const Step& step : steps_) current = step.builder.applyToImage(current, step.children);
   return blur_ ? applyBlurPlan(*blur_, current) : current;
+}
+
+std::optional<gfx::Bitmap> BlockEffectRun::applyToPixels(gfx::Bitmap pixels, glm::ivec2 origin) const {
+  if (pixels.empty() || (steps_.empty() && !blur_)) return pixels;
+  const glm::ivec2 size{pixels.width(), pixels.height()};
+  if (steps_.empty()) {
+    if (gfx::blurPixelsInPlace(gfx::RowBlur::of(*blur_, size, origin, extent_), pixels.pixmap())) return pixels;
+  }
+  gfx::EffectImage current = gfx::EffectImage::fromPixmap(pixels.pixmap());
+  current.origin = origin;
+  current.extent = extent_;
+  pixels = gfx::Bitmap();
+  for (const Step& step : steps_) current = step.builder.applyToImage(current, step.children);
+  if (!blur_) return current.toBitmap();
+  return gfx::blurToBitmap(gfx::RowBlur::of(*blur_, size, origin, extent_), current);
+}
+
+std::uint64_t BlockEffectRun::memoryFor(const gfx::FilterRect& window) const {
+  const glm::ivec2 size{window.width(), window.height()};
+  const glm::ivec2 origin{window.x0, window.y0};
+  const std::uint64_t pixels = std::uint64_t(std::max(size.x, 0)) * std::uint64_t(std::max(size.y, 0));
+  const std::uint64_t raster = pixels * 4, image = pixels * sizeof(gfx::Color4f);
+  const std::uint64_t blur = blur_ ? gfx::blurRowsMemory(gfx::RowBlur::of(*blur_, size, origin, extent_)) : 0;
+  if (steps_.empty()) return raster + blur;
+  // The raster and its picture, each step's images, then the last picture
+  // with the raster made of it and the blur's rows.
+  std::uint64_t peak = raster + image;
+  for (const Step& step : steps_) peak = std::max(peak, std::uint64_t(step.builder.imagesHeld()) * image);
+  return std::max(peak, image + raster + blur);
 }
 
 gfx::EffectImage applyEffectStack(core::ServiceRegistry& services, Entity block, const gfx::EffectImage& image,

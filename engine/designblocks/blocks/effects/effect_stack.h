@@ -5,6 +5,7 @@
 // works the effects out over that part and what they read around it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,15 @@ class BlockEffectRun {
   // (EffectImage::part) that holds what inputFor names for the pixels that
   // count, which come out as over the whole picture.
   gfx::EffectImage apply(const gfx::EffectImage& image) const;
+  // The same over the N32 premultiplied raster of such a part, whose pixel
+  // (0, 0) is pixel `origin` of the picture, into a raster of the bytes
+  // apply(...).toBitmap() gives: the blur alone works on the raster in
+  // place, a band of rows at a time (gfx::blurPixelsInPlace). Nothing when
+  // memory cannot be had.
+  std::optional<gfx::Bitmap> applyToPixels(gfx::Bitmap pixels, glm::ivec2 origin) const;
+  // The most memory applyToPixels holds at once for a raster of the part
+  // `window`, the raster's own included.
+  std::uint64_t memoryFor(const gfx::FilterRect& window) const;
 
  private:
   struct Step {

@@ -22,6 +22,9 @@ class TextUpdateMarks : public core::Service<TextUpdateMarks> {
   // Whether the block's update is due; clears the mark. Always true while
   // the tracker is not connected.
   virtual bool takeUpdateDue(ecs::Entity block) = 0;
+  // Whether the block's update is due, the mark kept. Always true while the
+  // tracker is not connected.
+  virtual bool updateDue(ecs::Entity block) const = 0;
   // Both passes redo the text work of the block (when it is a text block).
   virtual void noteBlock(ecs::Entity block) = 0;
 };

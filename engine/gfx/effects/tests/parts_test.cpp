@@ -16,14 +16,10 @@
 #include "engine/gfx/effects/blur.h"
 #include "engine/gfx/effects/masked_blur.h"
 #include "engine/gfx/effects/runtime_effect.h"
+#include "engine/gfx/effects/tests/seeded_random.h"
 
 namespace qor::gfx {
 namespace {
-
-using Random = std::mt19937;
-
-float uniformIn(Random& random, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
-int intIn(Random& random, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
 // Blocks of random colours with noise over them, some of them transparent:
 // enough structure for every kernel to read something different nearby.

@@ -17,6 +17,7 @@
 #include "engine/gfx/lottie/animation.h"
 #include "engine/gfx/lottie/content_check.h"
 #include "engine/gfx/lottie/repeated_members.h"
+#include "engine/utils/tests/largest_allocation.h"
 
 namespace qor::gfx {
 namespace {
@@ -681,6 +682,43 @@ TEST(LottieAnimationTest, OnlyEmbeddedImageAssetsWithinTheBudgetAreDrawn) {
   EXPECT_EQ((*plain)->renderFrame(29, 100, 50)->bitmap()->pixmap().getPremulARGB(10, 10), 0xffff0000u);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
+}
+
+// The animation library reads each chunk of an embedded PNG whole, into
+// memory of the length the chunk declares: a 556-byte animation whose 8 x 8
+// picture's image data declared 536,871,041 bytes had it take 512 MiB. Such
+// a picture is emptied before the library sees it; one whose chunks fit is
+// drawn.
+TEST(LottieAnimationTest, AnEmbeddedPictureWhoseChunksDeclareMoreThanItHoldsSizesNothing) {
+  auto red = Bitmap::allocate(ImageInfo::makeN32Premul(8, 8));
+  red->pixmap().erase({1, 0, 0, 1});
+  const std::vector<std::uint8_t> png = *encodePng(red->pixmap(), 6);
+  const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::begin("IDAT") + 4);
+  ASSERT_NE(idat, png.end());
+  std::vector<std::uint8_t> declaring = png;
+  const std::size_t length = std::size_t(idat - png.begin()) - 4;
+  for (int i = 0; i < 4; ++i) declaring[length + std::size_t(i)] = std::uint8_t(536871041u >> (24 - 8 * i));
+  for (const auto& [picture, drawn] : {std::pair{png, true}, std::pair{declaring, false}}) {
+    const std::string animation =
+        imageAnimation(R"("u": "", "p": "data:image/png;base64,)" + base64(picture) + R"(", "e": 1)");
+    std::uint32_t argb = 0;
+    const auto largest = largestAllocationDuring([&] {
+      auto made = LottieAnimation::make(animation);
+      ASSERT_TRUE(made.has_value()) << made.error();
+      auto frame = (*made)->renderFrame(0, 20, 20);
+      ASSERT_TRUE(frame);
+      argb = frame->bitmap()->pixmap().getPremulARGB(4, 4);
+    });
+    if (largest) {
+      EXPECT_LT(*largest, std::size_t(16) << 20) << drawn;
+    }
+    // Opaque within a few steps, as the library draws pictures.
+    if (drawn) {
+      EXPECT_GE(argb >> 24, 250u);
+    } else {
+      EXPECT_EQ(argb, 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -217,7 +217,19 @@ TEST(SvgSanitizerTest, KeepsToTheBudgetOfElementsAndText) {
       {"a run past the limit", document("<text>" + twelve + "m</text>"), run},
       // Characters, not bytes; runs end at elements, not at comments.
       {"characters", document("<text>" + repeated("\xc3\xa9", 12) + "</text>"), ""},
-      {"runs split by elements", document("<text>" + twelve + "<tspan>" + twelve + "</tspan>" + twelve + "</text>"), ""},
+      // A text element's line runs on through its elements (five spans of
+      // 499 characters at the largest glyphs took 15 to 19 s), up to one
+      // placed anew by its own x or y.
+      {"a line runs on through its elements", document("<text>" + twelve + "<tspan>m</tspan></text>"), run},
+      {"and out of them", document("<text><tspan>" + twelve + "</tspan>m</text>"), run},
+      {"and through nested ones", document("<text>abcdef<tspan><tspan>ghijkl</tspan></tspan>m</text>"), run},
+      {"elements placed anew start runs",
+       document("<text>" + twelve + R"(<tspan x="0" y="9">)" + twelve + R"(</tspan><tspan y="20">)" + twelve +
+                "</tspan></text>"),
+       ""},
+      {"a run goes on after a placed element", document("<text>" + twelve + R"(<tspan x="0">abcdef</tspan>ghijklm</text>)"),
+       run},
+      {"a shift does not place anew", document("<text>" + twelve + R"(<tspan dx="-100">m</tspan></text>)"), run},
       {"runs joined across a comment", document("<text>" + twelve + "<!-- -->m</text>"), run},
       {"text outside text elements draws nothing", document("<g>" + twelve + twelve + "</g>"), ""},
       {"the text drawn at the limit", document(repeated("<text>" + twelve + "</text>", 3) + "<text>abcd</text>"), ""},
