@@ -132,7 +132,7 @@ void QORScenesApi::loadSceneFromString(std::string content, std::function<void(Q
   reportLoadedScene(services, std::move(loaded), callback, waitForResources);
 }
 
-void QORScenesApi::loadSceneFromString(const types::TextPieces& content,
+void QORScenesApi::loadSceneFromString(const types::TextChunks& content,
                                        std::function<void(QORResult<unsigned int>)> callback,
                                        bool applyDocumentSettings, bool waitForResources) {
   auto& services = servicesOf(facade());

@@ -124,7 +124,7 @@ Result<Entity> SceneSerializationActions::loadSceneInPlace(core::ServiceRegistry
 }
 
 Result<Entity> SceneSerializationActions::loadSceneFromHostText(core::ServiceRegistry& services,
-                                                                const types::TextPieces& text,
+                                                                const types::TextChunks& text,
                                                                 bool applyDocumentState) {
   if (!serialize::isQOR1Envelope(text)) {
     std::string whole = text.whole();

@@ -30,9 +30,9 @@ class SceneSerializationActions {
   static Result<ecs::Entity> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                               bool applyDocumentState);
   // The same for a text the host holds: a "QOR1" envelope is decoded a
-  // piece at a time, any other text is taken whole.
+  // chunk at a time, any other text is taken whole.
   static Result<ecs::Entity> loadSceneFromHostText(core::ServiceRegistry& services,
-                                                   const types::TextPieces& text, bool applyDocumentState);
+                                                   const types::TextChunks& text, bool applyDocumentState);
   static void loadSceneFromURL(core::ServiceRegistry& services, const types::URI& uri,
                                std::function<void(Result<ecs::Entity>)> callback, bool applyDocumentState);
   // The null entity saves the current scene ("SCENE.NO_SCENE_FOUND" without

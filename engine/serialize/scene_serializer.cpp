@@ -290,11 +290,11 @@ Result<void> SceneSerializer::loadSceneInPlace(core::ServiceRegistry& services, 
 }
 
 Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& services,
-                                                    const types::TextPieces& envelope,
+                                                    const types::TextChunks& envelope,
                                                     const std::optional<types::URI>& source,
                                                     bool applyDocumentState) {
   const utils::HeapGrowthScope heap;
-  std::string text = serialize::decodeQOR1Pieces(envelope);
+  std::string text = serialize::decodeQOR1Chunks(envelope);
   // The text it encloses keeps to the limits of a plain one.
   QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
   return loadSceneText(services, text, source, applyDocumentState);

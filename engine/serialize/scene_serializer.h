@@ -68,7 +68,7 @@ class SceneSerializer final : public serialize::ISerializer {
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                 const std::optional<types::URI>& source, bool applyDocumentState) override;
-  Result<void> loadSceneFromEnvelope(core::ServiceRegistry& services, const types::TextPieces& envelope,
+  Result<void> loadSceneFromEnvelope(core::ServiceRegistry& services, const types::TextChunks& envelope,
                                      const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,
                             const std::vector<ecs::Entity>& blocks) override;

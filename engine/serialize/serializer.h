@@ -18,7 +18,7 @@
 #include "engine/ecs/kept_state.h"
 #include "engine/ecs/type_id.h"
 #include "engine/result/result.h"
-#include "engine/types/text_pieces.h"
+#include "engine/types/text_chunks.h"
 #include "engine/types/uri.h"
 
 namespace qor::serialize {
@@ -92,9 +92,9 @@ class ISerializer : public core::Service<ISerializer> {
   virtual Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                         const std::optional<types::URI>& source, bool applyDocumentState) = 0;
   // The same for a "QOR1" envelope the host holds (serialize::
-  // isQOR1Envelope): its text is decoded a piece at a time, without a copy
+  // isQOR1Envelope): its text is decoded a chunk at a time, without a copy
   // of the envelope.
-  virtual Result<void> loadSceneFromEnvelope(core::ServiceRegistry& services, const types::TextPieces& envelope,
+  virtual Result<void> loadSceneFromEnvelope(core::ServiceRegistry& services, const types::TextChunks& envelope,
                                              const std::optional<types::URI>& source, bool applyDocumentState) = 0;
   // Writes the block-set document of `blocks` (plain JSON) to `output`.
   virtual Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,

@@ -344,17 +344,17 @@ void decodeQOR1InPlace(std::string& text) {
   text.resize(decodePrefix(body, reinterpret_cast<std::uint8_t*>(text.data())));
 }
 
-bool isQOR1Envelope(const types::TextPieces& text) {
+bool isQOR1Envelope(const types::TextChunks& text) {
   return text.length >= kQOR1Prefix.size() && text.read(0, kQOR1Prefix.size()) == kQOR1Prefix;
 }
 
-std::string decodeQOR1Pieces(const types::TextPieces& envelope, std::size_t pieceUnits) {
-  // Each piece starts a group of four: its bytes are those of its
-  // characters alone. Decoding ends with the first piece that holds the end
+std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chunkUnits) {
+  // Each chunk starts a group of four: its bytes are those of its
+  // characters alone. Decoding ends with the first chunk that holds the end
   // of the alphabet's prefix (a character outside it, or the text's end); a
   // non-ASCII character is UTF-8 bytes outside the alphabet, as in the whole
-  // text's UTF-8, and a piece holds one where it is longer than asked.
-  pieceUnits = std::max<std::size_t>(pieceUnits / 4 * 4, 4);
+  // text's UTF-8, and a chunk holds one where it is longer than asked.
+  chunkUnits = std::max<std::size_t>(chunkUnits / 4 * 4, 4);
   const std::size_t units = envelope.length - kQOR1Prefix.size();
   const std::size_t room = units / 4 * 3 + 2;
   std::string out;
@@ -362,15 +362,15 @@ std::string decodeQOR1Pieces(const types::TextPieces& envelope, std::size_t piec
     utils::adviseHugePages(data, room);
     auto* to = reinterpret_cast<std::uint8_t*>(data);
     for (std::size_t from = 0; from < units;) {
-      const std::size_t count = std::min(pieceUnits, units - from);
-      const std::string_view piece = envelope.read(kQOR1Prefix.size() + from, count);
-      // Past `count` bytes a piece holds a non-ASCII character within its
+      const std::size_t count = std::min(chunkUnits, units - from);
+      const std::string_view chunk = envelope.read(kQOR1Prefix.size() + from, count);
+      // Past `count` bytes a chunk holds a non-ASCII character within its
       // first `count`: decoding ends there, and the room holds what the
       // decoding of `count` bytes writes.
-      const std::size_t written = decodePrefix(piece.substr(0, count), to);
+      const std::size_t written = decodePrefix(chunk.substr(0, count), to);
       to += written;
       from += count;
-      if (piece.size() != count || written != count / 4 * 3) break;
+      if (chunk.size() != count || written != count / 4 * 3) break;
     }
     return static_cast<std::size_t>(to - reinterpret_cast<std::uint8_t*>(data));
   });

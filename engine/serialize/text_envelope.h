@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/types/text_pieces.h"
+#include "engine/types/text_chunks.h"
 
 namespace qor::serialize {
 
@@ -44,12 +44,12 @@ std::string decodeQOR1String(std::string_view text);
 // second buffer of the text's size.
 void decodeQOR1InPlace(std::string& text);
 
-// Whether the text held in pieces starts with "QOR1".
-bool isQOR1Envelope(const types::TextPieces& text);
-// The text a "QOR1" envelope held in pieces encloses: the same text as
-// decodeQOR1String of the whole envelope's UTF-8, read `pieceUnits` units
+// Whether the text held in chunks starts with "QOR1".
+bool isQOR1Envelope(const types::TextChunks& text);
+// The text a "QOR1" envelope held in chunks encloses: the same text as
+// decodeQOR1String of the whole envelope's UTF-8, read `chunkUnits` units
 // (a multiple of four) at a time, so that the envelope is never copied whole.
-std::string decodeQOR1Pieces(const types::TextPieces& envelope, std::size_t pieceUnits = std::size_t{1} << 18);
+std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chunkUnits = std::size_t{1} << 18);
 
 // "QOR2" followed by the Base64 of the compressed bytes.
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed);

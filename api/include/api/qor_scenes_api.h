@@ -14,7 +14,7 @@
 #include "api/qor_facade_fwd.h"
 #include "api/qor_ids.h"
 #include "engine/result/result.h"
-#include "engine/types/text_pieces.h"
+#include "engine/types/text_chunks.h"
 #include "engine/types/data.h"
 
 namespace qor {
@@ -48,9 +48,9 @@ class QORScenesApi : public QORFacadeBase<QORScenesApi> {
   // The content is taken: a document is decoded and parsed in its bytes.
   void loadSceneFromString(std::string content, std::function<void(QORResult<unsigned int>)> callback,
                            bool applyDocumentSettings = false, bool waitForResources = false);
-  // The same for a text the host holds, read a piece at a time while the
+  // The same for a text the host holds, read a chunk at a time while the
   // call runs (a document's envelope is not copied whole).
-  void loadSceneFromString(const types::TextPieces& content, std::function<void(QORResult<unsigned int>)> callback,
+  void loadSceneFromString(const types::TextChunks& content, std::function<void(QORResult<unsigned int>)> callback,
                            bool applyDocumentSettings = false, bool waitForResources = false);
   void loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
                         bool applyDocumentSettings = false, bool waitForResources = false);

@@ -1,4 +1,4 @@
-// A JavaScript string read a piece at a time (types::TextPieces), so
+// A JavaScript string read a chunk at a time (types::TextChunks), so
 // that a document of hundreds of megabytes is not copied whole into the
 // engine before it is read. Valid while the call that made it runs.
 #pragma once
@@ -19,8 +19,8 @@ class HostText {
   HostText(const HostText&) = delete;
   HostText& operator=(const HostText&) = delete;
 
-  // The pieces, read through this object.
-  const qor::types::TextPieces& pieces() const { return pieces_; }
+  // The chunks, read through this object.
+  const qor::types::TextChunks& chunks() const { return chunks_; }
 
  private:
   std::string_view read(std::size_t from, std::size_t count);
@@ -28,9 +28,9 @@ class HostText {
   Napi::Value string_;
   // String.prototype.slice, found on the first read.
   Napi::Function slice_;
-  // The UTF-8 of the last piece read.
-  std::string piece_;
-  qor::types::TextPieces pieces_;
+  // The UTF-8 of the last chunk read.
+  std::string chunk_;
+  qor::types::TextChunks chunks_;
 };
 
 }  // namespace dravik_native

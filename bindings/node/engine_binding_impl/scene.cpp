@@ -113,7 +113,7 @@ Napi::Value EngineWrapper::LoadSceneFromString(const Napi::CallbackInfo& info) {
   const bool applyDocumentSettings = optionalBoolean(info, 1, false);
   const bool waitForResources = optionalBoolean(info, 2, false);
   PromiseCall<Block> call(info.Env(), "LoadSceneFromString");
-  api.loadSceneFromString(content.pieces(), call.completion(), applyDocumentSettings, waitForResources);
+  api.loadSceneFromString(content.chunks(), call.completion(), applyDocumentSettings, waitForResources);
   return call.promise();
 }
 

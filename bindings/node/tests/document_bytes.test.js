@@ -155,7 +155,7 @@ test('a document of 1,000 graphics loads and saves to the same bytes as before',
 });
 
 // The envelope of that document runs to millions of characters: it is read
-// from the host's string a piece at a time. It loads to the scene its JSON
+// from the host's string a chunk at a time. It loads to the scene its JSON
 // text loads to, and where a character outside Base64's alphabet stands
 // deep inside it, ASCII or not, the document reads as ending there, as
 // before: each refusal is the one of the envelope cut at that place.
@@ -170,7 +170,7 @@ test('a long envelope loads as its JSON text, and ends at its first character ou
   await other.loadSceneFromString(text);
   assertSameText(jsonOf(await other.saveSceneToString(other.findByType('scene')[0])), saved);
   const refusal = (damaged) => other.loadSceneFromString(damaged).then(() => 'loaded', (error) => error.message);
-  // Within a piece, and at the first character of one (pieces are 2^18
+  // Within a chunk, and at the first character of one (chunks are 2^18
   // characters long after the prefix).
   for (const at of [5000001, 4 + 20 * 2 ** 18]) {
     const cut = await refusal(text.slice(0, at));

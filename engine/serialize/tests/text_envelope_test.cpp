@@ -272,29 +272,29 @@ std::string utf8Of(std::u16string_view units) {
   return out;
 }
 
-// An envelope held as a host's UTF-16 string decodes, a piece at a time, to
+// An envelope held as a host's UTF-16 string decodes, a chunk at a time, to
 // what the decoding of the whole string's UTF-8 gives: seeded random texts
-// up to a few blocks of the vector decoders beyond a piece, whole, cut
+// up to a few blocks of the vector decoders beyond a chunk, whole, cut
 // anywhere, with a character outside the alphabet anywhere (non-ASCII ones
-// among them, a surrogate pair that a piece's edge may split, an unpaired
-// one), at piece lengths from one group to many.
-TEST(QOR1Envelope, DecodesPieceByPieceAsTheWholeText) {
+// among them, a surrogate pair that a chunk's edge may split, an unpaired
+// one), at chunk lengths from one group to many.
+TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
   std::mt19937 random(20261231);
-  const auto check = [](const std::u16string& host, std::size_t pieceUnits) {
+  const auto check = [](const std::u16string& host, std::size_t chunkUnits) {
     int reads = 0;
-    std::string piece;
-    const types::TextPieces pieces{host.size(), [&](std::size_t from, std::size_t count) -> std::string_view {
+    std::string chunk;
+    const types::TextChunks chunks{host.size(), [&](std::size_t from, std::size_t count) -> std::string_view {
                                      ++reads;
-                                     piece = utf8Of(std::u16string_view(host).substr(from, count));
-                                     return piece;
+                                     chunk = utf8Of(std::u16string_view(host).substr(from, count));
+                                     return chunk;
                                    },
                                    [&] { return utf8Of(host); }};
     const std::string whole = utf8Of(host);
-    ASSERT_EQ(isQOR1Envelope(pieces), whole.starts_with("QOR1"));
-    if (!isQOR1Envelope(pieces)) return;
-    ASSERT_EQ(decodeQOR1Pieces(pieces, pieceUnits), decodeQOR1String(whole)) << whole << " in pieces of " << pieceUnits;
-    // An envelope of many pieces is read a piece at a time, never whole.
-    EXPECT_LE(reads, static_cast<int>(host.size() / std::max<std::size_t>(pieceUnits / 4 * 4, 4) + 3));
+    ASSERT_EQ(isQOR1Envelope(chunks), whole.starts_with("QOR1"));
+    if (!isQOR1Envelope(chunks)) return;
+    ASSERT_EQ(decodeQOR1Chunks(chunks, chunkUnits), decodeQOR1String(whole)) << whole << " in chunks of " << chunkUnits;
+    // An envelope of many chunks is read a chunk at a time, never whole.
+    EXPECT_LE(reads, static_cast<int>(host.size() / std::max<std::size_t>(chunkUnits / 4 * 4, 4) + 3));
   };
   for (const char16_t* text : {u"QOR1", u"QOR", u"", u" QOR1YWJj", u"QOR2YWJj", u"QOR1YWJj\nYWJj", u"QOR1YW\u00e9Jj",
                                u"QOR1YWJjYW\xd83d\xde00Jj", u"QOR1YWJjYWJ\xd800jYWJj"}) {
@@ -307,18 +307,18 @@ TEST(QOR1Envelope, DecodesPieceByPieceAsTheWholeText) {
     for (char& c : text) c = static_cast<char>(random() % 256);
     const std::string envelope = encodeQOR1String(text);
     std::u16string host(envelope.begin(), envelope.end());
-    const std::size_t pieceUnits = std::array<std::size_t, 6>{4, 8, 44, 64, 100, 1024}[random() % 6];
-    check(host, pieceUnits);
+    const std::size_t chunkUnits = std::array<std::size_t, 6>{4, 8, 44, 64, 100, 1024}[random() % 6];
+    check(host, chunkUnits);
     if (host.size() <= 4) continue;
     const std::size_t at = 4 + random() % (host.size() - 4);
-    check(host.substr(0, at), pieceUnits);
+    check(host.substr(0, at), chunkUnits);
     std::u16string damaged = host;
     damaged[at] = foreign[random() % std::size(foreign)];
-    check(damaged, pieceUnits);
-    // A surrogate pair, whole in the text, split where a piece ends.
+    check(damaged, chunkUnits);
+    // A surrogate pair, whole in the text, split where a chunk ends.
     damaged = host;
     damaged.insert(at, u"\xd83d\xde00");
-    check(damaged, pieceUnits);
+    check(damaged, chunkUnits);
   }
 }
 
