@@ -15,7 +15,7 @@
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/cairo/surface.h"

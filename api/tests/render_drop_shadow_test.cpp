@@ -14,7 +14,7 @@
 #include "api/tests/cpu_export_fixture.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/block_drop_shadow.h"

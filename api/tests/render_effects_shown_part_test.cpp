@@ -17,7 +17,7 @@
 #include "api/tests/png_export_capture.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/cairo/surface.h"

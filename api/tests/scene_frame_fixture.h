@@ -16,7 +16,7 @@
 #include "api/tests/api_test_support.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/cairo/surface.h"

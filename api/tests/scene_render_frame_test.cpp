@@ -21,7 +21,7 @@
 #include "engine/compute/offscreen_context.h"
 #include "engine/gfx/core/blender.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/cairo/surface.h"

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "engine/compute/context_registrations.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/cairo/surface.h"
 

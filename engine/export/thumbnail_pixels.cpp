@@ -11,7 +11,7 @@
 #include "engine/export/export_encoding.h"
 #include "engine/export/export_job.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"

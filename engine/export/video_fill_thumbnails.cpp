@@ -17,7 +17,7 @@
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/media/av_container.h"
 #include "engine/media/load_failure_text.h"

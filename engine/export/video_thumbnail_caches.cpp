@@ -10,7 +10,7 @@
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/media/av_container.h"
 #include "engine/media/video_load_service.h"

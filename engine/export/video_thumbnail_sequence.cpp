@@ -15,7 +15,7 @@
 #include "engine/export/frame_request_share.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/export/thumbnail_pixels.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/model/compute/video_fill_image_request.h"
 #include "engine/model/designblocks/fill_props.h"

@@ -6,7 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 
 namespace qor::hittest {
 

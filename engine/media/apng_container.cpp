@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/resources/raster_image.h"
 
 namespace qor::compute {
@@ -70,7 +70,7 @@ bool APNGContainer::drawFrame(const media::APNGFrame& frame, std::size_t index, 
   auto png = media::buildFramePng(image_, index);
   if (!png.hasValue()) return false;
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(png.value()));
-  auto decoded = gfx::Image::makeFromEncoded(bytes, limits_);
+  auto decoded = gfx::makeImageFromEncoded(bytes, limits_);
   if (!decoded) return false;
   const gfx::Bitmap* pixels = (*decoded)->bitmap();
   if (pixels == nullptr || std::uint32_t(pixels->width()) != frame.width ||

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/utils/abort.h"
 
 namespace qor::compute {

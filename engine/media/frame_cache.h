@@ -7,8 +7,9 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 
 namespace qor::media {
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/resources/raster_image.h"
 
 namespace qor::compute {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/lottie/animation.h"
 #include "engine/resources/raster_image.h"
 

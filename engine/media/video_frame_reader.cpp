@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_load_service.h"
 #include "engine/result/error_cause.h"

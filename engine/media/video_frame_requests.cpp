@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/media/video_decoder.h"
 #include "engine/utils/abort.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 
 namespace qor::compute {
 

@@ -7,7 +7,7 @@
 
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/sampling.h"

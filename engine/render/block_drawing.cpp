@@ -27,7 +27,7 @@
 #include "engine/gfx/effects/drop_shadow_layer.h"
 #include "engine/gfx/effects/image.h"
 #include "engine/gfx/cairo/gradient_strip.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/paint.h"

@@ -5,7 +5,7 @@
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/effects/drop_shadow_layer.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/sampling.h"

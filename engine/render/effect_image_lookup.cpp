@@ -8,7 +8,7 @@
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_state_components.h"
 #include "engine/model/designblocks/effect_components.h"

@@ -8,7 +8,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/designblocks/base/placeholder_shader.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/shaders/image.h"
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"

@@ -12,7 +12,7 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/logger/logger_service.h"

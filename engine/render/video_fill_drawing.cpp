@@ -6,7 +6,7 @@
 #include "engine/designblocks/base/design_block.h"
 #include "engine/entities/entities_service.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/path.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/render/fill_sampling.h"

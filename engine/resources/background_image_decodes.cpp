@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/resources/waiting_blocks.h"
 #include "engine/utils/background_priority.h"
 #include "engine/utils/usable_cores.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/svg/dom.h"
@@ -61,7 +61,7 @@ bool isRasterType(types::MimeType type) {
 
 // Lazy: the image shares the resource's bytes and decodes on first use. An
 // image larger than the size limit has the limit's size and decodes
-// straight into it where its format can (gfx::Image::makeFromEncoded), so
+// straight into it where its format can (gfx::makeImageFromEncoded), so
 // that a huge image never takes its full size in memory.
 DecodedImage decodeRaster(core::ServiceRegistry& services, const types::Data& data,
                           const settings::QORSettings& settings, int maxSize) {
@@ -73,7 +73,7 @@ DecodedImage decodeRaster(core::ServiceRegistry& services, const types::Data& da
   }
   const std::optional<int> limit = settings::imageSizeLimit(settings, maxSize);
   const bool reduced = limit && (header->width > *limit || header->height > *limit);
-  auto image = gfx::Image::makeFromEncoded(std::shared_ptr<const void>(data.bytes), bytes,
+  auto image = gfx::makeImageFromEncoded(std::shared_ptr<const void>(data.bytes), bytes,
                                            decodeLimits(settings, reduced ? *limit : 0));
   if (!image) {
     logError(services, "Failed to decode image.");

@@ -6,7 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/background_image_decodes.h"
 #include "engine/resources/image_cache.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/resources/compute_image.h"
 
 namespace qor::compute {

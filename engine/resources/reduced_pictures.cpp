@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/reduced_decode.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/resources/image_decoder.h"
@@ -21,7 +21,7 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
   if (!picture->encodedOpaque()) return full;
   // The steps are those of the stored size, which the decoders scale: of
   // a picture beyond the size limit, its limited size is not a step of it.
-  const int side = gfx::reducedDecodeSide(picture->encodedFormat(), picture->encodedWidth(), picture->encodedHeight(),
+  const int side = gfx::reducedDecodeSide(gfx::encodedFormat(*picture), picture->encodedWidth(), picture->encodedHeight(),
                                           drawn.width, drawn.height);
   if (side == 0) return full;
   if (const std::shared_ptr<RasterImage>& kept = full->reduced(); kept && kept->image() && full->reducedSide() >= side) {
@@ -31,7 +31,7 @@ std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterIma
   // (the scale has at least twice its size each way), so that level is what
   // is decoded; mipmaps of another kind are made from the scale itself.
   const bool boxMipmaps = !settings.debug.useDebugMipmaps && !settings.features.highQualityMipmaps;
-  auto reduced = picture->makeReduced(side, boxMipmaps);
+  auto reduced = gfx::makeReducedImage(*picture, side, boxMipmaps);
   if (!reduced) return full;
   auto made = std::make_shared<RasterImage>(withMipmaps(std::move(reduced), settings));
   full->keepReduced(made, side);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/canvas/color_override.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/canvas/path_extractor.h"
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg/dom.h"

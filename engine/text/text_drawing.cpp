@@ -14,7 +14,7 @@
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/text/font_variation_uri.h"
@@ -110,7 +110,7 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
   if (length > 0 && hb_font_get_glyph_extents(font, glyph, &extents)) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(length);
     std::memcpy(bytes->data(), data, length);
-    if (auto image = gfx::Image::makeFromEncoded(bytes)) {
+    if (auto image = gfx::makeImageFromEncoded(bytes)) {
       const float left = origin.x + float(extents.x_bearing) * scale;
       const float top = origin.y - float(extents.y_bearing) * scale;
       const gfx::Rect dst{left, top, left + float(extents.width) * scale, top - float(extents.height) * scale};

@@ -8,7 +8,7 @@
 #include "engine/compute/context_factory.h"
 #include "engine/compute/offscreen_cpu_context.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/cairo/surface.h"

@@ -15,7 +15,7 @@
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/cairo/glyph_run_coverage.h"
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/effects/image_filter.h"
 #include "engine/gfx/shaders/image.h"
 #include "engine/gfx/cairo/mask_scratch.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 
 namespace qor::gfx {
 

@@ -12,7 +12,7 @@
 
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/cairo/surface.h"
 

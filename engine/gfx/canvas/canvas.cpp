@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/text/glyph_run.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/shaders/image.h"
 
 namespace qor::gfx {

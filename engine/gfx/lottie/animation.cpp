@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/gfx/codec/decode_budget.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/lottie/content_check.h"
 #include "engine/gfx/lottie/image_assets.h"
 #include "engine/gfx/lottie/layer_count.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/sampling.h"
 #include "engine/gfx/shaders/shader.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/svg/sanitizer.h"
 #include "engine/gfx/svg/style_inliner.h"

@@ -11,7 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/hittest/alpha_coverage.h"
@@ -119,7 +119,7 @@ TEST(AlphaCoverage, AMaskOfAPictureIsTransparentOnlyWhereAllItsPixelsAre) {
   EXPECT_FALSE(sampleAlphaCoverage(AlphaCoverageMask{}, 0.5f, 0.5f));
 }
 
-// A PNG drawn small decodes reduced (gfx::Image::makeReduced, as the
+// A PNG drawn small decodes reduced (gfx::makeReducedImage, as the
 // drawing asks for it); the mask of its picture is what the full decode's
 // pixels give, and one whose header says it is opaque is full without them.
 TEST(AlphaCoverage, APngDrawnReducedKeepsTheMaskOfItsFullPixels) {
@@ -135,9 +135,9 @@ TEST(AlphaCoverage, APngDrawnReducedKeepsTheMaskOfItsFullPixels) {
     auto png = gfx::encodePng(p, 1);
     ASSERT_TRUE(png.hasValue());
     const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(*png);
-    auto full = gfx::Image::makeFromEncoded(bytes);
+    auto full = gfx::makeImageFromEncoded(bytes);
     ASSERT_TRUE(full.has_value());
-    const auto reduced = (*full)->makeReduced(150, true);
+    const auto reduced = gfx::makeReducedImage(**full, 150, true);
     ASSERT_TRUE(reduced);
     ASSERT_NE(reduced->bitmap(), nullptr);
     EXPECT_LT(reduced->width(), 600);

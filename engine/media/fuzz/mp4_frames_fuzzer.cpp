@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/media/codec_service.h"
 #include "engine/media/video_demuxing_service.h"
 #include "engine/resources/memory_data_provider.h"

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "engine/gfx/core/bitmap.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/media/apng_container.h"
 

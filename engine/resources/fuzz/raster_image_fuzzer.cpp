@@ -40,7 +40,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/core/path.h"

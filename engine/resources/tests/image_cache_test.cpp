@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/scale/mipmaps.h"
@@ -274,7 +274,7 @@ TEST(ImageCacheTest, ALargeFileDecodesOnAThreadOfItsOwnAtAnyScale) {
   for (const auto& [uri, bytes, apart] : {std::tuple{"mem://large.jpg", *large, true},
                                           std::tuple{"mem://small.jpg", *small, false}}) {
     SCOPED_TRACE(uri);
-    auto image = gfx::Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(bytes), drawnSmall);
+    auto image = gfx::makeImageFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(bytes), drawnSmall);
     ASSERT_TRUE(image.has_value()) << image.error();
     ASSERT_LT((*image)->decodeWork(), BackgroundImageDecodes::kMinimumWork);
     EXPECT_EQ(decodes.pixelsReady(uri, *image), !apart);

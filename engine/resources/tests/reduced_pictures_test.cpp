@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/resources/image_loading.h"
 #include "engine/resources/raster_image.h"

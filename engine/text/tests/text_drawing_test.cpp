@@ -8,7 +8,7 @@
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/path_iter.h"

@@ -8,7 +8,7 @@
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/pathops/contour_measure.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/cairo/surface.h"

@@ -7,7 +7,7 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/cairo/document_writer.h"
 #include "engine/gfx/effects/drop_shadow_image_filter.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 
 namespace qor::gfx {
 namespace {

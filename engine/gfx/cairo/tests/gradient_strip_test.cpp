@@ -11,7 +11,7 @@
 
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/cairo/gradient_strip.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/cairo/surface.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/shaders/color.h"
 #include "engine/gfx/shaders/gradient.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/shaders/image.h"
 #include "engine/gfx/cairo/surface.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/codec/jpeg_decoding.h"
@@ -173,7 +173,7 @@ TEST(DecodeBudgetTest, EachFormatIsCountedForItsPixelsAndItsDecodersBuffers) {
       EXPECT_NE(refused.error().find("more than the decoder allows"), std::string::npos) << refused.error();
       EXPECT_FALSE(planDecode(c.bytes, over).has_value());
       auto shared = std::make_shared<const Bytes>(c.bytes);
-      EXPECT_FALSE(Image::makeFromEncoded(shared, over).has_value()) << "refused before the lazy decode";
+      EXPECT_FALSE(makeImageFromEncoded(shared, over).has_value()) << "refused before the lazy decode";
     }
   }
 }

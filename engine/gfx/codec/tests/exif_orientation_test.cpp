@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/gfx/codec/exif_orientation.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/scale/mipmaps.h"
@@ -183,7 +183,7 @@ TEST(ExifOrientationTest, EachOrientationGivesTheUprightSizeAndPixels) {
       expectUpright(*reduced, turn, 2);
       // A lazy image has the upright size before it decodes.
       auto bytes = std::make_shared<const Bytes>(file);
-      auto lazy = Image::makeFromEncoded(bytes);
+      auto lazy = makeImageFromEncoded(bytes);
       ASSERT_TRUE(lazy.has_value()) << lazy.error();
       EXPECT_EQ((*lazy)->width(), swapped ? 32 : 64);
       ASSERT_NE((*lazy)->bitmap(), nullptr) << (*lazy)->decodeError();

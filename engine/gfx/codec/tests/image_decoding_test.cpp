@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 
@@ -112,7 +112,7 @@ TEST(ImageCodecTest, HugeHeadersAreRefusedBeforeAllocating) {
   ASSERT_FALSE(decoded.has_value());
   EXPECT_NE(decoded.error().find("more than the decoder allows"), std::string::npos);
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(png);
-  EXPECT_FALSE(Image::makeFromEncoded(bytes).has_value());
+  EXPECT_FALSE(makeImageFromEncoded(bytes).has_value());
 }
 
 TEST(ImageCodecTest, BmpAndGifThroughTheSmallDecoder) {
@@ -165,7 +165,7 @@ TEST(ImageCodecTest, TgaFilesRoundTripAndTheirHeaderIsCheckedBeforeDecoding) {
 
 TEST(ImageTest, LazyImagesDecodeOnceAndOwnTheirBytes) {
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(*encodePng(picture().pixmap(), 6));
-  auto made = Image::makeFromEncoded(bytes);
+  auto made = makeImageFromEncoded(bytes);
   ASSERT_TRUE(made.has_value());
   std::shared_ptr<Image> image = *made;
   bytes.reset();  // the cache that held the bytes lets go
@@ -180,7 +180,7 @@ TEST(ImageTest, LazyImagesDecodeOnceAndOwnTheirBytes) {
   // A header that reads but data that does not decode: the error is kept.
   std::vector<std::uint8_t> png = *encodePng(picture().pixmap(), 6);
   png.resize(png.size() - 20);
-  auto broken = Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(png));
+  auto broken = makeImageFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(png));
   ASSERT_TRUE(broken.has_value());
   EXPECT_EQ((*broken)->bitmap(), nullptr);
   EXPECT_FALSE((*broken)->decodeError().empty());

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/codec/reduced_decode.h"
 
@@ -53,10 +53,10 @@ TEST(ReducedDecodeTest, AReducedJpegKeepsItsScaleAndTheFullImageStays) {
   const Pixmap p(ImageInfo::make(257, 131, ColorType::RGBA8888, AlphaType::Opaque), px.data(), 257 * 4);
   auto jpeg = encodeJpeg(p, 90);
   ASSERT_TRUE(jpeg.hasValue());
-  auto full = Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(*jpeg));
+  auto full = makeImageFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(*jpeg));
   ASSERT_TRUE(full.has_value());
-  EXPECT_EQ((*full)->encodedFormat(), EncodedFormat::JPEG);
-  const auto reduced = (*full)->makeReduced(257 / 4);
+  EXPECT_EQ(encodedFormat(**full), EncodedFormat::JPEG);
+  const auto reduced = makeReducedImage(**full, 257 / 4);
   ASSERT_TRUE(reduced);
   EXPECT_EQ(reduced->width(), 65);
   EXPECT_EQ(reduced->height(), 33);
@@ -66,9 +66,9 @@ TEST(ReducedDecodeTest, AReducedJpegKeepsItsScaleAndTheFullImageStays) {
   EXPECT_EQ(pixels->height(), 33);
   EXPECT_FALSE((*full)->isDecoded());
   // Nothing smaller to be had: at or beyond the full size, from pixels.
-  EXPECT_FALSE((*full)->makeReduced(257));
-  EXPECT_FALSE((*full)->makeReduced(0));
-  EXPECT_FALSE(Image::makeRasterCopy(p)->makeReduced(64));
+  EXPECT_FALSE(makeReducedImage(**full, 257));
+  EXPECT_FALSE(makeReducedImage(**full, 0));
+  EXPECT_FALSE(makeReducedImage(*Image::makeRasterCopy(p), 64));
 }
 
 TEST(ReducedDecodeTest, APictureBeyondTheSizeLimitStepsFromItsStoredSize) {
@@ -80,8 +80,8 @@ TEST(ReducedDecodeTest, APictureBeyondTheSizeLimitStepsFromItsStoredSize) {
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t(i % 4 == 3 ? 255 : (i * 7) % 251);
   const Pixmap p(ImageInfo::make(800, 600, ColorType::RGBA8888, AlphaType::Opaque), px.data(), 800 * 4);
   const auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(*encodeJpeg(p, 90));
-  auto limited = Image::makeFromEncoded(jpeg, DecodeLimits{.maxSide = 420});
-  auto whole = Image::makeFromEncoded(jpeg);
+  auto limited = makeImageFromEncoded(jpeg, DecodeLimits{.maxSide = 420});
+  auto whole = makeImageFromEncoded(jpeg);
   ASSERT_TRUE(limited.has_value() && whole.has_value());
   EXPECT_EQ((*limited)->width(), 420);
   EXPECT_EQ((*limited)->encodedWidth(), 800);
@@ -94,13 +94,13 @@ TEST(ReducedDecodeTest, APictureBeyondTheSizeLimitStepsFromItsStoredSize) {
   for (const Case& c : {Case{40.0f, 30.0f, 100, 50}, Case{90.0f, 60.0f, 200, 100}, Case{100.0f, 75.0f, 400, 200}}) {
     const Image& image = **limited;
     const int side =
-        reducedDecodeSide(image.encodedFormat(), image.encodedWidth(), image.encodedHeight(), c.drawnWidth, c.drawnHeight);
+        reducedDecodeSide(encodedFormat(image), image.encodedWidth(), image.encodedHeight(), c.drawnWidth, c.drawnHeight);
     EXPECT_EQ(side, c.side) << c.drawnWidth;
-    const auto reduced = image.makeReduced(side, true);
+    const auto reduced = makeReducedImage(image, side, true);
     ASSERT_TRUE(reduced) << c.drawnWidth;
     EXPECT_EQ(reduced->width(), c.reducedWidth) << c.drawnWidth;
     EXPECT_EQ(reduced->encodedWidth(), 800);
-    EXPECT_EQ((*whole)->makeReduced(side, true)->width(), c.reducedWidth) << c.drawnWidth;
+    EXPECT_EQ(makeReducedImage(**whole, side, true)->width(), c.reducedWidth) << c.drawnWidth;
   }
 }
 
@@ -116,11 +116,11 @@ TEST(ReducedDecodeTest, AReducedPngKeepsItsBoxAndTheFullImageStays) {
     const Pixmap p(ImageInfo::make(257, 131, ColorType::RGBA8888, alpha), px.data(), 257 * 4);
     auto png = encodePng(p, 1);
     ASSERT_TRUE(png.hasValue());
-    auto full = Image::makeFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(*png));
+    auto full = makeImageFromEncoded(std::make_shared<const std::vector<std::uint8_t>>(*png));
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ((*full)->encodedOpaque(), alpha == AlphaType::Opaque);
     for (const bool halved : {false, true}) {
-      const auto reduced = (*full)->makeReduced(257 / 4, halved);
+      const auto reduced = makeReducedImage(**full, 257 / 4, halved);
       ASSERT_TRUE(reduced);
       EXPECT_EQ(reduced->width(), halved ? 33 : 65);
       EXPECT_EQ(reduced->height(), halved ? 17 : 33);

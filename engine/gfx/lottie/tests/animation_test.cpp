@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/lottie/animation.h"
 #include "engine/gfx/lottie/content_check.h"

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "engine/gfx/canvas/canvas.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/scale/mipmaps.h"
 #include "engine/gfx/cairo/surface.h"
 

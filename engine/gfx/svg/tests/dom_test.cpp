@@ -6,7 +6,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/svg/dom.h"
 #include "engine/gfx/svg/style_inliner.h"

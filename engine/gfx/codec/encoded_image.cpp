@@ -1,0 +1,69 @@
+#include "engine/gfx/codec/encoded_image.h"
+
+#include <algorithm>
+
+namespace qor::gfx {
+
+std::expected<Bitmap, std::string> EncodedImage::decode(const ImageInfo& info) const {
+  auto decoded = decodeImage(bytes_, limits_);
+  if (!decoded) return std::unexpected(decoded.error());
+  if ((decoded->width() == info.width && decoded->height() == info.height) || limits_.maxSide <= 0) {
+    return std::move(*decoded);
+  }
+  auto scaled = scalePixels(decoded->pixmap(), info.width, info.height, limits_.downscale);
+  if (!scaled) return std::unexpected("Out of memory for the reduced image's pixels.");
+  return std::move(*scaled);
+}
+
+std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, const DecodeLimits& limits) {
+  if (!bytes) return std::unexpected("The image data is empty.");
+  const std::span<const std::uint8_t> view(*bytes);
+  return makeImageFromEncoded(std::shared_ptr<const void>(std::move(bytes)), view, limits);
+}
+
+std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(std::shared_ptr<const void> owner,
+                                                                        std::span<const std::uint8_t> bytes,
+                                                                        const DecodeLimits& limits) {
+  if (!owner || bytes.empty()) return std::unexpected("The image data is empty.");
+  auto plan = planDecode(bytes, limits);
+  if (!plan) return std::unexpected(plan.error());
+  ScaledSize size{plan->width, plan->height};
+  ScaledSize stored = size;
+  const bool bySteps = plan->format == EncodedFormat::JPEG || plan->format == EncodedFormat::PNG;
+  if (limits.maxSide > 0) {
+    auto header = readEncodedInfo(bytes);
+    if (!header) return std::unexpected(header.error());
+    stored = ScaledSize{header->width, header->height};
+    // A decoder that reduces by steps (JPEG, PNG) gives at least this size.
+    if (!(limits.keepJpegScale && bySteps)) size = fitWithin(header->width, header->height, limits.maxSide);
+  }
+  const EncodedImageFacts facts{
+      .width = stored.width, .height = stored.height, .opaque = plan->opaque, .work = plan->workPixels,
+      .size = bytes.size()};
+  auto image = Image::makeLazy(size.width, size.height, facts,
+                               std::make_shared<const EncodedImage>(std::move(owner), bytes, limits, plan->format));
+  if (!image) return std::unexpected("The image's header declares no pixels.");
+  return image;
+}
+
+const EncodedImage* encodedSource(const Image& image) { return dynamic_cast<const EncodedImage*>(image.source()); }
+
+EncodedFormat encodedFormat(const Image& image) {
+  const EncodedImage* source = encodedSource(image);
+  return source ? source->format() : EncodedFormat::Unknown;
+}
+
+std::shared_ptr<Image> makeReducedImage(const Image& image, int maxSide, bool halved) {
+  const EncodedImage* source = encodedSource(image);
+  if (!source || maxSide < 1 || maxSide >= std::max(image.width(), image.height())) return nullptr;
+  DecodeLimits limits = source->limits();
+  limits.maxSide = maxSide;
+  limits.keepJpegScale = true;
+  limits.halveJpegScale = halved;
+  auto reduced = makeImageFromEncoded(source->owner(), source->bytes(), limits);
+  if (!reduced || (*reduced)->width() >= image.width() || (*reduced)->height() >= image.height()) return nullptr;
+  return std::move(*reduced);
+}
+
+}  // namespace qor::gfx
