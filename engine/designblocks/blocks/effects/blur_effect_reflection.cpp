@@ -1,10 +1,7 @@
 #include "engine/designblocks/blocks/effects/effect_reflection_parts.h"
 
 #include <cstdint>
-#include <string_view>
 
-#include <string>
-#include <vector>
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/designblocks/base/member_limits.h"
 #include "engine/reflection/component_registration.h"
@@ -15,38 +12,29 @@ using member_limits::range;
 using member_limits::unit;
 using reflection::ExtraAttributes;
 
-namespace {
-
-template <typename T>
-reflection::MetaComponent<T> blurEffect(std::string_view name) {
-  return reflection::MetaComponent<T>(name);
-}
-
-}  // namespace
-
 namespace effect_reflection_detail {
 
 // Blurs interleaved with tilt-shift, extrude blur, sharpie and recolour.
 void registerBlursAndRelatedEffects() {
-  blurEffect<TiltShift>("qor/designblocks/TiltShift")
+  effect<TiltShift>("qor/designblocks/TiltShift")
       .base<BaseAlphaAffectingProps>()
       .member<&TiltShift::amount>("amount", range(0.0f, 0.02f, 0.001f, 0.016f))
       .member<&TiltShift::position>("position", unit(0.4f));
-  blurEffect<UniformBlur>("qor/designblocks/UniformBlur")
+  effect<UniformBlur>("qor/designblocks/UniformBlur")
       .base<BaseAlphaAffectingProps>()
       .member<&UniformBlur::intensity>("intensity", unit(0.5f));
   // `time` is left out.
-  blurEffect<ExtrudeBlur>("qor/designblocks/ExtrudeBlur")
+  effect<ExtrudeBlur>("qor/designblocks/ExtrudeBlur")
       .base<BaseAlphaAffectingProps>()
       .member<&ExtrudeBlur::amount>("amount", unit(0.2f));
-  blurEffect<LinearBlur>("qor/designblocks/LinearBlur")
+  effect<LinearBlur>("qor/designblocks/LinearBlur")
       .base<BaseAlphaAffectingProps>()
       .member<&LinearBlur::blurRadius>("blurRadius", range(0.0f, 50.0f, 0.5f, 30.0f))
       .member<&LinearBlur::x1>("x1", unit(0.0f))
       .member<&LinearBlur::y1>("y1", unit(0.5f))
       .member<&LinearBlur::x2>("x2", unit(1.0f))
       .member<&LinearBlur::y2>("y2", unit(0.5f));
-  blurEffect<MirroredBlur>("qor/designblocks/MirroredBlur")
+  effect<MirroredBlur>("qor/designblocks/MirroredBlur")
       .base<BaseAlphaAffectingProps>()
       .member<&MirroredBlur::blurRadius>("blurRadius", range(0.0f, 100.0f, 1.0f, 30.0f))
       .member<&MirroredBlur::gradientSize>("gradientSize", range(0.0f, 100.0f, 1.0f, 50.0f))
@@ -55,7 +43,7 @@ void registerBlursAndRelatedEffects() {
       .member<&MirroredBlur::y1>("y1", unit(0.5f))
       .member<&MirroredBlur::x2>("x2", unit(1.0f))
       .member<&MirroredBlur::y2>("y2", unit(0.5f));
-  blurEffect<RadialBlur>("qor/designblocks/RadialBlur")
+  effect<RadialBlur>("qor/designblocks/RadialBlur")
       .base<BaseAlphaAffectingProps>()
       .member<&RadialBlur::blurRadius>("blurRadius", range(0.0f, 100.0f, 1.0f, 30.0f))
       .member<&RadialBlur::gradientRadius>("gradientRadius", range(0.0f, 100.0f, 1.0f, 50.0f))
@@ -63,8 +51,8 @@ void registerBlursAndRelatedEffects() {
       .member<&RadialBlur::x>("x", unit(0.5f))
       .member<&RadialBlur::y>("y", unit(0.5f));
   // No data: no copy function, no members.
-  blurEffect<Sharpie>("qor/designblocks/Sharpie").base<BaseDesignBlockProps>();
-  blurEffect<Recolor>("qor/designblocks/Recolor")
+  effect<Sharpie>("qor/designblocks/Sharpie").base<BaseDesignBlockProps>();
+  effect<Recolor>("qor/designblocks/Recolor")
       .base<BaseAlphaAffectingProps>()
       .member<&Recolor::fromColor>("fromColor")
       .member<&Recolor::toColor>("toColor")

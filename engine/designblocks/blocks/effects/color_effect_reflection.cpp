@@ -1,10 +1,7 @@
 #include "engine/designblocks/blocks/effects/effect_reflection_parts.h"
 
 #include <cstdint>
-#include <string_view>
 
-#include <string>
-#include <vector>
 #include "engine/model/designblocks/effect_components.h"
 #include "engine/designblocks/base/member_limits.h"
 #include "engine/reflection/component_registration.h"
@@ -15,34 +12,25 @@ using member_limits::range;
 using member_limits::unit;
 using reflection::ExtraAttributes;
 
-namespace {
-
-template <typename T>
-reflection::MetaComponent<T> colorEffect(std::string_view name) {
-  return reflection::MetaComponent<T>(name);
-}
-
-}  // namespace
-
 namespace effect_reflection_detail {
 
 void registerColorEffects() {
-  colorEffect<GreenScreen>("qor/designblocks/GreenScreen")
+  effect<GreenScreen>("qor/designblocks/GreenScreen")
       .base<BaseAlphaAffectingProps>()
       .member<&GreenScreen::fromColor>("fromColor")
       .member<&GreenScreen::colorMatch>("colorMatch", unit(0.4f))
       .member<&GreenScreen::smoothness>("smoothness", unit(0.08f))
       .member<&GreenScreen::spill>("spill", unit(0.0f));
   // Its fields are reached by its block only.
-  colorEffect<MaskColor>("qor/designblocks/MaskColor").base<BaseAlphaAffectingProps>();
+  effect<MaskColor>("qor/designblocks/MaskColor").base<BaseAlphaAffectingProps>();
   // The colours come before the intensity; the legacy asset text is left out.
-  colorEffect<DuoToneFilter>("qor/designblocks/DuoToneFilter")
+  effect<DuoToneFilter>("qor/designblocks/DuoToneFilter")
       .base<BaseDesignBlockProps>()
       .member<&DuoToneFilter::lightColor>("lightColor")
       .member<&DuoToneFilter::darkColor>("darkColor")
       .member<&DuoToneFilter::intensity>("intensity", range(-1.0f, 1.0f, 0.01f, 0.0f));
   const ExtraAttributes tiles = range<std::int32_t>(0, 12, 1, 5);
-  colorEffect<LUTFilter>("qor/designblocks/LUTFilter")
+  effect<LUTFilter>("qor/designblocks/LUTFilter")
       .base<BaseDesignBlockProps>()
       .member<&LUTFilter::filterId>("filterId")
       .member<&LUTFilter::lutFileURI>("lutFileURI")
@@ -52,7 +40,7 @@ void registerColorEffects() {
 }
 
 void registerAdjustments(const ExtraAttributes& signedRange) {
-  colorEffect<Adjustments>("qor/designblocks/Adjustments")
+  effect<Adjustments>("qor/designblocks/Adjustments")
       .base<BaseDesignBlockProps>()
       .member<&Adjustments::brightness>("brightness", signedRange)
       .member<&Adjustments::saturation>("saturation", signedRange)
@@ -68,7 +56,7 @@ void registerAdjustments(const ExtraAttributes& signedRange) {
       .member<&Adjustments::sharpness>("sharpness", signedRange);
   using HSP = HSPSelectiveAdjustments;
   // In the brightness group yellow comes before orange.
-  colorEffect<HSP>("qor/designblocks/HSPSelectiveAdjustments")
+  effect<HSP>("qor/designblocks/HSPSelectiveAdjustments")
       .base<BaseDesignBlockProps>()
       .member<&HSP::hueRed>("hueRed", signedRange)
       .member<&HSP::hueOrange>("hueOrange", signedRange)

@@ -1,7 +1,6 @@
 #include "engine/designblocks/blocks/effects/effect_reflection.h"
 
 #include <cstdint>
-#include <string_view>
 
 #include "engine/designblocks/blocks/effects/effect_reflection_parts.h"
 #include "engine/designblocks/base/member_limits.h"
@@ -16,10 +15,7 @@ using reflection::ExtraAttributes;
 
 namespace {
 
-template <typename T>
-reflection::MetaComponent<T> effect(std::string_view name) {
-  return reflection::MetaComponent<T>(name);
-}
+using effect_reflection_detail::effect;
 
 void registerPixelEffects() {
   const ExtraAttributes pixelSize = range<std::int32_t>(5, 50, 1, 20);
