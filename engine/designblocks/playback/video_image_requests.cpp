@@ -7,7 +7,7 @@
 #include "engine/designblocks/playback/media_request_serving.h"
 #include "engine/designblocks/playback/video_decoding_failure.h"
 #include "engine/entities/entities_service.h"
-#include "engine/gfx/codec/image.h"
+#include "engine/gfx/scale/image.h"
 #include "engine/media/load_failure_text.h"
 #include "engine/media/video_frame_reader.h"
 #include "engine/model/compute/video_fill_image_request.h"

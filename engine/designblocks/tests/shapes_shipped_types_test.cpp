@@ -2,13 +2,16 @@
 // the block-type registration names its class under its key, a new shape
 // carries its props at their defaults, its document form keeps every
 // reflected member, and its own type registers the reflection of its props
-// (the setup record in its source), whose defaults are the props' initial
+// (the setup record in its source: its call publishes every entry anew,
+// whatever registered them before), whose defaults are the props' initial
 // values.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,8 @@
 #include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/designblocks/tests/shapes_block_fixture.h"
 #include "engine/ecs/meta_any.h"
+#include "engine/ecs/meta_handles.h"
+#include "engine/reflection/component_reflection.h"
 #include "engine/reflection/meta_type.h"
 
 namespace qor::designblocks {
@@ -33,6 +38,31 @@ struct ShippedShape : testing::ShapesBlockFixture {};
 using ShippedShapeTypes = ::testing::Types<RectShapeBlock, EllipseShapeBlock, LineShapeBlock, PolygonShapeBlock,
                                            StarShapeBlock, VectorPathBlock>;
 TYPED_TEST_SUITE(ShippedShape, ShippedShapeTypes);
+
+// What a registration of a component type publishes: its per-component
+// functions and its members. Registering a type again replaces its entries
+// with new ones, so a call that registers the type leaves none of them as
+// it was, whichever registration ran before it (the module's, in another
+// test), and a call that leaves the type to another registration leaves
+// them all.
+struct PublishedEntries {
+  std::vector<ecs::MetaFuncHandle> functions;
+  std::vector<ecs::MetaDataHandle> members;
+};
+
+template <typename Props>
+PublishedEntries publishedEntries() {
+  const reflection::MetaType meta = reflection::MetaType::fromType<Props>();
+  PublishedEntries entries;
+  for (const reflection::HashedString& id :
+       {reflection::component_functions::registerComponentEvents,
+        reflection::component_functions::addComponentUpdatedEventCallback,
+        reflection::component_functions::addComponentUpdatedImmediateEventCallback}) {
+    entries.functions.push_back(meta.handle().func(id.value()));
+  }
+  for (const reflection::MetaTypeMember& member : meta.getMembers()) entries.members.push_back(member.getData());
+  return entries;
+}
 
 // The number a float, 32-bit integer or bool member holds.
 std::optional<double> numberIn(const ecs::MetaAny& value) {
@@ -66,8 +96,20 @@ TYPED_TEST(ShippedShape, IsRegisteredSavedLoadedAndReflectedByItsOwnType) {
     EXPECT_EQ(this->reg().template get<Props>(shape), Props{});
   }
 
+  const PublishedEntries before = publishedEntries<Props>();
   type->registerPropsReflection();
+  const PublishedEntries after = publishedEntries<Props>();
+  for (std::size_t i = 0; i < after.functions.size(); ++i) {
+    EXPECT_TRUE(after.functions[i].isValid()) << Block::kTypeKey << ": function " << i;
+    EXPECT_FALSE(after.functions[i] == before.functions[i])
+        << Block::kTypeKey << ": function " << i << " is not published by the type's own registration";
+  }
+  for (const ecs::MetaDataHandle& member : after.members) {
+    EXPECT_EQ(std::ranges::count(before.members, member), 0)
+        << Block::kTypeKey << ": a member is not published by the type's own registration";
+  }
   const reflection::MetaType meta = type->getPropsMetaType();
+  ASSERT_EQ(meta, reflection::MetaType::fromType<Props>()) << Block::kTypeKey;
   ASSERT_TRUE(meta.getName().hasValue()) << Block::kTypeKey;
   EXPECT_EQ(reflection::MetaType::fromName(meta.getName().value()), meta);
 
