@@ -56,10 +56,10 @@ std::optional<std::pair<assets::Typeface, std::string>> findTypefaceByFontUri(as
     auto* local = dynamic_cast<assets::LocalAssetSource*>(&source);
     if (local == nullptr) return;
     for (const assets::AssetDefinition& asset : local->getAssets()) {
-      if (!asset.payload.typeface) continue;
-      for (const assets::Font& font : asset.payload.typeface->fonts) {
+      if (!asset.payload->typeface) continue;
+      for (const assets::Font& font : asset.payload->typeface->fonts) {
         if (fontFileName(font.uri) == target) {
-          found = std::pair(*asset.payload.typeface, asset.id);
+          found = std::pair(*asset.payload->typeface, asset.id);
           return;
         }
       }

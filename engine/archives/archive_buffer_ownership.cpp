@@ -38,8 +38,8 @@ std::set<std::uint32_t> namedBuffers(core::ServiceRegistry& services) {
                                      : nullptr;
   if (source != nullptr) {
     for (const assets::AssetDefinition& asset : source->getAssets()) {
-      if (!asset.payload.typeface) continue;
-      for (const assets::Font& font : asset.payload.typeface->fonts) note(font.uri);
+      if (!asset.payload->typeface) continue;
+      for (const assets::Font& font : asset.payload->typeface->fonts) note(font.uri);
     }
   }
   return named;

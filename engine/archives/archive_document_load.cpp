@@ -38,8 +38,8 @@ std::unordered_set<std::string> explainByTypefaces(core::ServiceRegistry& servic
   if (source == nullptr) return emptyReferences;
   std::vector<std::string> explained;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (!asset.payload.typeface) continue;
-    for (const assets::Font& font : asset.payload.typeface->fonts) {
+    if (!asset.payload->typeface) continue;
+    for (const assets::Font& font : asset.payload->typeface->fonts) {
       if (emptyReferences.erase(font.uri) > 0 &&
           std::find(explained.begin(), explained.end(), asset.id) == explained.end()) {
         explained.push_back(asset.id);

@@ -60,8 +60,8 @@ void visitTypefaceFonts(core::ServiceRegistry& services, std::span<const ecs::En
   assets::LocalAssetSource* source = documentTypefaces(services);
   if (source == nullptr) return;
   for (assets::AssetDefinition& asset : source->getAssets()) {
-    if (!asset.payload.typeface || !names.contains(asset.payload.typeface->name)) continue;
-    auto& fonts = asset.payload.typeface->fonts;
+    if (!asset.payload->typeface || !names.contains(asset.payload->typeface->name)) continue;
+    auto& fonts = asset.payload.edit().typeface->fonts;
     const bool filtered = used && std::any_of(fonts.begin(), fonts.end(), [&](const assets::Font& font) {
                             return used->contains(font.uri);
                           });

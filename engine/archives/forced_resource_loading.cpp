@@ -84,10 +84,10 @@ void collectTextFonts(core::ServiceRegistry& services, const std::vector<ecs::En
   assets::LocalAssetSource* typefaces = assets::documentTypefaceSource(services.get<assets::AssetRegistry>());
   if (typefaces == nullptr) return;
   for (const assets::AssetDefinition& asset : typefaces->getAssets()) {
-    if (!asset.payload.typeface) continue;
-    const auto owner = owners.find(asset.payload.typeface->name);
+    if (!asset.payload->typeface) continue;
+    const auto owner = owners.find(asset.payload->typeface->name);
     if (owner == owners.end()) continue;
-    for (const assets::Font& font : asset.payload.typeface->fonts) uris[owner->second].insert(font.uri);
+    for (const assets::Font& font : asset.payload->typeface->fonts) uris[owner->second].insert(font.uri);
   }
 }
 

@@ -90,8 +90,8 @@ std::vector<types::Color> blockColors(const ecs::Registry& registry, ecs::Entity
 AssetDefinition colorDefinition(const std::string& key, const types::Color& color) {
   AssetDefinition definition;
   definition.id = key;
-  definition.payload.color = toAssetColor(color);
-  definition.payload.properties = std::vector<assets::AssetProperty>{assets::AssetColorProperty{"color", color, color}};
+  definition.payload.edit().color = toAssetColor(color);
+  definition.payload.edit().properties = std::vector<assets::AssetProperty>{assets::AssetColorProperty{"color", color, color}};
   return definition;
 }
 

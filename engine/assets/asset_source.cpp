@@ -28,12 +28,12 @@ void IEngineAssetSource::applyProperty(SceneEntitiesService& /*scene*/, const Fi
 }
 
 AssetResultCredits resolveCredits(const AssetDefinition& asset, const IAssetSource& source) {
-  if (!asset.credits.name.empty() || !asset.credits.url.empty()) return asset.credits;
+  if (!asset.credits->name.empty() || !asset.credits->url.empty()) return asset.credits;
   return source.getCredits();
 }
 
 AssetResultLicense resolveLicense(const AssetDefinition& asset, const IAssetSource& source) {
-  if (!asset.license.name.empty() || !asset.license.url.empty()) return asset.license;
+  if (!asset.license->name.empty() || !asset.license->url.empty()) return asset.license;
   return source.getLicense();
 }
 

@@ -15,7 +15,7 @@ struct LocalAssetSource::State {
   std::string id;
   std::vector<AssetDefinition> assets;
   std::vector<std::string> supportedMimeTypes;
-  std::unordered_set<std::string> assetIds;
+  AssetIdIndex assetIds;  // of `assets`
   ApplyAssetFunction applyAsset;
   ApplyAssetToBlockFunction applyAssetToBlock;
 };
@@ -57,20 +57,23 @@ LocalAssetSource::LocalAssetSource(std::string id, std::vector<std::string> supp
 LocalAssetSource::~LocalAssetSource() = default;
 
 Result<void> LocalAssetSource::addAsset(const AssetDefinition& asset) {
-  if (state_->assetIds.contains(asset.id)) return makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", asset.id}});
-  state_->assets.push_back(asset);
-  state_->assetIds.insert(asset.id);
-  return {};
+  if (state_->assetIds.contains(asset.id, state_->assets)) {
+    return makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", asset.id}});
+  }
+  return takeAsset(AssetDefinition(asset));
 }
 
 Result<void> LocalAssetSource::takeAsset(AssetDefinition&& asset) {
-  if (state_->assetIds.contains(asset.id)) return makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", asset.id}});
-  state_->assetIds.insert(asset.id);
-  state_->assets.push_back(std::move(asset));
+  auto& assets = state_->assets;
+  if (state_->assetIds.contains(asset.id, assets)) {
+    return makeError(ErrorId::ASSET_ID_ALREADY_EXISTS, {{"id", asset.id}});
+  }
+  assets.push_back(std::move(asset));
+  state_->assetIds.add(assets.size() - 1, assets);
   return {};
 }
 
-bool LocalAssetSource::adoptAssets(std::vector<AssetDefinition>&& assets, std::unordered_set<std::string>&& ids) {
+bool LocalAssetSource::adoptAssets(std::vector<AssetDefinition>&& assets, AssetIdIndex&& ids) {
   if (!state_->assets.empty()) return false;
   state_->assets = std::move(assets);
   state_->assetIds = std::move(ids);
@@ -85,10 +88,9 @@ bool LocalAssetSource::isEngineSide() const { return true; }
 
 Result<void> LocalAssetSource::removeAsset(const std::string& assetId) {
   auto& assets = state_->assets;
-  auto found = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) { return a.id == assetId; });
-  if (found != assets.end()) {
-    assets.erase(found);
-    state_->assetIds.erase(assetId);
+  if (const std::optional<std::size_t> found = state_->assetIds.find(assetId, assets)) {
+    state_->assetIds.remove(*found, assets);
+    assets.erase(assets.begin() + static_cast<std::ptrdiff_t>(*found));
   }
   return {};
 }
@@ -116,10 +118,8 @@ void LocalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, const F
 void LocalAssetSource::fetchAsset(const SceneEntitiesService& /*scene*/, const std::string& assetId,
                                   const std::optional<std::string>& locale, const FetchAssetCallback& callback) {
   std::optional<FindAssetResult> answer;
-  if (state_->assetIds.contains(assetId)) {
-    const auto& assets = state_->assets;
-    auto found = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) { return a.id == assetId; });
-    if (found != assets.end()) answer = makeResult(*found, locale.value_or(std::string()), *this);
+  if (const std::optional<std::size_t> found = state_->assetIds.find(assetId, state_->assets)) {
+    answer = makeResult(state_->assets[*found], locale.value_or(std::string()), *this);
   }
   callback(answer);
 }
@@ -169,19 +169,19 @@ void LocalAssetSource::removeAllAssets() {
 
 void LocalAssetSource::mergeTypeface(const Typeface& typeface,
                                      std::unordered_map<std::string, std::string>& uriReplacements) {
-  if (!state_->assetIds.contains(typeface.name)) {
+  if (!state_->assetIds.contains(typeface.name, state_->assets)) {
     AssetDefinition asset;
     asset.id = typeface.name;
-    asset.payload.typeface = typeface;
+    asset.payload.edit().typeface = typeface;
     (void)addAsset(asset);
     return;
   }
   auto& assets = state_->assets;
   auto stored = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) {
-    return a.id == typeface.name && a.payload.typeface.has_value();
+    return a.id == typeface.name && a.payload->typeface.has_value();
   });
   if (stored == assets.end()) return;
-  std::vector<Font>& fonts = stored->payload.typeface->fonts;
+  std::vector<Font>& fonts = stored->payload.edit().typeface->fonts;
   for (const Font& font : typeface.fonts) {
     auto known = std::find_if(fonts.begin(), fonts.end(), [&](const Font& g) {
       return g.subFamily == font.subFamily && g.weight == font.weight && g.style == font.style;
@@ -196,13 +196,13 @@ void LocalAssetSource::mergeTypeface(const Typeface& typeface,
 
 void LocalAssetSource::relocateResource(const std::string& oldUri, const std::string& newUri) {
   for (AssetDefinition& asset : state_->assets) {
-    if (asset.payload.typeface) {
-      for (Font& font : asset.payload.typeface->fonts) {
+    if (asset.payload->typeface) {
+      for (Font& font : asset.payload.edit().typeface->fonts) {
         if (font.uri == oldUri) font.uri = newUri;
       }
     }
-    if (asset.payload.sourceSet) {
-      for (types::Source& source : *asset.payload.sourceSet) {
+    if (asset.payload->sourceSet) {
+      for (types::Source& source : *asset.payload.edit().sourceSet) {
         if (source.uri == oldUri) source.uri = newUri;
       }
     }

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/assets/asset_id_index.h"
 #include "engine/assets/asset_source.h"
 
 namespace qor::assets {
@@ -41,9 +42,9 @@ class LocalAssetSource final : public IAssetSource {
   // A repeated id gives ASSET.ID_ALREADY_EXISTS and changes nothing.
   Result<void> addAsset(const AssetDefinition& asset) override;
   Result<void> takeAsset(AssetDefinition&& asset) override;
-  // Takes `assets`, whose ids `ids` holds (no two alike), as its assets
+  // Takes `assets`, which `ids` indexes (no two ids alike), as its assets
   // when it holds none yet; false, taking nothing, otherwise.
-  bool adoptAssets(std::vector<AssetDefinition>&& assets, std::unordered_set<std::string>&& ids);
+  bool adoptAssets(std::vector<AssetDefinition>&& assets, AssetIdIndex&& ids);
   bool canAddAsset() const override;
   bool canRemoveAsset() const override;
   bool isEngineSide() const override;

@@ -65,8 +65,7 @@ class EntryReading {
       return;
     }
     // A second definition of an id is one no source takes.
-    if (!read_.ids.insert(definition->id).second) return;
-    read_.definitions.push_back(std::move(definition).value());
+    read_.keep(std::move(definition).value());
   }
   // The entries of an "assets" value: array elements, object values in key
   // order, nothing for null, the value itself otherwise.

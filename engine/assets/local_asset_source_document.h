@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/assets/asset_id_index.h"
 #include "engine/model/assets/asset_records.h"
 #include "engine/result/result.h"
 #include "engine/types/json_limits.h"
@@ -27,11 +28,18 @@ class AssetRegistry;
 // its entries, in their order, up to the first entry that does not read,
 // whose error ends the document's addition once the entries before it are
 // added. Of entries with the same id only the first is kept (a source takes
-// no second asset of an id); `ids` holds the ids kept.
+// no second asset of an id); `ids` indexes the definitions by id.
 struct AssetSourceDocument {
   std::string sourceId;
   std::vector<AssetDefinition> definitions;
-  std::unordered_set<std::string> ids;
+  AssetIdIndex ids;
+
+  // Keeps the definition unless one of its id is kept already.
+  void keep(AssetDefinition&& definition) {
+    if (ids.contains(definition.id, definitions)) return;
+    definitions.push_back(std::move(definition));
+    ids.add(definitions.size() - 1, definitions);
+  }
   std::optional<Error> stoppedBy;
 };
 

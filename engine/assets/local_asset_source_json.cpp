@@ -346,12 +346,13 @@ Result<AssetDefinition> LocalAssetSource::parseAssetDefinitionFromJSON(const Jso
     asset.tags = textListMapOf(lists, memberCount(entry.at("tags")));
   }
 
-  if (entry.contains("credits")) readNameUrl(entry.at("credits"), asset.credits);
-  if (entry.contains("license")) readNameUrl(entry.at("license"), asset.license);
+  if (entry.contains("credits")) readNameUrl(entry.at("credits"), asset.credits.edit());
+  if (entry.contains("license")) readNameUrl(entry.at("license"), asset.license.edit());
   if (entry.contains("utm") && entry.at("utm").is_object()) {
     const Json& utm = entry.at("utm");
-    if (utm.contains("source")) asset.utm.source = readString(utm.at("source"));
-    if (utm.contains("medium")) asset.utm.medium = readString(utm.at("medium"));
+    AssetResultUTM& tracking = asset.utm.edit();
+    if (utm.contains("source")) tracking.source = readString(utm.at("source"));
+    if (utm.contains("medium")) tracking.medium = readString(utm.at("medium"));
   }
   return asset;
 }

@@ -113,7 +113,7 @@ class EntryTokenReader {
     if (!readMembers(asset, hasId)) return false;
     if (!hasId) return matcher_.has_value();
     if (matcher_ && !matchesAny(asset.id, *matcher_)) return true;
-    if (document.ids.insert(asset.id).second) document.definitions.push_back(std::move(asset));
+    document.keep(std::move(asset));
     return true;
   }
 
@@ -149,8 +149,9 @@ class EntryTokenReader {
       } else if (name == "license") {
         read = readNameUrl(asset.license);
       } else if (name == "utm") {
-        asset.utm = {};
-        read = readMembersOf({{"source", &asset.utm.source}, {"medium", &asset.utm.medium}});
+        AssetResultUTM utm;
+        read = readMembersOf({{"source", &utm.source}, {"medium", &utm.medium}});
+        asset.utm = std::move(utm);
       } else {
         read = reader_.skipValue();
       }
@@ -162,9 +163,11 @@ class EntryTokenReader {
   }
 
   template <typename Record>
-  bool readNameUrl(Record& record) {
-    record = {};
-    return readMembersOf({{"name", &record.name}, {"url", &record.url}});
+  bool readNameUrl(BoxedValue<Record>& boxed) {
+    Record record;
+    const bool read = readMembersOf({{"name", &record.name}, {"url", &record.url}});
+    boxed = std::move(record);
+    return read;
   }
 
   // The string members of an object into their fields (nothing of a value
@@ -187,7 +190,7 @@ class EntryTokenReader {
   }
 
   // A payload object by the parse's reader of payloads.
-  bool readPayload(std::string_view text, AssetPayload& payload) {
+  bool readPayload(std::string_view text, BoxedValue<AssetPayload>& payload) {
     try {
       Result<AssetPayload> read = parseAssetPayload(types::parseJson(text), basePath_);
       if (!read.hasValue()) return false;
@@ -363,7 +366,7 @@ void makeRoom(AssetSourceDocument& document, std::size_t readBytes, std::size_t 
   const std::size_t more = leftBytes / std::max<std::size_t>(readBytes / taken, 1);
   const std::size_t room = taken + more + more / 32 + kFirstDefinitions;
   definitions.reserve(room);
-  document.ids.reserve(room);
+  document.ids.reserve(room, definitions);
 }
 
 // The "assets" value: an array's entries as they come, one entry for any

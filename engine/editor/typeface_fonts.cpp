@@ -40,8 +40,8 @@ std::optional<Font> firstFound(assets::AssetRegistry& assets, const std::string&
   assets::LocalAssetSource* source = assets::documentTypefaceSource(assets);
   if (source == nullptr) return std::nullopt;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (asset.id != name || !asset.payload.typeface) continue;
-    if (std::optional<Font> font = visit(*asset.payload.typeface)) return font;
+    if (asset.id != name || !asset.payload->typeface) continue;
+    if (std::optional<Font> font = visit(*asset.payload->typeface)) return font;
   }
   return std::nullopt;
 }
@@ -64,7 +64,7 @@ std::optional<assets::Typeface> findDocumentTypeface(assets::AssetRegistry& asse
   assets::LocalAssetSource* source = assets::documentTypefaceSource(assets);
   if (source == nullptr) return std::nullopt;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (asset.id == name && asset.payload.typeface) return *asset.payload.typeface;
+    if (asset.id == name && asset.payload->typeface) return *asset.payload->typeface;
   }
   return std::nullopt;
 }

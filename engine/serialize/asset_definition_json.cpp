@@ -259,7 +259,7 @@ assets::AssetTransformPreset readTransformPreset(In& archive) {
 }  // namespace
 
 void saveAssetDefinition(cereal::JSONOutputArchive& archive, const assets::AssetDefinition& asset) {
-  const auto& payload = asset.payload;
+  const assets::AssetPayload& payload = *asset.payload;
   writeVersion(archive, kAssetDefinitionRecordVersion);
   writeString(archive, "id", asset.id);
   writeStrings(archive, "groups", asset.groups);
@@ -283,16 +283,16 @@ void saveAssetDefinition(cereal::JSONOutputArchive& archive, const assets::Asset
       });
     }
   });
-  writeString(archive, "credits.name", asset.credits.name);
-  writeString(archive, "credits.url", asset.credits.url);
-  writeString(archive, "license.name", asset.license.name);
-  writeString(archive, "license.url", asset.license.url);
-  writeString(archive, "utm.source", asset.utm.source);
-  writeString(archive, "utm.medium", asset.utm.medium);
+  writeString(archive, "credits.name", asset.credits->name);
+  writeString(archive, "credits.url", asset.credits->url);
+  writeString(archive, "license.name", asset.license->name);
+  writeString(archive, "license.url", asset.license->url);
+  writeString(archive, "utm.source", asset.utm->source);
+  writeString(archive, "utm.medium", asset.utm->medium);
 }
 
 void loadAssetDefinition(cereal::JSONInputArchive& archive, assets::AssetDefinition& asset) {
-  auto& payload = asset.payload;
+  assets::AssetPayload payload;
   const std::int16_t version = readVersion(archive);
   asset.id = readString(archive, "id");
   asset.groups = readStrings(archive, "groups");
@@ -317,12 +317,10 @@ void loadAssetDefinition(cereal::JSONInputArchive& archive, assets::AssetDefinit
     });
   });
   asset.tags = tagLists;
-  asset.credits.name = readString(archive, "credits.name");
-  asset.credits.url = readString(archive, "credits.url");
-  asset.license.name = readString(archive, "license.name");
-  asset.license.url = readString(archive, "license.url");
-  asset.utm.source = readString(archive, "utm.source");
-  asset.utm.medium = readString(archive, "utm.medium");
+  asset.payload = std::move(payload);
+  asset.credits = assets::AssetResultCredits{readString(archive, "credits.name"), readString(archive, "credits.url")};
+  asset.license = assets::AssetResultLicense{readString(archive, "license.name"), readString(archive, "license.url")};
+  asset.utm = assets::AssetResultUTM{readString(archive, "utm.source"), readString(archive, "utm.medium")};
 }
 
 std::vector<assets::AssetDefinition> loadAssetDefinitions(cereal::JSONInputArchive& archive, const char* name) {

@@ -76,8 +76,8 @@ void rewriteSceneRootFontUris(core::ServiceRegistry& services, const std::string
   if (source == nullptr) return;
   const auto* variables = services.getService<templates::TemplateStringsService>();
   for (assets::AssetDefinition& asset : source->getAssets()) {
-    if (!asset.payload.typeface) continue;
-    for (assets::Font& font : asset.payload.typeface->fonts) font.uri = renderSceneRootUri(variables, font.uri, base);
+    if (!asset.payload->typeface) continue;
+    for (assets::Font& font : asset.payload.edit().typeface->fonts) font.uri = renderSceneRootUri(variables, font.uri, base);
   }
 }
 
@@ -99,7 +99,7 @@ std::vector<assets::AssetDefinition> documentTypefaces(core::ServiceRegistry& se
   const assets::LocalAssetSource* source = assets != nullptr ? assets::documentTypefaceSource(*assets) : nullptr;
   if (source == nullptr) return out;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (asset.payload.typeface) out.push_back(asset);
+    if (asset.payload->typeface) out.push_back(asset);
   }
   return out;
 }
@@ -122,7 +122,7 @@ std::vector<assets::AssetDefinition> typefacesOfTexts(const ecs::Registry& regis
     }
   }
   for (const assets::AssetDefinition& asset : typefaces) {
-    if (names.contains(asset.payload.typeface->name)) out.push_back(asset);
+    if (names.contains(asset.payload->typeface->name)) out.push_back(asset);
   }
   return out;
 }
@@ -151,7 +151,7 @@ void mergeBlockSetTypefaces(core::ServiceRegistry& services, const std::vector<a
   auto* assets = services.getService<assets::AssetRegistry>();
   if (assets::LocalAssetSource* into = assets != nullptr ? documentTypefaceSource(*assets) : nullptr) {
     for (const assets::AssetDefinition& asset : typefaces) {
-      if (asset.payload.typeface) into->mergeTypeface(*asset.payload.typeface, replaced);
+      if (asset.payload->typeface) into->mergeTypeface(*asset.payload->typeface, replaced);
     }
   }
   for (const Entity e : order) {

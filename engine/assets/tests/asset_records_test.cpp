@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <variant>
 #include <vector>
 
 #include "engine/model/assets/asset_records.h"
@@ -56,6 +57,45 @@ TEST(AssetRecords, AssignmentFollowsTheSource) {
   EXPECT_EQ(properties[0].index(), 3u);
   EXPECT_EQ(properties[1].index(), 5u);
   EXPECT_EQ(std::get<AssetIntProperty>(properties[1]).property, "b");
+}
+
+// The parts few assets give are boxed: a copy is the asset's own, a box
+// left at the default holds nothing and reads as the default, and equality
+// sees the values, not whether a box was made.
+TEST(AssetRecords, BoxedPartsCopyAndCompareAsValues) {
+  AssetDefinition original;
+  original.id = "a";
+  original.payload.edit().color = AssetRGBColor{1, 0, 0};
+  original.credits = AssetResultCredits{"Ann", "https://ann"};
+
+  AssetDefinition copy = original;
+  copy.payload.edit().color = AssetRGBColor{0, 1, 0};
+  copy.credits.edit().url = "https://bob";
+  EXPECT_EQ(std::get<AssetRGBColor>(*original.payload->color), (AssetRGBColor{1, 0, 0}));
+  EXPECT_EQ(original.credits->url, "https://ann");
+  EXPECT_NE(copy, original);
+  copy = original;
+  EXPECT_EQ(copy, original);
+
+  AssetDefinition plain;
+  EXPECT_FALSE(plain.payload->color.has_value());
+  EXPECT_EQ(plain.license->name, "");
+  EXPECT_FALSE(plain.utm.held());
+  plain.utm = AssetResultUTM{};
+  EXPECT_FALSE(plain.utm.held());
+  AssetDefinition edited;
+  edited.utm.edit();  // made, left at the default
+  EXPECT_TRUE(edited.utm.held());
+  EXPECT_EQ(edited, plain);
+  plain.utm = AssetResultUTM{"s", ""};
+  EXPECT_TRUE(plain.utm.held());
+  EXPECT_NE(edited, plain);
+}
+
+// A source keeps one record for each of its assets (a million or more from
+// a large definition document): the parts few assets give stay out of it.
+TEST(AssetRecords, AnAssetRecordStaysSmall) {
+  EXPECT_LE(sizeof(AssetDefinition), 128u) << "an unboxed payload alone takes " << sizeof(AssetPayload);
 }
 
 }  // namespace

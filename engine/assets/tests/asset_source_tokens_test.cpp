@@ -201,7 +201,12 @@ std::string ordered(const Map& map) {
 void expectSameDefinitions(const AssetSourceDocument& read, const AssetSourceDocument& parsed,
                            const std::string& text) {
   EXPECT_EQ(read.sourceId, parsed.sourceId) << text;
-  EXPECT_EQ(read.ids, parsed.ids) << text;
+  EXPECT_EQ(read.ids.size(), parsed.ids.size()) << text;
+  for (const AssetSourceDocument* document : {&read, &parsed}) {
+    for (std::size_t i = 0; i < document->definitions.size(); ++i) {
+      EXPECT_EQ(document->ids.find(document->definitions[i].id, document->definitions), i) << text;
+    }
+  }
   EXPECT_EQ(read.stoppedBy.has_value(), parsed.stoppedBy.has_value()) << text;
   ASSERT_EQ(read.definitions.size(), parsed.definitions.size()) << text;
   for (std::size_t i = 0; i < parsed.definitions.size(); ++i) {

@@ -142,7 +142,7 @@ TEST_F(LocalAssetSourceTest, ResultsCarryLocaleSourceAndCredits) {
   a.groups = {"g"};
   a.credits = {"", "https://credit"};
   a.utm = {"s", "m"};
-  a.payload.color = AssetRGBColor{1, 0, 0};
+  a.payload.edit().color = AssetRGBColor{1, 0, 0};
   add(a);
   FindAssetsQuery query = page(10, 0);
   query.locale = "de";
@@ -245,7 +245,7 @@ TEST_F(LocalAssetSourceTest, MergeTypeface) {
                                 {font("r.ttf", "Regular"), font("i.ttf", "Italic", 400, 1),
                                  font("other-r.ttf", "Regular"), font("b.ttf", "Regular", 700)}},
                        replacements);
-  const Typeface& stored = *source.getAssets()[0].payload.typeface;
+  const Typeface& stored = *source.getAssets()[0].payload->typeface;
   EXPECT_EQ(stored.fonts, (std::vector<Font>{font("r.ttf", "Regular"), font("i.ttf", "Italic", 400, 1),
                                              font("b.ttf", "Regular", 700)}));
   EXPECT_EQ(replacements, (std::unordered_map<std::string, std::string>{{"other-r.ttf", "r.ttf"}}));
@@ -253,23 +253,23 @@ TEST_F(LocalAssetSourceTest, MergeTypeface) {
   // An asset of that id without a typeface is left alone.
   add(asset("Mono"));
   source.mergeTypeface(Typeface{"Mono", {font("m.ttf", "Regular")}}, replacements);
-  EXPECT_FALSE(source.getAssets()[1].payload.typeface.has_value());
+  EXPECT_FALSE(source.getAssets()[1].payload->typeface.has_value());
 }
 
 TEST_F(LocalAssetSourceTest, RelocateResource) {
   AssetDefinition first = asset("first");
-  first.payload.typeface = Typeface{"A", {font("old", "Regular"), font("keep", "Bold", 700)}};
+  first.payload.edit().typeface = Typeface{"A", {font("old", "Regular"), font("keep", "Bold", 700)}};
   AssetDefinition second = asset("second");
-  second.payload.typeface = Typeface{"B", {font("old", "Regular")}};
-  second.payload.sourceSet = std::vector<types::Source>{{"old", 10, 20}, {"old2", 1, 1}};
+  second.payload.edit().typeface = Typeface{"B", {font("old", "Regular")}};
+  second.payload.edit().sourceSet = std::vector<types::Source>{{"old", 10, 20}, {"old2", 1, 1}};
   second.meta.set("uri", "old");
   add(first);
   add(second);
   source.relocateResource("old", "new");
-  EXPECT_EQ(source.getAssets()[0].payload.typeface->fonts[0].uri, "new");
-  EXPECT_EQ(source.getAssets()[0].payload.typeface->fonts[1].uri, "keep");
-  EXPECT_EQ(source.getAssets()[1].payload.typeface->fonts[0].uri, "new");
-  EXPECT_EQ(*source.getAssets()[1].payload.sourceSet,
+  EXPECT_EQ(source.getAssets()[0].payload->typeface->fonts[0].uri, "new");
+  EXPECT_EQ(source.getAssets()[0].payload->typeface->fonts[1].uri, "keep");
+  EXPECT_EQ(source.getAssets()[1].payload->typeface->fonts[0].uri, "new");
+  EXPECT_EQ(*source.getAssets()[1].payload->sourceSet,
             (std::vector<types::Source>{{"new", 10, 20}, {"old2", 1, 1}}));
   EXPECT_EQ(source.getAssets()[1].meta.at("uri"), "old");
 }

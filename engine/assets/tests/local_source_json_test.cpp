@@ -59,17 +59,17 @@ TEST(AssetDefinitionReader, FullEntry) {
   EXPECT_EQ(asset.meta.at("width"), "3.000000");
   EXPECT_EQ(asset.meta.at("flag"), "true");
   EXPECT_EQ(asset.meta.at("ratio"), "0.100000");
-  const auto& spot = std::get<AssetSpotColor>(*asset.payload.color);
+  const auto& spot = std::get<AssetSpotColor>(*asset.payload->color);
   EXPECT_EQ(spot.name, "Gold");
   EXPECT_EQ(spot.externalReference, "ref");
   EXPECT_EQ(std::get<AssetCMYKColor>(spot.representation), (AssetCMYKColor{0, 0.2f, 1, 0}));
-  EXPECT_EQ(*asset.payload.typeface,
+  EXPECT_EQ(*asset.payload->typeface,
             (Typeface{"Serif", {Font{"https://cdn/assets/f/r.ttf", "Regular", 400, 0}, Font{"i.ttf", "Italic", 300, 1}}}));
-  EXPECT_EQ(std::get<AssetFixedSize>(*asset.payload.transformPreset),
+  EXPECT_EQ(std::get<AssetFixedSize>(*asset.payload->transformPreset),
             (AssetFixedSize{210, 297, types::DesignUnit::Millimeter}));
-  EXPECT_EQ(*asset.payload.sourceSet,
+  EXPECT_EQ(*asset.payload->sourceSet,
             (std::vector<types::Source>{{"https://cdn/assets/s.jpg", 99, 20}, {"", 0, 0}}));
-  EXPECT_FALSE(asset.payload.properties.has_value());
+  EXPECT_FALSE(asset.payload->properties.has_value());
   EXPECT_EQ(asset.label.at("en"), "Photo {{base_url}}");
   EXPECT_EQ(asset.label.at("de"), "Foto");
   EXPECT_EQ(asset.tags.at("en"), (std::vector<std::string>{"sky", "blue"}));
@@ -93,19 +93,19 @@ TEST(AssetDefinitionReader, LooseForms) {
   EXPECT_EQ(readOk(R"({"id": "a", "tags": {"en": "one"}})").tags.at("en"), (std::vector<std::string>{"one"}));
 
   const AssetDefinition emptySet = readOk(R"({"id": "a", "payload": {"sourceSet": null}})");
-  ASSERT_TRUE(emptySet.payload.sourceSet.has_value());
-  EXPECT_TRUE(emptySet.payload.sourceSet->empty());
+  ASSERT_TRUE(emptySet.payload->sourceSet.has_value());
+  EXPECT_TRUE(emptySet.payload->sourceSet->empty());
 
   const AssetDefinition noFonts = readOk(R"({"id": "a", "payload": {"typeface": {"name": "T", "fonts": null}}})");
-  EXPECT_TRUE(noFonts.payload.typeface->fonts.empty());
+  EXPECT_TRUE(noFonts.payload->typeface->fonts.empty());
 
   const AssetDefinition rgb =
       readOk(R"({"id": "a", "payload": {"color": {"colorSpace": "sRGB", "r": 1, "g": true, "b": 0.5, "a": 0.1}}})");
-  EXPECT_EQ(std::get<AssetRGBColor>(*rgb.payload.color), (AssetRGBColor{1, 1, 0.5f}));
+  EXPECT_EQ(std::get<AssetRGBColor>(*rgb.payload->color), (AssetRGBColor{1, 1, 0.5f}));
 
   const AssetDefinition free = readOk(
       R"({"id": "a", "payload": {"transformPreset": {"type": "FreeAspectRatio", "width": 3, "height": 4}}})");
-  EXPECT_EQ(free.payload.transformPreset->index(), 1u);
+  EXPECT_EQ(free.payload->transformPreset->index(), 1u);
 }
 
 // A document of a million entries keeps them all: each map and list of an

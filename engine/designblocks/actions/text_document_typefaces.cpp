@@ -26,7 +26,7 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   // need not be read.
   const std::vector<assets::AssetDefinition>& defined = source->getAssets();
   if (std::none_of(defined.begin(), defined.end(),
-                   [](const assets::AssetDefinition& asset) { return asset.payload.typeface.has_value(); })) {
+                   [](const assets::AssetDefinition& asset) { return asset.payload->typeface.has_value(); })) {
     return false;
   }
   std::unordered_set<std::string> used;
@@ -42,7 +42,7 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   }
   std::vector<std::string> unused;
   for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (asset.payload.typeface && !used.contains(asset.id)) unused.push_back(asset.id);
+    if (asset.payload->typeface && !used.contains(asset.id)) unused.push_back(asset.id);
   }
   for (const std::string& id : unused) (void)source->removeAsset(id);
   if (unused.empty()) return false;

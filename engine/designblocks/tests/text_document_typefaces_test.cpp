@@ -33,7 +33,7 @@ struct DocumentTypefaces : testing::ShapesBlockFixture {
   void addTypeface(const std::string& name, bool withPayload = true) {
     assets::AssetDefinition asset;
     asset.id = name;
-    if (withPayload) asset.payload.typeface = assets::Typeface{name, {{"file:///" + name + ".ttf", "Regular", 400, 0}}};
+    if (withPayload) asset.payload.edit().typeface = assets::Typeface{name, {{"file:///" + name + ".ttf", "Regular", 400, 0}}};
     ASSERT_TRUE(source->addAsset(asset).hasValue());
   }
   Entity textNaming(const std::string& typeface, const std::string& runTypeface = "") {

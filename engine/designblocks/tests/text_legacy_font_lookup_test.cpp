@@ -68,7 +68,7 @@ assets::AssetDefinition typefaceAsset(const std::string& id, const std::string& 
                                       std::vector<assets::Font> fonts) {
   assets::AssetDefinition asset;
   asset.id = id;
-  asset.payload.typeface = assets::Typeface{name, std::move(fonts)};
+  asset.payload.edit().typeface = assets::Typeface{name, std::move(fonts)};
   return asset;
 }
 
@@ -81,7 +81,7 @@ TEST(LegacyFontLookup, AReferenceFindsTheFontOfItsRowInTheAssetsTypeface) {
   const auto codystar = typefaceAsset("//velmar.dravik.legacy-fonts/codystar", "Codystar",
                                       {font("c-regular.ttf", "Regular"), font("c-light.ttf", "Light")});
   auto noTypeface = archivo;
-  noTypeface.payload.typeface.reset();
+  noTypeface.payload.edit().typeface.reset();
   struct Case {
     const char* reference;
     const assets::AssetDefinition* asset;
@@ -102,7 +102,7 @@ TEST(LegacyFontLookup, AReferenceFindsTheFontOfItsRowInTheAssetsTypeface) {
     EXPECT_EQ(lookupLegacyFont(c.reference, *c.asset), c.found);
   }
   EXPECT_EQ(legacyTypefaceUriOf(archivo), "//velmar.typeface/archivo");
-  EXPECT_EQ(findFontBySubFamily("semibold", archivo.payload.typeface->fonts), std::nullopt);  // byte for byte
+  EXPECT_EQ(findFontBySubFamily("semibold", archivo.payload->typeface->fonts), std::nullopt);  // byte for byte
 }
 
 // An engine-like setup: the document-typefaces source registered first,
@@ -163,7 +163,7 @@ TEST_F(LegacyFontLookups, AFoundReferenceGivesTheBlockItsTypefaceAndFontAndRecor
   EXPECT_TRUE(done(block));
   ASSERT_EQ(documentTypefaces->getAssets().size(), 1u);
   EXPECT_EQ(documentTypefaces->getAssets()[0].id, "Archivo");
-  EXPECT_EQ(documentTypefaces->getAssets()[0].payload.typeface->fonts.size(), 2u);
+  EXPECT_EQ(documentTypefaces->getAssets()[0].payload->typeface->fonts.size(), 2u);
   EXPECT_EQ(contentChanges, std::vector<std::string>{"velmar.document-typefaces"});
 
   // A second block of the same typeface adds nothing more.
@@ -172,7 +172,7 @@ TEST_F(LegacyFontLookups, AFoundReferenceGivesTheBlockItsTypefaceAndFontAndRecor
   EXPECT_EQ(reg().get<Text>(again).fontFileUri, kBold);
   EXPECT_EQ(documentTypefaces->getAssets().size(), 1u);
   EXPECT_EQ(contentChanges.size(), 1u);
-  EXPECT_FALSE(addDocumentTypeface(*documentTypefaces, *host.getAssets()[0].payload.typeface));
+  EXPECT_FALSE(addDocumentTypeface(*documentTypefaces, *host.getAssets()[0].payload->typeface));
 }
 
 TEST_F(LegacyFontLookups, AReferenceFoundNowhereWaitsUntilTheDeadline) {

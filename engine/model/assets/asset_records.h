@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/model/assets/asset_texts.h"
+#include "engine/model/assets/boxed_value.h"
 #include "engine/types/color.h"
 #include "engine/types/enums.h"
 #include "engine/types/value_types.h"
@@ -175,17 +176,19 @@ struct AssetResultUTM {
   bool operator==(const AssetResultUTM&) const = default;
 };
 
-// An asset with its texts in every locale.
+// An asset with its texts in every locale. A source may hold millions of
+// them: the parts few assets give (a payload, credits, a licence, tracking
+// texts) are boxed, read through `->` and changed through edit().
 struct AssetDefinition {
   std::string id;
   std::vector<std::string> groups;
   AssetTextMap meta;
-  AssetPayload payload;
+  BoxedValue<AssetPayload> payload;
   AssetTextMap label;     // by locale
   AssetTextListMap tags;  // by locale
-  AssetResultCredits credits;
-  AssetResultLicense license;
-  AssetResultUTM utm;
+  BoxedValue<AssetResultCredits> credits;
+  BoxedValue<AssetResultLicense> license;
+  BoxedValue<AssetResultUTM> utm;
   bool operator==(const AssetDefinition&) const = default;
 };
 

@@ -57,10 +57,10 @@ assets::AssetDefinition fullAsset() {
   asset.id = "font-a";
   asset.groups = {"serif", "display"};
   asset.meta = {{"vendor", "x"}};
-  asset.payload.color = assets::AssetSpotColor{"Gold", "ref", types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}};
-  asset.payload.typeface = assets::Typeface{"Serif", {{"a.ttf", "Regular", 400, 0}, {"b.ttf", "Bold Italic", 700, 1}}};
-  asset.payload.sourceSet = std::vector<types::Source>{{"s.png", 10, 20}, {"l.png", 100, 200}};
-  asset.payload.transformPreset = assets::AssetFixedSize{1080.0f, 1920.0f, types::DesignUnit::Inch};
+  asset.payload.edit().color = assets::AssetSpotColor{"Gold", "ref", types::CMYKColor{0.1f, 0.2f, 0.3f, 0.4f}};
+  asset.payload.edit().typeface = assets::Typeface{"Serif", {{"a.ttf", "Regular", 400, 0}, {"b.ttf", "Bold Italic", 700, 1}}};
+  asset.payload.edit().sourceSet = std::vector<types::Source>{{"s.png", 10, 20}, {"l.png", 100, 200}};
+  asset.payload.edit().transformPreset = assets::AssetFixedSize{1080.0f, 1920.0f, types::DesignUnit::Inch};
   asset.label = {{"en", "A"}, {"de", "Ä"}};
   asset.tags = {{"en", {"x", "y"}}};
   asset.credits = {"C", "https://c"};
@@ -111,7 +111,7 @@ TEST(AssetDefinitionRecord, ColourAndPresetForms) {
   };
   auto with = [](auto&& setter) {
     assets::AssetDefinition asset;
-    setter(asset.payload);
+    setter(asset.payload.edit());
     return asset;
   };
   const Case cases[] = {
@@ -143,12 +143,12 @@ TEST(AssetDefinitionRecord, UnknownKindsReadAsDefaults) {
   record["payload.color"] = qor::types::parseOrderedJson(R"({"version": 1, "type": 7})");
   record["payload.transformPreset"] = qor::types::parseOrderedJson(R"({"version": 1, "type": 9})");
   const assets::AssetDefinition read = load(record.dump());
-  EXPECT_EQ(read.payload.color, assets::AssetColor{types::RGBColor{}});
-  EXPECT_EQ(read.payload.transformPreset, assets::AssetTransformPreset{assets::AssetFixedAspectRatio{}});
+  EXPECT_EQ(read.payload->color, assets::AssetColor{types::RGBColor{}});
+  EXPECT_EQ(read.payload->transformPreset, assets::AssetTransformPreset{assets::AssetFixedAspectRatio{}});
   // A spot colour whose approximation is neither RGB nor CMYK.
   record["payload.color"] = qor::types::parseOrderedJson(R"({"version": 1, "type": 2, "name": "S", "externalReference": "",
       "repType": 5})");
-  const auto spot = std::get<assets::AssetSpotColor>(*load(record.dump()).payload.color);
+  const auto spot = std::get<assets::AssetSpotColor>(*load(record.dump()).payload->color);
   EXPECT_EQ(spot.name, "S");
   EXPECT_EQ(spot.representation, (std::variant<types::RGBColor, types::CMYKColor>{types::RGBColor{}}));
 }
@@ -156,7 +156,7 @@ TEST(AssetDefinitionRecord, UnknownKindsReadAsDefaults) {
 TEST(AssetDefinitionRecord, VersionOneHasNoTransformPreset) {
   ordered_json record = save(fullAsset());
   record["version"] = 1;
-  EXPECT_FALSE(load(record.dump()).payload.transformPreset.has_value());
+  EXPECT_FALSE(load(record.dump()).payload->transformPreset.has_value());
   // Records of version 1 may lack both members.
   record.erase("hasPayloadTransformPreset");
   record.erase("payload.transformPreset");

@@ -18,7 +18,7 @@ using nlohmann::json;
 json typefaceRecord() {
   assets::AssetDefinition asset;
   asset.id = "Serif";
-  asset.payload.typeface = assets::Typeface{"Serif", {{"https://x/serif.ttf", "Regular", 400, 0}}};
+  asset.payload.edit().typeface = assets::Typeface{"Serif", {{"https://x/serif.ttf", "Regular", 400, 0}}};
   std::stringstream stream;
   {
     serialize::JSONOutputArchive archive(stream, nullptr);

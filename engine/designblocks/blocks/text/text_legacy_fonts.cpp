@@ -50,7 +50,7 @@ class LegacyFontLookupPass {
     // document-typefaces source, which grows while it is visited.
     for (std::size_t i = 0; i < source.getAssets().size(); ++i) {
       const assets::AssetDefinition asset = source.getAssets()[i];
-      if (!asset.payload.typeface) continue;
+      if (!asset.payload->typeface) continue;
       visitBlock(asset);
       visitRuns(asset);
     }
@@ -63,7 +63,7 @@ class LegacyFontLookupPass {
 
  private:
   void visitBlock(const assets::AssetDefinition& asset) {
-    const assets::Typeface& typeface = *asset.payload.typeface;
+    const assets::Typeface& typeface = *asset.payload->typeface;
     const Text& text = registry_.get<Text>(block_);
     if (!isBlankTypeface(text.typeface)) return;
     if (const auto found = lookupLegacyFont(text.externalReference, asset)) {
@@ -81,7 +81,7 @@ class LegacyFontLookupPass {
   }
 
   void visitRuns(const assets::AssetDefinition& asset) {
-    const assets::Typeface& typeface = *asset.payload.typeface;
+    const assets::Typeface& typeface = *asset.payload->typeface;
     const std::size_t count = registry_.get<Text>(block_).textRuns.size();
     for (std::size_t r = 0; r < count; ++r) {
       const TextRunProps& run = registry_.get<Text>(block_).textRuns[r];
@@ -133,10 +133,10 @@ std::optional<std::string> lookupLegacyFont(std::string_view reference, const as
   if (!reference.starts_with("//velmar.dravik.fonts") && !reference.starts_with("//velmar.dravik.legacy-fonts")) {
     return std::nullopt;
   }
-  if (!asset.payload.typeface) return std::nullopt;
+  if (!asset.payload->typeface) return std::nullopt;
   const LegacyFontRow* row = findLegacyFontRow(reference);
   if (row == nullptr || row->typefaceUri != legacyTypefaceUriOf(asset)) return std::nullopt;
-  return findFontBySubFamily(row->subFamily, asset.payload.typeface->fonts);
+  return findFontBySubFamily(row->subFamily, asset.payload->typeface->fonts);
 }
 
 bool addDocumentTypeface(assets::LocalAssetSource& source, const assets::Typeface& typeface) {
@@ -147,7 +147,7 @@ bool addDocumentTypeface(assets::LocalAssetSource& source, const assets::Typefac
   }
   assets::AssetDefinition asset;
   asset.id = typeface.name;
-  asset.payload.typeface = typeface;
+  asset.payload.edit().typeface = typeface;
   (void)source.addAsset(asset);
   return true;
 }

@@ -1,0 +1,47 @@
+// The positions of a list of assets by their ids: an open table of 32-bit
+// positions into the list, which holds the ids itself. A set of id strings
+// took a node, a copy of the id and a bucket for every asset (about 70
+// bytes); the table takes four to eight. The list is handed to every call
+// that reads ids; the index is valid while the ids at its positions stay.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/model/assets/asset_records.h"
+
+namespace qor::assets {
+
+class AssetIdIndex {
+ public:
+  // The position in `assets` of the asset with the id.
+  std::optional<std::size_t> find(std::string_view id, std::span<const AssetDefinition> assets) const;
+  bool contains(std::string_view id, std::span<const AssetDefinition> assets) const {
+    return find(id, assets).has_value();
+  }
+  // Indexes assets[position], whose id is not indexed yet.
+  void add(std::size_t position, std::span<const AssetDefinition> assets);
+  // Forgets assets[position], which is about to leave the list: the
+  // positions after it move one down.
+  void remove(std::size_t position, std::span<const AssetDefinition> assets);
+  // Room for `count` ids without growing.
+  void reserve(std::size_t count, std::span<const AssetDefinition> assets);
+  // Indexes every asset of `assets` (their ids told apart already).
+  void rebuild(std::span<const AssetDefinition> assets);
+  void clear();
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  void resize(std::size_t slots, std::span<const AssetDefinition> assets);
+  void place(std::uint32_t position, std::span<const AssetDefinition> assets);
+
+  std::vector<std::uint32_t> slots_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace qor::assets

@@ -1,0 +1,97 @@
+// The index of assets by id against a hash map of ids to positions, over
+// seeded sequences of additions, removals, look-ups, reservations and
+// rebuilds: ids that collide often (a small pool), lists that grow past
+// several resizes and lose assets anywhere.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets/asset_id_index.h"
+
+namespace qor::assets {
+namespace {
+
+struct IndexedList {
+  std::vector<AssetDefinition> assets;
+  AssetIdIndex index;
+  std::unordered_map<std::string, std::size_t> expected;  // id -> position
+
+  void add(const std::string& id) {
+    ASSERT_EQ(index.contains(id, assets), expected.contains(id)) << id;
+    if (expected.contains(id)) return;
+    AssetDefinition asset;
+    asset.id = id;
+    assets.push_back(std::move(asset));
+    index.add(assets.size() - 1, assets);
+    expected[id] = assets.size() - 1;
+  }
+  void remove(std::size_t position) {
+    const std::string id = assets[position].id;
+    index.remove(position, assets);
+    assets.erase(assets.begin() + static_cast<std::ptrdiff_t>(position));
+    expected.erase(id);
+    for (auto& [other, at] : expected) {
+      if (at > position) --at;
+    }
+  }
+  void check(const std::string& probe) const {
+    ASSERT_EQ(index.size(), expected.size());
+    const auto found = expected.find(probe);
+    EXPECT_EQ(index.find(probe, assets), found == expected.end() ? std::nullopt : std::optional(found->second))
+        << probe;
+  }
+};
+
+TEST(AssetIdIndex, AgreesWithAMapOfPositions) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    IndexedList list;
+    // Few seeds draw from a pool small enough that ids repeat often.
+    const unsigned pool = seed % 3 == 0 ? 40 : 3000;
+    const auto anyId = [&] { return "asset-" + std::to_string(random() % pool); };
+    for (int step = 0; step < 4000; ++step) {
+      const unsigned what = random() % 100;
+      if (what < 60) {
+        list.add(anyId());
+      } else if (what < 80 && !list.assets.empty()) {
+        list.remove(random() % list.assets.size());
+      } else if (what < 82) {
+        list.index.reserve(list.assets.size() + random() % 5000, list.assets);
+      } else if (what < 83) {
+        list.index.rebuild(list.assets);
+      } else if (what < 84 && seed % 4 == 0) {
+        list.assets.clear();
+        list.expected.clear();
+        list.index.clear();
+      }
+      list.check(anyId());
+      if (!list.assets.empty()) list.check(list.assets[random() % list.assets.size()].id);
+      if (::testing::Test::HasFailure()) return;
+    }
+    for (std::size_t i = 0; i < list.assets.size(); ++i) EXPECT_EQ(list.index.find(list.assets[i].id, list.assets), i);
+  }
+}
+
+TEST(AssetIdIndex, TellsApartIdsThatDifferInTheirLastByteOrLength) {
+  std::vector<AssetDefinition> assets(4);
+  assets[0].id = "a";
+  assets[1].id = "a ";
+  assets[2].id = "";
+  assets[3].id = std::string("a\0", 2);
+  AssetIdIndex index;
+  for (std::size_t i = 0; i < assets.size(); ++i) index.add(i, assets);
+  for (std::size_t i = 0; i < assets.size(); ++i) EXPECT_EQ(index.find(assets[i].id, assets), i);
+  EXPECT_FALSE(index.contains("b", assets));
+  index.remove(0, assets);
+  assets.erase(assets.begin());
+  EXPECT_FALSE(index.contains("a", assets));
+  EXPECT_EQ(index.find("", assets), 1u);
+}
+
+}  // namespace
+}  // namespace qor::assets
