@@ -187,8 +187,10 @@ void AnimationsAssetSource::findAssets(const assets::SceneEntitiesService& /*sce
   if (ordered.empty()) return callback(makeError(ErrorId::BLOCK_ASSET_SOURCE_SORT_KEY_MISSING));
   callback(assets::pageOfMatches(
       ordered, query,
-      [&](const auto& definition) { return assets::assetMatchesQuery(definition, query, groups, excluded, words); },
-      [&](const auto& definition) {
+      [&](const assets::AssetDefinition& definition) {
+        return assets::assetMatchesQuery(definition, query, groups, excluded, words);
+      },
+      [&](const assets::AssetDefinition& definition) {
         assets::FindAssetResult result = presetResult(definition, query.locale, *this);
         result.active = state_->activeAssets[definition.id];
         fillAnimationAssetProperties(result, state_->services, state_->selectedBlock, state_->easingNames);

@@ -172,7 +172,7 @@ void SceneColorsAssetSource::findAssets(const assets::SceneEntitiesService& scen
   std::vector<std::string> words;
   if (auto matches = utils::findAllMatches(query.query, "\\w+"); matches.hasValue()) words = std::move(matches).value();
   assets::ActiveAssets active = activeAssets_;
-  const std::vector<AssetDefinition> ordered = assets::sortAssets(definitions_, query, active);
+  const assets::OrderedAssets ordered = assets::sortAssets(definitions_, query, active);
   if (ordered.empty() && !definitions_.empty()) return callback(makeError(ErrorId::ASSET_SORT_KEY_MISSING));
   callback(assets::pageOfMatches(
       ordered, query, [&](const AssetDefinition& definition) { return matchesText(definition.id, query, words); },

@@ -1,8 +1,10 @@
 // The positions of a list of assets by their ids: an open table of 32-bit
-// positions into the list, which holds the ids itself. A set of id strings
-// took a node, a copy of the id and a bucket for every asset (about 70
-// bytes); the table takes four to eight. The list is handed to every call
-// that reads ids; the index is valid while the ids at its positions stay.
+// positions into the list, which holds the ids itself, each beside 32 bits
+// of its id's hash, so that a look-up reads the id of an asset only where
+// the bits agree. A set of id strings took a node, a copy of the id and a
+// bucket for every asset (about 70 bytes); the table takes 12 to 23. The
+// list is handed to every call that reads ids; the index is valid while
+// the ids at its positions stay.
 #pragma once
 
 #include <cstddef>
@@ -36,11 +38,18 @@ class AssetIdIndex {
   std::size_t size() const { return size_; }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  void resize(std::size_t slots, std::span<const AssetDefinition> assets);
-  void place(std::uint32_t position, std::span<const AssetDefinition> assets);
+  // A slot: the position in the low 32 bits, the hash's high 32 above.
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;
+  // Positions below 2^31, so that the table never takes more than 2^32 slots.
+  static constexpr std::size_t kMaxPositions = std::size_t{1} << 31;
+  static std::uint32_t positionOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+  // Room for `count` ids at the most the table fills (seven tenths).
+  static std::size_t slotsFor(std::size_t count);
+  void resize(std::size_t slots);
+  void place(std::uint64_t entry);
+  void eraseSlot(std::size_t hole);
 
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::size_t size_ = 0;
 };
 

@@ -246,10 +246,10 @@ bool isPlaceholderAssetId(const std::string& id) {
   return id == "none" || (id.size() > 4 && id.ends_with("/none"));
 }
 
-std::vector<AssetDefinition> sortAssets(const std::vector<AssetDefinition>& assets, const FindAssetsQuery& query,
-                                        ActiveAssets& active) {
+OrderedAssets sortAssets(const std::vector<AssetDefinition>& assets, const FindAssetsQuery& query,
+                         ActiveAssets& active) {
   const bool sorted = query.sortingOrder != AssetSortingOrder::None && !query.sortKey.empty() && !assets.empty();
-  std::vector<AssetDefinition> ordered;
+  OrderedAssets ordered;
   if (!sorted) {
     ordered.reserve(assets.size());
     std::vector<const AssetDefinition*> rest;
@@ -270,7 +270,7 @@ std::vector<AssetDefinition> sortAssets(const std::vector<AssetDefinition>& asse
   }
 
   if (!sortKeyPresent(assets.front(), query)) return {};
-  ordered = assets;
+  ordered.assign(assets.begin(), assets.end());
   const bool ascending = query.sortingOrder == AssetSortingOrder::Ascending;
   auto before = [&](const AssetDefinition& a, const AssetDefinition& b) {
     const bool placeholderA = isPlaceholderAssetId(a.id);

@@ -4,6 +4,7 @@
 // of a query (a JSON array of "property", "and", "or" and "not" objects).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -25,9 +26,12 @@ using ActiveAssets = std::unordered_map<std::string, bool>;
 bool isPlaceholderAssetId(const std::string& id);
 
 // The source's assets in the order in which a query takes them, or an empty
-// list when the query sorts by a key that the first asset lacks.
-std::vector<AssetDefinition> sortAssets(const std::vector<AssetDefinition>& assets, const FindAssetsQuery& query,
-                                        ActiveAssets& active);
+// list when the query sorts by a key that the first asset lacks: references
+// to the assets, valid while the list is not changed (a source of a million
+// assets would otherwise copy every one of them for each query).
+using OrderedAssets = std::vector<std::reference_wrapper<const AssetDefinition>>;
+OrderedAssets sortAssets(const std::vector<AssetDefinition>& assets, const FindAssetsQuery& query,
+                         ActiveAssets& active);
 
 // The entry for `locale`, else for "en", else the first entry, else empty.
 std::string getLocalizedLabel(const AssetTextMap& labels, const std::string& locale);

@@ -103,7 +103,7 @@ void LocalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, const F
   if (auto matches = utils::findAllMatches(query.query, "\\w+"); matches.hasValue()) words = std::move(matches).value();
 
   ActiveAssets active;
-  const std::vector<AssetDefinition> ordered = sortAssets(state_->assets, query, active);
+  const OrderedAssets ordered = sortAssets(state_->assets, query, active);
   if (ordered.empty() && !state_->assets.empty()) {
     callback(makeError(ErrorId::ASSET_SORT_KEY_MISSING));
     return;

@@ -83,6 +83,16 @@ void query(IAssetSource& source) {
 constexpr std::size_t kMaxDepth = 1024;
 constexpr qor::types::JsonLimits kLimits{kMaxDepth, std::size_t{1} << 25};
 
+// Whether the document's index finds each of its definitions, and nothing
+// more.
+bool indexesItsDefinitions(const AssetSourceDocument& document) {
+  if (document.ids.size() != document.definitions.size()) return false;
+  for (std::size_t i = 0; i < document.definitions.size(); ++i) {
+    if (document.ids.find(document.definitions[i].id, document.definitions) != i) return false;
+  }
+  return true;
+}
+
 // The document read by tokens is the one its parse gives, where the tokens
 // read it at all.
 void compareWithParse(const std::string& text, const std::optional<std::vector<std::string>>& matcher) {
@@ -93,7 +103,8 @@ void compareWithParse(const std::string& text, const std::optional<std::vector<s
   if (parsed.is_discarded()) std::abort();
   const qor::Result<AssetSourceDocument> reference = readAssetSourceDocument(parsed, "base/", matcher);
   if (!reference.hasValue() || reference->stoppedBy || tokens->sourceId != reference->sourceId ||
-      tokens->definitions != reference->definitions || tokens->ids != reference->ids) {
+      tokens->definitions != reference->definitions || !indexesItsDefinitions(*tokens) ||
+      !indexesItsDefinitions(reference.value())) {
     std::abort();
   }
 }

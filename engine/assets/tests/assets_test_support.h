@@ -1,6 +1,7 @@
 // Small builders for the asset tests.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -22,6 +23,12 @@ inline AssetDefinition asset(std::string id, std::string label = {}, std::vector
 inline std::vector<std::string> idsOf(const std::vector<AssetDefinition>& assets) {
   std::vector<std::string> ids;
   for (const auto& a : assets) ids.push_back(a.id);
+  return ids;
+}
+
+inline std::vector<std::string> idsOf(const std::vector<std::reference_wrapper<const AssetDefinition>>& assets) {
+  std::vector<std::string> ids;
+  for (const AssetDefinition& a : assets) ids.push_back(a.id);
   return ids;
 }
 
