@@ -33,11 +33,31 @@ std::optional<std::size_t> AssetIdIndex::find(std::string_view id, std::span<con
   }
 }
 
+void AssetIdIndex::makeRoomForOneMore() {
+  if (slotsFor(size_ + 1) > slots_.size()) resize(slotsFor(size_ + 1));
+}
+
 void AssetIdIndex::add(std::size_t position, std::span<const AssetDefinition> assets) {
   if (position >= kMaxPositions) throw std::length_error("too many assets to index");
-  if (slotsFor(size_ + 1) > slots_.size()) resize(slotsFor(size_ + 1));
+  makeRoomForOneMore();
   place(hashBitsOf(assets[position].id) << 32 | position);
   ++size_;
+}
+
+bool AssetIdIndex::addNew(std::size_t position, std::span<const AssetDefinition> assets) {
+  if (position >= kMaxPositions) throw std::length_error("too many assets to index");
+  makeRoomForOneMore();
+  const std::string_view id = assets[position].id;
+  const std::uint64_t bits = hashBitsOf(id);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = homeOf(bits, mask);
+  for (; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = slots_[slot];
+    if (hashBitsOfSlot(entry) == bits && assets[positionOf(entry)].id == id) return false;
+  }
+  slots_[slot] = bits << 32 | position;
+  ++size_;
+  return true;
 }
 
 void AssetIdIndex::remove(std::size_t position, std::span<const AssetDefinition> assets) {

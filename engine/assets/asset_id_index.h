@@ -27,6 +27,8 @@ class AssetIdIndex {
   }
   // Indexes assets[position], whose id is not indexed yet.
   void add(std::size_t position, std::span<const AssetDefinition> assets);
+  // Indexes assets[position] unless its id is indexed already (false).
+  bool addNew(std::size_t position, std::span<const AssetDefinition> assets);
   // Forgets assets[position], which is about to leave the list: the
   // positions after it move one down.
   void remove(std::size_t position, std::span<const AssetDefinition> assets);
@@ -47,6 +49,7 @@ class AssetIdIndex {
   static std::size_t slotsFor(std::size_t count);
   void resize(std::size_t slots);
   void place(std::uint64_t entry);
+  void makeRoomForOneMore();
   void eraseSlot(std::size_t hole);
 
   std::vector<std::uint64_t> slots_;

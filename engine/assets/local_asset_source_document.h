@@ -36,9 +36,8 @@ struct AssetSourceDocument {
 
   // Keeps the definition unless one of its id is kept already.
   void keep(AssetDefinition&& definition) {
-    if (ids.contains(definition.id, definitions)) return;
     definitions.push_back(std::move(definition));
-    ids.add(definitions.size() - 1, definitions);
+    if (!ids.addNew(definitions.size() - 1, definitions)) definitions.pop_back();
   }
   std::optional<Error> stoppedBy;
 };

@@ -324,8 +324,8 @@ class EntryTokenReader {
     const bool read = readKeyed(
         [&] { return meta ? readMetaText() : readPiece(texts_.pieces().emplace_back()); }, room);
     if (!read) return false;
-    std::vector<AssetTextMap::Assignment> assignments;
-    assignments.reserve(texts_.keyed().size());
+    std::vector<AssetTextMap::Assignment>& assignments = textAssignments_;
+    assignments.clear();
     for (const EntryTexts::Keyed& entry : texts_.keyed()) {
       assignments.emplace_back(texts_.view(entry.key), texts_.view(texts_.pieces(entry.first, 1)[0]));
     }
@@ -336,11 +336,11 @@ class EntryTokenReader {
   bool readTags(AssetTextListMap& tags) {
     std::size_t room = 0;
     if (!readKeyed([&] { return readStrings(); }, room)) return false;
-    std::vector<std::string_view> texts;
-    texts.reserve(texts_.pieces().size());
+    std::vector<std::string_view>& texts = tagTexts_;
+    texts.clear();
     for (const EntryTexts::Piece piece : texts_.pieces()) texts.push_back(texts_.view(piece));
-    std::vector<AssetTextListMap::Assignment> assignments;
-    assignments.reserve(texts_.keyed().size());
+    std::vector<AssetTextListMap::Assignment>& assignments = listAssignments_;
+    assignments.clear();
     for (const EntryTexts::Keyed& entry : texts_.keyed()) {
       assignments.emplace_back(texts_.view(entry.key), std::span<const std::string_view>(texts).subspan(entry.first, entry.count));
     }
@@ -352,6 +352,10 @@ class EntryTokenReader {
   const std::string& basePath_;
   const std::optional<std::vector<std::string>>& matcher_;
   EntryTexts texts_;
+  // What the maps of an entry are made from, kept from entry to entry.
+  std::vector<AssetTextMap::Assignment> textAssignments_;
+  std::vector<std::string_view> tagTexts_;
+  std::vector<AssetTextListMap::Assignment> listAssignments_;
 };
 
 // Once the definitions fill their room: room for as many more as the text

@@ -20,13 +20,24 @@ struct IndexedList {
   AssetIdIndex index;
   std::unordered_map<std::string, std::size_t> expected;  // id -> position
 
-  void add(const std::string& id) {
-    ASSERT_EQ(index.contains(id, assets), expected.contains(id)) << id;
-    if (expected.contains(id)) return;
+  // Through a look-up and add(), or through addNew() alone.
+  void add(const std::string& id, bool checked) {
     AssetDefinition asset;
     asset.id = id;
-    assets.push_back(std::move(asset));
-    index.add(assets.size() - 1, assets);
+    if (checked) {
+      ASSERT_EQ(index.contains(id, assets), expected.contains(id)) << id;
+      if (expected.contains(id)) return;
+      assets.push_back(std::move(asset));
+      index.add(assets.size() - 1, assets);
+    } else {
+      assets.push_back(std::move(asset));
+      const bool added = index.addNew(assets.size() - 1, assets);
+      ASSERT_EQ(added, !expected.contains(id)) << id;
+      if (!added) {
+        assets.pop_back();
+        return;
+      }
+    }
     expected[id] = assets.size() - 1;
   }
   void remove(std::size_t position) {
@@ -57,7 +68,7 @@ TEST(AssetIdIndex, AgreesWithAMapOfPositions) {
     for (int step = 0; step < 4000; ++step) {
       const unsigned what = random() % 100;
       if (what < 60) {
-        list.add(anyId());
+        list.add(anyId(), what % 2 == 0);
       } else if (what < 80 && !list.assets.empty()) {
         list.remove(random() % list.assets.size());
       } else if (what < 82) {
