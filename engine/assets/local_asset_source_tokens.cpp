@@ -94,6 +94,36 @@ class EntryTexts {
   std::vector<Keyed> keyed_;
 };
 
+// The layout of the last map of one kind (an entry's meta, labels or
+// tags) made: the next, of the same keys in the same order with the same
+// room, takes it instead of placing its keys in a hash map again.
+template <typename Map>
+class LayoutMemo {
+ public:
+  // The keys of `assignments` differ.
+  const typename Map::Layout& layoutOf(std::span<const typename Map::Assignment> assignments, std::size_t room) {
+    signature_.clear();
+    signature_.append(reinterpret_cast<const char*>(&room), sizeof room);
+    for (const auto& assignment : assignments) {
+      const std::size_t size = assignment.first.size();
+      signature_.append(reinterpret_cast<const char*>(&size), sizeof size);
+      signature_.append(assignment.first);
+    }
+    if (!valid_ || signature_ != keys_) {
+      layout_ = Map::layoutOf(assignments, room);
+      keys_.swap(signature_);
+      valid_ = true;
+    }
+    return layout_;
+  }
+
+ private:
+  std::string keys_;
+  std::string signature_;
+  bool valid_ = false;
+  typename Map::Layout layout_;
+};
+
 // Reads the entries of a document; every read gives false where the
 // token path does not make the definition the parse makes.
 class EntryTokenReader {
@@ -329,7 +359,10 @@ class EntryTokenReader {
     for (const EntryTexts::Keyed& entry : texts_.keyed()) {
       assignments.emplace_back(texts_.view(entry.key), texts_.view(texts_.pieces(entry.first, 1)[0]));
     }
-    map = AssetTextMap::fromAssignments(assignments, room);
+    // The keys differ: an object's are told apart by key, an array's are
+    // its indexes.
+    LayoutMemo<AssetTextMap>& memo = meta ? metaLayouts_ : labelLayouts_;
+    map = AssetTextMap::fromLayout(assignments, memo.layoutOf(assignments, room));
     return true;
   }
 
@@ -344,7 +377,7 @@ class EntryTokenReader {
     for (const EntryTexts::Keyed& entry : texts_.keyed()) {
       assignments.emplace_back(texts_.view(entry.key), std::span<const std::string_view>(texts).subspan(entry.first, entry.count));
     }
-    tags = AssetTextListMap::fromAssignments(assignments, room);
+    tags = AssetTextListMap::fromLayout(assignments, tagLayouts_.layoutOf(assignments, room));
     return true;
   }
 
@@ -356,6 +389,9 @@ class EntryTokenReader {
   std::vector<AssetTextMap::Assignment> textAssignments_;
   std::vector<std::string_view> tagTexts_;
   std::vector<AssetTextListMap::Assignment> listAssignments_;
+  LayoutMemo<AssetTextMap> metaLayouts_;
+  LayoutMemo<AssetTextMap> labelLayouts_;
+  LayoutMemo<AssetTextListMap> tagLayouts_;
 };
 
 // Once the definitions fill their room: room for as many more as the text

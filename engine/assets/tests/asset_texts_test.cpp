@@ -100,6 +100,25 @@ TEST(AssetTexts, AssignmentsGiveWhatTheHashMapHolds) {
     ASSERT_EQ(listOrderOf(lists), listOrderOf(listed)) << "round " << round;
     ASSERT_EQ(lists.bucket_count(), listed.bucket_count()) << "round " << round;
     ASSERT_EQ(listOrderOf(lists.toHashMap()), listOrderOf(listed)) << "round " << round;
+
+    // Keys that differ have one layout, which serves other texts under the
+    // same keys as well.
+    if (hashed.size() != given.size()) continue;
+    const AssetTextMap::Layout layout = AssetTextMap::layoutOf(assignments, reserved);
+    const AssetTextMap laidOut = AssetTextMap::fromLayout(assignments, layout);
+    ASSERT_EQ(orderOf(laidOut), orderOf(packed)) << "round " << round;
+    ASSERT_EQ(laidOut.bucket_count(), packed.bucket_count()) << "round " << round;
+    ASSERT_EQ(laidOut.storedBytes(), packed.storedBytes()) << "round " << round;
+    const AssetTextListMap listsLaidOut =
+        AssetTextListMap::fromLayout(appended, AssetTextListMap::layoutOf(appended, reserved));
+    ASSERT_EQ(listOrderOf(listsLaidOut), listOrderOf(listed)) << "round " << round;
+    ASSERT_EQ(listsLaidOut.bucket_count(), listed.bucket_count()) << "round " << round;
+    std::vector<AssetTextMap::Assignment> others = assignments;
+    for (auto& assignment : others) assignment.second = assignment.second.empty() ? "other" : "";
+    const AssetTextMap otherTexts = AssetTextMap::fromLayout(others, layout);
+    const AssetTextMap otherParsed = AssetTextMap::fromAssignments(others, reserved);
+    ASSERT_EQ(orderOf(otherTexts), orderOf(otherParsed)) << "round " << round;
+    ASSERT_EQ(otherTexts.bucket_count(), otherParsed.bucket_count()) << "round " << round;
   }
 }
 

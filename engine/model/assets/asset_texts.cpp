@@ -200,6 +200,51 @@ PackedTextMap<Kind> PackedTextMap<Kind>::fromAssignments(std::span<const Assignm
 }
 
 template <typename Kind>
+typename PackedTextMap<Kind>::Layout PackedTextMap<Kind>::layoutOf(std::span<const Assignment> distinct,
+                                                                   std::optional<std::size_t> reserved) {
+  Layout layout;
+  if (distinct.empty() && !reserved) return layout;
+  alignas(std::max_align_t) std::byte arena[4096];
+  std::pmr::monotonic_buffer_resource memory(arena, sizeof arena);
+  std::pmr::unordered_map<std::string_view, std::uint32_t> places(&memory);
+  if (reserved) places.reserve(*reserved);
+  for (std::size_t i = 0; i < distinct.size(); ++i) places.try_emplace(distinct[i].first, static_cast<std::uint32_t>(i));
+  layout.order.reserve(places.size());
+  for (const auto& [key, index] : places) layout.order.push_back(index);
+  layout.buckets = places.bucket_count();
+  return layout;
+}
+
+template <typename Kind>
+PackedTextMap<Kind> PackedTextMap<Kind>::fromLayout(std::span<const Assignment> distinct, const Layout& layout) {
+  PackedTextMap map;
+  std::size_t bodySize = 0;
+  for (const std::uint32_t index : layout.order) {
+    const Assignment& assignment = distinct[index];
+    bodySize += packed_texts::textSize(assignment.first);
+    if constexpr (kLists<Kind>) {
+      bodySize += packed_texts::lengthSize(assignment.second.size());
+      for (std::string_view text : assignment.second) bodySize += packed_texts::textSize(text);
+    } else {
+      bodySize += packed_texts::textSize(assignment.second);
+    }
+  }
+  char* at = nullptr;
+  map.block_ = packed_texts::Block(layout.order.size(), layout.buckets, bodySize, at);
+  for (const std::uint32_t index : layout.order) {
+    const Assignment& assignment = distinct[index];
+    packed_texts::writeText(at, assignment.first);
+    if constexpr (kLists<Kind>) {
+      packed_texts::writeLength(at, assignment.second.size());
+      for (std::string_view text : assignment.second) packed_texts::writeText(at, text);
+    } else {
+      packed_texts::writeText(at, assignment.second);
+    }
+  }
+  return map;
+}
+
+template <typename Kind>
 typename PackedTextMap<Kind>::HashMap PackedTextMap<Kind>::toHashMap() const {
   HashMap map;
   if (bucket_count() > 1) map.rehash(bucket_count());

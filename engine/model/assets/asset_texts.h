@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -220,6 +221,20 @@ class PackedTextMap {
   // list: the texts appended to `map[key]`) for every assignment in turn.
   static PackedTextMap fromAssignments(std::span<const Assignment> assignments,
                                        std::optional<std::size_t> reserved = std::nullopt);
+
+  // Where the hash map of fromAssignments puts a run of assignments whose
+  // keys differ: their indexes in its order, and its bucket count. It
+  // depends on the keys, their order and the room alone, so that the maps
+  // of many entries with the same keys (the meta of a definition's images)
+  // take it from the first.
+  struct Layout {
+    std::vector<std::uint32_t> order;
+    std::size_t buckets = 1;
+  };
+  static Layout layoutOf(std::span<const Assignment> distinct, std::optional<std::size_t> reserved = std::nullopt);
+  // What fromAssignments gives for assignments whose keys differ, laid out
+  // as `layout` (of the same keys in the same order) says.
+  static PackedTextMap fromLayout(std::span<const Assignment> distinct, const Layout& layout);
 
   // The hash map of the same entries, order and bucket count.
   HashMap toHashMap() const;
