@@ -18,11 +18,7 @@ namespace {
 
 // The first run holding the byte, or -1.
 std::int32_t editingStyleRunAt(const designblocks::Text& text, std::int32_t byteOffset) {
-  for (std::size_t i = 0; i < text.textRuns.size(); ++i) {
-    const auto& run = text.textRuns[i];
-    if (run.runStart <= byteOffset && byteOffset < run.runEnd) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  return findTextRunAt(text, byteOffset);
 }
 
 std::int32_t editingStyleByteOf(const std::vector<std::int32_t>& offsets, std::int32_t index) {

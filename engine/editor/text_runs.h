@@ -45,23 +45,26 @@ void splitTextRunAt(Text& text, std::int32_t byteOffset);
 // compare by value, so a NaN never equals anything).
 bool sameTextRunProps(const TextRunProps& a, const TextRunProps& b);
 
-// Joins adjacent runs that carry the same props.
+// Joins adjacent runs that carry the same props, over the whole list.
 void mergeEqualTextRuns(Text& text);
 
 // The index of the first run holding the byte, or -1.
 std::int32_t findTextRunAt(const Text& text, std::int32_t byteOffset);
 
 // Visits every run inside the byte range [from, to) after making its bounds
-// run boundaries, then joins equal neighbours again. When one run is left and
-// it has a font of its own, that font becomes the block's font file. An empty
-// range changes nothing and returns false.
+// run boundaries, then joins the equal neighbours the visit can have made
+// (those runs and the runs either side; the rest of the list is not walked,
+// so an edit costs the runs it touches and a search of the list). When one
+// run is left and it has a font of its own, that font becomes the block's
+// font file. An empty range changes nothing and returns false.
 bool forEachTextRunInRange(Text& text, std::int32_t fromByte, std::int32_t toByte,
                            const std::function<void(TextRunProps&)>& visitor);
 
 // Copies the set props of the patch onto every run of its byte range
 // [runStart, runEnd): a colour, a font (with its typeface), a size, a case
 // other than Normal, a decoration with lines. External references and kerning
-// are never taken.
+// are never taken. Equal neighbours are joined as forEachTextRunInRange
+// joins them.
 void applyTextRunPropsToRange(Text& text, const TextRunProps& patch);
 
 }  // namespace qor::editor

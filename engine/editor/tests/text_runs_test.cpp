@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,71 @@ Text threeRuns() {
   applyTextRunPropsToRange(text, colorPatch(0, 4, red));
   applyTextRunPropsToRange(text, colorPatch(4, 7, blue));
   return text;
+}
+
+// Range edits, each joining only the runs it touches and their neighbours,
+// against the plain way of styling a text: every byte has its own style and
+// the runs are the longest spans of equal ones. Seeded random ranges and
+// values; seeds that once failed are kept first.
+TEST(TextRuns, RangeEditsMatchAStyleKeptPerByte) {
+  struct Style {
+    std::optional<types::Color> color;
+    std::optional<float> fontSize;
+    text::TextCase textCase = text::TextCase::Normal;
+    bool operator==(const Style&) const = default;
+  };
+  const std::vector<std::optional<types::Color>> colours = {std::nullopt, red, blue};
+  const std::vector<std::optional<float>> sizes = {std::nullopt, 12.0f, 30.0f};
+  const std::vector<std::uint32_t> seeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (const std::uint32_t seed : seeds) {
+    std::mt19937 random(seed);
+    auto below = [&](std::int32_t n) { return std::uniform_int_distribution<std::int32_t>(0, n - 1)(random); };
+    const std::int32_t length = 1 + below(40);
+    Text text = block(std::string(static_cast<std::size_t>(length), 'x'));
+    std::vector<Style> perByte(static_cast<std::size_t>(length));
+    for (int step = 0; step < 60; ++step) {
+      std::int32_t from = below(length + 1), to = below(length + 1);
+      if (from > to) std::swap(from, to);
+      // Mostly short ranges, as a host that styles a character at a time.
+      if (below(3) > 0) to = std::min(length, from + 1 + below(2));
+      const int kind = below(3);
+      const auto colour = colours[static_cast<std::size_t>(below(3))];
+      const auto size = sizes[static_cast<std::size_t>(below(3))];
+      const auto textCase = below(2) == 0 ? text::TextCase::Normal : text::TextCase::Uppercase;
+      // A patch without a colour sets nothing.
+      if (kind == 0 && !colour) continue;
+      if (kind == 0) {
+        applyTextRunPropsToRange(text, colorPatch(from, to, *colour));
+      } else if (kind == 1) {
+        forEachTextRunInRange(text, from, to, [&](TextRunProps& run) { run.fontSize = size; });
+      } else {
+        forEachTextRunInRange(text, from, to, [&](TextRunProps& run) { run.textCase = textCase; });
+      }
+      for (std::int32_t b = from; b < to; ++b) {
+        Style& style = perByte[static_cast<std::size_t>(b)];
+        if (kind == 0) style.color = colour;
+        else if (kind == 1) style.fontSize = size;
+        else style.textCase = textCase;
+      }
+    }
+    if (text.textRuns.empty()) continue;
+    std::vector<std::pair<std::int32_t, Style>> expected;
+    for (std::int32_t b = 0; b < length; ++b) {
+      if (expected.empty() || !(expected.back().second == perByte[static_cast<std::size_t>(b)]))
+        expected.emplace_back(b, perByte[static_cast<std::size_t>(b)]);
+    }
+    ASSERT_EQ(text.textRuns.size(), expected.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const TextRunProps& run = text.textRuns[i];
+      const std::int32_t end = i + 1 < expected.size() ? expected[i + 1].first : length;
+      EXPECT_EQ(run.runStart, expected[i].first) << "seed " << seed << " run " << i;
+      EXPECT_EQ(run.runEnd, end) << "seed " << seed << " run " << i;
+      EXPECT_TRUE((Style{run.color, run.fontSize, run.textCase}) == expected[i].second) << "seed " << seed << " run " << i;
+      EXPECT_EQ(findTextRunAt(text, run.runStart), static_cast<std::int32_t>(i)) << "seed " << seed;
+      EXPECT_EQ(findTextRunAt(text, end - 1), static_cast<std::int32_t>(i)) << "seed " << seed;
+    }
+    EXPECT_EQ(findTextRunAt(text, length), -1) << "seed " << seed;
+  }
 }
 
 TEST(TextRangeEdits, RunsFollowInsertsAndErases) {
