@@ -6,6 +6,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/editor/text_call_start.h"
 #include "engine/editor/text_editing_style.h"
+#include "engine/editor/text_runs.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor {
@@ -15,8 +16,29 @@ QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block
   return editor::startTextCall(servicesOf(api), toEntity(block), from, to, scope);
 }
 
+QORResult<editor::TextRangeView> validateAndPrepareForTextRunsAPI(QOR& api, Block block, std::int32_t from,
+                                                                  std::int32_t to, const std::string& scope) {
+  return editor::startTextRunsCall(servicesOf(api), toEntity(block), from, to, scope);
+}
+
 void commitText(QOR& api, const editor::TextRangeContext& context, bool coloursOnly) {
   editor::commitText(servicesOf(api), context, coloursOnly);
+}
+
+const designblocks::Text& storedText(QOR& api, const editor::TextRangeView& view) {
+  return editor::storedText(servicesOf(api), view);
+}
+
+void editStoredText(QOR& api, const editor::TextRangeView& view, bool coloursOnly,
+                    const std::function<void(designblocks::Text&)>& edit) {
+  editor::editStoredText(servicesOf(api), view, coloursOnly, edit);
+}
+
+bool editRunsOfRange(QOR& api, const editor::TextRangeView& view, std::int32_t s, std::int32_t e,
+                     const std::function<void(designblocks::TextRunProps&)>& visit) {
+  if (s == e) return false;
+  editStoredText(api, view, false, [&](designblocks::Text& text) { editor::forEachTextRunInRange(text, s, e, visit); });
+  return true;
 }
 
 types::Color getTextBlockColor(QOR& api, Block block) {

@@ -19,8 +19,23 @@ namespace qor {
 QORResult<editor::TextRangeContext> validateAndPrepareForTextAPI(QOR& api, Block block, std::int32_t from,
                                                                  std::int32_t to, const std::string& scope);
 
+// See editor::startTextRunsCall.
+QORResult<editor::TextRangeView> validateAndPrepareForTextRunsAPI(QOR& api, Block block, std::int32_t from,
+                                                                  std::int32_t to, const std::string& scope);
+
 // See editor::commitText.
 void commitText(QOR& api, const editor::TextRangeContext& context, bool coloursOnly = false);
+
+// See editor::storedText and editor::editStoredText.
+const designblocks::Text& storedText(QOR& api, const editor::TextRangeView& view);
+void editStoredText(QOR& api, const editor::TextRangeView& view, bool coloursOnly,
+                    const std::function<void(designblocks::Text&)>& edit);
+
+// Visits the runs of the byte range [s, e) where the block keeps them
+// (editor::forEachTextRunInRange) and commits the change; an empty range
+// changes nothing and gives false.
+bool editRunsOfRange(QOR& api, const editor::TextRangeView& view, std::int32_t s, std::int32_t e,
+                     const std::function<void(designblocks::TextRunProps&)>& visit);
 
 // The block's own text colour: its fill colour, else its solid fill's colour,
 // else opaque black.

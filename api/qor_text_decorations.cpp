@@ -29,31 +29,28 @@ bool listed(const std::vector<TextDecorationConfig>& list, const TextDecorationC
 
 QORResult<void> toggleTextDecorationLine(QOR& api, Block block, text::TextDecorationLine line, std::int32_t from,
                                          std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(api, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const auto bits = static_cast<std::uint8_t>(line);
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   bool anyRun = false;
   bool allHave = true;
-  for (const TextRunProps& run : context.text.textRuns) {
-    if (!runMeetsRange(run, s, e)) continue;
+  textrange::forEachRunMeetingRange(storedText(api, context).textRuns, s, e, [&](const TextRunProps& run) {
     anyRun = true;
     allHave = allHave && (run.textDecorationLine & bits) == bits;
-  }
+  });
   const bool remove = anyRun && allHave;
   prepareTextEditingStyle(api, context, range, false);
   changeTextEditingStyle(api, block, [&](text::SelectedTextEditingStyle& style) {
     style.decoration.lines = remove ? static_cast<std::uint8_t>(style.decoration.lines & ~bits)
                                     : static_cast<std::uint8_t>(style.decoration.lines | bits);
   });
-  if (editor::forEachTextRunInRange(context.text, s, e, [&](TextRunProps& run) {
-        run.textDecorationLine = remove ? static_cast<std::uint8_t>(run.textDecorationLine & ~bits)
-                                        : static_cast<std::uint8_t>(run.textDecorationLine | bits);
-      })) {
-    commitText(api, context);
-  }
+  editRunsOfRange(api, context, s, e, [&](TextRunProps& run) {
+    run.textDecorationLine = remove ? static_cast<std::uint8_t>(run.textDecorationLine & ~bits)
+                                    : static_cast<std::uint8_t>(run.textDecorationLine | bits);
+  });
   if (from < 0 && to < 0) {
     markTextStyleSynced(api, block, "typeface", [&api, line, to](Block other) {
       (void)toggleTextDecorationLine(api, other, line, 0, to);
@@ -75,17 +72,14 @@ QORResult<void> QORTextApi::setTextDecoration(Block block, const TextDecorationC
   for (const float value : {config.underlineThickness, config.underlineOffset}) {
     if (auto error = isNotFinite(value)) return std::move(*error);
   }
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, false);
   changeTextEditingStyle(facade(), block, [&](text::SelectedTextEditingStyle& style) { style.decoration = config; });
-  if (editor::forEachTextRunInRange(context.text, s, e,
-                                    [&](TextRunProps& run) { text::setDecoration(run, config); })) {
-    commitText(facade(), context);
-  }
+  editRunsOfRange(facade(), context, s, e, [&](TextRunProps& run) { text::setDecoration(run, config); });
   if (from < 0 && to < 0) {
     markTextStyleSynced(facade(), block, "typeface",
                         [this, config, to](Block other) { (void)setTextDecoration(other, config, 0, to); });

@@ -18,12 +18,12 @@ ecs::Registry& textStyleRegistry(QOR& api) { return servicesOf(api).get<entities
 
 }  // namespace
 
-void prepareTextEditingStyle(QOR& api, const editor::TextRangeContext& context, const editor::TextCallRange& range, bool recordRange) {
+void prepareTextEditingStyle(QOR& api, const editor::TextRangeView& context, const editor::TextCallRange& range, bool recordRange) {
   auto* assets = servicesOf(api).getService<assets::AssetRegistry>();
   if (assets == nullptr) return;
   auto& registry = textStyleRegistry(api);
   const ecs::Entity block = context.block;
-  editor::getSelectedTextEditingStyle(registry, *assets, block, range.state, context.graphemeBoundaries);
+  editor::getSelectedTextEditingStyle(registry, *assets, block, range.state, context.graphemeBoundaries());
   if (!recordRange || !registry.allOf<text::SelectedTextEditingStyle>(block)) return;
   const std::pair<std::int32_t, std::int32_t> recorded =
       range.start() < range.end() ? std::pair{range.start(), range.end()}

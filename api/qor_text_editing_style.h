@@ -13,7 +13,7 @@
 
 
 namespace qor::editor {
-struct TextRangeContext;
+struct TextRangeView;
 struct TextCallRange;
 }  // namespace qor::editor
 
@@ -24,7 +24,7 @@ namespace qor {
 // from the run at the range's start (the run left of a caret). With
 // `recordRange` the style is then recorded for the range, so that later
 // calls and typing at the same range keep it.
-void prepareTextEditingStyle(QOR& api, const editor::TextRangeContext& context, const editor::TextCallRange& range,
+void prepareTextEditingStyle(QOR& api, const editor::TextRangeView& context, const editor::TextCallRange& range,
                              bool recordRange);
 
 // Drops the block's editing style, so that the next prepare rebuilds it.

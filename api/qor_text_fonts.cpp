@@ -39,9 +39,10 @@ struct RunFace {
   bool italic = false;
 };
 
-RunFace faceOf(assets::AssetRegistry& assets, const Text& text, const TextRunProps& run) {
+RunFace faceOf(assets::AssetRegistry& assets, const std::string& blockTypeface, const std::string& blockFont,
+               const TextRunProps& run) {
   const std::optional<assets::Font> font = run.font ? editor::findFontByUri(assets, run.typeface, *run.font)
-                                                    : editor::findFontByUri(assets, text.typeface, text.fontFileUri);
+                                                    : editor::findFontByUri(assets, blockTypeface, blockFont);
   if (!font) return {};
   return {font->weight, font->style == 1};
 }
@@ -60,9 +61,11 @@ bool setRunFonts(assets::AssetRegistry& assets, Text& text, std::int32_t s, std:
                  bool& anyFound) {
   bool allFound = true;
   const std::string blockTypeface = text.typeface;
-  const Text before = text;
+  // The block's font as it was before the walk (which may make the one run
+  // left give it its font).
+  const std::string blockFont = text.fontFileUri;
   editor::forEachTextRunInRange(text, s, e, [&](TextRunProps& run) {
-    RunFace wanted = faceOf(assets, before, run);
+    RunFace wanted = faceOf(assets, blockTypeface, blockFont, run);
     face(wanted);
     const std::string typeface = run.typeface.empty() ? blockTypeface : run.typeface;
     const std::optional<assets::Font> font = editor::findFontForStyle(assets, typeface, wanted.weight, wanted.italic);
@@ -83,18 +86,19 @@ assets::AssetRegistry& assetsOf(QOR& api) { return servicesOf(api).get<assets::A
 // a listed font of their own, and the block's font where they do not cover
 // the range (always for an empty range).
 template <typename Test>
-bool allFontsInRangeSatisfy(assets::AssetRegistry& assets, const editor::TextRangeContext& context, std::int32_t s,
-                            std::int32_t e, Test test) {
+bool allFontsInRangeSatisfy(assets::AssetRegistry& assets, const Text& text, std::int32_t s, std::int32_t e,
+                            Test test) {
   std::int64_t covered = 0;
-  for (const TextRunProps& run : context.text.textRuns) {
-    if (!runMeetsRange(run, s, e)) continue;
-    const std::optional<assets::Font> font = runFontEntry(assets, run);
-    if (!font) continue;
+  bool all = true;
+  textrange::forEachRunMeetingRange(text.textRuns, s, e, [&](const TextRunProps& run) {
+    const std::optional<assets::Font> font = all ? runFontEntry(assets, run) : std::nullopt;
+    if (!font) return;
     covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
-    if (!test(*font)) return false;
-  }
+    all = test(*font);
+  });
+  if (!all) return false;
   if (s < e && covered == e - s) return true;
-  const auto font = editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri);
+  const auto font = editor::findFontByUri(assets, text.typeface, text.fontFileUri);
   return font && test(*font);
 }
 
@@ -162,13 +166,13 @@ QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t
 }
 
 QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to, bool bold) {
-  auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(api, block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   auto& assets = assetsOf(api);
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
-  const bool all = allFontsInRangeSatisfy(assets, context, s, e, [bold](const assets::Font& font) {
+  const bool all = allFontsInRangeSatisfy(assets, storedText(api, context), s, e, [bold](const assets::Font& font) {
     return bold ? font.weight == 700 : font.style == 1;
   });
   prepareTextEditingStyle(api, context, range, true);
@@ -178,15 +182,16 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
   });
   bool anyFound = false;
   if (s < e) {
-    setRunFonts(assets, context.text, s, e,
-                [&](RunFace& face) {
-                  if (bold) face.weight = all ? 400 : 700;
-                  else face.italic = !all;
-                },
-                anyFound);
-    // The runs as the walk left them (split at the bounds and merged again)
-    // stand also when no run found a font.
-    commitText(api, context);
+    // The runs as the walk leaves them (split at the bounds and merged
+    // again) stand also when no run finds a font.
+    editStoredText(api, context, false, [&](Text& text) {
+      setRunFonts(assets, text, s, e,
+                  [&](RunFace& face) {
+                    if (bold) face.weight = all ? 400 : 700;
+                    else face.italic = !all;
+                  },
+                  anyFound);
+    });
     if (!anyFound) {
       return Error(bold ? ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_BOLD : ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_ITALIC);
     }
@@ -203,19 +208,20 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
 
 QORResult<void> QORTextApi::setTextFontWeight(Block block, text::FontWeight weight, std::int32_t from,
                                               std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, true);
   bool allFound = true;
   if (s < e) {
     bool anyFound = false;
-    allFound = setRunFonts(
-        assetsOf(facade()), context.text, s, e,
-        [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
-    commitText(facade(), context);
+    editStoredText(facade(), context, false, [&](Text& text) {
+      allFound = setRunFonts(
+          assetsOf(facade()), text, s, e,
+          [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
+    });
   }
   // The style takes the weight only when every run could; its listeners
   // hear of the call either way.
@@ -253,9 +259,9 @@ QORResult<std::vector<text::FontWeight>> QORTextApi::getTextFontWeights(Block bl
 }
 
 QORResult<void> QORTextApi::setTextFontStyle(Block block, text::FontStyle style, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, true);
@@ -263,9 +269,10 @@ QORResult<void> QORTextApi::setTextFontStyle(Block block, text::FontStyle style,
   bool allFound = true;
   if (s < e) {
     bool anyFound = false;
-    allFound = setRunFonts(
-        assetsOf(facade()), context.text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
-    commitText(facade(), context);
+    editStoredText(facade(), context, false, [&](Text& text) {
+      allFound = setRunFonts(
+          assetsOf(facade()), text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
+    });
   }
   changeTextEditingStyle(facade(), block, [italic, allFound](text::SelectedTextEditingStyle& editing) {
     if (allFound) editing.italic = italic;
@@ -303,9 +310,9 @@ QORResult<std::vector<text::FontStyle>> QORTextApi::getTextFontStyles(Block bloc
 
 QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_t from, std::int32_t to) {
   if (!(size > 0.0f) || !std::isfinite(size)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const std::optional<float> dpi = textPixelFontDpi(facade());
   const float points = dpi ? size * 72.0f / *dpi : size;
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
@@ -313,10 +320,12 @@ QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_
   prepareTextEditingStyle(facade(), context, range, false);
   const text::SelectedTextEditingStyle style = changeTextEditingStyle(
       facade(), block, [points](text::SelectedTextEditingStyle& changed) { changed.fontSize = points; });
-  if (s == 0 && e == static_cast<std::int32_t>(context.text.text.size())) context.text.fontSize = points;
-  editor::applyEditingStyleToTextRange(servicesOf(facade()).get<assets::AssetRegistry>(), style, range.start(),
-                                       range.end(), context.graphemeBoundaries, true, false, false, context.text);
-  commitText(facade(), context);
+  auto& assets = servicesOf(facade()).get<assets::AssetRegistry>();
+  editStoredText(facade(), context, false, [&](Text& text) {
+    if (s == 0 && e == static_cast<std::int32_t>(text.text.size())) text.fontSize = points;
+    editor::applyEditingStyleToTextRange(assets, style, range.start(), range.end(), context.graphemeBoundaries(), true,
+                                         false, false, text);
+  });
   if (from < 0 && to < 0) {
     markTextStyleSynced(facade(), block, "fontSize", [this, size, points, to](Block other) {
       (void)setTextFontSize(other, size, 0, to);

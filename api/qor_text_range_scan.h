@@ -16,14 +16,14 @@ namespace qor::textrange {
 // The range of host bounds, open bounds taken from the edit selection or the
 // whole text (see getTextEditingStateForRange): [from, to] in grapheme
 // indices, from ≤ to not guaranteed.
-inline std::pair<std::int32_t, std::int32_t> resolveRange(const editor::TextRangeContext& context, std::int32_t from,
+inline std::pair<std::int32_t, std::int32_t> resolveRange(const editor::TextRangeView& context, std::int32_t from,
                                                           std::int32_t to) {
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   return {range.start(), range.end()};
 }
 
 // The byte range [s, e) of the resolved range (e never below s).
-inline std::pair<std::int32_t, std::int32_t> resolveByteRange(const editor::TextRangeContext& context, std::int32_t from,
+inline std::pair<std::int32_t, std::int32_t> resolveByteRange(const editor::TextRangeView& context, std::int32_t from,
                                                               std::int32_t to) {
   const auto [first, last] = resolveRange(context, from, to);
   return {context.byteAt(first), context.byteAt(std::max(first, last))};
@@ -34,6 +34,19 @@ inline std::pair<std::int32_t, std::int32_t> resolveByteRange(const editor::Text
 // run at offset 0).
 inline bool runMeetsRange(const designblocks::TextRunProps& run, std::int32_t s, std::int32_t e) {
   return s < e ? (run.runStart < e && s < run.runEnd) : ((run.runStart < s || run.runStart == 0) && run.runEnd >= s);
+}
+
+// Calls `visit` with each run that takes part in the byte range [s, e), in
+// text order. The runs are ordered and do not overlap: the walk starts at
+// the first run that reaches the range, found by a search, and ends past it.
+template <typename Visit>
+void forEachRunMeetingRange(const std::vector<designblocks::TextRunProps>& runs, std::int32_t s, std::int32_t e,
+                            Visit visit) {
+  auto it = std::lower_bound(runs.begin(), runs.end(), s,
+                             [](const designblocks::TextRunProps& run, std::int32_t at) { return run.runEnd < at; });
+  for (; it != runs.end() && it->runStart <= e; ++it) {
+    if (runMeetsRange(*it, s, e)) visit(*it);
+  }
 }
 
 // The distinct values the runs of a range show, in text order, and whether
@@ -68,14 +81,13 @@ RangeScan<T> scanRuns(const editor::TextRangeContext& context, std::int32_t from
   const auto [s, e] = resolveByteRange(context, from, to);
   RangeScan<T> scan;
   std::int64_t covered = 0;
-  for (const designblocks::TextRunProps& run : context.text.textRuns) {
-    if (!runMeetsRange(run, s, e)) continue;
+  forEachRunMeetingRange(context.text.textRuns, s, e, [&](const designblocks::TextRunProps& run) {
     const std::optional<T> value = valueOf(run);
-    if (!value) continue;
+    if (!value) return;
     if (std::find(scan.values.begin(), scan.values.end(), *value) == scan.values.end()) scan.values.push_back(*value);
     covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
     if (run.runStart <= s) scan.runAtStart = true;
-  }
+  });
   scan.needsDefault = context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
                       (s == e && scan.values.empty());
   return scan;

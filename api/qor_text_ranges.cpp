@@ -78,7 +78,7 @@ void styleTextPutAtEditCaret(QOR& api, editor::TextRangeContext& context, std::i
   if (pending == nullptr || assets == nullptr) return;
   const auto patch = editor::insertedTextStylePatch(*assets, *pending, context.text,
                                                     getTextBlockColor(api, toBlock(context.block)), from,
-                                                    context.graphemeBoundaries, at, length);
+                                                    context.graphemeBoundaries(), at, length);
   if (patch) editor::applyTextRunPropsToRange(context.text, *patch);
 }
 
@@ -147,9 +147,9 @@ QORResult<void> QORTextApi::removeText(Block block, std::int32_t from, std::int3
 QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given, std::int32_t from, std::int32_t to) {
   if (auto error = hasInvalidColorRange(given)) return std::move(*error);
   const types::Color color = keptColor(given);
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "fill/change");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const std::int32_t first = range.start();
   const std::int32_t last = range.end();
@@ -159,13 +159,15 @@ QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given,
   if (first >= last) {
     // An empty text shows the colour typing would use; the block keeps it,
     // so that a saved document gives it back.
-    if (context.text.text.empty()) setTextBlockColor(facade(), block, color);
+    if (storedText(facade(), context).text.empty()) setTextBlockColor(facade(), block, color);
     markColorSynced(facade(), block, color, from, to);
     return {};
   }
-  editor::applyEditingStyleToTextRange(servicesOf(facade()).get<assets::AssetRegistry>(), style, first, last,
-                                       context.graphemeBoundaries, false, false, true, context.text);
-  commitText(facade(), context, true);
+  auto& assets = servicesOf(facade()).get<assets::AssetRegistry>();
+  editStoredText(facade(), context, true, [&](Text& text) {
+    editor::applyEditingStyleToTextRange(assets, style, first, last, context.graphemeBoundaries(), false, false, true,
+                                         text);
+  });
   markColorSynced(facade(), block, color, from, to);
   return {};
 }
@@ -190,16 +192,14 @@ QORResult<std::vector<types::Color>> QORTextApi::getTextColors(Block block, std:
 }
 
 QORResult<void> QORTextApi::setTextCase(Block block, text::TextCase textCase, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, false);
   changeTextEditingStyle(facade(), block, [&](text::SelectedTextEditingStyle& style) { style.textCase = textCase; });
-  const bool changed =
-      editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),
-                                    [textCase](TextRunProps& run) { run.textCase = textCase; });
-  if (changed) commitText(facade(), context);
+  editRunsOfRange(facade(), context, context.byteAt(range.start()), context.byteAt(range.end()),
+                  [textCase](TextRunProps& run) { run.textCase = textCase; });
   if (from < 0 && to < 0) {
     markTextStyleSynced(facade(), block, "typeface",
                         [this, textCase, to](Block other) { (void)setTextCase(other, textCase, 0, to); });
@@ -218,15 +218,13 @@ QORResult<std::vector<text::TextCase>> QORTextApi::getTextCases(Block block, std
 
 QORResult<void> QORTextApi::setTextKerning(Block block, float kerning, std::int32_t from, std::int32_t to) {
   if (!std::isfinite(kerning)) return Error(ErrorId::BLOCK_TEXT_INVALID_KERNING);
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, false);
-  const bool changed =
-      editor::forEachTextRunInRange(context.text, context.byteAt(range.start()), context.byteAt(range.end()),
-                                    [kerning](TextRunProps& run) { run.kerning = kerning; });
-  if (changed) commitText(facade(), context);
+  editRunsOfRange(facade(), context, context.byteAt(range.start()), context.byteAt(range.end()),
+                  [kerning](TextRunProps& run) { run.kerning = kerning; });
   return {};
 }
 

@@ -9,7 +9,7 @@
 
 namespace qor::editor {
 
-TextCallRange resolveTextCallRange(const TextRangeContext& context, std::int32_t from, std::int32_t to) {
+TextCallRange resolveTextCallRange(const TextRangeView& context, std::int32_t from, std::int32_t to) {
   const std::int32_t last = context.maxGraphemeIndex();
   TextCallRange range;
   range.state.selectionRange = {0, last};

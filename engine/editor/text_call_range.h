@@ -16,7 +16,7 @@
 
 namespace qor::editor {
 
-struct TextRangeContext;
+struct TextRangeView;
 
 struct TextCallRange {
   // The call's editing state: its selection is [start, end] and its caret
@@ -35,6 +35,6 @@ struct TextCallRange {
 // Resolves `from` and `to` against the edit state the context holds. An
 // edit state whose indices lie past the text (the text changed outside the
 // editor) is clamped for this call, with a warning on standard output.
-TextCallRange resolveTextCallRange(const TextRangeContext& context, std::int32_t from, std::int32_t to);
+TextCallRange resolveTextCallRange(const TextRangeView& context, std::int32_t from, std::int32_t to);
 
 }  // namespace qor::editor

@@ -1,5 +1,6 @@
 #include "engine/editor/text_call_start.h"
 
+#include <optional>
 #include <utility>
 
 #include "engine/core/service_registry.h"
@@ -19,20 +20,34 @@ bool replayingSynchronisedChange(core::ServiceRegistry& services) {
   return replay != nullptr && replay->active;
 }
 
+// The block checks and the call's one pass (none for a replayed change).
+std::optional<Result<entities::UpToDate>> passOfTextCall(core::ServiceRegistry& services, ecs::Entity block,
+                                                         const std::string& scope) {
+  if (replayingSynchronisedChange(services)) return std::nullopt;
+  if (auto error = checkTextBlock(services, block, scope)) return Result<entities::UpToDate>(std::move(*error));
+  // The call reads the stored text alone: new colours of earlier calls may
+  // wait to be laid out (designblocks/blocks/text/text_recolouring.h).
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  const designblocks::TextCallPassScope pass(scene, services.getService<designblocks::TextUpdateMarks>());
+  return entities::bringSceneUpToDate(services, true);
+}
+
 }  // namespace
 
 Result<TextRangeContext> startTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                        std::int32_t to, const std::string& scope) {
-  if (replayingSynchronisedChange(services)) return prepareStoredTextRange(services, block, from, to, scope);
-  if (auto error = checkTextBlock(services, block, scope)) return std::move(*error);
-  // The call reads the stored text alone: new colours of earlier calls may
-  // wait to be laid out (designblocks/blocks/text/text_recolouring.h).
-  auto& scene = services.get<entities::SceneEntitiesService>().registry;
-  QOR_TRY(entities::UpToDate fresh, [&] {
-    const designblocks::TextCallPassScope pass(scene, services.getService<designblocks::TextUpdateMarks>());
-    return entities::bringSceneUpToDate(services, true);
-  }());
+  auto pass = passOfTextCall(services, block, scope);
+  if (!pass) return prepareStoredTextRange(services, block, from, to, scope);
+  QOR_TRY(entities::UpToDate fresh, std::move(*pass));
   return readTextRange(fresh, services, block, from, to);
+}
+
+Result<TextRangeView> startTextRunsCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                        std::int32_t to, const std::string& scope) {
+  auto pass = passOfTextCall(services, block, scope);
+  if (!pass) return prepareStoredTextRangeView(services, block, from, to, scope);
+  QOR_TRY(entities::UpToDate fresh, std::move(*pass));
+  return readTextRangeView(fresh, services, block, from, to);
 }
 
 Result<LaidOutTextCall> startLaidOutTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,

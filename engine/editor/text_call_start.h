@@ -27,6 +27,11 @@ namespace qor::editor {
 
 Result<TextRangeContext> startTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                        std::int32_t to, const std::string& scope);
+// As startTextCall, for a call that changes the block's runs alone, which
+// reads and changes the text where the block keeps it (storedText,
+// editStoredText) rather than a copy.
+Result<TextRangeView> startTextRunsCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                        std::int32_t to, const std::string& scope);
 
 // A call that reads what the systems lay out besides the text (its shaped
 // lines, where they are drawn) keeps the witness of its one pass for those

@@ -55,8 +55,9 @@ Result<std::vector<types::CharacterInkBox>> laidOutInkBoxes(const entities::UpTo
   const std::int32_t end = range.end();
   // A range whose end lies before its start has no characters.
   if (end <= start) return std::vector<types::CharacterInkBox>{};
-  const std::vector<std::int32_t> offsets =
-      shaped->text == context.text.text ? context.graphemeBoundaries : textGraphemeBoundaries(services, shaped->text);
+  const GraphemeTable table =
+      shaped->text == context.text.text ? context.graphemes : textGraphemeBoundaries(services, shaped->text);
+  const std::vector<std::int32_t>& offsets = *table;
   const glm::mat4& m = world->value;
   std::vector<types::CharacterInkBox> boxes;
   // Text on a path: the glyphs' ink where the path layout places them,

@@ -50,34 +50,63 @@ void keepVariableReferencesWhole(core::ServiceRegistry& services, const std::str
   }
 }
 
-// The context of the block's text as it is now, with the range checked.
-Result<TextRangeContext> readRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
-                                   std::int32_t to) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
-  const auto* text = entities.registry.tryGet<designblocks::Text>(block);
-  if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
-  TextRangeContext context{block, *text, textGraphemeBoundaries(services, text->text), std::nullopt};
-  if (const auto* state = entities.registry.tryGet<text::TextEditingState>(block)) {
-    context.editingState = *state;
-  }
-  const std::int32_t last = context.maxGraphemeIndex();
-  if (from >= 0 && from > last) return Error(ErrorId::BLOCK_TEXT_RANGE_FROM_OUT_OF_RANGE);
-  if (to >= 0 && (to < from || to > last)) return Error(ErrorId::BLOCK_TEXT_RANGE_TO_OUT_OF_RANGE);
-  return context;
-}
+// The grapheme table of the text the last text call read, before variable
+// references are made whole.
+struct LastTextCallGraphemes {
+  std::string text;
+  GraphemeTable boundaries;
+};
 
-}  // namespace
-
-std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
+std::vector<std::int32_t> walkGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
   std::vector<std::int32_t> boundaries;
   if (auto* textService = services.getService<text::ITextService>())
     boundaries = textService->getGraphemeBoundaries(text);
   if (boundaries.empty() || boundaries.front() != 0 || boundaries.back() != static_cast<std::int32_t>(text.size())) {
     boundaries = codePointBoundaries(text);
   }
-  keepVariableReferencesWhole(services, text, boundaries);
   return boundaries;
+}
+
+// The view of the block's text as it is now, with the range checked.
+Result<TextRangeView> readView(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                               std::int32_t to) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  const auto* text = entities.registry.tryGet<designblocks::Text>(block);
+  if (text == nullptr) return Error(ErrorId::BLOCK_NOT_A_TEXT_BLOCK_SIMPLE);
+  TextRangeView view{block, textGraphemeBoundaries(services, text->text), std::nullopt};
+  if (const auto* state = entities.registry.tryGet<text::TextEditingState>(block)) {
+    view.editingState = *state;
+  }
+  const std::int32_t last = view.maxGraphemeIndex();
+  if (from >= 0 && from > last) return Error(ErrorId::BLOCK_TEXT_RANGE_FROM_OUT_OF_RANGE);
+  if (to >= 0 && (to < from || to > last)) return Error(ErrorId::BLOCK_TEXT_RANGE_TO_OUT_OF_RANGE);
+  return view;
+}
+
+// The view with a copy of the block's text.
+Result<TextRangeContext> readRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                   std::int32_t to) {
+  QOR_TRY(TextRangeView view, readView(services, block, from, to));
+  TextRangeContext context{std::move(view), {}};
+  context.text = storedText(services, context);
+  return context;
+}
+
+}  // namespace
+
+GraphemeTable textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text) {
+  auto& scene = services.get<entities::SceneEntitiesService>().registry;
+  auto* last = scene.ctx().find<LastTextCallGraphemes>();
+  if (last == nullptr) last = &scene.ctx().emplace<LastTextCallGraphemes>();
+  if (last->boundaries == nullptr || last->text != text) {
+    last->text = text;
+    last->boundaries = std::make_shared<const std::vector<std::int32_t>>(walkGraphemeBoundaries(services, text));
+  }
+  if (!templates::containsVariableReference(text)) return last->boundaries;
+  std::vector<std::int32_t> boundaries = *last->boundaries;
+  keepVariableReferencesWhole(services, text, boundaries);
+  return std::make_shared<const std::vector<std::int32_t>>(std::move(boundaries));
 }
 
 std::optional<Error> checkTextBlock(core::ServiceRegistry& services, ecs::Entity block, const std::string& scope) {
@@ -101,6 +130,21 @@ Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services,
   return readRange(services, block, from, to);
 }
 
+Result<TextRangeView> readTextRangeView(const entities::UpToDate& /*fresh*/, core::ServiceRegistry& services,
+                                        ecs::Entity block, std::int32_t from, std::int32_t to) {
+  return readView(services, block, from, to);
+}
+
+Result<TextRangeView> prepareStoredTextRangeView(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                                 std::int32_t to, const std::string& scope) {
+  if (auto error = checkTextBlock(services, block, scope)) return std::move(*error);
+  return readView(services, block, from, to);
+}
+
+const designblocks::Text& storedText(core::ServiceRegistry& services, const TextRangeView& view) {
+  return services.get<entities::SceneEntitiesService>().registry.get<designblocks::Text>(view.block);
+}
+
 void commitText(core::ServiceRegistry& services, const TextRangeContext& context, bool coloursOnly) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (const auto* before = registry.tryGet<designblocks::Text>(context.block)) {
@@ -110,6 +154,15 @@ void commitText(core::ServiceRegistry& services, const TextRangeContext& context
   registry.replace<designblocks::Text>(context.block, context.text);
   // The end of a text edit turns this into an undo step.
   registry.getOrEmplace<editor::TextWasEditedTag>(context.block);
+}
+
+void editStoredText(core::ServiceRegistry& services, const TextRangeView& view, bool coloursOnly,
+                    const std::function<void(designblocks::Text&)>& edit) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  designblocks::noteTextCallChange(registry, services.getService<designblocks::TextUpdateMarks>(), view.block,
+                                   registry.get<designblocks::Text>(view.block), coloursOnly);
+  registry.patch<designblocks::Text>(view.block, edit);
+  registry.getOrEmplace<editor::TextWasEditedTag>(view.block);
 }
 
 void setTextBlockColor(ecs::Registry& registry, ecs::Entity entity, const types::Color& color) {

@@ -1,8 +1,9 @@
 // What every edit of a range of a text block's text starts from: the
-// checked block, a copy of its text component and the grapheme boundaries
-// that host indices refer to, and the steps such an edit ends with.
+// checked block, the grapheme boundaries that host indices refer to and a
+// copy of its text component (or, for a change of its runs alone, the text
+// where the block keeps it), and the steps such an edit ends with.
 //
-// `graphemeBoundaries` holds the byte offsets where a grapheme cluster starts,
+// `graphemeBoundaries()` holds the byte offsets where a grapheme cluster starts,
 // then the text's byte length: it starts at 0, ascends, and has one entry more
 // than the text has clusters (the empty text has just 0). Offsets strictly
 // inside a "{{ … }}" variable placeholder are left out, so a placeholder is
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,19 +27,29 @@
 
 namespace qor::editor {
 
-struct TextRangeContext {
+using GraphemeTable = std::shared_ptr<const std::vector<std::int32_t>>;
+
+// The block of a text call and what it reads besides the text.
+struct TextRangeView {
   ecs::Entity block = ecs::nullEntity;
-  designblocks::Text text;  // a copy; write changes back with commitText
-  std::vector<std::int32_t> graphemeBoundaries;
+  GraphemeTable graphemes;  // never null in a checked range
   // The block's text edit state while it is edited as text (a copy).
   std::optional<text::TextEditingState> editingState;
-  std::int32_t maxGraphemeIndex() const { return static_cast<std::int32_t>(graphemeBoundaries.size()) - 1; }
-  std::int32_t byteAt(std::int32_t index) const { return graphemeBoundaries[static_cast<std::size_t>(index)]; }
+  const std::vector<std::int32_t>& graphemeBoundaries() const { return *graphemes; }
+  std::int32_t maxGraphemeIndex() const { return static_cast<std::int32_t>(graphemes->size()) - 1; }
+  std::int32_t byteAt(std::int32_t index) const { return (*graphemes)[static_cast<std::size_t>(index)]; }
+};
+
+struct TextRangeContext : TextRangeView {
+  designblocks::Text text;  // a copy; write changes back with commitText
 };
 
 // The boundaries of a text, as above; uses the text service when the engine
-// has one, else code point boundaries.
-std::vector<std::int32_t> textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text);
+// has one, else code point boundaries. The table of the text the last call
+// read is kept (in the scene registry's context), so that calls one after
+// another on a text that does not change share it rather than walk the
+// whole text each.
+GraphemeTable textGraphemeBoundaries(core::ServiceRegistry& services, const std::string& text);
 
 // The block checks of a text call: unknown, then the scope when not empty,
 // then not a text block.
@@ -56,12 +68,26 @@ Result<TextRangeContext> readTextRange(const entities::UpToDate& fresh, core::Se
 // synchronisation replays inside its own pass.
 Result<TextRangeContext> prepareStoredTextRange(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                                 std::int32_t to, const std::string& scope);
+// As readTextRange, for a call that changes the block's runs alone: its
+// text is not copied (storedText reads it, editStoredText changes it), so
+// that the call costs the runs it touches rather than the whole list.
+Result<TextRangeView> readTextRangeView(const entities::UpToDate& fresh, core::ServiceRegistry& services,
+                                        ecs::Entity block, std::int32_t from, std::int32_t to);
+Result<TextRangeView> prepareStoredTextRangeView(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
+                                                 std::int32_t to, const std::string& scope);
+
+// The text component of the view's block as the block keeps it.
+const designblocks::Text& storedText(core::ServiceRegistry& services, const TextRangeView& view);
 
 // Writes the context's text component back to the block (an update event)
 // and tags the block edited. A change of its runs' colours alone
 // (`coloursOnly`) may leave the block's layout for a later pass
 // (designblocks::noteTextCallChange).
 void commitText(core::ServiceRegistry& services, const TextRangeContext& context, bool coloursOnly = false);
+// As commitText, with `edit` changing the block's text component where the
+// block keeps it (an update event as well).
+void editStoredText(core::ServiceRegistry& services, const TextRangeView& view, bool coloursOnly,
+                    const std::function<void(designblocks::Text&)>& edit);
 
 // Gives the block the colour where getTextBlockColor reads it: its own fill
 // colour, else its solid fill's colour.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,7 @@ TextRangeContext sevenGraphemes(std::optional<text::TextEditingState> editing) {
   TextRangeContext context;
   context.block = static_cast<ecs::Entity>(42);
   context.text.text = "abcdefg";
-  context.graphemeBoundaries = {0, 1, 2, 3, 4, 5, 6, 7};
+  context.graphemes = std::make_shared<const std::vector<std::int32_t>>(std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7});
   context.editingState = editing;
   return context;
 }
