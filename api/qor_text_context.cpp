@@ -21,23 +21,23 @@ QORResult<editor::TextRangeView> validateAndPrepareForTextRunsAPI(QOR& api, Bloc
   return editor::startTextRunsCall(servicesOf(api), toEntity(block), from, to, scope);
 }
 
-void commitText(QOR& api, const editor::TextRangeContext& context, bool coloursOnly) {
-  editor::commitText(servicesOf(api), context, coloursOnly);
+void commitText(QOR& api, const editor::TextRangeContext& context) {
+  editor::commitText(servicesOf(api), context);
 }
 
 const designblocks::Text& storedText(QOR& api, const editor::TextRangeView& view) {
   return editor::storedText(servicesOf(api), view);
 }
 
-void editStoredText(QOR& api, const editor::TextRangeView& view, bool coloursOnly,
+void editStoredText(QOR& api, const editor::TextRangeView& view,
                     const std::function<void(designblocks::Text&)>& edit) {
-  editor::editStoredText(servicesOf(api), view, coloursOnly, edit);
+  editor::editStoredText(servicesOf(api), view, edit);
 }
 
 bool editRunsOfRange(QOR& api, const editor::TextRangeView& view, std::int32_t s, std::int32_t e,
                      const std::function<void(designblocks::TextRunProps&)>& visit) {
   if (s == e) return false;
-  editStoredText(api, view, false, [&](designblocks::Text& text) { editor::forEachTextRunInRange(text, s, e, visit); });
+  editStoredText(api, view, [&](designblocks::Text& text) { editor::forEachTextRunInRange(text, s, e, visit); });
   return true;
 }
 

@@ -24,11 +24,11 @@ QORResult<editor::TextRangeView> validateAndPrepareForTextRunsAPI(QOR& api, Bloc
                                                                   std::int32_t to, const std::string& scope);
 
 // See editor::commitText.
-void commitText(QOR& api, const editor::TextRangeContext& context, bool coloursOnly = false);
+void commitText(QOR& api, const editor::TextRangeContext& context);
 
 // See editor::storedText and editor::editStoredText.
 const designblocks::Text& storedText(QOR& api, const editor::TextRangeView& view);
-void editStoredText(QOR& api, const editor::TextRangeView& view, bool coloursOnly,
+void editStoredText(QOR& api, const editor::TextRangeView& view,
                     const std::function<void(designblocks::Text&)>& edit);
 
 // Visits the runs of the byte range [s, e) where the block keeps them

@@ -184,7 +184,7 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
   if (s < e) {
     // The runs as the walk leaves them (split at the bounds and merged
     // again) stand also when no run finds a font.
-    editStoredText(api, context, false, [&](Text& text) {
+    editStoredText(api, context, [&](Text& text) {
       setRunFonts(assets, text, s, e,
                   [&](RunFace& face) {
                     if (bold) face.weight = all ? 400 : 700;
@@ -217,7 +217,7 @@ QORResult<void> QORTextApi::setTextFontWeight(Block block, text::FontWeight weig
   bool allFound = true;
   if (s < e) {
     bool anyFound = false;
-    editStoredText(facade(), context, false, [&](Text& text) {
+    editStoredText(facade(), context, [&](Text& text) {
       allFound = setRunFonts(
           assetsOf(facade()), text, s, e,
           [weight](RunFace& face) { face.weight = static_cast<std::uint16_t>(weight); }, anyFound);
@@ -269,7 +269,7 @@ QORResult<void> QORTextApi::setTextFontStyle(Block block, text::FontStyle style,
   bool allFound = true;
   if (s < e) {
     bool anyFound = false;
-    editStoredText(facade(), context, false, [&](Text& text) {
+    editStoredText(facade(), context, [&](Text& text) {
       allFound = setRunFonts(
           assetsOf(facade()), text, s, e, [italic](RunFace& face) { face.italic = italic; }, anyFound);
     });
@@ -321,7 +321,7 @@ QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_
   const text::SelectedTextEditingStyle style = changeTextEditingStyle(
       facade(), block, [points](text::SelectedTextEditingStyle& changed) { changed.fontSize = points; });
   auto& assets = servicesOf(facade()).get<assets::AssetRegistry>();
-  editStoredText(facade(), context, false, [&](Text& text) {
+  editStoredText(facade(), context, [&](Text& text) {
     if (s == 0 && e == static_cast<std::int32_t>(text.text.size())) text.fontSize = points;
     editor::applyEditingStyleToTextRange(assets, style, range.start(), range.end(), context.graphemeBoundaries(), true,
                                          false, false, text);

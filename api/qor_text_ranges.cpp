@@ -164,7 +164,7 @@ QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given,
     return {};
   }
   auto& assets = servicesOf(facade()).get<assets::AssetRegistry>();
-  editStoredText(facade(), context, true, [&](Text& text) {
+  editStoredText(facade(), context, [&](Text& text) {
     editor::applyEditingStyleToTextRange(assets, style, first, last, context.graphemeBoundaries(), false, false, true,
                                          text);
   });

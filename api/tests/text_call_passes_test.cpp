@@ -14,6 +14,7 @@
 #include "engine/entities/functional_system.h"
 #include "engine/entities/system_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/text/text_decoration.h"
 #include "engine/types/character_ink_box.h"
 
 namespace qor::testing::appearance {
@@ -72,8 +73,9 @@ TEST_F(TextCallPassesTest, ATextCallBringsTheSceneUpToDateOnceOrNotAtAll) {
 // resolved and laid out the whole text again for the last call's colours
 // (2,000 characters took 13.7 s). The next pass that is no text call's (a
 // read of what is laid out) lays it out with every colour, as calls with
-// such a read after each do; a call that changes more than colours is laid
-// out in the next call's pass.
+// such a read after each do. Other styles of runs (a size, a case, a
+// decoration) wait alike; new characters are laid out in the next call's
+// pass.
 TEST_F(TextCallPassesTest, ATextRecolouredACharacterAtATimeIsLaidOutOnceAfterTheCalls) {
   auto textOf = [&](const char* text) {
     const Block block = createBlockIn("//velmar.qor/text", page);
@@ -100,9 +102,21 @@ TEST_F(TextCallPassesTest, ATextRecolouredACharacterAtATimeIsLaidOutOnceAfterThe
   const auto& laidOut = reg().get<designblocks::ResolvedTextData>(toEntity(block));
   EXPECT_TRUE(laidOut == reg().get<designblocks::ResolvedTextData>(toEntity(reference)));
   EXPECT_EQ(laidOut.runs.size(), std::size_t(kCharacters));
-  // A new size is no colour: the next call's pass lays the text out.
+  // Sizes, cases and decorations of ranges wait for the read as colours do.
+  const int sized = resolved.updated();
+  for (int i = 0; i < kCharacters; ++i) {
+    ASSERT_TRUE(qor().setTextFontSize(block, 20.0f + float(i % 3), i, i + 1).hasValue());
+    ASSERT_TRUE(qor().setTextCase(block, i % 2 ? text::TextCase::Uppercase : text::TextCase::Lowercase, i, i + 1)
+                    .hasValue());
+    ASSERT_TRUE(toggleTextDecorationLine(qor(), block, text::TextDecorationLine::Underline, i, i + 1).hasValue());
+  }
+  (void)qor().getTextColors(block, -1, -1);
+  EXPECT_EQ(resolved.updated(), sized);
+  (void)qor().getGlobalBoundingBoxWidth(block);
+  EXPECT_EQ(resolved.updated(), sized + 1);
+  // New characters are no style: the next call's pass lays the text out.
   ASSERT_TRUE(qor().setTextColor(block, colour(1), 0, 1).hasValue());
-  ASSERT_TRUE(qor().setTextFontSize(block, 30.0f, 0, 3).hasValue());
+  ASSERT_TRUE(qor().replaceText(block, "x", 0, 1).hasValue());
   const int before = resolved.updated();
   (void)qor().getTextColors(block, -1, -1);
   EXPECT_EQ(resolved.updated(), before + 1);

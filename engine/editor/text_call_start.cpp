@@ -5,7 +5,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
-#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_restyling.h"
 #include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -25,8 +25,8 @@ std::optional<Result<entities::UpToDate>> passOfTextCall(core::ServiceRegistry& 
                                                          const std::string& scope) {
   if (replayingSynchronisedChange(services)) return std::nullopt;
   if (auto error = checkTextBlock(services, block, scope)) return Result<entities::UpToDate>(std::move(*error));
-  // The call reads the stored text alone: new colours of earlier calls may
-  // wait to be laid out (designblocks/blocks/text/text_recolouring.h).
+  // The call reads the stored text alone: new run styles of earlier calls may
+  // wait to be laid out (designblocks/blocks/text/text_restyling.h).
   auto& scene = services.get<entities::SceneEntitiesService>().registry;
   const designblocks::TextCallPassScope pass(scene, services.getService<designblocks::TextUpdateMarks>());
   return entities::bringSceneUpToDate(services, true);

@@ -5,8 +5,8 @@
 // and synchronised changes have reached the block, and the text is read
 // after that pass with its witness. A text call asks for the pass here, once;
 // nothing it calls below runs it again. It reads nothing laid out: in its
-// pass a block recoloured by earlier text calls keeps its layout for the
-// next pass (designblocks/blocks/text/text_recolouring.h), so that a run of
+// pass a block restyled by earlier text calls keeps its layout for the
+// next pass (designblocks/blocks/text/text_restyling.h), so that a run of
 // such calls lays a long text out once, not once each.
 //
 // A change that the property synchronisation replays on another block is a

@@ -7,7 +7,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
-#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_restyling.h"
 #include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -145,22 +145,22 @@ const designblocks::Text& storedText(core::ServiceRegistry& services, const Text
   return services.get<entities::SceneEntitiesService>().registry.get<designblocks::Text>(view.block);
 }
 
-void commitText(core::ServiceRegistry& services, const TextRangeContext& context, bool coloursOnly) {
+void commitText(core::ServiceRegistry& services, const TextRangeContext& context) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (const auto* before = registry.tryGet<designblocks::Text>(context.block)) {
     designblocks::noteTextCallChange(registry, services.getService<designblocks::TextUpdateMarks>(), context.block,
-                                     *before, coloursOnly);
+                                     *before, false);
   }
   registry.replace<designblocks::Text>(context.block, context.text);
   // The end of a text edit turns this into an undo step.
   registry.getOrEmplace<editor::TextWasEditedTag>(context.block);
 }
 
-void editStoredText(core::ServiceRegistry& services, const TextRangeView& view, bool coloursOnly,
+void editStoredText(core::ServiceRegistry& services, const TextRangeView& view,
                     const std::function<void(designblocks::Text&)>& edit) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   designblocks::noteTextCallChange(registry, services.getService<designblocks::TextUpdateMarks>(), view.block,
-                                   registry.get<designblocks::Text>(view.block), coloursOnly);
+                                   registry.get<designblocks::Text>(view.block), true);
   registry.patch<designblocks::Text>(view.block, edit);
   registry.getOrEmplace<editor::TextWasEditedTag>(view.block);
 }

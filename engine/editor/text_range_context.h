@@ -80,13 +80,13 @@ Result<TextRangeView> prepareStoredTextRangeView(core::ServiceRegistry& services
 const designblocks::Text& storedText(core::ServiceRegistry& services, const TextRangeView& view);
 
 // Writes the context's text component back to the block (an update event)
-// and tags the block edited. A change of its runs' colours alone
-// (`coloursOnly`) may leave the block's layout for a later pass
+// and tags the block edited; the block is laid out in the next pass.
+void commitText(core::ServiceRegistry& services, const TextRangeContext& context);
+// As commitText, with `edit` changing the style of the block's runs where
+// the block keeps them (an update event as well), never its characters:
+// such a change may leave the block's layout for a later pass
 // (designblocks::noteTextCallChange).
-void commitText(core::ServiceRegistry& services, const TextRangeContext& context, bool coloursOnly = false);
-// As commitText, with `edit` changing the block's text component where the
-// block keeps it (an update event as well).
-void editStoredText(core::ServiceRegistry& services, const TextRangeView& view, bool coloursOnly,
+void editStoredText(core::ServiceRegistry& services, const TextRangeView& view,
                     const std::function<void(designblocks::Text&)>& edit);
 
 // Gives the block the colour where getTextBlockColor reads it: its own fill

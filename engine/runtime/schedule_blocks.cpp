@@ -9,7 +9,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/base/laid_out_scene.h"
-#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_restyling.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/playback/playback_systems.h"
 #include "engine/designblocks/systems/post_layout_system.h"
@@ -139,7 +139,7 @@ std::shared_ptr<SystemGroup> designBlocksGroup(ScheduleContext& context) {
   group->addUpdateDependency<editor::CropEditTag>(scene);
   group->addUpdateDependency<editor::CropIsBeingEditedTag>(scene);
   group->addUpdateDependency<editor::TextIsBeingEditedTag>(scene);
-  group->addUpdateDependency<designblocks::RecolouredByTextCallTag>(scene);
+  group->addUpdateDependency<designblocks::RestyledByTextCallTag>(scene);
   group->addUpdateDependency<settings::QORSettings>(main);
   group->addUpdateDependency<EngineState>(main);
   group->addUpdateDependency<scene::Parent>(scene);

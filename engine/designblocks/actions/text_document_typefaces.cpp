@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
@@ -23,29 +22,29 @@ bool removeUnusedDocumentTypefaces(core::ServiceRegistry& services) {
   if (source == nullptr) return false;
 
   // Without document typefaces there is nothing to remove, and the texts
-  // need not be read.
-  const std::vector<assets::AssetDefinition>& defined = source->getAssets();
-  if (std::none_of(defined.begin(), defined.end(),
-                   [](const assets::AssetDefinition& asset) { return asset.payload->typeface.has_value(); })) {
-    return false;
+  // need not be read. They are read until every document typeface is found
+  // in use, so that the check made after each edit of a long text stops at
+  // its first run in the common case rather than read all its runs.
+  std::vector<std::string> unused;
+  for (const assets::AssetDefinition& asset : source->getAssets()) {
+    if (asset.payload->typeface) unused.push_back(asset.id);
   }
-  std::unordered_set<std::string> used;
+  if (unused.empty()) return false;
+  auto use = [&unused](const std::string& typeface) {
+    if (!typeface.empty()) std::erase(unused, typeface);
+    return unused.empty();
+  };
   if (auto* scene = services.getService<entities::SceneEntitiesService>()) {
     for (const ecs::Entity block : scene->registry.view<Text>()) {
       if (scene->registry.allOf<GeneratedDesignBlockTag>(block)) continue;
       const Text& text = scene->registry.get<Text>(block);
-      if (!text.typeface.empty()) used.insert(text.typeface);
+      if (use(text.typeface)) return false;
       for (const TextRunProps& run : text.textRuns) {
-        if (!run.typeface.empty()) used.insert(run.typeface);
+        if (use(run.typeface)) return false;
       }
     }
   }
-  std::vector<std::string> unused;
-  for (const assets::AssetDefinition& asset : source->getAssets()) {
-    if (asset.payload->typeface && !used.contains(asset.id)) unused.push_back(asset.id);
-  }
   for (const std::string& id : unused) (void)source->removeAsset(id);
-  if (unused.empty()) return false;
   assets->notifySourceContentsChanged(std::string(assets::documentTypefacesSourceId));
   return true;
 }

@@ -80,6 +80,29 @@ TEST_F(DocumentTypefaces, OnlyTypefacesThatTextsOfBlocksNameStay) {
   EXPECT_EQ(notices.size(), 3u);
 }
 
+// The texts are read only until every typeface is found in use: one named
+// by the last of many runs alone stays, one no run names goes.
+TEST_F(DocumentTypefaces, ATypefaceNamedByTheLastRunAloneStays) {
+  for (const char* name : {"Block", "Late", "Nobody"}) addTypeface(name);
+  const Entity block = textNaming("Block", "Block");
+  reg().patch<Text>(block, [](Text& text) {
+    text.text = std::string(100, 'x');
+    text.textRuns.clear();
+    for (std::int32_t i = 0; i < 100; ++i) {
+      TextRunProps run;
+      run.runStart = i;
+      run.runEnd = i + 1;
+      run.typeface = i == 99 ? "Late" : "Block";
+      text.textRuns.push_back(run);
+    }
+  });
+  EXPECT_TRUE(removeUnusedDocumentTypefaces(services));
+  EXPECT_EQ(ids(), (std::vector<std::string>{"Block", "Late"}));
+  // Once all are in use, nothing goes.
+  EXPECT_FALSE(removeUnusedDocumentTypefaces(services));
+  EXPECT_EQ(ids(), (std::vector<std::string>{"Block", "Late"}));
+}
+
 TEST_F(DocumentTypefaces, DestroyingTheLastTextOfATypefaceRemovesIt) {
   addTypeface("Shared");
   addTypeface("Own");

@@ -15,7 +15,7 @@
 #include "engine/designblocks/blocks/text/text_font_state.h"
 #include "engine/designblocks/blocks/text/text_on_path.h"
 #include "engine/designblocks/blocks/text/text_page_clamp.h"
-#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_restyling.h"
 #include "engine/designblocks/blocks/text/text_resolution.h"
 #include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/designblocks/camera/camera_maths.h"
@@ -316,10 +316,10 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   // the tree reaches every block).
   auto* changes = services.getService<TextUpdateMarks>();
   if (changes != nullptr && changes->connectedTo(reg) && !changes->takeUpdateDue(block)) return;
-  // New colours of text calls wait for a pass that is no text call's, which
-  // finds the update due again (text_recolouring.h).
+  // New run styles of text calls wait for a pass that is no text call's, which
+  // finds the update due again (text_restyling.h).
   if (changes != nullptr && changes->connectedTo(reg) && textWorkWaits(reg, block)) return;
-  reg.remove<RecolouredByTextCallTag>(block);
+  reg.remove<RestyledByTextCallTag>(block);
   if (reg.allOf<Text, NeedsLegacyFontAssetLookupTag>(block)) {
     if (auto* assets = services.getService<assets::AssetRegistry>()) {
       performLegacyAssetLookups(services, *assets, entities, block);

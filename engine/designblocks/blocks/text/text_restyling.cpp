@@ -1,4 +1,4 @@
-#include "engine/designblocks/blocks/text/text_recolouring.h"
+#include "engine/designblocks/blocks/text/text_restyling.h"
 
 #include "engine/designblocks/blocks/text/text_block.h"
 #include "engine/designblocks/blocks/text/text_update_marks.h"
@@ -20,29 +20,29 @@ TextCallPassScope::~TextCallPassScope() {
   for (const ecs::Entity block : waited) {
     if (!scene_.valid(block)) continue;
     // Stored anew after the pass: the blocks' systems run in the next one.
-    scene_.remove<RecolouredByTextCallTag>(block);
-    scene_.emplace<RecolouredByTextCallTag>(block);
+    scene_.remove<RestyledByTextCallTag>(block);
+    scene_.emplace<RestyledByTextCallTag>(block);
     if (marks_ != nullptr) marks_->noteBlock(block);
   }
 }
 
 void noteTextCallChange(ecs::Registry& scene, const TextUpdateMarks* marks, ecs::Entity block, const Text& before,
-                        bool coloursOnly) {
-  const bool waits = scene.allOf<RecolouredByTextCallTag>(block);
-  if (!coloursOnly) {
-    if (waits) scene.remove<RecolouredByTextCallTag>(block);
+                        bool runsOnly) {
+  const bool waits = scene.allOf<RestyledByTextCallTag>(block);
+  if (!runsOnly) {
+    if (waits) scene.remove<RestyledByTextCallTag>(block);
     return;
   }
   if (waits || marks == nullptr) return;
   const auto* laidOut = scene.tryGet<LaidOutText>(block);
   const bool settled = laidOut != nullptr && !laidOut->fontsPending && laidOut->props == before &&
                        !marks->updateDue(block);
-  if (settled) scene.emplace<RecolouredByTextCallTag>(block);
+  if (settled) scene.emplace<RestyledByTextCallTag>(block);
 }
 
 bool textWorkWaits(ecs::Registry& scene, ecs::Entity block) {
   const auto* pass = scene.ctx().find<TextCallPass>();
-  if (pass == nullptr || !pass->active || !scene.allOf<RecolouredByTextCallTag>(block)) return false;
+  if (pass == nullptr || !pass->active || !scene.allOf<RestyledByTextCallTag>(block)) return false;
   // Characters typed or put in meanwhile are laid out at once.
   const auto* laidOut = scene.tryGet<LaidOutText>(block);
   const auto* text = scene.tryGet<Text>(block);

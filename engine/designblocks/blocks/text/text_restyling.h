@@ -1,9 +1,10 @@
-// Text calls of the facade that only recolour a text block (setTextColor a
-// range at a time): each call brings the scene up to date first
-// (editor::startTextCall), and each pass used to resolve and lay the whole
-// text out again for the last call's new colours, so that colouring a text
-// one character at a time cost its length times its runs (2,000 characters
-// 13.7 s). A block that was laid out and settled before such calls keeps
+// Text calls of the facade that only restyle a text block's runs (its
+// colour, size, case, kerning, decoration or font a range at a time): each
+// call brings the scene up to date first (editor::startTextCall), and each
+// pass used to resolve and lay the whole text out again for the last call's
+// new style, so that styling a text one character at a time cost its length
+// times its runs (2,000 characters coloured 13.7 s, 8,000 sized 175 s). A
+// block that was laid out and settled before such calls keeps
 // its text work (the resolution of its runs and fonts, its layout) while
 // text calls follow one another, and does it once in the next pass that is
 // no text call's: the calls read only the stored text, and every reader of
@@ -43,19 +44,19 @@ class TextCallPassScope {
   bool was_;
 };
 
-// On a text block whose text changed since its layout in colours alone, by
-// text calls: its text work waits for a pass that is no text call's. Stored
+// On a text block whose text changed since its layout in the style of its
+// runs alone, by text calls: its text work waits for a pass that is no text call's. Stored
 // again after each pass that leaves the work waiting, a change that wakes
 // the blocks' systems for the next pass (the schedule's designblocks group
 // depends on it) and that a read after it sees.
-struct RecolouredByTextCallTag {};
+struct RestyledByTextCallTag {};
 
 // A text call changes the block's text from `before`: a change of its
-// runs' colours alone (`coloursOnly`) leaves the block's tag, or tags a
+// runs alone (`runsOnly`: its characters stay) leaves the block's tag, or tags a
 // block that was laid out with `before` and whose update nothing else
 // waits for; any other change takes the tag off.
 void noteTextCallChange(ecs::Registry& scene, const TextUpdateMarks* marks, ecs::Entity block, const Text& before,
-                        bool coloursOnly);
+                        bool runsOnly);
 
 // Whether the block's text work waits in this pass: a text call's, for a
 // tagged block whose characters are those it was laid out with (the block
