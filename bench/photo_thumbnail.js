@@ -17,7 +17,10 @@
 //               (medians, and the median of the rounds' ratios), and how late
 //               a 10-ms interval timer fires while they run (p99 and max of
 //               its lateness); sharp with as many threads as the process has
-//               cores
+//               cores; and how long each of our uploads held the thread: the
+//               warm-up request's, the first IN_FLIGHT made at once (the
+//               first burst, into fresh memory unless earlier rows left
+//               blocks) and the later ones'
 //   hold        how long setBufferData holds the JavaScript thread for an
 //               upload of 32 MB and of 131 MB, each into a new buffer
 //               (medians of --runs, and the first run: the process's first
@@ -188,9 +191,13 @@ function engineThumbnails(folder) {
     engine.update();
     setTimeout(pump, 1);
   };
+  // How long each request's setBufferData held the thread, in order.
+  const holds = [];
   const thumbnail = async (bytes) => {
     const uri = engine.createBuffer();
+    const uploading = process.hrtime.bigint();
     engine.setBufferData(uri, 0, bytes);
+    holds.push(Number(process.hrtime.bigint() - uploading) / 1e6);
     const page = engine.create('page');
     engine.setWidth(page, THUMB);
     engine.setHeight(page, THUMB);
@@ -217,7 +224,7 @@ function engineThumbnails(folder) {
       engine.destroyBuffer(uri);
     }
   };
-  return { thumbnail, engine, dispose: () => engine.dispose() };
+  return { thumbnail, engine, holds, dispose: () => engine.dispose() };
 }
 
 function sharpThumbnails(sharp) {
@@ -303,6 +310,7 @@ async function underLoad(photo, contestant) {
 // the timer's lateness is taken over all rounds.
 async function concurrent(name, photo, ours, theirs, sharp) {
   sharp.concurrency(os.availableParallelism());
+  const heldBefore = ours.holds.length;
   await ours.thumbnail(photo);
   await theirs.thumbnail(photo);
   const contestants = [['ours', ours], ['sharp', theirs]];
@@ -322,6 +330,15 @@ async function concurrent(name, photo, ours, theirs, sharp) {
   console.log(`${'concurrent'.padEnd(11)} ${name.padEnd(19)} ${text.join('  |  ')}  (${IN_FLIGHT} in flight on ${os.availableParallelism()} ` +
     `cores, ${rounds} rounds of ${seconds} s; throughput ${median(ratios).toFixed(2)}x, rounds ` +
     `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
+  // The uploads of the warm-up request and of the first round's first
+  // IN_FLIGHT requests, made at once, beside those of the rest.
+  const held = ours.holds.slice(heldBefore);
+  const burst = held.slice(1, 1 + IN_FLIGHT);
+  const later = held.slice(1 + IN_FLIGHT);
+  console.log(`${'upload'.padEnd(11)} ${name.padEnd(19)} setBufferData held the thread ${held[0].toFixed(1)} ms ` +
+    `warming up, ${burst.map((ms) => ms.toFixed(1)).join(', ')} ms in the first burst; the ${later.length} later: ` +
+    `median ${median(later).toFixed(1)} ms, p99 ${percentile(later, 0.99).toFixed(1)} ms, max ` +
+    `${Math.max(...later).toFixed(1)} ms`);
 }
 
 function hold(folder) {
