@@ -27,7 +27,7 @@ ByteBuffer::~ByteBuffer() {
 void ByteBuffer::makeRoom(std::size_t size, bool exact) {
   if (size <= capacity_) return;
   const std::size_t capacity = exact ? size : std::max(size, capacity_ > SIZE_MAX / 2 ? size : 2 * capacity_);
-  auto* data = static_cast<std::uint8_t*>(allocateLargeBuffer(capacity));
+  auto* data = static_cast<std::uint8_t*>(allocateLargeBuffer(capacity, FreshPages::AtHand));
   if (data == nullptr) throw std::bad_alloc();
   if (size_ > 0) std::memcpy(data, data_, size_);
   if (data_ != nullptr) releaseLargeBuffer(data_, capacity_);

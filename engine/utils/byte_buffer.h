@@ -1,7 +1,8 @@
 // A growable run of bytes whose storage of half a megabyte and more comes
 // from the large buffers' kept blocks (huge_page_blocks.h): an upload into
 // an engine buffer reuses the memory of the one before it instead of
-// faulting in fresh pages. Its operations copy and fill with memcpy and
+// faulting in fresh pages, and where there is none takes the pages the
+// system has at hand (the host's thread waits for an upload's copy). Its operations copy and fill with memcpy and
 // memset, and resizeUnset grows it without writing the new bytes, for a
 // caller that writes them itself.
 #pragma once

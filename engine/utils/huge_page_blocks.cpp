@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
+#include "engine/utils/background_priority.h"
 #include "engine/utils/huge_pages.h"
 
 namespace qor::utils {
@@ -16,10 +19,20 @@ namespace {
 struct KeptBlock {
   void* data = nullptr;
   std::size_t bytes = 0;
+  bool atHand = false;  // on the small pages of FreshPages::AtHand
 };
 
-// Oldest first; and the live blocks that serve a smaller buffer than their
-// size, whose release names only the buffer's size.
+// A live block on pages at hand, and whether a block on huge pages has
+// been kept in its place (it is freed on its release).
+struct AtHandBlock {
+  void* data = nullptr;
+  bool replaced = false;
+};
+
+// Oldest first; the live blocks that serve a smaller buffer than their
+// size, whose release names only the buffer's size; the live blocks on
+// pages at hand; and the blocks on pages at hand waiting for their
+// replacement, and the one being replaced.
 struct KeptBlocks {
   std::mutex mutex;
   std::array<KeptBlock, kKeptHugePageBlocks> blocks;
@@ -27,6 +40,16 @@ struct KeptBlocks {
   std::size_t bytes = 0;
   std::array<KeptBlock, kLargerBlocksOut> larger;
   std::size_t largerCount = 0;
+  std::array<AtHandBlock, kAtHandBlocksOut> atHand;
+  std::size_t atHandCount = 0;
+  std::array<KeptBlock, kAtHandBlocksOut> replacing;
+  std::size_t replacingCount = 0;
+  void* preparing = nullptr;
+  // Counts the releases of all kept blocks: a replacement begun before one
+  // is not kept.
+  std::size_t releases = 0;
+  std::condition_variable work;
+  std::condition_variable settled;
 
   void removeAt(std::size_t i) {
     bytes -= blocks[i].bytes;
@@ -35,16 +58,51 @@ struct KeptBlocks {
 
   // The kept block for `wanted` bytes: the newest of that size, else the
   // smallest up to an eighth larger (the newest of those) while its size can
-  // be remembered; count when none.
+  // be remembered, a block on huge pages before one on pages at hand; count
+  // when none.
   std::size_t fitting(std::size_t wanted) const {
     std::size_t best = count;
-    for (std::size_t i = count; i-- > 0;) {
-      const std::size_t size = blocks[i].bytes;
-      if (size == wanted) return i;
-      if (size < wanted || size - wanted > wanted / 8 || largerCount == larger.size()) continue;
-      if (best == count || size < blocks[best].bytes) best = i;
+    for (bool atHandToo : {false, true}) {
+      for (std::size_t i = count; i-- > 0;) {
+        if (blocks[i].atHand && !atHandToo) continue;
+        const std::size_t size = blocks[i].bytes;
+        if (size == wanted) return i;
+        if (size < wanted || size - wanted > wanted / 8 || largerCount == larger.size()) continue;
+        if (best == count || size < blocks[best].bytes) best = i;
+      }
+      if (best != count) return best;
     }
     return best;
+  }
+
+  // The live block on pages at hand at `data`, or nullptr.
+  AtHandBlock* liveAtHand(void* data) {
+    for (std::size_t i = 0; i < atHandCount; ++i) {
+      if (atHand[i].data == data) return &atHand[i];
+    }
+    return nullptr;
+  }
+
+  // Whether a replacement of `data` is asked for or being made.
+  bool beingReplaced(void* data) const {
+    if (preparing == data) return true;
+    for (std::size_t i = 0; i < replacingCount; ++i) {
+      if (replacing[i].data == data) return true;
+    }
+    return false;
+  }
+
+  // Keeps `block`, freeing the oldest ones beyond the count or the cap into
+  // `freed` (room for kKeptHugePageBlocks); how many it freed.
+  std::size_t keep(const KeptBlock& block, std::size_t cap, void** freed) {
+    std::size_t freeing = 0;
+    while (count > 0 && (count == kKeptHugePageBlocks || bytes + block.bytes > cap)) {
+      freed[freeing++] = blocks[0].data;
+      removeAt(0);
+    }
+    blocks[count++] = block;
+    bytes += block.bytes;
+    return freeing;
   }
 };
 
@@ -64,12 +122,15 @@ void* takeKept(std::size_t bytes) {
   const KeptBlock block = k.blocks[i];
   k.removeAt(i);
   if (block.bytes != bytes) k.larger[k.largerCount++] = block;
+  // One that cannot be remembered goes on as a block of huge pages would.
+  if (block.atHand && k.atHandCount < k.atHand.size()) k.atHand[k.atHandCount++] = AtHandBlock{block.data};
   return block.data;
 }
 
-// The bytes of the live block at `data` that holds a buffer of `bytes`
-// bytes' block size, forgetting it if it was handed out larger.
-std::size_t liveBlockBytes(void* data, std::size_t bytes) {
+// The live block at `data` that holds a buffer of `bytes` bytes' block
+// size, forgetting it if it was handed out larger or on pages at hand;
+// its bytes are 0 when it is to be freed, having been replaced.
+KeptBlock liveBlock(void* data, std::size_t bytes) {
   KeptBlocks& k = kept();
   const std::lock_guard lock(k.mutex);
   for (std::size_t i = 0; i < k.largerCount; ++i) {
@@ -78,7 +139,11 @@ std::size_t liveBlockBytes(void* data, std::size_t bytes) {
     k.larger[i] = k.larger[--k.largerCount];
     break;
   }
-  return bytes;
+  AtHandBlock* atHand = k.liveAtHand(data);
+  if (atHand == nullptr) return KeptBlock{data, bytes, false};
+  const bool replaced = atHand->replaced;
+  *atHand = k.atHand[--k.atHandCount];
+  return KeptBlock{data, replaced ? 0 : bytes, true};
 }
 
 std::size_t physicalMemoryBytes() {
@@ -98,6 +163,96 @@ bool offerPages(void* data, std::size_t bytes) {
   (void)bytes;
   return false;
 #endif
+}
+
+// A new block of `bytes` (a kept block's size), aligned to huge pages from
+// their size on so that the whole ones inside are huge (the system's own
+// rounding of a mapping would leave the first partly outside), asking for
+// huge pages or leaving the system its choice.
+void* newBlock(std::size_t bytes, FreshPages fresh) {
+  void* data = nullptr;
+  if (posix_memalign(&data, bytes >= kHugePageBytes ? kHugePageBytes : kSmallPageBytes, bytes) != 0) return nullptr;
+  if (fresh == FreshPages::Huge) adviseHugePages(data, bytes);
+  return data;
+}
+
+void freeBlocks(void* const* blocks, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) std::free(blocks[i]);
+}
+
+// Puts the replacement `fresh` in the place of the block on pages at hand
+// `old`: kept, `old` is freed; live, `old` is freed on its release. `fresh`
+// is freed instead where `old` is neither (the oldest kept blocks went) or
+// the kept blocks were released since it was begun. Under the mutex; what
+// is to be freed goes into `freed` (room for kKeptHugePageBlocks), and how
+// many.
+std::size_t placeReplacement(KeptBlocks& k, const KeptBlock& old, void* fresh, std::size_t releases, void** freed) {
+  if (releases == k.releases) {
+    for (std::size_t i = 0; i < k.count; ++i) {
+      if (k.blocks[i].data != old.data || k.blocks[i].bytes != old.bytes || !k.blocks[i].atHand) continue;
+      k.blocks[i] = KeptBlock{fresh, old.bytes, false};
+      freed[0] = old.data;
+      return 1;
+    }
+    if (AtHandBlock* live = k.liveAtHand(old.data)) {
+      live->replaced = true;
+      return k.keep(KeptBlock{fresh, old.bytes, false}, keptHugePageBlockBytesCap(), freed);
+    }
+  }
+  freed[0] = fresh;
+  return 1;
+}
+
+// Makes each waiting replacement in turn: a block of the same size on huge
+// pages, each touched (so that the system backs it now, on this thread of
+// background work, not on the first buffer's), offered to the system like
+// any kept block.
+[[noreturn]] void replaceBlocks() {
+  runAsBackgroundWork();
+  KeptBlocks& k = kept();
+  std::unique_lock lock(k.mutex);
+  for (;;) {
+    k.work.wait(lock, [&k] { return k.replacingCount > 0; });
+    const KeptBlock old = k.replacing[--k.replacingCount];
+    const std::size_t releases = k.releases;
+    k.preparing = old.data;
+    lock.unlock();
+    void* fresh = newBlock(old.bytes, FreshPages::Huge);
+    void* freed[kKeptHugePageBlocks] = {};
+    std::size_t freeing = 0;
+    if (fresh != nullptr) {
+      auto* pages = static_cast<volatile unsigned char*>(fresh);
+      for (std::size_t at = 0; at < old.bytes; at += kSmallPageBytes) pages[at] = 0;
+      if (offerPages(fresh, old.bytes)) {
+        lock.lock();
+        freeing = placeReplacement(k, old, fresh, releases, freed);
+        lock.unlock();
+      } else {
+        freed[freeing++] = fresh;
+      }
+    }
+    freeBlocks(freed, freeing);
+    lock.lock();
+    k.preparing = nullptr;
+    if (k.replacingCount == 0) k.settled.notify_all();
+  }
+}
+
+// Asks for a replacement of the kept block on pages at hand `block`, under
+// the mutex, unless one is asked for already; none where no thread can make
+// it.
+void askForReplacement(KeptBlocks& k, const KeptBlock& block) {
+  static const bool started = [] {
+    try {
+      std::thread(replaceBlocks).detach();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }();
+  if (!started || k.replacingCount == k.replacing.size() || k.beingReplaced(block.data)) return;
+  k.replacing[k.replacingCount++] = block;
+  k.work.notify_one();
 }
 
 }  // namespace
@@ -123,29 +278,34 @@ std::size_t keptBlockBytes(std::size_t size) noexcept {
 #endif
 }
 
-void* allocateLargeBuffer(std::size_t size) noexcept {
+void* allocateLargeBuffer(std::size_t size, FreshPages fresh) noexcept {
   const std::size_t bytes = keptBlockBytes(size);
   if (bytes == 0) {
     void* data = std::malloc(size);
-    adviseHugePages(data, size);
+    if (fresh == FreshPages::Huge) adviseHugePages(data, size);
     return data;
   }
   if (void* data = takeKept(bytes)) return data;
-  // Aligned to huge pages from a huge page's size on, so that the whole ones
-  // inside are huge (the system's own rounding of a mapping would leave the
-  // first partly outside).
-  void* data = nullptr;
-  if (posix_memalign(&data, bytes >= kHugePageBytes ? kHugePageBytes : kSmallPageBytes, bytes) != 0) return nullptr;
-  adviseHugePages(data, bytes);
-  return data;
+  if (fresh == FreshPages::AtHand && bytes >= 2 * kHugePageBytes) {
+    KeptBlocks& k = kept();
+    const std::lock_guard lock(k.mutex);
+    // Remembered, to be replaced on its release; where as many are out, the
+    // block is made on huge pages.
+    if (k.atHandCount < k.atHand.size()) {
+      void* data = newBlock(bytes, FreshPages::AtHand);
+      if (data != nullptr) k.atHand[k.atHandCount++] = AtHandBlock{data};
+      return data;
+    }
+  }
+  return newBlock(bytes, FreshPages::Huge);
 }
 
 void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   if (data == nullptr) return;
-  std::size_t bytes = keptBlockBytes(size);
-  if (bytes != 0) bytes = liveBlockBytes(data, bytes);
+  const std::size_t bytes = keptBlockBytes(size);
+  const KeptBlock block = bytes != 0 ? liveBlock(data, bytes) : KeptBlock{data, 0};
   const std::size_t cap = keptHugePageBlockBytesCap();
-  if (bytes == 0 || bytes > cap || !offerPages(data, bytes)) {
+  if (block.bytes == 0 || block.bytes > cap || !offerPages(data, block.bytes)) {
     std::free(data);
     return;
   }
@@ -154,14 +314,10 @@ void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   {
     KeptBlocks& k = kept();
     const std::lock_guard lock(k.mutex);
-    while (k.count > 0 && (k.count == kKeptHugePageBlocks || k.bytes + bytes > cap)) {
-      freed[freeing++] = k.blocks[0].data;
-      k.removeAt(0);
-    }
-    k.blocks[k.count++] = KeptBlock{data, bytes};
-    k.bytes += bytes;
+    freeing = k.keep(block, cap, freed);
+    if (block.atHand) askForReplacement(k, block);
   }
-  for (std::size_t i = 0; i < freeing; ++i) std::free(freed[i]);
+  freeBlocks(freed, freeing);
 }
 
 void releaseKeptHugePageBlocks() noexcept {
@@ -174,8 +330,23 @@ void releaseKeptHugePageBlocks() noexcept {
       freed[freeing++] = k.blocks[0].data;
       k.removeAt(0);
     }
+    k.replacingCount = 0;
+    ++k.releases;
   }
-  for (std::size_t i = 0; i < freeing; ++i) std::free(freed[i]);
+  freeBlocks(freed, freeing);
+}
+
+void settleKeptHugePageBlocks() noexcept {
+  KeptBlocks& k = kept();
+  std::unique_lock lock(k.mutex);
+  k.settled.wait(lock, [&k] { return k.replacingCount == 0 && k.preparing == nullptr; });
+}
+
+std::size_t keptAtHandBlocks() noexcept {
+  KeptBlocks& k = kept();
+  const std::lock_guard lock(k.mutex);
+  return std::size_t(std::count_if(k.blocks.begin(), k.blocks.begin() + std::ptrdiff_t(k.count),
+                                   [](const KeptBlock& block) { return block.atHand; }));
 }
 
 std::size_t keptHugePageBlocks() noexcept {

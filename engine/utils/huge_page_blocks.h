@@ -14,6 +14,18 @@
 // 48-megapixel PNG) and a server has a few in flight, so the kept bytes may
 // reach two gigabytes; they still count as resident until the system takes
 // them, and utils::releaseFreeHeap frees them.
+//
+// Fresh huge pages are not always cheap: a virtual machine's host takes
+// back the memory its guest leaves free, and backs a huge page the guest
+// takes from it again as it is first written, some milliseconds for each
+// (110 MB: 130 to 320 ms), where small pages the guest has at hand, freed in
+// smaller runs, cost it a fault each (45 ms). So a buffer that the host's
+// thread waits to fill (an upload) takes a new block on the pages the
+// system has at hand, and once it is released a thread of background work
+// makes a block of its size on huge pages, backed at once, in its place:
+// written again and again, a block on small pages whose pages were offered
+// to the system takes three times as long as one on huge pages, setting
+// the state of every small page anew.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +45,15 @@ inline constexpr std::size_t kLargerBlocksOut = 32;
 // heap, which keeps freed memory of their size itself).
 inline constexpr std::size_t kMinKeptBlockBytes = std::size_t{512} << 10;
 inline constexpr std::size_t kSmallPageBytes = 4096;
+// Live blocks on pages at hand that are remembered (when as many are out, a
+// new block is on huge pages).
+inline constexpr std::size_t kAtHandBlocksOut = 32;
+
+// The pages a new block gets: huge pages where the system has them (the
+// fewest faults, and the fastest to write again), or those the system has
+// at hand for a buffer whose first writing someone waits on, replaced by a
+// block on huge pages once it is released.
+enum class FreshPages { Huge, AtHand };
 
 // The bytes of the block that holds a buffer of `size` bytes, from
 // kMinKeptBlockBytes on: its size rounded up to whole huge pages where that
@@ -44,11 +65,12 @@ std::size_t keptBlockBytes(std::size_t size) noexcept;
 std::size_t keptHugePageBlockBytesCap() noexcept;
 
 // A buffer of `size` bytes of unset content: a kept block of its size (or
-// up to an eighth larger, the smallest that fits) or a new one (aligned to huge pages from their size on, asking for them where
-// whole ones fit), or for smaller sizes plain memory. Release it with
-// releaseLargeBuffer and the same size. nullptr when the memory cannot be
-// had.
-void* allocateLargeBuffer(std::size_t size) noexcept;
+// up to an eighth larger, the smallest that fits; one on huge pages before
+// one on pages at hand) or a new one on `fresh` pages (aligned to huge
+// pages from their size on, asking for them where whole ones fit), or for
+// smaller sizes plain memory. Release it with releaseLargeBuffer and the
+// same size. nullptr when the memory cannot be had.
+void* allocateLargeBuffer(std::size_t size, FreshPages fresh = FreshPages::Huge) noexcept;
 
 // Frees a buffer of allocateLargeBuffer, or keeps its block for the next
 // one of its size (the oldest kept blocks freed when they are too many).
@@ -61,11 +83,17 @@ struct LargeBufferRelease {
   void operator()(void* data) const noexcept { releaseLargeBuffer(data, size); }
 };
 
-// Frees the kept blocks (utils::releaseFreeHeap does too).
+// Frees the kept blocks (utils::releaseFreeHeap does too), and drops the
+// replacements asked for and not yet kept.
 void releaseKeptHugePageBlocks() noexcept;
 
-// How many blocks are kept now, and their bytes.
+// Waits until the replacements asked for so far are kept.
+void settleKeptHugePageBlocks() noexcept;
+
+// How many blocks are kept now, their bytes, and how many of them are on
+// pages at hand.
 std::size_t keptHugePageBlocks() noexcept;
 std::size_t keptHugePageBlockBytes() noexcept;
+std::size_t keptAtHandBlocks() noexcept;
 
 }  // namespace qor::utils

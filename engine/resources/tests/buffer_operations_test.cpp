@@ -8,6 +8,7 @@
 
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/tests/resource_test_support.h"
+#include "engine/utils/huge_page_blocks.h"
 #include "engine/utils/parallel_copy.h"
 
 namespace qor::resource::testing {
@@ -179,24 +180,30 @@ TEST(BufferOperationsTest, RandomWritesReadBackAsOnAPlainString) {
   }
 }
 
-// A destroyed buffer's storage goes back to the kept blocks and holds the
-// next upload of about its size: an upload server's requests reuse their
-// memory instead of faulting in fresh pages each time.
+// A destroyed buffer's storage goes back to the kept blocks (on pages at
+// hand at first, then replaced by a block on huge pages) and one of them
+// holds the next upload of about its size: an upload server's requests
+// reuse their memory instead of faulting in fresh pages each time.
 TEST(BufferOperationsTest, ADestroyedBuffersStorageHoldsTheNextUpload) {
   ResourceServices env;
+  utils::releaseKeptHugePageBlocks();
   const std::string photo(std::size_t{9} << 20, 'p');
-  const auto storageOf = [&](const std::string& uri) {
-    return static_cast<const void*>(getBufferData(env.services, uri, 0, 1).value().bytes.get());
-  };
   const std::string first = createBufferUri(env.services);
   ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf(photo)).hasValue());
-  const void* storage = storageOf(first);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
   ASSERT_TRUE(destroyBuffer(env.services, first).hasValue());
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
+  utils::settleKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
+  EXPECT_EQ(utils::keptAtHandBlocks(), 0u);
   const std::string next = createBufferUri(env.services);
   const std::string smaller = photo.substr(0, photo.size() - (100 << 10));
   ASSERT_TRUE(setBufferData(env.services, next, 0, dataOf(smaller)).hasValue());
-  EXPECT_EQ(storageOf(next), storage);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
   EXPECT_TRUE(contentsOf(env, next) == smaller);
+  ASSERT_TRUE(destroyBuffer(env.services, next).hasValue());
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
+  utils::releaseKeptHugePageBlocks();
 }
 
 }  // namespace

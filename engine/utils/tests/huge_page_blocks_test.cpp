@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +23,37 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kPhoto = std::size_t{1512} * 2016 * 4;
 
 bool alignedToHugePages(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kHugePageBytes == 0; }
+
+// An upload's size: a 48-megapixel PNG's is 110 MB, but a few huge pages
+// show the same.
+constexpr std::size_t kUpload = 24 * kMiB;
+
+// Whether the system gives huge pages only where they are asked for.
+bool hugePagesOnRequest() {
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(enabled, modes);
+  return modes.find("[madvise]") != std::string::npos;
+}
+
+// The bytes on huge pages of the mapping that holds `p`, from
+// /proc/self/smaps.
+std::size_t hugePageBytesAround(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> begin >> dash >> end && dash == '-' && line.find(' ') > line.find('-')) {
+      inside = begin <= at && at < end;
+      continue;
+    }
+    if (inside && line.rfind("AnonHugePages:", 0) == 0) return std::stoull(line.substr(14)) * 1024;
+  }
+  return 0;
+}
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_FREE)
 
@@ -237,6 +272,107 @@ TEST(HugePageBlocksTest, ThreadsShareTheKeptBlocks) {
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
   EXPECT_LE(keptHugePageBlocks(), kKeptHugePageBlocks);
   releaseKeptHugePageBlocks();
+}
+
+// A new block for a buffer whose writing someone waits on is on the small
+// pages the system has at hand; released, it is kept, and a block of its
+// size on huge pages takes its place, which the next such buffer gets.
+TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsReplacedOnHugePagesOnceReleased) {
+  releaseKeptHugePageBlocks();
+  auto* upload = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
+  ASSERT_NE(upload, nullptr);
+  EXPECT_TRUE(alignedToHugePages(upload));
+  std::memset(upload, 0x5A, kUpload);
+  if (hugePagesOnRequest()) {
+    EXPECT_EQ(hugePageBytesAround(upload), 0u);
+  }
+  releaseLargeBuffer(upload, kUpload);
+  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(keptAtHandBlocks(), 0u);
+  EXPECT_EQ(keptHugePageBlockBytes(), kUpload);
+
+  // Made while the first was still there: another block.
+  auto* next = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, upload);
+  EXPECT_TRUE(alignedToHugePages(next));
+  std::memset(next, 0x3C, kUpload);
+  EXPECT_EQ(next[kUpload - 1], 0x3C);
+  releaseLargeBuffer(next, kUpload);
+  // On huge pages already: nothing to replace.
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(allocateLargeBuffer(kUpload, FreshPages::AtHand), next);
+  releaseLargeBuffer(next, kUpload);
+  releaseKeptHugePageBlocks();
+}
+
+// A block on huge pages serves before a newer one of its size on pages at
+// hand (whose replacement, on huge pages, may have taken its place).
+TEST(HugePageBlocksTest, AKeptBlockOnHugePagesServesFirst) {
+  releaseKeptHugePageBlocks();
+  void* huge = allocateLargeBuffer(kUpload);
+  void* atHand = allocateLargeBuffer(kUpload, FreshPages::AtHand);
+  ASSERT_NE(huge, nullptr);
+  ASSERT_NE(atHand, nullptr);
+  releaseLargeBuffer(huge, kUpload);
+  releaseLargeBuffer(atHand, kUpload);
+  void* served = allocateLargeBuffer(kUpload, FreshPages::AtHand);
+  EXPECT_NE(served, atHand);
+  releaseLargeBuffer(served, kUpload);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 2u);
+  EXPECT_EQ(keptAtHandBlocks(), 0u);
+  releaseKeptHugePageBlocks();
+}
+
+// However the replacements fall between the uses of the blocks, a few
+// uploads in flight, released and made again, leave as many blocks kept as
+// were in flight, all on huge pages: a block on pages at hand taken again
+// before its replacement is kept is freed on its next release.
+TEST(HugePageBlocksTest, ReplacementsKeepAsManyBlocksAsWereInFlight) {
+  for (const std::size_t inFlight : {1, 2, 4}) {
+    for (int round = 0; round < 8; ++round) {
+      releaseKeptHugePageBlocks();
+      std::vector<unsigned char*> uploads;
+      for (int burst = 0; burst < 3; ++burst) {
+        for (std::size_t i = 0; i < inFlight; ++i) {
+          uploads.push_back(static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand)));
+          ASSERT_NE(uploads.back(), nullptr);
+          std::memset(uploads.back(), int(i), kUpload);
+        }
+        for (std::size_t i = 0; i < inFlight; ++i) {
+          EXPECT_EQ(uploads[i][kUpload / 2], i);
+          releaseLargeBuffer(uploads[i], kUpload);
+        }
+        uploads.clear();
+        if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(round));
+      }
+      settleKeptHugePageBlocks();
+      EXPECT_EQ(keptHugePageBlocks(), inFlight) << inFlight << " round " << round;
+      EXPECT_EQ(keptAtHandBlocks(), 0u) << inFlight << " round " << round;
+    }
+  }
+  releaseKeptHugePageBlocks();
+}
+
+// Freeing the kept blocks drops the replacements asked for: none is kept
+// after it, whenever it comes.
+TEST(HugePageBlocksTest, FreeingTheKeptBlocksDropsTheirReplacements) {
+  for (int round = 0; round < 6; ++round) {
+    releaseKeptHugePageBlocks();
+    void* upload = allocateLargeBuffer(kUpload, FreshPages::AtHand);
+    ASSERT_NE(upload, nullptr);
+    std::memset(upload, 0x11, kUpload);
+    releaseLargeBuffer(upload, kUpload);
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+    releaseFreeHeap();
+    settleKeptHugePageBlocks();
+    EXPECT_EQ(keptHugePageBlocks(), 0u) << round;
+    EXPECT_EQ(keptHugePageBlockBytes(), 0u) << round;
+  }
 }
 
 #endif
