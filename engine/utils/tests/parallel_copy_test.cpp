@@ -7,6 +7,10 @@
 #include <random>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace qor::utils {
 namespace {
 
@@ -55,6 +59,34 @@ TEST(ParallelCopyTest, CopiesAsMemcpyDoes) {
     }
   }
 }
+
+#if defined(__linux__)
+// Into fresh memory whose pages are not there yet, some of them there
+// (every third piece's first page written), the bytes land as memcpy puts
+// them, those already written beside the target range stay, and the pages
+// faulted in before the copy are whole and zero past what it writes.
+TEST(ParallelCopyTest, CopiesIntoPagesNotThereYet) {
+  std::mt19937_64 random(11);
+  const std::size_t size = kParallelCopyFrom + 5 * kParallelCopyPieceBytes + 333;
+  std::vector<std::uint64_t> words(size / 8 + 1);
+  for (auto& word : words) word = random();
+  const auto* source = reinterpret_cast<const unsigned char*>(words.data());
+  const std::size_t mapped = size + 2 * 4096;
+  for (const int cores : {2, 4}) {
+    void* fresh = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(fresh, MAP_FAILED);
+    auto* target = static_cast<unsigned char*>(fresh);
+    for (std::size_t at = 0; at < mapped; at += 3 * kParallelCopyPieceBytes) target[at] = 0xEE;
+    constexpr std::size_t kOffset = 4096 + 5;  // the first page before it
+    copyInParallel(target + kOffset, source, size, cores);
+    EXPECT_EQ(std::memcmp(target + kOffset, source, size), 0) << cores;
+    EXPECT_EQ(target[0], 0xEE);
+    for (std::size_t at = 1; at < kOffset; ++at) ASSERT_EQ(target[at], 0) << at;
+    for (std::size_t at = kOffset + size; at < mapped; ++at) ASSERT_EQ(target[at], 0) << at;
+    munmap(fresh, mapped);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qor::utils
