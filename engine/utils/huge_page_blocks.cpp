@@ -238,10 +238,10 @@ std::size_t placeReplacement(KeptBlocks& k, const KeptBlock& old, void* fresh, s
   }
 }
 
-// Asks for a replacement of the kept block on pages at hand `block`, under
-// the mutex, unless one is asked for already; none where no thread can make
-// it.
-void askForReplacement(KeptBlocks& k, const KeptBlock& block) {
+// Asks for a replacement of the block on pages at hand `block`, under the
+// mutex, unless one is asked for already; false where none will come (no
+// thread to make it, or too many asked for).
+bool askForReplacement(KeptBlocks& k, const KeptBlock& block) {
   static const bool started = [] {
     try {
       std::thread(replaceBlocks).detach();
@@ -250,9 +250,12 @@ void askForReplacement(KeptBlocks& k, const KeptBlock& block) {
       return false;
     }
   }();
-  if (!started || k.replacingCount == k.replacing.size() || k.beingReplaced(block.data)) return;
+  if (!started) return false;
+  if (k.beingReplaced(block.data)) return true;
+  if (k.replacingCount == k.replacing.size()) return false;
   k.replacing[k.replacingCount++] = block;
   k.work.notify_one();
+  return true;
 }
 
 }  // namespace
@@ -305,7 +308,10 @@ void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   const std::size_t bytes = keptBlockBytes(size);
   const KeptBlock block = bytes != 0 ? liveBlock(data, bytes) : KeptBlock{data, 0};
   const std::size_t cap = keptHugePageBlockBytesCap();
-  if (block.bytes == 0 || block.bytes > cap || !offerPages(data, block.bytes)) {
+  // A block on pages at hand keeps them until its replacement comes (a
+  // moment of background work): small pages offered to the system take
+  // three times as long to write again.
+  if (block.bytes == 0 || block.bytes > cap || (!block.atHand && !offerPages(data, block.bytes))) {
     std::free(data);
     return;
   }
@@ -314,8 +320,11 @@ void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   {
     KeptBlocks& k = kept();
     const std::lock_guard lock(k.mutex);
-    freeing = k.keep(block, cap, freed);
-    if (block.atHand) askForReplacement(k, block);
+    if (block.atHand && !askForReplacement(k, block) && !offerPages(data, block.bytes)) {
+      freed[freeing++] = data;
+    } else {
+      freeing = k.keep(block, cap, freed);
+    }
   }
   freeBlocks(freed, freeing);
 }

@@ -22,10 +22,10 @@
 // smaller runs, cost it a fault each (45 ms). So a buffer that the host's
 // thread waits to fill (an upload) takes a new block on the pages the
 // system has at hand, and once it is released a thread of background work
-// makes a block of its size on huge pages, backed at once, in its place:
-// written again and again, a block on small pages whose pages were offered
-// to the system takes three times as long as one on huge pages, setting
-// the state of every small page anew.
+// makes a block of its size on huge pages, backed at once, in its place.
+// Until then the released block keeps its pages, not offered to the system:
+// small pages offered take three times as long to write again as huge ones,
+// the state of every one of them set anew.
 #pragma once
 
 #include <cstddef>
