@@ -14,6 +14,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
+#include "engine/utils/huge_page_blocks.h"
 #include "engine/utils/parallel_copy.h"
 
 namespace qor::resource {
@@ -131,8 +132,10 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
     // it is copied, not zeroed first. The storage of a large buffer is a kept
     // block that an earlier one of its size freed, its pages already there,
     // and its copy is split across a few threads: 131 MB held the host's
-    // thread 21 to 31 ms in one piece into fresh memory.
-    if (buffer.size() < end) buffer.reserve(std::size_t(end));
+    // thread 21 to 31 ms in one piece into fresh memory. Where none serves,
+    // the new block is on the small pages the system has at hand, which a
+    // virtual machine's host need not back first as it does fresh huge ones.
+    if (buffer.size() < end) buffer.reserve(std::size_t(end), utils::FreshPages::AtHand);
     if (buffer.size() < offset) buffer.resize(offset, 0);
     if (buffer.size() < end) buffer.resizeUnset(std::size_t(end));
     utils::copyInParallel(buffer.data() + offset, bytes.bytes.get(), bytes.size);

@@ -24,10 +24,10 @@ ByteBuffer::~ByteBuffer() {
   if (data_ != nullptr) releaseLargeBuffer(data_, capacity_);
 }
 
-void ByteBuffer::makeRoom(std::size_t size, bool exact) {
+void ByteBuffer::makeRoom(std::size_t size, bool exact, FreshPages fresh) {
   if (size <= capacity_) return;
   const std::size_t capacity = exact ? size : std::max(size, capacity_ > SIZE_MAX / 2 ? size : 2 * capacity_);
-  auto* data = static_cast<std::uint8_t*>(allocateLargeBuffer(capacity, FreshPages::AtHand));
+  auto* data = static_cast<std::uint8_t*>(allocateLargeBuffer(capacity, fresh));
   if (data == nullptr) throw std::bad_alloc();
   if (size_ > 0) std::memcpy(data, data_, size_);
   if (data_ != nullptr) releaseLargeBuffer(data_, capacity_);
@@ -35,7 +35,7 @@ void ByteBuffer::makeRoom(std::size_t size, bool exact) {
   capacity_ = capacity;
 }
 
-void ByteBuffer::reserve(std::size_t capacity) { makeRoom(capacity, true); }
+void ByteBuffer::reserve(std::size_t capacity, FreshPages fresh) { makeRoom(capacity, true, fresh); }
 
 void ByteBuffer::resize(std::size_t size, std::uint8_t value) {
   const std::size_t old = size_;

@@ -1,8 +1,7 @@
 // A growable run of bytes whose storage of half a megabyte and more comes
 // from the large buffers' kept blocks (huge_page_blocks.h): an upload into
 // an engine buffer reuses the memory of the one before it instead of
-// faulting in fresh pages, and where there is none takes the pages the
-// system has at hand (the host's thread waits for an upload's copy). Its operations copy and fill with memcpy and
+// faulting in fresh pages. Its operations copy and fill with memcpy and
 // memset, and resizeUnset grows it without writing the new bytes, for a
 // caller that writes them itself.
 #pragma once
@@ -12,6 +11,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+
+#include "engine/utils/huge_page_blocks.h"
 
 namespace qor::utils {
 
@@ -48,7 +49,9 @@ class ByteBuffer {
 
   // Each throws std::bad_alloc when memory cannot be had, leaving the bytes
   // as they were.
-  void reserve(std::size_t capacity);
+  // New storage is on `fresh` pages where no kept block serves (the pages
+  // at hand for bytes someone waits to copy in).
+  void reserve(std::size_t capacity, FreshPages fresh = FreshPages::Huge);
   // New bytes are `value`, or for resizeUnset left unset.
   void resize(std::size_t size, std::uint8_t value = 0);
   void resizeUnset(std::size_t size);
@@ -72,7 +75,7 @@ class ByteBuffer {
   void append(const std::uint8_t* bytes, std::size_t size);
   // Room for `size` bytes: the same storage, or one of at least twice the
   // capacity (exactly `size` when `exact`) holding the bytes so far.
-  void makeRoom(std::size_t size, bool exact);
+  void makeRoom(std::size_t size, bool exact, FreshPages fresh = FreshPages::Huge);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
