@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qor::types {
 
@@ -39,6 +42,78 @@ unsigned structuralBytes(const char* at) {
 }
 
 bool isWhiteSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The bytes of a block of 64 that the scan tells apart, a bit each: quotes,
+// backslashes, opening and closing brackets and braces, commas, white
+// space, and every byte of any of these kinds or a colon.
+struct BlockBits {
+  std::uint64_t quote = 0;
+  std::uint64_t backslash = 0;
+  std::uint64_t open = 0;
+  std::uint64_t close = 0;
+  std::uint64_t comma = 0;
+  std::uint64_t space = 0;
+  std::uint64_t marked = 0;
+};
+
+#if defined(__x86_64__)
+#define QOR_JSON_SCAN_BLOCKS 1
+
+// The bits of 32 bytes at `at`, placed at `shift` of the block's.
+__attribute__((target("avx2"))) inline void classify32(const char* at, unsigned shift, BlockBits& bits) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
+  const __m256i quote = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"'));
+  const __m256i backslash = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'));
+  const __m256i open = _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('{'));
+  const __m256i close = _mm256_cmpeq_epi8(folded, _mm256_set1_epi8('}'));
+  const __m256i comma = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(','));
+  const __m256i space = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')),
+                      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\t'))));
+  const __m256i marked = _mm256_or_si256(
+      _mm256_or_si256(_mm256_or_si256(quote, backslash), _mm256_or_si256(open, close)),
+      _mm256_or_si256(_mm256_or_si256(comma, space), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':'))));
+  const auto placed = [](int mask) { return std::uint64_t(static_cast<std::uint32_t>(mask)); };
+  bits.quote |= placed(_mm256_movemask_epi8(quote)) << shift;
+  bits.backslash |= placed(_mm256_movemask_epi8(backslash)) << shift;
+  bits.open |= placed(_mm256_movemask_epi8(open)) << shift;
+  bits.close |= placed(_mm256_movemask_epi8(close)) << shift;
+  bits.comma |= placed(_mm256_movemask_epi8(comma)) << shift;
+  bits.space |= placed(_mm256_movemask_epi8(space)) << shift;
+  bits.marked |= placed(_mm256_movemask_epi8(marked)) << shift;
+}
+
+__attribute__((target("avx2"))) inline BlockBits classifyBlock(const char* at) {
+  BlockBits bits;
+  classify32(at, 0, bits);
+  classify32(at + 32, 32, bits);
+  return bits;
+}
+
+// The blocks are read where the processor has the instructions.
+bool canReadBlocks() {
+  static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return can;
+}
+
+// Each bit the XOR of itself and those below it: with a bit at each quote,
+// the bytes from an opening quote up to (not with) its closing one.
+std::uint64_t prefixXor(std::uint64_t bits) {
+  bits ^= bits << 1;
+  bits ^= bits << 2;
+  bits ^= bits << 4;
+  bits ^= bits << 8;
+  bits ^= bits << 16;
+  bits ^= bits << 32;
+  return bits;
+}
+
+// The set bits at the bottom of `bits`, and at its top.
+unsigned lowRun(std::uint64_t bits) { return ~bits == 0 ? 64u : unsigned(__builtin_ctzll(~bits)); }
+unsigned highRun(std::uint64_t bits) { return ~bits == 0 ? 64u : unsigned(__builtin_clzll(~bits)); }
+#endif
 
 // The bytes structuralBytes() finds.
 bool isStructural(char c) {
@@ -139,20 +214,59 @@ bool JsonLimitScan::between(const char* from, const char* to) {
   return true;
 }
 
-bool JsonLimitScan::scanText(std::string_view piece) {
-  const char* at = piece.data();
-  const char* const end = at + piece.size();
+#ifdef QOR_JSON_SCAN_BLOCKS
+__attribute__((target("avx2,popcnt"))) bool JsonLimitScan::blockWithin(const char* at, std::size_t place) {
+  const BlockBits bits = classifyBlock(at);
+  // A backslash takes the next byte as its escape's within a string, and
+  // is a byte of its own outside: either is left to the scan of each byte.
+  if (bits.backslash != 0 || escaped_) return false;
+  const std::uint64_t inString = prefixXor(bits.quote) ^ (inString_ ? ~std::uint64_t{0} : 0);
+  const std::uint64_t outside = ~inString;
+  const std::uint64_t opening = bits.quote & inString;
+  const std::uint64_t closing = bits.quote & outside;
+  // The string open before the block, when it ends in it; any other that
+  // ends in it has fewer than 64 bytes.
+  if (inString_ && closing != 0 &&
+      place + std::size_t(__builtin_ctzll(closing)) - stringStart_ - 1 > limits_.maxTokenLength) {
+    return false;
+  }
+  const auto commas = std::size_t(__builtin_popcountll(bits.comma & outside));
+  if (commas_ + commas >= limits_.maxValues) return false;
+  const auto opens = std::size_t(__builtin_popcountll(bits.open & outside));
+  const auto closes = std::size_t(__builtin_popcountll(bits.close & outside));
+  // Within the limit even were every opening before every closing, and
+  // never closing more than are open.
+  if (depth_ + opens > limits_.maxDepth || closes > depth_) return false;
+  // The runs of a token or white space that start in the block and end in
+  // it have fewer than 64 bytes; those that reach into it from before are
+  // taken on.
+  const std::uint64_t token = outside & ~bits.marked;
+  const std::uint64_t space = outside & bits.space;
+  if (tokenRun_ + lowRun(token) > limits_.maxTokenLength || spaceRun_ + lowRun(space) > limits_.maxWhiteSpace) {
+    return false;
+  }
+  tokenRun_ = ~token == 0 ? tokenRun_ + 64 : highRun(token);
+  spaceRun_ = ~space == 0 ? spaceRun_ + 64 : highRun(space);
+  commas_ += commas;
+  depth_ = depth_ + opens - closes;
+  inString_ = (inString >> 63) != 0;
+  if (inString_ && opening != 0) stringStart_ = place + 63 - std::size_t(__builtin_clzll(opening));
+  return true;
+}
+#endif
+
+bool JsonLimitScan::scanRange(const char* from, const char* to, std::size_t place) {
+  const char* at = from;
   // The first byte outside strings not yet given to between().
   const char* gap = at;
-  auto place = [&](const char* p) { return offset_ + std::size_t(p - piece.data()); };
   auto structural = [&](const char* p) {
     if (!inString_ && !between(gap, p)) return false;
-    if (!take(*p, place(p))) return false;
+    if (!take(*p, place + std::size_t(p - from))) return false;
     gap = p + 1;
     return true;
   };
   // Sixteen bytes at a time, looking only at those that may matter.
-  for (; end - at >= 16; at += 16) {
+  for (; to - at >= 16; at += 16) {
     unsigned mask = structuralBytes(at);
     if (escaped_) {
       // The byte after a backslash is the escape's, whatever it is.
@@ -169,18 +283,36 @@ bool JsonLimitScan::scanText(std::string_view piece) {
       }
     }
   }
-  for (; at != end; ++at) {
+  for (; at != to; ++at) {
     if (escaped_) {
       escaped_ = false;
     } else if (isStructural(*at) && !structural(at)) {
       return false;
     }
   }
+  return inString_ || between(gap, to);
+}
+
+bool JsonLimitScan::scanText(std::string_view piece) {
+  const char* at = piece.data();
+  const char* const end = at + piece.size();
+  auto place = [&](const char* p) { return offset_ + std::size_t(p - piece.data()); };
+  // Blocks of 64 bytes are read a block at a time, their bits all at once,
+  // where no limit can be reached within them; a block where one may be,
+  // and what is left of the piece, a byte that may matter at a time. Runs
+  // of fewer than 64 bytes are within any limit the blocks are read under.
+#ifdef QOR_JSON_SCAN_BLOCKS
+  constexpr std::size_t kBlock = 64;
+  if (limits_.maxTokenLength >= kBlock && limits_.maxWhiteSpace >= kBlock && canReadBlocks()) {
+    for (; std::size_t(end - at) >= kBlock; at += kBlock) {
+      if (!blockWithin(at, place(at)) && !scanRange(at, at + kBlock, place(at))) return false;
+    }
+  }
+#endif
+  if (!scanRange(at, end, place(at))) return false;
   // What the piece leaves open counts as far as it goes.
-  if (inString_) {
-    if (place(end) - stringStart_ - 1 > limits_.maxTokenLength) return refuse(JsonLimitFault::TokenTooLong);
-  } else if (!between(gap, end)) {
-    return false;
+  if (inString_ && place(end) - stringStart_ - 1 > limits_.maxTokenLength) {
+    return refuse(JsonLimitFault::TokenTooLong);
   }
   offset_ += piece.size();
   return true;

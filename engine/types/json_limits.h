@@ -93,6 +93,13 @@ class JsonLimitScan {
   bool readEnvelope(std::string_view piece);
   // The bytes of the text proper, after any opening.
   bool scanText(std::string_view piece);
+  // The 64 bytes at `at` (at `place` in the text proper) read at once:
+  // false, with nothing read, where a limit may be reached within them or
+  // a backslash is among them.
+  bool blockWithin(const char* at, std::size_t place);
+  // The bytes [from, to), at `place` in the text proper, read one that may
+  // matter at a time.
+  bool scanRange(const char* from, const char* to, std::size_t place);
   bool take(char c, std::size_t at);
   // The bytes [from, to) outside strings between two bytes take() reads:
   // white space, colons, numbers and words.

@@ -372,6 +372,151 @@ TEST(JsonLimitsTest, EachTokenAndRunOfWhiteSpaceIsBoundedWhereverItStands) {
   EXPECT_EQ(object.fault(), NoObject);
 }
 
+// What the scan finds, a byte at a time as its rules read: a string's
+// bytes as written between its quotes, the bytes of a run of anything but
+// white space, colons, quotes, commas, brackets, braces and backslashes
+// outside strings, each run of white space outside strings, the levels and
+// the commas outside strings; the first limit passed is the fault, and
+// `at` the byte that passes it (a string's closing quote, or the last byte
+// of a text that ends within a string).
+JsonLimitFault plainScan(std::string_view text, const JsonLimits& limits, std::size_t& at) {
+  using enum JsonLimitFault;
+  bool inString = false;
+  bool escaped = false;
+  std::size_t string = 0, token = 0, space = 0, depth = 0, commas = 0;
+  for (at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+        if (string > limits.maxTokenLength) return TokenTooLong;
+        continue;
+      }
+      ++string;
+      continue;
+    }
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      token = 0;
+      if (++space > limits.maxWhiteSpace) return WhiteSpaceTooLong;
+      continue;
+    }
+    space = 0;
+    if (c == '"' || c == ',' || c == ':' || c == '[' || c == '{' || c == ']' || c == '}' || c == '\\') {
+      token = 0;
+      if (c == '"') {
+        inString = true;
+        string = 0;
+      } else if (c == ',' && ++commas >= limits.maxValues) {
+        return TooManyValues;
+      } else if ((c == '[' || c == '{') && ++depth > limits.maxDepth) {
+        return TooDeep;
+      } else if ((c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
+      continue;
+    }
+    if (++token > limits.maxTokenLength) return TokenTooLong;
+  }
+  at = text.size() - 1;
+  return inString && string > limits.maxTokenLength ? TokenTooLong : None;
+}
+
+// A random text of JSON's pieces and others, with runs of many lengths
+// and of the lengths around `limits`: strings (escapes and quotes in
+// them), numbers, words and runs of white space, levels opened and closed,
+// commas, colons, backslashes and stray bytes.
+std::string randomShapedText(std::mt19937& random, std::size_t pieces, const JsonLimits& limits) {
+  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto near = [&](std::size_t limit) { return limit > 1000 ? below(300) : limit + below(3) - (limit > 0 ? 1 : 0); };
+  auto run = [&] {
+    const std::size_t lengths[] = {below(8), below(70), below(300), near(limits.maxTokenLength),
+                                   near(limits.maxWhiteSpace)};
+    return lengths[below(5)];
+  };
+  std::string text;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    switch (below(12)) {
+      case 0:
+      case 1: {
+        text += '"';
+        const std::size_t length = run();
+        for (std::size_t k = 0; k < length; ++k) {
+          const std::size_t pick = below(400);
+          text += pick == 0 ? std::string("\\\"") : pick == 1 ? std::string("\\\\") : pick == 2 ? std::string("{,")
+                                                                                              : std::string(1, 'a');
+        }
+        if (below(20) != 0) text += '"';
+        break;
+      }
+      case 2: text += std::string(run(), '7'); break;
+      case 3: text += below(2) ? "true" : "null"; break;
+      case 4: {
+        static constexpr char kSpace[] = " \n\r\t";
+        const std::size_t length = run();
+        for (std::size_t k = 0; k < length; ++k) text += kSpace[below(4)];
+        break;
+      }
+      case 5: text += std::string(1 + below(3), below(2) ? '[' : '{'); break;
+      case 6: text += std::string(1 + below(3), below(2) ? ']' : '}'); break;
+      case 7:
+      case 8: text += ','; break;
+      case 9: text += ':'; break;
+      case 10: text += below(8) == 0 ? '\\' : char(0x80 + below(128)); break;
+      default: text += "\"k\":"; break;
+    }
+  }
+  return text;
+}
+
+// The scan reads blocks of bytes at once where no limit can be reached in
+// them: whole or in pieces cut anywhere, it finds what a scan of each byte
+// finds, at limits below, at and above the blocks' size.
+TEST(JsonLimitsTest, TheScanFindsWhatAScanOfEachByteFinds) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::size_t faults[6] = {};
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::size_t runLimits[] = {below(64), 63 + below(3), 64 + below(200), kNone};
+    JsonLimits limits;
+    limits.maxTokenLength = runLimits[below(4)];
+    limits.maxWhiteSpace = runLimits[below(4)];
+    limits.maxDepth = below(3) == 0 ? kNone : below(40);
+    limits.maxValues = below(3) == 0 ? kNone : below(80);
+    const std::string text = randomShapedText(random, 20 + below(400), limits);
+    std::size_t faultAt = 0;
+    const JsonLimitFault expected = plainScan(text, limits, faultAt);
+    ++faults[std::size_t(expected)];
+    EXPECT_EQ(scanJsonText(text, limits), expected) << "seed " << seed;
+    // Refused at the byte that passes the limit, not after it.
+    if (expected != JsonLimitFault::None) {
+      const std::string_view before = std::string_view(text).substr(0, faultAt);
+      std::size_t unused = 0;
+      EXPECT_EQ(scanJsonText(before, limits), plainScan(before, limits, unused)) << "seed " << seed;
+      for (int cut = 0; cut < 4; ++cut) {
+        const std::size_t end = faultAt + 1 + (cut == 0 ? 0 : below(128));
+        EXPECT_EQ(scanJsonText(std::string_view(text).substr(0, end), limits), expected) << "seed " << seed;
+      }
+    }
+    JsonLimitScan pieces(limits);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t length = below(3) == 0 ? below(8) : below(400);
+      pieces.read(std::string_view(text).substr(at, length));
+      at += length;
+    }
+    EXPECT_EQ(pieces.fault(), expected) << "seed " << seed;
+  }
+  // The texts reach every fault a text needs no object for, and none.
+  for (const JsonLimitFault fault : {JsonLimitFault::None, JsonLimitFault::TooDeep, JsonLimitFault::TooManyValues,
+                                     JsonLimitFault::TokenTooLong, JsonLimitFault::WhiteSpaceTooLong}) {
+    EXPECT_GT(faults[std::size_t(fault)], 20u) << int(fault);
+  }
+}
+
 // A random object whose members have names of a few kinds, some kept.
 std::string randomObject(std::mt19937& random) {
   static const std::vector<std::string> names = {R"("kept")", R"("other")", R"("a\u0062")", R"("k")", R"("")"};
