@@ -295,9 +295,17 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
                                                     bool applyDocumentState) {
   const utils::HeapGrowthScope heap;
   std::string text = serialize::decodeQOR1Chunks(envelope);
-  // The text it encloses keeps to the limits of a plain one.
+  // The text it encloses keeps to the limits of a plain one. The parse
+  // holds it to them as it meets its tokens and runs of white space, so
+  // that a text within them is read once; a load that fails for any reason
+  // has the text decoded again (the parse changes it where it stands) and
+  // scanned, and one beyond them is refused for the first limit it passes,
+  // as a scan before the parse refuses it.
+  Result<void> loaded = loadSceneText(services, text, source, applyDocumentState);
+  if (loaded) return loaded;
+  text = serialize::decodeQOR1Chunks(envelope);
   QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
-  return loadSceneText(services, text, source, applyDocumentState);
+  return loaded;
 }
 
 Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,

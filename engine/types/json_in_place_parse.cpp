@@ -74,11 +74,6 @@ void putUtf8(char*& out, unsigned codepoint) {
   }
 }
 
-char* skipSpace(char* at) {
-  while (isSpace(*at)) ++at;
-  return at;
-}
-
 // The first byte at or after `at` that ends a run of plain string bytes.
 char* scanPlainRun(char* at, const char* end) {
 #if defined(__SSE2__)
@@ -230,7 +225,7 @@ class Parser {
     // A NUL is no token: it ends the parse before the end of the text.
     at = skipSpace(at);
     if (at != end_) syntax_.set(at, "more after the end of the value");
-    return at == end_;
+    return at == end_ && fault_ == JsonLimitFault::None;
   }
 
  private:
@@ -260,6 +255,31 @@ class Parser {
 
   bool inStreamedArray() const { return !open_.empty() && open_.back().streamed; }
 
+  // Refuses the text for the first limit it passes; gives null.
+  char* beyond(JsonLimitFault fault) {
+    if (fault_ == JsonLimitFault::None) fault_ = fault;
+    return nullptr;
+  }
+
+  // Passes the white space at `at`. A run longer than maxWhiteSpace is
+  // refused, and the text's end given, where no value or name follows.
+  char* skipSpace(char* at) {
+    char* const from = at;
+    while (isSpace(*at)) ++at;
+    if (static_cast<std::size_t>(at - from) <= limits_.maxWhiteSpace) return at;
+    beyond(JsonLimitFault::WhiteSpaceTooLong);
+    return const_cast<char*>(end_);
+  }
+
+  // A number or word from `at` to `after`: null, refused, when longer than
+  // maxTokenLength.
+  char* token(const char* at, char* after) {
+    if (after != nullptr && static_cast<std::size_t>(after - at) > limits_.maxTokenLength) {
+      return beyond(JsonLimitFault::TokenTooLong);
+    }
+    return after;
+  }
+
   // One element of the streamed array, parsed into the stream's document
   // (its values and levels counted and limited as any others) and handed
   // to the stream. Gives the place after it.
@@ -283,10 +303,7 @@ class Parser {
   // Reads one value. An object or array with something in it is opened
   // instead (`opened`), and the place of its first value is given.
   char* value(char* at, bool& opened) {
-    if (++values_ > limits_.maxValues) {
-      fault_ = JsonLimitFault::TooManyValues;
-      return nullptr;
-    }
+    if (++values_ > limits_.maxValues) return beyond(JsonLimitFault::TooManyValues);
     if (atStreamedMember_ && open_.size() == 1) {
       // The stream's member, its first occurrence: an array of it goes to
       // the stream when the stream takes it. Nothing is noted from here on.
@@ -307,17 +324,17 @@ class Parser {
       case 'n':
         if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return syntax_.set(at, "an invalid value");
         if (!skipping_) out_->Null();
-        return at + 4;
+        return token(at, at + 4);
       case 't':
         if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return syntax_.set(at, "an invalid value");
         if (!skipping_) out_->Bool(true);
-        return at + 4;
+        return token(at, at + 4);
       case 'f':
         if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return syntax_.set(at, "an invalid value");
         if (!skipping_) out_->Bool(false);
-        return at + 5;
+        return token(at, at + 5);
       default:
-        return number(at);
+        return token(at, number(at));
     }
   }
 
@@ -325,10 +342,7 @@ class Parser {
   // is opened and the place of its first value given.
   char* open(char* at, bool object, bool& opened) {
     // Its level is one more than those it is in.
-    if (open_.size() >= limits_.maxDepth) {
-      fault_ = JsonLimitFault::TooDeep;
-      return nullptr;
-    }
+    if (open_.size() >= limits_.maxDepth) return beyond(JsonLimitFault::TooDeep);
     if (skipping_) {
     } else if (object) {
       out_->StartObject();
@@ -410,6 +424,8 @@ class Parser {
     at = scanPlainRun(start, end_);
     char* out = at;
     if (*at != '"' && !(at = unescape(at, end_, out, syntax_))) return nullptr;
+    // As written between its quotes.
+    if (static_cast<std::size_t>(at - start) > limits_.maxTokenLength) return beyond(JsonLimitFault::TokenTooLong);
     const auto length = static_cast<std::size_t>(out - start);
     if (length > std::numeric_limits<SizeType>::max()) return syntax_.set(start, "a string longer than 4 GiB");
     *out = '\0';
@@ -581,6 +597,10 @@ JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, Document& docume
       return JsonParseOutcome::TooDeep;
     case JsonLimitFault::TooManyValues:
       return JsonParseOutcome::TooManyValues;
+    case JsonLimitFault::TokenTooLong:
+      return JsonParseOutcome::TokenTooLong;
+    case JsonLimitFault::WhiteSpaceTooLong:
+      return JsonParseOutcome::WhiteSpaceTooLong;
     default:
       return JsonParseOutcome::NotJson;
   }
@@ -601,6 +621,10 @@ JsonLimitFault limitFaultOf(JsonParseOutcome outcome) {
       return JsonLimitFault::TooDeep;
     case JsonParseOutcome::TooManyValues:
       return JsonLimitFault::TooManyValues;
+    case JsonParseOutcome::TokenTooLong:
+      return JsonLimitFault::TokenTooLong;
+    case JsonParseOutcome::WhiteSpaceTooLong:
+      return JsonLimitFault::WhiteSpaceTooLong;
     default:
       return JsonLimitFault::None;
   }

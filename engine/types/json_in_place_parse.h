@@ -54,13 +54,18 @@ bool parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& documen
 bool parseJson(std::string_view text, rapidjson::Document& document);
 
 // What a parse within limits found.
-enum class JsonParseOutcome { Parsed, NotJson, TooDeep, TooManyValues };
+enum class JsonParseOutcome { Parsed, NotJson, TooDeep, TooManyValues, TokenTooLong, WhiteSpaceTooLong };
 
 // The same two parses within `limits` (json_limits.h): a text whose arrays
 // and objects nest deeper than maxDepth levels is TooDeep, one that holds
 // more than maxValues values TooManyValues, each refused where the parse
 // meets the first level or value beyond its limit, the document as it was;
-// a fault met before a limit is reached makes the text NotJson. With
+// one with a string (as written between its quotes), number or word longer
+// than maxTokenLength bytes is TokenTooLong, and one with a run of white
+// space longer than maxWhiteSpace WhiteSpaceTooLong, each refused where the
+// token or the run ends. Of a JSON text, the parse refuses what
+// JsonLimitScan refuses, for the same fault, and nothing else. A fault met
+// before a limit is reached makes the text NotJson. With
 // `keptMembers`, the members of the text's top-level object that it does
 // not name are read as any others are (their syntax, levels and values
 // count) and left out of the document, nothing of them built. A text that

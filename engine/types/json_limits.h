@@ -26,8 +26,7 @@ inline constexpr std::string_view kJsonValuesSetting = "documents/maxValues";
 inline constexpr std::string_view kJsonTokenSetting = "documents/maxTokenLength";
 inline constexpr std::string_view kJsonWhiteSpaceSetting = "documents/maxWhiteSpace";
 
-// The limits of one reading; the largest size sets none. The last two hold
-// only for the scan.
+// The limits of one reading; the largest size sets none.
 struct JsonLimits {
   std::size_t maxDepth = std::numeric_limits<std::size_t>::max();
   std::size_t maxValues = std::numeric_limits<std::size_t>::max();
@@ -60,8 +59,8 @@ inline constexpr std::size_t kMaxOpeningWhiteSpace = std::size_t{64} << 10;
 // and a count of its values from below (the commas outside its strings, one
 // fewer than the values of any JSON text has at least), so that it refuses
 // only texts the parse refuses too, up to its first fault; and the bytes of
-// each of its tokens and runs of white space (which the parse does not
-// bound). For a text that arrives (out of a decompression) or is copied in
+// each of its tokens and runs of white space (which the parse bounds as
+// well, once the text is held whole). For a text that arrives (out of a decompression) or is copied in
 // pieces, so that one beyond the limits is refused before the rest of it
 // takes memory: a token or a run of white space is refused at the end of
 // the piece that takes it beyond its limit, whether or not it ends there.

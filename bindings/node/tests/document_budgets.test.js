@@ -303,6 +303,45 @@ test('white space and tokens within a document are bounded at every door, as a c
     assert.equal(engine.findByType('graphic').length, 1);
   });
 
+// The text of an envelope is held to the budgets as it is parsed; a load
+// that stops first for anything else (a syntax fault, the block budget)
+// still refuses a text beyond them for the first budget it passes, and the
+// scene stays.
+test('an enveloped document beyond a budget is refused for it wherever its load stops first', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = await savedDocuments(engine);
+  engine.update();
+  const envelope = (text) => `QOR1${Buffer.from(text).toString('base64')}`;
+  const long = `[JSON text holds a string, number or word longer than the limit of 200 bytes set by ` +
+    `"documents/maxTokenLength"] ${sceneReader}\n`;
+  const blank = `[JSON text holds more white space in one place than the limit of 65536 bytes set by ` +
+    `"documents/maxWhiteSpace"] ${sceneReader}\n`;
+  const text = JSON.stringify(scene);
+  const withMember = (member) => `${text.slice(0, -1)},${member}}`;
+  engine.setSettingInt('documents/maxTokenLength', 200);
+  const cases = [
+    ['a string after a syntax fault', `{"a":[1,,2],"b":"${'x'.repeat(201)}"}`, long],
+    ['a number after a syntax fault', `{"a":[1,,2],"b":${'1'.repeat(201)}}`, long],
+    ['white space after a syntax fault', `{"a":[1,,2]${' '.repeat(65537)}}`, blank],
+    ['a string after the elements', withMember(`"b":"${'x'.repeat(201)}"`), long],
+    ['a name after the elements', withMember(`"${'x'.repeat(201)}":1`), long],
+    ['white space after the elements', withMember(`"b":${' '.repeat(65537)}1`), blank],
+    ['white space after the object', `${text}${'\n'.repeat(65537)}`, blank],
+  ];
+  for (const [what, doc, message] of cases) {
+    await assert.rejects(engine.loadSceneFromString(envelope(doc)), { message }, what);
+  }
+  // The block budget passed before the token: the token is told.
+  engine.setSettingInt('documents/maxBlocks', 1);
+  await assert.rejects(engine.loadSceneFromString(envelope(withMember(`"b":"${'x'.repeat(201)}"`))),
+    { message: long }, 'a string after the blocks budget is passed');
+  engine.setSettingInt('documents/maxBlocks', 0);
+  assert.equal(engine.findByType('graphic').length, 1, 'the scene stayed');
+  // At the budgets, it loads.
+  await engine.loadSceneFromString(envelope(withMember(`"b":"${'x'.repeat(200)}","c":${' '.repeat(65536)}1`)));
+  assert.equal(engine.findByType('graphic').length, 1);
+});
+
 // An asset definition of `count` image entries.
 function definitionOf(count) {
   const assets = [];

@@ -517,6 +517,100 @@ TEST(JsonLimitsTest, TheScanFindsWhatAScanOfEachByteFinds) {
   }
 }
 
+// A random JSON value nesting at most `depth` more levels, with strings
+// (escapes among their bytes), names, numbers and runs of white space of
+// many lengths, and of the lengths around `limits`.
+std::string randomTokens(std::mt19937& random, int depth, const JsonLimits& limits) {
+  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto length = [&] {
+    const std::size_t limit = below(2) == 0 ? limits.maxTokenLength : limits.maxWhiteSpace;
+    return below(3) == 0 && limit < 1000 ? limit + below(3) - (limit > 0 ? 1 : 0) : below(90);
+  };
+  auto space = [&] {
+    static constexpr char kSpace[] = " \n\r\t";
+    std::string run;
+    for (std::size_t n = below(3) == 0 ? length() : 0; run.size() < n;) run += kSpace[below(4)];
+    return run;
+  };
+  auto string = [&] {
+    std::string text = "\"";
+    for (std::size_t n = length(); text.size() < n + 1;) {
+      const std::size_t pick = below(30);
+      text += pick == 0 ? "\\\"" : pick == 1 ? "\\u00e9" : pick == 2 ? "\\\\" : "s";
+    }
+    return text + "\"";
+  };
+  auto number = [&] {
+    const std::size_t n = 1 + length();
+    std::string text = below(4) == 0 ? "-" : "";
+    text += '1';
+    while (text.size() < n) text += '0';
+    if (below(3) == 0) text += ".5";
+    if (below(4) == 0) text += "e-2";
+    return text;
+  };
+  const std::size_t kind = below(depth > 0 ? 7 : 5);
+  std::string text;
+  switch (kind) {
+    case 0: text = string(); break;
+    case 1: text = number(); break;
+    case 2: text = below(3) == 0 ? "true" : below(2) == 0 ? "false" : "null"; break;
+    case 3:
+    case 4: text = below(2) == 0 ? string() : number(); break;
+    default: {
+      const bool object = kind == 6;
+      text = object ? "{" : "[";
+      const std::size_t members = below(5);
+      for (std::size_t i = 0; i < members; ++i) {
+        if (i > 0) text += space() + ",";
+        text += space();
+        if (object) text += string() + space() + ":" + space();
+        text += randomTokens(random, depth - 1, limits);
+      }
+      text += space() + (object ? "}" : "]");
+    }
+  }
+  return text;
+}
+
+// Of a JSON text, the parse refuses for its tokens and runs of white space
+// what the scan refuses, for the same fault, and builds the same tree as
+// without their limits where it refuses nothing, in place and on a copy.
+TEST(JsonLimitsTest, TheParseHoldsTokensAndWhiteSpaceAsTheScanDoes) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::size_t faults[6] = {};
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::size_t runLimits[] = {below(8), below(100), 64 + below(40), kNone};
+    JsonLimits limits;
+    limits.maxTokenLength = runLimits[below(4)];
+    limits.maxWhiteSpace = runLimits[below(4)];
+    limits.maxDepth = below(2) == 0 ? below(4) : kNone;
+    std::string text = randomTokens(random, 4, limits);
+    if (below(4) == 0) text = std::string(below(80), ' ') + text + std::string(below(80), '\n');
+    std::string whole = text;
+    rapidjson::Document reference;
+    ASSERT_TRUE(parseJsonInPlace(whole.data(), whole.size(), reference)) << "seed " << seed << ": " << text;
+    const JsonLimitFault scanned = scanJsonText(text, limits);
+    ++faults[std::size_t(scanned)];
+    std::string working = text;
+    rapidjson::Document document;
+    const JsonParseOutcome outcome = parseJsonInPlace(working.data(), working.size(), document, limits);
+    EXPECT_EQ(limitFaultOf(outcome), scanned) << "seed " << seed << ": " << text;
+    EXPECT_EQ(outcome == JsonParseOutcome::Parsed, scanned == JsonLimitFault::None) << "seed " << seed;
+    if (outcome == JsonParseOutcome::Parsed) {
+      EXPECT_TRUE(sameJsonTree(document, reference)) << "seed " << seed;
+    }
+    rapidjson::Document copied;
+    EXPECT_EQ(parseJson(text, copied, limits), outcome) << "seed " << seed;
+  }
+  for (const JsonLimitFault fault : {JsonLimitFault::None, JsonLimitFault::TooDeep, JsonLimitFault::TokenTooLong,
+                                     JsonLimitFault::WhiteSpaceTooLong}) {
+    EXPECT_GT(faults[std::size_t(fault)], 50u) << int(fault);
+  }
+}
+
 // A random object whose members have names of a few kinds, some kept.
 std::string randomObject(std::mt19937& random) {
   static const std::vector<std::string> names = {R"("kept")", R"("other")", R"("a\u0062")", R"("k")", R"("")"};
