@@ -294,7 +294,9 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
                                                     const std::optional<types::URI>& source,
                                                     bool applyDocumentState) {
   const utils::HeapGrowthScope heap;
-  std::string text = serialize::decodeQOR1Chunks(envelope);
+  // Decoded into the buffer the last document kept, whose pages are mapped.
+  std::string text = std::move(jsonBuffer_);
+  serialize::decodeQOR1Chunks(envelope, text);
   // The text it encloses keeps to the limits of a plain one. The parse
   // holds it to them as it meets its tokens and runs of white space, so
   // that a text within them is read once; a load that fails for any reason
@@ -302,10 +304,14 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
   // scanned, and one beyond them is refused for the first limit it passes,
   // as a scan before the parse refuses it.
   Result<void> loaded = loadSceneText(services, text, source, applyDocumentState);
-  if (loaded) return loaded;
-  text = serialize::decodeQOR1Chunks(envelope);
-  QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
-  return loaded;
+  if (loaded) {
+    keepJsonBuffer(std::move(text));
+    return loaded;
+  }
+  serialize::decodeQOR1Chunks(envelope, text);
+  Result<void> scanned = checkPlainText(text, serialize::documentLimits(services));
+  keepJsonBuffer(std::move(text));
+  return scanned ? loaded : scanned;
 }
 
 Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,

@@ -109,8 +109,9 @@ class SceneSerializer final : public serialize::ISerializer {
                                                                      const serialize::CompressionOptions& options);
   void keepJsonBuffer(std::string&& json);
 
-  // The JSON buffer of the last save, kept for the next one: writing into
-  // pages already mapped saves a page fault per page of a new buffer.
+  // The JSON buffer of the last save or load of an envelope, kept for the
+  // next one: writing into pages already mapped saves a page fault per page
+  // of a new buffer.
   // Empty, or a text whose content no longer matters.
   std::string jsonBuffer_;
 };

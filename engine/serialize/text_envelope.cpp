@@ -349,6 +349,12 @@ bool isQOR1Envelope(const types::TextChunks& text) {
 }
 
 std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chunkUnits) {
+  std::string out;
+  decodeQOR1Chunks(envelope, out, chunkUnits);
+  return out;
+}
+
+void decodeQOR1Chunks(const types::TextChunks& envelope, std::string& out, std::size_t chunkUnits) {
   // Each chunk starts a group of four: its bytes are those of its
   // characters alone. Decoding ends with the first chunk that holds the end
   // of the alphabet's prefix (a character outside it, or the text's end); a
@@ -357,7 +363,8 @@ std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chun
   chunkUnits = std::max<std::size_t>(chunkUnits / 4 * 4, 4);
   const std::size_t units = envelope.length - kQOR1Prefix.size();
   const std::size_t room = units / 4 * 3 + 2;
-  std::string out;
+  // Nothing of what it held is copied where it has to grow.
+  out.clear();
   out.resize_and_overwrite(room, [&](char* data, std::size_t) {
     utils::adviseHugePages(data, room);
     auto* to = reinterpret_cast<std::uint8_t*>(data);
@@ -374,7 +381,6 @@ std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chun
     }
     return static_cast<std::size_t>(to - reinterpret_cast<std::uint8_t*>(data));
   });
-  return out;
 }
 
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed) {

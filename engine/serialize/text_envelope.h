@@ -50,6 +50,11 @@ bool isQOR1Envelope(const types::TextChunks& text);
 // decodeQOR1String of the whole envelope's UTF-8, read `chunkUnits` units
 // (a multiple of four) at a time, so that the envelope is never copied whole.
 std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chunkUnits = std::size_t{1} << 18);
+// The same into `out`, replacing its bytes, in the memory it holds where
+// that has room (a buffer kept from an earlier document, whose pages are
+// mapped already).
+void decodeQOR1Chunks(const types::TextChunks& envelope, std::string& out,
+                      std::size_t chunkUnits = std::size_t{1} << 18);
 
 // "QOR2" followed by the Base64 of the compressed bytes.
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed);

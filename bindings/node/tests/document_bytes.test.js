@@ -181,4 +181,14 @@ test('a long envelope loads as its JSON text, and ends at its first character ou
   }
   // The scene loaded before the refusals is still there.
   assertSameText(jsonOf(await other.saveSceneToString(other.findByType('scene')[0])), saved);
+  // A short envelope after the long one reads only its own text, and the
+  // long one after it all of its own.
+  const short = envelope(fixture('built_scene.json'));
+  const fresh = cpuEngine(t);
+  await fresh.loadSceneFromString(short);
+  const blocksOf = (e) => ['graphic', 'text', 'page'].map((type) => e.findByType(type).length);
+  await other.loadSceneFromString(short);
+  assert.deepEqual(blocksOf(other), blocksOf(fresh));
+  await other.loadSceneFromString(text);
+  assert.equal(other.findByType('graphic').length, 1000);
 });

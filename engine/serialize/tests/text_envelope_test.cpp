@@ -277,10 +277,12 @@ std::string utf8Of(std::u16string_view units) {
 // up to a few blocks of the vector decoders beyond a chunk, whole, cut
 // anywhere, with a character outside the alphabet anywhere (non-ASCII ones
 // among them, a surrogate pair that a chunk's edge may split, an unpaired
-// one), at chunk lengths from one group to many.
+// one), at chunk lengths from one group to many; also into a buffer that
+// holds the text decoded before, longer or shorter.
 TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
   std::mt19937 random(20261231);
-  const auto check = [](const std::u16string& host, std::size_t chunkUnits) {
+  std::string kept(2000, 'k');
+  const auto check = [&kept](const std::u16string& host, std::size_t chunkUnits) {
     int reads = 0;
     std::string chunk;
     const types::TextChunks chunks{host.size(), [&](std::size_t from, std::size_t count) -> std::string_view {
@@ -295,6 +297,8 @@ TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
     ASSERT_EQ(decodeQOR1Chunks(chunks, chunkUnits), decodeQOR1String(whole)) << whole << " in chunks of " << chunkUnits;
     // An envelope of many chunks is read a chunk at a time, never whole.
     EXPECT_LE(reads, static_cast<int>(host.size() / std::max<std::size_t>(chunkUnits / 4 * 4, 4) + 3));
+    decodeQOR1Chunks(chunks, kept, chunkUnits);
+    ASSERT_EQ(kept, decodeQOR1String(whole)) << whole << " in chunks of " << chunkUnits << ", into a kept buffer";
   };
   for (const char16_t* text : {u"QOR1", u"QOR", u"", u" QOR1YWJj", u"QOR2YWJj", u"QOR1YWJj\nYWJj", u"QOR1YW\u00e9Jj",
                                u"QOR1YWJjYW\xd83d\xde00Jj", u"QOR1YWJjYWJ\xd800jYWJj"}) {
