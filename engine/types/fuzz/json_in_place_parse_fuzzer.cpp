@@ -191,6 +191,20 @@ void checkLimits(const std::string& text, const rapidjson::Document& document) {
   if (within && !qor::types::sameJsonTree(limited, document)) __builtin_trap();
   if (!within && outcome == qor::types::JsonParseOutcome::NotJson) __builtin_trap();
   if (qor::types::scanJsonText(text, limits) != qor::types::JsonLimitFault::None && within) __builtin_trap();
+  // Its tokens and runs of white space: the parse refuses what the scan
+  // refuses, for the same fault, whole or in pieces.
+  const qor::types::JsonLimits runs{.maxTokenLength = text.size() % 11 * 7, .maxWhiteSpace = text.size() % 13 * 6};
+  const qor::types::JsonLimitFault scanned = qor::types::scanJsonText(text, runs);
+  working = text;
+  rapidjson::Document held;
+  if (qor::types::limitFaultOf(qor::types::parseJsonInPlace(working.data(), working.size(), held, runs)) != scanned) {
+    __builtin_trap();
+  }
+  qor::types::JsonLimitScan pieces(runs);
+  for (std::size_t at = 0; at < text.size(); at += 1 + at % 97) {
+    pieces.read(std::string_view(text).substr(at, 1 + at % 97));
+  }
+  if (pieces.fault() != scanned) __builtin_trap();
   // A member left out: the object without it.
   if (document.IsObject() && document.MemberCount() > 0) {
     const std::string_view first(document.MemberBegin()->name.GetString(), document.MemberBegin()->name.GetStringLength());
