@@ -66,7 +66,7 @@ void patchWhereMapped(ecs::Registry& registry, Entity block, Get&& get, Mapped&&
 
 }  // namespace
 
-void remapReferences(ecs::Registry& registry, Entity block, const std::function<Entity(Entity)>& map) {
+void remapReferences(ecs::Registry& registry, Entity block, utils::FunctionRef<Entity(Entity)> map) {
   auto one = [&](Entity e) { return e == ecs::nullEntity ? e : map(e); };
   auto value = [](const auto& c) { return c.value; };
   auto setValue = [](auto& c, Entity e) { c.value = e; };
@@ -217,11 +217,29 @@ void connectRenderBlockUsers(ecs::Registry& registry, const std::vector<Entity>&
 void runPostDeserialize(core::ServiceRegistry& services, const std::vector<Entity>& order) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
+  // Blocks of one type come in runs (a graphic, its shape, its fill, the
+  // next graphic...): the last few type objects found are asked first, by
+  // their key, before the registry's index hashes it.
+  struct Found {
+    std::string key;
+    designblocks::IDesignBlock* object = nullptr;
+  };
+  std::array<Found, 4> recent{};
+  std::size_t next = 0;
+  auto typeOf = [&](const std::string& key) {
+    for (const Found& found : recent) {
+      if (found.object != nullptr && found.key == key) return found.object;
+    }
+    designblocks::IDesignBlock* object = types.tryGet(key);
+    if (object != nullptr) {
+      recent[next] = Found{key, object};
+      next = (next + 1) % recent.size();
+    }
+    return object;
+  };
   for (const Entity e : order) {
     if (!registry.valid(e)) continue;
-    if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(e).key)) {
-      object->postDeserialize(services, e);
-    }
+    if (auto* object = typeOf(registry.get<designblocks::DesignBlockType>(e).key)) object->postDeserialize(services, e);
   }
 }
 

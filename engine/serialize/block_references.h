@@ -11,6 +11,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/registry.h"
+#include "engine/utils/function_ref.h"
 
 namespace qor::editor::sceneio {
 
@@ -32,7 +33,7 @@ struct LoadedBlocks {
 
 // Rewrites the render-block references through `map` (document id to
 // entity). Ids the document does not hold are dropped.
-void remapReferences(ecs::Registry& registry, Entity block, const std::function<Entity(Entity)>& map);
+void remapReferences(ecs::Registry& registry, Entity block, utils::FunctionRef<Entity(Entity)> map);
 
 // Checks that the render-block references of the read blocks name render
 // blocks, that no two blocks name one shape block (a shape serves one

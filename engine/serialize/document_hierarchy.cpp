@@ -118,6 +118,7 @@ void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy,
                     const std::unordered_map<std::uint32_t, Entity>& byId) {
   for (const auto& [parent, list] : hierarchy.children) {
     std::vector<Entity> children;
+    children.reserve(list.size());
     for (const std::uint32_t id : list) children.push_back(byId.at(id));
     applyChildren(registry, byId.at(parent), std::move(children));
   }

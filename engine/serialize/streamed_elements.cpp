@@ -108,7 +108,12 @@ void StreamedElements::read(Json& element, std::uint32_t id) {
 
 std::vector<ElementEntry> StreamedElements::entries(std::unordered_set<std::uint32_t>& ids) {
   if (structureFault_) std::rethrow_exception(structureFault_);
-  ids.insert(ids_.begin(), ids_.end());
+  // The caller's set is usually empty: the ids then move over whole.
+  if (ids.empty()) {
+    ids.swap(ids_);
+  } else {
+    ids.insert(ids_.begin(), ids_.end());
+  }
   return std::move(entries_);
 }
 
