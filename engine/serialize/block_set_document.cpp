@@ -185,7 +185,7 @@ Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const Doc
   Result<void> checked = guardedLoad(invalidBlocks, [&] {
     const JsonValue& set = required(document, "designElements");
     if (!set.IsObject()) failWrongType("designElements");
-    std::unordered_set<std::uint32_t> known;
+    serialize::DocumentIds known;
     s.entries = scanElements(required(set, "designElements"), false, false, known);
     ForestCheck forest(known);
     const JsonValue& records = required(set, "hierarchies");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ecs/registry.h"
+#include "engine/serialize/document_ids.h"
 #include "engine/serialize/document_json.h"
 
 namespace qor::editor::sceneio {
@@ -22,7 +23,7 @@ namespace qor::editor::sceneio {
 // where it started.
 class ForestCheck {
  public:
-  explicit ForestCheck(const std::unordered_set<std::uint32_t>& known) : known_(known) {}
+  explicit ForestCheck(const serialize::DocumentIds& known) : known_(known) {}
 
   void addEdge(std::uint32_t parent, std::uint32_t child);
 
@@ -35,7 +36,7 @@ class ForestCheck {
  private:
   [[noreturn]] static void fail(std::string message);
 
-  const std::unordered_set<std::uint32_t>& known_;
+  const serialize::DocumentIds& known_;
   std::unordered_map<std::uint32_t, std::uint32_t> parentOf_;
 };
 

@@ -75,7 +75,7 @@ Result<serialize::DocumentVersion> readDocumentVersion(const JsonValue& versionT
 }
 
 std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds,
-                                       std::unordered_set<std::uint32_t>& ids) {
+                                       serialize::DocumentIds& ids) {
   if (!elements.IsArray()) failWrongType("designElements");
   std::vector<ElementEntry> entries;
   entries.reserve(elements.Size());
@@ -98,7 +98,7 @@ std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, 
       id = idOf(required(element, "entity"), "entity");
     }
     if (!isUsableId(id)) throw cereal::Exception(fmt::format("element id {} cannot name a block", id));
-    if (!ids.insert(id).second && uniqueIds) {
+    if (!ids.insert(id) && uniqueIds) {
       throw cereal::Exception(fmt::format("element id {} occurs twice", id));
     }
     entries.push_back({id, entries.size()});

@@ -14,6 +14,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
+#include "engine/serialize/document_ids.h"
 #include "engine/serialize/document_version.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_forms.h"
@@ -84,7 +85,7 @@ struct ElementEntry {
 // The entries of "designElements": each an object with an id that can name
 // a block; with `uniqueIds` no id occurs twice. Every id goes into `ids`.
 std::vector<ElementEntry> scanElements(const JsonValue& elements, bool oldForm, bool uniqueIds,
-                                       std::unordered_set<std::uint32_t>& ids);
+                                       serialize::DocumentIds& ids);
 
 // Reads every element of the document's "designElements" into entities that
 // `entityFor` gives; `oldForm` elements are {"key": id, "value": record}.

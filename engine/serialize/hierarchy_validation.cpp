@@ -6,7 +6,7 @@
 namespace qor::serialize {
 
 void requireKnownHierarchyParents(std::span<const HierarchyEntry> entries,
-                                  const std::unordered_set<std::uint32_t>& known) {
+                                  const DocumentIds& known) {
   for (const HierarchyEntry& entry : entries) {
     if (!known.contains(entry.first)) {
       throw cereal::Exception(fmt::format("the hierarchy names the unknown block {}", entry.first));

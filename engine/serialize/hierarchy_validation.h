@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "engine/serialize/document_ids.h"
 
 namespace qor::serialize {
 
@@ -18,6 +19,6 @@ using HierarchyEntry = std::pair<std::uint32_t, std::vector<std::uint32_t>>;
 // hierarchy names the unknown block <id>" for the first that does not, the
 // failure the document readers report as the document's own error.
 void requireKnownHierarchyParents(std::span<const HierarchyEntry> entries,
-                                  const std::unordered_set<std::uint32_t>& known);
+                                  const DocumentIds& known);
 
 }  // namespace qor::serialize

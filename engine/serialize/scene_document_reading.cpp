@@ -80,7 +80,7 @@ Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHead
   }
   SceneStructure structure;
   Result<void> checked = guardedLoad(invalidScene, [&] {
-    std::unordered_set<std::uint32_t> known;
+    serialize::DocumentIds known;
     structure.entries = streamed ? elements->entries(known)
                                  : scanElements(required(document, "designElements"), header.oldForm(), true, known);
     ForestCheck forest(known);

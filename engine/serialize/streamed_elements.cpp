@@ -83,7 +83,7 @@ std::uint32_t StreamedElements::checkedId(const Json& element) {
     id = idOf(required(element, "entity"), "entity");
   }
   if (!isUsableId(id)) throw cereal::Exception(fmt::format("element id {} cannot name a block", id));
-  if (!ids_.insert(id).second) throw cereal::Exception(fmt::format("element id {} occurs twice", id));
+  if (!ids_.insert(id)) throw cereal::Exception(fmt::format("element id {} occurs twice", id));
   entries_.push_back({id, entries_.size()});
   return id;
 }
@@ -106,14 +106,11 @@ void StreamedElements::read(Json& element, std::uint32_t id) {
   }
 }
 
-std::vector<ElementEntry> StreamedElements::entries(std::unordered_set<std::uint32_t>& ids) {
+std::vector<ElementEntry> StreamedElements::entries(serialize::DocumentIds& ids) {
   if (structureFault_) std::rethrow_exception(structureFault_);
-  // The caller's set is usually empty: the ids then move over whole.
-  if (ids.empty()) {
-    ids.swap(ids_);
-  } else {
-    ids.insert(ids_.begin(), ids_.end());
-  }
+  // The structure check starts its set of ids with these: they move over
+  // whole.
+  ids.swap(ids_);
   return std::move(entries_);
 }
 

@@ -22,6 +22,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/serialize/block_references.h"
+#include "engine/serialize/document_ids.h"
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_in_place_parse.h"
@@ -46,9 +47,10 @@ class StreamedElements final : public types::JsonElementStream {
   bool streamed() const { return streamed_; }
   // How many elements "designElements" holds.
   std::size_t count() const { return count_; }
-  // The elements' entries, their ids added to `ids`, as scanElements gives
-  // them; throws what it throws for the first element it would refuse.
-  std::vector<ElementEntry> entries(std::unordered_set<std::uint32_t>& ids);
+  // The elements' entries as scanElements gives them, their ids moved into
+  // `ids` (an empty set); throws what it throws for the first element it
+  // would refuse.
+  std::vector<ElementEntry> entries(serialize::DocumentIds& ids);
   // The blocks read, as readElementsUnderTheirIds gives them; throws what
   // the reading of the first element it could not read threw.
   LoadedBlocks blocks();
@@ -64,7 +66,7 @@ class StreamedElements final : public types::JsonElementStream {
   bool oldForm_ = false;
   std::size_t count_ = 0;
   std::vector<ElementEntry> entries_;
-  std::unordered_set<std::uint32_t> ids_;
+  serialize::DocumentIds ids_;
   LoadedBlocks blocks_;
   std::exception_ptr structureFault_;
   std::exception_ptr readFault_;
