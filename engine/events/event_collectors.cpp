@@ -30,6 +30,15 @@ constexpr std::string_view kErrorStateDiagnostic = "EventSubscriptionService::in
 }  // namespace
 
 EntityListener EventSubscriptionService::Impl::entityCall(void (Impl::*method)(Entity)) {
+  // Taking a share of the state and giving it back are two atomic steps on
+  // every component change (a load makes tens of thousands); a look at
+  // whether the state is still there costs a read.
+  return [weak = weak_from_this(), self = this, method](Entity e) {
+    if (!weak.expired()) (self->*method)(e);
+  };
+}
+
+EntityListener EventSubscriptionService::Impl::entityCallHolding(void (Impl::*method)(Entity)) {
   return [weak = weak_from_this(), method](Entity e) {
     if (std::shared_ptr<Impl> self = weak.lock()) (self.get()->*method)(e);
   };

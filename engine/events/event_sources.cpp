@@ -110,8 +110,9 @@ void registerBlockUpdates(Impl& impl, EventDispatcherService& d, entities::Scene
 // refuses the arguments, is a start-up fault and ends the process.
 void registerBlockPropsUpdates(Impl& impl, EventDispatcherService& d, Connections& out) {
   const reflection::ComponentUpdatedCallback updated =
-      [weak = impl.weak_from_this()](const ComponentUpdatedEvent<void>& event) {
-        if (std::shared_ptr<Impl> self = weak.lock()) self->markBlockUpdated(event.entity);
+      [weak = impl.weak_from_this(), self = &impl](const ComponentUpdatedEvent<void>& event) {
+        // As entityCall's listeners: marking calls nobody.
+        if (!weak.expired()) self->markBlockUpdated(event.entity);
       };
   const reflection::ConnectionReceiver keep = [&out](ConnectionDisposable connection) {
     out.push_back(std::move(connection));
@@ -191,7 +192,7 @@ void EventSubscriptionService::initEventCallbacks(core::ServiceRegistry& registr
   out.push_back(
       d.addImmediateEntityListener<ComponentAddedEvent<SceneProps>>(impl.entityCall(&Impl::onScenePropsAdded)));
   out.push_back(
-      d.addImmediateEntityListener<ComponentAddedEvent<ErrorState>>(impl.entityCall(&Impl::onErrorStateAdded)));
+      d.addImmediateEntityListener<ComponentAddedEvent<ErrorState>>(impl.entityCallHolding(&Impl::onErrorStateAdded)));
 
   // Block-state changes are collected when the queued events are delivered,
   // just before the subscribers are called.

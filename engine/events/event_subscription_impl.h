@@ -126,7 +126,12 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   // --- listeners -------------------------------------------------------
 
   // A listener that calls `method` with the entity while this Impl lives.
+  // For methods that only record and call no code of others, which
+  // therefore cannot end this Impl while they run.
   EntityListener entityCall(void (Impl::*method)(Entity));
+  // The same for a method that calls out (to the logger), holding a share of
+  // this Impl while it runs.
+  EntityListener entityCallHolding(void (Impl::*method)(Entity));
   // A listener of Event that calls `method` with the event's entity while
   // this Impl lives.
   template <typename Event>
