@@ -63,13 +63,13 @@ void EventSubscriptionService::Impl::markBlockUpdated(Entity e) {
   if (scene.allOf<designblocks::GeneratedDesignBlockTag>(e)) return;
   // Blocks are mostly told in the order of their ids: the end is where a
   // new one goes.
-  updatedBlocks.insert(updatedBlocks.end(), e);
+  updatedBlocks.insert(e);
   lastUpdatedBlock = e;
   for (auto& [id, earlier] : earlierBlockChanges) earlier.updated.erase(e);
 }
 
 void EventSubscriptionService::Impl::onDesignBlockAdded(Entity e) {
-  createdBlocks.insert(createdBlocks.end(), e);
+  createdBlocks.insert(e);
   for (auto& [id, earlier] : earlierBlockChanges) earlier.created.erase(e);
 }
 

@@ -39,7 +39,7 @@ Entity findRootScene(ecs::Registry& scene) {
   return roots->at(roots->size() - 1);
 }
 
-void appendEvents(std::vector<EntityEvent>& out, const std::set<Entity>& blocks, const std::set<Entity>& filter,
+void appendEvents(std::vector<EntityEvent>& out, const CollectedBlocks& blocks, const std::set<Entity>& filter,
                   EntityEventType type) {
   auto add = [&out, type](Entity e) { out.push_back(EntityEvent{e, type}); };
   if (filter.empty()) {
@@ -52,9 +52,11 @@ void appendEvents(std::vector<EntityEvent>& out, const std::set<Entity>& blocks,
 }
 
 // The blocks of `blocks` that are not in `earlier`.
-std::set<Entity> withoutEarlier(const std::set<Entity>& blocks, const std::set<Entity>& earlier) {
-  std::set<Entity> out;
-  std::set_difference(blocks.begin(), blocks.end(), earlier.begin(), earlier.end(), std::inserter(out, out.end()));
+CollectedBlocks withoutEarlier(const CollectedBlocks& blocks, const CollectedBlocks& earlier) {
+  std::vector<Entity> kept;
+  std::set_difference(blocks.begin(), blocks.end(), earlier.begin(), earlier.end(), std::back_inserter(kept));
+  CollectedBlocks out;
+  for (const Entity e : kept) out.insert(e);
   return out;
 }
 
@@ -85,10 +87,10 @@ bool EventSubscriptionService::Impl::deliverPass() {
   if (nothingCollected()) return false;
 
   // Take everything out: what the callbacks cause is collected afresh.
-  const std::set<Entity> created = std::exchange(createdBlocks, {});
-  const std::set<Entity> updated = std::exchange(updatedBlocks, {});
+  const CollectedBlocks created = std::exchange(createdBlocks, {});
+  const CollectedBlocks updated = std::exchange(updatedBlocks, {});
   lastUpdatedBlock = ecs::nullEntity;
-  const std::set<Entity> destroyed = std::exchange(destroyedBlocks, {});
+  const CollectedBlocks destroyed = std::exchange(destroyedBlocks, {});
   const Table<EarlierBlockChanges> earlier = std::exchange(earlierBlockChanges, {});
   const std::set<Entity> blockStates = std::exchange(blockStateChangedBlocks, {});
   const std::vector<std::string> added = std::exchange(addedAssetSources, {});

@@ -16,6 +16,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/entities/entity_events.h"
 #include "engine/entities/event_dispatcher_service.h"
+#include "engine/events/collected_blocks.h"
 #include "engine/events/event_subscription_service.h"
 #include "engine/events/event_types.h"
 
@@ -58,20 +59,20 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   Table<ErrorCallback> audioDeviceFailureSubscribers;
 
   // Collected since the last delivery.
-  std::set<Entity> createdBlocks;
-  std::set<Entity> updatedBlocks;
+  CollectedBlocks createdBlocks;
+  CollectedBlocks updatedBlocks;
   // The block markBlockUpdated put into updatedBlocks last (null once they
   // were taken out): a block that is in them already need not be looked up.
   Entity lastUpdatedBlock = ecs::nullEntity;
-  std::set<Entity> destroyedBlocks;
+  CollectedBlocks destroyedBlocks;
   // The block changes already collected when a block-event subscription
   // was made: that subscriber does not hear them. A block changed again
   // after the subscription leaves the set; all entries go at the next
   // delivery.
   struct EarlierBlockChanges {
-    std::set<Entity> created;
-    std::set<Entity> updated;
-    std::set<Entity> destroyed;
+    CollectedBlocks created;
+    CollectedBlocks updated;
+    CollectedBlocks destroyed;
   };
   Table<EarlierBlockChanges> earlierBlockChanges;
   bool editorStateChanged = false;

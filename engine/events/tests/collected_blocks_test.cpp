@@ -1,0 +1,57 @@
+#include "engine/events/collected_blocks.h"
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qor::events {
+namespace {
+
+using ecs::Entity;
+
+// The same adds, removals and look-ups on both sets give the same answers
+// and the same ascending contents, whatever order the blocks come in: runs
+// going up (a load), runs going down (a scene torn down from its last
+// block), repeats of the last block and blocks at random.
+TEST(CollectedBlocksTest, HoldsWhatAStandardSetHolds) {
+  for (const std::uint32_t seed : {1u, 5u, 99u, 4242u, 777777u}) {
+    std::mt19937 random(seed);
+    CollectedBlocks blocks;
+    std::set<Entity> reference;
+    std::uint32_t next = random() % 100;
+    for (int step = 0; step < 5000; ++step) {
+      Entity e{};
+      switch (random() % 4) {
+        case 0: e = Entity{next++}; break;
+        case 1: e = Entity{next > 0 ? --next : 0}; break;
+        case 2: e = reference.empty() ? Entity{0} : *reference.rbegin(); break;
+        default: e = Entity{static_cast<std::uint32_t>(random() % 400)}; break;
+      }
+      const auto op = random() % 10;
+      if (op < 6) {
+        blocks.insert(e);
+        reference.insert(e);
+      } else if (op < 8) {
+        blocks.erase(e);
+        reference.erase(e);
+      } else {
+        ASSERT_EQ(blocks.contains(e), reference.contains(e)) << "seed " << seed << " step " << step;
+      }
+      ASSERT_EQ(blocks.empty(), reference.empty()) << "seed " << seed << " step " << step;
+      if (step % 97 == 0) {
+        ASSERT_EQ(std::vector<Entity>(blocks.begin(), blocks.end()),
+                  std::vector<Entity>(reference.begin(), reference.end()))
+            << "seed " << seed << " step " << step;
+      }
+    }
+    EXPECT_EQ(blocks.size(), reference.size()) << "seed " << seed;
+    EXPECT_EQ(std::vector<Entity>(blocks.begin(), blocks.end()), std::vector<Entity>(reference.begin(), reference.end()))
+        << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace qor::events
