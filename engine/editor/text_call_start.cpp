@@ -32,22 +32,31 @@ std::optional<Result<entities::UpToDate>> passOfTextCall(core::ServiceRegistry& 
   return entities::bringSceneUpToDate(services, true);
 }
 
+// A text call's start: the stored text where a replayed change asks for no
+// pass, else the text after the call's pass.
+template <class Range>
+Result<Range> startWith(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from, std::int32_t to,
+                        const std::string& scope,
+                        Result<Range> (*stored)(core::ServiceRegistry&, ecs::Entity, std::int32_t, std::int32_t,
+                                                const std::string&),
+                        Result<Range> (*afterPass)(const entities::UpToDate&, core::ServiceRegistry&, ecs::Entity,
+                                                   std::int32_t, std::int32_t)) {
+  auto pass = passOfTextCall(services, block, scope);
+  if (!pass) return stored(services, block, from, to, scope);
+  QOR_TRY(entities::UpToDate fresh, std::move(*pass));
+  return afterPass(fresh, services, block, from, to);
+}
+
 }  // namespace
 
 Result<TextRangeContext> startTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                        std::int32_t to, const std::string& scope) {
-  auto pass = passOfTextCall(services, block, scope);
-  if (!pass) return prepareStoredTextRange(services, block, from, to, scope);
-  QOR_TRY(entities::UpToDate fresh, std::move(*pass));
-  return readTextRange(fresh, services, block, from, to);
+  return startWith<TextRangeContext>(services, block, from, to, scope, prepareStoredTextRange, readTextRange);
 }
 
 Result<TextRangeView> startTextRunsCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
                                         std::int32_t to, const std::string& scope) {
-  auto pass = passOfTextCall(services, block, scope);
-  if (!pass) return prepareStoredTextRangeView(services, block, from, to, scope);
-  QOR_TRY(entities::UpToDate fresh, std::move(*pass));
-  return readTextRangeView(fresh, services, block, from, to);
+  return startWith<TextRangeView>(services, block, from, to, scope, prepareStoredTextRangeView, readTextRangeView);
 }
 
 Result<LaidOutTextCall> startLaidOutTextCall(core::ServiceRegistry& services, ecs::Entity block, std::int32_t from,
