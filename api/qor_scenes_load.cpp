@@ -195,7 +195,11 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
     report(makeError(ErrorId::SCENE_MUST_EXIST_FOR_TEMPLATE));
     return;
   }
-  const designblocks::SceneProps remembered = entities.registry.get<designblocks::SceneProps>(root);
+  designblocks::SceneProps remembered = entities.registry.get<designblocks::SceneProps>(root);
+  // The page size the template takes is the one the scene's document
+  // records, so that a scene the host built and sized takes it as one
+  // loaded from its document does.
+  remembered.pageDimensions = scene::recordedPageDimensions(entities, root);
   loader([services, remembered, report](Result<ecs::Entity> loaded) {
     if (!loaded.hasValue()) {
       report(loaded.error());

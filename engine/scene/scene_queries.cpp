@@ -39,6 +39,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/sorting_order.h"
+#include "engine/serialize/page_dimensions.h"
 #include "engine/utils/stack_room.h"
 
 namespace qor::scene {
@@ -191,6 +192,14 @@ std::vector<Entity> getAllPages(const SceneEntitiesService& entities) {
     if (reg.allOf<db::PageTag>(child)) pages.push_back(child);
   }
   return pages;
+}
+
+types::Size2 recordedPageDimensions(const SceneEntitiesService& entities, Entity root) {
+  const auto& reg = entities.registry;
+  if (!reg.valid(root)) return {};
+  if (auto recorded = serialize::documentPageDimensions(reg, root, getAllPages(entities))) return *recorded;
+  const auto* props = reg.tryGet<db::SceneProps>(root);
+  return props == nullptr ? types::Size2{} : props->pageDimensions;
 }
 
 // --- hierarchy walks -------------------------------------------------------

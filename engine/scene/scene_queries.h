@@ -66,6 +66,12 @@ Entity findRootStack(const SceneEntitiesService& entities);
 // The page children, in child order, of the container that holds the newest
 // page.
 std::vector<Entity> getAllPages(const SceneEntitiesService& entities);
+// The page dimensions the document of the scene `root` records, as a load
+// of it gives them (its pages' size, or its page format's): those of its
+// last page of getAllPages where it has no page format and a page of fixed
+// size. What its SceneProps hold (1 x 1 by default) follows only the page
+// formats and the loads, not the pages the host sizes.
+types::Size2 recordedPageDimensions(const SceneEntitiesService& entities, Entity root);
 
 // --- hierarchy walks -------------------------------------------------------
 

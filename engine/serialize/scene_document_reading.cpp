@@ -32,6 +32,7 @@
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/effect_stack_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
+#include "engine/serialize/page_dimensions.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
@@ -214,28 +215,10 @@ void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& orde
 }
 
 void fillPageDimensions(ecs::Registry& registry, Entity root, const std::vector<Entity>& order) {
-  if (root == ecs::nullEntity || registry.get<designblocks::DesignBlockType>(root).key != designblocks::kSceneTypeKey ||
-      !registry.allOf<designblocks::SceneProps>(root)) {
-    return;
-  }
+  const std::optional<types::Size2> dimensions = serialize::documentPageDimensions(registry, root, order);
+  if (!dimensions) return;
   registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
-    if (!props.pageFormatId.empty()) return;
-    for (std::size_t pos = order.size(); pos > 0; --pos) {
-      const Entity e = order[pos - 1];
-      const auto* type = registry.valid(e) ? registry.tryGet<designblocks::DesignBlockType>(e) : nullptr;
-      if (type == nullptr || type->key != designblocks::kPageTypeKey ||
-          registry.allOf<designblocks::GeneratedDesignBlockTag>(e)) {
-        continue;
-      }
-      const auto* size = registry.tryGet<layout::Size>(e);
-      if (size && size->width.unit == layout::LayoutUnit::DesignUnit &&
-          size->height.unit == layout::LayoutUnit::DesignUnit) {
-        props.pageDimensions = types::Size2{size->width.value, size->height.value};
-      } else {
-        props.pageDimensions = types::Size2{0.0f, 0.0f};
-      }
-      break;
-    }
+    props.pageDimensions = *dimensions;
   });
 }
 

@@ -80,9 +80,8 @@ void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& str
 // SceneRef.
 void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& order);
 
-// A scene without a page format takes its page dimensions from the last
-// page of the document, the blocks of `order` in the document's order (none
-// when that page's size is not fixed).
+// The scene takes the page dimensions that serialize::documentPageDimensions
+// finds among the blocks of `order`.
 void fillPageDimensions(ecs::Registry& registry, Entity root, const std::vector<Entity>& order);
 
 // A scene in a stack layout whose children hold no stack gains one, a

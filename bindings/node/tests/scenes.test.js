@@ -356,6 +356,54 @@ test('templates: a scene must exist, and a bad URL is refused before that is che
   assert.equal(await engine.applyTemplateFromString(template), undefined);
 });
 
+// A template keeps the scene's page size: that of the pages the host made
+// and sized, as that of a scene loaded from its document. So the template
+// ends the same whether or not the scene was saved and loaded first.
+test('a template takes the page size of the scene it is applied to, built or loaded', async (t) => {
+  const engine = cpuEngine(t);
+  const templateScene = engine.createScene();
+  const templatePage = engine.create('page');
+  engine.setWidth(templatePage, 200);
+  engine.setHeight(templatePage, 100);
+  engine.appendChild(templateScene, templatePage);
+  const square = engine.create('graphic');
+  engine.setShape(square, engine.createShape('rect'));
+  engine.setFill(square, engine.createFill('color'));
+  engine.setWidth(square, 50);
+  engine.setHeight(square, 50);
+  engine.appendChild(templatePage, square);
+  const template = await engine.saveSceneToString(templateScene);
+  const cases = [
+    // design unit, the pages' sizes in it, the size the template's page gets
+    ['Pixel', [[1080, 1080]], [1080, 1080]],
+    ['Millimeter', [[210, 297]], [210, 297]],
+    ['Pixel', [[800, 600], [400, 300]], [400, 300]],
+  ];
+  for (const [unit, sizes, expected] of cases) {
+    const ended = [];
+    for (const reload of [false, true]) {
+      const scene = engine.createScene();
+      engine.setDesignUnit(scene, unit);
+      for (const [width, height] of sizes) {
+        const page = engine.create('page');
+        engine.setWidth(page, width);
+        engine.setHeight(page, height);
+        engine.appendChild(scene, page);
+      }
+      if (reload) await engine.loadSceneFromString(await engine.saveSceneToString(scene));
+      await engine.applyTemplateFromString(template);
+      const [root] = engine.findByType('scene');
+      const [page] = engine.getPages();
+      const [graphic] = engine.findByType('graphic');
+      const what = `${unit} ${JSON.stringify(sizes)}${reload ? ', saved and loaded' : ''}`;
+      assert.equal(engine.getDesignUnit(root), unit, what);
+      assert.deepEqual([engine.getWidth(page), engine.getHeight(page)].map((v) => Math.round(v * 100) / 100), expected, what);
+      ended.push([engine.getWidth(graphic), engine.getHeight(graphic), engine.getPositionX(graphic), engine.getPositionY(graphic)]);
+    }
+    assert.deepEqual(ended[0], ended[1], `${unit} ${JSON.stringify(sizes)}: built and loaded alike`);
+  }
+});
+
 // A collection that runs now, so that texts nobody holds any more are freed.
 function collectGarbage() {
   require('node:v8').setFlagsFromString('--expose-gc');
