@@ -308,7 +308,7 @@ export declare class VantorEngine {
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Saves the scene with the bytes of every resource it references as a ZIP archive, in a Uint8Array. */
   saveSceneToArchive(scene: BlockId): Promise<Uint8Array>;
-  /** Applies a saved scene to the current scene as a template; it loads as a scene, which clears the undo history. */
+  /** Applies a saved scene to the current scene as a template: its pages take the size of the scene's pages (their own in a scene without a page of fixed size) and its measures the scene's design unit; it loads as a scene, which clears the undo history. */
   applyTemplateFromString(content: string): Promise<void>;
   /** Fetches a saved scene and applies it to the current scene as a template. */
   applyTemplateFromURL(url: string): Promise<void>;

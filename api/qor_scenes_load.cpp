@@ -195,12 +195,13 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
     report(makeError(ErrorId::SCENE_MUST_EXIST_FOR_TEMPLATE));
     return;
   }
-  designblocks::SceneProps remembered = entities.registry.get<designblocks::SceneProps>(root);
+  const designblocks::SceneProps remembered = entities.registry.get<designblocks::SceneProps>(root);
   // The page size the template takes is the one the scene's document
   // records, so that a scene the host built and sized takes it as one
-  // loaded from its document does.
-  remembered.pageDimensions = scene::recordedPageDimensions(entities, root);
-  loader([services, remembered, report](Result<ecs::Entity> loaded) {
+  // loaded from its document does; where it records none, the template's
+  // pages keep their own.
+  const std::optional<types::Size2> pageSize = scene::recordedPageDimensions(entities, root);
+  loader([services, remembered, pageSize, report](Result<ecs::Entity> loaded) {
     if (!loaded.hasValue()) {
       report(loaded.error());
       return;
@@ -212,22 +213,25 @@ void applyTemplate(QOR& qor, SceneLoadingWrapper loader, std::function<void(QORR
       report(converted.error());
       return;
     }
-    const std::vector<ecs::Entity> pages = scene::getAllPages(sceneEntities);
-    // The resize brings the converted scene up to date before it measures.
-    auto resized = operations::resizeWithContent(*services, sceneEntities, pages, remembered.pageDimensions.width,
-                                                 remembered.pageDimensions.height);
-    if (!resized.hasValue() || !resized.value()) {
-      report(resized.hasValue() ? makeError(ErrorId::EDITOR_PAGES_NOT_RESIZED) : resized.error());
-      return;
+    if (pageSize) {
+      const std::vector<ecs::Entity> pages = scene::getAllPages(sceneEntities);
+      // The resize brings the converted scene up to date before it measures.
+      auto resized = operations::resizeWithContent(*services, sceneEntities, pages, pageSize->width, pageSize->height);
+      if (!resized.hasValue() || !resized.value()) {
+        report(resized.hasValue() ? makeError(ErrorId::EDITOR_PAGES_NOT_RESIZED) : resized.error());
+        return;
+      }
     }
     auto& registry = sceneEntities.registry;
     if (registry.valid(templateScene) && registry.allOf<designblocks::SceneProps>(templateScene)) {
-      registry.patch<designblocks::SceneProps>(templateScene, [&remembered](designblocks::SceneProps& props) {
+      registry.patch<designblocks::SceneProps>(templateScene, [&](designblocks::SceneProps& props) {
         auto imageAssets = std::move(props.externalImageAssets);
         const auto templateLayout = props.layout;
+        const auto templatePageSize = props.pageDimensions;
         props = remembered;
         props.externalImageAssets = std::move(imageAssets);
         props.layout = templateLayout;
+        props.pageDimensions = pageSize.value_or(templatePageSize);
       });
     }
     report(QORResult<void>());

@@ -194,12 +194,19 @@ std::vector<Entity> getAllPages(const SceneEntitiesService& entities) {
   return pages;
 }
 
-types::Size2 recordedPageDimensions(const SceneEntitiesService& entities, Entity root) {
+std::optional<types::Size2> recordedPageDimensions(const SceneEntitiesService& entities, Entity root) {
   const auto& reg = entities.registry;
-  if (!reg.valid(root)) return {};
-  if (auto recorded = serialize::documentPageDimensions(reg, root, getAllPages(entities))) return *recorded;
-  const auto* props = reg.tryGet<db::SceneProps>(root);
-  return props == nullptr ? types::Size2{} : props->pageDimensions;
+  const auto* props = reg.valid(root) ? reg.tryGet<db::SceneProps>(root) : nullptr;
+  if (props == nullptr) return std::nullopt;
+  const std::vector<Entity> pages = getAllPages(entities);
+  const std::optional<types::Size2> recorded = serialize::documentPageDimensions(reg, root, pages);
+  if (!recorded) return std::nullopt;
+  if (props->pageFormatId.empty() && pages.empty() && *recorded == db::SceneProps{}.pageDimensions) {
+    return std::nullopt;
+  }
+  const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+  if (!positive(recorded->width) || !positive(recorded->height)) return std::nullopt;
+  return recorded;
 }
 
 // --- hierarchy walks -------------------------------------------------------

@@ -66,12 +66,14 @@ Entity findRootStack(const SceneEntitiesService& entities);
 // The page children, in child order, of the container that holds the newest
 // page.
 std::vector<Entity> getAllPages(const SceneEntitiesService& entities);
-// The page dimensions the document of the scene `root` records, as a load
-// of it gives them (its pages' size, or its page format's): those of its
-// last page of getAllPages where it has no page format and a page of fixed
-// size. What its SceneProps hold (1 x 1 by default) follows only the page
-// formats and the loads, not the pages the host sizes.
-types::Size2 recordedPageDimensions(const SceneEntitiesService& entities, Entity root);
+// The page size the scene `root` records, as a load of its document gives
+// it: its page format's dimensions, else the size of its last page of
+// getAllPages, else the dimensions its SceneProps hold where the host set
+// them. None where that leaves no size above zero: a page whose size is not
+// fixed, or no page and the default dimensions (1 x 1), which the host sets
+// no page size with. The dimensions a scene holds follow the page formats
+// and the loads, not the pages the host sizes.
+std::optional<types::Size2> recordedPageDimensions(const SceneEntitiesService& entities, Entity root);
 
 // --- hierarchy walks -------------------------------------------------------
 

@@ -358,7 +358,9 @@ test('templates: a scene must exist, and a bad URL is refused before that is che
 
 // A template keeps the scene's page size: that of the pages the host made
 // and sized, as that of a scene loaded from its document. So the template
-// ends the same whether or not the scene was saved and loaded first.
+// ends the same whether or not the scene was saved and loaded first. A
+// scene without a page, or whose page has no fixed size, has no page size
+// to keep: the template's pages keep their own.
 test('a template takes the page size of the scene it is applied to, built or loaded', async (t) => {
   const engine = cpuEngine(t);
   const templateScene = engine.createScene();
@@ -374,20 +376,24 @@ test('a template takes the page size of the scene it is applied to, built or loa
   engine.appendChild(templatePage, square);
   const template = await engine.saveSceneToString(templateScene);
   const cases = [
-    // design unit, the pages' sizes in it, the size the template's page gets
+    // design unit, the pages' sizes in it (and width mode), the size the template's page gets
     ['Pixel', [[1080, 1080]], [1080, 1080]],
     ['Millimeter', [[210, 297]], [210, 297]],
     ['Pixel', [[800, 600], [400, 300]], [400, 300]],
+    ['Pixel', [], [200, 100]],
+    ['Inch', [], [0.67, 0.33]],
+    ['Pixel', [[50, 600, 'Percent']], [200, 100]],
   ];
   for (const [unit, sizes, expected] of cases) {
     const ended = [];
     for (const reload of [false, true]) {
       const scene = engine.createScene();
       engine.setDesignUnit(scene, unit);
-      for (const [width, height] of sizes) {
+      for (const [width, height, widthMode] of sizes) {
         const page = engine.create('page');
         engine.setWidth(page, width);
         engine.setHeight(page, height);
+        if (widthMode) engine.setWidthMode(page, widthMode);
         engine.appendChild(scene, page);
       }
       if (reload) await engine.loadSceneFromString(await engine.saveSceneToString(scene));
