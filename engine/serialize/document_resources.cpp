@@ -144,6 +144,29 @@ void replaceDocumentTypefaces(core::ServiceRegistry& services, const std::vector
   designblocks::syncDocumentTypefaces(services);
 }
 
+namespace {
+
+// The text's font and the fonts of its runs, each under the URI the
+// document keeps it by.
+void useKeptFonts(ecs::Registry& registry, Entity text, const std::unordered_map<std::string, std::string>& kept) {
+  const auto keptUri = [&kept](const std::string& uri) -> const std::string* {
+    const auto found = kept.find(uri);
+    return found == kept.end() ? nullptr : &found->second;
+  };
+  const designblocks::Text& props = registry.get<designblocks::Text>(text);
+  bool changes = keptUri(props.fontFileUri) != nullptr;
+  for (const designblocks::TextRunProps& run : props.textRuns) changes = changes || (run.font && keptUri(*run.font));
+  if (!changes) return;
+  registry.patch<designblocks::Text>(text, [&](designblocks::Text& t) {
+    if (const std::string* uri = keptUri(t.fontFileUri)) t.fontFileUri = *uri;
+    for (designblocks::TextRunProps& run : t.textRuns) {
+      if (const std::string* uri = run.font ? keptUri(*run.font) : nullptr) run.font = *uri;
+    }
+  });
+}
+
+}  // namespace
+
 void mergeBlockSetTypefaces(core::ServiceRegistry& services, const std::vector<assets::AssetDefinition>& typefaces,
                             const std::vector<Entity>& order) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
@@ -154,11 +177,9 @@ void mergeBlockSetTypefaces(core::ServiceRegistry& services, const std::vector<a
       if (asset.payload->typeface) into->mergeTypeface(*asset.payload->typeface, replaced);
     }
   }
-  for (const Entity e : order) {
-    const auto* props = registry.valid(e) ? registry.tryGet<designblocks::Text>(e) : nullptr;
-    if (props == nullptr) continue;
-    if (auto found = replaced.find(props->fontFileUri); found != replaced.end()) {
-      registry.patch<designblocks::Text>(e, [&](designblocks::Text& t) { t.fontFileUri = found->second; });
+  if (!replaced.empty()) {
+    for (const Entity e : order) {
+      if (registry.valid(e) && registry.allOf<designblocks::Text>(e)) useKeptFonts(registry, e, replaced);
     }
   }
   designblocks::syncDocumentTypefaces(services);

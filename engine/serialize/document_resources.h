@@ -41,7 +41,8 @@ void writeDocumentTypefaces(cereal::JSONOutputArchive& out, const std::vector<as
 void replaceDocumentTypefaces(core::ServiceRegistry& services, const std::vector<assets::AssetDefinition>& typefaces);
 
 // The document's typefaces join the source; a font it already holds under
-// another URI is used under that URI by the texts of `order`.
+// another URI is used under that URI by the texts of `order`, their runs
+// included.
 void mergeBlockSetTypefaces(core::ServiceRegistry& services, const std::vector<assets::AssetDefinition>& typefaces,
                             const std::vector<Entity>& order);
 

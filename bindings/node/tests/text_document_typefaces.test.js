@@ -64,3 +64,43 @@ test('loaded blocks bring the typefaces of their texts into the document', async
   other.appendChild(otherPage, plain);
   throwsEngineError(() => other.getTypeface(plain), NO_TYPEFACE);
 });
+
+// Blocks whose typeface the document knows already under other URIs (the
+// same fonts from a second load of an archive, say) take the document's
+// fonts: every run of their texts, in each of its styles, names the
+// document's font of that style, so that the styles read back as written.
+test('loaded blocks of a typeface the document holds under other URIs keep the style of every run', async (t) => {
+  const typefaceIn = (folder) => ({
+    name: 'DejaVu Sans',
+    fonts: [
+      { uri: `${folder}/DejaVuSans.ttf`, subFamily: 'Book', weight: 'normal', style: 'normal' },
+      { uri: `${folder}/DejaVuSans-Bold.ttf`, subFamily: 'Bold', weight: 'bold', style: 'normal' },
+      { uri: `${folder}/DejaVuSans-Oblique.ttf`, subFamily: 'Oblique', weight: 'normal', style: 'italic' },
+      { uri: `${folder}/DejaVuSans-BoldOblique.ttf`, subFamily: 'Bold Oblique', weight: 'bold', style: 'italic' },
+    ],
+  });
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const block = textWithTypeface(engine, page, 'plain bold italic both', typefaceIn('file:///srv/copies'));
+  engine.setTextFontWeight(block, 'bold', 6, 10);
+  engine.setTextFontStyle(block, 'italic', 11, 17);
+  engine.setTextFontWeight(block, 'bold', 18, 22);
+  engine.setTextFontStyle(block, 'italic', 18, 22);
+  const text = await engine.saveBlocksToString([block]);
+
+  const other = cpuEngine(t);
+  const { page: otherPage } = sceneWithPage(other);
+  textWithTypeface(other, otherPage, 'held', typefaceIn(DEJAVU));
+  const [loaded] = await other.loadBlocksFromString(text);
+  other.appendChild(otherPage, loaded);
+  const held = typefaceIn(DEJAVU).fonts.map((font) => font.uri);
+  assert.deepEqual(other.getTypeface(loaded).fonts.map((font) => font.uri), held);
+  const cases = [[0, 5, 'normal', 'normal'], [6, 10, 'bold', 'normal'], [11, 17, 'normal', 'italic'], [18, 22, 'bold', 'italic']];
+  for (const [from, to, weight, style] of cases) {
+    assert.deepEqual([other.getTextFontWeights(loaded, from, to), other.getTextFontStyles(loaded, from, to)],
+      [[weight], [style]], `${from}..${to}`);
+  }
+  // Every font the text names is one of the document's.
+  const saved = JSON.stringify(JSON.parse(Buffer.from((await other.saveBlocksToString([loaded])).slice(4), 'base64')).designElements);
+  assert.ok(!saved.includes('/srv/copies'), 'no run keeps a font of the loaded copy');
+});
