@@ -10,6 +10,7 @@
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/stack_creation.h"
+#include "engine/designblocks/actions/text_document_typefaces.h"
 #include "engine/designblocks/base/block_geometry.h"
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/base/design_block_utils.h"
@@ -100,9 +101,12 @@ Result<Entity> SceneActions::createScene(core::ServiceRegistry& services, const 
   auto& reg = sceneEntities.registry;
   const settings::QORSettings settingsCopy = getSingletonComponent<settings::QORSettings>(main.registry);
 
-  // The old document goes entirely.
+  // The old document goes entirely, the typefaces of its texts with it.
   const Entity oldRoot = findRootScene(sceneEntities);
-  if (!isNullId(oldRoot) && reg.valid(oldRoot)) sceneEntities.clear();
+  if (!isNullId(oldRoot) && reg.valid(oldRoot)) {
+    sceneEntities.clear();
+    (void)db::removeUnusedDocumentTypefaces(services);
+  }
 
   // Resources that are not still loading, and every decoded image, video
   // and typeface.

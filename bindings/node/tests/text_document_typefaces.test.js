@@ -3,7 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine } = require('./support.js');
+const { cpuEngine, mod } = require('./support.js');
+const { pump } = require('../../../index.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
 const DEJAVU = 'file:///usr/share/fonts/truetype/dejavu';
@@ -103,4 +104,29 @@ test('loaded blocks of a typeface the document holds under other URIs keep the s
   // Every font the text names is one of the document's.
   const saved = JSON.stringify(JSON.parse(Buffer.from((await other.saveBlocksToString([loaded])).slice(4), 'base64')).designElements);
   assert.ok(!saved.includes('/srv/copies'), 'no run keeps a font of the loaded copy');
+});
+
+// A new scene replaces the document: the typefaces of the old one's texts
+// go with it, and so do the buffers of their fonts that a loaded archive
+// made, as its other buffers do.
+test('a new scene holds none of the typefaces of the scene it replaces, nor the buffers of their fonts', async (t) => {
+  const engine = mod.createEngine(`${DEJAVU}/`, 'cpu');
+  t.after(() => engine.dispose());
+  const typefaces = async () =>
+    (await engine.findAssetSourceAssets('velmar.document-typefaces', { page: 0, perPage: 10 })).assets.map((a) => a.id);
+  const { scene, page } = sceneWithPage(engine);
+  textWithTypeface(engine, page, 'Sans', SANS);
+  await pump(engine, engine.forceLoadResources([]));
+  const archive = await pump(engine, engine.saveSceneToArchive(scene));
+  for (const replace of [() => engine.createScene(), () => engine.createVideoScene()]) {
+    const held = engine.createBuffer();
+    engine.setBufferData(held, 0, archive);
+    await pump(engine, engine.loadSceneFromArchiveURL(held));
+    assert.deepEqual(await typefaces(), ['DejaVu Sans']);
+    assert.match(engine.getTypeface(engine.findByType('text')[0]).fonts[0].uri, /^buffer:\/\//);
+    engine.destroyBuffer(held);
+    replace();
+    assert.deepEqual(await typefaces(), []);
+    assert.deepEqual(engine.cloneBuffers().map((b) => b.uri), []);
+  }
 });
