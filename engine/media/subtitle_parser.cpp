@@ -205,7 +205,10 @@ class SubRipParser {
     if (text.empty()) return endBlock();
     if (firstLine_) {
       firstLine_ = false;
-      if (text.starts_with("WEBVTT") || text.starts_with("VTT")) return;
+      if (text.starts_with("WEBVTT") || text.starts_with("VTT")) {
+        webvtt_ = text.starts_with("WEBVTT");
+        return;
+      }
     }
     // A comment, style or region block goes up to its blank line unread.
     if (skippingBlock_) return;
@@ -264,6 +267,7 @@ class SubRipParser {
     entry.endMs = parseSubtitleTimestamp(end_);
     entry.text = text_;
     entry.captionText = extractCaptionText(text_, false, false);
+    entry.webvtt = webvtt_;
     entries_.push_back(std::move(entry));
   }
 
@@ -275,6 +279,7 @@ class SubRipParser {
   std::int64_t lineState_ = 0;
   std::int32_t automaticIndex_ = 0;
   bool firstLine_ = true;
+  bool webvtt_ = false;
   TimingPieces timing_;
   std::string start_;
   std::string end_;
@@ -322,7 +327,65 @@ std::string utf16ToUTF8(std::span<const std::uint8_t> bytes, bool bigEndian) {
   return out;
 }
 
+// The character a numeric reference's digits name ("233", "xE9"), U+FFFD
+// for one that names none; nothing when they are no number.
+std::optional<std::uint32_t> numericReference(std::string_view digits) {
+  const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+  if (hex) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t code = 0;
+  bool beyond = false;
+  for (const char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    beyond = beyond || code > 0x10FFFF;
+    if (!beyond) code = code * (hex ? 16 : 10) + std::uint32_t(digit);
+  }
+  if (beyond || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return 0xFFFD;
+  return code;
+}
+
+// The text with the character references of WebVTT read.
+std::string readCharacterReferences(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::uint32_t> kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"nbsp", 0xA0}, {"lrm", 0x200E}, {"rlm", 0x200F}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = text[i] == '&' ? text.find(';', i + 1) : std::string_view::npos;
+    // The longest reference is "&#x10FFFF;" (leading zeros aside) or a name.
+    if (end == std::string_view::npos || end - i > 32) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const std::string_view name = text.substr(i + 1, end - i - 1);
+    std::optional<std::uint32_t> code;
+    if (name.starts_with('#')) {
+      code = numericReference(name.substr(1));
+    } else {
+      for (const auto& [known, value] : kNamed) {
+        if (name == known) code = value;
+      }
+    }
+    if (!code) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    appendUTF8(out, *code);
+    i = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string captionTextToShow(const SubtitleEntry& entry) {
+  std::string shown = entry.captionText.empty() ? extractCaptionText(entry.text, true, true) : entry.captionText;
+  return entry.webvtt ? readCharacterReferences(shown) : shown;
+}
 
 ParsedSubtitles parseSubtitles(std::string_view text, std::size_t maxEntries) {
   SubRipParser parser(maxEntries);

@@ -25,6 +25,9 @@ struct SubtitleEntry {
   // The text to show: without mark-up, descriptions such as "(laughs)" and
   // speaker prefixes, white space collapsed and trimmed.
   std::string captionText;
+  // The cue is one of a WebVTT file, whose texts write "&", "<" and ">" as
+  // character references.
+  bool webvtt = false;
 };
 
 struct ParsedSubtitles {
@@ -54,6 +57,14 @@ std::int64_t parseSubtitleTimestamp(std::string_view text);
 // The text to show of a cue's text. Descriptions in brackets and speaker
 // names ("JOHN: ") go unless kept.
 std::string extractCaptionText(std::string_view text, bool keepNonDialogue, bool keepSpeakerNames);
+
+// The text a caption of the cue shows: its caption text, or where that is
+// empty its text with descriptions and speaker names kept (cleaned the same
+// way otherwise). In a WebVTT cue the character references then read as the
+// characters they name: "&amp;", "&lt;", "&gt;", "&nbsp;", "&lrm;", "&rlm;"
+// and numeric ones ("&#233;", "&#xE9;"; one that names no character is
+// U+FFFD); anything else with an "&" stays as written.
+std::string captionTextToShow(const SubtitleEntry& entry);
 
 // The bytes of a subtitle file as UTF-8 text, by their byte-order mark:
 // UTF-8 (dropped), UTF-16 big-endian ("UTILS.CAPTION_UTF16_INVALID_SIZE"

@@ -33,10 +33,6 @@ bool isCaptionType(types::MimeType type) {
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
 
-std::string captionTextOf(const media::SubtitleEntry& entry) {
-  return entry.captionText.empty() ? media::extractCaptionText(entry.text, true, true) : entry.captionText;
-}
-
 // The cues of a subtitle text, at most "captions/maxCues" of them, each text
 // within "text/maxLength"; checked before any block is made.
 Result<std::vector<media::SubtitleEntry>> readCues(const settings::QORSettings& settings, std::string_view text) {
@@ -49,7 +45,9 @@ Result<std::vector<media::SubtitleEntry>> readCues(const settings::QORSettings& 
     return std::move(*refused);
   }
   for (const media::SubtitleEntry& entry : parsed.entries) {
-    if (auto refused = settings::checkTextLength(settings, captionTextOf(entry).size())) return std::move(*refused);
+    if (auto refused = settings::checkTextLength(settings, media::captionTextToShow(entry).size())) {
+      return std::move(*refused);
+    }
   }
   return std::move(parsed.entries);
 }
@@ -72,7 +70,7 @@ Result<std::vector<ecs::Entity>> makeCaptionBlocks(core::ServiceRegistry& servic
     // In floating point: the difference of two far-apart times does not fit 64 bits.
     registry.emplaceOrReplace<designblocks::Duration>(
         caption, std::max(0.0, double(entry.endMs) - double(entry.startMs)) / 1000.0);
-    std::string text = captionTextOf(entry);
+    std::string text = media::captionTextToShow(entry);
     registry.patch<designblocks::Text>(caption, [&](designblocks::Text& props) { props.text = std::move(text); });
     blocks.push_back(caption);
   }

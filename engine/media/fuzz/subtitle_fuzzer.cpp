@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!text.hasValue()) return 0;
   for (const auto& entry : qor::media::parseSubtitles(text.value())) {
     if (entry.index < 0) __builtin_trap();
-    if (entry.captionText.empty()) (void)qor::media::extractCaptionText(entry.text, true, true);
+    (void)qor::media::captionTextToShow(entry);
   }
   return 0;
 }

@@ -106,6 +106,41 @@ TEST(SubRipParser, SkipsCommentStyleAndRegionBlocks) {
   EXPECT_EQ(entries[1].captionText, "Kept");
 }
 
+// A WebVTT cue writes "&", "<" and ">" as character references, which the
+// text shown reads as the characters they name; a SubRip cue has none, and
+// shows what it holds.
+TEST(SubRipParser, ShowsTheCharactersThatAWebVTTCuesReferencesName) {
+  const struct {
+    const char* cue;
+    const char* webvtt;
+    const char* subrip;
+  } cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry", "Tom &amp; Jerry"},
+      {"&lt;i&gt;not mark-up&lt;/i&gt; <i>mark-up</i>", "<i>not mark-up</i> mark-up",
+       "&lt;i&gt;not mark-up&lt;/i&gt; mark-up"},
+      {"a&nbsp;b &lrm;c&rlm;", "a\u00a0b \u200ec\u200f", "a&nbsp;b &lrm;c&rlm;"},
+      {"&#233;t&#xE9; &#x1F600;", "\u00e9t\u00e9 \U0001F600", "&#233;t&#xE9; &#x1F600;"},
+      // Not references: left as written.
+      {"AT&T &unknown; &amp &#; &#xZZ; &", "AT&T &unknown; &amp &#; &#xZZ; &", "AT&T &unknown; &amp &#; &#xZZ; &"},
+      // What names no character shows the replacement character.
+      {"&#0; &#xD800; &#x110000; &#99999999999;", "\ufffd \ufffd \ufffd \ufffd",
+       "&#0; &#xD800; &#x110000; &#99999999999;"},
+      // A cue of nothing but a description shows it, its references read too.
+      {"(Tom &amp; Jerry)", "(Tom & Jerry)", "(Tom &amp; Jerry)"},
+  };
+  for (const auto& c : cases) {
+    const std::string cue = std::string("00:00:01.000 --> 00:00:02.000\n") + c.cue + "\n";
+    const auto webvtt = parse("WEBVTT\n\n" + cue);
+    const auto subrip = parse("1\n" + cue);
+    ASSERT_EQ(webvtt.size(), 1u) << c.cue;
+    ASSERT_EQ(subrip.size(), 1u) << c.cue;
+    EXPECT_EQ(captionTextToShow(webvtt[0]), c.webvtt) << c.cue;
+    EXPECT_EQ(captionTextToShow(subrip[0]), c.subrip) << c.cue;
+    // The text as read keeps its references.
+    EXPECT_EQ(webvtt[0].text, c.cue);
+  }
+}
+
 TEST(SubRipParser, IndexesBeyond32BitsAreUnreadable) {
   const auto entries = parse("4294967297\n00:00:01,000 --> 00:00:02,000\nA\n\n-2147483648\n00:00:01,000 --> 00:00:02,000\nB\n");
   ASSERT_EQ(entries.size(), 1u);
