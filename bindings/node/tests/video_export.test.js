@@ -67,6 +67,15 @@ test('odd sizes export at the even size below; a time offset picks the frames', 
   const frames = decodeFrames(writeVideo(data, 'page-odd.mp4'), WIDTH, HEIGHT);
   assert.equal(frames.length, 6);
   assert.ok(Math.abs(centreLuma(frames[0]) - SQUARE) < 8, 'frames from 1 s on show the square');
+  // A duration of 0 or less is the one frame at the time offset, not the
+  // whole page as in a sound export.
+  for (const duration of [0, -1]) {
+    const single = await exportVideo(engine, page, { timeOffset: 1, duration });
+    assert.equal(single.error, null);
+    const [frame, ...more] = decodeFrames(writeVideo(single.data, 'page-one-frame.mp4'), WIDTH, HEIGHT);
+    assert.equal(more.length, 0, `duration ${duration}`);
+    assert.ok(Math.abs(centreLuma(frame) - SQUARE) < 8, `duration ${duration}: the frame at 1 s`);
+  }
 });
 
 test('video exports refuse what they cannot export', async (t) => {
