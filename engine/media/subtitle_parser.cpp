@@ -124,6 +124,15 @@ std::optional<std::size_t> speakerStart(std::string_view text, std::size_t colon
   return 0;
 }
 
+// A speaker's name holds a letter (every character beyond ASCII counts as
+// one): the digits of a time such as "10:30" name no one.
+bool namesSomeone(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 0x80;
+  });
+}
+
 // Removes "NAME: " prefixes. The text is rewritten into `out` as the scan
 // goes, so that every removal is a cut of its end.
 std::string removeSpeakers(std::string_view text) {
@@ -139,6 +148,7 @@ std::string removeSpeakers(std::string_view text) {
     const std::size_t colon = out.size();
     std::optional<std::size_t> start;
     if (c == ':' && colon > 0) start = speakerStart(out, colon);
+    if (start && !namesSomeone(std::string_view(out).substr(*start, colon - *start))) start.reset();
     if (!start) {
       out.push_back(c);
       ++next;

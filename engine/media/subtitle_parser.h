@@ -55,7 +55,7 @@ std::vector<SubtitleEntry> parseSubtitles(std::string_view text);
 std::int64_t parseSubtitleTimestamp(std::string_view text);
 
 // The text to show of a cue's text. Descriptions in brackets and speaker
-// names ("JOHN: ") go unless kept.
+// names ("JOHN: ", a name holding a letter) go unless kept.
 std::string extractCaptionText(std::string_view text, bool keepNonDialogue, bool keepSpeakerNames);
 
 // The text a caption of the cue shows: its caption text, or where that is

@@ -44,7 +44,11 @@ TEST(SubtitleCaptionText, DropsMarkupDescriptionsAndSpeakers) {
       {"Well said JOHN: ok", "Well said JOHN: ok"},
       {"He said: no", "He said: no"},
       {"JOHN:Hello", ":Hello"},
-      {"Time: 10:30", ":30"},
+      // A name holds a letter: the digits of a time name no one.
+      {"Time: 10:30", "10:30"},
+      {"10:30 train", "10:30 train"},
+      {"At 5, 10:30 sharp", "At 5, 10:30 sharp"},
+      {"\u00c9LODIE: Salut", "Salut"},
       {"  many    spaces  ", "many spaces"},
       {"<b unclosed", ""},
   };
