@@ -49,7 +49,13 @@ std::string URIResolverService::defaultResolve(const settings::QORSettings& sett
   // appendPath adds the "/" between the two and drops one leading "/" of
   // the URI, so "/images/a.png" stays below the base path.
   base->appendPath(uri);
-  return base->toString();
+  std::string joined = base->toString();
+  // A plain folder path (the setting keeps one only of characters a URI's
+  // path holds as they are) is the folder of its "file" URI: what is joined
+  // onto it is read as a URI there, its escapes decoded and its query and
+  // fragment no part of the file's name, as below a folder given as a URI.
+  if (base->getScheme().empty() && joined.starts_with('/')) joined.insert(0, "file://");
+  return joined;
 }
 
 }  // namespace qor::uriresolver

@@ -40,7 +40,8 @@ class URIResolverService : public core::Service<URIResolverService> {
   bool hostResolves() const { return static_cast<bool>(resolver); }
 
   // The engine's own rule: a URI without a scheme is joined onto a non-blank
-  // "basePath"; every other text comes back unchanged.
+  // "basePath" (a plain folder path as its "file" URI); every other text
+  // comes back unchanged.
   static std::string defaultResolve(const settings::QORSettings& settings, const std::string& uri);
 
   Resolver resolver;

@@ -57,3 +57,29 @@ test('a base path beyond ASCII given to an asset document is kept the same way',
     assert.equal(assets[0].meta.uri, `${kept}rot.png`);
   });
 });
+
+// A plain folder path names the folder its "file" URI names, and the URIs
+// joined onto it are read as URIs there too: their escapes decoded, their
+// query and fragment no part of the file's name, whether or not the folder's
+// own name needed escaping.
+test('relative URIs read the same files below a plain folder path as below its file URI', async (t) => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'base-path-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  for (const folder of ['plain', 'bilder-ü']) {
+    fs.mkdirSync(path.join(root, folder, 'a b'), { recursive: true });
+    fs.writeFileSync(path.join(root, folder, 'a b', 'rot.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
+  }
+  const uris = ['a%20b/rot.png', 'a%20b/rot%2Epng', 'a%20b/rot.png?v=2', 'a%20b/rot.png#top', '/a%20b/rot.png'];
+  for (const folder of ['plain', 'bilder-ü']) {
+    for (const given of [`${root}/${folder}/`, `file://${root}/${folder}/`]) {
+      const engine = mod.createEngine(given, 'cpu');
+      t.after(() => engine.dispose());
+      for (const uri of uris) {
+        const { page, fill } = pageWithPictureAndText(engine, uri, 40);
+        const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
+        assertPixel(image.at(10, 10), [255, 0, 0, 255], 2, `${uri} below ${given}`);
+        assert.deepEqual(engine.getState(fill), { type: 'Ready' }, `${uri} below ${given}`);
+      }
+    }
+  }
+});

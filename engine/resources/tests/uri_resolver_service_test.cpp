@@ -30,6 +30,9 @@ TEST(URIResolverServiceTest, DefaultRuleJoinsRelativeUrisOntoTheBasePath) {
       {"file:///data/assets", "images/a.png", "file:///data/assets/images/a.png"},
       {"file:///data/assets/", "images/a.png", "file:///data/assets/images/a.png"},
       {"file:///data/assets", "/images/a.png", "file:///data/assets/images/a.png"},
+      // A plain folder path joins as its file URI.
+      {"/data/assets", "images/a%20b.png?v=2", "file:///data/assets/images/a%20b.png?v=2"},
+      {"/data/assets/", "/images/a.png", "file:///data/assets/images/a.png"},
       {"https://cdn.example/base?v=2#top", "a.png", "https://cdn.example/base/a.png?v=2#top"},
       {"https://cdn.example", "a.png", "https://cdn.example/a.png"},
       {"file:///data", "https://h/a.png", "https://h/a.png"},
