@@ -505,3 +505,26 @@ test('a saved scene longer than a JavaScript string holds rejects, saying how lo
   assert.match(tooLong.compressed.error, new RegExp(`^The saved scene is \\d+ characters long .*\\(${half} characters\\)\\. ` +
     'Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive\\.$'));
 });
+
+// The pages of a free scene line up from the left in the order they were
+// appended, 40 pixels apart, whether the host lets a frame pass after each
+// page or appends them all in one frame.
+test('pages appended to a free scene in one frame line up in their order, as with a frame after each', (t) => {
+  const engine = cpuEngine(t);
+  const placed = (framePerPage) => {
+    engine.createScene();
+    const [scene] = engine.findByType('scene');
+    for (const width of [100, 150, 200]) {
+      const page = engine.create('page');
+      engine.setWidth(page, width);
+      engine.setHeight(page, 80);
+      engine.appendChild(scene, page);
+      if (framePerPage) engine.update();
+    }
+    engine.update();
+    return engine.getPages().map((page) => [engine.getPositionX(page), engine.getPositionY(page)]);
+  };
+  const expected = [[0, 0], [140, 0], [330, 0]];
+  assert.deepEqual(placed(true), expected, 'a frame after each page');
+  assert.deepEqual(placed(false), expected, 'all pages in one frame');
+});

@@ -1,5 +1,6 @@
 #include "engine/designblocks/blocks/design/page_placement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -95,7 +96,11 @@ glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSiz
   return position;
 }
 
-void placeNewPage(SceneEntitiesService& entities, Entity page) {
+namespace {
+
+// Places one page waiting for its place. The pages still waiting have no
+// place yet and stand in no one's way.
+void placeWaitingPage(SceneEntitiesService& entities, Entity page) {
   auto& reg = entities.registry;
   const Entity referencePage = reg.get<NeedsFreeLayoutAutoPositionTag>(page).referencePage;
   reg.remove<NeedsFreeLayoutAutoPositionTag>(page);
@@ -111,6 +116,7 @@ void placeNewPage(SceneEntitiesService& entities, Entity page) {
   if (const auto* children = reg.tryGet<scene::Children>(scene)) {
     for (const Entity child : children->value) {
       if (child == page || !reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
+      if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(child)) continue;
       const auto* position = reg.tryGet<layout::Position>(child);
       const auto* size = reg.tryGet<layout::Size>(child);
       if (position == nullptr || size == nullptr) continue;
@@ -157,6 +163,24 @@ void placeNewPage(SceneEntitiesService& entities, Entity page) {
   glm::vec2 placed = resolvePagePlacement(start, outset, outer, gap, rects);
   placed = {finiteOrZero(placed.x), finiteOrZero(placed.y)};
   reg.emplaceOrReplace<layout::Position>(page, layout::Position(placed.x, placed.y));
+}
+
+}  // namespace
+
+void placeNewPage(SceneEntitiesService& entities, Entity page) {
+  auto& reg = entities.registry;
+  // The pages of the scene that wait for their places take them in the
+  // order of the scene's children, whichever of them is updated first.
+  std::vector<Entity> waiting;
+  const auto* parent = reg.tryGet<scene::Parent>(page);
+  const bool attached = parent != nullptr && reg.valid(parent->value);
+  if (const auto* children = attached ? reg.tryGet<scene::Children>(parent->value) : nullptr) {
+    for (const Entity child : children->value) {
+      if (reg.valid(child) && reg.allOf<PageTag, NeedsFreeLayoutAutoPositionTag>(child)) waiting.push_back(child);
+    }
+  }
+  if (std::find(waiting.begin(), waiting.end(), page) == waiting.end()) waiting = {page};
+  for (const Entity next : waiting) placeWaitingPage(entities, next);
 }
 
 }  // namespace qor::designblocks

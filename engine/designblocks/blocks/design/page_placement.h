@@ -34,7 +34,9 @@ glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSiz
                                std::span<const PagePlacementRect> rects);
 
 // Takes the page's NeedsFreeLayoutAutoPositionTag and, when its parent is
-// a free-layout scene, gives it the fixed position found above.
+// a free-layout scene, gives it the fixed position found above; the other
+// pages of the scene that wait for theirs take them with it, all in the
+// order of the scene's children, each past the pages placed before it.
 void placeNewPage(entities::SceneEntitiesService& entities, ecs::Entity page);
 
 }  // namespace qor::designblocks
