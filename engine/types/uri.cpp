@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/result/echoed_value.h"
@@ -54,6 +55,17 @@ Result<URI> URI::fromString(std::string_view input, std::size_t maxLength) {
     return makeError(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", replaced}});
   }
 
+  // A scheme is the same in any case; the URI names it in small letters, as
+  // every reader of one compares it (the cache keeps the text as given).
+  const auto isCapital = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto schemeEnd = replaced.begin() + std::ptrdiff_t(components.scheme.length);
+  std::optional<std::string> givenKey;
+  if (std::any_of(replaced.begin(), schemeEnd, isCapital)) {
+    if (cached) givenKey = replaced;
+    for (auto c = replaced.begin(); c != schemeEnd; ++c) {
+      if (isCapital(*c)) *c = char(*c - 'A' + 'a');
+    }
+  }
   URI uri;
   uri.scheme = {0, components.scheme.length};
   uri.authority = {components.authority.offset, components.authority.length};
@@ -74,7 +86,7 @@ Result<URI> URI::fromString(std::string_view input, std::size_t maxLength) {
   {
     std::lock_guard lock(cache.mutex);
     if (cache.entries.size() > kParseCacheLimit) cache.entries.clear();
-    cache.entries.emplace(std::move(replaced), uri);
+    cache.entries.emplace(givenKey ? std::move(*givenKey) : std::move(replaced), uri);
   }
   return uri;
 }

@@ -82,4 +82,13 @@ test('relative URIs read the same files below a plain folder path as below its f
       }
     }
   }
+  // A scheme is the same in capitals.
+  const engine = mod.createEngine(`${root}/plain/`, 'cpu');
+  t.after(() => engine.dispose());
+  for (const uri of [`FILE://${root}/plain/a%20b/rot.png`, `File://${root}/plain/a%20b/rot.png`]) {
+    const { page, fill } = pageWithPictureAndText(engine, uri, 40);
+    const image = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
+    assertPixel(image.at(10, 10), [255, 0, 0, 255], 2, uri);
+    assert.deepEqual(engine.getState(fill), { type: 'Ready' }, uri);
+  }
 });

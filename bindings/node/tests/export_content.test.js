@@ -86,9 +86,7 @@ test('an image or font the engine may not read fails the export as a file that c
   t.after(() => engine.dispose());
   const dejavu = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
   const outside = 'outside the folders the engine may read ("basePath" and "web/localFileDirectories")';
-  // Schemes compare case-sensitively: FILE is none the engine reads.
-  const images = [[`FILE://${picture}`, 'no loader reads "FILE" URIs'],
-    ['gopher://example.test/a.png', 'no loader reads "gopher" URIs'],
+  const images = [['gopher://example.test/a.png', 'no loader reads "gopher" URIs'],
     ['ftp://example.test/a.png', 'no loader reads "ftp" URIs'],
     ['data:image/png;base64,iVBORw0KGgo=', 'no loader reads "data" URIs'],
     ['file:///etc/hostname', outside]];
@@ -102,7 +100,13 @@ test('an image or font the engine may not read fails the export as a file that c
       return true;
     });
     assert.deepEqual(engine.getState(graphic), { type: 'Error', errorType: 'FileFetch' }, uri);
+    engine.destroy(graphic);
   }
+  // A scheme is the same in capitals: the picture below the base path loads.
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', `FILE://${picture}`);
+  const readable = addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);
+  assertPixel((await exportPng(engine, readable)).at(10, 10), [255, 0, 0, 255], 2, 'FILE://');
   // A font outside the engine's folders, and one of a scheme no loader serves
   // (whose failure the resources do not keep, so its error cannot say why).
   for (const [name, uri, reason] of [['Outside', `file://${dejavu}`, `: ${outside}`],

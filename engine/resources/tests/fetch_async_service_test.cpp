@@ -129,8 +129,8 @@ class FetchServiceTest : public ::testing::Test {
 
 TEST_F(FetchServiceTest, HandlesStartAtZeroAndForeignSchemesFailAtOnce) {
   FetchAsyncService service(logger);
-  // Only "http", "https" and "file", exactly so written, are fetched.
-  const char* refused[] = {"ftp://127.0.0.1/a", "buffer://1", "HTTP://127.0.0.1/a", "relative/a.png", "data:,x"};
+  // Only "http", "https" and "file" are fetched.
+  const char* refused[] = {"ftp://127.0.0.1/a", "buffer://1", "relative/a.png", "data:,x"};
   FetchHandle expected = 0;
   for (const char* uri : refused) {
     const FetchHandle handle = service.fetchAsync(request(uri));
@@ -139,6 +139,17 @@ TEST_F(FetchServiceTest, HandlesStartAtZeroAndForeignSchemesFailAtOnce) {
     EXPECT_EQ(service.getFetchStatusCode(handle), -1) << uri;
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+// A URI names its scheme in small letters however it was written, so a
+// scheme in capitals is fetched as any other.
+TEST_F(FetchServiceTest, ASchemeInCapitalsIsFetched) {
+  FetchAsyncService service(logger);
+  std::string url = server.url("/hello");
+  url.replace(0, 4, "HTTP");
+  const FetchHandle handle = service.fetchAsync(request(url));
+  ASSERT_EQ(waitDone(service, handle), FetchState::Succeeded) << url;
+  EXPECT_EQ(text(*service.getFetchResult(handle)), "hello");
 }
 
 TEST_F(FetchServiceTest, HttpsSpeaksTls) {

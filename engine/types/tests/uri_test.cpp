@@ -33,6 +33,9 @@ TEST(URIFromString, SplitsComponents) {
       {"a/b:c?x=/?#y/?", "a/b:c?x=/?", "", "", "a/b:c", "x=/?", "y/?"},
       {"http://h:/", "http://h:/", "http", "h:", "/", "", ""},
       {"s://%41@h%20/%7e", "s://%41@h%20/%7e", "s", "%41@h%20", "/%7e", "", ""},
+      // A scheme is the same in any case, and reads in small letters.
+      {"FILE:///tmp/x", "file:///tmp/x", "file", "", "/tmp/x", "", ""},
+      {"HtTpS://Host/A?Q#F", "https://Host/A?Q", "https", "Host", "/A", "Q", "F"},
   };
   for (const auto& c : cases) {
     auto uri = URI::fromString(c.input);
