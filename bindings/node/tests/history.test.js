@@ -37,6 +37,24 @@ test('undo and redo move between steps and keep the ids the host holds', (t) => 
   assert.equal(engine.canRedo(), false);
 });
 
+test('edits record no step of their own: one step undoes every edit since the step before', (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [block] } = sceneWithPage(engine, 1);
+  engine.update();
+  for (const x of [10, 20, 30]) {
+    engine.setPositionX(block, x);
+    engine.update();
+    assert.equal(engine.canUndo(), false, `after the edit to ${x}`);
+  }
+  engine.addUndoStep();
+  engine.update();
+  engine.undo();
+  assert.equal(engine.getPositionX(block), 0);
+  assert.equal(engine.canUndo(), false);
+  engine.redo();
+  assert.equal(engine.getPositionX(block), 30);
+});
+
 test('undo steps need a scene, and only recorded steps can be removed', (t) => {
   const engine = cpuEngine(t);
   throwsEngineError(() => engine.addUndoStep(), 'No scene available.');
