@@ -1,13 +1,15 @@
-// The common tails of the facade's scene and block document loads.
+// The common heads and tails of the facade's scene and block document loads.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/qor.h"
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
+#include "engine/types/uri.h"
 
 namespace qor::documents {
 
@@ -19,5 +21,15 @@ void reportLoadedScene(core::ServiceRegistry& services, Result<ecs::Entity> load
 // The ids of the loaded blocks, or the error.
 void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded,
                         const std::function<void(QORResult<std::vector<Block>>)>& callback);
+
+// The URI a load by URL reads, or nothing once the callback has been answered
+// with the reason the text is no URI.
+template <class Callback>
+std::optional<types::URI> uriOrAnswer(const std::string& url, const Callback& callback) {
+  auto uri = types::URI::fromString(url);
+  if (uri.hasValue()) return std::move(uri.value());
+  if (callback) callback(uri.error());
+  return std::nullopt;
+}
 
 }  // namespace qor::documents

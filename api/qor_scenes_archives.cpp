@@ -3,21 +3,17 @@
 #include "api/qor_documents.h"
 #include "api/qor_impl.h"
 #include "engine/archives/archive_load.h"
-#include "engine/types/uri.h"
 
 namespace qor {
 
 void QORScenesApi::loadSceneFromArchiveURL(const std::string& url,
                                            std::function<void(QORResult<unsigned int>)> callback,
                                            bool applyDocumentSettings, bool waitForResources) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
+  auto uri = documents::uriOrAnswer(url, callback);
+  if (!uri) return;
   core::ServiceRegistry* services = &servicesOf(facade());
   scene::archival::loadScene(
-      *services, uri.value(),
+      *services, *uri,
       [services, callback = std::move(callback), waitForResources](Result<ecs::Entity> loaded) {
         documents::reportLoadedScene(*services, std::move(loaded), callback, waitForResources);
       },
@@ -26,12 +22,9 @@ void QORScenesApi::loadSceneFromArchiveURL(const std::string& url,
 
 void QORScenesApi::loadBlocksFromArchiveURL(const std::string& url,
                                             std::function<void(QORResult<std::vector<Block>>)> callback) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
-  scene::archival::loadEntities(servicesOf(facade()), uri.value(),
+  auto uri = documents::uriOrAnswer(url, callback);
+  if (!uri) return;
+  scene::archival::loadEntities(servicesOf(facade()), *uri,
                                 [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
                                   documents::reportLoadedBlocks(std::move(loaded), callback);
                                 });

@@ -18,7 +18,6 @@
 #include "engine/scene/scene_actions.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/scene_serialization_actions.h"
-#include "engine/types/uri.h"
 
 namespace qor {
 
@@ -112,6 +111,7 @@ void reportLoadedBlocks(Result<std::vector<ecs::Entity>> loaded,
 
 using documents::reportLoadedBlocks;
 using documents::reportLoadedScene;
+using documents::uriOrAnswer;
 
 // --- creation -----------------------------------------------------------------
 
@@ -142,14 +142,11 @@ void QORScenesApi::loadSceneFromString(const types::TextChunks& content,
 
 void QORScenesApi::loadSceneFromURL(const std::string& url, std::function<void(QORResult<unsigned int>)> callback,
                                     bool applyDocumentSettings, bool waitForResources) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
+  auto uri = uriOrAnswer(url, callback);
+  if (!uri) return;
   core::ServiceRegistry* services = &servicesOf(facade());
   scene::SceneSerializationActions::loadSceneFromURL(
-      *services, uri.value(),
+      *services, *uri,
       [services, callback = std::move(callback), waitForResources](Result<ecs::Entity> loaded) {
         reportLoadedScene(*services, std::move(loaded), callback, waitForResources);
       },
@@ -166,17 +163,14 @@ void QORScenesApi::loadBlocksFromString(const std::string& content,
 
 void QORScenesApi::loadBlocksFromURL(const std::string& url,
                                      std::function<void(QORResult<std::vector<Block>>)> callback) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
-  if (uri.value().getScheme().empty()) {
+  auto uri = uriOrAnswer(url, callback);
+  if (!uri) return;
+  if (uri->getScheme().empty()) {
     if (callback) callback(makeError(ErrorId::ENCODE_RELATIVE_URLS_NOT_SUPPORTED));
     return;
   }
   scene::SceneSerializationActions::loadBlocksFromURL(
-      servicesOf(facade()), uri.value(), [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
+      servicesOf(facade()), *uri, [callback = std::move(callback)](Result<std::vector<ecs::Entity>> loaded) {
         reportLoadedBlocks(std::move(loaded), callback);
       });
 }
@@ -250,15 +244,12 @@ void QORScenesApi::applyTemplateFromString(const std::string& content, std::func
 }
 
 void QORScenesApi::applyTemplateFromURL(const std::string& url, std::function<void(QORResult<void>)> callback) {
-  auto uri = types::URI::fromString(url);
-  if (!uri.hasValue()) {
-    if (callback) callback(uri.error());
-    return;
-  }
+  auto uri = uriOrAnswer(url, callback);
+  if (!uri) return;
   core::ServiceRegistry* services = &servicesOf(facade());
   applyTemplate(
       facade(),
-      [services, parsed = uri.value()](std::function<void(Result<ecs::Entity>)> continuation) {
+      [services, parsed = *uri](std::function<void(Result<ecs::Entity>)> continuation) {
         scene::SceneSerializationActions::loadSceneFromURL(*services, parsed, std::move(continuation), false);
       },
       std::move(callback));
