@@ -49,6 +49,41 @@ inline std::string_view readText(const char*& at) {
   return text;
 }
 
+// A forward walk over `count` packed values in a row, each read by `Read`,
+// valid while their block is neither changed nor destroyed. Iterators are
+// equal when as many values are left after them: the end has none left.
+template <typename Value, Value (*Read)(const char*&)>
+class Cursor {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Value*;
+  using reference = const Value&;
+
+  Cursor() = default;
+  Cursor(const char* first, std::size_t count) : next_(first), left_(count) {
+    if (left_ > 0) current_ = Read(next_);
+  }
+  reference operator*() const { return current_; }
+  pointer operator->() const { return &current_; }
+  Cursor& operator++() {
+    if (--left_ > 0) current_ = Read(next_);
+    return *this;
+  }
+  Cursor operator++(int) {
+    Cursor before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const Cursor& other) const { return left_ == other.left_; }
+
+ private:
+  const char* next_ = nullptr;
+  std::size_t left_ = 0;
+  Value current_{};
+};
+
 // The block of one map: the length of the rest, the number of entries and
 // the bucket count, then the entries. A map without entries whose bucket
 // count is one (a hash map never filled nor given room) has no block.
@@ -90,37 +125,7 @@ struct ListKind;
 // the map keeps them: valid while the map is neither changed nor destroyed.
 class AssetTextList {
  public:
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const std::string_view*;
-    using reference = const std::string_view&;
-
-    const_iterator() = default;
-    reference operator*() const { return current_; }
-    pointer operator->() const { return &current_; }
-    const_iterator& operator++() {
-      if (--left_ > 0) current_ = packed_texts::readText(next_);
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return left_ == other.left_; }
-
-   private:
-    friend class AssetTextList;
-    const_iterator(const char* first, std::size_t count) : next_(first), left_(count) {
-      if (left_ > 0) current_ = packed_texts::readText(next_);
-    }
-    const char* next_ = nullptr;
-    std::size_t left_ = 0;
-    std::string_view current_;
-  };
+  using const_iterator = packed_texts::Cursor<std::string_view, packed_texts::readText>;
   using iterator = const_iterator;
   using value_type = std::string_view;
 
@@ -162,6 +167,13 @@ struct ListKind {
   }
 };
 
+// One entry of a map of `Kind`: its key, then what the key holds.
+template <typename Kind>
+std::pair<std::string_view, typename Kind::View> readEntry(const char*& at) {
+  const std::string_view key = readText(at);
+  return {key, Kind::read(at)};
+}
+
 }  // namespace packed_texts
 
 template <typename Kind>
@@ -174,41 +186,7 @@ class PackedTextMap {
   // A key and what `map[key]` is given (a list: what is appended to it).
   using Assignment = std::pair<std::string_view, typename Kind::Given>;
 
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = PackedTextMap::value_type;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const value_type*;
-    using reference = const value_type&;
-
-    const_iterator() = default;
-    reference operator*() const { return current_; }
-    pointer operator->() const { return &current_; }
-    const_iterator& operator++() {
-      if (--left_ > 0) load();
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return left_ == other.left_; }
-
-   private:
-    friend class PackedTextMap;
-    const_iterator(const char* first, std::size_t count) : next_(first), left_(count) {
-      if (left_ > 0) load();
-    }
-    void load() {
-      current_.first = packed_texts::readText(next_);
-      current_.second = Kind::read(next_);
-    }
-    const char* next_ = nullptr;
-    std::size_t left_ = 0;
-    value_type current_;
-  };
+  using const_iterator = packed_texts::Cursor<value_type, packed_texts::readEntry<Kind>>;
   using iterator = const_iterator;
 
   PackedTextMap() = default;
