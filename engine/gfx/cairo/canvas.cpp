@@ -216,7 +216,9 @@ using DrawnInPicture = std::function<Rect(const Matrix& deviceToPicture)>;
 // surface keeps the image alive; on document pages it comes from `images`,
 // one for all draws of the picture, and a clamped picture whose drawn area
 // stays within it is not padded (Cairo would write a padded copy for each
-// draw, larger than the picture where it is turned). Null for shaders of
+// draw, larger than the picture where it is turned), and a JPEG file that a
+// PDF holds as it is may lie on it in its stored orientation (the pattern
+// turns it upright). Null for shaders of
 // other kinds and for matrices Cairo cannot use.
 cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images,
                              const DrawnInPicture& drawn) {
@@ -240,11 +242,11 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
   }
   const auto inverse = total.invert();
   if (!inverse) return nullptr;
-  cairo_surface_t* surface =
-      images != nullptr ? images->surfaceFor(s->image(), *bitmap) : makeImageSurface(s->image(), *bitmap);
-  if (surface == nullptr) return nullptr;
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
-  cairo_surface_destroy(surface);
+  const CairoPicture picture = images != nullptr ? images->pictureFor(s->image(), *bitmap)
+                                                 : CairoPicture{makeImageSurface(s->image(), *bitmap), Matrix()};
+  if (picture.surface == nullptr) return nullptr;
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(picture.surface);
+  cairo_surface_destroy(picture.surface);
   const Rect inPicture = drawn(*inverse);
   constexpr float kSlack = 0.01f;  // picture pixels
   const bool within = inPicture.left >= -kSlack && inPicture.top >= -kSlack &&
@@ -257,7 +259,7 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
     case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
   }
   cairo_pattern_set_filter(p, s->sampling().filter == FilterMode::Linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-  const cairo_matrix_t cm = toCairo(*inverse);
+  const cairo_matrix_t cm = toCairo(picture.toSurface * *inverse);
   cairo_pattern_set_matrix(p, &cm);
   return p;
 }

@@ -106,4 +106,11 @@ cairo_surface_t* CairoDocumentImages::surfaceFor(const std::shared_ptr<const Ima
   return cairo_surface_reference(surface);
 }
 
+CairoPicture CairoDocumentImages::pictureFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels) {
+  if (jpegs_) {
+    if (auto jpeg = jpegs_->pictureFor(image, pixels)) return *jpeg;
+  }
+  return CairoPicture{surfaceFor(image, pixels), Matrix()};
+}
+
 }  // namespace qor::gfx

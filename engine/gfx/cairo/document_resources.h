@@ -4,17 +4,19 @@
 // uses of one surface; surfaces made anew for each draw become copies of
 // it, within layers even when they carry the same unique id). Pictures
 // drawn anew with the same pixels (a gradient of one size on many pages)
-// share the surface of the first. A PDF's pages also share its ink
-// colours.
+// share the surface of the first. A PDF's pages hold the JPEG files they
+// draw as they are (jpeg_pictures.h), and share its ink colours.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
 #include "engine/gfx/cairo/glyph_text.h"
+#include "engine/gfx/cairo/jpeg_pictures.h"
 #include "engine/gfx/pdf/document_colors.h"
 
 // Cairo's surface type (cairo_surface_t).
@@ -41,6 +43,14 @@ class CairoDocumentImages {
   // A new reference to the document's surface over `pixels`, made by
   // makeImageSurface on first use.
   _cairo_surface* surfaceFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+  // What `pixels` of `image` are drawn from: the surface of the image's
+  // JPEG file where the document holds JPEG files and the file can be held
+  // as it is, else surfaceFor's (with the identity). A null surface where
+  // Cairo cannot make one.
+  CairoPicture pictureFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+  // Makes pictureFor hold JPEG files as they are (a PDF's pages; an SVG
+  // holds pixels).
+  void holdJpegFiles() { jpegs_.emplace(); }
 
  private:
   // The surface of a picture with the same size and pixels, or null.
@@ -51,6 +61,7 @@ class CairoDocumentImages {
   std::map<std::tuple<std::uint32_t, const void*, int, int>, _cairo_surface*> surfaces_;
   // The surfaces above by the hash of their pixels (no references).
   std::unordered_multimap<std::size_t, _cairo_surface*> byPixels_;
+  std::optional<CairoJpegPictures> jpegs_;
 };
 
 struct CairoDocumentResources {

@@ -17,6 +17,7 @@
 #include "engine/gfx/cairo/document_resources.h"
 #include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/pdf/document_colors_writing.h"
+#include "engine/gfx/pdf/inverted_cmyk_pictures.h"
 #include "engine/gfx/pdf/page_size.h"
 #include "engine/gfx/pdf/resource_names.h"
 #include "engine/gfx/pdf/without_pages.h"
@@ -114,7 +115,10 @@ std::unique_ptr<DocumentWriter> DocumentWriter::make(Kind kind) {
   std::unique_ptr<DocumentWriter> w(new DocumentWriter());
   w->impl_ = std::make_unique<Impl>();
   w->impl_->kind = kind;
-  if (kind == Kind::PDF) w->impl_->resources->colors = std::make_unique<DocumentColors>();
+  if (kind == Kind::PDF) {
+    w->impl_->resources->colors = std::make_unique<DocumentColors>();
+    w->impl_->resources->images.holdJpegFiles();
+  }
   return w;
 }
 
@@ -208,6 +212,11 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
       return std::unexpected("a page's /MediaBox is not the one its size writes");
     }
     blankRepeatedResourceNames(d.bytes);
+    try {
+      if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
+    } catch (const std::bad_alloc&) {
+      return std::unexpected("out of memory while writing the document");
+    }
     if (!d.resources->colors->empty()) {
       auto completed = writeDocumentColors(d.bytes, *d.resources->colors);
       if (!completed) return std::unexpected(completed.error());

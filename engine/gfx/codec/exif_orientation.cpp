@@ -254,4 +254,36 @@ std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation) 
   return upright;
 }
 
+ExifOrientation storedOrientation(ExifOrientation orientation) {
+  if (orientation == 6) return 8;
+  if (orientation == 8) return 6;
+  return orientation >= kUpright && orientation <= 8 ? orientation : kUpright;
+}
+
+Matrix storedFromUpright(ExifOrientation orientation, float w, float h) {
+  // Stored x and y of upright u and v: x = a u + b v + c, y = d u + e v + f.
+  switch (orientation) {
+    case 2: return Matrix::makeAll(-1, 0, w, 0, 1, 0);
+    case 3: return Matrix::makeAll(-1, 0, w, 0, -1, h);
+    case 4: return Matrix::makeAll(1, 0, 0, 0, -1, h);
+    case 5: return Matrix::makeAll(0, 1, 0, 1, 0, 0);
+    case 6: return Matrix::makeAll(0, 1, 0, -1, 0, w);
+    case 7: return Matrix::makeAll(0, -1, h, -1, 0, w);
+    case 8: return Matrix::makeAll(0, -1, h, 1, 0, 0);
+    default: return Matrix();
+  }
+}
+
+std::optional<Bitmap> orientStored(const Bitmap& upright, ExifOrientation orientation) {
+  const ExifOrientation back = storedOrientation(orientation);
+  const ImageInfo info =
+      swapsSides(back) ? upright.info().withDimensions(upright.height(), upright.width()) : upright.info();
+  auto stored = Bitmap::allocateUnset(info);
+  if (!stored) return std::nullopt;
+  if (upright.empty()) return stored;
+  placeRowsUpright(reinterpret_cast<const std::uint32_t*>(upright.data()), upright.rowBytes() / 4, 0,
+                   upright.height(), back, *stored);
+  return stored;
+}
+
 }  // namespace qor::gfx

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/matrix.h"
 #include "engine/gfx/codec/image_decoding.h"
 
 namespace qor::gfx {
@@ -54,5 +55,17 @@ void placeRowsUpright(const std::uint32_t* rows, std::size_t rowPixels, int firs
 // one for the quarter turns. Nothing when the new pixels' memory cannot be
 // had.
 std::optional<Bitmap> orientUpright(Bitmap stored, ExifOrientation orientation);
+
+// The orientation that turns the upright picture back into the stored one:
+// the quarter turns 6 and 8 undo each other, the others undo themselves.
+ExifOrientation storedOrientation(ExifOrientation orientation);
+// The matrix from the upright picture's pixel space (`uprightWidth` x
+// `uprightHeight`) to the stored picture's, whose pixels `orientation`
+// turns upright: a document that holds the stored picture draws it upright
+// through it.
+Matrix storedFromUpright(ExifOrientation orientation, float uprightWidth, float uprightHeight);
+// The stored picture of the upright pixels `upright` (4 bytes a pixel), a
+// new bitmap; nothing when its memory cannot be had.
+std::optional<Bitmap> orientStored(const Bitmap& upright, ExifOrientation orientation);
 
 }  // namespace qor::gfx

@@ -100,6 +100,13 @@ std::optional<std::string_view> OriginalObjects::body(const PdfObjectId& object)
   return file_.substr(found->second.first, found->second.second - found->second.first);
 }
 
+std::vector<PdfObjectId> OriginalObjects::objects() const {
+  std::vector<PdfObjectId> objects;
+  objects.reserve(bodies_.size());
+  for (const auto& [object, range] : bodies_) objects.push_back(object);
+  return objects;
+}
+
 bool OriginalObjects::mayHoldEntry(std::string_view key, std::string_view value) const {
   for (std::size_t at = file_.find(key); at != std::string_view::npos; at = file_.find(key, at + 1)) {
     const std::size_t end = at + key.size();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/gfx/pdf/object_id.h"
 
@@ -27,6 +28,8 @@ class OriginalObjects {
   // nothing for one the file does not hold.
   std::optional<std::string_view> body(const PdfObjectId& object) const;
   bool holds(const PdfObjectId& object) const { return bodies_.contains(object); }
+  // The objects of the file, by number.
+  std::vector<PdfObjectId> objects() const;
   // The highest object number of the file (or its table's size less one):
   // the objects a rewrite adds are numbered above it.
   int highest() const { return highest_; }

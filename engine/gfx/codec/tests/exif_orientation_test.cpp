@@ -343,6 +343,36 @@ TEST(ExifOrientationTest, TurningByStripsOrWholeGivesThePixelsTheDefinitionPlace
   }
 }
 
+// A document holds a turned JPEG as it is stored and draws it upright
+// through storedFromUpright: turned back, the upright pixels are the stored
+// ones again, and the matrix takes the centre of each upright pixel to the
+// stored pixel that the definition places there.
+TEST(ExifOrientationTest, TheStoredPictureAndItsMatrixUndoTheTurn) {
+  std::mt19937 rng(20261231);
+  for (int round = 0; round < 48; ++round) {
+    const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 90);
+    const int o = 1 + round % 8;
+    SCOPED_TRACE(::testing::Message() << w << " x " << h << ", orientation " << o << ", round " << round);
+    const Bitmap stored = randomPixels(rng, w, h);
+    const Bitmap upright = turnedPixelByPixel(stored, o);
+    auto back = orientStored(upright, ExifOrientation(o));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(samePixels(*back, stored));
+    const Matrix toStored = storedFromUpright(ExifOrientation(o), float(upright.width()), float(upright.height()));
+    for (int y = 0; y < upright.height(); ++y) {
+      for (int x = 0; x < upright.width(); ++x) {
+        const glm::vec2 p = toStored.mapPoint({float(x) + 0.5f, float(y) + 0.5f});
+        const int sx = int(std::floor(p.x)), sy = int(std::floor(p.y));
+        ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < w && sy < h) << x << ", " << y << " maps to " << p.x << ", " << p.y;
+        ASSERT_EQ(std::memcmp(upright.data() + std::size_t(y) * upright.rowBytes() + std::size_t(x) * 4,
+                              stored.data() + std::size_t(sy) * stored.rowBytes() + std::size_t(sx) * 4, 4),
+                  0)
+            << "upright " << x << ", " << y;
+      }
+    }
+  }
+}
+
 // A JPEG turns its rows as they are decoded: the same pixels as the file
 // without the tag decoded and then turned, at full and reduced scales.
 TEST(ExifOrientationTest, ATurnedJpegDecodesToTheStoredDecodeTurned) {

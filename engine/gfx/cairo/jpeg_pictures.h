@@ -1,0 +1,67 @@
+// The JPEG files that a PDF's pages draw, held as they are: each file is
+// one Cairo surface of its stored picture that carries the file's bytes as
+// its JPEG data, which Cairo's PDF surface writes in place of the pixels
+// (a DCT-encoded picture), once for every image and page that draws the
+// file. The surface keeps pixels as well, for what Cairo draws into
+// pixels itself; a turned file keeps them in its stored orientation, the
+// upright ones turned back, and is drawn upright through its matrix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gfx/core/matrix.h"
+
+// Cairo's surface type (cairo_surface_t).
+struct _cairo_surface;
+
+namespace qor::gfx {
+
+class Bitmap;
+class Image;
+
+// A surface that pixels are drawn from, and where they lie on it.
+struct CairoPicture {
+  _cairo_surface* surface = nullptr;
+  // From the pixels' space to the surface's.
+  Matrix toSurface;
+};
+
+class CairoJpegPictures {
+ public:
+  CairoJpegPictures() = default;
+  ~CairoJpegPictures();
+  CairoJpegPictures(const CairoJpegPictures&) = delete;
+  CairoJpegPictures& operator=(const CairoJpegPictures&) = delete;
+
+  // A new reference to the surface of the JPEG file that `image` decodes
+  // from, with the matrix from `pixels` (the image's upright pixels, or
+  // one of their reduced levels) to it. Nothing for an image that decodes
+  // from no file, or from one that a PDF cannot hold as it is
+  // (jpegEmbedding), for a file whose stored size is not the image's own,
+  // and where Cairo cannot make the surface.
+  std::optional<CairoPicture> pictureFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+
+ private:
+  struct File {
+    std::span<const std::uint8_t> bytes;
+    std::size_t hash = 0;
+    _cairo_surface* surface = nullptr;
+    std::uint8_t orientation = 1;
+  };
+  // The file of `image`'s bytes (a new one made over `pixels`); nothing as
+  // for pictureFor.
+  std::optional<std::size_t> fileOf(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+
+  std::vector<File> files_;
+  // By image id: the index of the image's file, or nothing for an image
+  // that is not held as a file. Each entry of `files_` holds a reference.
+  std::unordered_map<std::uint32_t, std::optional<std::size_t>> byImage_;
+};
+
+}  // namespace qor::gfx
