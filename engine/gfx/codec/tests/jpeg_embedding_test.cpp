@@ -11,7 +11,7 @@
 #include "engine/gfx/codec/jpeg_embedding.h"
 #include "engine/gfx/codec/tests/libjpeg_file.h"
 
-namespace qor::gfx {
+namespace qor::gfx::jpeg_embedding_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -140,4 +140,4 @@ TEST(JpegEmbeddingTest, NoPrefixOfAFileIsHeld) {
 }
 
 }  // namespace
-}  // namespace qor::gfx
+}  // namespace qor::gfx::jpeg_embedding_test

@@ -1,0 +1,178 @@
+// JPEG files drawn into a PDF go in as their own bytes, once each, as qpdf
+// reads the document; files a reader might decode otherwise, and pictures
+// of pixels, go in as pixels.
+#include <gtest/gtest.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/cairo/document_writer.h"
+#include "engine/gfx/canvas/canvas.h"
+#include "engine/gfx/codec/encoded_image.h"
+#include "engine/gfx/codec/tests/libjpeg_file.h"
+#include "engine/gfx/scale/image.h"
+
+namespace qor::gfx::jpeg_pictures_test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A w x h picture of `components` whose samples change along x and y.
+Bytes jpegOf(int w, int h, int components, const std::function<void(jpeg_compress_struct&)>& configure = {}) {
+  std::vector<JSAMPLE> row(std::size_t(w * components));
+  return testing::libjpegFile(
+      w, h, components,
+      [&](int y) {
+        for (int x = 0; x < w; ++x) {
+          for (int c = 0; c < components; ++c) {
+            row[std::size_t(x * components + c)] = JSAMPLE((x * 255 / w + c * 60 + y * 3) & 0xFF);
+          }
+        }
+        return row.data();
+      },
+      configure);
+}
+
+// `file` with an EXIF segment of orientation `o` after its SOI.
+Bytes withOrientation(const Bytes& file, std::uint8_t o) {
+  const Bytes segment = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                         0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
+  Bytes out(file.begin(), file.begin() + 2);
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), file.begin() + 2, file.end());
+  return out;
+}
+
+std::shared_ptr<Image> imageOf(const Bytes& file) {
+  auto image = makeImageFromEncoded(std::make_shared<const Bytes>(file));
+  EXPECT_TRUE(image.has_value());
+  return image ? *image : nullptr;
+}
+
+struct Picture {
+  std::string filter;
+  std::string colorSpace;
+  std::string decode;
+  int width = 0, height = 0, bits = 0;
+  Bytes data;
+};
+
+// The document's pictures, as qpdf reads them.
+std::vector<Picture> picturesOf(const Bytes& pdf) {
+  QPDF reader;
+  reader.processMemoryFile("document", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  EXPECT_TRUE(reader.getWarnings().empty());
+  std::vector<Picture> pictures;
+  for (QPDFObjectHandle object : reader.getAllObjects()) {
+    if (!object.isStream()) continue;
+    QPDFObjectHandle dict = object.getDict();
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Image")) continue;
+    Picture p;
+    p.filter = dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "";
+    p.colorSpace = dict.getKey("/ColorSpace").isName() ? dict.getKey("/ColorSpace").getName() : "";
+    p.decode = dict.hasKey("/Decode") ? dict.getKey("/Decode").unparse() : "";
+    p.width = dict.getKey("/Width").getIntValueAsInt();
+    p.height = dict.getKey("/Height").getIntValueAsInt();
+    p.bits = dict.getKey("/BitsPerComponent").getIntValueAsInt();
+    const auto raw = object.getRawStreamData();
+    p.data.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
+    pictures.push_back(std::move(p));
+  }
+  return pictures;
+}
+
+// Grey, RGB (upright and turned a quarter, the RGB file also as a second
+// image over a copy of its bytes) and CMYK JPEGs drawn on two pages,
+// scaled, turned and clipped, next to an arithmetic-coded JPEG and a
+// picture of pixels: each held JPEG once, its bytes as they are, of its
+// stored size and colour space (CMYK inverted through its decode array);
+// the others as deflated pixels.
+TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
+  const Bytes grey = jpegOf(30, 20, 1);
+  const Bytes rgb = jpegOf(48, 32, 3, [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); });
+  const Bytes turned = withOrientation(jpegOf(40, 24, 3), 6);
+  const Bytes cmyk = jpegOf(36, 28, 4);
+  const Bytes arithmetic = jpegOf(20, 20, 3, [](jpeg_compress_struct& c) { c.arith_code = TRUE; });
+  // Opaque, so that it has no soft mask.
+  std::vector<std::uint8_t> rgba(8 * 8 * 4, 180);
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  const auto pixels =
+      Image::makeRasterCopy(Pixmap(ImageInfo::make(8, 8, ColorType::RGBA8888, AlphaType::Unpremul), rgba.data(), 32));
+  const auto rgbImage = imageOf(rgb);
+  const auto rgbAgain = imageOf(rgb);
+  const auto turnedImage = imageOf(turned);
+  ASSERT_TRUE(rgbImage && rgbAgain && turnedImage && pixels);
+  ASSERT_EQ(turnedImage->width(), 24);
+  const std::vector<std::shared_ptr<Image>> first = {imageOf(grey), rgbImage, turnedImage, imageOf(cmyk),
+                                                     imageOf(arithmetic)};
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  Canvas* page = doc->beginPage(400, 300);
+  ASSERT_TRUE(page);
+  float x = 10;
+  for (const auto& image : first) {
+    ASSERT_TRUE(image);
+    page->drawImageRect(image, {0, 0, float(image->width()), float(image->height())}, {x, 10, x + 60, 60}, {});
+    x += 70;
+  }
+  page->drawImageRect(pixels, {0, 0, 8, 8}, {10, 100, 50, 140}, {});
+  page->save();
+  page->rotate(20);
+  page->clipRect({100, 100, 160, 140}, ClipOp::Intersect, true);
+  page->drawImageRect(rgbImage, {0, 0, 48, 32}, {90, 90, 200, 170}, {});
+  page->restore();
+  doc->endPage();
+  page = doc->beginPage(200, 200);
+  ASSERT_TRUE(page);
+  page->drawImageRect(rgbAgain, {0, 0, 48, 32}, {0, 0, 96, 64}, {});
+  page->drawImageRect(turnedImage, {0, 0, 24, 40}, {100, 0, 124, 40}, {});
+  doc->endPage();
+  auto pdf = doc->close();
+  ASSERT_TRUE(pdf.has_value()) << pdf.error();
+
+  std::map<std::string, int> held;
+  int deflated = 0;
+  for (const Picture& p : picturesOf(*pdf)) {
+    if (p.filter != "/DCTDecode") {
+      EXPECT_EQ(p.filter, "/FlateDecode");
+      ++deflated;
+      continue;
+    }
+    EXPECT_EQ(p.bits, 8);
+    const std::string name = p.data == grey ? "grey" : p.data == rgb ? "rgb" : p.data == turned ? "turned"
+                                              : p.data == cmyk ? "cmyk" : "other";
+    ++held[name];
+    if (name == "grey") EXPECT_EQ(p.colorSpace, "/DeviceGray");
+    if (name == "rgb" || name == "turned") EXPECT_EQ(p.colorSpace, "/DeviceRGB");
+    if (name == "cmyk") EXPECT_EQ(p.colorSpace, "/DeviceCMYK");
+    EXPECT_EQ(p.decode, name == "cmyk" ? "[ 1 0 1 0 1 0 1 0 ]" : "") << name;
+    // The stored picture's size: the turned file is 40 x 24 as stored.
+    const std::map<std::string, std::pair<int, int>> sizes = {
+        {"grey", {30, 20}}, {"rgb", {48, 32}}, {"turned", {40, 24}}, {"cmyk", {36, 28}}};
+    if (sizes.contains(name)) EXPECT_EQ(std::make_pair(p.width, p.height), sizes.at(name)) << name;
+  }
+  EXPECT_EQ(held, (std::map<std::string, int>{{"cmyk", 1}, {"grey", 1}, {"rgb", 1}, {"turned", 1}}));
+  EXPECT_EQ(deflated, 2) << "the arithmetic-coded file and the pixels";
+}
+
+// An SVG document holds pixels, as before.
+TEST(JpegPicturesTest, AnSvgHoldsPixels) {
+  const Bytes rgb = jpegOf(16, 16, 3);
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::SVG);
+  Canvas* page = doc->beginPage(100, 100);
+  ASSERT_TRUE(page);
+  page->drawImageRect(imageOf(rgb), {0, 0, 16, 16}, {0, 0, 50, 50}, {});
+  auto svg = doc->close();
+  ASSERT_TRUE(svg.has_value());
+  const std::string text(svg->begin(), svg->end());
+  EXPECT_EQ(text.find("image/jpeg"), std::string::npos);
+  EXPECT_NE(text.find("image/png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qor::gfx::jpeg_pictures_test
