@@ -1,0 +1,221 @@
+// JPEG pictures in a PDF: an image fill of a JPEG file that a reader
+// decodes as the engine does goes in as the file's own bytes (DCT-encoded),
+// once for every page that shows it, turned upright by the page where the
+// file's EXIF orientation turns it, and the page looks as the PNG export
+// does in Poppler and in Ghostscript: grey, RGB (baseline and
+// progressive) and Adobe's CMYK files in all eight orientations, scaled,
+// turned, cropped and clipped to an ellipse. A CMYK file holds its inks:
+// readers show them through CMYK models of their own, so its pages are
+// held to the PNG in the inks Ghostscript draws them in, which the engine
+// shows as it shows the file's inks (each channel times K, as libjpeg's
+// Adobe convention gives them).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { cpuEngine } = require('./support.js');
+const { addGraphic } = require('./blocks_support.js');
+const { settle } = require('./media_engine.js');
+const { decodePng, withOrientation } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
+const { generator } = require('./history_walk.js');
+const { runTool } = require('./run_tool.js');
+
+const exportWhenReady = (engine, block, mime, options) =>
+  settle(engine, engine.exportToBuffer(block, mime, options), 120000);
+
+// A 96 x 64 picture with four quadrants of their own colour that shade
+// along x and y, so that any turn or mirror shows: as a PPM for cjpeg, and
+// as the PostScript program Ghostscript writes a CMYK JPEG from.
+const W = 96;
+const H = 64;
+function quadrant(x, y) {
+  const q = (x >= W / 2 ? 1 : 0) + (y >= H / 2 ? 2 : 0);
+  const base = [[220, 40, 40], [40, 200, 60], [40, 60, 220], [230, 210, 60]][q];
+  return base.map((v, c) => Math.max(0, Math.min(255, v + ((x % (W / 2)) - W / 4) * (c === 0 ? 1.5 : 0.5)
+    + ((y % (H / 2)) - H / 4) * (c === 2 ? 1.5 : 0.5))));
+}
+function ppm() {
+  const pixels = Buffer.alloc(W * H * 3);
+  for (let y = 0; y < H; y++) for (let x = 0; x < W; x++) pixels.set(quadrant(x, y).map(Math.round), (y * W + x) * 3);
+  return Buffer.concat([Buffer.from(`P6\n${W} ${H}\n255\n`, 'latin1'), pixels]);
+}
+function cmykProgram() {
+  const cells = [];
+  for (let y = 0; y < H; y += 4) {
+    for (let x = 0; x < W; x += 4) {
+      const [r, g, b] = quadrant(x + 2, y + 2).map((v) => v / 255);
+      const k = 1 - Math.max(r, g, b);
+      const ink = (v) => (k >= 1 ? 0 : (1 - v - k) / (1 - k)).toFixed(3);
+      // PostScript's y runs up.
+      cells.push(`${ink(r)} ${ink(g)} ${ink(b)} ${k.toFixed(3)} setcmykcolor ${x} ${H - y - 4} 4 4 rectfill`);
+    }
+  }
+  return `%!PS\n${cells.join('\n')}\nshowpage\n`;
+}
+
+// The JPEG files of the test, by kind, made by the tools in `dir`.
+function jpegFiles(dir) {
+  const source = path.join(dir, 'picture.ppm');
+  fs.writeFileSync(source, ppm());
+  const cjpeg = (args) => Buffer.from(runTool('cjpeg', [...args, '-quality', '92', source], { encoding: 'buffer' }));
+  const program = path.join(dir, 'cmyk.ps');
+  fs.writeFileSync(program, cmykProgram());
+  const cmyk = path.join(dir, 'cmyk.jpg');
+  runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=jpegcmyk', `-g${W}x${H}`, '-r72',
+    `-sOutputFile=${cmyk}`, program], { stdio: 'pipe' });
+  return { grey: cjpeg(['-grayscale']), rgb: cjpeg([]), progressive: cjpeg(['-progressive']), cmyk: fs.readFileSync(cmyk) };
+}
+
+// The pictures pdfimages lists: { page, width, height, color, enc, object }.
+function picturesOf(file) {
+  const listing = runTool('pdfimages', ['-list', file], { encoding: 'utf8' });
+  return {
+    listing,
+    pictures: listing.split('\n').slice(2).map((line) => line.trim().split(/\s+/)).filter((row) => row[2] === 'image')
+      .map((row) => ({ page: Number(row[0]), width: Number(row[3]), height: Number(row[4]), color: row[5], enc: row[8],
+        object: Number(row[10]) })),
+  };
+}
+
+// A page drawn by Ghostscript in CMYK, as the engine shows inks: pixels
+// as { width, height, at(x, y) → [r, g, b, 255] }.
+function cmykPageAsRgb(file) {
+  const data = fs.readFileSync(file);
+  const end = data.indexOf('ENDHDR\n');
+  const header = data.toString('latin1', 0, end);
+  const width = Number(/WIDTH (\d+)/.exec(header)[1]);
+  const height = Number(/HEIGHT (\d+)/.exec(header)[1]);
+  assert.match(header, /DEPTH 4\b/);
+  const inks = data.subarray(end + 7);
+  return {
+    width,
+    height,
+    at(x, y) {
+      const i = (y * width + x) * 4;
+      const k = 255 - inks[i + 3];
+      return [0, 1, 2].map((c) => Math.floor(((255 - inks[i + c]) * k) / 255)).concat(255);
+    },
+  };
+}
+
+// Each channel of `actual` within `tolerance` of the range that the PNG's
+// pixel at x, y and its eight neighbours span.
+function assertNearPixels(actual, png, x, y, tolerance, label) {
+  const around = [];
+  for (let dy = -1; dy <= 1; dy++) for (let dx = -1; dx <= 1; dx++) around.push(png.at(x + dx, y + dy));
+  const close = [0, 1, 2].every((c) => {
+    const values = around.map((pixel) => pixel[c]);
+    return actual[c] >= Math.min(...values) - tolerance && actual[c] <= Math.max(...values) + tolerance;
+  });
+  assert.ok(close, `${label}: got [${actual}], around [${around.map((p) => `[${p}]`).join(' ')}] ±${tolerance}`);
+}
+
+test('a PDF holds JPEG files as they are, turned as the engine turns them, and looks like the PNG', async (t) => {
+  const tools = ['pdfimages', 'pdftoppm', 'gs', 'cjpeg', 'qpdf'];
+  if (tools.some((tool) => !hasTool(tool))) {
+    t.skip(`needs ${tools.join(', ')} (scripts/setup.sh installs them)`);
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-jpegs-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const files = jpegFiles(dir);
+  const kinds = ['rgb', 'grey', 'progressive', 'cmyk'];
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const bufferOf = (bytes) => {
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, new Uint8Array(bytes));
+    return uri;
+  };
+  // One file that every page shows, in the top left corner.
+  const shared = bufferOf(files.rgb);
+  const seeds = [5, 17, 40, 73];
+  const pages = seeds.map((seed, p) => {
+    const next = generator(seed);
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 400);
+    engine.setHeight(page, 300);
+    const blocks = [];
+    const sharedFill = engine.createFill('image');
+    engine.setString(sharedFill, 'fill/image/imageFileURI', shared);
+    addGraphic(engine, page, 'rect', [10, 10, 60, 40], sharedFill);
+    blocks.push({ centre: [40, 30], radius: 16 });
+    // Two blocks a page: eight in all, one in each orientation.
+    for (let b = 0; b < 2; b++) {
+      const index = p * 2 + b;
+      const orientation = index + 1;
+      const kind = kinds[index % 4];
+      const fill = engine.createFill('image');
+      engine.setString(fill, 'fill/image/imageFileURI', bufferOf(withOrientation(files[kind], orientation)));
+      const turned = orientation >= 5;
+      const width = Math.round((turned ? 70 : 105) * (0.8 + 0.4 * next()));
+      const height = Math.round((turned ? 105 : 70) * (0.8 + 0.4 * next()));
+      const centre = [b === 0 ? 130 : 290, 170];
+      const block = addGraphic(engine, page, next() < 0.4 ? 'ellipse' : 'rect',
+        [centre[0] - width / 2, centre[1] - height / 2, width, height], fill);
+      const turn = next();
+      if (turn < 0.3) engine.setRotation(block, (Math.PI / 2) * (1 + Math.floor(next() * 3)));
+      else if (turn < 0.6) engine.setRotation(block, 0.2 + next());
+      if (next() < 0.5) {
+        const scale = 1.2 + 0.4 * next();
+        engine.setCropScaleX(block, scale);
+        engine.setCropScaleY(block, scale);
+        engine.setCropTranslationX(block, -(scale - 1) * next());
+        engine.setCropTranslationY(block, -(scale - 1) * next());
+      }
+      blocks.push({ centre, radius: Math.min(width, height) / 2 - 4, kind, orientation });
+    }
+    return { page, blocks, next };
+  });
+  engine.update();
+  const file = path.join(dir, 'scene.pdf');
+  fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+
+  // Every picture is a JPEG of its stored size (96 x 64 whichever way it
+  // is turned), in its colour model; the shared file is one object shown
+  // on each page, and each other file an object of its own.
+  const { listing, pictures } = picturesOf(file);
+  assert.equal(pictures.length, 12, listing);
+  for (const picture of pictures) {
+    assert.equal(picture.enc, 'jpeg', listing);
+    assert.deepEqual([picture.width, picture.height], [W, H], listing);
+  }
+  const sharedObjects = new Set(pictures.filter((_, i) => i % 3 === 0).map((picture) => picture.object));
+  assert.equal(sharedObjects.size, 1, `the shared file once:\n${listing}`);
+  assert.equal(new Set(pictures.map((picture) => picture.object)).size, 9, listing);
+  pages.forEach(({ blocks }, p) => blocks.slice(1).forEach((block, b) => {
+    const color = { rgb: 'rgb', progressive: 'rgb', grey: 'gray', cmyk: 'cmyk' }[block.kind];
+    assert.equal(pictures[p * 3 + 1 + b].color, color, listing);
+  }));
+
+  for (const [index, { page, blocks, next }] of pages.entries()) {
+    const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
+    const stem = path.join(dir, `page${index}`);
+    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
+    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-dFirstPage=${index + 1}`,
+      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-gs.png`, file], { stdio: 'pipe' });
+    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pamcmyk32', '-r300', `-dFirstPage=${index + 1}`,
+      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-cmyk.pam`, file], { stdio: 'pipe' });
+    for (const [reader, rendered, inks] of [['Poppler', decodePng(fs.readFileSync(`${stem}.png`)), false],
+      ['Ghostscript', decodePng(fs.readFileSync(`${stem}-gs.png`)), false],
+      ['Ghostscript in CMYK', cmykPageAsRgb(`${stem}-cmyk.pam`), true]]) {
+      assert.deepEqual([rendered.width, rendered.height], [400, 300], reader);
+      for (const [b, { centre, radius, kind, orientation }] of blocks.entries()) {
+        if ((kind === 'cmyk') !== inks) continue;
+        for (let k = 0; k < 16; k++) {
+          const angle = next() * 2 * Math.PI;
+          const distance = Math.sqrt(next()) * radius;
+          const x = Math.floor(centre[0] + Math.cos(angle) * distance);
+          const y = Math.floor(centre[1] + Math.sin(angle) * distance);
+          assertNearPixels(rendered.at(x, y), png, x, y, 12,
+            `${reader}, seed ${seeds[index]}, block ${b} (${kind ?? 'shared'}, orientation ${orientation ?? 1}) at ${x}, ${y}`);
+        }
+      }
+    }
+  }
+});
