@@ -8,7 +8,8 @@
 // short tRNS, 16-bit and grey with alpha, interlaced or not, with every row
 // filter. Each page goes out as PNG, JPEG and PDF and as reduced PNGs, and
 // each must show what djpeg, ffmpeg and Ghostscript decode: the right way
-// up, the right colours, nothing cut off or moved.
+// up, the right colours, nothing cut off or moved (the CMYK file's PDF
+// holds its inks, which Ghostscript draws in CMYK for the check).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -108,6 +109,23 @@ function outsideDecode(file) {
   const rgba = runTool('ffmpeg', ['-v', 'error', '-noautorotate', '-i', file, '-f', 'rawvideo', '-pix_fmt', 'rgba', '-'],
     { maxBuffer: 1 << 26 });
   return { width: size[0], height: size[1], rgba };
+}
+
+// A page Ghostscript drew in CMYK (a PAM file), as the engine shows inks:
+// each of C, M and Y's complements times K's.
+function inksAsShown(file) {
+  const data = fs.readFileSync(file);
+  const end = data.indexOf('ENDHDR\n');
+  const header = data.toString('latin1', 0, end);
+  const width = Number(/WIDTH (\d+)/.exec(header)[1]);
+  const height = Number(/HEIGHT (\d+)/.exec(header)[1]);
+  const inks = data.subarray(end + 7);
+  const rgba = Buffer.alloc(width * height * 4, 255);
+  for (let i = 0; i < width * height; i++) {
+    const k = 255 - inks[i * 4 + 3];
+    for (let c = 0; c < 3; c++) rgba[i * 4 + c] = Math.floor(((255 - inks[i * 4 + c]) * k) / 255);
+  }
+  return { width, height, rgba };
 }
 
 // The stored pixels as the orientation shows them upright.
@@ -211,7 +229,7 @@ async function checkPhotos(t, dir, cases) {
     fs.writeFileSync(file, bytes);
     return file;
   };
-  for (const { name, orientation, jpeg } of cases) {
+  for (const { name, orientation, jpeg, inks } of cases) {
     const file = path.join(dir, name);
     const expected = overWhite(upright(outsideDecode(file), orientation));
     const { width, height } = expected;
@@ -242,9 +260,18 @@ async function checkPhotos(t, dir, cases) {
     assertClose(outsideDecode(outside(exported, 'jpg')), expected, 3, 12, `${name}: JPEG`);
     const pdf = outside(await settle(engine, engine.exportToBuffer(page, 'application/pdf')), 'pdf');
     runTool('qpdf', ['--check', pdf], { stdio: 'pipe' });
-    const rendered = path.join(dir, 'export-pdf.png');
-    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${rendered}`, pdf]);
-    assertClose(outsideDecode(rendered), expected, jpeg ? 1 : 0, 1, `${name}: PDF`);
+    if (inks) {
+      // The PDF holds the file's inks, which a viewer shows through a CMYK
+      // model of its own: drawn in CMYK, they are the file's, as the
+      // engine shows them.
+      const plate = path.join(dir, 'export-pdf.pam');
+      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pamcmyk32', '-r300', `-sOutputFile=${plate}`, pdf]);
+      assertClose(inksAsShown(plate), expected, 1, 1, `${name}: PDF`);
+    } else {
+      const rendered = path.join(dir, 'export-pdf.png');
+      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${rendered}`, pdf]);
+      assertClose(outsideDecode(rendered), expected, jpeg ? 1 : 0, 1, `${name}: PDF`);
+    }
     engine.destroy(scene);
   }
 }
@@ -310,7 +337,7 @@ test('an Adobe CMYK JPEG as Ghostscript writes it, turned by its EXIF orientatio
     head.writeUInt16BE(tiff.length + 8, 2);
     fs.writeFileSync(path.join(dir, name), Buffer.concat([jpeg.subarray(0, 2), head, Buffer.from('Exif\0\0', 'latin1'), tiff,
       jpeg.subarray(2)]));
-    cases.push({ name, orientation, jpeg: true });
+    cases.push({ name, orientation, jpeg: true, inks: true });
   }
   await checkPhotos(t, dir, cases);
 });

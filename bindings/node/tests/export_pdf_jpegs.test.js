@@ -219,3 +219,55 @@ test('a PDF holds JPEG files as they are, turned as the engine turns them, and l
     }
   }
 });
+
+// A PDF that gets its inks is written anew after its CMYK pictures got
+// their decode array: the rewrite keeps the array and the file's bytes, and
+// the JPEG's inks show as in the PNG beside the spot colour's separation.
+test('a CMYK JPEG keeps its inverting decode array in a PDF with inks', async (t) => {
+  const tools = ['pdfimages', 'gs', 'cjpeg', 'qpdf'];
+  if (tools.some((tool) => !hasTool(tool))) {
+    t.skip(`needs ${tools.join(', ')} (scripts/setup.sh installs them)`);
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-jpeg-inks-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const { cmyk } = jpegFiles(dir);
+  const engine = cpuEngine(t);
+  engine.setSpotColorCMYK('Gold', 0, 0.25, 0.9, 0.1);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 300);
+  engine.setHeight(page, 200);
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(cmyk));
+  const picture = engine.createFill('image');
+  engine.setString(picture, 'fill/image/imageFileURI', uri);
+  addGraphic(engine, page, 'rect', [20, 20, 150, 100], picture);
+  const gold = engine.createFill('color');
+  engine.setColor(gold, 'fill/color/value', { colorSpace: 2, spotColorName: 'Gold', tint: 1 });
+  addGraphic(engine, page, 'rect', [200, 20, 80, 80], gold);
+  engine.update();
+  const file = path.join(dir, 'inks.pdf');
+  const pdf = Buffer.from(await exportWhenReady(engine, page, 'application/pdf', { exportPdfWithDeviceCMYK: true }));
+  fs.writeFileSync(file, pdf);
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  assert.ok(pdf.includes(cmyk), 'the file as it is');
+  const objects = runTool('qpdf', ['--qdf', '--object-streams=disable', file, '-'], { encoding: 'latin1' });
+  assert.match(objects, /\/Separation\s*\/Gold/);
+  assert.match(objects, /\/Decode\s*\[\s*1\s+0\s+1\s+0\s+1\s+0\s+1\s+0\s*\]/);
+  const { listing, pictures } = picturesOf(file);
+  assert.deepEqual(pictures.map((p) => [p.enc, p.color]), [['jpeg', 'cmyk']], listing);
+
+  const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
+  const stem = path.join(dir, 'inks');
+  runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pamcmyk32', '-r300', `-sOutputFile=${stem}.pam`,
+    file], { stdio: 'pipe' });
+  const rendered = cmykPageAsRgb(`${stem}.pam`);
+  const next = generator(2027);
+  for (let k = 0; k < 32; k++) {
+    const x = Math.floor(24 + next() * 142);
+    const y = Math.floor(24 + next() * 92);
+    assertNearPixels(rendered.at(x, y), png, x, y, 12, `the picture at ${x}, ${y}`);
+  }
+});

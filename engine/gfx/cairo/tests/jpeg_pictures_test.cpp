@@ -49,6 +49,19 @@ Bytes withOrientation(const Bytes& file, std::uint8_t o) {
   return out;
 }
 
+// `file` with an APP1 segment of EXIF data of orientation `o` after its
+// SOI whose TIFF data is followed by `thumbnail`, as cameras store one.
+Bytes withThumbnail(const Bytes& file, std::uint8_t o, const Bytes& thumbnail) {
+  Bytes body = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o,
+                0, 0, 0, 0, 0, 0};
+  body.insert(body.end(), thumbnail.begin(), thumbnail.end());
+  Bytes out(file.begin(), file.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE1, std::uint8_t((body.size() + 2) >> 8), std::uint8_t(body.size() + 2)});
+  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), file.begin() + 2, file.end());
+  return out;
+}
+
 std::shared_ptr<Image> imageOf(const Bytes& file) {
   auto image = makeImageFromEncoded(std::make_shared<const Bytes>(file));
   EXPECT_TRUE(image.has_value());
@@ -88,7 +101,9 @@ std::vector<Picture> picturesOf(const Bytes& pdf) {
 }
 
 // Grey, RGB (upright and turned a quarter, the RGB file also as a second
-// image over a copy of its bytes) and CMYK JPEGs drawn on two pages,
+// image over a copy of its bytes), CMYK JPEGs and a camera's file (turned
+// half round, a thumbnail of another size in its EXIF data) drawn on two
+// pages,
 // scaled, turned and clipped, next to an arithmetic-coded JPEG and a
 // picture of pixels: each held JPEG once, its bytes as they are, of its
 // stored size and colour space (CMYK inverted through its decode array);
@@ -97,6 +112,7 @@ TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
   const Bytes grey = jpegOf(30, 20, 1);
   const Bytes rgb = jpegOf(48, 32, 3, [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); });
   const Bytes turned = withOrientation(jpegOf(40, 24, 3), 6);
+  const Bytes camera = withThumbnail(jpegOf(64, 40, 3), 3, jpegOf(16, 10, 3));
   const Bytes cmyk = jpegOf(36, 28, 4);
   const Bytes arithmetic = jpegOf(20, 20, 3, [](jpeg_compress_struct& c) { c.arith_code = TRUE; });
   // Opaque, so that it has no soft mask.
@@ -111,6 +127,7 @@ TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
   ASSERT_EQ(turnedImage->width(), 24);
   const std::vector<std::shared_ptr<Image>> first = {imageOf(grey), rgbImage, turnedImage, imageOf(cmyk),
                                                      imageOf(arithmetic)};
+  const auto cameraImage = imageOf(camera);
   auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
   Canvas* page = doc->beginPage(400, 300);
   ASSERT_TRUE(page);
@@ -131,6 +148,8 @@ TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
   ASSERT_TRUE(page);
   page->drawImageRect(rgbAgain, {0, 0, 48, 32}, {0, 0, 96, 64}, {});
   page->drawImageRect(turnedImage, {0, 0, 24, 40}, {100, 0, 124, 40}, {});
+  ASSERT_TRUE(cameraImage);
+  page->drawImageRect(cameraImage, {0, 0, 64, 40}, {0, 100, 128, 180}, {});
   doc->endPage();
   auto pdf = doc->close();
   ASSERT_TRUE(pdf.has_value()) << pdf.error();
@@ -144,19 +163,23 @@ TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
       continue;
     }
     EXPECT_EQ(p.bits, 8);
-    const std::string name = p.data == grey ? "grey" : p.data == rgb ? "rgb" : p.data == turned ? "turned"
-                                              : p.data == cmyk ? "cmyk" : "other";
+    const std::string name = p.data == grey     ? "grey"
+                             : p.data == rgb    ? "rgb"
+                             : p.data == turned ? "turned"
+                             : p.data == cmyk   ? "cmyk"
+                             : p.data == camera ? "camera"
+                                                : "other";
     ++held[name];
     if (name == "grey") EXPECT_EQ(p.colorSpace, "/DeviceGray");
-    if (name == "rgb" || name == "turned") EXPECT_EQ(p.colorSpace, "/DeviceRGB");
+    if (name == "rgb" || name == "turned" || name == "camera") EXPECT_EQ(p.colorSpace, "/DeviceRGB");
     if (name == "cmyk") EXPECT_EQ(p.colorSpace, "/DeviceCMYK");
     EXPECT_EQ(p.decode, name == "cmyk" ? "[ 1 0 1 0 1 0 1 0 ]" : "") << name;
     // The stored picture's size: the turned file is 40 x 24 as stored.
     const std::map<std::string, std::pair<int, int>> sizes = {
-        {"grey", {30, 20}}, {"rgb", {48, 32}}, {"turned", {40, 24}}, {"cmyk", {36, 28}}};
+        {"grey", {30, 20}}, {"rgb", {48, 32}}, {"turned", {40, 24}}, {"cmyk", {36, 28}}, {"camera", {64, 40}}};
     if (sizes.contains(name)) EXPECT_EQ(std::make_pair(p.width, p.height), sizes.at(name)) << name;
   }
-  EXPECT_EQ(held, (std::map<std::string, int>{{"cmyk", 1}, {"grey", 1}, {"rgb", 1}, {"turned", 1}}));
+  EXPECT_EQ(held, (std::map<std::string, int>{{"camera", 1}, {"cmyk", 1}, {"grey", 1}, {"rgb", 1}, {"turned", 1}}));
   EXPECT_EQ(deflated, 2) << "the arithmetic-coded file and the pixels";
 }
 

@@ -68,6 +68,18 @@ Bytes withOrientation(const Bytes& file, std::uint8_t o) {
   return out;
 }
 
+// `file` with an APP1 segment of EXIF data after its SOI that carries
+// `thumbnail` after its TIFF header, as cameras store one.
+Bytes withThumbnail(const Bytes& file, const Bytes& thumbnail) {
+  Bytes body = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+  body.insert(body.end(), thumbnail.begin(), thumbnail.end());
+  Bytes out(file.begin(), file.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE1, std::uint8_t((body.size() + 2) >> 8), std::uint8_t(body.size() + 2)});
+  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), file.begin() + 2, file.end());
+  return out;
+}
+
 struct Case {
   std::string name;
   Bytes file;
@@ -93,6 +105,11 @@ TEST(JpegEmbeddingTest, FilesReadersDecodeAsTheEngineDoesAreHeldAsTheyAre) {
        JpegEmbedding{40, 24, 4, true, 1}},
       {"turned a quarter", withOrientation(rgb, 6), JpegEmbedding{40, 24, 3, false, 6}},
       {"bytes after the end", trailing, JpegEmbedding{40, 24, 3, false, 1}},
+      {"restart markers", picture(3, [](jpeg_compress_struct& c) { c.restart_interval = 1; }),
+       JpegEmbedding{40, 24, 3, false, 1}},
+      // A camera's thumbnail inside its EXIF segment, with a frame header
+      // of its own: the segment is passed over whole.
+      {"a thumbnail in the EXIF data", withThumbnail(rgb, picture(1)), JpegEmbedding{40, 24, 3, false, 1}},
       {"arithmetic-coded", picture(3, [](jpeg_compress_struct& c) { c.arith_code = TRUE; }), std::nullopt},
       // The frame header's marker and precision, as other encoders write
       // them.
