@@ -4,7 +4,7 @@
 // file's EXIF orientation turns it, and the page looks as the PNG export
 // does in Poppler and in Ghostscript: grey, RGB (baseline and
 // progressive) and Adobe's CMYK files in all eight orientations, scaled,
-// turned, cropped and clipped to an ellipse. A CMYK file holds its inks:
+// turned, cropped, clipped to an ellipse and at an opacity. A CMYK file holds its inks:
 // readers show them through CMYK models of their own, so its pages are
 // held to the PNG in the inks Ghostscript draws them in, which the engine
 // shows as it shows the file's inks (each channel times K, as libjpeg's
@@ -133,6 +133,7 @@ test('a PDF holds JPEG files as they are, turned as the engine turns them, and l
   // One file that every page shows, in the top left corner.
   const shared = bufferOf(files.rgb);
   const seeds = [5, 17, 40, 73];
+  let translucent = 0;
   const pages = seeds.map((seed, p) => {
     const next = generator(seed);
     const page = engine.create('page');
@@ -167,11 +168,21 @@ test('a PDF holds JPEG files as they are, turned as the engine turns them, and l
         engine.setCropTranslationX(block, -(scale - 1) * next());
         engine.setCropTranslationY(block, -(scale - 1) * next());
       }
+      // The page's opacity, not the picture's pixels. (Not on the pages
+      // that show the CMYK file: a translucent draw gives the page an RGB
+      // transparency group, in which the reader blends the file's inks
+      // through its own CMYK model.)
+      const withCmyk = kinds[(p * 2) % 4] === 'cmyk' || kinds[(p * 2 + 1) % 4] === 'cmyk';
+      if (next() < 0.4 && !withCmyk) {
+        engine.setOpacity(block, 0.6);
+        translucent += 1;
+      }
       blocks.push({ centre, radius: Math.min(width, height) / 2 - 4, kind, orientation });
     }
     return { page, blocks, next };
   });
   engine.update();
+  assert.ok(translucent > 0, 'the seeds make some block translucent');
   const file = path.join(dir, 'scene.pdf');
   fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
   runTool('qpdf', ['--check', file], { stdio: 'ignore' });
