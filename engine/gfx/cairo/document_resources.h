@@ -51,6 +51,8 @@ class CairoDocumentImages {
   // Makes pictureFor hold JPEG files as they are (a PDF's pages; an SVG
   // holds pixels).
   void holdJpegFiles() { jpegs_.emplace(); }
+  // Whether pictureFor has held a JPEG file of inverted CMYK.
+  bool holdsInvertedCmyk() const { return jpegs_ && jpegs_->holdsInvertedCmyk(); }
 
  private:
   // The surface of a picture with the same size and pixels, or null.

@@ -212,10 +212,12 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
       return std::unexpected("a page's /MediaBox is not the one its size writes");
     }
     blankRepeatedResourceNames(d.bytes);
-    try {
-      if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
-    } catch (const std::bad_alloc&) {
-      return std::unexpected("out of memory while writing the document");
+    if (d.resources->images.holdsInvertedCmyk()) {
+      try {
+        if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
+      } catch (const std::bad_alloc&) {
+        return std::unexpected("out of memory while writing the document");
+      }
     }
     if (!d.resources->colors->empty()) {
       auto completed = writeDocumentColors(d.bytes, *d.resources->colors);

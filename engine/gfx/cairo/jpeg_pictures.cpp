@@ -102,6 +102,7 @@ std::optional<std::size_t> CairoJpegPictures::fileOf(const std::shared_ptr<const
     return std::nullopt;
   }
   files_.push_back(File{bytes, hash, surface, embedding->orientation});
+  invertedCmyk_ = invertedCmyk_ || embedding->invertedCmyk;
   return files_.size() - 1;
 }
 

@@ -46,6 +46,9 @@ class CairoJpegPictures {
   // (jpegEmbedding), for a file whose stored size is not the image's own,
   // and where Cairo cannot make the surface.
   std::optional<CairoPicture> pictureFor(const std::shared_ptr<const Image>& image, const Bitmap& pixels);
+  // Whether a file of inverted CMYK has been held (whose picture the
+  // finished PDF must give its decode array, pdf/inverted_cmyk_pictures.h).
+  bool holdsInvertedCmyk() const { return invertedCmyk_; }
 
  private:
   struct File {
@@ -62,6 +65,7 @@ class CairoJpegPictures {
   // By image id: the index of the image's file, or nothing for an image
   // that is not held as a file. Each entry of `files_` holds a reference.
   std::unordered_map<std::uint32_t, std::optional<std::size_t>> byImage_;
+  bool invertedCmyk_ = false;
 };
 
 }  // namespace qor::gfx
