@@ -6,11 +6,13 @@
 
 #include "engine/archives/archive_entry_names.h"
 #include "engine/archives/archive_font_settings.h"
-#include "engine/archives/zip_memory_archive.h"
+#include "engine/archives/bounded_zip_writing.h"
 #include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_serialization_actions.h"
+#include "engine/settings/settings_access.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::scene::archival {
@@ -60,24 +62,22 @@ void restoreReferences(core::ServiceRegistry& services, std::span<const ecs::Ent
 // Writes the archive and hands it to the callback.
 void writeArchive(core::ServiceRegistry& services, const std::string& mainEntry, const std::string& document,
                   const ArchiveContents& contents, const ArchiveCallback& callback) {
-  auto writer = ZipMemoryWriter::create();
-  if (!writer.hasValue()) return callback(writer.error());
-  (void)writer->addFile(mainEntry, document.data(), document.size());
-  // The bytes stay referenced by the library until the archive is closed.
+  std::vector<ZipEntryBytes> entries{{mainEntry, document.data(), document.size(), mainEntry}};
+  // The bytes stay referenced until the archive is written.
   std::vector<types::Data> kept;
+  kept.reserve(contents.archivePathToUri.size());
   for (const auto& [archiveUri, source] : contents.archivePathToUri) {
-    const std::string name = utils::replaceAll(archiveUri, kSceneRootPrefix, "");
     auto bytes = resource::Resource::getData(services, source);
     if (!bytes.hasValue()) {
       warnLeftOutOfArchive(services, source, bytes.error().getMessage());
       continue;
     }
     kept.push_back(bytes.value());
-    if (!writer->addFile(name, kept.back().bytes.get(), kept.back().size) && kept.back().size > 0) {
-      return callback(makeError(ErrorId::SCENE_ARCHIVE_ADD_RESOURCE_FAILED, {{"resource", source}}));
-    }
+    entries.push_back({utils::replaceAll(archiveUri, kSceneRootPrefix, ""), kept.back().bytes.get(), kept.back().size,
+                       source});
   }
-  callback(writer->close());
+  const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  callback(writeZipWithinLimits(entries, archiveLimits(settings)));
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ std::optional<ArchiveRefusal> checkSizes(const std::vector<ZipStreamEntry>& entr
 
 }  // namespace
 
+bool growsBeyondRatio(std::uint64_t size, std::uint64_t compressed, const ArchiveLimits& limits) {
+  return growsTooMuch(size, compressed, limits.maxCompressionRatio);
+}
+
 ArchiveLimits archiveLimits(const settings::QORSettings& settings) {
   ArchiveLimits limits;
   limits.maxEntrySize = limitOf(settings.archival.maxEntrySize);

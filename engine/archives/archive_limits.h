@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kRatioExemptSize = 1ull << 20;
 // no limit.
 ArchiveLimits archiveLimits(const settings::QORSettings& settings);
 
+// Whether `size` bytes inflated out of `compressed` grow more than `limits`
+// let an entry or an archive grow.
+bool growsBeyondRatio(std::uint64_t size, std::uint64_t compressed, const ArchiveLimits& limits);
+
 // Why an archive is refused: its records are inconsistent (entries that
 // overlap each other or the central directory), or it would hold more than
 // the limits allow.

@@ -132,15 +132,16 @@ bool ZipMemoryWriter::addDirectories(const std::string& name) {
   return true;
 }
 
-bool ZipMemoryWriter::addFile(const std::string& name, const void* bytes, std::uint64_t size) {
+bool ZipMemoryWriter::addFile(const std::string& name, const void* bytes, std::uint64_t size, bool stored) {
   if (!addDirectories(name)) return false;
   zip_source_t* source = zip_source_buffer(handle_->archive, bytes, size, 0);
   if (source == nullptr) return false;
-  if (zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+  const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
     zip_source_free(source);
     return false;
   }
-  return true;
+  return !stored || zip_set_file_compression(handle_->archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
 }
 
 Result<types::Data> ZipMemoryWriter::close() {

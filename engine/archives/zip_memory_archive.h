@@ -54,10 +54,11 @@ class ZipMemoryWriter {
   ZipMemoryWriter(ZipMemoryWriter&&) noexcept;
   ~ZipMemoryWriter();
 
-  // Adds (or replaces) a file entry with the library's default compression.
+  // Adds (or replaces) a file entry with the library's default compression,
+  // or stored as it is.
   // The bytes are referenced, not copied: they must stay alive until close.
   // Each folder of the name gets a directory entry first.
-  bool addFile(const std::string& name, const void* bytes, std::uint64_t size);
+  bool addFile(const std::string& name, const void* bytes, std::uint64_t size, bool stored = false);
   // Closes the archive and returns its bytes: "SCENE.ARCHIVE_RESOURCES_TOO_LARGE"
   // when memory ran out (or the archive reaches 4 GiB),
   // "SCENE.ARCHIVE_CREATE_FAILED" for any other failure.

@@ -251,3 +251,28 @@ test('memory stays flat over loads of an archive with a large entry', async (t) 
   const grown = Math.max(...resident) - resident[0];
   assert.ok(grown < 2 * large, `resident size grew by ${(grown / 2 ** 20).toFixed(0)} MiB over ${resident.length} loads`);
 });
+
+// A block holding a megabyte of one repeated letter (the longest text a
+// block may hold, here as metadata, which lays nothing out): its document
+// deflates to a thousandth of its size, more than an archive from outside
+// may grow ("archival/maxCompressionRatio").
+test('a scene and blocks holding a long text of one letter save to archives that load again', async (t) => {
+  const { checkZip } = require('./strict_readers.js');
+  const engine = cpuEngine(t);
+  const { scene, graphic } = pageWithGraphic(engine, [100, 100], 'rect', [0, 0, 50, 50],
+    engine.createFill('color'));
+  const words = 'a'.repeat(engine.getSettingInt('text/maxLength'));
+  engine.setMetadata(graphic, 'notes', words);
+  engine.update();
+  const sceneArchive = await settled(engine, engine.saveSceneToArchive(scene));
+  const blocksArchive = await settled(engine, engine.saveBlocksToArchive([graphic]));
+  assert.deepEqual(checkZip('scene', sceneArchive), ['scene.scene']);
+  assert.deepEqual(checkZip('blocks', blocksArchive), ['blocks.blocks']);
+
+  const other = cpuEngine(t);
+  await settled(other, other.loadSceneFromArchiveURL(bufferWith(other, sceneArchive)));
+  assert.equal(other.getMetadata(other.findByType('graphic')[0], 'notes'), words);
+  const copies = await settled(other, other.loadBlocksFromArchiveURL(bufferWith(other, blocksArchive)));
+  assert.equal(copies.length, 1);
+  assert.equal(other.getMetadata(copies[0], 'notes'), words);
+});

@@ -1,0 +1,32 @@
+// The archives the engine writes open again under the limits it reads
+// archives with: an entry whose deflated bytes would grow beyond the
+// compression ratio a load allows ("archival/maxCompressionRatio", for an
+// entry of a long text of one repeated letter) is stored instead, and so is
+// every entry when the archive as a whole would grow beyond it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/archives/archive_limits.h"
+#include "engine/result/result.h"
+#include "engine/types/data.h"
+
+namespace qor::scene::archival {
+
+struct ZipEntryBytes {
+  std::string name;
+  const void* bytes = nullptr;
+  std::uint64_t size = 0;
+  // What a failure to add the entry names ("resource").
+  std::string source;
+};
+
+// The ZIP archive of `entries`, in their order, each deflated unless that
+// would break `limits`: "SCENE.ARCHIVE_ADD_RESOURCE_FAILED" naming the
+// source of an entry that cannot be added, or the errors of
+// ZipMemoryWriter::close.
+Result<types::Data> writeZipWithinLimits(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits);
+
+}  // namespace qor::scene::archival
