@@ -79,7 +79,7 @@ QORResult<void> QORFillsEffectsApi::setBackgroundColorEnabled(Block block, bool 
 
 QORResult<void> QORFillsEffectsApi::setBackgroundColorRGBA(Block block, float r, float g, float b, float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
-  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), color)) return std::move(*error);
   return setBackgroundColor(facade(), block, color);
 }
 

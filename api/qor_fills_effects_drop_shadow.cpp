@@ -40,7 +40,7 @@ QORResult<void> writeShadow(QOR& api, Block block, std::optional<ErrorId> valueE
   if (valueError) return Error(*valueError);
   if (!entities.registry.allOf<DropShadow>(toEntity(block))) return Error(ErrorId::BLOCK_DROP_SHADOWS_UNSUPPORTED);
   if (color != nullptr) {
-    if (auto error = hasInvalidColorRange(*color)) return std::move(*error);
+    if (auto error = hasInvalidColorRange(api, *color)) return std::move(*error);
   }
   entities.registry.patch<DropShadow>(toEntity(block), [&](DropShadow& shadow) { shadow.*member = value; });
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
@@ -126,7 +126,7 @@ QORResult<void> QORFillsEffectsApi::setDropShadowClip(Block block, bool clip) {
 
 QORResult<void> QORFillsEffectsApi::setDropShadowColorRGBA(Block block, float r, float g, float b, float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
-  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), color)) return std::move(*error);
   return setDropShadowColor(block, color);
 }
 

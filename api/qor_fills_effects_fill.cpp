@@ -89,7 +89,7 @@ std::string getColorSpaceName(types::ColorSpace space) {
 
 QORResult<void> QORFillsEffectsApi::setFillSolidColor(Block block, float r, float g, float b, float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
-  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), color)) return std::move(*error);
   return qor::setFillSolidColor(facade(), block, color);
 }
 

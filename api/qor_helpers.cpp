@@ -52,14 +52,25 @@ std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::stri
   return designblocks::checkStoredString(settings, key, value);
 }
 
+std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::string_view value) {
+  const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
+  return designblocks::checkStringBudget(settings, designblocks::StringKind::Name, what, value);
+}
+
+std::optional<Error> checkStoredTypeface(QOR& api, const assets::Typeface& typeface) {
+  const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
+  return designblocks::checkStoredTypeface(settings, typeface);
+}
+
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {
   return operations::checkScope(servicesOf(api), toEntity(block), scope);
 }
 
 std::optional<Error> isNotFinite(double value) { return operations::checkFinite(value); }
 
-std::optional<Error> hasInvalidColorRange(const types::Color& color) {
-  return designblocks::checkStoredColor(color);
+std::optional<Error> hasInvalidColorRange(QOR& api, const types::Color& color) {
+  return designblocks::checkStoredColor(settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry),
+                                        color);
 }
 
 types::Color keptColor(const types::Color& color) { return designblocks::keptColor(color); }

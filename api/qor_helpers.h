@@ -67,12 +67,19 @@ std::optional<Error> checkTextLength(QOR& api, std::size_t length);
 // document could not (U+0000, or beyond the budget of its kind:
 // designblocks::checkStoredString).
 std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::string_view value);
+// The refusal of a name beyond the budget of names ("text/maxNameLength",
+// "<what> length <n> ..."), which a saved document could not keep.
+std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::string_view value);
+// The refusal of a typeface a saved document could not keep
+// (designblocks::checkStoredTypeface).
+std::optional<Error> checkStoredTypeface(QOR& api, const assets::Typeface& typeface);
 
 // The refusal of a colour that a document could not keep
 // (designblocks::checkStoredColor): a colour space that is none, a spot
-// colour name or external reference holding U+0000, a channel or tint
-// outside [0, 1], an sRGB colour's tint that is not finite.
-std::optional<Error> hasInvalidColorRange(const types::Color& color);
+// colour name or external reference holding U+0000 or beyond the budget of
+// names, a channel or tint outside [0, 1], an sRGB colour's tint that is not
+// finite.
+std::optional<Error> hasInvalidColorRange(QOR& api, const types::Color& color);
 // The colour a setter writes: without the fields its space does not use,
 // which its document does not keep (designblocks::keptColor).
 types::Color keptColor(const types::Color& color);

@@ -163,7 +163,7 @@ QORResult<types::Color> QORPropertiesApi::getColor(Block block, const std::strin
   return getValue<types::Color>(facade(), block, key, PropertyType::Color);
 }
 QORResult<void> QORPropertiesApi::setColor(Block block, const std::string& key, const types::Color& value) {
-  if (auto error = hasInvalidColorRange(value)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), value)) return std::move(*error);
   return setValue<types::Color>(facade(), block, key, keptColor(value), PropertyType::Color);
 }
 
@@ -177,7 +177,7 @@ QORResult<void> QORPropertiesApi::setGradientColorStops(Block block, const std::
   std::optional<float> previous;
   std::vector<types::GradientColorStop> stops = given;
   for (auto& stop : stops) {
-    if (auto error = hasInvalidColorRange(stop.color)) return std::move(*error);
+    if (auto error = hasInvalidColorRange(facade(), stop.color)) return std::move(*error);
     if (previous && stop.stop == *previous) {
       return Error(ErrorId::BLOCK_GRADIENT_COLOR_STOPS_DUPLICATE, {{"value", static_cast<double>(stop.stop)}});
     }

@@ -34,7 +34,7 @@ QORResult<types::Color> colorIn(QOR& qor, Block block, const std::string& key, t
 QORResult<void> QORPropertiesApi::setColorRGBA(Block block, const std::string& key, float r, float g, float b,
                                                float a) {
   const types::Color color = types::makeSRGBColor(r, g, b, a);
-  if (auto error = hasInvalidColorRange(color)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), color)) return std::move(*error);
   return setColor(block, key, color);
 }
 
@@ -47,7 +47,7 @@ QORResult<std::array<float, 4>> QORPropertiesApi::getColorRGBA(Block block, cons
 
 QORResult<void> QORPropertiesApi::setColorSpot(Block block, const std::string& key, const std::string& name,
                                                float tint) {
-  if (auto error = hasInvalidColorRange(types::makeSRGBColor(0.0f, 0.0f, 0.0f, tint))) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), types::makeSRGBColor(0.0f, 0.0f, 0.0f, tint))) return std::move(*error);
   types::Color spot;
   spot.colorSpace = types::ColorSpace::SpotColor;
   spot.spotColorName = name;

@@ -143,7 +143,7 @@ QORResult<std::string> QORSettingsApi::getSettingString(const std::string& keypa
 }
 
 QORResult<void> QORSettingsApi::setSettingColor(const std::string& keypath, const types::Color& value) {
-  if (auto error = hasInvalidColorRange(value)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), value)) return std::move(*error);
   return writeAs(facade(), keypath, keptColor(value));
 }
 
@@ -152,7 +152,7 @@ QORResult<types::Color> QORSettingsApi::getSettingColor(const std::string& keypa
 }
 
 QORResult<void> QORSettingsApi::setSettingColorRGBA(const std::string& keypath, float r, float g, float b, float a) {
-  if (auto error = hasInvalidColorRange(types::makeSRGBColor(r, g, b, a))) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), types::makeSRGBColor(r, g, b, a))) return std::move(*error);
   // Only the four components change: a CMYK or spot colour keeps its space,
   // name, tint and reference (and a spot colour has no components to keep).
   QOR_TRY(types::Color color, readAs<types::Color>(facade(), keypath));

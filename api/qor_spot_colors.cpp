@@ -6,11 +6,17 @@
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/stored_color_check.h"
+#include "engine/entities/entities_service.h"
 #include "engine/serialize/spot_color_registry.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor {
 
 namespace {
+
+const settings::QORSettings& settingsOf(QOR& api) {
+  return settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
+}
 
 // The approximations of `name`, or null for an unknown name.
 const scene::SpotColorApproximation* findSpotColor(QOR& api, const std::string& name) {
@@ -38,13 +44,13 @@ std::optional<types::CMYKColor> QORSpotColorsApi::getSpotColorCMYK(const std::st
 }
 
 QORResult<void> QORSpotColorsApi::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
-  if (auto refused = designblocks::checkStoredSpotColor(name, {rgb.r, rgb.g, rgb.b})) return std::move(*refused);
+  if (auto refused = designblocks::checkStoredSpotColor(settingsOf(facade()), name, {rgb.r, rgb.g, rgb.b})) return std::move(*refused);
   servicesOf(facade()).get<scene::SpotColorRegistry>().setRGBApproximation(name, rgb);
   return {};
 }
 
 QORResult<void> QORSpotColorsApi::setSpotColorCMYK(const std::string& name, const types::CMYKColor& cmyk) {
-  if (auto refused = designblocks::checkStoredSpotColor(name, {cmyk.c, cmyk.m, cmyk.y, cmyk.k})) {
+  if (auto refused = designblocks::checkStoredSpotColor(settingsOf(facade()), name, {cmyk.c, cmyk.m, cmyk.y, cmyk.k})) {
     return std::move(*refused);
   }
   servicesOf(facade()).get<scene::SpotColorRegistry>().setCMYKApproximation(name, cmyk);
@@ -61,7 +67,7 @@ std::string QORSpotColorsApi::getSpotColorForCutoutType(types::CutoutType type) 
 }
 
 QORResult<void> QORSpotColorsApi::setSpotColorForCutoutType(types::CutoutType type, const std::string& name) {
-  if (auto refused = designblocks::checkStoredSpotColor(name, {})) return std::move(*refused);
+  if (auto refused = designblocks::checkStoredSpotColor(settingsOf(facade()), name, {})) return std::move(*refused);
   servicesOf(facade()).get<scene::CutoutSpotColorRegistry>().setSpotColorForType(type, name);
   return {};
 }

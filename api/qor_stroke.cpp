@@ -126,7 +126,7 @@ QORResult<std::array<float, 4>> QORStrokeApi::getStrokeColorRGBA(Block block) {
 QORResult<void> QORStrokeApi::setStrokeColor(Block block, const types::Color& given) {
   auto& entities = sceneOf(facade());
   QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(facade(), entities, block));
-  if (auto error = hasInvalidColorRange(given)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), given)) return std::move(*error);
   const types::Color color = keptColor(given);
   entities.registry.patch<Stroke>(entity, [&color](Stroke& stroke) { stroke.color = color; });
   // A line shows its colour through the stroke: a fill that is not a solid

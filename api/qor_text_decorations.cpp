@@ -66,7 +66,7 @@ QORResult<void> QORTextApi::setTextDecoration(Block block, const TextDecorationC
   // its space uses, as its document does.
   TextDecorationConfig config = given;
   if (config.underlineColor) {
-    if (auto error = hasInvalidColorRange(*config.underlineColor)) return std::move(*error);
+    if (auto error = hasInvalidColorRange(facade(), *config.underlineColor)) return std::move(*error);
     config.underlineColor = keptColor(*config.underlineColor);
   }
   for (const float value : {config.underlineThickness, config.underlineOffset}) {

@@ -145,7 +145,7 @@ QORResult<void> QORTextApi::removeText(Block block, std::int32_t from, std::int3
 }
 
 QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given, std::int32_t from, std::int32_t to) {
-  if (auto error = hasInvalidColorRange(given)) return std::move(*error);
+  if (auto error = hasInvalidColorRange(facade(), given)) return std::move(*error);
   const types::Color color = keptColor(given);
   auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "fill/change");
   if (!prepared.hasValue()) return prepared.error();

@@ -112,7 +112,7 @@ void applyFont(QOR& api, Block block, const std::string& fontFileUri, const asse
 QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
   // What the text keeps of them, as a saved document keeps it.
   if (auto refused = checkStoredString(facade(), "text/fontFileUri", fontFileUri)) return std::move(*refused);
-  if (auto refused = checkStoredString(facade(), "text/typeface", typeface.name)) return std::move(*refused);
+  if (auto refused = checkStoredTypeface(facade(), typeface)) return std::move(*refused);
   auto prepared = validateAndPrepareForTextAPI(facade(), block, -1, -1, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   applyFont(facade(), block, fontFileUri, typeface);
@@ -133,6 +133,7 @@ QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri,
 
 QORResult<void> QORTextApi::setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from,
                                         std::int32_t to) {
+  if (auto refused = checkStoredTypeface(facade(), typeface)) return std::move(*refused);
   auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   editor::TextRangeContext& context = prepared.value();

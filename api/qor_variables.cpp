@@ -18,6 +18,7 @@ QORResult<void> QORVariablesApi::setVariableString(const std::string& name, cons
   // A saved document's texts end at U+0000 as they load.
   if (auto error = checkStoredString(facade(), "variable name", name)) return std::move(*error);
   if (auto error = checkStoredString(facade(), "variable value", value)) return std::move(*error);
+  if (auto error = checkNameLength(facade(), "variable name", name)) return std::move(*error);
   // A value is drawn as text: stray variation selectors go as in typed text.
   auto* textService = servicesOf(facade()).getService<text::ITextService>();
   servicesOf(facade()).get<templates::TemplateStringsService>().setVariable(

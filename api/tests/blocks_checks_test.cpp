@@ -122,7 +122,7 @@ TEST(TypeKeyNormalisers, PropertyKeyResolutionTriesBlockFillEffectBlurInOrder) {
                                              "//velmar.qor/blur/x"}));
 }
 
-TEST(ColorRangeCheck, ReportsTheFirstBadChannelOrTheTint) {
+TEST_F(BlocksTest, ColorRangeCheckReportsTheFirstBadChannelOrTheTint) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const auto cmyk = [](float c, float m, float y, float k, float tint) {
     return types::Color{types::ColorSpace::CMYK, {c, m, y, k}, {}, tint, {}};
@@ -155,7 +155,7 @@ TEST(ColorRangeCheck, ReportsTheFirstBadChannelOrTheTint) {
        "BLOCK.COLOR_SPACE_INVALID", nullptr, 255.0},
   };
   for (const auto& c : cases) {
-    auto error = hasInvalidColorRange(c.color);
+    auto error = hasInvalidColorRange(qor(), c.color);
     if (c.id == nullptr) {
       EXPECT_FALSE(error.has_value()) << c.label;
       continue;
@@ -172,13 +172,24 @@ TEST(ColorRangeCheck, ReportsTheFirstBadChannelOrTheTint) {
   }
 }
 
-TEST(ColorRangeCheck, MessagesNameTheChannel) {
-  auto error = hasInvalidColorRange(types::makeSRGBColor(0.0f, 0.0f, 1.5f, 1.0f));
+TEST_F(BlocksTest, ColorRangeCheckMessagesNameTheChannel) {
+  auto error = hasInvalidColorRange(qor(), types::makeSRGBColor(0.0f, 0.0f, 1.5f, 1.0f));
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(messageOf(*error), "Blue color component out of range [0, 1]: 1.5.");
-  auto tint = hasInvalidColorRange(types::Color{types::ColorSpace::SpotColor, {}, "Gold", -0.5f, {}});
+  auto tint = hasInvalidColorRange(qor(), types::Color{types::ColorSpace::SpotColor, {}, "Gold", -0.5f, {}});
   ASSERT_TRUE(tint.has_value());
   EXPECT_EQ(messageOf(*tint), "Tint out of range [0, 1]: -0.5.");
+}
+
+TEST_F(BlocksTest, ColorRangeCheckKeepsTheNamesOfAColourToTheBudgetOfNames) {
+  settings().text.maxNameLength = 4;
+  EXPECT_FALSE(hasInvalidColorRange(qor(), types::Color{types::ColorSpace::SpotColor, {}, "Gold", 1.0f, "Ref1"}));
+  auto name = hasInvalidColorRange(qor(), types::Color{types::ColorSpace::SpotColor, {}, "Golden", 1.0f, {}});
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(messageOf(*name), "spotColorName length 6 is above the limit of 4 set by \"text/maxNameLength\".");
+  auto reference = hasInvalidColorRange(qor(), types::Color{types::ColorSpace::sRGB, {0, 0, 0, 1}, {}, 1.0f, "Ref12"});
+  ASSERT_TRUE(reference.has_value());
+  EXPECT_EQ(messageOf(*reference), "externalReference length 5 is above the limit of 4 set by \"text/maxNameLength\".");
 }
 
 TEST_F(BlocksTest, ScopeGateIsOpenWhileEnforcementIsOff) {

@@ -65,6 +65,10 @@ Result<void> setMetadata(core::ServiceRegistry& services, ecs::Entity block, con
   // A document's texts end at U+0000 as they load.
   if (auto refused = designblocks::checkStoredText("metadata key", key)) return std::move(*refused);
   if (auto refused = designblocks::checkStoredText("metadata value", value)) return std::move(*refused);
+  if (auto refused = designblocks::checkMetadataBudget(
+          settings::getSettings(services.get<entities::MainEntitiesService>().registry), key, value)) {
+    return std::move(*refused);
+  }
   if (!(*registry)->allOf<DesignBlockMetadata>(block)) (*registry)->emplace<DesignBlockMetadata>(block);
   (*registry)->patch<DesignBlockMetadata>(block, [&](DesignBlockMetadata& metadata) { metadata.value[key] = value; });
   return {};

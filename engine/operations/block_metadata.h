@@ -20,7 +20,8 @@ Result<std::string> getKind(core::ServiceRegistry& services, ecs::Entity block);
 // ("text/maxNameLength") for a kind a saved document could not keep.
 Result<void> setKind(core::ServiceRegistry& services, ecs::Entity block, const std::string& kind);
 
-// "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a key or value holding U+0000.
+// "BLOCK.PROPERTY_TEXT_HOLDS_NUL" for a key or value holding U+0000, then
+// the budgets of a saved document (designblocks::checkMetadataBudget).
 Result<void> setMetadata(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
                          const std::string& value);
 Result<bool> hasMetadata(core::ServiceRegistry& services, ecs::Entity block, const std::string& key);

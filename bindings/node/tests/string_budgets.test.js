@@ -165,3 +165,110 @@ test('a scene or block archive holding a title template or name over its budget 
   await mod.pump(loader, loader.loadSceneFromArchiveURL(bufferWith(sceneArchive)));
   assert.equal(loader.getString(loader.findByType('page')[0], 'page/titleTemplate').length, LIMITS[TEMPLATE] + 1);
 });
+
+// The strings a scene keeps beside the property keys, each with the budget
+// it keeps to and what writes it: a block's metadata, the names of colours
+// wherever a colour goes, the engine's spot colours and variables, and the
+// fonts of a typeface. Without a budget, a setter took strings of any size
+// that a saved document then held as tokens longer than its reader takes.
+const spot = (name) => ({ colorSpace: 2, components: { x: 0, y: 0, z: 0, w: 0 }, spotColorName: name, tint: 1,
+  externalReference: '' });
+const referenced = (reference) => ({ colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 }, spotColorName: '', tint: 1,
+  externalReference: reference });
+const font = (uri, subFamily) => ({ uri, subFamily, weight: 'normal', style: 'normal' });
+const BESIDE = [
+  ['metadata key', NAME, (e, { graphic }, v) => e.setMetadata(graphic, v, 'value')],
+  ['Text', TEXT, (e, { graphic }, v) => e.setMetadata(graphic, 'key', v), 'metadata value'],
+  ['variable name', NAME, (e, _, v) => e.setVariableString(v, 'value')],
+  ['spotColorName', NAME, (e, _, v) => e.setSpotColorRGB(v, 1, 0, 0), 'a spot colour by RGB'],
+  ['spotColorName', NAME, (e, _, v) => e.setSpotColorCMYK(v, 0, 1, 0, 0), 'a spot colour by CMYK'],
+  ['spotColorName', NAME, (e, _, v) => e.setSpotColorForCutoutType('Solid', v), 'the spot colour of a cut-out type'],
+  ['spotColorName', NAME, (e, { fill }, v) => e.setColor(fill, 'fill/color/value', spot(v)), 'a colour by key'],
+  ['externalReference', NAME, (e, { fill }, v) => e.setColor(fill, 'fill/color/value', referenced(v)),
+    'a colour by key'],
+  ['spotColorName', NAME, (e, { fill }, v) => e.setColorSpot(fill, 'fill/color/value', v, 1), 'setColorSpot'],
+  ['spotColorName', NAME, (e, { graphic }, v) => e.setStrokeColor(graphic, spot(v)), 'a stroke colour'],
+  ['spotColorName', NAME, (e, { graphic }, v) => e.setDropShadowColor(graphic, spot(v)), 'a drop shadow colour'],
+  ['spotColorName', NAME, (e, { text }, v) => e.setTextColor(text, spot(v)), 'a text colour'],
+  ['spotColorName', NAME, (e, { text }, v) => e.setTextDecoration(text, { lines: ['Underline'], underlineColor: spot(v) }),
+    'an underline colour'],
+  ['spotColorName', NAME, (e, { gradient }, v) => e.setGradientColorStops(gradient, 'fill/gradient/colors',
+    [{ stop: 0, color: spot(v) }]), 'a gradient stop'],
+  ['font subFamily', NAME, (e, { text }, v) => e.setFont(text, 'file:///f.ttf',
+    { name: 'Budget', fonts: [font('file:///f.ttf', v)] }), 'setFont'],
+  ['font subFamily', NAME, (e, { text }, v) => e.setTypeface(text, { name: 'Budget', fonts: [font('file:///f.ttf', v)] }),
+    'setTypeface'],
+  ['text/typeface', NAME, (e, { text }, v) => e.setTypeface(text, { name: v, fonts: [] }), 'setTypeface'],
+  ['font uri', URI, (e, { text }, v) => e.setTypeface(text, { name: 'Budget', fonts: [font(v, 'Book')] }), 'setTypeface'],
+];
+
+function blocksBeside(engine) {
+  const { scene, page } = sceneWithPage(engine);
+  const graphic = engine.create('graphic');
+  engine.appendChild(page, graphic);
+  engine.setShape(graphic, engine.createShape('rect'));
+  const fill = engine.createFill('color');
+  engine.setFill(graphic, fill);
+  const other = engine.create('graphic');
+  engine.appendChild(page, other);
+  engine.setShape(other, engine.createShape('rect'));
+  const gradient = engine.createFill('gradient/linear');
+  engine.setFill(other, gradient);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  return { scene, page, graphic, fill, gradient, text };
+}
+
+const besideValue = (setting, length) => (setting === URI ? `file:///${'u'.repeat(length - 8)}` : 's'.repeat(length));
+function besideRefusal(what, setting, length) {
+  const limit = LIMITS[setting];
+  if (setting === URI) return `[longer than ${limit} bytes] Failed to parse URI: ${besideValue(setting, length)}`;
+  return `${what} length ${length} is above the limit of ${limit} set by "${setting}".`;
+}
+
+test('the strings beside the property keys keep to their budgets at their setters, and a scene within them loads',
+  async (t) => {
+    const engine = cpuEngine(t);
+    withLimits(engine);
+    const blocks = blocksBeside(engine);
+    for (const [what, setting, write, label = what] of BESIDE) {
+      const limit = LIMITS[setting];
+      throwsEngineError(() => write(engine, blocks, besideValue(setting, limit + 1)),
+        besideRefusal(what, setting, limit + 1), `${label}: one byte over`);
+      write(engine, blocks, besideValue(setting, limit));
+    }
+    engine.update();
+    const saved = await engine.saveSceneToString(blocks.scene);
+    const loader = cpuEngine(t);
+    withLimits(loader);
+    await loader.loadSceneFromString(saved, true);
+    const [graphic] = loader.findByType('graphic');
+    assert.equal(loader.getMetadata(graphic, 's'.repeat(LIMITS[NAME])), 'value');
+    assert.equal(loader.getMetadata(graphic, 'key'), 's'.repeat(LIMITS[TEXT]));
+    assert.equal(loader.getVariableString('s'.repeat(LIMITS[NAME])), 'value');
+    assert.ok(loader.findAllSpotColors().includes('s'.repeat(LIMITS[NAME])));
+  });
+
+test('a scene or block document holding metadata over its budgets is refused at every door', async (t) => {
+  const source = cpuEngine(t);
+  const loader = cpuEngine(t);
+  withLimits(loader);
+  const { page } = sceneWithPage(loader);
+  const blocksBefore = loader.findAll().length;
+  for (const [what, setting, key, value] of [
+    ['metadata key', NAME, 'k'.repeat(LIMITS[NAME] + 1), 'v'],
+    ['Text', TEXT, 'k', 'v'.repeat(LIMITS[TEXT] + 1)],
+  ]) {
+    const { scene, graphic } = blocksBeside(source);
+    source.setMetadata(graphic, key, value);
+    const message = `${besideRefusal(what, setting, LIMITS[setting] + 1)}\n`;
+    await assert.rejects(loader.loadSceneFromString(await source.saveSceneToString(scene)), { message }, what);
+    await assert.rejects(loader.loadBlocksFromString(await source.saveBlocksToString([graphic])), { message }, what);
+    const archive = await source.saveSceneToArchive(scene);
+    const uri = loader.createBuffer();
+    loader.setBufferData(uri, 0, archive);
+    await assert.rejects(mod.pump(loader, loader.loadSceneFromArchiveURL(uri)), { message }, `${what}: archive`);
+  }
+  assert.ok(loader.isValid(page), 'the scene loaded before stays');
+  assert.equal(loader.findAll().length, blocksBefore, 'no block of a refused document is kept');
+});

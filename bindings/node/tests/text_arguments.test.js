@@ -10,6 +10,9 @@ const { sceneWithPage } = require('./blocks_support.js');
 test('texts of every kind round trip through the engine unchanged', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [graphic] } = sceneWithPage(engine, 1);
+  // Metadata values carry the texts: without the budget of texts, which
+  // would refuse those of documents' sizes.
+  engine.setSettingInt('text/maxLength', 0);
   const cases = [
     ['empty', '', ''],
     ['ASCII', 'plain name 123', 'plain name 123'],

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "engine/designblocks/base/stored_value_bounds.h"
+#include "engine/settings/setting_limits.h"
 
 namespace qor::designblocks {
 
@@ -32,19 +35,26 @@ std::optional<Error> checkChannels(const types::Color& color, const char* const 
   return std::nullopt;
 }
 
+// U+0000, then the budget of names.
+std::optional<Error> checkName(const settings::QORSettings& settings, std::string_view what, std::string_view name) {
+  if (auto refused = checkStoredText(what, name)) return refused;
+  return settings::checkSettingLimit(settings.text.maxNameLength, "text/maxNameLength", fmt::format("{} length", what),
+                                     static_cast<std::int64_t>(name.size()));
+}
+
 }  // namespace
 
 Error invalidColorSpace(double value) { return Error(ErrorId::BLOCK_COLOR_SPACE_INVALID, {{"value", value}}); }
 
-std::optional<Error> checkStoredColor(const types::Color& color) {
+std::optional<Error> checkStoredColor(const settings::QORSettings& settings, const types::Color& color) {
   switch (color.colorSpace) {
     case types::ColorSpace::sRGB:
     case types::ColorSpace::CMYK:
     case types::ColorSpace::SpotColor: break;
     default: return invalidColorSpace(static_cast<double>(static_cast<std::uint8_t>(color.colorSpace)));
   }
-  if (auto refused = checkStoredText("spotColorName", color.spotColorName)) return refused;
-  if (auto refused = checkStoredText("externalReference", color.externalReference)) return refused;
+  if (auto refused = checkName(settings, "spotColorName", color.spotColorName)) return refused;
+  if (auto refused = checkName(settings, "externalReference", color.externalReference)) return refused;
   switch (color.colorSpace) {
     case types::ColorSpace::sRGB: {
       static constexpr const char* kNames[] = {"Red", "Green", "Blue", "Alpha"};
@@ -71,8 +81,9 @@ types::Color keptColor(types::Color color) {
   return color;
 }
 
-std::optional<Error> checkStoredSpotColor(std::string_view name, std::initializer_list<float> channels) {
-  if (auto refused = checkStoredText("spotColorName", name)) return refused;
+std::optional<Error> checkStoredSpotColor(const settings::QORSettings& settings, std::string_view name,
+                                          std::initializer_list<float> channels) {
+  if (auto refused = checkName(settings, "spotColorName", name)) return refused;
   for (const float channel : channels) {
     if (!std::isfinite(channel)) return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(channel)}});
   }

@@ -132,9 +132,31 @@ std::optional<Error> checkStoredString(const settings::QORSettings& settings, st
   return checkStringBudget(settings, *kind, key, value);
 }
 
+std::optional<Error> checkMetadataBudget(const settings::QORSettings& settings, std::string_view key,
+                                         std::string_view value) {
+  if (auto refused = checkStringBudget(settings, StringKind::Name, "metadata key", key)) return refused;
+  return checkStringBudget(settings, StringKind::Text, "metadata value", value);
+}
+
+std::optional<Error> checkStoredTypeface(const settings::QORSettings& settings, const assets::Typeface& typeface) {
+  if (auto refused = checkStoredString(settings, "text/typeface", typeface.name)) return refused;
+  for (const assets::Font& font : typeface.fonts) {
+    if (auto refused = checkStoredText("font uri", font.uri)) return refused;
+    if (auto refused = checkStringBudget(settings, StringKind::Uri, "font uri", font.uri)) return refused;
+    if (auto refused = checkStoredText("font subFamily", font.subFamily)) return refused;
+    if (auto refused = checkStringBudget(settings, StringKind::Name, "font subFamily", font.subFamily)) return refused;
+  }
+  return std::nullopt;
+}
+
 std::optional<Error> checkLoadedStrings(const Registry& registry, std::span<const Entity> blocks,
                                         const settings::QORSettings& settings) {
   for (const Entity block : blocks) {
+    if (const auto* metadata = registry.tryGet<DesignBlockMetadata>(block)) {
+      for (const auto& [key, value] : metadata->value) {
+        if (auto refused = checkMetadataBudget(settings, key, value)) return refused;
+      }
+    }
     for (const BudgetedString& string : kStrings) {
       const std::string* value = string.read(registry, block);
       if (value == nullptr) continue;

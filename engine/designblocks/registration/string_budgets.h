@@ -11,6 +11,8 @@
 //   path      SVG path data of shapes     "shapes/maxPathLength"
 //             and cut-outs
 //
+// and a block's metadata keys are names, its values texts.
+//
 // The setters of these strings check them here before they write, and so
 // does every document door before a loaded block is kept, so that a string
 // too long for its budget never reaches the systems that walk it in every
@@ -23,6 +25,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
+#include "engine/model/assets/asset_records.h"
 #include "engine/model/settings/qor_settings.h"
 #include "engine/result/error.h"
 
@@ -49,6 +52,17 @@ std::optional<Error> checkStringBudget(const settings::QORSettings& settings, St
 // kind; nothing for a value a document keeps.
 std::optional<Error> checkStoredString(const settings::QORSettings& settings, std::string_view key,
                                        std::string_view value);
+
+// The refusal of a metadata entry beyond its budgets: the key as a name
+// ("metadata key length <n> ..."), the value as a text ("Text length <n>
+// ..."); nothing when both keep to them.
+std::optional<Error> checkMetadataBudget(const settings::QORSettings& settings, std::string_view key,
+                                         std::string_view value);
+
+// The refusal of a typeface a saved document could not keep: its name as
+// "text/typeface" (checkStoredString), then each font's URI as a URI and its
+// sub-family as a name, each without U+0000; nothing for one it keeps.
+std::optional<Error> checkStoredTypeface(const settings::QORSettings& settings, const assets::Typeface& typeface);
 
 // The refusal of the first string of `blocks` (read from a document, in
 // `registry`) beyond the budget of its kind, named by its key; nothing when
