@@ -134,7 +134,10 @@ QORResult<float> QORSettingsApi::getSettingFloat(const std::string& keypath) {
 }
 
 QORResult<void> QORSettingsApi::setSettingString(const std::string& keypath, const std::string& value) {
-  if (auto refused = settings::checkDocumentSettingText(withoutScheme(keypath), value)) return std::move(*refused);
+  const auto& settings = settings::getSettings(servicesOf(facade()).get<entities::MainEntitiesService>().registry);
+  if (auto refused = settings::checkDocumentSettingText(settings, withoutScheme(keypath), value)) {
+    return std::move(*refused);
+  }
   return writeAs(facade(), keypath, value);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/ecs/registry.h"
 #include "engine/model/settings/qor_settings.h"
+#include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_forms.h"
@@ -165,11 +166,15 @@ bool isHostOnlySetting(std::string_view keyPath) {
 
 bool isRetiredSetting(std::string_view keyPath) { return retiredSettingValue(keyPath).has_value(); }
 
-std::optional<Error> checkDocumentSettingText(std::string_view keyPath, std::string_view text) {
-  if (text.find('\0') == std::string_view::npos) return std::nullopt;
+std::optional<Error> checkDocumentSettingText(const QORSettings& settings, std::string_view keyPath,
+                                              std::string_view text) {
   const bool carried = std::ranges::any_of(serializedSettingKeys, [&](const auto& row) { return row.keyPath == keyPath; });
   if (!carried) return std::nullopt;
-  return Error(ErrorId::BLOCK_PROPERTY_TEXT_HOLDS_NUL, {{"property", std::string(keyPath)}});
+  if (text.find('\0') != std::string_view::npos) {
+    return Error(ErrorId::BLOCK_PROPERTY_TEXT_HOLDS_NUL, {{"property", std::string(keyPath)}});
+  }
+  if (isFontUriSetting(keyPath)) return checkUriLength(settings, text);
+  return checkTextLength(settings, text.size());
 }
 
 bool isFontUriSetting(std::string_view keyPath) {

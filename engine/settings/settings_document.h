@@ -104,8 +104,11 @@ bool isRetiredSetting(std::string_view keyPath);
 
 // The refusal of a text for a setting that documents carry and could not
 // keep: one holding U+0000, where a document's texts end as they load
-// ("BLOCK.PROPERTY_TEXT_HOLDS_NUL" naming the key).
-std::optional<Error> checkDocumentSettingText(std::string_view keyPath, std::string_view text);
+// ("BLOCK.PROPERTY_TEXT_HOLDS_NUL" naming the key), then one beyond the
+// budget that its reader holds it to: a font's URI "web/maxUriLength", any
+// other text "text/maxLength".
+std::optional<Error> checkDocumentSettingText(const QORSettings& settings, std::string_view keyPath,
+                                              std::string_view text);
 
 // Keys holding the URI of a font file.
 bool isFontUriSetting(std::string_view keyPath);

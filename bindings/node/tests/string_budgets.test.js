@@ -168,8 +168,8 @@ test('a scene or block archive holding a title template or name over its budget 
 
 // The strings a scene keeps beside the property keys, each with the budget
 // it keeps to and what writes it: a block's metadata, the names of colours
-// wherever a colour goes, the engine's spot colours and variables, and the
-// fonts of a typeface. Without a budget, a setter took strings of any size
+// wherever a colour goes, the engine's spot colours and variables, the fonts
+// of a typeface and the texts of the settings a scene document carries. Without a budget, a setter took strings of any size
 // that a saved document then held as tokens longer than its reader takes.
 const spot = (name) => ({ colorSpace: 2, components: { x: 0, y: 0, z: 0, w: 0 }, spotColorName: name, tint: 1,
   externalReference: '' });
@@ -200,6 +200,8 @@ const BESIDE = [
     'setTypeface'],
   ['text/typeface', NAME, (e, { text }, v) => e.setTypeface(text, { name: v, fonts: [] }), 'setTypeface'],
   ['font uri', URI, (e, { text }, v) => e.setTypeface(text, { name: 'Budget', fonts: [font(v, 'Book')] }), 'setTypeface'],
+  ['Text', TEXT, (e, _, v) => e.setSettingString('page/title/separator', v), 'a setting a scene carries'],
+  ['font uri', URI, (e, _, v) => e.setSettingString('defaultFontFileUri', v), 'a font setting a scene carries'],
 ];
 
 function blocksBeside(engine) {

@@ -260,16 +260,35 @@ TEST(SettingsDocument, FontUrisFromDocumentsMustStayInside) {
 // A document's texts end at U+0000 as they load: a text for a setting that
 // documents carry may not hold one; the other settings are the engine's.
 TEST(SettingsDocument, TextsOfSettingsDocumentsCarryHoldNoNul) {
+  const QORSettings settings;
   const std::string nul("a\0b", 3);
   for (const auto& row : serializedSettingKeys) {
-    EXPECT_TRUE(checkDocumentSettingText(row.keyPath, nul).has_value()) << row.keyPath;
-    EXPECT_FALSE(checkDocumentSettingText(row.keyPath, "ab").has_value()) << row.keyPath;
+    EXPECT_TRUE(checkDocumentSettingText(settings, row.keyPath, nul).has_value()) << row.keyPath;
+    EXPECT_FALSE(checkDocumentSettingText(settings, row.keyPath, "ab").has_value()) << row.keyPath;
   }
-  auto refused = checkDocumentSettingText("page/title/separator", nul);
+  auto refused = checkDocumentSettingText(settings, "page/title/separator", nul);
   ASSERT_TRUE(refused.has_value());
   EXPECT_TRUE(refused->contains(ErrorId::BLOCK_PROPERTY_TEXT_HOLDS_NUL));
   EXPECT_NE(refused->getMessage().find("page/title/separator"), std::string::npos) << refused->getMessage();
-  EXPECT_FALSE(checkDocumentSettingText("web/localFileDirectories", nul).has_value());
+  EXPECT_FALSE(checkDocumentSettingText(settings, "web/localFileDirectories", nul).has_value());
+}
+
+// A document's reader takes no token longer than its limit: the texts of
+// settings it carries keep to the budgets of texts and, for fonts, of URIs.
+TEST(SettingsDocument, TextsOfSettingsDocumentsCarryKeepToTheirBudgets) {
+  QORSettings settings;
+  settings.text.maxLength = 4;
+  settings.web.maxUriLength = 12;
+  EXPECT_FALSE(checkDocumentSettingText(settings, "page/title/separator", "abcd").has_value());
+  auto text = checkDocumentSettingText(settings, "page/title/separator", "abcde");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(text->contains(ErrorId::UTILS_SETTING_LIMIT_EXCEEDED));
+  EXPECT_FALSE(checkDocumentSettingText(settings, "defaultFontFileUri", "file:///ab").has_value());
+  auto uri = checkDocumentSettingText(settings, "defaultFontFileUri", "file:///abcdef.ttf");
+  ASSERT_TRUE(uri.has_value());
+  EXPECT_TRUE(uri->contains(ErrorId::UTILS_URI_PARSE_FAILED));
+  // The engine's own settings are not held to them.
+  EXPECT_FALSE(checkDocumentSettingText(settings, "web/localFileDirectories", "file:///a/b/c/d/e").has_value());
 }
 
 TEST(SettingsDocument, SavingANonFiniteValueWritesNothing) {
