@@ -103,7 +103,7 @@ class ZoomAction final : public ServicesAction {
 
 // "pan": moves the root camera by ("dx", "dy") view pixels, then lets the
 // systems (camera clamping among them) run once. "false" when neither axis
-// could move.
+// could move, or when the move would take the camera beyond the floats.
 class PanAction final : public ServicesAction {
  public:
   explicit PanAction(core::ServiceRegistry& services) : ServicesAction(services, R"({"dx":"number","dy":"number"})") {}
@@ -125,14 +125,16 @@ class PanAction final : public ServicesAction {
       return report(callback, false);
     }
     const float zoom = registry.get<designblocks::Camera>(camera).zoomLevel;
-    const float moveX = dx / zoom;
-    const float moveY = dy / zoom;
-    if (std::isfinite(moveX) && std::isfinite(moveY)) {
-      registry.patch<layout::Position>(camera, [&](layout::Position& p) {
-        p.left.value += moveX;
-        p.top.value += moveY;
-      });
-    }
+    // The camera stays where a saved scene can hold it: a move that would
+    // take it beyond the floats is not made, and counts as held.
+    const layout::Position& position = registry.get<layout::Position>(camera);
+    const float x = position.left.value + dx / zoom;
+    const float y = position.top.value + dy / zoom;
+    if (!std::isfinite(x) || !std::isfinite(y)) return report(callback, false);
+    registry.patch<layout::Position>(camera, [&](layout::Position& p) {
+      p.left.value = x;
+      p.top.value = y;
+    });
     // Run for the camera's clamp tags, the only thing read after it; a pass
     // refused inside another one leaves the camera unclamped: it counts as
     // moved.
@@ -279,6 +281,9 @@ void registerViewActions(core::ActionRegistry& registry, core::ServiceRegistry& 
 bool mouseWheel(core::ServiceRegistry& services, const inputs::MouseWheelEvent& event) {
   const settings::QORSettings& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
   if (event.deltaX == 0.0f && event.deltaY == 0.0f) return false;
+  // Deltas (and a zoom's point) that are no finite numbers move nothing.
+  if (!std::isfinite(event.deltaX) || !std::isfinite(event.deltaY)) return false;
+  if (event.zoomRequested && (!std::isfinite(event.x) || !std::isfinite(event.y))) return false;
   auto& entities = services.get<entities::SceneEntitiesService>();
   const ecs::Entity root = scene::findRootScene(entities);
   const ecs::Entity camera = scene::findRootSceneCamera(entities);

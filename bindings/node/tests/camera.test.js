@@ -56,6 +56,36 @@ test('the mouse wheel scrolls the root camera', (t) => {
   assert.throws(() => engine.mouseWheel(1), { name: 'TypeError', message: 'Delta X and Delta Y expected' });
 });
 
+// A wheel's deltas move the camera only to where a saved scene can hold it:
+// deltas that are no finite numbers are not used (they failed inside the
+// engine), and a pan that would take the camera beyond the floats leaves
+// it where it is (it then held an endless position, and the scene did not
+// save).
+test('the mouse wheel never takes the camera where a saved scene cannot hold it', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = sceneWithPage(engine, 1);
+  engine.update();
+  const [camera] = engine.findByType('camera');
+  const at = () => [engine.getPositionX(camera), engine.getPositionY(camera)];
+  const start = at();
+  for (const deltas of [[NaN, 1], [1, NaN], [Infinity, 0], [0, -Infinity], [1e39, 0]]) {
+    assert.equal(engine.mouseWheel(...deltas), false, `${deltas}`);
+    engine.update();
+    assert.deepEqual(at(), start, `${deltas}`);
+  }
+  for (let i = 0; i < 3; i++) {
+    engine.mouseWheel(3e38, -3e38);
+    engine.update();
+  }
+  const [x, y] = at();
+  assert.ok(Number.isFinite(x) && Number.isFinite(y), `the camera at ${x}, ${y}`);
+  assert.equal(engine.mouseWheel(3e38, -3e38), false, 'a pan beyond the floats is not used');
+  const other = cpuEngine(t);
+  await other.loadSceneFromString(await engine.saveSceneToString(scene));
+  const [loaded] = other.findByType('camera');
+  assert.deepEqual([other.getPositionX(loaded), other.getPositionY(loaded)], [x, y]);
+});
+
 test('zoomToBlock settles in a later update', async (t) => {
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine, 0);
