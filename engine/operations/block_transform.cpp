@@ -26,6 +26,7 @@
 #include "engine/operations/block_hierarchy.h"
 #include "engine/operations/content_aware_resize.h"
 #include "engine/operations/laid_out_reads.h"
+#include "engine/operations/scaled_lengths.h"
 
 namespace qor::operations {
 
@@ -65,9 +66,13 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
   }
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_FRAME)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_SCALE);
+  // A factor of 0 or less would leave sizes at 0 or below, which the
+  // lengths of strokes, shadows and texts do not follow.
+  if (!(factor > 0.0f)) return designblocks::storedValueOutOfRange("the scale factor", factor, "greater than 0");
   QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
-  const float largest = largestScaleFactor(laidOut.frame.dimensions.x, laidOut.frame.dimensions.y);
-  if (!(std::fabs(factor) <= largest)) {
+  const float extent = largestScaledLength(entities, block);
+  const float largest = largestScaleFactor(extent, extent);
+  if (!(factor <= largest)) {
     return designblocks::storedValueOutOfRange("the scale factor", factor, fmt::format("at most {}", largest));
   }
   const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);

@@ -17,8 +17,9 @@ namespace qor::operations {
 // Scales the block by `factor` about the anchor given as fractions of its
 // frame ((0, 0) top-left, (1, 1) bottom-right). Checks: the block, the
 // "layer/resize" scope, finite numbers, not a render block, not
-// transform-locked, then (after the systems ran) a laid-out frame, and a
-// factor of at most largestScaleFactor of that frame
+// transform-locked, a factor above 0, then (after the systems ran) a
+// laid-out frame, and a factor of at most largestScaleFactor of the largest
+// length the scale multiplies (largestScaledLength)
 // ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE").
 Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float factor, float anchorX, float anchorY);
 

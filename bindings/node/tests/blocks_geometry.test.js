@@ -198,3 +198,36 @@ test('group and ungroup change the tree', (t) => {
   throwsEngineError(() => engine.group([]), 'A group cannot be empty.');
   throwsEngineError(() => engine.isGroupable([blocks[0], 987654]), 'Block 987654 is unknown.');
 });
+
+// A scale multiplies every length of the block and of what it holds: a
+// factor of 0 or less was taken (sizes went to 0 or below while strokes and
+// shadows kept theirs), and a factor bounded by the frame alone took an
+// empty page, or a stroke far wider than its block, beyond the floats,
+// after which the scene no longer saved.
+test('scale refuses factors of 0 or less, and factors that would take any of its lengths beyond the floats',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine);
+    const graphic = engine.create('graphic');
+    engine.appendChild(page, graphic);
+    engine.setShape(graphic, engine.createShape('rect'));
+    engine.update();
+    for (const factor of [0, -0, -1, -2]) {
+      assert.throws(() => engine.scale(graphic, factor), (error) => !(error instanceof TypeError) &&
+        error.message.includes('of the scale factor is out of range: it must be greater than 0.'), `${factor}`);
+    }
+    assert.equal(engine.getWidth(graphic), 100);
+    const cases = [
+      ['an empty page', () => { engine.setWidth(page, 0); engine.setHeight(page, 0); }, page, 1e37],
+      ['a stroke far wider than its block', () => engine.setStrokeWidth(graphic, 1e37), graphic, 1e3],
+      ['a shadow far from its block', () => engine.setDropShadowOffsetX(graphic, 1e37), graphic, 1e3],
+      ['page margins far beyond the page', () => engine.setFloat(page, 'page/margin/x', 1e37), page, 1e3],
+    ];
+    for (const [label, prepare, block, factor] of cases) {
+      prepare();
+      engine.update();
+      assert.throws(() => engine.scale(block, factor), /of the scale factor is out of range: it must be at most/, label);
+      engine.update();
+      await engine.saveSceneToString(scene);
+    }
+  });
