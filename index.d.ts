@@ -522,7 +522,7 @@ export declare class VantorEngine {
   getLastFrameHeight(block: BlockId): number;
   /** Whether the block has a parent. */
   hasParent(block: BlockId): boolean;
-  /** Scales the block and its content about the anchor (0.5, 0.5 by default). */
+  /** Scales the block and its content about the anchor (0.5, 0.5 by default); the factor must be above 0, and is refused where it would take a length it multiplies (a size or place of the block or of a block inside it, a stroke's width or dashes, a shadow's offset, a page's margins and grid) beyond half the largest float. */
   scale(block: BlockId, factor: number, anchorX?: number, anchorY?: number): void;
   /** Sizes and places the block to cover its parent. */
   fillParent(block: BlockId): void;
