@@ -31,6 +31,24 @@ test('createScene and createVideoScene return block ids at once', (t) => {
   }
 });
 
+test('a new scene leaves the old ids dead; a load gives its blocks the ids its document holds', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphic = engine.create('graphic');
+  engine.appendChild(page, graphic);
+  const text = await engine.saveSceneToString(scene);
+  engine.createScene();
+  for (const id of [scene, page, graphic]) assert.equal(engine.isValid(id), false, `${id} after createScene`);
+  assert.equal(await engine.loadSceneFromString(text), scene);
+  assert.deepEqual([page, graphic].map((id) => engine.getType(id)), ['//velmar.qor/page', '//velmar.qor/graphic']);
+  assert.deepEqual(engine.getChildren(page), [graphic]);
+  const ids = (saved) => JSON.parse(Buffer.from(saved.slice(4), 'base64').toString('utf8')).designElements.map((e) => e.entity).sort();
+  assert.ok(ids(text).includes(page) && ids(text).includes(graphic));
+  assert.deepEqual(ids(await engine.saveSceneToString(scene)), ids(text));
+});
+
 // Loads a document into a fresh engine and saves it again without compression.
 async function plainCopy(text) {
   const other = mod.createEngine('', 'cpu');
