@@ -185,6 +185,8 @@ struct FlexboxLayoutService::Impl {
   // Styles are composed on this node (never linked) and copied to a block's
   // node only when they differ.
   YGNodeRef styler = nullptr;
+  // The style of a reset node.
+  YGStyle blankStyle;
   LayoutChangeTracker changes;
   std::vector<YGNodeRef> stack;
   // Restyled and re-measured blocks that are placed on their own
@@ -202,6 +204,12 @@ struct FlexboxLayoutService::Impl {
   std::uint64_t serials = 0;
   std::size_t calculations = 0;
   std::unordered_map<YGNodeRef, std::pair<std::size_t, std::size_t>> beforeOf;
+  // Nodes and records of a forest discarded as a whole, reset, for the
+  // nodes made next: a scene laid out again from scratch takes them back
+  // instead of allocating its nodes one by one. What a pass leaves over is
+  // freed at its end (releaseSpareNodes).
+  std::vector<YGNodeRef> spareNodes;
+  std::vector<std::unique_ptr<Record>> spareRecords;
 
   Slot* slotOf(ecs::Entity entity) {
     const std::uint32_t index = ecs::entityIndex(entity);
@@ -224,13 +232,30 @@ struct FlexboxLayoutService::Impl {
     // Another version of the index still holding a node is gone.
     if (slot.node != nullptr) release(slot);
     slot.entity = entity;
-    slot.node = YGNodeNewWithConfig(config);
+    if (spareNodes.empty()) {
+      slot.node = YGNodeNewWithConfig(config);
+    } else {
+      slot.node = spareNodes.back();
+      spareNodes.pop_back();
+    }
     slot.root = false;
-    slot.record = std::make_unique<Record>(Record{&services, entity, {}, false, ++serials});
+    const Record record{&services, entity, {}, false, ++serials};
+    if (spareRecords.empty()) {
+      slot.record = std::make_unique<Record>(record);
+    } else {
+      slot.record = std::move(spareRecords.back());
+      spareRecords.pop_back();
+      *slot.record = record;
+    }
     slot.node->setContext(slot.record.get());
     ++count;
     return slot;
   }
+  // Styles the new node of a slot from its block's components.
+  void styleNew(core::ServiceRegistry& services, Slot& slot);
+  // Gives the slot's node its measurement, or takes it away, as the block
+  // measures its content or not.
+  void updateMeasure(core::ServiceRegistry& services, Slot& slot);
   // Unlinks the slot's node from its owner and its children and frees it.
   void release(Slot& slot) {
     YGNodeRef node = slot.node;
@@ -402,11 +427,13 @@ FlexboxLayoutService::FlexboxLayoutService() : impl_(std::make_unique<Impl>()) {
   // has only the classic behaviour, so no errata need choosing.
   YGConfigSetPointScaleFactor(impl_->config, 0.0f);
   impl_->styler = YGNodeNewWithConfig(impl_->config);
+  impl_->blankStyle = impl_->styler->getStyle();
 }
 
 FlexboxLayoutService::~FlexboxLayoutService() {
   impl_->changes.disconnect();
   discardNodes();
+  releaseSpareNodes();
   YGNodeFree(impl_->styler);
   YGConfigFree(impl_->config);
 }
@@ -414,6 +441,7 @@ FlexboxLayoutService::~FlexboxLayoutService() {
 void FlexboxLayoutService::reset() {
   impl_->changes.disconnect();
   discardNodes();
+  releaseSpareNodes();
 }
 
 LayoutChangeTracker& FlexboxLayoutService::changes() { return impl_->changes; }
@@ -450,8 +478,15 @@ void composeStyle(core::ServiceRegistry& services, YGNodeRef node, ecs::Entity e
 bool FlexboxLayoutService::ensureNode(core::ServiceRegistry& services, ecs::Entity block, bool root) {
   Impl::Slot* slot = impl_->slotOf(block);
   const bool created = slot == nullptr;
-  if (created) slot = &impl_->make(block, services);
-  if (!created && slot->root == root) return false;
+  if (created) {
+    slot = &impl_->make(block, services);
+    slot->root = root;
+    // A root is laid out on its own: computed whatever its style.
+    if (root) markDirtyUp(slot->node);
+    impl_->styleNew(services, *slot);
+    return true;
+  }
+  if (slot->root == root) return false;
   if (slot->root != root) {
     // A root has no owner.
     if (root && slot->node->getParent() != nullptr) {
@@ -489,10 +524,26 @@ void FlexboxLayoutService::restyle(core::ServiceRegistry& services, ecs::Entity 
       markDirtyUp(node);
     }
   }
+  impl_->updateMeasure(services, *slot);
+}
+
+void FlexboxLayoutService::Impl::styleNew(core::ServiceRegistry& services, Slot& slot) {
+  // A new node has the style of the reset styler: composed on the node
+  // itself, it ends as restyle would leave it, without the copies. An
+  // unlinked node has no owner to mark, and a style that differs from the
+  // reset one makes it dirty (restyle marks it then too).
+  YGNodeRef node = slot.node;
+  composeStyle(services, node, slot.entity, slot.root);
+  if (!sameStyleExactly(node->getStyle(), blankStyle)) markDirtyUp(node);
+  updateMeasure(services, slot);
+}
+
+void FlexboxLayoutService::Impl::updateMeasure(core::ServiceRegistry& services, Slot& slot) {
   // Roots never measure; Yoga refuses a measure function on a node with
   // children, so such a block's children are unlinked first by the pass.
+  YGNodeRef node = slot.node;
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  const bool measured = !slot->root && registry.allOf<designblocks::CanMeasureTag>(block);
+  const bool measured = !slot.root && registry.allOf<designblocks::CanMeasureTag>(slot.entity);
   if (measured != (node->getMeasure() != nullptr) && (!measured || node->getChildrenCount() == 0)) {
     node->setMeasureFunc(measured ? &measureBlock : nullptr);
     markDirtyUp(node);
@@ -778,14 +829,28 @@ void FlexboxLayoutService::discardNodes() {
     slot.node->setParent(nullptr);
     slot.node->clearChildren();
   }
+  impl_->spareNodes.reserve(impl_->spareNodes.size() + impl_->count);
+  impl_->spareRecords.reserve(impl_->spareRecords.size() + impl_->count);
   for (auto& slot : impl_->slots) {
-    if (slot.node != nullptr) YGNodeFree(slot.node);
+    if (slot.node != nullptr) {
+      YGNodeReset(slot.node);
+      impl_->spareNodes.push_back(slot.node);
+    }
+    if (slot.record) impl_->spareRecords.push_back(std::move(slot.record));
     slot = Impl::Slot{};
   }
   impl_->count = 0;
   impl_->before.clear();
   impl_->beforeOf.clear();
   impl_->placed.clear();
+}
+
+void FlexboxLayoutService::releaseSpareNodes() {
+  for (YGNodeRef node : impl_->spareNodes) YGNodeFree(node);
+  impl_->spareNodes.clear();
+  impl_->spareNodes.shrink_to_fit();
+  impl_->spareRecords.clear();
+  impl_->spareRecords.shrink_to_fit();
 }
 
 }  // namespace qor::layout

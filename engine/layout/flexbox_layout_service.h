@@ -112,8 +112,11 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   // The block's last computed frame, read back (false without a node).
   bool computedFrame(ecs::Entity block, DesignBlockFrameProposal& out) const;
 
-  // Frees every node.
+  // Frees every node. The nodes are kept, reset, for the nodes made next,
+  // until releaseSpareNodes.
   void discardNodes();
+  // Frees the nodes that discardNodes kept and nothing took since.
+  void releaseSpareNodes();
   // The block of a node (the measure callback's look-up), or the null
   // entity.
   ecs::Entity entityOfNode(const void* node) const;

@@ -170,6 +170,9 @@ class LayoutPass {
     }
     for (const ecs::Entity block : work_.gone) flexbox_.removeNode(block);
     for (const ecs::Entity block : work_.unlinked) flexbox_.freeIfUnlinked(block);
+    // Every node of the pass is made: the nodes of a discarded forest that
+    // no block took go.
+    flexbox_.releaseSpareNodes();
   }
 
   void restyle() {

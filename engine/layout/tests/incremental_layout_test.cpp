@@ -2,10 +2,12 @@
 // the frames equal those of a layout of the whole scene from scratch.
 #include <functional>
 #include <map>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
+#include <yoga/Yoga.h>
 
 #include "engine/layout/layout_change_tracker.h"
 #include "engine/layout/tests/layout_fixture.h"
@@ -380,6 +382,94 @@ TEST_F(IncrementalLayout, NodesOfGoneBlocksAreFreed) {
   runAll();
   EXPECT_EQ(flexbox.nodeCount(), before - 3);
   EXPECT_FALSE(flexbox.hasNode(a));
+}
+
+// Random stacks of random blocks: nodes styled again as their components
+// change lay out as the nodes of a layout from scratch do (made anew, or
+// taken over from the forest it discards), and the nodes a smaller scene
+// does not take back are freed.
+class RandomLayout : public IncrementalLayout {
+ public:
+  using LayoutFixture::runAll;
+
+  explicit RandomLayout(unsigned seed) : random_(seed) {}
+
+  LayoutValue length(bool allowAuto) {
+    switch (pick(allowAuto ? 4 : 3)) {
+      case 0:
+        return LayoutValue::designUnits(float(pick(200)));
+      case 1:
+        return LayoutValue::percent(float(pick(100)) / 100.0f);
+      case 2:
+        return LayoutValue::undefined();
+      default:
+        return LayoutValue::autoValue();
+    }
+  }
+  // Gives the block a random style.
+  void restyleAtRandom(Entity e) {
+    Position position;
+    position.type = pick(2) == 0 ? PositionType::Absolute : PositionType::Relative;
+    position.left = length(false);
+    position.top = length(false);
+    if (pick(3) == 0) position.right = length(false);
+    if (pick(3) == 0) position.bottom = length(false);
+    reg().emplaceOrReplace<Position>(e, position);
+    reg().emplaceOrReplace<Size>(e, length(true), length(true));
+    if (pick(2) == 0) {
+      reg().emplaceOrReplace<Margin>(e, Margin{float(pick(9)), float(pick(9)), float(pick(9)), float(pick(9))});
+    }
+    if (pick(3) == 0) reg().emplaceOrReplace<FlexDirection>(e, FlexDirection(pick(4)));
+    if (pick(4) == 0) reg().emplaceOrReplace<scene::EulerRotation>(e, scene::EulerRotation{glm::vec3(0, 0, 0.3f)});
+  }
+  // Blocks in points under the page and under each other, each made a stack
+  // of the blocks below it now and then.
+  std::vector<Entity> addBlocks(int count) {
+    std::vector<Entity> made;
+    for (int i = 0; i < count; ++i) {
+      const Entity parent = made.empty() || pick(3) == 0 ? page : made[pick(static_cast<unsigned>(made.size()))];
+      made.push_back(placed(parent, float(pick(300)), float(pick(300)), 10, 10));
+    }
+    return made;
+  }
+
+ private:
+  unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_); }
+  void TestBody() override {}
+  std::mt19937 random_;
+};
+
+TEST(RandomLayoutTest, RestyledNodesLayOutAsNodesMadeFromScratch) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomLayout t(seed);
+    const std::vector<Entity> blocks = t.addBlocks(30);
+    t.runAll();
+    for (const Entity e : blocks) t.restyleAtRandom(e);
+    t.runAll();
+    t.expectSameAsFromScratch();
+    // A larger forest takes the discarded nodes and makes the rest.
+    t.addBlocks(10);
+    t.runAll();
+    t.expectSameAsFromScratch();
+  }
+}
+
+TEST_F(IncrementalLayout, NodesThatALayoutFromScratchDoesNotTakeBackAreFreed) {
+  auto& flexbox = services.get<FlexboxLayoutService>();
+  std::vector<Entity> many;
+  for (int i = 0; i < 40; ++i) many.push_back(placed(page, float(i), float(i), 9, 9));
+  runAll();
+  const std::size_t nodes = flexbox.nodeCount();
+  const std::int32_t others = YGNodeGetInstanceCount() - static_cast<std::int32_t>(nodes);
+  reg().patch<scene::Children>(page, [&](scene::Children& c) {
+    std::erase_if(c.value, [&](Entity e) { return std::find(many.begin(), many.end(), e) != many.end(); });
+  });
+  for (const Entity e : many) reg().destroy(e);
+  flexbox.changes().everything = true;
+  runAll();
+  EXPECT_EQ(flexbox.nodeCount(), nodes - many.size());
+  EXPECT_EQ(YGNodeGetInstanceCount() - static_cast<std::int32_t>(flexbox.nodeCount()), others);
 }
 
 }  // namespace
