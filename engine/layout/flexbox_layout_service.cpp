@@ -487,20 +487,18 @@ bool FlexboxLayoutService::ensureNode(core::ServiceRegistry& services, ecs::Enti
     return true;
   }
   if (slot->root == root) return false;
-  if (slot->root != root) {
-    // A root has no owner.
-    if (root && slot->node->getParent() != nullptr) {
-      YGNodeRef owner = slot->node->getParent();
-      owner->removeChild(slot->node);
-      slot->node->setParent(nullptr);
-      markDirtyUp(owner);
-    }
-    slot->root = root;
-    // Laid out on its own now, or as a flex item: computed again either way.
-    markDirtyUp(slot->node);
+  // A root has no owner.
+  if (root && slot->node->getParent() != nullptr) {
+    YGNodeRef owner = slot->node->getParent();
+    owner->removeChild(slot->node);
+    slot->node->setParent(nullptr);
+    markDirtyUp(owner);
   }
+  slot->root = root;
+  // Laid out on its own now, or as a flex item: computed again either way.
+  markDirtyUp(slot->node);
   restyle(services, block);
-  return created;
+  return false;
 }
 
 void FlexboxLayoutService::restyle(core::ServiceRegistry& services, ecs::Entity block) {
