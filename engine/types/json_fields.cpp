@@ -169,8 +169,10 @@ std::string readStringElement(In& archive, const char* member) { return readRawE
 
 void enterNode(In& archive, MemberName name) {
   guardKind(name.text, [&] {
-    seekMember(archive, name);
-    archive.setNextName(name.text);
+    // Where the member is found, the archive is on it: the archive's own
+    // look at the name would only compare it again. Where it is not, the
+    // name goes to the archive, whose search then fails with its error.
+    if (!seekMember(archive, name)) archive.setNextName(name.text);
     archive.startNode();
   });
 }

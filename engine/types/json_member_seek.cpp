@@ -43,7 +43,7 @@ template struct SeekGrant<SeekIndexTag, &cereal::JSONInputArchive::Iterator::its
 // `name`, or ends at a NUL right after it, and the first `length` bytes
 // agree. Element records hold many names of one prefix ("has_block_..."), so
 // the lengths and first bytes settle nearly every member.
-bool sameCString(const rapidjson::Value& memberName, MemberName name) {
+[[gnu::always_inline]] inline bool sameCString(const rapidjson::Value& memberName, MemberName name) {
   const std::size_t length = name.length;
   const std::size_t stored = memberName.GetStringLength();
   if (stored < length) return false;
@@ -68,25 +68,14 @@ bool sameCString(const rapidjson::Value& memberName, MemberName name) {
 // Searches that did not find their member next, on this thread.
 thread_local std::size_t seeksOutOfPlace = 0;
 
-// The value of the member where the archive's read of `name` lands, moving
-// the archive there; null when the archive is not in an object with members
-// or no member has the name. A search counts among those out of place unless
-// `countMissing` is false and it finds nothing.
-const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName name, bool countMissing = true) noexcept {
-  auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
-  if (walk.empty()) return nullptr;
-  auto& at = walk.back();
-  const auto begin = at.*seekMemberPointer(SeekMembersBeginTag{});
-  const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
-  // Arrays and empty objects have no member range.
-  if (begin == end) return nullptr;
-  auto& index = at.*seekMemberPointer(SeekIndexTag{});
-  if (index < static_cast<std::size_t>(end - begin)) {
-    const auto next = begin + static_cast<std::ptrdiff_t>(index);
-    if (sameCString(next->name, name)) return &next->value;
-  }
-  // The search compares the stored lengths first: most members fail there,
-  // without a read of their text.
+using MemberIterator = rapidjson::Value::ConstMemberIterator;
+
+// The search of an object whose next member does not have the name, from
+// its first member on (the stored lengths first: most members fail there,
+// without a read of their text). Kept out of line: a document of this
+// engine is read without it.
+[[gnu::noinline]] const rapidjson::Value* searchMembers(MemberIterator begin, MemberIterator end, std::size_t& index,
+                                                        MemberName name, bool countMissing) noexcept {
   std::size_t position = 0;
   for (auto member = begin; member != end; ++member, ++position) {
     if (sameCString(member->name, name)) {
@@ -99,11 +88,33 @@ const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName nam
   return nullptr;
 }
 
+// The value of the member where the archive's read of `name` lands, moving
+// the archive there; null when the archive is not in an object with members
+// or no member has the name. A search counts among those out of place unless
+// `countMissing` is false and it finds nothing. The member next in place is
+// looked at here, inline in every read.
+[[gnu::always_inline]] inline const rapidjson::Value* landOn(cereal::JSONInputArchive& archive, MemberName name,
+                                                             bool countMissing = true) noexcept {
+  auto& walk = archive.*seekMemberPointer(SeekWalkTag{});
+  if (walk.empty()) [[unlikely]] return nullptr;
+  auto& at = walk.back();
+  const auto begin = at.*seekMemberPointer(SeekMembersBeginTag{});
+  const auto end = at.*seekMemberPointer(SeekMembersEndTag{});
+  // Arrays and empty objects have no member range.
+  if (begin == end) [[unlikely]] return nullptr;
+  auto& index = at.*seekMemberPointer(SeekIndexTag{});
+  if (index < static_cast<std::size_t>(end - begin)) [[likely]] {
+    const auto next = begin + static_cast<std::ptrdiff_t>(index);
+    if (sameCString(next->name, name)) [[likely]] return &next->value;
+  }
+  return searchMembers(begin, end, index, name, countMissing);
+}
+
 // Reads the value of the member the archive lands on with `take`, which
 // answers whether the value has the kind the archive's read accepts, and
 // moves the archive past it.
 template <typename Take>
-bool readInPlace(cereal::JSONInputArchive& archive, MemberName name, Take&& take) {
+[[gnu::always_inline]] inline bool readInPlace(cereal::JSONInputArchive& archive, MemberName name, Take&& take) {
   const rapidjson::Value* value = landOn(archive, name);
   if (value == nullptr || !take(*value)) return false;
   ++(archive.*seekMemberPointer(SeekWalkTag{})).back();
@@ -112,7 +123,7 @@ bool readInPlace(cereal::JSONInputArchive& archive, MemberName name, Take&& take
 
 }  // namespace
 
-void seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept { (void)landOn(archive, name); }
+bool seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept { return landOn(archive, name) != nullptr; }
 
 bool hasMember(cereal::JSONInputArchive& archive, MemberName name) noexcept {
   return landOn(archive, name, false) != nullptr;

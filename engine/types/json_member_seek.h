@@ -40,8 +40,10 @@ struct MemberName {
 // When the archive is in an object whose next member is not named `name`,
 // moves it to the first member named `name`. Leaves the archive as it is in
 // an array, at an object's end or when no member has the name (the read that
-// follows then fails as before, with the archive's own error).
-void seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept;
+// follows then fails as before, with the archive's own error). Whether it
+// found the member: where it did, the archive is on it, and a read of the
+// archive's place needs no name of its own.
+bool seekMember(cereal::JSONInputArchive& archive, MemberName name) noexcept;
 
 // Whether the object the archive is in has a member named `name` (for a
 // member a document may leave out); when it has, moves the archive to it as
