@@ -33,7 +33,13 @@ constexpr double kPowersOfTen[kShortDecimalDigits + 1] = {1e0, 1e1, 1e2,  1e3,  
 // Integers of up to this many digits fit 64 bits whatever their digits.
 constexpr int kShortIntegerDigits = 18;
 
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// White space: ' ', '\n', '\r' and '\t', one test of a bit mask.
+bool isSpace(char c) {
+  constexpr std::uint64_t kSpaces = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\n') |
+                                    (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\t');
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((kSpaces >> byte) & 1) != 0;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Ends a run of plain string bytes: a quote, an escape or a control byte
 // (the text's closing NUL among them).
@@ -236,12 +242,12 @@ class Parser {
     for (;;) {
       bool opened = false;
       // An element's own value is read here, in the element's parse.
-      at = open_.size() > depth && inStreamedArray() ? element(at) : value(at, opened);
+      at = level_ > depth && inStreamedArray() ? element(at) : value(at, opened);
       if (at == nullptr) return nullptr;
       if (opened) continue;
-      if (open_.size() == depth) return at;
+      if (level_ == depth) return at;
       at = afterValue(at, depth);
-      if (at == nullptr || open_.size() == depth) return at;
+      if (at == nullptr || level_ == depth) return at;
     }
   }
 
@@ -253,7 +259,7 @@ class Parser {
     bool streamed = false;
   };
 
-  bool inStreamedArray() const { return !open_.empty() && open_.back().streamed; }
+  bool inStreamedArray() const { return topStreamed_; }
 
   // Refuses the text for the first limit it passes; gives null.
   char* beyond(JsonLimitFault fault) {
@@ -264,6 +270,10 @@ class Parser {
   // Passes the white space at `at`. A run longer than maxWhiteSpace is
   // refused, and the text's end given, where no value or name follows.
   char* skipSpace(char* at) {
+    // Most runs are none or one byte long (a line break, a space after a
+    // colon).
+    if (!isSpace(*at)) return at;
+    if (!isSpace(at[1]) && limits_.maxWhiteSpace != 0) return at + 1;
     char* const from = at;
     while (isSpace(*at)) ++at;
     if (static_cast<std::size_t>(at - from) <= limits_.maxWhiteSpace) return at;
@@ -288,7 +298,7 @@ class Parser {
     Document* const outer = out_;
     out_ = &element;
     char* after = nullptr;
-    auto generate = [&](Document&) { return (after = values(at, open_.size())) != nullptr; };
+    auto generate = [&](Document&) { return (after = values(at, level_)) != nullptr; };
     element.Populate(generate);
     out_ = outer;
     if (after != nullptr) stream_->element(element);
@@ -297,14 +307,14 @@ class Parser {
 
   // Notes a value of the top-level object met before the streamed array.
   void note(std::optional<std::string_view> text) {
-    if (stream_ != nullptr && !streamBegun_ && open_.size() == 1 && !skipping_) notes_.push_back({member_, text});
+    if (level_ == 1 && stream_ != nullptr && !streamBegun_ && !skipping_) notes_.push_back({member_, text});
   }
 
   // Reads one value. An object or array with something in it is opened
   // instead (`opened`), and the place of its first value is given.
   char* value(char* at, bool& opened) {
     if (++values_ > limits_.maxValues) return beyond(JsonLimitFault::TooManyValues);
-    if (atStreamedMember_ && open_.size() == 1) {
+    if (atStreamedMember_ && level_ == 1) {
       // The stream's member, its first occurrence: an array of it goes to
       // the stream when the stream takes it. Nothing is noted from here on.
       atStreamedMember_ = false;
@@ -313,10 +323,10 @@ class Parser {
     }
     if (*at == '"') {
       char* const after = string(at, false);
-      if (after != nullptr) note(string_);
+      if (after != nullptr && level_ == 1) [[unlikely]] note(string_);
       return after;
     }
-    note(std::nullopt);
+    if (level_ == 1) [[unlikely]] note(std::nullopt);
     switch (*at) {
       case '{':
       case '[':
@@ -342,7 +352,7 @@ class Parser {
   // is opened and the place of its first value given.
   char* open(char* at, bool object, bool& opened) {
     // Its level is one more than those it is in.
-    if (open_.size() >= limits_.maxDepth) return beyond(JsonLimitFault::TooDeep);
+    if (level_ >= limits_.maxDepth) return beyond(JsonLimitFault::TooDeep);
     if (skipping_) {
     } else if (object) {
       out_->StartObject();
@@ -356,6 +366,8 @@ class Parser {
       return at + 1;
     }
     open_.push_back({0, object, streamed});
+    ++level_;
+    topStreamed_ = streamed;
     opened = true;
     return object ? memberValue(at) : at;
   }
@@ -375,10 +387,13 @@ class Parser {
   // of the top-level object that is not kept is skipped: neither it nor
   // anything in its value is built.
   char* memberValue(char* at) {
-    if (!keptMembers_.empty() && open_.size() == 1) skipping_ = !kept(at);
-    if (*at != '"') return syntax_.set(at, "a member name that is not a string");
-    if (!(at = string(at, true))) return nullptr;
-    if (stream_ != nullptr && open_.size() == 1) {
+    // The kept members and the stream's member are those of the top-level
+    // object.
+    const bool topLevel = level_ == 1;
+    if (topLevel && !keptMembers_.empty()) [[unlikely]] skipping_ = !kept(at);
+    if (*at != '"') [[unlikely]] return syntax_.set(at, "a member name that is not a string");
+    if (!(at = string(at, true))) [[unlikely]] return nullptr;
+    if (topLevel && stream_ != nullptr) [[unlikely]] {
       member_ = string_;
       atStreamedMember_ = !skipping_ && !streamBegun_ && member_ == stream_->member();
     } else {
@@ -393,10 +408,10 @@ class Parser {
   // place of the next value where a comma follows, or the place after the
   // last value of the level `depth` once no more than `depth` are open.
   char* afterValue(char* at, std::size_t depth) {
-    while (open_.size() > depth) {
+    while (level_ > depth) {
       Open& open = open_.back();
       if (open.count == std::numeric_limits<SizeType>::max()) return syntax_.set(at, "more values than a list holds");
-      if (skipping_ && open_.size() == 1) {
+      if (skipping_ && level_ == 1) {
         // The skipped member's value has ended: the object has one member
         // fewer.
         skipping_ = false;
@@ -414,6 +429,8 @@ class Parser {
       }
       close(open);
       open_.pop_back();
+      --level_;
+      topStreamed_ = level_ != 0 && open_.back().streamed;
       ++at;
     }
     return at;
@@ -578,6 +595,10 @@ class Parser {
   // Within a member of the top-level object that is not kept.
   bool skipping_ = false;
   std::vector<Open> open_;
+  // How many objects and arrays are open (open_'s size), and whether the
+  // innermost is streamed: looked at for every value.
+  std::size_t level_ = 0;
+  bool topStreamed_ = false;
   rapidjson::Reader numbers_;
 };
 
