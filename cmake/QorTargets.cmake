@@ -112,8 +112,14 @@ endif()
 # -O0 and takes 1.9 s, the huge blur of a drop shadow 2.1 s and 0.7 s, a
 # document member of 12 million values 4.5 s and 1 s (-O2 compiles a second
 # longer and runs no faster).
+# ALONE are those of the SOURCES compiled each as a unit of its own where the
+# others go in batches: in a batch of many files GCC leaves small inline
+# functions that are called all over it (RapidJSON's getters and the
+# document's handlers) out of line, where a hot loop calls them for every
+# value (the parse of a scene document spent a tenth of its time in such
+# calls).
 function(qor_add_library area)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;KERNELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;KERNELS;ALONE" ${ARGN})
   set(kernels)
   if(QOR_SANITIZE AND ARG_KERNELS)
     foreach(kernel IN LISTS ARG_KERNELS)
@@ -127,10 +133,20 @@ function(qor_add_library area)
     set_source_files_properties(${kernels} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
       COMPILE_OPTIONS "-O1;-include${PROJECT_SOURCE_DIR}/engine/utils/rapidjson_config.h;$<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=7000>")
   endif()
+  set(alone)
   if(ARG_SOURCES AND QOR_UNITY_LIBRARIES)
+    foreach(source IN LISTS ARG_ALONE)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      if(source IN_LIST ARG_SOURCES)
+        list(APPEND alone ${source})
+      endif()
+    endforeach()
+    if(alone)
+      list(REMOVE_ITEM ARG_SOURCES ${alone})
+    endif()
     qor_batch_sources(qor_${area} ARG_SOURCES ${QOR_LIBRARY_BATCH_SIZE})
   endif()
-  list(APPEND ARG_SOURCES ${kernels})
+  list(APPEND ARG_SOURCES ${alone} ${kernels})
   if(ARG_SOURCES)
     add_library(qor_${area} STATIC ${ARG_SOURCES})
     target_link_libraries(qor_${area} PUBLIC qor_options ${ARG_DEPS})
