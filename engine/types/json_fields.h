@@ -86,8 +86,14 @@ template <typename T>
 void readObject(In& archive, MemberName name, T& value) {
   T next = value;
   guardKind(name.text, [&] {
-    seekMember(archive, name);
-    archive(cereal::make_nvp(name.text, next));
+    // Found, the member is the archive's next value, read without the
+    // archive's compare of its name; not found, the archive's search of the
+    // name fails with its error.
+    if (seekMember(archive, name)) {
+      archive(next);
+    } else {
+      archive(cereal::make_nvp(name.text, next));
+    }
   });
   value = std::move(next);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <cereal/archives/json.hpp>
+#include <cereal/types/vector.hpp>
 
 #include "engine/types/json_fields.h"
 #include "engine/types/json_member_seek.h"
@@ -141,9 +142,11 @@ TEST(JsonMemberSeekTest, FieldReadersKeepTheMissingMemberError) {
 }
 
 // Reads "kind:name" steps ("b" bool, "i" 64-bit integer, "d" double, "s"
-// text) through the field readers, or through the archive's own read of the
-// name under the same error guard; "{name" and "}" enter and leave objects.
-// Each step gives its value or its error message.
+// text, "v" a list of integers as an object with a form of its own) through
+// the field readers, or through the archive's own read of the name under the
+// same error guard; "{name" and "}" enter and leave objects, by enterNode
+// or by the archive's own start of the named node. Each step gives its value
+// or its error message.
 std::string readTyped(const std::string& json, const std::vector<std::string>& steps, bool fieldReaders) {
   std::istringstream text(json);
   cereal::JSONInputArchive archive(text);
@@ -155,14 +158,35 @@ std::string readTyped(const std::string& json, const std::vector<std::string>& s
     }
     try {
       if (step.front() == '{') {
-        enterNode(archive, step.substr(1).c_str());
+        const std::string name = step.substr(1);
+        if (fieldReaders) {
+          enterNode(archive, name.c_str());
+        } else {
+          guardKind(name.c_str(), [&] {
+            archive.setNextName(name.c_str());
+            archive.startNode();
+          });
+        }
         out += "{ ";
         continue;
       }
       const char kind = step.front();
       const std::string name = step.substr(2);
       const auto plain = [&](auto& value) { guardKind(name.c_str(), [&] { archive(cereal::make_nvp(name.c_str(), value)); }); };
-      if (kind == 'b') {
+      if (kind == 'v') {
+        // A failed read leaves the list as it was.
+        std::vector<std::int64_t> value = {-1};
+        if (fieldReaders) {
+          readObject(archive, name.c_str(), value);
+        } else {
+          std::vector<std::int64_t> next = value;
+          plain(next);
+          value = std::move(next);
+        }
+        out += "[";
+        for (const std::int64_t n : value) out += " " + std::to_string(n);
+        out += " ] ";
+      } else if (kind == 'b') {
         bool value = false;
         fieldReaders ? void(value = readBool(archive, name.c_str())) : plain(value);
         out += value ? "true " : "false ";
@@ -208,6 +232,14 @@ TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
       {R"({"a": 1, "b": 2})", {"i:x", "i:b", "i:a", "i:x", "i:b"}, nullptr},
       {R"({"n": {"x": 1, "y": "z"}, "m": false})", {"b:m", "{n", "s:y", "i:x", "}", "b:m"}, nullptr},
       {R"({"l": [1, 2], "m": 5})", {"{l", "i:x", "}", "i:m"}, nullptr},
+      // Nodes and objects of a form of their own, in and out of order, the
+      // first of repeated names, missing, of the wrong kind, and inside an
+      // array.
+      {R"({"n": {"x": 1}, "n": {"x": 2}, "m": 3})", {"i:m", "{n", "i:x", "}", "{n", "i:x", "}", "{q", "i:m"}, nullptr},
+      {R"({"v": [1, 2], "w": [], "v": [3]})", {"v:w", "v:v", "v:v", "v:x", "v:w", "i:v"}, nullptr},
+      {R"({"v": 4, "w": {"a": 1}, "s": "t", "u": [[5], [6, 7]]})", {"v:v", "v:s", "v:w", "{u", "v:a", "}", "v:u"},
+       nullptr},
+      {R"({"n": 1, "e": {}, "l": [{"x": 1}]})", {"{n", "{e", "i:x", "}", "{l", "{x", "}", "i:n"}, nullptr},
       // Names of one length, told apart in the first, a middle or the last
       // eight bytes, or in one byte of a short name.
       {R"({"abcdefgh": 1, "abcdefgX": 2, "aXcdefghijklmnopq": 3, "abcdefghijklmnopq": 4,
@@ -223,6 +255,9 @@ TEST(JsonMemberSeekTest, FieldReadersReadWhatTheArchiveReads) {
   // The cases do reach values and errors.
   EXPECT_EQ(readTyped(R"({"a": 1, "b": "x\u0000y"})", {"s:b", "i:a", "b:a"}, true),
             "'x' 1 <Serialization JSON error - member (a) has the wrong type> ");
+  EXPECT_EQ(readTyped(R"({"v": [1, 2], "n": {"x": 3}, "w": 4})", {"v:v", "{n", "i:x", "}", "v:q", "v:w"}, true),
+            "[ 1 2 ] { 3 <JSON Parsing failed - provided NVP (q) not found> "
+            "<Serialization JSON error - member (w) has the wrong type> ");
 }
 
 // Reads the booleans named in `run` from the object of `json`, as one run
