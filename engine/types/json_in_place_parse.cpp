@@ -399,6 +399,8 @@ class Parser {
     } else {
       atStreamedMember_ = false;
     }
+    // Most names are followed by a colon and one space.
+    if (at[0] == ':' && at[1] == ' ' && !isSpace(at[2]) && limits_.maxWhiteSpace != 0) [[likely]] return at + 2;
     at = skipSpace(at);
     if (*at != ':') return syntax_.set(at, "a member name without its colon");
     return skipSpace(at + 1);
