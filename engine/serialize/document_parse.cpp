@@ -45,7 +45,7 @@ std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, 
   return error;
 }
 
-Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
+Result<void> parseDocumentText(std::span<char> text, rapidjson::Document& document, const types::JsonLimits& limits,
                                ErrorId reader, std::span<const std::string_view> keptMembers,
                                types::JsonElementStream* stream, std::source_location location) {
   types::JsonSyntaxFault syntax;

@@ -53,7 +53,7 @@ std::optional<Error> checkDocumentBlocks(std::size_t blocks, std::size_t limit, 
 // does not.
 std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::span<const ecs::Entity> blocks);
 
-// Parses `text` in place into `document` (types::parseJsonInPlace), the
+// Parses `text` (followed by a NUL, as a string's bytes are) in place into `document` (types::parseJsonInPlace), the
 // members of its top-level object that `keptMembers` does not name (when it
 // names any) left out unbuilt. A text that is no JSON gives the reader's
 // error `reader` with where and why as its context ("the text is no JSON: a
@@ -63,7 +63,7 @@ std::optional<Error> checkDocumentStrings(core::ServiceRegistry& services, std::
 // first level or value beyond it. The errors carry the caller's location.
 // With `stream`, the elements of the array it names go to it as the parse
 // meets them (types::JsonElementStream).
-Result<void> parseDocumentText(std::string& text, rapidjson::Document& document, const types::JsonLimits& limits,
+Result<void> parseDocumentText(std::span<char> text, rapidjson::Document& document, const types::JsonLimits& limits,
                                ErrorId reader, std::span<const std::string_view> keptMembers = {},
                                types::JsonElementStream* stream = nullptr,
                                std::source_location location = std::source_location::current());

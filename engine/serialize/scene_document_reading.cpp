@@ -41,7 +41,7 @@ namespace qor::editor::sceneio {
 
 using namespace types::jsonfields;
 
-Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
+Result<SceneHeader> readSceneHeader(std::span<char> text, Json& document, const std::optional<types::URI>& source,
                                     const types::JsonLimits& limits, StreamedElements* elements) {
   QOR_TRY_VOID(serialize::parseDocumentText(text, document, limits, ErrorId::EDITOR_SCENE_INPUT_INVALID,
                                             kSceneDocumentMembers, elements));

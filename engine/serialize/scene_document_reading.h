@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +30,7 @@ namespace qor::editor::sceneio {
 // part of an archive, which needs its location.
 // With `elements`, the document's elements go to it as the parse meets them
 // where it takes them (StreamedElements).
-Result<SceneHeader> readSceneHeader(std::string& text, Json& document, const std::optional<types::URI>& source,
+Result<SceneHeader> readSceneHeader(std::span<char> text, Json& document, const std::optional<types::URI>& source,
                                     const types::JsonLimits& limits, StreamedElements* elements = nullptr);
 
 // The structure of a scene document: its elements, its hierarchy (a forest

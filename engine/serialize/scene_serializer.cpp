@@ -9,6 +9,9 @@
 // document_hierarchy, legacy_records and legacy_migrations.
 #include "engine/serialize/scene_serializer.h"
 
+#include <memory>
+#include <new>
+#include <span>
 #include <sstream>
 #include <streambuf>
 #include <string_view>
@@ -39,6 +42,7 @@
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_limits.h"
 #include "engine/utils/heap_release.h"
+#include "engine/utils/huge_page_blocks.h"
 
 namespace qor::editor {
 
@@ -294,27 +298,32 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
                                                     const std::optional<types::URI>& source,
                                                     bool applyDocumentState) {
   const utils::HeapGrowthScope heap;
-  // Decoded into the buffer the last document kept, whose pages are mapped.
-  std::string text = std::move(jsonBuffer_);
-  serialize::decodeQOR1Chunks(envelope, text);
+  // Decoded into a large buffer, which the last document of its size left
+  // with its pages mapped (huge_page_blocks.h).
+  const std::size_t room = serialize::decodedQOR1Room(envelope) + 1;
+  const std::unique_ptr<char, utils::LargeBufferRelease> buffer(static_cast<char*>(utils::allocateLargeBuffer(room)),
+                                                                utils::LargeBufferRelease{room});
+  if (!buffer) throw std::bad_alloc();
+  const auto decode = [&] {
+    const std::size_t size = serialize::decodeQOR1Chunks(envelope, buffer.get());
+    buffer.get()[size] = '\0';
+    return std::span<char>(buffer.get(), size);
+  };
   // The text it encloses keeps to the limits of a plain one. The parse
   // holds it to them as it meets its tokens and runs of white space, so
   // that a text within them is read once; a load that fails for any reason
   // has the text decoded again (the parse changes it where it stands) and
   // scanned, and one beyond them is refused for the first limit it passes,
   // as a scan before the parse refuses it.
-  Result<void> loaded = loadSceneText(services, text, source, applyDocumentState);
-  if (loaded) {
-    keepJsonBuffer(std::move(text));
-    return loaded;
-  }
-  serialize::decodeQOR1Chunks(envelope, text);
-  Result<void> scanned = checkPlainText(text, serialize::documentLimits(services));
-  keepJsonBuffer(std::move(text));
+  Result<void> loaded = loadSceneText(services, decode(), source, applyDocumentState);
+  if (loaded) return loaded;
+  const std::span<const char> text = decode();
+  Result<void> scanned =
+      checkPlainText(std::string_view(text.data(), text.size()), serialize::documentLimits(services));
   return scanned ? loaded : scanned;
 }
 
-Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::string& text,
+Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::span<char> text,
                                             const std::optional<types::URI>& source, bool applyDocumentState) {
   // Everything is read once while the current scene waits aside, the
   // elements as the parse meets them; they move in once the current scene

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,9 +82,9 @@ class SceneSerializer final : public serialize::ISerializer {
   // The reader proper, once the bytes are text.
   Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
                                    const std::optional<types::URI>& source, bool applyDocumentState);
-  // The same for the JSON text itself, which the reader parses in place
-  // (its content does not stay).
-  Result<void> loadSceneText(core::ServiceRegistry& services, std::string& text,
+  // The same for the JSON text itself, followed by a NUL, which the reader
+  // parses in place (its content does not stay).
+  Result<void> loadSceneText(core::ServiceRegistry& services, std::span<char> text,
                              const std::optional<types::URI>& source, bool applyDocumentState);
 
  private:
@@ -109,9 +110,8 @@ class SceneSerializer final : public serialize::ISerializer {
                                                                      const serialize::CompressionOptions& options);
   void keepJsonBuffer(std::string&& json);
 
-  // The JSON buffer of the last save or load of an envelope, kept for the
-  // next one: writing into pages already mapped saves a page fault per page
-  // of a new buffer.
+  // The JSON buffer of the last save, kept for the next one: writing into
+  // pages already mapped saves a page fault per page of a new buffer.
   // Empty, or a text whose content no longer matters.
   std::string jsonBuffer_;
 };

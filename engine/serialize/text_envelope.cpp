@@ -355,6 +355,20 @@ std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chun
 }
 
 void decodeQOR1Chunks(const types::TextChunks& envelope, std::string& out, std::size_t chunkUnits) {
+  const std::size_t room = decodedQOR1Room(envelope);
+  // Nothing of what it held is copied where it has to grow.
+  out.clear();
+  out.resize_and_overwrite(room, [&](char* data, std::size_t) {
+    utils::adviseHugePages(data, room);
+    return decodeQOR1Chunks(envelope, data, chunkUnits);
+  });
+}
+
+std::size_t decodedQOR1Room(const types::TextChunks& envelope) {
+  return (envelope.length - kQOR1Prefix.size()) / 4 * 3 + 2;
+}
+
+std::size_t decodeQOR1Chunks(const types::TextChunks& envelope, char* out, std::size_t chunkUnits) {
   // Each chunk starts a group of four: its bytes are those of its
   // characters alone. Decoding ends with the first chunk that holds the end
   // of the alphabet's prefix (a character outside it, or the text's end); a
@@ -362,25 +376,19 @@ void decodeQOR1Chunks(const types::TextChunks& envelope, std::string& out, std::
   // text's UTF-8, and a chunk holds one where it is longer than asked.
   chunkUnits = std::max<std::size_t>(chunkUnits / 4 * 4, 4);
   const std::size_t units = envelope.length - kQOR1Prefix.size();
-  const std::size_t room = units / 4 * 3 + 2;
-  // Nothing of what it held is copied where it has to grow.
-  out.clear();
-  out.resize_and_overwrite(room, [&](char* data, std::size_t) {
-    utils::adviseHugePages(data, room);
-    auto* to = reinterpret_cast<std::uint8_t*>(data);
-    for (std::size_t from = 0; from < units;) {
-      const std::size_t count = std::min(chunkUnits, units - from);
-      const std::string_view chunk = envelope.read(kQOR1Prefix.size() + from, count);
-      // Past `count` bytes a chunk holds a non-ASCII character within its
-      // first `count`: decoding ends there, and the room holds what the
-      // decoding of `count` bytes writes.
-      const std::size_t written = decodePrefix(chunk.substr(0, count), to);
-      to += written;
-      from += count;
-      if (chunk.size() != count || written != count / 4 * 3) break;
-    }
-    return static_cast<std::size_t>(to - reinterpret_cast<std::uint8_t*>(data));
-  });
+  auto* to = reinterpret_cast<std::uint8_t*>(out);
+  for (std::size_t from = 0; from < units;) {
+    const std::size_t count = std::min(chunkUnits, units - from);
+    const std::string_view chunk = envelope.read(kQOR1Prefix.size() + from, count);
+    // Past `count` bytes a chunk holds a non-ASCII character within its
+    // first `count`: decoding ends there, and the room holds what the
+    // decoding of `count` bytes writes.
+    const std::size_t written = decodePrefix(chunk.substr(0, count), to);
+    to += written;
+    from += count;
+    if (chunk.size() != count || written != count / 4 * 3) break;
+  }
+  return static_cast<std::size_t>(to - reinterpret_cast<std::uint8_t*>(out));
 }
 
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed) {

@@ -55,6 +55,12 @@ std::string decodeQOR1Chunks(const types::TextChunks& envelope, std::size_t chun
 // mapped already).
 void decodeQOR1Chunks(const types::TextChunks& envelope, std::string& out,
                       std::size_t chunkUnits = std::size_t{1} << 18);
+// The bytes the decoding of a "QOR1" envelope held in chunks may write.
+std::size_t decodedQOR1Room(const types::TextChunks& envelope);
+// The same into `out`, room for decodedQOR1Room(envelope) bytes: the number
+// of bytes of the text.
+std::size_t decodeQOR1Chunks(const types::TextChunks& envelope, char* out,
+                             std::size_t chunkUnits = std::size_t{1} << 18);
 
 // "QOR2" followed by the Base64 of the compressed bytes.
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed);

@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/utils/huge_page_blocks.h"
+#include "engine/utils/idle_heap_release.h"
 
 namespace qor::utils {
 
@@ -40,9 +41,16 @@ void releaseFreeHeap() noexcept {
 #endif
 }
 
-void HeapGrowthMark::releaseFreeHeapIfGrown() const noexcept {
-  const std::size_t now = residentBytes();
-  if (resident_ != 0 && now >= resident_ + kThreshold) releaseFreeHeap();
+bool HeapGrowthMark::grown() const noexcept {
+  return resident_ != 0 && residentBytes() >= resident_ + kThreshold;
 }
+
+void HeapGrowthMark::releaseFreeHeapIfGrown() const noexcept {
+  if (grown()) releaseFreeHeap();
+}
+
+HeapGrowthScope::HeapGrowthScope() { idleHeapRelease().begin(); }
+
+HeapGrowthScope::~HeapGrowthScope() { idleHeapRelease().end(mark_.grown()); }
 
 }  // namespace qor::utils

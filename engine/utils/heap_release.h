@@ -26,21 +26,27 @@ class HeapGrowthMark {
 
   HeapGrowthMark() noexcept : resident_(residentBytes()) {}
 
-  // Releases the free heap when the process is now resident by kThreshold
-  // or more beyond the mark. Called once what grew has been destroyed.
+  // Whether the process is now resident by kThreshold or more beyond the
+  // mark.
+  bool grown() const noexcept;
+
+  // Releases the free heap when grown(). Called once what grew has been
+  // destroyed.
   void releaseFreeHeapIfGrown() const noexcept;
 
  private:
   std::size_t resident_;
 };
 
-// A HeapGrowthMark taken for the life of a scope that makes and destroys
-// much on its way (a document's text and parse while its blocks are read):
-// the free heap goes back when it ends, if the process grew by much.
+// A HeapGrowthMark taken for the life of a load, which makes and destroys
+// much on its way (a document's text and parse while its blocks are read,
+// the scene it replaces): when it ends having grown the process by much,
+// the free heap goes back once no load has run for a while
+// (idle_heap_release.h), so that the next load of a server finds it.
 class HeapGrowthScope {
  public:
-  HeapGrowthScope() noexcept = default;
-  ~HeapGrowthScope() { mark_.releaseFreeHeapIfGrown(); }
+  HeapGrowthScope();
+  ~HeapGrowthScope();
   HeapGrowthScope(const HeapGrowthScope&) = delete;
   HeapGrowthScope& operator=(const HeapGrowthScope&) = delete;
 

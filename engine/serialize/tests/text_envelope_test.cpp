@@ -278,7 +278,8 @@ std::string utf8Of(std::u16string_view units) {
 // anywhere, with a character outside the alphabet anywhere (non-ASCII ones
 // among them, a surrogate pair that a chunk's edge may split, an unpaired
 // one), at chunk lengths from one group to many; also into a buffer that
-// holds the text decoded before, longer or shorter.
+// holds the text decoded before, longer or shorter, and into one of just
+// the room the decoding asks for.
 TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
   std::mt19937 random(20261231);
   std::string kept(2000, 'k');
@@ -299,6 +300,13 @@ TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
     EXPECT_LE(reads, static_cast<int>(host.size() / std::max<std::size_t>(chunkUnits / 4 * 4, 4) + 3));
     decodeQOR1Chunks(chunks, kept, chunkUnits);
     ASSERT_EQ(kept, decodeQOR1String(whole)) << whole << " in chunks of " << chunkUnits << ", into a kept buffer";
+    // A buffer of exactly the room asked for, whose end the sanitizer
+    // guards.
+    std::vector<char> room(decodedQOR1Room(chunks));
+    const std::size_t size = decodeQOR1Chunks(chunks, room.data(), chunkUnits);
+    ASSERT_LE(size, room.size());
+    ASSERT_EQ(std::string_view(room.data(), size), decodeQOR1String(whole))
+        << whole << " in chunks of " << chunkUnits << ", into a buffer of its room";
   };
   for (const char16_t* text : {u"QOR1", u"QOR", u"", u" QOR1YWJj", u"QOR2YWJj", u"QOR1YWJj\nYWJj", u"QOR1YW\u00e9Jj",
                                u"QOR1YWJjYW\xd83d\xde00Jj", u"QOR1YWJjYWJ\xd800jYWJj"}) {
