@@ -2,9 +2,11 @@
 // through the facade.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/tests/api_test_support.h"
@@ -18,7 +20,11 @@
 #include "engine/resources/buffer_registry.h"
 #include "engine/scene/block_graph_resources.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/scene/scene_serialization_actions.h"
 #include "engine/types/json_member_seek.h"
+#include "engine/types/text_chunks.h"
+#include "engine/utils/huge_page_blocks.h"
+#include "engine/utils/idle_heap_release.h"
 
 namespace qor::testing {
 namespace {
@@ -149,6 +155,47 @@ TEST_F(DocumentsTest, ASavedSceneLoadsIntoAnotherEngineWithTheSameTree) {
   auto& otherScene = servicesOf(*other).get<entities::SceneEntitiesService>();
   EXPECT_EQ(describeTree(otherScene, toEntity(loaded.result->value())), expected);
   EXPECT_EQ(scene::findRootScene(otherScene), toEntity(loaded.result->value()));
+}
+
+// A document's envelope, held by the host, is decoded into a kept large
+// block: after the load the block waits for the next one, which writes its
+// text into the same pages instead of memory the system maps afresh. The
+// scene read is the one the engine saved, load after load.
+TEST_F(DocumentsTest, AnEnvelopesTextIsDecodedIntoAKeptBlockThatTheNextLoadReuses) {
+  auto [sceneBlock, page] = createSceneWithPage(640.0f, 480.0f);
+  std::string text;
+  // Enough blocks for a text beyond the smallest kept block.
+  for (int count = 0; text.size() < 4 * utils::kMinKeptBlockBytes; ++count) {
+    for (int i = 0; i < 100; ++i) {
+      name(createBlockIn("//velmar.qor/graphic", page), "Graphic " + std::to_string(count * 100 + i));
+    }
+    qor().update();
+    text = saveScene(sceneBlock);
+  }
+  ASSERT_TRUE(text.starts_with("QOR1"));
+  const std::string expected = describeTree(scene(), toEntity(sceneBlock));
+  const types::TextChunks chunks{text.size(),
+                                 [&](std::size_t from, std::size_t count) {
+                                   return std::string_view(text).substr(from, count);
+                                 },
+                                 [&] { return text; }};
+  auto other = makeFacade();
+  auto& services = servicesOf(*other);
+  // A release an earlier large load asked for would free the kept blocks
+  // meanwhile.
+  for (int wait = 0; wait < 1000 && utils::idleHeapRelease().pending(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  utils::settleKeptHugePageBlocks();
+  const std::size_t keptBefore = utils::keptHugePageBlocks();
+  for (int load = 0; load < 3; ++load) {
+    Result<ecs::Entity> loaded = scene::SceneSerializationActions::loadSceneFromHostText(services, chunks, true);
+    ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+    EXPECT_EQ(describeTree(services.get<entities::SceneEntitiesService>(), loaded.value()), expected) << "load " << load;
+    utils::settleKeptHugePageBlocks();
+    EXPECT_EQ(utils::keptHugePageBlocks(), keptBefore + 1) << "load " << load;
+    EXPECT_GE(utils::keptHugePageBlockBytes(), text.size() / 4 * 3) << "load " << load;
+  }
 }
 
 // The readers of the element records read their members in the order the
