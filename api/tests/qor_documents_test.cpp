@@ -183,7 +183,7 @@ TEST_F(DocumentsTest, AnEnvelopesTextIsDecodedIntoAKeptBlockThatTheNextLoadReuse
   auto& services = servicesOf(*other);
   // A release an earlier large load asked for would free the kept blocks
   // meanwhile.
-  for (int wait = 0; wait < 1000 && utils::idleHeapRelease().pending(); ++wait) {
+  for (int wait = 0; wait < 3000 && utils::idleHeapRelease().pending(); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   utils::settleKeptHugePageBlocks();

@@ -53,8 +53,10 @@ class IdleHeapRelease {
   std::jthread thread_;
 };
 
-// The quiet time of the process's release.
-inline constexpr std::chrono::milliseconds kLoadQuietTime{2000};
+// The quiet time of the process's release: longer than a server's work
+// between two loads of large documents (a render, an export, a save), which
+// takes seconds.
+inline constexpr std::chrono::milliseconds kLoadQuietTime{10000};
 
 // The process's release, of utils::releaseFreeHeap (heap_release.h).
 IdleHeapRelease& idleHeapRelease();
