@@ -60,116 +60,164 @@ CollectedBlocks withoutEarlier(const CollectedBlocks& blocks, const CollectedBlo
   return out;
 }
 
-}  // namespace
+using SubscriptionImpl = EventSubscriptionService::Impl;
 
-bool EventSubscriptionService::Impl::deliverPass() {
-  ecs::Registry& scene = sceneEntities->registry;
+// What one pass takes out of the collected changes.
+struct TakenChanges {
+  CollectedBlocks created;
+  CollectedBlocks updated;
+  CollectedBlocks destroyed;
+  SubscriptionImpl::Table<SubscriptionImpl::EarlierBlockChanges> earlier;
+  std::set<Entity> blockStates;
+  std::vector<std::string> added;
+  std::vector<std::string> removed;
+  std::set<std::string> contents;
+  std::vector<Entity> clicks;
+  std::optional<Entity> page;
+  bool editorState = false;
+  bool settings = false;
+  bool zoomLevel = false;
+  bool selection = false;
+  bool history = false;
+  bool historyActive = false;
+  bool activeScene = false;
 
-  // Clicks and page changes are consumed every frame, so that none is
-  // reported late to a subscriber that comes afterwards.
+  // True when none but the active scene's change is there to deliver.
+  bool emptyBesidesActiveScene() const {
+    return created.empty() && updated.empty() && destroyed.empty() && blockStates.empty() && added.empty() &&
+           removed.empty() && contents.empty() && clicks.empty() && !page && !editorState && !settings &&
+           !zoomLevel && !selection && !history && !historyActive;
+  }
+};
+
+// Clicks and page changes are consumed every frame, so that none is
+// reported late to a subscriber that comes afterwards.
+void consumeClicksAndPageChange(SubscriptionImpl& impl) {
+  ecs::Registry& scene = impl.sceneEntities->registry;
   if (auto* clicked = scene.findStorage<selection::ClickedTag>(); clicked != nullptr && !clicked->empty()) {
-    if (!blockClickedSubscribers.empty()) {
-      for (Entity e : *clicked) clickedBlocks.push_back(e);
+    if (!impl.blockClickedSubscribers.empty()) {
+      for (Entity e : *clicked) impl.clickedBlocks.push_back(e);
     }
     scene.clear<selection::ClickedTag>();
   }
   if (const Entity root = findRootScene(scene); scene.valid(root)) {
     const auto* current = scene.tryGet<editor::CameraCurrentPage>(root);
     if (current != nullptr && current->changed) {
-      if (!carouselPageSubscribers.empty()) {
-        carouselPage = current->page;
-        carouselPageChanged = true;
+      if (!impl.carouselPageSubscribers.empty()) {
+        impl.carouselPage = current->page;
+        impl.carouselPageChanged = true;
       }
       scene.patch<editor::CameraCurrentPage>(root, [](editor::CameraCurrentPage& c) { c.changed = false; });
     }
   }
+}
 
+// Takes everything out: what the callbacks cause is collected afresh.
+TakenChanges takeCollected(SubscriptionImpl& impl) {
+  TakenChanges taken;
+  taken.created = std::exchange(impl.createdBlocks, {});
+  taken.updated = std::exchange(impl.updatedBlocks, {});
+  impl.lastUpdatedBlock = ecs::nullEntity;
+  taken.destroyed = std::exchange(impl.destroyedBlocks, {});
+  taken.earlier = std::exchange(impl.earlierBlockChanges, {});
+  taken.blockStates = std::exchange(impl.blockStateChangedBlocks, {});
+  taken.added = std::exchange(impl.addedAssetSources, {});
+  taken.removed = std::exchange(impl.removedAssetSources, {});
+  taken.contents = std::exchange(impl.updatedAssetSources, {});
+  taken.clicks = std::exchange(impl.clickedBlocks, {});
+  if (std::exchange(impl.carouselPageChanged, false)) taken.page = impl.carouselPage;
+  taken.editorState = std::exchange(impl.editorStateChanged, false);
+  taken.settings = std::exchange(impl.settingsChanged, false);
+  taken.zoomLevel = std::exchange(impl.zoomLevelChanged, false);
+  taken.selection = std::exchange(impl.selectionChanged, false);
+  taken.history = std::exchange(impl.historyChanged, false);
+  taken.historyActive = std::exchange(impl.historyActivated, false);
+  taken.activeScene = std::exchange(impl.activeSceneChanged, false);
+  return taken;
+}
+
+// Each block-event subscriber hears the changes of its blocks, less those
+// collected before it subscribed.
+void deliverBlockEvents(const SubscriptionImpl::Table<BlockEventSubscriber>& subscribers, const TakenChanges& taken) {
+  if (taken.created.empty() && taken.updated.empty() && taken.destroyed.empty()) return;
+  const SubscriptionImpl::Table<BlockEventSubscriber> snapshot = subscribers;
+  for (const auto& [id, subscriber] : snapshot) {
+    std::vector<EntityEvent> events;
+    const auto before = taken.earlier.find(id);
+    if (before == taken.earlier.end()) {
+      appendEvents(events, taken.created, subscriber.blocks, EntityEventType::Created);
+      appendEvents(events, taken.updated, subscriber.blocks, EntityEventType::Updated);
+      appendEvents(events, taken.destroyed, subscriber.blocks, EntityEventType::Destroyed);
+    } else {
+      appendEvents(events, withoutEarlier(taken.created, before->second.created), subscriber.blocks,
+                   EntityEventType::Created);
+      appendEvents(events, withoutEarlier(taken.updated, before->second.updated), subscriber.blocks,
+                   EntityEventType::Updated);
+      appendEvents(events, withoutEarlier(taken.destroyed, before->second.destroyed), subscriber.blocks,
+                   EntityEventType::Destroyed);
+    }
+    if (!events.empty() && subscriber.callback) subscriber.callback(events);
+  }
+}
+
+void deliverClicks(const SubscriptionImpl::Table<BlockIdCallback>& subscribers, const std::vector<Entity>& clicks) {
+  if (clicks.empty()) return;
+  const SubscriptionImpl::Table<BlockIdCallback> snapshot = subscribers;
+  for (Entity e : clicks) {
+    for (const auto& [id, callback] : snapshot) {
+      if (callback) callback(blockId(e));
+    }
+  }
+}
+
+// Each block-state subscriber hears the changed blocks among its own, or
+// all of them when it named none.
+void deliverBlockStates(const SubscriptionImpl::Table<BlockStateSubscriber>& subscribers,
+                        const std::set<Entity>& blockStates) {
+  if (blockStates.empty()) return;
+  const std::vector<Entity> all(blockStates.begin(), blockStates.end());
+  const SubscriptionImpl::Table<BlockStateSubscriber> snapshot = subscribers;
+  for (const auto& [id, subscriber] : snapshot) {
+    if (!subscriber.callback) continue;
+    if (subscriber.blocks.empty()) {
+      subscriber.callback(all);
+      continue;
+    }
+    std::vector<Entity> common;
+    std::set_intersection(all.begin(), all.end(), subscriber.blocks.begin(), subscriber.blocks.end(),
+                          std::back_inserter(common));
+    if (!common.empty()) subscriber.callback(common);
+  }
+}
+
+}  // namespace
+
+bool EventSubscriptionService::Impl::deliverPass() {
+  consumeClicksAndPageChange(*this);
   if (nothingCollected()) return false;
 
-  // Take everything out: what the callbacks cause is collected afresh.
-  const CollectedBlocks created = std::exchange(createdBlocks, {});
-  const CollectedBlocks updated = std::exchange(updatedBlocks, {});
-  lastUpdatedBlock = ecs::nullEntity;
-  const CollectedBlocks destroyed = std::exchange(destroyedBlocks, {});
-  const Table<EarlierBlockChanges> earlier = std::exchange(earlierBlockChanges, {});
-  const std::set<Entity> blockStates = std::exchange(blockStateChangedBlocks, {});
-  const std::vector<std::string> added = std::exchange(addedAssetSources, {});
-  const std::vector<std::string> removed = std::exchange(removedAssetSources, {});
-  const std::set<std::string> contents = std::exchange(updatedAssetSources, {});
-  const std::vector<Entity> clicks = std::exchange(clickedBlocks, {});
-  std::optional<Entity> page;
-  if (std::exchange(carouselPageChanged, false)) page = carouselPage;
-  const bool editorState = std::exchange(editorStateChanged, false);
-  const bool settings = std::exchange(settingsChanged, false);
-  const bool zoomLevel = std::exchange(zoomLevelChanged, false);
-  const bool selection = std::exchange(selectionChanged, false);
-  const bool history = std::exchange(historyChanged, false);
-  const bool historyActive = std::exchange(historyActivated, false);
-  const bool activeScene = std::exchange(activeSceneChanged, false);
-
-  if (activeScene) {
+  const TakenChanges taken = takeCollected(*this);
+  if (taken.activeScene) {
     callAll(activeSceneSubscribers);
     activeSceneCheckArmed = true;
-  } else if (created.empty() && updated.empty() && destroyed.empty() && blockStates.empty() && added.empty() &&
-             removed.empty() && contents.empty() && clicks.empty() && !page && !editorState && !settings &&
-             !zoomLevel && !selection && !history && !historyActive) {
+  } else if (taken.emptyBesidesActiveScene()) {
     return false;
   }
 
-  if (!created.empty() || !updated.empty() || !destroyed.empty()) {
-    const Table<BlockEventSubscriber> snapshot = blockEventSubscribers;
-    for (const auto& [id, subscriber] : snapshot) {
-      std::vector<EntityEvent> events;
-      const auto before = earlier.find(id);
-      if (before == earlier.end()) {
-        appendEvents(events, created, subscriber.blocks, EntityEventType::Created);
-        appendEvents(events, updated, subscriber.blocks, EntityEventType::Updated);
-        appendEvents(events, destroyed, subscriber.blocks, EntityEventType::Destroyed);
-      } else {
-        appendEvents(events, withoutEarlier(created, before->second.created), subscriber.blocks,
-                     EntityEventType::Created);
-        appendEvents(events, withoutEarlier(updated, before->second.updated), subscriber.blocks,
-                     EntityEventType::Updated);
-        appendEvents(events, withoutEarlier(destroyed, before->second.destroyed), subscriber.blocks,
-                     EntityEventType::Destroyed);
-      }
-      if (!events.empty() && subscriber.callback) subscriber.callback(events);
-    }
-  }
-  if (editorState) callAll(editorStateSubscribers);
-  if (settings) callAll(settingsSubscribers);
-  if (zoomLevel) callAll(zoomLevelSubscribers);
-  if (selection) callAll(selectionSubscribers);
-  if (!clicks.empty()) {
-    const Table<BlockIdCallback> snapshot = blockClickedSubscribers;
-    for (Entity e : clicks) {
-      for (const auto& [id, callback] : snapshot) {
-        if (callback) callback(blockId(e));
-      }
-    }
-  }
-  if (page) callAll(carouselPageSubscribers, blockId(*page));
-  if (history) callAll(historySubscribers, editor::HistoryUpdate::Changed);
-  if (historyActive) callAll(historySubscribers, editor::HistoryUpdate::Activated);
-  if (!blockStates.empty()) {
-    const std::vector<Entity> all(blockStates.begin(), blockStates.end());
-    const Table<BlockStateSubscriber> snapshot = blockStateSubscribers;
-    for (const auto& [id, subscriber] : snapshot) {
-      if (!subscriber.callback) continue;
-      if (subscriber.blocks.empty()) {
-        subscriber.callback(all);
-        continue;
-      }
-      std::vector<Entity> common;
-      std::set_intersection(all.begin(), all.end(), subscriber.blocks.begin(), subscriber.blocks.end(),
-                            std::back_inserter(common));
-      if (!common.empty()) subscriber.callback(common);
-    }
-  }
+  deliverBlockEvents(blockEventSubscribers, taken);
+  if (taken.editorState) callAll(editorStateSubscribers);
+  if (taken.settings) callAll(settingsSubscribers);
+  if (taken.zoomLevel) callAll(zoomLevelSubscribers);
+  if (taken.selection) callAll(selectionSubscribers);
+  deliverClicks(blockClickedSubscribers, taken.clicks);
+  if (taken.page) callAll(carouselPageSubscribers, blockId(*taken.page));
+  if (taken.history) callAll(historySubscribers, editor::HistoryUpdate::Changed);
+  if (taken.historyActive) callAll(historySubscribers, editor::HistoryUpdate::Activated);
+  deliverBlockStates(blockStateSubscribers, taken.blockStates);
   // A fresh copy per source id: callbacks may change the table in between.
-  for (const std::string& id : added) callAll(assetSourceAddedSubscribers, id);
-  for (const std::string& id : removed) callAll(assetSourceRemovedSubscribers, id);
-  for (const std::string& id : contents) callAll(assetSourceUpdatedSubscribers, id);
+  for (const std::string& id : taken.added) callAll(assetSourceAddedSubscribers, id);
+  for (const std::string& id : taken.removed) callAll(assetSourceRemovedSubscribers, id);
+  for (const std::string& id : taken.contents) callAll(assetSourceUpdatedSubscribers, id);
   return true;
 }
 
