@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "engine/gfx/pathops/ops.h"
 
@@ -116,10 +118,13 @@ void fitSampleRange(std::span<const ContourSample> samples, int s, int e, Path& 
   }
 }
 
-std::expected<Path, std::string> traceRasterContour(const Pixmap& pixmap, float tolerance) {
+namespace {
+
+using CellGrid = std::unique_ptr<std::uint8_t[]>;
+
+// True when every pixel inside the one-pixel margin is opaque.
+bool fullyCovered(const Pixmap& pixmap) {
   const int W = pixmap.width(), H = pixmap.height();
-  if (!pixmap.addr() || W < 2 || H < 2 || pixmap.info().bytesPerPixel() != 4) return Path();
-  // 1. Full coverage.
   bool opaque = W > 2 && H > 2;
   for (int y = 1; opaque && y < H - 1; ++y) {
     for (int x = 1; x < W - 1; ++x) {
@@ -129,119 +134,128 @@ std::expected<Path, std::string> traceRasterContour(const Pixmap& pixmap, float 
       }
     }
   }
-  if (opaque) {
-    Path p;
-    p.addRect({0, 0, float(W - 2), float(H - 2)});
-    return p;
-  }
-  // 2. Classification into two grids of W x H cells.
-  const std::size_t cells = std::size_t(W) * std::size_t(H);
-  std::unique_ptr<std::uint8_t[]> grids[2] = {std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[cells]),
-                                              std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[cells])};
-  if (!grids[0] || !grids[1]) {
-    return std::unexpected("traceRasterContour: failed to allocate the cell grids for " + std::to_string(W) + "x" +
-                           std::to_string(H) + " pixels");
-  }
-  std::memset(grids[0].get(), 0, cells);
-  std::memset(grids[1].get(), 0, cells);
+  return opaque;
+}
+
+// Fills the two grids of W x H cells: per cell, the corners that are empty
+// (grid 0) and the corners that are drawn (grid 1), one bit each.
+void classifyCells(const Pixmap& pixmap, std::uint8_t* empty, std::uint8_t* drawn) {
+  const int W = pixmap.width(), H = pixmap.height();
   auto klass = [&](int x, int y) -> int {  // -1 margin, 0 empty, 1 drawn
     if (x < 1 || y < 1 || x > W - 2 || y > H - 2) return -1;
     return drawnPixel(pixmap, x, y) ? 1 : 0;
   };
-  if (W > 2 && H > 2) {
-    for (int cy = 1; cy < H; ++cy) {
-      for (int cx = 1; cx < W; ++cx) {
-        const int c[4] = {klass(cx - 1, cy - 1), klass(cx, cy - 1), klass(cx, cy), klass(cx - 1, cy)};
-        std::uint8_t v[2] = {0, 0};
-        for (int k = 0; k < 4; ++k) {
-          if (c[k] == 0) v[0] |= std::uint8_t(1 << k);
-          if (c[k] == 1) v[1] |= std::uint8_t(1 << k);
-        }
-        grids[0][std::size_t(cy) * W + cx] = v[0];
-        grids[1][std::size_t(cy) * W + cx] = v[1];
+  if (W <= 2 || H <= 2) return;
+  for (int cy = 1; cy < H; ++cy) {
+    for (int cx = 1; cx < W; ++cx) {
+      const int c[4] = {klass(cx - 1, cy - 1), klass(cx, cy - 1), klass(cx, cy), klass(cx - 1, cy)};
+      std::uint8_t v[2] = {0, 0};
+      for (int k = 0; k < 4; ++k) {
+        if (c[k] == 0) v[0] |= std::uint8_t(1 << k);
+        if (c[k] == 1) v[1] |= std::uint8_t(1 << k);
       }
+      empty[std::size_t(cy) * W + cx] = v[0];
+      drawn[std::size_t(cy) * W + cx] = v[1];
     }
   }
-  // 3.-5. Walks, samples and fitted contours per grid.
-  std::vector<Path> paths[2];
-  // A cell is left at most twice (saddles once more), so no walk takes more
-  // steps than this.
-  const std::size_t maxSteps = 2 * cells + 8;
-  for (int g = 0; g < 2; ++g) {
-    std::uint8_t* grid = grids[g].get();
-    for (int cy = 0; cy < H; ++cy) {
-      for (int cx = 0; cx < W; ++cx) {
-        const std::uint8_t v0 = grid[std::size_t(cy) * W + cx];
-        if (v0 == 0 || v0 == 15) continue;
-        int dir = kStartDirection[v0];
-        const bool discard = kDiscardOnClose[v0];
-        std::vector<Vertex> walk;
-        int x = cx, y = cy;
-        const Vertex first{cx - 1, cy - 1};
-        bool broken = false;
-        while (true) {
-          walk.push_back({x - 1, y - 1});
-          std::uint8_t& cell = grid[std::size_t(y) * W + x];
-          const Step step = kSteps[cell][dir];
-          if (step.keep < 0 || walk.size() > maxSteps) {
-            broken = true;
-            break;
-          }
-          cell = std::uint8_t(step.keep);
-          dir = step.leave;
-          x += kDx[dir];
-          y += kDy[dir];
-          if (x < 0 || y < 0 || x >= W || y >= H) {
-            broken = true;
-            break;
-          }
-          if (Vertex{x - 1, y - 1} == first) break;
-        }
-        if (broken || discard || walk.size() < 8) continue;
-        const int n = int(walk.size());
-        std::vector<ContourSample> samples(n);
-        for (int i = 0; i < n; ++i) {
-          const Vertex a = walk[i], b = walk[(i + 1) % n];
-          samples[i].x = float((double(a.x) + b.x) / 2.0);
-          samples[i].y = float((double(a.y) + b.y) / 2.0);
-        }
-        for (int i = 0; i < n; ++i) {
-          const ContourSample& a = samples[i];
-          const ContourSample& b = samples[(i + 1) % n];
-          samples[i].direction = directionCode(double(b.x) - a.x, double(b.y) - a.y);
-        }
-        Path path;
-        path.moveTo({samples[0].x, samples[0].y});
-        int s = 0;
-        while (true) {
-          const std::uint8_t firstCode = samples[s].direction;
-          int second = -1;
-          int k = s + 1;
-          while (true) {
-            const std::uint8_t c = samples[k].direction;
-            if (c != firstCode && second >= 0 && c != second) break;
-            if (k >= n - 1) break;
-            if (second < 0 && c != firstCode) second = c;
-            ++k;
-          }
-          int e = k;
-          if (e == n - 1) e = 0;
-          fitSampleRange(samples, s, e, path, tolerance, tolerance);
-          if (e == 0) {
-            path.close();
-            break;
-          }
-          s = e;
-        }
-        paths[g].push_back(std::move(path));
-      }
+}
+
+// Walks the boundary that starts at cell (cx, cy) of `grid`, using up the
+// cells it passes. The vertices of a closed walk worth fitting, or nothing
+// for a walk that breaks off, is to be discarded or is too short.
+std::optional<std::vector<Vertex>> walkBoundary(std::uint8_t* grid, int W, int H, int cx, int cy,
+                                                std::size_t maxSteps) {
+  const std::uint8_t v0 = grid[std::size_t(cy) * W + cx];
+  int dir = kStartDirection[v0];
+  const bool discard = kDiscardOnClose[v0];
+  std::vector<Vertex> walk;
+  int x = cx, y = cy;
+  const Vertex first{cx - 1, cy - 1};
+  while (true) {
+    walk.push_back({x - 1, y - 1});
+    std::uint8_t& cell = grid[std::size_t(y) * W + x];
+    const Step step = kSteps[cell][dir];
+    if (step.keep < 0 || walk.size() > maxSteps) return std::nullopt;
+    cell = std::uint8_t(step.keep);
+    dir = step.leave;
+    x += kDx[dir];
+    y += kDy[dir];
+    if (x < 0 || y < 0 || x >= W || y >= H) return std::nullopt;
+    if (Vertex{x - 1, y - 1} == first) break;
+  }
+  if (discard || walk.size() < 8) return std::nullopt;
+  return walk;
+}
+
+// The samples of a closed walk: the midpoints of its edges, each with the
+// direction code towards the next.
+std::vector<ContourSample> edgeSamplesOf(const std::vector<Vertex>& walk) {
+  const int n = int(walk.size());
+  std::vector<ContourSample> samples(n);
+  for (int i = 0; i < n; ++i) {
+    const Vertex a = walk[i], b = walk[(i + 1) % n];
+    samples[i].x = float((double(a.x) + b.x) / 2.0);
+    samples[i].y = float((double(a.y) + b.y) / 2.0);
+  }
+  for (int i = 0; i < n; ++i) {
+    const ContourSample& a = samples[i];
+    const ContourSample& b = samples[(i + 1) % n];
+    samples[i].direction = directionCode(double(b.x) - a.x, double(b.y) - a.y);
+  }
+  return samples;
+}
+
+// The closed contour fitted to `samples`, range by range: a range ends
+// where a third direction appears.
+Path fittedContour(std::span<const ContourSample> samples, float tolerance) {
+  const int n = int(samples.size());
+  Path path;
+  path.moveTo({samples[0].x, samples[0].y});
+  int s = 0;
+  while (true) {
+    const std::uint8_t firstCode = samples[s].direction;
+    int second = -1;
+    int k = s + 1;
+    while (true) {
+      const std::uint8_t c = samples[k].direction;
+      if (c != firstCode && second >= 0 && c != second) break;
+      if (k >= n - 1) break;
+      if (second < 0 && c != firstCode) second = c;
+      ++k;
+    }
+    int e = k;
+    if (e == n - 1) e = 0;
+    fitSampleRange(samples, s, e, path, tolerance, tolerance);
+    if (e == 0) {
+      path.close();
+      break;
+    }
+    s = e;
+  }
+  return path;
+}
+
+// The fitted contours of every boundary in `grid`.
+std::vector<Path> contoursOf(std::uint8_t* grid, int W, int H, std::size_t maxSteps, float tolerance) {
+  std::vector<Path> paths;
+  for (int cy = 0; cy < H; ++cy) {
+    for (int cx = 0; cx < W; ++cx) {
+      const std::uint8_t v0 = grid[std::size_t(cy) * W + cx];
+      if (v0 == 0 || v0 == 15) continue;
+      const std::optional<std::vector<Vertex>> walk = walkBoundary(grid, W, H, cx, cy, maxSteps);
+      if (!walk) continue;
+      paths.push_back(fittedContour(edgeSamplesOf(*walk), tolerance));
     }
   }
-  // 7. Drawn regions minus the empty regions they enclose, united.
-  for (const Path& hole : paths[0]) {
+  return paths;
+}
+
+// The drawn regions minus the empty regions they enclose, united.
+Path unitedRegions(std::vector<Path>& regions, const std::vector<Path>& holes) {
+  for (const Path& hole : holes) {
     if (hole.points().empty()) continue;
     const glm::vec2 p = hole.points()[0];
-    for (Path& region : paths[1]) {
+    for (Path& region : regions) {
       if (!region.contains(p)) continue;
       if (auto cut = pathOp(region, hole, PathOp::Difference)) region = std::move(*cut);
       break;
@@ -249,11 +263,39 @@ std::expected<Path, std::string> traceRasterContour(const Pixmap& pixmap, float 
   }
   Path result;
   result.setFillRule(FillRule::EvenOdd);
-  for (const Path& region : paths[1]) {
+  for (const Path& region : regions) {
     if (auto u = pathOp(result, region, PathOp::Union)) result = std::move(*u);
   }
   if (auto s = simplifyPath(result)) result = std::move(*s);
   return result;
+}
+
+}  // namespace
+
+std::expected<Path, std::string> traceRasterContour(const Pixmap& pixmap, float tolerance) {
+  const int W = pixmap.width(), H = pixmap.height();
+  if (!pixmap.addr() || W < 2 || H < 2 || pixmap.info().bytesPerPixel() != 4) return Path();
+  if (fullyCovered(pixmap)) {
+    Path p;
+    p.addRect({0, 0, float(W - 2), float(H - 2)});
+    return p;
+  }
+  const std::size_t cells = std::size_t(W) * std::size_t(H);
+  CellGrid grids[2] = {CellGrid(new (std::nothrow) std::uint8_t[cells]),
+                       CellGrid(new (std::nothrow) std::uint8_t[cells])};
+  if (!grids[0] || !grids[1]) {
+    return std::unexpected("traceRasterContour: failed to allocate the cell grids for " + std::to_string(W) + "x" +
+                           std::to_string(H) + " pixels");
+  }
+  std::memset(grids[0].get(), 0, cells);
+  std::memset(grids[1].get(), 0, cells);
+  classifyCells(pixmap, grids[0].get(), grids[1].get());
+  // A cell is left at most twice (saddles once more), so no walk takes more
+  // steps than this.
+  const std::size_t maxSteps = 2 * cells + 8;
+  const std::vector<Path> holes = contoursOf(grids[0].get(), W, H, maxSteps, tolerance);
+  std::vector<Path> regions = contoursOf(grids[1].get(), W, H, maxSteps, tolerance);
+  return unitedRegions(regions, holes);
 }
 
 }  // namespace qor::gfx
