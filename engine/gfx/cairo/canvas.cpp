@@ -437,6 +437,41 @@ struct ShapeGeometry {
   }
 };
 
+// The geometry that draws `prepared` with `paint` under `m`: an antialiased
+// plain shape that is an oval on the device draws as one.
+ShapeGeometry shapeGeometryOf(const PreparedPath& prepared, const Paint& paint, const Matrix& m) {
+  std::optional<OvalShape> oval;
+  if (paint.isAntiAlias() && !prepared.devicePath && !prepared.hairline) {
+    oval = deviceOval(prepared.path, m, prepared.stroke ? &paint.stroke() : nullptr);
+  }
+  return ShapeGeometry{prepared.path,     m,
+                       prepared.devicePath, prepared.stroke,
+                       prepared.hairline, paint.stroke(),
+                       paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE,
+                       oval};
+}
+
+// Paints the set source at `alpha` through a clip to the shape's fill.
+void paintThroughShapeClip(cairo_t* cr, const ShapeGeometry& shape, float alpha) {
+  cairo_save(cr);
+  shape.emit(cr);
+  cairo_set_fill_rule(cr,
+                      shape.path.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+// The pixels a shaded draw can touch: the clip's extents within the canvas,
+// cut to the shape's extents.
+IRect shadedExtents(cairo_t* cr, const ShapeGeometry& shape, int width, int height) {
+  const Rect db = shape.deviceBounds();
+  return clipExtents(cr)
+      .intersect({0, 0, width, height})
+      .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
+}
+
 }  // namespace
 
 struct CairoCanvas::Impl {
@@ -756,14 +791,9 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 
   const std::optional<PreparedPath> prepared = preparePath(path, paint, m);
   if (!prepared) return;
-  const Path& local = prepared->path;
   const bool strokeIt = prepared->stroke;
-  std::optional<OvalShape> oval;
-  if (paint.isAntiAlias() && !prepared->devicePath && !prepared->hairline) {
-    oval = deviceOval(local, m, strokeIt ? &paint.stroke() : nullptr);
-  }
-  const ShapeGeometry shape{local, m, prepared->devicePath, strokeIt, prepared->hairline, paint.stroke(),
-                            paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE, oval};
+  const ShapeGeometry shape = shapeGeometryOf(*prepared, paint, m);
+  const std::optional<OvalShape>& oval = shape.oval;
 
   // The source: one colour, or the shader rasterised over the pixels the
   // draw can touch.
@@ -810,24 +840,13 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     cairo_set_source(cr, image);
     cairo_pattern_destroy(image);
     if (alpha < 1.0f) {
-      cairo_save(cr);
-      shape.emit(cr);
-      cairo_set_fill_rule(cr, local.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      cairo_clip(cr);
-      cairo_identity_matrix(cr);
-      cairo_paint_with_alpha(cr, alpha);
-      cairo_restore(cr);
+      paintThroughShapeClip(cr, shape, alpha);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       cairo_set_source_rgba(cr, 0, 0, 0, 1);
       return;
     }
   } else {
-    // The pixels the draw can touch: the clip's extents within the canvas,
-    // cut to the shape's extents.
-    const Rect db = shape.deviceBounds();
-    const IRect r = clipExtents(cr)
-                        .intersect({0, 0, width(), height()})
-                        .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
+    const IRect r = shadedExtents(cr, shape, width(), height());
     shaded = r.empty() ? nullptr : impl_->shade(*shader, *inverse, alpha, r);
     if (!shaded) {
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
