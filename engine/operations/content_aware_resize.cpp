@@ -213,6 +213,88 @@ struct Pass {
   std::unordered_map<Entity, std::vector<Entity>> initialChildren;
 };
 
+// Sorts the descendants of `b` (groups and tracks left out) into those on
+// all four of its edges and the content.
+void sortDescendants(entities::SceneEntitiesService& entities, const entities::UpToDate& fresh, Entity root,
+                     Entity b, std::vector<Entity>& edges, std::vector<Entity>& content) {
+  auto& registry = entities.registry;
+  std::vector<Entity> descendants;
+  DBU::collectChildren(b, entities, true, false, descendants);
+  for (const Entity d : descendants) {
+    if (registry.anyOf<designblocks::Group, designblocks::Track>(d)) continue;
+    if (isAttachedToPageEdges(designblocks::LaidOutScene(fresh, registry), registry, d, b, root)) {
+      edges.push_back(d);
+    } else {
+      content.push_back(d);
+    }
+  }
+}
+
+// Where the grouped content lies in the block's box: the content's corner
+// and the smallest box centred on the centre that holds the content,
+// limited to the block's box.
+struct ContentRegion {
+  glm::vec2 contentMin{0.0f};
+  glm::vec2 regionMin{0.0f};
+  glm::vec2 region{0.0f};
+};
+
+ContentRegion contentRegionOf(const ecs::Registry& registry, Entity group,
+                              const designblocks::DesignBlockFrame& groupFrame, glm::vec2 centre, glm::vec2 extent) {
+  ContentRegion out;
+  const auto bounds =
+      DBU::transformFrameBounds(registry.get<scene::LocalToParent>(group).value, groupFrame, glm::vec4(0.0f));
+  out.contentMin = bounds.min;
+  const glm::vec2 corners[] = {{bounds.min.x, bounds.min.y},
+                               {bounds.max.x, bounds.min.y},
+                               {bounds.min.x, bounds.max.y},
+                               {bounds.max.x, bounds.max.y}};
+  glm::vec2 farthest = corners[0];
+  for (const glm::vec2 corner : corners) {
+    if (glm::distance(corner, centre) > glm::distance(farthest, centre)) farthest = corner;
+  }
+  farthest = glm::clamp(farthest, glm::vec2(0.0f), glm::max(extent, glm::vec2(0.0f)));
+  const glm::vec2 mirrored = 2.0f * centre - farthest;
+  out.regionMin = glm::min(farthest, mirrored);
+  out.region = glm::max(farthest, mirrored) - out.regionMin;
+  return out;
+}
+
+// Blocks on all four edges take the new size, swapped when turned, have
+// their fills refit when the aspect changes, and are moved back into the
+// block's corner.
+Result<void> resizeEdgeBlocks(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
+                              const std::vector<Entity>& edges, float width, float height, bool aspectChanges) {
+  auto& registry = entities.registry;
+  constexpr float kPi = 3.1415927f;
+  for (const Entity e : edges) {
+    const auto* rotation = registry.tryGet<scene::EulerRotation>(e);
+    const float theta = std::fabs(rotation != nullptr ? rotation->value.z : 0.0f);
+    const float r = theta - std::floor(theta / kPi) * kPi;
+    const bool turned = !(r <= 1e-5f);
+    setWidth(entities, e, turned ? height : width);
+    setHeight(entities, e, turned ? width : height);
+    registry.getOrEmplace<Size>(e);
+    registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
+    registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
+  }
+  QOR_TRY(const entities::UpToDate resized, upToDateAgain(services));
+  const designblocks::LaidOutScene laidOut(resized, registry);
+  for (const Entity e : edges) {
+    if (!registry.valid(e)) continue;
+    if (aspectChanges && registry.allOf<types::Crop>(e)) {
+      editor::applyContentFillMode(services, entities, laidOut, e, fillModeOf(registry, e), true, true);
+    }
+    if (const auto* edgeFrame = laidOut.frame(e)) {
+      const auto* local = registry.tryGet<scene::LocalToParent>(e);
+      const auto bounds = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
+                                                    *edgeFrame, glm::vec4(0.0f));
+      moveBy(entities, e, -bounds.min, false);
+    }
+  }
+  return {};
+}
+
 // `fresh`: the pass before the steps, which laid out the block's frame (a
 // step puts back the blocks it moves).
 Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
@@ -231,18 +313,9 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
   const glm::vec2 extent = boxMax - boxMin;
   const glm::vec2 centre = boxMin + extent / 2.0f;
 
-  std::vector<Entity> descendants;
-  DBU::collectChildren(b, entities, true, false, descendants);
   std::vector<Entity> edges;
   std::vector<Entity> content;
-  for (const Entity d : descendants) {
-    if (registry.anyOf<designblocks::Group, designblocks::Track>(d)) continue;
-    if (isAttachedToPageEdges(designblocks::LaidOutScene(fresh, registry), registry, d, b, root)) {
-      edges.push_back(d);
-    } else {
-      content.push_back(d);
-    }
-  }
+  sortDescendants(entities, fresh, root, b, edges, content);
 
   // The content leaves its parents for the scene block, keeping its
   // coordinates, and is grouped there.
@@ -268,26 +341,11 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
 
   // The smallest box centred on the centre that holds the content, limited
   // to the block's box.
-  glm::vec2 contentMin(0.0f);
-  glm::vec2 regionMin(0.0f);
-  glm::vec2 region(0.0f);
-  if (hasGroup) {
-    const auto bounds = DBU::transformFrameBounds(registry.get<scene::LocalToParent>(group).value,
-                                                  *groupFrame, glm::vec4(0.0f));
-    contentMin = bounds.min;
-    const glm::vec2 corners[] = {{bounds.min.x, bounds.min.y},
-                                 {bounds.max.x, bounds.min.y},
-                                 {bounds.min.x, bounds.max.y},
-                                 {bounds.max.x, bounds.max.y}};
-    glm::vec2 farthest = corners[0];
-    for (const glm::vec2 corner : corners) {
-      if (glm::distance(corner, centre) > glm::distance(farthest, centre)) farthest = corner;
-    }
-    farthest = glm::clamp(farthest, glm::vec2(0.0f), glm::max(extent, glm::vec2(0.0f)));
-    const glm::vec2 mirrored = 2.0f * centre - farthest;
-    regionMin = glm::min(farthest, mirrored);
-    region = glm::max(farthest, mirrored) - regionMin;
-  }
+  const ContentRegion held =
+      hasGroup ? contentRegionOf(registry, group, *groupFrame, centre, extent) : ContentRegion{};
+  const glm::vec2 contentMin = held.contentMin;
+  const glm::vec2 regionMin = held.regionMin;
+  const glm::vec2 region = held.region;
 
   const float aspect = width / height;
   const float blockAspect = extent.x / extent.y;
@@ -319,33 +377,7 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
       setPositionY(entities, group, height / 2.0f - s * region.y / 2.0f - (regionMin.y - contentMin.y) * s);
     }
 
-    // Blocks on all four edges take the new size, swapped when turned.
-    constexpr float kPi = 3.1415927f;
-    for (const Entity e : edges) {
-      const auto* rotation = registry.tryGet<scene::EulerRotation>(e);
-      const float theta = std::fabs(rotation != nullptr ? rotation->value.z : 0.0f);
-      const float r = theta - std::floor(theta / kPi) * kPi;
-      const bool turned = !(r <= 1e-5f);
-      setWidth(entities, e, turned ? height : width);
-      setHeight(entities, e, turned ? width : height);
-      registry.getOrEmplace<Size>(e);
-      registry.patch<Size>(e, [](Size& size) { size.width.unit = LayoutUnit::DesignUnit; });
-      registry.patch<Size>(e, [](Size& size) { size.height.unit = LayoutUnit::DesignUnit; });
-    }
-    QOR_TRY(const entities::UpToDate resized, upToDateAgain(services));
-    const designblocks::LaidOutScene laidOut(resized, registry);
-    for (const Entity e : edges) {
-      if (!registry.valid(e)) continue;
-      if (aspectChanges && registry.allOf<types::Crop>(e)) {
-        editor::applyContentFillMode(services, entities, laidOut, e, fillModeOf(registry, e), true, true);
-      }
-      if (const auto* edgeFrame = laidOut.frame(e)) {
-        const auto* local = registry.tryGet<scene::LocalToParent>(e);
-        const auto bounds = DBU::transformFrameBounds(local != nullptr ? local->value : glm::mat4(1.0f),
-                                                      *edgeFrame, glm::vec4(0.0f));
-        moveBy(entities, e, -bounds.min, false);
-      }
-    }
+    QOR_TRY_VOID(resizeEdgeBlocks(services, entities, edges, width, height, aspectChanges));
   }
 
   // Everything goes back where it was.
