@@ -188,6 +188,23 @@ void storeResize(designblocks::DesignBlocksRegistry& designBlocks, entities::Mai
     registry.patch<types::ContentFillMode>(block, [](types::ContentFillMode& m) { m = types::ContentFillMode::Crop; });
   }
 }
+
+// The crop that keeps the content where it was on screen, zoomed about the
+// anchor: `k` places the initial crop, `oldAnchor` is the fixed anchor in
+// the block at the start.
+types::Crop heldCrop(const types::Crop& initialCrop, const glm::mat4& k, float zoom, vec2 scale, vec3 oldAnchor,
+                     const glm::mat4& startToScreen, const glm::mat4& newToScreen, vec2 newSize) {
+  types::Crop crop = initialCrop;
+  crop.scaleX = zoom * initialCrop.scaleX / scale.x;
+  crop.scaleY = zoom * initialCrop.scaleY / scale.y;
+  const vec3 anchorOnScreen = vec3(startToScreen * vec4(oldAnchor, 1.0f));
+  const vec3 originOnScreen = vec3(startToScreen * k * vec4(0.0f, 0.0f, 0.0f, 1.0f));
+  const vec3 target = anchorOnScreen + zoom * (originOnScreen - anchorOnScreen);
+  const vec2 translation = vec2(types::invertTransform(newToScreen) * vec4(target, 1.0f)) / newSize;
+  crop.translationX = translation.x;
+  crop.translationY = translation.y;
+  return crop;
+}
 }  // namespace
 
 void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::MainEntitiesService& mainEntities,
@@ -277,16 +294,7 @@ void resizeBlock(designblocks::DesignBlocksRegistry& designBlocks, entities::Mai
   const glm::mat4 newToScreen = parentToScreen * localAt(registry, block, position);
   const glm::mat4 startToScreen = worldToScreen * initialLocalToWorld;
 
-  // The content stays where it was on screen, zoomed about the anchor.
-  types::Crop crop = initialCrop;
-  crop.scaleX = zoom * initialCrop.scaleX / scale.x;
-  crop.scaleY = zoom * initialCrop.scaleY / scale.y;
-  const vec3 anchorOnScreen = vec3(startToScreen * vec4(oldAnchor, 1.0f));
-  const vec3 originOnScreen = vec3(startToScreen * k * vec4(0.0f, 0.0f, 0.0f, 1.0f));
-  const vec3 target = anchorOnScreen + zoom * (originOnScreen - anchorOnScreen);
-  const vec2 translation = vec2(types::invertTransform(newToScreen) * vec4(target, 1.0f)) / newSize;
-  crop.translationX = translation.x;
-  crop.translationY = translation.y;
+  const types::Crop crop = heldCrop(initialCrop, k, zoom, scale, oldAnchor, startToScreen, newToScreen, newSize);
   if (!layout::cropIsFinite(crop) || !finite(newSize) || !finite(position)) return;
 
   storeResize(designBlocks, mainEntities, sceneEntities, laidOut, block, newSize, position, crop);
