@@ -61,6 +61,157 @@ std::vector<LegacyEffectProperty> readEffectProperties(cereal::JSONInputArchive&
   return properties;
 }
 
+// The crop and fill mode of documents before version 20, which kept them
+// with the image.
+void readLegacyCrop(cereal::JSONInputArchive& archive, int v, std::optional<types::Crop>& crop,
+                    std::optional<types::ContentFillMode>& mode) {
+  using namespace types::jsonfields;
+  if (v > 19) return;
+  types::Crop c;
+  c.scaleX = readFloat(archive, "cropScaleX");
+  c.scaleY = readFloat(archive, "cropScaleY");
+  c.rotation = readFloat(archive, "cropRotation");
+  c.translationX = readFloat(archive, "cropTranslationX");
+  c.translationY = readFloat(archive, "cropTranslationY");
+  mode = types::ContentFillMode::Crop;
+  if (v >= 12) {
+    mode = readEnum(archive, "contentFillMode", types::ContentFillMode::Contain);
+    const bool nearIdentity = std::fabs(c.scaleX - 1.0f) < 1e-6f && std::fabs(c.scaleY - 1.0f) < 1e-6f &&
+                              std::fabs(c.rotation) < 1e-6f && std::fabs(c.translationX) < 1e-6f &&
+                              std::fabs(c.translationY) < 1e-6f;
+    if (*mode == types::ContentFillMode::Cover && nearIdentity) {
+      mode = types::ContentFillMode::Crop;
+      c = types::Crop{};
+    }
+  }
+  crop = c;
+}
+
+// The duotone and LUT filters and the adjustments; `duoToneLookup` and
+// `lutLookup` tell whether an asset must be looked up for the filter.
+void readColorFilters(cereal::JSONInputArchive& archive, int v, LegacyImageFilters& filters, bool& duoToneLookup,
+                      bool& lutLookup) {
+  using namespace types::jsonfields;
+  filters.duoToneFilter.enabled = readBool(archive, "duoToneFilter/enabled");
+  filters.duoToneFilter.intensity = readFloat(archive, "duoToneFilter/intensity");
+  if (v >= 15) {
+    readObject(archive, "duoToneFilter/lightColor", filters.duoToneFilter.lightColor);
+    readObject(archive, "duoToneFilter/darkColor", filters.duoToneFilter.darkColor);
+    filters.duoToneFilter.externalReference = readString(archive, "duoToneFilter/externalReference");
+  } else {
+    filters.duoToneFilter.externalReference = readString(archive, "duoToneFilter/assetUri");
+    duoToneLookup = !utils::isWhitespace(filters.duoToneFilter.externalReference);
+  }
+  filters.lutFilter.enabled = readBool(archive, "lutFilter/enabled");
+  if (v >= 13) {
+    filters.lutFilter.externalReference = readString(archive, "lutFilter/externalReference");
+    filters.lutFilter.lutFileURI = readString(archive, "lutFilter/lutFileURI");
+  } else {
+    filters.lutFilter.externalReference = readString(archive, "lutFilter/assetUri");
+    lutLookup = !utils::isWhitespace(filters.lutFilter.externalReference);
+  }
+  filters.lutFilter.intensity = readFloat(archive, "lutFilter/intensity");
+  if (v >= 13) {
+    filters.lutFilter.horizontalTileCount = readInt(archive, "lutFilter/horizontalTileCount");
+    filters.lutFilter.verticalTileCount = readInt(archive, "lutFilter/verticalTileCount");
+  }
+  for (std::size_t i = 0; i < 12; ++i) {
+    const std::string key = std::string("adjustments/") + kAdjustmentKeys[i];
+    filters.adjustments.values[i] = readFloat(archive, key.c_str());
+  }
+}
+
+// The blur, under "blur/" or, before version 11, as the uniform blur or
+// one of the effects.
+void readLegacyBlur(cereal::JSONInputArchive& archive, int v, LegacyImageFilters& filters) {
+  using namespace types::jsonfields;
+  std::string blurGroup = "blur/";
+  if (v >= 11) {
+    filters.blur.type = readUint(archive, "blur/identifier");
+    if (filters.blur.type > 5) {
+      throw types::JsonFormError(makeError(ErrorId::UTILS_ENUM_VALUE_INVALID,
+                                           {{"validValues", std::string("[0 .. 5]")}, {"value", std::int64_t{filters.blur.type}}}));
+    }
+  } else {
+    filters.uniformBlurIntensity = readFloat(archive, "uniformBlur/intensity");
+    if (v >= 6) {
+      const std::int64_t id = readInt64(archive, "effect/identifier");
+      filters.blur.type = id >= 21 && id <= 24 ? static_cast<std::uint32_t>(id - 19) : 0u;
+      blurGroup = "effect/";
+    }
+  }
+  if (v >= 6 && filters.blur.type != 0) {
+    filters.blur.properties = readEffectProperties(archive, v, blurGroup, legacyBlurName(filters.blur.type), "blurProps");
+  }
+  if (filters.blur.type == 1) {
+    for (const auto& p : filters.blur.properties) {
+      if (p.member == "intensity") filters.uniformBlurIntensity = static_cast<float>(p.number);
+    }
+  }
+}
+
+// The effect of documents from version 6 on.
+void readLegacyEffect(cereal::JSONInputArchive& archive, int v, LegacyImageFilters& filters) {
+  using namespace types::jsonfields;
+  std::uint32_t type = 0;
+  if (v >= 11) {
+    type = readUint(archive, "effect/identifier");
+  } else {
+    const std::int64_t n = readInt64(archive, "effect/identifier");
+    type = n < 21 ? static_cast<std::uint32_t>(std::max<std::int64_t>(n, 0)) : (n <= 24 ? 0u : static_cast<std::uint32_t>(n - 4));
+  }
+  if (type > 23) {
+    throw types::JsonFormError(makeError(ErrorId::UTILS_ENUM_VALUE_INVALID,
+                                         {{"validValues", std::string("[0 .. 23]")}, {"value", std::int64_t{type}}}));
+  }
+  filters.effect.type = type;
+  const std::string_view name = legacyEffectName(type);
+  // Effects without an effect type in this engine keep no properties.
+  const bool hasEffectType = type != 0 && type != 4 && type != 6 && type != 7 && type != 9 && type != 15 &&
+                             type != 21 && type != 22 && type != 23;
+  if (hasEffectType) filters.effect.properties = readEffectProperties(archive, v, "effect/", name, "effectProps");
+}
+
+// The selective hue, saturation and brightness adjustments of documents
+// from version 7 on.
+void readSelectiveAdjustments(cereal::JSONInputArchive& archive, LegacyImageFilters& filters) {
+  using namespace types::jsonfields;
+  for (std::size_t i = 0; i < 8; ++i) {
+    filters.hspSelectiveAdjustments.values[i] =
+        readFloat(archive, (std::string("hspSelectiveAdjustments/hue") + kHueKeys[i]).c_str());
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    filters.hspSelectiveAdjustments.values[8 + i] =
+        readFloat(archive, (std::string("hspSelectiveAdjustments/saturation") + kHueKeys[i]).c_str());
+  }
+  for (std::size_t i = 0; i < 8; ++i) {
+    filters.hspSelectiveAdjustments.values[16 + i] =
+        readFloat(archive, (std::string("hspSelectiveAdjustments/perceivedBrightness") + kBrightnessKeys[i]).c_str());
+  }
+}
+
+// The placeholder controls, from version 18 on; the base properties'
+// version is read in any case.
+std::optional<PlaceholderControls> readLegacyPlaceholderControls(cereal::JSONInputArchive& archive, int v,
+                                                                 const ecs::Registry& registry, Entity entity) {
+  using namespace types::jsonfields;
+  const std::int64_t base = readInt64(archive, "base_props_version");
+  const bool isPlaceholder = base >= 13 && base <= 26 ? readBool(archive, "is_placeholder_content") : false;
+  if (v < 18) return std::nullopt;
+  PlaceholderControls controls =
+      registry.allOf<PlaceholderControls>(entity) ? registry.get<PlaceholderControls>(entity) : PlaceholderControls{};
+  if (v >= 21) {
+    const bool button = readBool(archive, "showsPlaceholderButton");
+    const bool overlay = readBool(archive, "showsPlaceholderOverlay");
+    controls.showButton = isPlaceholder && button;
+    controls.showOverlay = isPlaceholder && overlay;
+  } else {
+    const bool overlay = readBool(archive, "showsPlaceholderOverlay");
+    controls.showButton = controls.showOverlay = isPlaceholder && overlay;
+  }
+  return controls;
+}
+
 }  // namespace
 
 void LegacyImageBlock::addComponents(SceneEntitiesService& entities, Entity entity) const {
@@ -111,116 +262,12 @@ void LegacyImageBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
 
   std::optional<types::Crop> crop;
   std::optional<types::ContentFillMode> mode;
-  if (v <= 19) {
-    types::Crop c;
-    c.scaleX = readFloat(archive, "cropScaleX");
-    c.scaleY = readFloat(archive, "cropScaleY");
-    c.rotation = readFloat(archive, "cropRotation");
-    c.translationX = readFloat(archive, "cropTranslationX");
-    c.translationY = readFloat(archive, "cropTranslationY");
-    mode = types::ContentFillMode::Crop;
-    if (v >= 12) {
-      mode = readEnum(archive, "contentFillMode", types::ContentFillMode::Contain);
-      const bool nearIdentity = std::fabs(c.scaleX - 1.0f) < 1e-6f && std::fabs(c.scaleY - 1.0f) < 1e-6f &&
-                                std::fabs(c.rotation) < 1e-6f && std::fabs(c.translationX) < 1e-6f &&
-                                std::fabs(c.translationY) < 1e-6f;
-      if (*mode == types::ContentFillMode::Cover && nearIdentity) {
-        mode = types::ContentFillMode::Crop;
-        c = types::Crop{};
-      }
-    }
-    crop = c;
-  }
-
-  filters.duoToneFilter.enabled = readBool(archive, "duoToneFilter/enabled");
-  filters.duoToneFilter.intensity = readFloat(archive, "duoToneFilter/intensity");
-  if (v >= 15) {
-    readObject(archive, "duoToneFilter/lightColor", filters.duoToneFilter.lightColor);
-    readObject(archive, "duoToneFilter/darkColor", filters.duoToneFilter.darkColor);
-    filters.duoToneFilter.externalReference = readString(archive, "duoToneFilter/externalReference");
-  } else {
-    filters.duoToneFilter.externalReference = readString(archive, "duoToneFilter/assetUri");
-    duoToneLookup = !utils::isWhitespace(filters.duoToneFilter.externalReference);
-  }
-  filters.lutFilter.enabled = readBool(archive, "lutFilter/enabled");
-  if (v >= 13) {
-    filters.lutFilter.externalReference = readString(archive, "lutFilter/externalReference");
-    filters.lutFilter.lutFileURI = readString(archive, "lutFilter/lutFileURI");
-  } else {
-    filters.lutFilter.externalReference = readString(archive, "lutFilter/assetUri");
-    lutLookup = !utils::isWhitespace(filters.lutFilter.externalReference);
-  }
-  filters.lutFilter.intensity = readFloat(archive, "lutFilter/intensity");
-  if (v >= 13) {
-    filters.lutFilter.horizontalTileCount = readInt(archive, "lutFilter/horizontalTileCount");
-    filters.lutFilter.verticalTileCount = readInt(archive, "lutFilter/verticalTileCount");
-  }
-  for (std::size_t i = 0; i < 12; ++i) {
-    const std::string key = std::string("adjustments/") + kAdjustmentKeys[i];
-    filters.adjustments.values[i] = readFloat(archive, key.c_str());
-  }
-
-  // The blur.
-  std::string blurGroup = "blur/";
-  bool pre8 = v < 8;
-  if (v >= 11) {
-    filters.blur.type = readUint(archive, "blur/identifier");
-    if (filters.blur.type > 5) {
-      throw types::JsonFormError(makeError(ErrorId::UTILS_ENUM_VALUE_INVALID,
-                                           {{"validValues", std::string("[0 .. 5]")}, {"value", std::int64_t{filters.blur.type}}}));
-    }
-  } else {
-    filters.uniformBlurIntensity = readFloat(archive, "uniformBlur/intensity");
-    if (v >= 6) {
-      const std::int64_t id = readInt64(archive, "effect/identifier");
-      filters.blur.type = id >= 21 && id <= 24 ? static_cast<std::uint32_t>(id - 19) : 0u;
-      blurGroup = "effect/";
-    }
-  }
-  if (v >= 6 && filters.blur.type != 0) {
-    filters.blur.properties = readEffectProperties(archive, v, blurGroup, legacyBlurName(filters.blur.type), "blurProps");
-  }
-  if (filters.blur.type == 1) {
-    for (const auto& p : filters.blur.properties) {
-      if (p.member == "intensity") filters.uniformBlurIntensity = static_cast<float>(p.number);
-    }
-  }
-
-  // The effect.
-  if (v >= 6) {
-    std::uint32_t type = 0;
-    if (v >= 11) {
-      type = readUint(archive, "effect/identifier");
-    } else {
-      const std::int64_t n = readInt64(archive, "effect/identifier");
-      type = n < 21 ? static_cast<std::uint32_t>(std::max<std::int64_t>(n, 0)) : (n <= 24 ? 0u : static_cast<std::uint32_t>(n - 4));
-    }
-    if (type > 23) {
-      throw types::JsonFormError(makeError(ErrorId::UTILS_ENUM_VALUE_INVALID,
-                                           {{"validValues", std::string("[0 .. 23]")}, {"value", std::int64_t{type}}}));
-    }
-    filters.effect.type = type;
-    const std::string_view name = legacyEffectName(type);
-    // Effects without an effect type in this engine keep no properties.
-    const bool hasEffectType = type != 0 && type != 4 && type != 6 && type != 7 && type != 9 && type != 15 &&
-                               type != 21 && type != 22 && type != 23;
-    if (hasEffectType) filters.effect.properties = readEffectProperties(archive, v, "effect/", name, "effectProps");
-  }
-
-  if (v >= 7) {
-    for (std::size_t i = 0; i < 8; ++i) {
-      filters.hspSelectiveAdjustments.values[i] =
-          readFloat(archive, (std::string("hspSelectiveAdjustments/hue") + kHueKeys[i]).c_str());
-    }
-    for (std::size_t i = 0; i < 8; ++i) {
-      filters.hspSelectiveAdjustments.values[8 + i] =
-          readFloat(archive, (std::string("hspSelectiveAdjustments/saturation") + kHueKeys[i]).c_str());
-    }
-    for (std::size_t i = 0; i < 8; ++i) {
-      filters.hspSelectiveAdjustments.values[16 + i] =
-          readFloat(archive, (std::string("hspSelectiveAdjustments/perceivedBrightness") + kBrightnessKeys[i]).c_str());
-    }
-  }
+  readLegacyCrop(archive, v, crop, mode);
+  readColorFilters(archive, v, filters, duoToneLookup, lutLookup);
+  readLegacyBlur(archive, v, filters);
+  if (v >= 6) readLegacyEffect(archive, v, filters);
+  if (v >= 7) readSelectiveAdjustments(archive, filters);
+  const bool pre8 = v < 8;
 
   std::optional<types::Stroke> stroke;
   bool readPlaceholders = true;
@@ -254,23 +301,7 @@ void LegacyImageBlock::deserialize(core::ServiceRegistry& services, cereal::JSON
   }
 
   std::optional<PlaceholderControls> controls;
-  if (readPlaceholders) {
-    const std::int64_t base = readInt64(archive, "base_props_version");
-    const bool isPlaceholder = base >= 13 && base <= 26 ? readBool(archive, "is_placeholder_content") : false;
-    if (v >= 18) {
-      controls = registry.allOf<PlaceholderControls>(entity) ? registry.get<PlaceholderControls>(entity)
-                                                              : PlaceholderControls{};
-      if (v >= 21) {
-        const bool button = readBool(archive, "showsPlaceholderButton");
-        const bool overlay = readBool(archive, "showsPlaceholderOverlay");
-        controls->showButton = isPlaceholder && button;
-        controls->showOverlay = isPlaceholder && overlay;
-      } else {
-        const bool overlay = readBool(archive, "showsPlaceholderOverlay");
-        controls->showButton = controls->showOverlay = isPlaceholder && overlay;
-      }
-    }
-  }
+  if (readPlaceholders) controls = readLegacyPlaceholderControls(archive, v, registry, entity);
 
   // Store what was read.
   registry.emplaceOrReplace<LegacyImage>(entity, std::move(image));
