@@ -175,6 +175,89 @@ TextParagraphProps readParagraph(In& archive) {
   return paragraph;
 }
 
+// Font references: a legacy reference until version 11, a font file and a
+// reference until 19, a font file and a typeface since 20. True when the
+// block's font must be looked up among the legacy fonts.
+bool readFontReferences(In& archive, std::int16_t v, Text& text) {
+  bool needsFontLookup = false;
+  if (v <= 11) {
+    text.externalReference = readString(archive, "font");
+    needsFontLookup = true;
+  } else if (v <= 19) {
+    text.fontFileUri = readString(archive, "fontFileUri");
+    text.externalReference = readString(archive, "externalReference");
+    needsFontLookup = !text.externalReference.empty() || !text.fontFileUri.empty();
+  } else {
+    text.fontFileUri = readString(archive, "fontFileUri");
+    text.typeface = readString(archive, "typeface");
+    passMember(archive, "externalReference");
+  }
+  if (v <= 14 && !text.fontFileUri.empty()) {
+    constexpr std::string_view kOld = "velmar_font_kumar_one_outline.ttf";
+    if (const auto at = text.fontFileUri.rfind(kOld); at != std::string::npos) {
+      text.fontFileUri.replace(at, kOld.size(), "velmar_font_kumar_one_outline.otf");
+    }
+  }
+  return needsFontLookup;
+}
+
+void readBackgroundPadding(In& archive, types::BackgroundColor& background) {
+  background.paddingLeft = readFloat(archive, "backgroundColorPaddingLeft");
+  background.paddingTop = readFloat(archive, "backgroundColorPaddingTop");
+  background.paddingRight = readFloat(archive, "backgroundColorPaddingRight");
+  background.paddingBottom = readFloat(archive, "backgroundColorPaddingBottom");
+  background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
+}
+
+// Whether lines outside the frame are clipped, the automatic font size and
+// the font features, with the defaults of versions that lack them.
+void readFrameAndFontOptions(In& archive, std::int16_t v, Text& text) {
+  if (v >= 17) {
+    passMember(archive, "hideLinesOutsideOfFrame");
+    text.clipLinesOutsideOfFrame = readBool(archive, "clipLinesOutsideOfFrame");
+  } else if (v >= 8 && v <= 12) {
+    text.clipLinesOutsideOfFrame = readBool(archive, "hideLinesOutsideOfFrame");
+  } else {
+    text.clipLinesOutsideOfFrame = false;
+  }
+  if (v >= 18) {
+    text.automaticFontSizeEnabled = readBool(archive, "automaticFontSizeEnabled");
+    text.minAutomaticFontSize = readFloat(archive, "minAutomaticFontSize");
+    text.maxAutomaticFontSize = readFloat(archive, "maxAutomaticFontSize");
+  } else {
+    text.automaticFontSizeEnabled = false;
+    text.minAutomaticFontSize = -1.0f;
+    text.maxAutomaticFontSize = -1.0f;
+  }
+  text.useLigatures = v >= 24 ? readBool(archive, "useLigatures") : true;
+  if (v >= 26) {
+    text.useKerning = readBool(archive, "useKerning");
+    text.useContextualLigatures = readBool(archive, "useContextualLigatures");
+    text.useDiscretionaryLigatures = readBool(archive, "useDiscretionaryLigatures");
+  } else {
+    text.useKerning = true;
+    text.useContextualLigatures = true;
+    text.useDiscretionaryLigatures = false;
+  }
+}
+
+// The path the baseline follows, from version 27 on; none before.
+void readBaselinePath(In& archive, std::int16_t v, Text& text) {
+  if (v >= 27) {
+    const bool pathSet = readBool(archive, "baselinePathSet");
+    const std::string path = readString(archive, "baselinePath");
+    text.baselinePath = pathSet ? std::optional<std::string>(path) : std::nullopt;
+    text.pathOffset = readFloat(archive, "baselinePathOffset");
+    text.pathFlipped = readBool(archive, "baselinePathFlipped");
+    text.pathExternalRef = readString(archive, "baselinePathExternalRef");
+  } else {
+    text.baselinePath.reset();
+    text.pathOffset = 0.0f;
+    text.pathFlipped = false;
+    text.pathExternalRef.clear();
+  }
+}
+
 }  // namespace
 
 void TextBlock::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity block) const {
@@ -259,27 +342,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
       throw types::JsonFormError(std::move(*refused));
     }
   }
-  // Font references: a legacy reference until version 11, a font file and
-  // a reference until 19, a font file and a typeface since 20.
-  bool needsFontLookup = false;
-  if (v <= 11) {
-    text.externalReference = readString(archive, "font");
-    needsFontLookup = true;
-  } else if (v <= 19) {
-    text.fontFileUri = readString(archive, "fontFileUri");
-    text.externalReference = readString(archive, "externalReference");
-    needsFontLookup = !text.externalReference.empty() || !text.fontFileUri.empty();
-  } else {
-    text.fontFileUri = readString(archive, "fontFileUri");
-    text.typeface = readString(archive, "typeface");
-    passMember(archive, "externalReference");
-  }
-  if (v <= 14 && !text.fontFileUri.empty()) {
-    constexpr std::string_view kOld = "velmar_font_kumar_one_outline.ttf";
-    if (const auto at = text.fontFileUri.rfind(kOld); at != std::string::npos) {
-      text.fontFileUri.replace(at, kOld.size(), "velmar_font_kumar_one_outline.otf");
-    }
-  }
+  bool needsFontLookup = readFontReferences(archive, v, text);
   const float opacity = v >= 13 ? readFloat(archive, "opacity") : 1.0f;
   const float fontSize = readFloat(archive, "fontSize");
   if (isUsableFontSize(fontSize)) text.fontSize = fontSize;
@@ -287,13 +350,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   fill.enabled = v >= 9 ? readBool(archive, "colorEnabled") : true;
   readObject(archive, "backgroundColor", background.color);
   background.enabled = v >= 9 ? readBool(archive, "backgroundColorEnabled") : true;
-  if (v >= 21) {
-    background.paddingLeft = readFloat(archive, "backgroundColorPaddingLeft");
-    background.paddingTop = readFloat(archive, "backgroundColorPaddingTop");
-    background.paddingRight = readFloat(archive, "backgroundColorPaddingRight");
-    background.paddingBottom = readFloat(archive, "backgroundColorPaddingBottom");
-    background.cornerRadius = readFloat(archive, "backgroundColorCornerRadius");
-  }
+  if (v >= 21) readBackgroundPadding(archive, background);
   if (v >= 23) passMember(archive, "alignment");
   text.horizontalAlignment = readEnum(archive, v < 23 ? "alignment" : "horizontalAlignment",
                                       types::HorizontalTextAlignment::Auto);
@@ -314,33 +371,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
   if (v <= 19) {
     for (const TextRunProps& run : text.textRuns) needsFontLookup = needsFontLookup || !run.externalReference.empty();
   }
-  if (v >= 17) {
-    passMember(archive, "hideLinesOutsideOfFrame");
-    text.clipLinesOutsideOfFrame = readBool(archive, "clipLinesOutsideOfFrame");
-  } else if (v >= 8 && v <= 12) {
-    text.clipLinesOutsideOfFrame = readBool(archive, "hideLinesOutsideOfFrame");
-  } else {
-    text.clipLinesOutsideOfFrame = false;
-  }
-  if (v >= 18) {
-    text.automaticFontSizeEnabled = readBool(archive, "automaticFontSizeEnabled");
-    text.minAutomaticFontSize = readFloat(archive, "minAutomaticFontSize");
-    text.maxAutomaticFontSize = readFloat(archive, "maxAutomaticFontSize");
-  } else {
-    text.automaticFontSizeEnabled = false;
-    text.minAutomaticFontSize = -1.0f;
-    text.maxAutomaticFontSize = -1.0f;
-  }
-  text.useLigatures = v >= 24 ? readBool(archive, "useLigatures") : true;
-  if (v >= 26) {
-    text.useKerning = readBool(archive, "useKerning");
-    text.useContextualLigatures = readBool(archive, "useContextualLigatures");
-    text.useDiscretionaryLigatures = readBool(archive, "useDiscretionaryLigatures");
-  } else {
-    text.useKerning = true;
-    text.useContextualLigatures = true;
-    text.useDiscretionaryLigatures = false;
-  }
+  readFrameAndFontOptions(archive, v, text);
   if (v >= 25) {
     text.paragraphOverrides.clear();
     readArray(archive, "paragraphOverrides", [&](std::size_t) {
@@ -360,19 +391,7 @@ void TextBlock::deserialize(core::ServiceRegistry& services, cereal::JSONInputAr
     dimensions = readVec3(archive, "layoutReferenceDimensions");
   }
   if (v >= 14) readObject(archive, "stroke", stroke);
-  if (v >= 27) {
-    const bool pathSet = readBool(archive, "baselinePathSet");
-    const std::string path = readString(archive, "baselinePath");
-    text.baselinePath = pathSet ? std::optional<std::string>(path) : std::nullopt;
-    text.pathOffset = readFloat(archive, "baselinePathOffset");
-    text.pathFlipped = readBool(archive, "baselinePathFlipped");
-    text.pathExternalRef = readString(archive, "baselinePathExternalRef");
-  } else {
-    text.baselinePath.reset();
-    text.pathOffset = 0.0f;
-    text.pathFlipped = false;
-    text.pathExternalRef.clear();
-  }
+  readBaselinePath(archive, v, text);
 
   reg.emplaceOrReplace<std::int16_t>(block, v);
   reg.emplaceOrReplace<Text>(block, std::move(text));
