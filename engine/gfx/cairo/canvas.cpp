@@ -7,7 +7,11 @@
 #include <functional>
 #include <thread>
 
+#include "engine/gfx/cairo/device_extents.h"
 #include "engine/gfx/cairo/document_resources.h"
+#include "engine/gfx/cairo/filtered_layers.h"
+#include "engine/gfx/cairo/native_sources.h"
+#include "engine/gfx/cairo/shape_geometry.h"
 #include "engine/gfx/cairo/path.h"
 #include "engine/gfx/cairo/glyph_text.h"
 #include "engine/gfx/cairo/oval_draw.h"
@@ -28,26 +32,6 @@
 namespace qor::gfx {
 
 namespace {
-
-struct IRect {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-  IRect intersect(const IRect& o) const {
-    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-  }
-};
-
-IRect roundOut(double l, double t, double r, double b) {
-  auto c = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
-  return {c(std::floor(l)), c(std::floor(t)), c(std::ceil(r)), c(std::ceil(b))};
-}
-
-cairo_matrix_t toCairo(const Matrix& m) {
-  cairo_matrix_t cm;
-  cairo_matrix_init(&cm, m[Matrix::kScaleX], m[Matrix::kSkewY], m[Matrix::kSkewX], m[Matrix::kScaleY],
-                    m[Matrix::kTransX], m[Matrix::kTransY]);
-  return cm;
-}
 
 bool isFinitePath(const Path& path) {
   return std::all_of(path.points().begin(), path.points().end(),
@@ -105,373 +89,6 @@ Color4f fromWord(std::uint32_t w) {
   return {((w >> 16) & 0xff) / 255.0f, ((w >> 8) & 0xff) / 255.0f, (w & 0xff) / 255.0f, (w >> 24) / 255.0f};
 }
 
-// The device extents of the clip.
-IRect clipExtents(cairo_t* cr) {
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  double l, t, r, b;
-  cairo_clip_extents(cr, &l, &t, &r, &b);
-  cairo_restore(cr);
-  return roundOut(l, t, r, b);
-}
-
-// Pixels per page unit at which a filtered layer of a document page is
-// rasterised (filters work on pixels; a page has none of its own).
-constexpr double kDocumentFilterScale = 2.0;
-
-// An image surface over a filter's result, placed at its origin in device
-// pixels; the surface owns the pixels (user data frees them with it).
-cairo_surface_t* surfaceOwning(FilterResult&& filtered) {
-  cairo_surface_t* s = cairo_image_surface_create_for_data(filtered.pixels.data(), CAIRO_FORMAT_ARGB32,
-                                                           filtered.pixels.width(), filtered.pixels.height(),
-                                                           int(filtered.pixels.rowBytes()));
-  auto* keep = new Bitmap(std::move(filtered.pixels));
-  static cairo_user_data_key_t filteredPixelsKey;
-  cairo_surface_set_user_data(s, &filteredPixelsKey, keep, [](void* p) { delete static_cast<Bitmap*>(p); });
-  cairo_surface_set_device_offset(s, -filtered.origin.x, -filtered.origin.y);
-  return s;
-}
-
-// A filtered layer of a document page: the layer's recorded drawing
-// rasterised over the clip at kDocumentFilterScale, run through the
-// filter, and returned as an image pattern in device units; null when
-// nothing remains.
-cairo_pattern_t* filterDocumentLayer(cairo_pattern_t* layer, const IRect& clip, const ImageFilter& filter,
-                                     const Matrix& ctm) {
-  const double k = kDocumentFilterScale;
-  const double w = std::ceil((clip.x1 - clip.x0) * k), h = std::ceil((clip.y1 - clip.y0) * k);
-  if (clip.empty() || !(w >= 1.0 && h >= 1.0 && w <= CairoCanvas::kMaxSide && h <= CairoCanvas::kMaxSide)) {
-    return nullptr;
-  }
-  auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(int(w), int(h)));
-  if (!bitmap) return nullptr;
-  cairo_surface_t* raster = cairo_image_surface_create_for_data(bitmap->data(), CAIRO_FORMAT_ARGB32, int(w), int(h),
-                                                                int(bitmap->rowBytes()));
-  cairo_t* rc = cairo_create(raster);
-  cairo_scale(rc, k, k);
-  cairo_translate(rc, -clip.x0, -clip.y0);
-  cairo_set_source(rc, layer);
-  cairo_paint(rc);
-  cairo_destroy(rc);
-  cairo_surface_flush(raster);
-  cairo_surface_destroy(raster);
-  // The raster's pixels are device pixels of a canvas k times finer.
-  const glm::ivec2 origin{int(std::lround(clip.x0 * k)), int(std::lround(clip.y0 * k))};
-  const FilterRect needed{origin.x, origin.y, origin.x + int(w), origin.y + int(h)};
-  auto filtered = filter.filter(bitmap->pixmap(), origin, Matrix::scale(float(k), float(k)) * ctm, needed);
-  if (!filtered || filtered->pixels.width() < 1 || filtered->pixels.height() < 1) return nullptr;
-  cairo_surface_t* s = surfaceOwning(std::move(*filtered));
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(s);
-  cairo_surface_destroy(s);
-  cairo_matrix_t scale;
-  cairo_matrix_init_scale(&scale, k, k);
-  cairo_pattern_set_matrix(pattern, &scale);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  return pattern;
-}
-
-// A Cairo gradient for gradients Cairo draws the same way: linear and
-// radial ones whose stops share one alpha (then interpolating premultiplied,
-// as Cairo does, equals interpolating unpremultiplied). Null otherwise.
-cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float alpha) {
-  const auto* g = dynamic_cast<const GradientShader*>(&shader);
-  if (!g || (g->type() != GradientShader::Type::Linear && g->type() != GradientShader::Type::Radial)) return nullptr;
-  const auto& colors = g->colors();
-  if (!std::all_of(colors.begin(), colors.end(), [&](const Color4f& c) { return c.a == colors.front().a; })) {
-    return nullptr;
-  }
-  const Matrix total = ctm * g->localMatrix();
-  if (total.hasPerspective()) return nullptr;
-  const auto inverse = total.invert();
-  if (!inverse) return nullptr;
-  cairo_pattern_t* p = nullptr;
-  const glm::vec2 a = g->startPoint(), b = g->endPoint();
-  if (g->type() == GradientShader::Type::Linear) {
-    p = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
-  } else {
-    p = cairo_pattern_create_radial(a.x, a.y, 0, a.x, a.y, g->startRadius());
-  }
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    const Color4f& c = colors[i];
-    cairo_pattern_add_color_stop_rgba(p, g->positions()[i], c.r, c.g, c.b, c.a * alpha);
-  }
-  switch (g->tileMode()) {
-    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
-    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
-    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
-    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
-  }
-  // Pattern space from device space (the source is set under the identity).
-  const cairo_matrix_t cm = toCairo(*inverse);
-  cairo_pattern_set_matrix(p, &cm);
-  return p;
-}
-
-// The bounds, in a picture's pixels, of what a draw covers, given the
-// matrix from device space to them.
-using DrawnInPicture = std::function<Rect(const Matrix& deviceToPicture)>;
-
-// A Cairo surface pattern over an image shader's pixels (premultiplied
-// BGRA, Cairo's own format), with the shader's tiling and filter. The
-// surface keeps the image alive; on document pages it comes from `images`,
-// one for all draws of the picture, and a clamped picture whose drawn area
-// stays within it is not padded (Cairo would write a padded copy for each
-// draw, larger than the picture where it is turned), and a JPEG file that a
-// PDF holds as it is may lie on it in its stored orientation (the pattern
-// turns it upright). Null for shaders of
-// other kinds and for matrices Cairo cannot use.
-cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images,
-                             const DrawnInPicture& drawn) {
-  const auto* s = dynamic_cast<const ImageShader*>(&shader);
-  if (!s || s->tileX() != s->tileY()) return nullptr;
-  const Bitmap* bitmap = s->image()->bitmap();
-  if (!bitmap) return nullptr;
-  Matrix total = ctm * s->localMatrix();
-  if (total.hasPerspective()) return nullptr;
-  if (s->sampling().mipmap == MipmapMode::Linear) {
-    // Device pixels per image pixel, by area.
-    const float scale = std::sqrt(std::abs(total[Matrix::kScaleX] * total[Matrix::kScaleY] -
-                                           total[Matrix::kSkewX] * total[Matrix::kSkewY]));
-    const Mipmaps* mipmaps = s->image()->mipmaps();
-    if (const auto level = mipmaps ? mipmaps->levelFor(scale) : std::nullopt) {
-      const Bitmap& reduced = mipmaps->level(*level);
-      total = total * Matrix::scale(float(bitmap->width()) / float(reduced.width()),
-                                    float(bitmap->height()) / float(reduced.height()));
-      bitmap = &reduced;
-    }
-  }
-  const auto inverse = total.invert();
-  if (!inverse) return nullptr;
-  const CairoPicture picture = images != nullptr ? images->pictureFor(s->image(), *bitmap)
-                                                 : CairoPicture{makeImageSurface(s->image(), *bitmap), Matrix()};
-  if (picture.surface == nullptr) return nullptr;
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(picture.surface);
-  cairo_surface_destroy(picture.surface);
-  const Rect inPicture = drawn(*inverse);
-  constexpr float kSlack = 0.01f;  // picture pixels
-  const bool within = inPicture.left >= -kSlack && inPicture.top >= -kSlack &&
-                      inPicture.right <= float(bitmap->width()) + kSlack &&
-                      inPicture.bottom <= float(bitmap->height()) + kSlack;
-  switch (s->tileX()) {
-    case TileMode::Clamp: cairo_pattern_set_extend(p, images != nullptr && within ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD); break;
-    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
-    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
-    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
-  }
-  cairo_pattern_set_filter(p, s->sampling().filter == FilterMode::Linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-  const cairo_matrix_t cm = toCairo(picture.toSurface * *inverse);
-  cairo_pattern_set_matrix(p, &cm);
-  return p;
-}
-
-// The paint's colour when it paints one (no shader, or a shader of one
-// colour), with its alpha, each channel within 0 to 1 (NaN as 0).
-std::optional<Color4f> solidColorOf(const Paint& paint) {
-  std::optional<Color4f> solid;
-  if (!paint.shader()) {
-    solid = paint.effectiveColor();
-  } else if (auto c = paint.shader()->asSolidColor()) {
-    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
-  }
-  if (!solid) return solid;
-  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-  return Color4f{unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a)};
-}
-
-// Sets `m` as the context's matrix; false when it cannot be used (singular
-// or not finite).
-bool applyMatrix(cairo_t* cr, const Matrix& m) {
-  if (!m.isFinite() || !m.invert() || m.hasPerspective()) return false;
-  const cairo_matrix_t cm = toCairo(m);
-  cairo_set_matrix(cr, &cm);
-  return true;
-}
-
-// The outline a path draw puts down: the path through the paint's path
-// effect, a stroke and fill made one area, and under perspective the
-// outline mapped to device space (a stroke outlined first). Nothing when the
-// draw puts down nothing.
-struct PreparedPath {
-  Path path;
-  bool stroke = false;
-  bool hairline = false;
-  bool devicePath = false;
-};
-
-std::optional<PreparedPath> preparePath(const Path& path, const Paint& paint, const Matrix& m) {
-  PreparedPath out{path};
-  if (paint.pathEffect()) {
-    if (auto filtered = paint.pathEffect()->filterPath(out.path, std::max(m.maxScale(), 1.0f))) {
-      out.path = std::move(*filtered);
-    }
-  }
-  const StrokeStyle& stroke = paint.stroke();
-  out.stroke = paint.style() == Paint::Style::Stroke;
-  if (paint.style() == Paint::Style::StrokeAndFill && stroke.width > 0) {
-    // One area, so that translucent paints do not blend twice where the
-    // stroke overlaps the fill.
-    if (auto s = strokeToFill(out.path, stroke, std::max(m.maxScale(), 1.0f))) {
-      if (auto u = pathOp(out.path, *s, PathOp::Union, std::max(m.maxScale(), 1.0f))) out.path = std::move(*u);
-    }
-  }
-  out.hairline = out.stroke && !(stroke.width > 0);
-  if (out.stroke && !out.hairline && !std::isfinite(stroke.width)) return std::nullopt;
-  if (m.hasPerspective()) {
-    // Cairo has no perspective: stroke in user space, then map the outline.
-    if (out.stroke && !out.hairline) {
-      auto s = strokeToFill(out.path, stroke);
-      if (!s) return std::nullopt;
-      out.path = std::move(*s);
-      out.stroke = false;
-    }
-    out.path = m.mapPath(out.path);
-    out.devicePath = true;
-  }
-  return out;
-}
-
-// What a path draw puts down once its source is set: the outline in user
-// space (in device space when `devicePath`), filled or stroked.
-struct ShapeGeometry {
-  const Path& path;
-  const Matrix& matrix;
-  bool devicePath;
-  bool stroke;
-  bool hairline;
-  const StrokeStyle& style;
-  cairo_antialias_t antialias;
-  // The same draw as an oval in device pixels, where it is one.
-  std::optional<OvalShape> oval;
-
-  // The antialiasing, the matrix and the path.
-  void emit(cairo_t* cr) const {
-    cairo_set_antialias(cr, antialias);
-    if (devicePath) {
-      cairo_identity_matrix(cr);
-    } else {
-      applyMatrix(cr, matrix);
-    }
-    emitCairoPath(cr, path);
-  }
-
-  void draw(cairo_t* cr) const {
-    emit(cr);
-    if (!stroke) {
-      cairo_set_fill_rule(cr, path.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      cairo_identity_matrix(cr);
-      cairo_fill(cr);
-      return;
-    }
-    cairo_set_line_cap(cr, style.cap == StrokeCap::Round    ? CAIRO_LINE_CAP_ROUND
-                           : style.cap == StrokeCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                            : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, style.join == StrokeJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                            : style.join == StrokeJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                              : CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, std::max(1.0f, style.miterLimit));
-    if (hairline) {
-      // One device pixel whatever the matrix.
-      cairo_identity_matrix(cr);
-      cairo_set_line_width(cr, 1.0);
-    } else {
-      cairo_set_line_width(cr, style.width);
-    }
-    cairo_stroke(cr);
-    cairo_identity_matrix(cr);
-  }
-
-  // The bounds of what a fill covers under `deviceToOther` (of its outline
-  // mapped there, which for a picture's own rectangle are the picture's);
-  // those of its device extents for a stroke.
-  Rect boundsUnder(const Matrix& deviceToOther) const {
-    if (stroke) return deviceToOther.mapRect(deviceBounds());
-    return (devicePath ? deviceToOther : deviceToOther * matrix).mapPath(path).bounds();
-  }
-
-  // The device extents of what the draw covers, strokes grown by their
-  // width and miters.
-  Rect deviceBounds() const {
-    const Rect b = path.bounds();
-    const float grow = stroke ? (hairline ? 1.0f : style.width * std::max(style.miterLimit, 1.0f)) : 0.0f;
-    const Rect grown{b.left - grow, b.top - grow, b.right + grow, b.bottom + grow};
-    return devicePath ? grown : matrix.mapRect(grown);
-  }
-
-  // The draw with the context's source, through a coverage mask of the
-  // shape made first. On image targets Cairo composites a pattern source
-  // (pictures, gradients) row by row along a shape's spans, each row a
-  // composite of its own; a mask puts the same pixels down in one
-  // composite. The mask's bytes come from `scratch`, cleared over the
-  // mask's rectangle only. Falls back to the direct draw when the mask
-  // cannot be made.
-  void drawThroughMask(cairo_t* cr, int canvasWidth, int canvasHeight, MaskScratch& scratch) const {
-    const Rect db = deviceBounds();
-    const IRect r = clipExtents(cr)
-                        .intersect({0, 0, canvasWidth, canvasHeight})
-                        .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
-    if (r.empty()) return;
-    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-    std::uint8_t* bytes = stride > 0 ? scratch.cleared(std::size_t(stride), h) : nullptr;
-    cairo_surface_t* mask =
-        bytes ? cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_A8, w, h, stride) : nullptr;
-    if (!mask || cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-      if (mask) cairo_surface_destroy(mask);
-      draw(cr);
-      return;
-    }
-    cairo_surface_set_device_offset(mask, -r.x0, -r.y0);
-    if (oval) {
-      writeOvalCoverage(*oval, {r.x0, r.y0, r.x1, r.y1}, bytes, std::size_t(stride));
-      cairo_surface_mark_dirty(mask);
-    } else {
-      cairo_t* coverage = cairo_create(mask);
-      draw(coverage);
-      cairo_destroy(coverage);
-    }
-    cairo_identity_matrix(cr);
-    cairo_mask_surface(cr, mask, 0, 0);
-    // Nothing may keep the scratch bytes past this draw.
-    cairo_surface_finish(mask);
-    cairo_surface_destroy(mask);
-  }
-};
-
-// The geometry that draws `prepared` with `paint` under `m`: an antialiased
-// plain shape that is an oval on the device draws as one.
-ShapeGeometry shapeGeometryOf(const PreparedPath& prepared, const Paint& paint, const Matrix& m) {
-  std::optional<OvalShape> oval;
-  if (paint.isAntiAlias() && !prepared.devicePath && !prepared.hairline) {
-    oval = deviceOval(prepared.path, m, prepared.stroke ? &paint.stroke() : nullptr);
-  }
-  return ShapeGeometry{prepared.path,     m,
-                       prepared.devicePath, prepared.stroke,
-                       prepared.hairline, paint.stroke(),
-                       paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE,
-                       oval};
-}
-
-// Paints the set source at `alpha` through a clip to the shape's fill.
-void paintThroughShapeClip(cairo_t* cr, const ShapeGeometry& shape, float alpha) {
-  cairo_save(cr);
-  shape.emit(cr);
-  cairo_set_fill_rule(cr,
-                      shape.path.fillRule() == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  cairo_clip(cr);
-  cairo_identity_matrix(cr);
-  cairo_paint_with_alpha(cr, alpha);
-  cairo_restore(cr);
-}
-
-// The pixels a shaded draw can touch: the clip's extents within the canvas,
-// cut to the shape's extents.
-IRect shadedExtents(cairo_t* cr, const ShapeGeometry& shape, int width, int height) {
-  const Rect db = shape.deviceBounds();
-  return clipExtents(cr)
-      .intersect({0, 0, width, height})
-      .intersect(roundOut(db.left - 1, db.top - 1, db.right + 1, db.bottom + 1));
-}
-
 }  // namespace
 
 struct CairoCanvas::Impl {
@@ -497,7 +114,7 @@ struct CairoCanvas::Impl {
 
   // Sets `m` as Cairo's matrix; false when it cannot be used (singular or
   // not finite).
-  bool setMatrix(const Matrix& m) { return applyMatrix(cr, m); }
+  bool setMatrix(const Matrix& m) { return cairo_draw::applyMatrix(cr, m); }
 
   // The pictures of the document for pages; none for raster surfaces.
   // A solid colour as the surface writes it: a PDF page keeps its plain
@@ -512,7 +129,7 @@ struct CairoCanvas::Impl {
 
   // Rasterises `shader` (times `alpha`) over the device rectangle `r` into
   // a new image surface.
-  cairo_surface_t* shade(const Shader& shader, const Matrix& inverse, float alpha, const IRect& r) {
+  cairo_surface_t* shade(const Shader& shader, const Matrix& inverse, float alpha, const cairo_draw::IRect& r) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.x1 - r.x0, r.y1 - r.y0);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s);
@@ -682,21 +299,22 @@ void CairoCanvas::onRestore(bool layer) {
     const int w = cairo_image_surface_get_width(layerSurface), h = cairo_image_surface_get_height(layerSurface);
     const Pixmap src(ImageInfo::makeN32Premul(w, h), cairo_image_surface_get_data(layerSurface),
                      std::size_t(cairo_image_surface_get_stride(layerSurface)));
-    const IRect clip = clipExtents(cr);
+    const cairo_draw::IRect clip = cairo_draw::clipExtents(cr);
     const FilterRect out{clip.x0, clip.y0, clip.x1, clip.y1};
     auto filtered = paint->imageFilter()->filter(src, {-int(ox), -int(oy)}, getTotalMatrix(), out);
     cairo_pattern_destroy(pattern);
     pattern = nullptr;
     layerSurface = nullptr;
     if (filtered) {
-      cairo_surface_t* s = surfaceOwning(std::move(*filtered));
+      cairo_surface_t* s = cairo_draw::surfaceOwning(std::move(*filtered));
       pattern = cairo_pattern_create_for_surface(s);
       layerSurface = s;
       cairo_surface_destroy(s);
     }
   } else if (paint->imageFilter() && layerSurface) {
     // A document page: the filter's pixels go onto the page as an image.
-    cairo_pattern_t* filtered = filterDocumentLayer(pattern, clipExtents(cr), *paint->imageFilter(), getTotalMatrix());
+    cairo_pattern_t* filtered =
+        cairo_draw::filterDocumentLayer(pattern, cairo_draw::clipExtents(cr), *paint->imageFilter(), getTotalMatrix());
     cairo_pattern_destroy(pattern);
     pattern = filtered;
     layerSurface = nullptr;
@@ -789,16 +407,16 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   const auto inverse = m.invert();
   if (!m.isFinite() || !inverse) return;
 
-  const std::optional<PreparedPath> prepared = preparePath(path, paint, m);
+  const std::optional<cairo_draw::PreparedPath> prepared = cairo_draw::preparePath(path, paint, m);
   if (!prepared) return;
   const bool strokeIt = prepared->stroke;
-  const ShapeGeometry shape = shapeGeometryOf(*prepared, paint, m);
+  const cairo_draw::ShapeGeometry shape = cairo_draw::shapeGeometryOf(*prepared, paint, m);
   const std::optional<OvalShape>& oval = shape.oval;
 
   // The source: one colour, or the shader rasterised over the pixels the
   // draw can touch.
   const Shader* shader = paint.shader().get();
-  const std::optional<Color4f> solid = solidColorOf(paint);
+  const std::optional<Color4f> solid = cairo_draw::solidColorOf(paint);
   const float alpha = std::clamp(paint.alphaf(), 0.0f, 1.0f);
 
   auto op = operatorFor(paint.blender().get());
@@ -821,11 +439,11 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   }
   cairo_set_operator(cr, *op);
   cairo_surface_t* shaded = nullptr;
-  cairo_pattern_t* gradient = shader && !solid ? nativeGradient(*shader, m, alpha) : nullptr;
+  cairo_pattern_t* gradient = shader && !solid ? cairo_draw::nativeGradient(*shader, m, alpha) : nullptr;
   // Images draw from their pixels directly; a translucent paint then masks
   // a fill through a clip (strokes take the generic way).
   cairo_pattern_t* image = shader && !solid && !gradient && (alpha >= 1.0f || !strokeIt)
-                               ? nativeImage(*shader, m, impl_->documentImages(),
+                               ? cairo_draw::nativeImage(*shader, m, impl_->documentImages(),
                                              [&](const Matrix& toPicture) { return shape.boundsUnder(toPicture); })
                                : nullptr;
   if (solid) {
@@ -840,13 +458,13 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     cairo_set_source(cr, image);
     cairo_pattern_destroy(image);
     if (alpha < 1.0f) {
-      paintThroughShapeClip(cr, shape, alpha);
+      cairo_draw::paintThroughShapeClip(cr, shape, alpha);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       cairo_set_source_rgba(cr, 0, 0, 0, 1);
       return;
     }
   } else {
-    const IRect r = shadedExtents(cr, shape, width(), height());
+    const cairo_draw::IRect r = cairo_draw::shadedExtents(cr, shape, width(), height());
     shaded = r.empty() ? nullptr : impl_->shade(*shader, *inverse, alpha, r);
     if (!shaded) {
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -881,7 +499,7 @@ bool CairoCanvas::drawGlyphMasks(const GlyphRun& run, const Paint& paint, const 
   cairo_t* cr = impl_->cr;
   const auto op = operatorFor(paint.blender().get());
   if (!op || !paint.isAntiAlias() || paint.style() != Paint::Style::Fill || paint.pathEffect()) return false;
-  const IRect clip = clipExtents(cr).intersect({0, 0, width(), height()});
+  const cairo_draw::IRect clip = cairo_draw::clipExtents(cr).intersect({0, 0, width(), height()});
   auto coverage = glyphRunCoverage(run, getTotalMatrix(), PixelBounds{clip.x0, clip.y0, clip.x1, clip.y1},
                                    GlyphMaskCache::shared());
   if (!coverage) return false;
@@ -904,7 +522,7 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   const cairo_surface_type_t type = cairo_surface_get_type(impl_->surface);
   const bool document = type == CAIRO_SURFACE_TYPE_PDF || type == CAIRO_SURFACE_TYPE_SVG;
   const Matrix m = getTotalMatrix();
-  const std::optional<Color4f> solid = solidColorOf(paint);
+  const std::optional<Color4f> solid = cairo_draw::solidColorOf(paint);
   // Raster text comes from the glyph masks where it can.
   if (!document && solid && drawGlyphMasks(run, paint, *solid)) return;
   // A run that gives only the outlines of its single glyphs is not written

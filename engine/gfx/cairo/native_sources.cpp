@@ -1,0 +1,106 @@
+#include "engine/gfx/cairo/native_sources.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx/cairo/device_extents.h"
+#include "engine/gfx/cairo/document_resources.h"
+#include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/paint.h"
+#include "engine/gfx/scale/mipmaps.h"
+#include "engine/gfx/shaders/gradient.h"
+#include "engine/gfx/shaders/image.h"
+
+namespace qor::gfx::cairo_draw {
+
+cairo_pattern_t* nativeGradient(const Shader& shader, const Matrix& ctm, float alpha) {
+  const auto* g = dynamic_cast<const GradientShader*>(&shader);
+  if (!g || (g->type() != GradientShader::Type::Linear && g->type() != GradientShader::Type::Radial)) return nullptr;
+  const auto& colors = g->colors();
+  if (!std::all_of(colors.begin(), colors.end(), [&](const Color4f& c) { return c.a == colors.front().a; })) {
+    return nullptr;
+  }
+  const Matrix total = ctm * g->localMatrix();
+  if (total.hasPerspective()) return nullptr;
+  const auto inverse = total.invert();
+  if (!inverse) return nullptr;
+  cairo_pattern_t* p = nullptr;
+  const glm::vec2 a = g->startPoint(), b = g->endPoint();
+  if (g->type() == GradientShader::Type::Linear) {
+    p = cairo_pattern_create_linear(a.x, a.y, b.x, b.y);
+  } else {
+    p = cairo_pattern_create_radial(a.x, a.y, 0, a.x, a.y, g->startRadius());
+  }
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const Color4f& c = colors[i];
+    cairo_pattern_add_color_stop_rgba(p, g->positions()[i], c.r, c.g, c.b, c.a * alpha);
+  }
+  switch (g->tileMode()) {
+    case TileMode::Clamp: cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD); break;
+    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
+    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
+    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
+  }
+  // Pattern space from device space (the source is set under the identity).
+  const cairo_matrix_t cm = toCairo(*inverse);
+  cairo_pattern_set_matrix(p, &cm);
+  return p;
+}
+
+cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocumentImages* images,
+                             const DrawnInPicture& drawn) {
+  const auto* s = dynamic_cast<const ImageShader*>(&shader);
+  if (!s || s->tileX() != s->tileY()) return nullptr;
+  const Bitmap* bitmap = s->image()->bitmap();
+  if (!bitmap) return nullptr;
+  Matrix total = ctm * s->localMatrix();
+  if (total.hasPerspective()) return nullptr;
+  if (s->sampling().mipmap == MipmapMode::Linear) {
+    // Device pixels per image pixel, by area.
+    const float scale = std::sqrt(std::abs(total[Matrix::kScaleX] * total[Matrix::kScaleY] -
+                                           total[Matrix::kSkewX] * total[Matrix::kSkewY]));
+    const Mipmaps* mipmaps = s->image()->mipmaps();
+    if (const auto level = mipmaps ? mipmaps->levelFor(scale) : std::nullopt) {
+      const Bitmap& reduced = mipmaps->level(*level);
+      total = total * Matrix::scale(float(bitmap->width()) / float(reduced.width()),
+                                    float(bitmap->height()) / float(reduced.height()));
+      bitmap = &reduced;
+    }
+  }
+  const auto inverse = total.invert();
+  if (!inverse) return nullptr;
+  const CairoPicture picture = images != nullptr ? images->pictureFor(s->image(), *bitmap)
+                                                 : CairoPicture{makeImageSurface(s->image(), *bitmap), Matrix()};
+  if (picture.surface == nullptr) return nullptr;
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(picture.surface);
+  cairo_surface_destroy(picture.surface);
+  const Rect inPicture = drawn(*inverse);
+  constexpr float kSlack = 0.01f;  // picture pixels
+  const bool within = inPicture.left >= -kSlack && inPicture.top >= -kSlack &&
+                      inPicture.right <= float(bitmap->width()) + kSlack &&
+                      inPicture.bottom <= float(bitmap->height()) + kSlack;
+  switch (s->tileX()) {
+    case TileMode::Clamp: cairo_pattern_set_extend(p, images != nullptr && within ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD); break;
+    case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
+    case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
+    case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
+  }
+  cairo_pattern_set_filter(p, s->sampling().filter == FilterMode::Linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+  const cairo_matrix_t cm = toCairo(picture.toSurface * *inverse);
+  cairo_pattern_set_matrix(p, &cm);
+  return p;
+}
+
+std::optional<Color4f> solidColorOf(const Paint& paint) {
+  std::optional<Color4f> solid;
+  if (!paint.shader()) {
+    solid = paint.effectiveColor();
+  } else if (auto c = paint.shader()->asSolidColor()) {
+    solid = Color4f{c->r, c->g, c->b, c->a * paint.alphaf()};
+  }
+  if (!solid) return solid;
+  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  return Color4f{unit(solid->r), unit(solid->g), unit(solid->b), unit(solid->a)};
+}
+
+}  // namespace qor::gfx::cairo_draw
