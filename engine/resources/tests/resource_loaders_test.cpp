@@ -12,6 +12,8 @@
 
 #include "engine/platform/platform_service.h"
 #include "engine/resources/background_file_read.h"
+#include "engine/resources/file_resource_loader.h"
+#include "engine/resources/http_resource_loader.h"
 #include "engine/resources/local_files.h"
 #include "engine/resources/tests/resource_test_support.h"
 #include "engine/resources/tests/test_http_server.h"
