@@ -9,6 +9,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "engine/text/bidi_runs.h"
 #include "engine/text/text_shaping.h"
 
 namespace qor::text::harfbuzz {

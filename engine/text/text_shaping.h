@@ -1,5 +1,5 @@
-// Shaping a text block with HarfBuzz: bidi itemisation, run shaping,
-// measurement, then line breaking and line layout (line_layout.cpp).
+// Shaping a text block with HarfBuzz: bidi itemisation (bidi_runs.h), run
+// shaping, measurement, then line breaking and line layout (line_layout.cpp).
 #pragma once
 
 #include <cstdint>
@@ -26,12 +26,6 @@ namespace qor::text::harfbuzz {
 
 class RunGlyphCache;
 
-struct BidiRun {
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-  std::int32_t direction = 0;  // 0 left to right, 1 right to left
-};
-
 // The OpenType features of one block, in the order liga, clig, dlig, kern.
 struct FeatureList {
   std::vector<hb_feature_t> features;
@@ -42,11 +36,6 @@ struct ShapingContext {
   FeatureList features;
   RunGlyphCache* glyphCache = nullptr;
 };
-
-// The visual-order bidi runs of the range; `paragraphDirection` receives
-// ICU's direction of the range (0 ltr, 1 rtl, 2 mixed, 3 neutral).
-std::vector<BidiRun> getBidiRuns(const std::string& text, std::pair<std::int32_t, std::int32_t> range,
-                                 int* paragraphDirection = nullptr);
 
 // Shapes the run in place with the text around it as context; gives the
 // glyphs it was made from (those kept in the context's glyph cache from

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/bidi_runs.h"
 #include "engine/text/tests/text_fixture.h"
 #include "engine/text/text_shaping.h"
 
