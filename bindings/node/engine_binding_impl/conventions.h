@@ -1,8 +1,9 @@
 // What every method of the engine object shares: argument checks with the
-// method's fixed TypeError text, conversions between JavaScript values and
-// engine values, unwrapOrThrow, the enumeration names, the promise bridge
-// that settles a promise on the JavaScript thread when the engine completes,
-// and callMethod, through which every method runs.
+// method's fixed TypeError text (argument_checks.h), conversions between
+// JavaScript values and engine values (value_conversions.h), unwrapOrThrow
+// (engine_results.h), the enumeration names (enumeration_names.h), and here
+// the promise bridge that settles a promise on the JavaScript thread when
+// the engine completes, and callMethod, through which every method runs.
 //
 // A synchronous method reads:
 //
@@ -26,167 +27,14 @@
 #include <utility>
 #include <vector>
 
-#include "api/qor_block_state.h"
 #include "api/types.h"
+#include "bindings/node/engine_binding_impl/argument_checks.h"
 #include "bindings/node/engine_binding_impl/engine_life.h"
-
-namespace qor::types {
-struct Color;
-}
+#include "bindings/node/engine_binding_impl/engine_results.h"
+#include "bindings/node/engine_binding_impl/enumeration_names.h"
+#include "bindings/node/engine_binding_impl/value_conversions.h"
 
 namespace dravik_native {
-
-using Block = std::uint32_t;
-
-// ---- Argument checks ----
-
-// The JavaScript type an argument must have. Object passes objects and
-// functions (so arrays too) but not null; Array uses the array test.
-enum class Arg : std::uint8_t { Number, String, Boolean, Object, Function, Array };
-
-// Throws a TypeError with `message` when fewer arguments than `expected` were
-// passed or when one of them has another type. Extra arguments are ignored.
-void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> expected, const char* message);
-
-// True when argument `index` exists and has the type `kind`.
-bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
-
-// Optional arguments: the value when the argument exists and has the right
-// type, else the fallback (never an error).
-double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback);
-bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
-
-// ---- Conversions of checked values ----
-
-// ToUint32: fraction dropped, modulo 2^32, NaN and infinities 0.
-Block toBlock(const Napi::Value& value);
-std::int32_t toInt(const Napi::Value& value);
-// A number that is kept as an integer of [low, high], its fraction dropped,
-// checked before it is narrowed: NaN and the infinities throw the engine's
-// "BLOCK.VALUE_NOT_FINITE", a number outside the range its
-// "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming `property`, each with the
-// number as passed. Nothing wraps.
-std::int64_t toCheckedInteger(Napi::Env env, const Napi::Value& value, std::int64_t low, std::int64_t high,
-                              const std::string& property);
-// A number as the float it is kept as, checked before it is narrowed: a
-// finite number beyond the float range (which would become infinite) throws
-// the engine's "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming it and
-// `property`; NaN and the infinities pass on for the engine to refuse.
-float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property);
-inline std::int32_t toCheckedInt32(Napi::Env env, const Napi::Value& value, const std::string& property) {
-  return static_cast<std::int32_t>(toCheckedInteger(env, value, INT32_MIN, INT32_MAX, property));
-}
-double toDouble(const Napi::Value& value);
-// Narrowed to the nearest single-precision value.
-float toFloat(const Napi::Value& value);
-bool toBool(const Napi::Value& value);
-// The UTF-8 text of a string.
-std::string toString(const Napi::Value& value);
-
-Napi::Value blockToNapiValue(Napi::Env env, Block block);
-// A string of all bytes of `text` (a zero byte inside stays part of it).
-Napi::String stringToNapiValue(Napi::Env env, const std::string& text);
-
-Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color);
-// A colour object: keys it leaves out take their defaults (sRGB, components
-// 0, tint 1, empty names). An object with none of the five keys throws a
-// TypeError with kColorObjectExpected.
-qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
-inline constexpr const char* kColorObjectExpected =
-    "A color object was expected: { colorSpace, components: { x, y, z, w }, tint, spotColorName, "
-    "externalReference } (an { r, g, b, a } object goes to the ...RGBA methods)";
-// The most elements an array made here may have: well below what the
-// JavaScript runtime can hold (about 2^27 elements, beyond which making one
-// ends the process instead of throwing).
-inline constexpr std::size_t kLargestNapiArray = std::size_t(1) << 26;
-// An array of `length` elements (holes until set); a RangeError above
-// kLargestNapiArray.
-Napi::Array newNapiArray(Napi::Env env, std::size_t length);
-Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks);
-// Every element must be a number (a hole counts as undefined): otherwise a
-// TypeError, and no partial list is returned.
-std::vector<Block> napiArrayToBlocks(const Napi::Array& array);
-Napi::Array stringsToNapiArray(Napi::Env env, const std::vector<std::string>& texts);
-// A Uint8Array holding a copy of the bytes.
-Napi::Uint8Array dataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
-// A Uint8Array over the bytes themselves, which it keeps alive, for results
-// the engine hands over and never reads again (exports); a copy where the
-// runtime refuses outside memory.
-Napi::Uint8Array handedOverDataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
-
-// ---- Engine results ----
-
-// The JavaScript Error for an engine error: its message is the error's
-// getMessage() text (context in brackets, message, line feed).
-Napi::Error engineError(Napi::Env env, const qor::Error& error);
-
-// The value of a result, or the engine error thrown as a JavaScript Error.
-template <typename T>
-T unwrapOrThrow(Napi::Env env, const qor::QORResult<T>& result) {
-  if (!result.hasValue()) throw engineError(env, result.error());
-  return *result;
-}
-template <typename T>
-T unwrapOrThrow(Napi::Env env, qor::QORResult<T>&& result) {
-  if (!result.hasValue()) throw engineError(env, result.error());
-  return std::move(*result);
-}
-inline void unwrapOrThrow(Napi::Env env, const qor::QORResult<void>& result) {
-  if (!result.hasValue()) throw engineError(env, result.error());
-}
-inline void unwrapOrThrow(Napi::Env env, qor::QORResult<void>&& result) {
-  if (!result.hasValue()) throw engineError(env, result.error());
-}
-
-// ---- Enumeration names ----
-//
-// Each converter takes the name passed from JavaScript (compared exactly) and
-// returns the enumeration's numeric value; callers cast it to the engine
-// type. An unknown name prints one warning line to standard error,
-//   [dravik_native] Warning: Unknown <Enum> value '<name>', defaulting to '<default>'
-// and gives the default. Only booleanOperationFromString throws instead.
-
-std::uint32_t positionModeFromString(const std::string& name);
-std::uint32_t sizeModeFromString(const std::string& name);
-std::uint32_t horizontalBlockAlignmentFromString(const std::string& name);
-std::uint32_t verticalBlockAlignmentFromString(const std::string& name);
-// Throws Error "Unknown boolean operation: <name>".
-std::uint32_t booleanOperationFromString(Napi::Env env, const std::string& name);
-std::uint32_t contentFillModeFromString(const std::string& name);
-std::uint32_t horizontalContentFillAlignmentFromString(const std::string& name);
-std::uint32_t verticalContentFillAlignmentFromString(const std::string& name);
-std::uint32_t blendModeFromString(const std::string& name);
-std::uint32_t strokeStyleFromString(const std::string& name);
-std::uint32_t strokePositionFromString(const std::string& name);
-std::uint32_t strokeCornerGeometryFromString(const std::string& name);
-std::uint32_t strokeCapFromString(const std::string& name);
-std::uint32_t sceneLayoutFromString(const std::string& name);
-std::uint32_t designUnitFromString(const std::string& name);
-std::uint32_t animationEasingFromString(const std::string& name);
-std::uint32_t fontWeightFromString(const std::string& name);
-std::uint32_t textCaseFromString(const std::string& name);
-std::uint32_t horizontalTextAlignmentFromString(const std::string& name);
-std::uint32_t globalScopeStateFromString(const std::string& name);
-std::uint32_t fontStyleFromString(const std::string& name);
-
-// The name of a blend mode value; "Normal" for values outside the table.
-std::string blendModeToString(std::uint32_t value);
-// The names of stroke values; a value outside its table gives the default
-// of the matching parser ("Solid", "Center", "Miter", "Butt").
-std::string strokeStyleToString(std::uint32_t value);
-std::string strokePositionToString(std::uint32_t value);
-std::string strokeCornerGeometryToString(std::uint32_t value);
-std::string strokeCapToString(std::uint32_t value);
-
-// A block state as a JavaScript object: {type: "Ready"}, {type: "Pending",
-// progress} or {type: "Error", errorType}, "type" first. An error type
-// outside the table is named "Unknown".
-Napi::Object blockStateToNapiValue(Napi::Env env, const qor::BlockState& state);
-// The block state an object describes. A "type" that is not a string throws
-// a TypeError; an unknown type name warns (as the enumerations do) and gives
-// Ready. "progress" (Pending) and "errorType" (Error) of the wrong kind give
-// 0 and Unknown.
-qor::BlockState blockStateFromNapiValue(const Napi::Object& object);
 
 // The error of every call on a disposed engine, and the answer of its work
 // that dispose() left unanswered.

@@ -1,0 +1,48 @@
+#include "bindings/node/engine_binding_impl/argument_checks.h"
+
+namespace dravik_native {
+
+namespace {
+
+bool hasType(const Napi::Value& value, Arg kind) {
+  switch (kind) {
+    case Arg::Number:
+      return value.IsNumber();
+    case Arg::String:
+      return value.IsString();
+    case Arg::Boolean:
+      return value.IsBoolean();
+    case Arg::Object:
+      return value.IsObject();  // objects, arrays and functions; not null
+    case Arg::Function:
+      return value.IsFunction();
+    case Arg::Array:
+      return value.IsArray();
+  }
+  return false;
+}
+
+}  // namespace
+
+void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> expected, const char* message) {
+  if (info.Length() < expected.size()) throw Napi::TypeError::New(info.Env(), message);
+  std::size_t index = 0;
+  for (const Arg kind : expected) {
+    if (!hasType(info[index], kind)) throw Napi::TypeError::New(info.Env(), message);
+    ++index;
+  }
+}
+
+bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind) {
+  return index < info.Length() && hasType(info[index], kind);
+}
+
+double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback) {
+  return hasArgument(info, index, Arg::Number) ? info[index].As<Napi::Number>().DoubleValue() : fallback;
+}
+
+bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback) {
+  return hasArgument(info, index, Arg::Boolean) ? info[index].As<Napi::Boolean>().Value() : fallback;
+}
+
+}  // namespace dravik_native

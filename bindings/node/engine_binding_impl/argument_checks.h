@@ -1,0 +1,29 @@
+// The checks of a method's arguments, with the method's fixed TypeError
+// text, and the optional arguments that fall back to a default.
+#pragma once
+
+#include <napi.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+namespace dravik_native {
+
+// The JavaScript type an argument must have. Object passes objects and
+// functions (so arrays too) but not null; Array uses the array test.
+enum class Arg : std::uint8_t { Number, String, Boolean, Object, Function, Array };
+
+// Throws a TypeError with `message` when fewer arguments than `expected` were
+// passed or when one of them has another type. Extra arguments are ignored.
+void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> expected, const char* message);
+
+// True when argument `index` exists and has the type `kind`.
+bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
+
+// Optional arguments: the value when the argument exists and has the right
+// type, else the fallback (never an error).
+double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback);
+bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
+
+}  // namespace dravik_native

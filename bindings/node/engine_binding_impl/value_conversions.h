@@ -1,0 +1,79 @@
+// Conversions between JavaScript values and engine values: block ids,
+// numbers checked before they are narrowed, texts, colours, arrays and
+// bytes.
+#pragma once
+
+#include <napi.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/types.h"
+
+namespace qor::types {
+struct Color;
+}
+
+namespace dravik_native {
+
+using Block = std::uint32_t;
+
+// ToUint32: fraction dropped, modulo 2^32, NaN and infinities 0.
+Block toBlock(const Napi::Value& value);
+std::int32_t toInt(const Napi::Value& value);
+// A number that is kept as an integer of [low, high], its fraction dropped,
+// checked before it is narrowed: NaN and the infinities throw the engine's
+// "BLOCK.VALUE_NOT_FINITE", a number outside the range its
+// "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming `property`, each with the
+// number as passed. Nothing wraps.
+std::int64_t toCheckedInteger(Napi::Env env, const Napi::Value& value, std::int64_t low, std::int64_t high,
+                              const std::string& property);
+// A number as the float it is kept as, checked before it is narrowed: a
+// finite number beyond the float range (which would become infinite) throws
+// the engine's "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming it and
+// `property`; NaN and the infinities pass on for the engine to refuse.
+float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property);
+inline std::int32_t toCheckedInt32(Napi::Env env, const Napi::Value& value, const std::string& property) {
+  return static_cast<std::int32_t>(toCheckedInteger(env, value, INT32_MIN, INT32_MAX, property));
+}
+double toDouble(const Napi::Value& value);
+// Narrowed to the nearest single-precision value.
+float toFloat(const Napi::Value& value);
+bool toBool(const Napi::Value& value);
+// The UTF-8 text of a string.
+std::string toString(const Napi::Value& value);
+
+Napi::Value blockToNapiValue(Napi::Env env, Block block);
+// A string of all bytes of `text` (a zero byte inside stays part of it).
+Napi::String stringToNapiValue(Napi::Env env, const std::string& text);
+
+Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color);
+// A colour object: keys it leaves out take their defaults (sRGB, components
+// 0, tint 1, empty names). An object with none of the five keys throws a
+// TypeError with kColorObjectExpected.
+qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
+inline constexpr const char* kColorObjectExpected =
+    "A color object was expected: { colorSpace, components: { x, y, z, w }, tint, spotColorName, "
+    "externalReference } (an { r, g, b, a } object goes to the ...RGBA methods)";
+// The most elements an array made here may have: well below what the
+// JavaScript runtime can hold (about 2^27 elements, beyond which making one
+// ends the process instead of throwing).
+inline constexpr std::size_t kLargestNapiArray = std::size_t(1) << 26;
+// An array of `length` elements (holes until set); a RangeError above
+// kLargestNapiArray.
+Napi::Array newNapiArray(Napi::Env env, std::size_t length);
+Napi::Array blocksToNapiArray(Napi::Env env, const std::vector<Block>& blocks);
+// Every element must be a number (a hole counts as undefined): otherwise a
+// TypeError, and no partial list is returned.
+std::vector<Block> napiArrayToBlocks(const Napi::Array& array);
+Napi::Array stringsToNapiArray(Napi::Env env, const std::vector<std::string>& texts);
+// A Uint8Array holding a copy of the bytes.
+Napi::Uint8Array dataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
+// A Uint8Array over the bytes themselves, which it keeps alive, for results
+// the engine hands over and never reads again (exports); a copy where the
+// runtime refuses outside memory.
+Napi::Uint8Array handedOverDataToNapiUint8Array(Napi::Env env, const qor::types::Data& data);
+
+}  // namespace dravik_native
