@@ -609,6 +609,131 @@ async function pdfRace(row, built, pages, options, peers, pictures, others = [])
   return race(row, contestants);
 }
 
+// The rows that race one page of shapes, and the same with texts, as
+// PNG, raw pixels and WebP.
+async function rasterRows(bench) {
+  const { dir, pictureUri, peers, pictures, made, wanted } = bench;
+  const shapesPage = { shapes: shapesOfPage(200), texts: [] };
+  const textPage = { shapes: shapesOfPage(200), texts: textsOfPage(20) };
+  const shapes = made(engineWithPages(dir, 1, (e, p) => addGraphics(e, p, shapesPage.shapes, pictureUri)));
+  const text = made(engineWithPages(dir, 1, (e, p) => {
+    addGraphics(e, p, textPage.shapes, pictureUri);
+    addTexts(e, p, textPage.texts);
+  }));
+  const raster = (row, built, page, mime, options, kind, scale, ext) => {
+    if (!wanted(row)) return null;
+    const contestants = [{ name: 'ours', ext, run: () => exportWhenReady(built.engine, built.pages[0], mime, options) }];
+    peers.forEach((peer, i) => {
+      if (peer[kind]) contestants.push({ name: peer.name, ext, run: async () => peer[kind](page, pictures[i], scale) });
+    });
+    return race(row, contestants);
+  };
+  const raw = 'application/octet-stream';
+  await raster('png-shapes', shapes, shapesPage, 'image/png', {}, 'png', 1, 'png');
+  await raster('png-text', text, textPage, 'image/png', {}, 'png', 1, 'png');
+  const sharp = wanted('png-sharp') ? loadSharp() : null;
+  if (sharp) await pngSharpRow(shapes, sharp);
+  if (wanted('png-levels')) {
+    await race('png-levels', [0, 1, 5, 9].map((level) => ({ name: `level ${level}`, ext: 'png',
+      run: () => exportWhenReady(shapes.engine, shapes.pages[0], 'image/png', { pngCompressionLevel: level }) })));
+  }
+  await raster('raw-shapes', shapes, shapesPage, raw, {}, 'raw', 1, 'rgba');
+  await raster('raw-text', text, textPage, raw, {}, 'raw', 1, 'rgba');
+  await raster('raw-4320', text, textPage, raw, { targetWidth: 4320, targetHeight: 4320, useTargetSize: true }, 'raw', 4, 'rgba');
+  await raster('webp-shapes', shapes, shapesPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
+  await raster('webp-text', text, textPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
+}
+
+// The rows of the 20-page document as a PDF: fast, compatible, and with
+// its solid fills in CMYK inks.
+async function documentPdfRows(bench) {
+  const { dir, pictureUri, peers, pictures, made, wanted } = bench;
+  if (!wanted('pdf-fast') && !wanted('pdf-compat') && !wanted('pdf-inks')) return;
+  const documentPages = Array.from({ length: 20 }, (_, i) => ({
+    shapes: shapesOfPage(50, 777 + i, DOCUMENT_FILLS), texts: textsOfPage(20, 99 + i),
+  }));
+  const document = made(engineWithPages(dir, 20, (e, p, i) => {
+    addGraphics(e, p, documentPages[i].shapes, pictureUri);
+    addTexts(e, p, documentPages[i].texts);
+  }));
+  // The page's side in points at the scene's resolution.
+  const points = SIZE * 72 / document.engine.getFloat(document.scene, 'scene/dpi');
+  for (const [row, compatible] of [['pdf-fast', false], ['pdf-compat', true]]) {
+    if (!wanted(row)) continue;
+    const options = { exportPdfWithHighCompatibility: compatible };
+    const contestants = [{ name: 'ours', ext: 'pdf',
+      run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', options) }];
+    peers.forEach((peer, i) => {
+      if (peer.pdf) contestants.push({ name: peer.name, ext: 'pdf', run: async () => peer.pdf(documentPages, pictures[i], points) });
+    });
+    await race(row, contestants);
+  }
+  if (wanted('pdf-inks')) {
+    const inked = made(engineWithPages(dir, 20, (e, p, i) => {
+      addGraphics(e, p, documentPages[i].shapes, pictureUri, true);
+      addTexts(e, p, documentPages[i].texts);
+    }));
+    const fast = { exportPdfWithHighCompatibility: false };
+    await race('pdf-inks', [
+      { name: 'CMYK inks', ext: 'pdf', run: () => exportWhenReady(inked.engine, inked.scene, 'application/pdf',
+        { ...fast, exportPdfWithDeviceCMYK: true }) },
+      { name: 'RGB', ext: 'pdf', run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', fast) },
+    ]);
+  }
+}
+
+// The document with turned gradients, and a light document in CMYK inks
+// against the same in RGB.
+async function gradientAndLightPdfRows(bench) {
+  const { dir, pictureUri, peers, pictures, made, wanted } = bench;
+  if (wanted('pdf-gradients')) {
+    const gradientPages = Array.from({ length: 20 }, (_, i) => ({
+      shapes: shapesOfPage(50, 777 + i, TURNED_GRADIENT_FILLS), texts: textsOfPage(20, 99 + i),
+    }));
+    const document = made(engineWithPages(dir, 20, (e, p, i) => {
+      addGraphics(e, p, gradientPages[i].shapes, pictureUri);
+      addTexts(e, p, gradientPages[i].texts);
+    }));
+    await pdfRace('pdf-gradients', document, gradientPages, {}, peers, pictures);
+  }
+  if (wanted('pdf-inks-light')) {
+    const lightPages = Array.from({ length: 20 }, (_, i) => ({
+      shapes: shapesOfPage(10, 777 + i, ['color']), texts: textsOfPage(2, 99 + i),
+    }));
+    const build = (cmyk) => made(engineWithPages(dir, 20, (e, p, i) => {
+      addGraphics(e, p, lightPages[i].shapes, pictureUri, cmyk);
+      addTexts(e, p, lightPages[i].texts);
+    }));
+    const inked = build(true);
+    const plain = build(false);
+    await pdfRace('pdf-inks-light', inked, lightPages, { exportPdfWithDeviceCMYK: true }, peers, pictures,
+      [{ name: 'RGB', ext: 'pdf', run: () => exportWhenReady(plain.engine, plain.scene, 'application/pdf', {}) }]);
+  }
+}
+
+// Page 1 of a 50-page scene against the same page alone; the shapes row
+// leaves the texts out, so that what grows with the scene's texts does not
+// hide what grows with its blocks.
+async function pageOfManyRows(bench) {
+  const { dir, pictureUri, peers, pictures, made, wanted } = bench;
+  for (const [row, withTexts] of [['page-of-50', true], ['page-of-50-shapes', false]]) {
+    if (!wanted(row)) continue;
+    const pageOf = (i) => ({ shapes: shapesOfPage(50, 777 + i), texts: withTexts ? textsOfPage(20, 99 + i) : [] });
+    const fill = (e, p, i) => {
+      addGraphics(e, p, pageOf(i).shapes, pictureUri);
+      addTexts(e, p, pageOf(i).texts);
+    };
+    const many = made(engineWithPages(dir, 50, fill));
+    const alone = made(engineWithPages(dir, 1, fill));
+    const contestants = [
+      { name: 'page 1 of 50', ext: 'png', run: () => exportWhenReady(many.engine, many.pages[0], 'image/png') },
+      { name: 'alone', ext: 'png', run: () => exportWhenReady(alone.engine, alone.pages[0], 'image/png') },
+    ];
+    peers.forEach((peer, i) => contestants.push({ name: peer.name, ext: 'png', run: async () => peer.png(pageOf(0), pictures[i]) }));
+    await race(row, contestants);
+  }
+}
+
 async function main() {
   const wanted = (row) => !rowsWanted || rowsWanted.split(',').includes(row);
   if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
@@ -625,117 +750,14 @@ async function main() {
     engines.push(built.engine);
     return built;
   };
+  const bench = { dir, pictureUri, peers, pictures, made, wanted };
   try {
-    const shapesPage = { shapes: shapesOfPage(200), texts: [] };
-    const textPage = { shapes: shapesOfPage(200), texts: textsOfPage(20) };
-    const shapes = made(engineWithPages(dir, 1, (e, p) => addGraphics(e, p, shapesPage.shapes, pictureUri)));
-    const text = made(engineWithPages(dir, 1, (e, p) => {
-      addGraphics(e, p, textPage.shapes, pictureUri);
-      addTexts(e, p, textPage.texts);
-    }));
-    const raster = (row, built, page, mime, options, kind, scale, ext) => {
-      if (!wanted(row)) return null;
-      const contestants = [{ name: 'ours', ext, run: () => exportWhenReady(built.engine, built.pages[0], mime, options) }];
-      peers.forEach((peer, i) => {
-        if (peer[kind]) contestants.push({ name: peer.name, ext, run: async () => peer[kind](page, pictures[i], scale) });
-      });
-      return race(row, contestants);
-    };
-    const raw = 'application/octet-stream';
-    await raster('png-shapes', shapes, shapesPage, 'image/png', {}, 'png', 1, 'png');
-    await raster('png-text', text, textPage, 'image/png', {}, 'png', 1, 'png');
-    const sharp = wanted('png-sharp') ? loadSharp() : null;
-    if (sharp) await pngSharpRow(shapes, sharp);
-    if (wanted('png-levels')) {
-      await race('png-levels', [0, 1, 5, 9].map((level) => ({ name: `level ${level}`, ext: 'png',
-        run: () => exportWhenReady(shapes.engine, shapes.pages[0], 'image/png', { pngCompressionLevel: level }) })));
-    }
-    await raster('raw-shapes', shapes, shapesPage, raw, {}, 'raw', 1, 'rgba');
-    await raster('raw-text', text, textPage, raw, {}, 'raw', 1, 'rgba');
-    await raster('raw-4320', text, textPage, raw, { targetWidth: 4320, targetHeight: 4320, useTargetSize: true }, 'raw', 4, 'rgba');
-    await raster('webp-shapes', shapes, shapesPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
-    await raster('webp-text', text, textPage, 'image/webp', { webpQuality: 1 }, 'webp', 1, 'webp');
-
-    if (wanted('pdf-fast') || wanted('pdf-compat') || wanted('pdf-inks')) {
-      const documentPages = Array.from({ length: 20 }, (_, i) => ({
-        shapes: shapesOfPage(50, 777 + i, DOCUMENT_FILLS), texts: textsOfPage(20, 99 + i),
-      }));
-      const document = made(engineWithPages(dir, 20, (e, p, i) => {
-        addGraphics(e, p, documentPages[i].shapes, pictureUri);
-        addTexts(e, p, documentPages[i].texts);
-      }));
-      // The page's side in points at the scene's resolution.
-      const points = SIZE * 72 / document.engine.getFloat(document.scene, 'scene/dpi');
-      for (const [row, compatible] of [['pdf-fast', false], ['pdf-compat', true]]) {
-        if (!wanted(row)) continue;
-        const options = { exportPdfWithHighCompatibility: compatible };
-        const contestants = [{ name: 'ours', ext: 'pdf',
-          run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', options) }];
-        peers.forEach((peer, i) => {
-          if (peer.pdf) contestants.push({ name: peer.name, ext: 'pdf', run: async () => peer.pdf(documentPages, pictures[i], points) });
-        });
-        await race(row, contestants);
-      }
-      if (wanted('pdf-inks')) {
-        const inked = made(engineWithPages(dir, 20, (e, p, i) => {
-          addGraphics(e, p, documentPages[i].shapes, pictureUri, true);
-          addTexts(e, p, documentPages[i].texts);
-        }));
-        const fast = { exportPdfWithHighCompatibility: false };
-        await race('pdf-inks', [
-          { name: 'CMYK inks', ext: 'pdf', run: () => exportWhenReady(inked.engine, inked.scene, 'application/pdf',
-            { ...fast, exportPdfWithDeviceCMYK: true }) },
-          { name: 'RGB', ext: 'pdf', run: () => exportWhenReady(document.engine, document.scene, 'application/pdf', fast) },
-        ]);
-      }
-    }
-
-    if (wanted('pdf-gradients')) {
-      const gradientPages = Array.from({ length: 20 }, (_, i) => ({
-        shapes: shapesOfPage(50, 777 + i, TURNED_GRADIENT_FILLS), texts: textsOfPage(20, 99 + i),
-      }));
-      const document = made(engineWithPages(dir, 20, (e, p, i) => {
-        addGraphics(e, p, gradientPages[i].shapes, pictureUri);
-        addTexts(e, p, gradientPages[i].texts);
-      }));
-      await pdfRace('pdf-gradients', document, gradientPages, {}, peers, pictures);
-    }
-    if (wanted('pdf-inks-light')) {
-      const lightPages = Array.from({ length: 20 }, (_, i) => ({
-        shapes: shapesOfPage(10, 777 + i, ['color']), texts: textsOfPage(2, 99 + i),
-      }));
-      const build = (cmyk) => made(engineWithPages(dir, 20, (e, p, i) => {
-        addGraphics(e, p, lightPages[i].shapes, pictureUri, cmyk);
-        addTexts(e, p, lightPages[i].texts);
-      }));
-      const inked = build(true);
-      const plain = build(false);
-      await pdfRace('pdf-inks-light', inked, lightPages, { exportPdfWithDeviceCMYK: true }, peers, pictures,
-        [{ name: 'RGB', ext: 'pdf', run: () => exportWhenReady(plain.engine, plain.scene, 'application/pdf', {}) }]);
-    }
-
+    await rasterRows(bench);
+    await documentPdfRows(bench);
+    await gradientAndLightPdfRows(bench);
     if (wanted('template')) await templateRow(dir, pictureUri, peers, pictures);
     if (wanted('first-update')) await firstUpdateRow(dir, pictureUri);
-
-    // Page 1 of a 50-page scene against the same page alone; the shapes row
-    // leaves the texts out, so that what grows with the scene's texts does
-    // not hide what grows with its blocks.
-    for (const [row, withTexts] of [['page-of-50', true], ['page-of-50-shapes', false]]) {
-      if (!wanted(row)) continue;
-      const pageOf = (i) => ({ shapes: shapesOfPage(50, 777 + i), texts: withTexts ? textsOfPage(20, 99 + i) : [] });
-      const fill = (e, p, i) => {
-        addGraphics(e, p, pageOf(i).shapes, pictureUri);
-        addTexts(e, p, pageOf(i).texts);
-      };
-      const many = made(engineWithPages(dir, 50, fill));
-      const alone = made(engineWithPages(dir, 1, fill));
-      const contestants = [
-        { name: 'page 1 of 50', ext: 'png', run: () => exportWhenReady(many.engine, many.pages[0], 'image/png') },
-        { name: 'alone', ext: 'png', run: () => exportWhenReady(alone.engine, alone.pages[0], 'image/png') },
-      ];
-      peers.forEach((peer, i) => contestants.push({ name: peer.name, ext: 'png', run: async () => peer.png(pageOf(0), pictures[i]) }));
-      await race(row, contestants);
-    }
+    await pageOfManyRows(bench);
   } finally {
     for (const engine of engines) engine.dispose();
     fs.rmSync(dir, { recursive: true, force: true });
