@@ -526,7 +526,7 @@ export declare class VantorEngine {
   scale(block: BlockId, factor: number, anchorX?: number, anchorY?: number): void;
   /** Sizes and places the block to cover its parent. */
   fillParent(block: BlockId): void;
-  /** Resizes the blocks, their content following. */
+  /** Resizes the blocks, their content following (the camera is no content); refuses a width or height beyond half the largest float, and a resize whose scale factor would take the content beyond half the largest float or shrink a side of it below the smallest normal float, changing nothing. */
   resizeContentAware(blocks: BlockId[], width: number, height: number): void;
 
   // ---- Stacking, alignment, groups and combination ----

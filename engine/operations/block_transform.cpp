@@ -115,6 +115,13 @@ Result<void> resizeContentAware(core::ServiceRegistry& services, const std::vect
     return Error(ErrorId::BLOCK_VALUES_NOT_FINITE_TWO,
                  {{"first", static_cast<double>(width)}, {"second", static_cast<double>(height)}});
   }
+  // Half the largest float, as for any length a saved document keeps.
+  const float largest = std::numeric_limits<float>::max() / 2.0f;
+  for (const auto& [what, value] : {std::pair{"the width", width}, std::pair{"the height", height}}) {
+    if (!(value <= largest)) {
+      return designblocks::storedValueOutOfRange(what, value, fmt::format("at most {:g}", largest));
+    }
+  }
   for (const ecs::Entity block : blocks) {
     if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
     if (auto error = scene::notAttachedToSceneError(entities, block)) return std::move(*error);

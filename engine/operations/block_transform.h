@@ -35,9 +35,9 @@ float largestScaleFactor(float width, float height);
 Result<void> fillParent(core::ServiceRegistry& services, ecs::Entity block);
 
 // Resizes the blocks (pages) to width x height, adapting their content (see
-// layout::resizeContentAware). Checks: a scene, finite numbers, then for each
-// block in order: the block, attached to the scene, not transform-locked,
-// the "layer/resize" scope.
+// resizeWithContent). Checks: a scene, finite numbers of at most half the
+// largest float, then for each block in order: the block, attached to the
+// scene, not transform-locked, the "layer/resize" scope.
 Result<void> resizeContentAware(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks, float width,
                                 float height);
 

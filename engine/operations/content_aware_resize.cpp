@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include <fmt/format.h>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
@@ -20,6 +23,7 @@
 #include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/entities/system_service.h"
@@ -27,6 +31,7 @@
 #include "engine/layout/scale_fill.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -37,6 +42,8 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/operations/block_transform.h"
+#include "engine/operations/scaled_lengths.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/enums.h"
 
@@ -211,7 +218,76 @@ struct Pass {
   float contentScale = 0.0f;
   float pageScale = 0.0f;
   std::unordered_map<Entity, std::vector<Entity>> initialChildren;
+  // What the measure pass found of the content the apply pass scales: the
+  // largest length a scale multiplies, the smallest side above 0, and the
+  // farthest the content's corner lies from where the factor places it.
+  bool scalesContent = false;
+  float largestLength = 0.0f;
+  float smallestSide = std::numeric_limits<float>::infinity();
+  double largestOffset = 0.0;
 };
+
+// Records the content the apply pass scales as `group`, and how far its
+// corner lies from where the factor places it (`offset`, before scaling).
+void recordContent(const entities::SceneEntitiesService& entities, Entity group, glm::vec2 offset, Pass& pass) {
+  pass.scalesContent = true;
+  pass.largestLength = std::max(pass.largestLength, largestScaledLength(entities, group));
+  pass.smallestSide = std::min(pass.smallestSide, smallestFrameSide(entities, group));
+  pass.largestOffset = std::max({pass.largestOffset, double(std::fabs(offset.x)), double(std::fabs(offset.y))});
+}
+
+// The positions of the blocks' descendants before the measure pass, which
+// normalises those of content it moves (a refused resize puts them back).
+using SavedPositions = std::vector<std::pair<Entity, std::optional<layout::Position>>>;
+
+SavedPositions savePositions(const entities::SceneEntitiesService& entities, const std::vector<Entity>& blocks) {
+  SavedPositions saved;
+  for (const Entity b : blocks) {
+    std::vector<Entity> descendants;
+    DBU::collectChildren(b, entities, true, false, descendants);
+    for (const Entity d : descendants) {
+      const auto* position = entities.registry.tryGet<layout::Position>(d);
+      saved.emplace_back(d, position != nullptr ? std::optional(*position) : std::nullopt);
+    }
+  }
+  return saved;
+}
+
+// Undoes what the measure pass changed: the child order and the positions.
+void undoMeasurePass(entities::SceneEntitiesService& entities, const Pass& pass, const SavedPositions& positions) {
+  auto& registry = entities.registry;
+  for (const auto& [parent, recorded] : pass.initialChildren) restoreChildOrder(registry, parent, recorded);
+  for (const auto& [block, position] : positions) {
+    if (!registry.valid(block)) continue;
+    const auto* now = registry.tryGet<layout::Position>(block);
+    if (!position) {
+      if (now != nullptr) registry.remove<layout::Position>(block);
+    } else if (now == nullptr || !(*now == *position) || now->type != position->type) {
+      registry.emplaceOrReplace<layout::Position>(block, *position);
+    }
+  }
+}
+
+// Refuses a factor that would take the content beyond half the largest
+// float (its lengths, or its place on the resized block), or a side of it
+// below the smallest normal float, where it would be lost.
+Result<void> checkContentFactor(const Pass& pass, float width, float height) {
+  const float s = pass.contentScale != 0.0f ? pass.contentScale : pass.pageScale;
+  if (!pass.scalesContent || !(s > 0.0f)) return {};
+  const float largest = largestScaleFactor(pass.largestLength, pass.largestLength);
+  const float limit = std::numeric_limits<float>::max() / 2.0f;
+  const double placement = std::max(width, height) / 2.0 + double(s) * pass.largestOffset;
+  if (!(s <= largest) || !(placement <= limit)) {
+    const double within = std::min(double(largest), (limit - std::max(width, height) / 2.0) / pass.largestOffset);
+    return designblocks::storedValueOutOfRange("the content's scale factor", s, fmt::format("at most {:g}", within));
+  }
+  const float smallest = std::numeric_limits<float>::min();
+  if (pass.smallestSide >= smallest && !(s * pass.smallestSide >= smallest)) {
+    return designblocks::storedValueOutOfRange("the content's scale factor", s,
+                                               fmt::format("at least {:g}", smallest / pass.smallestSide));
+  }
+  return {};
+}
 
 // Sorts the descendants of `b` (groups and tracks left out) into those on
 // all four of its edges and the content.
@@ -221,7 +297,8 @@ void sortDescendants(entities::SceneEntitiesService& entities, const entities::U
   std::vector<Entity> descendants;
   DBU::collectChildren(b, entities, true, false, descendants);
   for (const Entity d : descendants) {
-    if (registry.anyOf<designblocks::Group, designblocks::Track>(d)) continue;
+    // The camera is no content: it neither moves nor scales with the pages.
+    if (registry.anyOf<designblocks::Group, designblocks::Track, designblocks::Camera>(d)) continue;
     if (isAttachedToPageEdges(designblocks::LaidOutScene(fresh, registry), registry, d, b, root)) {
       edges.push_back(d);
     } else {
@@ -351,6 +428,7 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
   const float blockAspect = extent.x / extent.y;
   const bool aspectChanges = std::fabs(aspect - blockAspect) > FLT_EPSILON;
 
+  if (!pass.apply && hasGroup) recordContent(entities, group, region / 2.0f + regionMin - contentMin, pass);
   if (!pass.apply) {
     if (aspectChanges && region.x > 0.0f && region.y > 0.0f && hasGroup) {
       mergeCandidate(pass.contentScale, aspect > region.x / region.y ? height / region.y : width / region.x);
@@ -411,10 +489,16 @@ Result<bool> resizeWithContent(core::ServiceRegistry& services, entities::SceneE
     initialSizes = layout::recordInitialPageSizes(entities, root);
   }
 
+  const SavedPositions positions = savePositions(entities, blocks);
   Pass pass;
   for (const bool apply : {false, true}) {
     pass.apply = apply;
     for (const Entity b : blocks) QOR_TRY_VOID(resizeOne(services, entities, fresh, root, b, width, height, pass));
+    if (apply) continue;
+    if (auto refused = checkContentFactor(pass, width, height); !refused.hasValue()) {
+      undoMeasurePass(entities, pass, positions);
+      return std::move(refused).error();
+    }
   }
 
   if (isFreeScene(registry, root)) {

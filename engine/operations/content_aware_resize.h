@@ -20,7 +20,11 @@ namespace qor::operations {
 // mode and the setting "page/moveChildrenWhenCroppingFill" are restored at
 // the end. Each step brings the scene up to date before it reads what the
 // step before it wrote. False, with nothing touched, when width or height
-// is not a finite number above FLT_EPSILON.
+// is not a finite number above FLT_EPSILON. The camera is no content. A
+// factor that would take the content's lengths or place beyond half the
+// largest float, or a side of it below the smallest normal float, is
+// refused after the measuring pass, which is undone
+// ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE").
 Result<bool> resizeWithContent(core::ServiceRegistry& services, entities::SceneEntitiesService& entities,
                                const std::vector<ecs::Entity>& blocks, float width, float height);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/designblocks/base/block_tree.h"
@@ -48,6 +49,20 @@ float largestScaledLength(const entities::SceneEntitiesService& entities, ecs::E
   float largest = 1.0f;
   for (const ecs::Entity each : blocks) largest = std::max(largest, largestOwnLength(entities.registry, each));
   return largest;
+}
+
+float smallestFrameSide(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+  std::vector<ecs::Entity> blocks{block};
+  layout::tree::collectChildren(block, entities, true, false, blocks);
+  float smallest = std::numeric_limits<float>::infinity();
+  for (const ecs::Entity each : blocks) {
+    const auto* frame = entities.registry.tryGet<designblocks::DesignBlockFrame>(each);
+    if (frame == nullptr) continue;
+    for (const float side : {std::fabs(frame->dimensions.x), std::fabs(frame->dimensions.y)}) {
+      if (side > 0.0f) smallest = std::min(smallest, side);
+    }
+  }
+  return smallest;
 }
 
 }  // namespace qor::operations

@@ -15,4 +15,8 @@ namespace qor::operations {
 // extent bounds its scale as one of a unit's does).
 float largestScaledLength(const entities::SceneEntitiesService& entities, ecs::Entity block);
 
+// The smallest side above 0 of the frames of the block and the blocks
+// inside it; infinity where none has one.
+float smallestFrameSide(const entities::SceneEntitiesService& entities, ecs::Entity block);
+
 }  // namespace qor::operations

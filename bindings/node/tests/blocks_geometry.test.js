@@ -231,3 +231,82 @@ test('scale refuses factors of 0 or less, and factors that would take any of its
       await engine.saveSceneToString(scene);
     }
   });
+
+// A content-aware resize of the scene block took the camera for content and
+// scaled it with the pages, and took extreme sizes: the pages shrank to
+// nothing, the camera went to an endless place, and the scene no longer
+// saved. The camera stays; a factor that would take the content beyond the
+// floats, or shrink it below them, is refused and changes nothing.
+test('resizeContentAware keeps the camera and refuses sizes that would take the content beyond the floats',
+  async (t) => {
+    const engine = cpuEngine(t);
+    for (const layout of ['Free', 'VerticalStack']) {
+      const scene = engine.createScene(layout);
+      const stack = engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/stack');
+      const page = engine.create('page');
+      engine.appendChild(stack ?? scene, page);
+      engine.setWidth(page, 800);
+      engine.setHeight(page, 600);
+      const camera = engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/camera');
+      engine.update();
+      const cameraBefore = ['getPositionX', 'getPositionY', 'getWidth', 'getHeight'].map((g) => engine[g](camera));
+      for (const round of [1, 2]) {
+        for (const [width, height] of [[1e30, 1], [2 ** 31, 1], [0.5, 1], [1, 1e30]]) {
+          const label = `${layout}, round ${round}: ${width} x ${height}`;
+          try {
+            engine.resizeContentAware([scene], width, height);
+          } catch (error) {
+            assert.ok(!(error instanceof TypeError), label);
+            assert.match(error.message, /of the content's scale factor is out of range: it must be at (most|least)/, label);
+          }
+          engine.update();
+          const cameraNow = ['getPositionX', 'getPositionY', 'getWidth', 'getHeight'].map((g) => engine[g](camera));
+          assert.deepEqual(cameraNow, cameraBefore, label);
+          for (const getter of ['getPositionX', 'getPositionY', 'getWidth', 'getHeight']) {
+            assert.ok(Number.isFinite(engine[getter](page)), `${label}: ${getter}`);
+          }
+          assert.ok(engine.getWidth(page) > 0 && engine.getHeight(page) > 0, `${label}: the page keeps a size`);
+        }
+      }
+      const text = await engine.saveSceneToString(scene);
+      const other = cpuEngine(t);
+      const loaded = await other.loadSceneFromString(text);
+      assert.equal(other.findByType('page').length, 1, layout);
+      assert.ok(Number.isFinite(other.getPositionY(other.findByType('page')[0])));
+      await other.saveSceneToString(loaded);
+    }
+  });
+
+test('a refused content-aware resize leaves the scene as it was', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, blocks: [near, far] } = sceneWithPage(engine, 2);
+  // The measuring moves the content out and back behind the background,
+  // and gives a place in percent design units: both are undone.
+  const background = engine.create('graphic');
+  engine.setShape(background, engine.createShape('rect'));
+  engine.setWidth(background, 800);
+  engine.setHeight(background, 600);
+  engine.appendChild(page, background);
+  engine.setPositionYMode(near, 'Percent');
+  engine.setPositionY(near, 0.25);
+  const cases = [
+    ['content far beyond the page, scaled up', () => engine.setPositionX(far, 1e37), [1e30, 1e30], /at most/],
+    ['small content on a vast page, scaled down', () => {
+      engine.setWidth(page, 1e30);
+      engine.setWidth(near, 1e-3);
+    }, [1e-6, 1], /at least/],
+    ['a size beyond the floats', () => {}, [2e38, 600], /of the width is out of range: it must be at most/],
+  ];
+  const measures = () => [page, near, far].flatMap((b) => [engine.getPositionX(b), engine.getWidth(b)])
+    .concat([engine.getPositionY(near), engine.getPositionYMode(near)]);
+  for (const [label, prepare, [width, height], refusal] of cases) {
+    prepare();
+    engine.update();
+    const saved = await engine.saveSceneToString(scene);
+    const before = [engine.getChildren(page), measures()];
+    assert.throws(() => engine.resizeContentAware([page], width, height), refusal, label);
+    engine.update();
+    assert.deepEqual([engine.getChildren(page), measures()], before, label);
+    assert.ok(await engine.saveSceneToString(scene) === saved, `${label}: the saved scene is the same`);
+  }
+});
