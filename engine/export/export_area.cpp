@@ -17,6 +17,7 @@
 #include "engine/export/export_job.h"
 #include "engine/export/hierarchy_bounds.h"
 #include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -50,6 +51,31 @@ float unitFactor(const designblocks::SceneProps& props) {
 }
 
 bool spans(const designblocks::BoundingBox& box) { return box.max.x > box.min.x && box.min.y < box.max.y; }
+
+// The size of a box; the empty box (of infinite corners, as an empty
+// hierarchy has) measures 0 x 0.
+glm::vec2 extentOf(const designblocks::BoundingBox& box) {
+  if (!(box.max.x >= box.min.x) || !(box.max.y >= box.min.y)) return {0.0f, 0.0f};
+  return box.max - box.min;
+}
+
+// The bounds of everything below a scene, overhang included: the blocks
+// below it but the camera, without the scene's own frame (which lies at the
+// origin, wherever the pages are).
+designblocks::BoundingBox sceneHierarchyBounds(core::ServiceRegistry& services, ecs::Entity scene) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  designblocks::BoundingBox bounds;
+  const auto* children = registry.tryGet<scene::Children>(scene);
+  if (children == nullptr) return bounds;
+  for (const ecs::Entity child : children->value) {
+    if (!registry.valid(child) || registry.allOf<designblocks::Camera>(child)) continue;
+    const designblocks::BoundingBox box = getHierarchyBoundingBox(services, child);
+    if (!spans(box)) continue;
+    bounds.min = glm::min(bounds.min, box.min);
+    bounds.max = glm::max(bounds.max, box.max);
+  }
+  return bounds;
+}
 
 // The area of a block with its overhang, in the block's own coordinates: a
 // block with children covers their bounds, a text block the ink of its
@@ -102,11 +128,11 @@ Result<WorldArea> worldAreaOf(core::ServiceRegistry& services, const entities::U
     // bounds of everything below it.
     auto box = scene::getSceneContentBounds(services.get<entities::SceneEntitiesService>(), block, true, false);
     if (options.allowTextOverhang) {
-      if (const auto hierarchy = getHierarchyBoundingBox(services, block); spans(hierarchy)) box = hierarchy;
+      if (const auto hierarchy = sceneHierarchyBounds(services, block); spans(hierarchy)) box = hierarchy;
     }
-    area.size = box.max - box.min;
-    area.centre = box.min + area.size * 0.5f;
+    area.size = extentOf(box);
     if (!usableExtent(area.size.x) || !usableExtent(area.size.y)) return sizeZero(block, area.size);
+    area.centre = box.min + area.size * 0.5f;
     return area;
   }
   const auto* frame = designblocks::frameOf(fresh, registry, block);

@@ -38,7 +38,7 @@ float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene);
 // within it. Errors: "ENCODE.BLOCK_SIZE_ZERO" for an area or output side
 // that is zero, negative or not finite, and for a target size below one
 // pixel on both sides, naming the block and what it measures in its
-// context; "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side above
+// context (a scene without content measures 0 x 0); "ENCODE.OUTPUT_SIZE_EXCEEDS_MAX" for an output side above
 // `maxSide` (no limit when `maxSide` is 0) or beyond 32-bit integers. For PDF, `maxSide` limits
 // the page as it is rasterised at the scene's DPI
 // ("ENCODE.PDF_RENDER_SIZE_EXCEEDS_MAX"). The block's frame is read in the

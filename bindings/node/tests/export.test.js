@@ -236,6 +236,33 @@ test('a PDF or SVG whose writer fails says why', async (t) => {
   await rejectsWith(engine.exportToBuffer(page, 'image/svg+xml'), `${why} Failed to create SVG canvas.`);
 });
 
+// A scene without pages has no content: its bounds are the empty box, whose
+// infinite corners the refusal gave as the size. With overhang the camera
+// and the scene's own frame at the origin counted as content: an empty
+// scene exported the camera, and a page away from the origin an area that
+// reached to it.
+test('a scene without pages is refused as measuring 0 x 0; a scene covers its pages alone', async (t) => {
+  const engine = cpuEngine(t);
+  for (const layout of ['Free', 'VerticalStack']) {
+    const scene = engine.createScene(layout);
+    engine.update();
+    for (const mime of ['image/png', 'image/svg+xml']) {
+      for (const options of [{}, { allowTextOverhang: true }]) {
+        await rejectsWith(engine.exportToBuffer(scene, mime, options),
+          `[block ${scene} measures 0 x 0] Block to export has size 0.`);
+      }
+    }
+  }
+  const { scene, page } = pageOfSize(engine, [100, 50]);
+  engine.setPositionX(page, 500);
+  engine.setPositionY(page, 400);
+  engine.update();
+  for (const options of [{}, { allowTextOverhang: true }]) {
+    const image = await exportPng(engine, scene, options);
+    assert.deepEqual([image.width, image.height], [100, 50], JSON.stringify(options));
+  }
+});
+
 test('export errors reject with the engine texts; argument errors throw', async (t) => {
   const engine = cpuEngine(t);
   const { page, blocks: [flat] } = pageWith(engine, [["rect", 10, 10, 30, 20, null]]);
