@@ -72,8 +72,12 @@ void URIResolvingResourceLoader::startResolve(core::ServiceRegistry& services) c
                        if (resolved.hasValue()) {
                          state->resolvedUri = std::move(resolved).value();
                        } else {
+                         // Without a host resolver the text is the URI itself
+                         // (joined onto the base path where it is relative).
                          state->error = 7;
-                         state->failure = "the URI resolver's answer is no URI: " + resolved.error().getMessageText();
+                         state->failure = (state->viaHost ? "the URI resolver's answer is no URI: "
+                                                          : "the URI does not parse: ") +
+                                          resolved.error().getMessageText();
                        }
                      } else {
                        state->error = 7;

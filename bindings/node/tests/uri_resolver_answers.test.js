@@ -52,9 +52,9 @@ function install(engine, asynchronous, answer) {
 
 // The export of a page whose image fill names "pictures/a": its outcome
 // ('resolved' or the rejection's message) once it settles.
-async function exportOutcome(engine) {
+async function exportOutcome(engine, uri = 'pictures/a') {
   const fill = engine.createFill('image');
-  engine.setString(fill, 'fill/image/imageFileURI', 'pictures/a');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
   const { page } = pageWithGraphic(engine, [8, 8], 'rect', [0, 0, 8, 8], fill);
   let outcome = 'pending';
   engine.exportToBuffer(page, 'image/png').then(() => { outcome = 'resolved'; }, (error) => { outcome = error.message; });
@@ -105,6 +105,20 @@ for (const asynchronous of [false, true]) {
     });
   }
 }
+
+// Without a host resolver no resolver answered: the URI itself is named as
+// what does not parse, with or without a base path to join it onto.
+test('without a host resolver, a URI that does not parse fails the fill and says so', async (t) => {
+  for (const basePath of [null, '']) {
+    const { engine, dir } = engineBelow(t);
+    if (basePath !== null) engine.setSettingString('basePath', basePath);
+    const { outcome, fill } = await exportOutcome(engine, 'bilder-ü.png');
+    assert.match(outcome, /^The export was cancelled due to block \d+ having an error: FILE_FETCH_FAILED: /);
+    assert.ok(outcome.includes('the URI does not parse: '), `${dir}: ${outcome.slice(0, 300)}`);
+    assert.ok(!outcome.includes('resolver'), outcome.slice(0, 300));
+    assert.deepEqual(engine.getState(fill), { type: 'Error', errorType: 'FileFetch' });
+  }
+});
 
 test('a resolver installed after a failed answer is asked again, and its answer loads', async (t) => {
   const { engine, dir } = engineBelow(t);
