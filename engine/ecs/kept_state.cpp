@@ -199,10 +199,13 @@ struct Registry::KeptExchange {
         sparse[page] = StorageBase::newSparsePage();
       }
       sparse[page][entity & (StorageBase::kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
+      index->bounds.include(entity);
     }
   }
   void dropIndex() {
-    if (index != nullptr) index->sparse.clear();
+    if (index == nullptr) return;
+    index->sparse.clear();
+    index->bounds.reset();
   }
   void exchange() {
     if (empty != nullptr) {
@@ -212,6 +215,7 @@ struct Registry::KeptExchange {
     if (index != nullptr) {
       live->packed_.swap(index->packed);
       live->sparse_.swap(index->sparse);
+      std::swap(live->bounds_, index->bounds);
     }
     live->valuePages_.swap(pages);
     ++live->packedChanges_;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/ecs/entity.h"
+#include "engine/ecs/sparse_bounds.h"
 
 namespace qor::ecs {
 
@@ -52,6 +53,7 @@ class KeptState {
   struct StorageIndex {
     std::vector<Entity> packed;
     std::vector<std::unique_ptr<std::uint32_t[]>> sparse;
+    SparseBounds bounds;
   };
   // The first `count` values of a page (owned; freed by the registry
   // through the storage's type).

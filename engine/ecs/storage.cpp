@@ -16,10 +16,10 @@ void storageFault(const char* what, TypeId type, Entity entity) {
 }  // namespace detail
 
 StorageBase::StorageBase(Registry& owner, TypeId type, bool storesValues)
-    : owner_(&owner),
+    : keptSerial_(&owner.keptSerial_),
       held_(&owner.signalsHeld_),
       changes_(&owner.changes_),
-      keptSerial_(&owner.keptSerial_),
+      owner_(&owner),
       type_(type),
       storesValues_(storesValues) {}
 
@@ -76,6 +76,7 @@ std::size_t StorageBase::pushEntity(Entity e) {
   ++packedChanges_;
   ++*changes_;
   sparse_[page][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
+  bounds_.include(index);
   return pos;
 }
 
@@ -102,6 +103,7 @@ void StorageBase::eraseAt(std::size_t pos) {
   ++*changes_;
   const std::uint32_t index = entityIndex(e);
   sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
+  if (packed_.empty()) bounds_.reset();
 }
 
 bool StorageBase::inStepWith(const StorageBase& other) const {
@@ -164,6 +166,7 @@ void StorageBase::exchangeContents(StorageBase& other) {
   if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);
   packed_.swap(other.packed_);
   sparse_.swap(other.sparse_);
+  std::swap(bounds_, other.bounds_);
   valuePages_.swap(other.valuePages_);
   valueChunks_.swap(other.valueChunks_);
   // Both change counts move past every count either had, so that no kept
@@ -213,6 +216,7 @@ void StorageBase::dropAll() {
     packed_.pop_back();
     sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = kNoPos;
   }
+  bounds_.reset();
   ++packedChanges_;
   ++*changes_;
 }

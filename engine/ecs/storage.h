@@ -36,6 +36,7 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
+#include "engine/ecs/sparse_bounds.h"
 #include "engine/ecs/type_id.h"
 
 namespace qor::ecs {
@@ -47,7 +48,7 @@ namespace detail {
 }  // namespace detail
 
 // The type-erased part of every storage.
-class StorageBase {
+class alignas(64) StorageBase {
  public:
   using SignalType = Signal<void(Registry&, Entity)>;
   using SinkType = Sink<void(Registry&, Entity)>;
@@ -181,6 +182,10 @@ class StorageBase {
 
   std::uint32_t lookup(Entity e) const {
     const std::uint32_t index = entityIndex(e);
+    // Outside the bounds no entry is set: answered without reaching a
+    // sparse page (a load asks about many components its fresh entities do
+    // not hold yet, each on a page of its own storage).
+    if (index < bounds_.low || index > bounds_.high) return kNoPos;
     const std::size_t page = index >> kSparsePageBits;
     if (page >= sparse_.size() || !sparse_[page]) return kNoPos;
     return sparse_[page][index & (kSparsePageSize - 1)];
@@ -278,15 +283,29 @@ class StorageBase {
   };
   static constexpr std::size_t kStepRecords = 2;
 
-  Registry* owner_;
+  // What a look-up, a store and an erase reach lies in the first two cache
+  // lines of the storage: a load reaches a hundred storages for each block,
+  // each seldom enough to find it cold. The rest follows.
+  //
+  // The entity indices that may have an entry in sparse_; they go with
+  // sparse_ wherever it goes.
+  SparseBounds bounds_;
+  std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
+  std::vector<Entity> packed_;
+  // The owner's serial of the newest kept state while it keeps states, else
+  // 0; the serial each page and the index were last handed to.
+  const std::uint64_t* keptSerial_;
   // The owner's flag for held signals.
   const bool* held_;
   // The owner's count of changes (see Registry::changeCount).
   std::uint64_t* changes_;
-  // The owner's serial of the newest kept state while it keeps states, else
-  // 0; the serial each page and the index were last handed to.
-  const std::uint64_t* keptSerial_;
+  std::uint64_t packedChanges_ = 0;
+  std::vector<void*> valuePages_;  // page i holds the values of packed positions [i * kValuePageSize, (i + 1) * kValuePageSize)
+  std::size_t valueSize_ = 0;
+
+  Registry* owner_;
   std::vector<std::uint64_t> pageKept_;
+
   std::uint64_t indexKept_ = 0;
   void keepIndex();
   void keepPage(std::size_t page);
@@ -294,7 +313,6 @@ class StorageBase {
   void markAllKept();
   TypeId type_;
   bool storesValues_;
-  std::uint64_t packedChanges_ = 0;
   // The storage's position in its registry.
   std::size_t order_ = 0;
   // Written by inStepWith, a look-up (a registry is used by one thread at a
@@ -308,11 +326,7 @@ class StorageBase {
   static constexpr std::size_t kMaxChunkPages = 256;
   void addValueChunk();
 
-  std::vector<Entity> packed_;
-  std::vector<std::unique_ptr<std::uint32_t[]>> sparse_;
-  std::vector<void*> valuePages_;   // page i holds the values of packed positions [i * kValuePageSize, (i + 1) * kValuePageSize)
   std::vector<void*> valueChunks_;  // the allocations the pages lie in
-  std::size_t valueSize_ = 0;
   std::size_t valueAlign_ = 1;
   SignalType construct_;
   SignalType update_;
