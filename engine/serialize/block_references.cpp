@@ -114,7 +114,7 @@ namespace {
 
 // A shape block serves one block: the first shape (by id) that two blocks
 // name refuses the document, naming the first two of its users.
-void refuseSharedShapes(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId) {
+void refuseSharedShapes(ecs::Registry& registry, const serialize::BlocksById& byId) {
   auto shapeOf = [&](Entity block) -> std::optional<std::uint32_t> {
     const auto* shape = registry.tryGet<designblocks::DesignBlockShape>(block);
     if (shape == nullptr || shape->value == ecs::nullEntity || !byId.contains(ecs::toIntegral(shape->value))) {
@@ -140,22 +140,22 @@ void refuseSharedShapes(ecs::Registry& registry, const std::unordered_map<std::u
 
 }  // namespace
 
-void checkReferenceKinds(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId,
+void checkReferenceKinds(ecs::Registry& registry, const serialize::BlocksById& byId,
                          const std::unordered_map<std::uint32_t, std::uint32_t>& parents) {
   auto isRender = [&](Entity e) { return registry.allOf<designblocks::RenderBlockTag>(e); };
   refuseSharedShapes(registry, byId);
   for (const auto& [id, block] : byId) {
     forEachRenderReference(registry, block, [&](Entity target) {
-      const auto it = byId.find(ecs::toIntegral(target));
-      if (it != byId.end() && !isRender(it->second)) {
+      const Entity named = byId.find(ecs::toIntegral(target));
+      if (named != ecs::nullEntity && !isRender(named)) {
         throw cereal::Exception(
             fmt::format("block {} refers to block {}, which is not a render block", id, ecs::toIntegral(target)));
       }
     });
     if (const auto* connections = registry.tryGet<designblocks::RenderBlockConnections>(block)) {
       for (const Entity target : connections->connections) {
-        const auto it = byId.find(ecs::toIntegral(target));
-        if (it != byId.end() && isRender(it->second)) {
+        const Entity named = byId.find(ecs::toIntegral(target));
+        if (named != ecs::nullEntity && isRender(named)) {
           throw cereal::Exception(
               fmt::format("render block {} is connected to render block {}", id, ecs::toIntegral(target)));
         }
@@ -163,19 +163,16 @@ void checkReferenceKinds(ecs::Registry& registry, const std::unordered_map<std::
     }
   }
   for (const auto& [child, parent] : parents) {
-    const auto c = byId.find(child);
-    const auto p = byId.find(parent);
-    if ((c != byId.end() && isRender(c->second)) || (p != byId.end() && isRender(p->second))) {
+    const Entity c = byId.find(child);
+    const Entity p = byId.find(parent);
+    if ((c != ecs::nullEntity && isRender(c)) || (p != ecs::nullEntity && isRender(p))) {
       throw cereal::Exception(fmt::format("the hierarchy places render block {} in the block tree", child));
     }
   }
 }
 
 void remapAllReferences(ecs::Registry& registry, const LoadedBlocks& blocks) {
-  auto mapped = [&](Entity e) {
-    const auto it = blocks.byId.find(ecs::toIntegral(e));
-    return it == blocks.byId.end() ? ecs::nullEntity : it->second;
-  };
+  auto mapped = [&](Entity e) { return blocks.byId.find(ecs::toIntegral(e)); };
   for (const Entity e : blocks.order) remapReferences(registry, e, mapped);
   connectRenderBlockUsers(registry, blocks.order);
 }

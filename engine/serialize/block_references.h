@@ -11,6 +11,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/registry.h"
+#include "engine/serialize/blocks_by_id.h"
 #include "engine/utils/function_ref.h"
 
 namespace qor::editor::sceneio {
@@ -27,7 +28,7 @@ void addTag(ecs::Registry& registry, Entity e) {
 
 // The blocks a load made: by document id, and in the order they were made.
 struct LoadedBlocks {
-  std::unordered_map<std::uint32_t, Entity> byId;
+  serialize::BlocksById byId;
   std::vector<Entity> order;
 };
 
@@ -38,7 +39,7 @@ void remapReferences(ecs::Registry& registry, Entity block, utils::FunctionRef<E
 // Checks that the render-block references of the read blocks name render
 // blocks, that no two blocks name one shape block (a shape serves one
 // block), and that the hierarchy holds design blocks only.
-void checkReferenceKinds(ecs::Registry& registry, const std::unordered_map<std::uint32_t, Entity>& byId,
+void checkReferenceKinds(ecs::Registry& registry, const serialize::BlocksById& byId,
                          const std::unordered_map<std::uint32_t, std::uint32_t>& parents);
 
 // Maps the references of every block from document ids to the blocks made;

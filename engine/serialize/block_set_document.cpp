@@ -246,7 +246,7 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
       typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
     }
-    for (const auto& [id, e] : created) blocks.byId[id] = e;
+    for (const auto& [id, e] : created) blocks.byId.assign(id, e);
     checkReferenceKinds(registry, blocks.byId, s.parents);
     std::vector<Entity> made;
     made.reserve(created.size());

@@ -114,8 +114,7 @@ void applyChildren(ecs::Registry& registry, Entity parent, std::vector<Entity> l
   registry.emplaceOrReplace<scene::Children>(parent, scene::Children{std::move(list)});
 }
 
-void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy,
-                    const std::unordered_map<std::uint32_t, Entity>& byId) {
+void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy, const serialize::BlocksById& byId) {
   for (const auto& [parent, list] : hierarchy.children) {
     std::vector<Entity> children;
     children.reserve(list.size());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ecs/registry.h"
+#include "engine/serialize/blocks_by_id.h"
 #include "engine/serialize/document_ids.h"
 #include "engine/serialize/document_json.h"
 
@@ -62,7 +63,6 @@ void writeHierarchy(cereal::JSONOutputArchive& archive, Entity root,
 void applyChildren(ecs::Registry& registry, Entity parent, std::vector<Entity> list);
 
 // Gives each parent of the hierarchy record its children.
-void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy,
-                    const std::unordered_map<std::uint32_t, Entity>& byId);
+void applyHierarchy(ecs::Registry& registry, const HierarchyRecord& hierarchy, const serialize::BlocksById& byId);
 
 }  // namespace qor::editor::sceneio

@@ -12,7 +12,7 @@
 namespace qor::serialize {
 
 void checkEffectStacks(core::ServiceRegistry& services, const ecs::Registry& registry,
-                       const std::unordered_map<std::uint32_t, ecs::Entity>& byId) {
+                       const BlocksById& byId) {
   auto* main = services.getService<entities::MainEntitiesService>();
   if (main == nullptr) return;
   const settings::QORSettings& settings = settings::getSettings(main->registry);

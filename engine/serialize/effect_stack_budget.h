@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/registry.h"
+#include "engine/serialize/blocks_by_id.h"
 
 namespace qor::serialize {
 
@@ -16,6 +16,6 @@ namespace qor::serialize {
 // settings::checkEffectStackLength (naming the block by its document id)
 // for the first block of `byId` whose effect stack passes the budget.
 void checkEffectStacks(core::ServiceRegistry& services, const ecs::Registry& registry,
-                       const std::unordered_map<std::uint32_t, ecs::Entity>& byId);
+                       const BlocksById& byId);
 
 }  // namespace qor::serialize

@@ -188,8 +188,8 @@ Entity markRoot(ecs::Registry& registry, const HierarchyRecord& hierarchy, const
 
 void markSelection(ecs::Registry& registry, const std::vector<std::uint32_t>& selectedIds, const LoadedBlocks& blocks) {
   for (const std::uint32_t id : selectedIds) {
-    if (const auto it = blocks.byId.find(id); it != blocks.byId.end()) {
-      addTag<selection::SelectedTag>(registry, it->second);
+    if (const Entity selected = blocks.byId.find(id); selected != ecs::nullEntity) {
+      addTag<selection::SelectedTag>(registry, selected);
     }
   }
 }
