@@ -25,7 +25,12 @@ class CollectedBlocks {
     blocks_.push_back(e);
   }
   void erase(ecs::Entity e) {
-    settle();
+    // Out of order, one pass drops every copy: a sort for one removal costs
+    // more (a load removes a few blocks while it collects every block).
+    if (!sorted_) {
+      std::erase(blocks_, e);
+      return;
+    }
     const auto at = std::lower_bound(blocks_.begin(), blocks_.end(), e);
     if (at != blocks_.end() && *at == e) blocks_.erase(at);
   }
