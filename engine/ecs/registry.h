@@ -156,6 +156,9 @@ class Registry {
   struct HeldUpdate {
     TypeId type;
     Entity entity;
+    // Where the entity stood in the storage's packed entities then: a replay
+    // that finds it still there needs no look-up in the storage's index.
+    std::uint32_t at = 0xFFFFFFFFu;
   };
 
   // --- storages --------------------------------------------------------

@@ -138,6 +138,16 @@ bool StorageBase::notifyUpdateIfStored(Entity e) {
   return true;
 }
 
+bool StorageBase::notifyUpdateIfStored(Entity e, std::size_t at) {
+  // Each entity stands at one packed position at most: found at `at`, it is
+  // stored.
+  if (at < packed_.size() && packed_[at] == e) {
+    publishUpdate(e);
+    return true;
+  }
+  return notifyUpdateIfStored(e);
+}
+
 bool StorageBase::remove(Entity e) {
   if (!contains(e)) return false;
   publishDestroy(e);
@@ -148,7 +158,7 @@ bool StorageBase::remove(Entity e) {
 }
 
 void StorageBase::keepHeldUpdate(Entity e) {
-  if (owner_->heldUpdates_ != nullptr) owner_->heldUpdates_->push_back(Registry::HeldUpdate{type_, e});
+  if (owner_->heldUpdates_ != nullptr) owner_->heldUpdates_->push_back(Registry::HeldUpdate{type_, e, lookup(e)});
 }
 
 void StorageBase::swapContents(StorageBase& other) {

@@ -145,6 +145,9 @@ class alignas(64) StorageBase {
   // The same for an entity that may not hold the component: tells nothing
   // then. Returns whether it told.
   bool notifyUpdateIfStored(Entity e);
+  // The same, looking first at packed position `at` (where the entity may
+  // stand still, as when its update was held), then in the index.
+  bool notifyUpdateIfStored(Entity e, std::size_t at);
 
   // Removes the entity's component when it has one, telling the destroy
   // signal first. Returns whether something was removed.

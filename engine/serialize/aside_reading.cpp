@@ -49,7 +49,9 @@ bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
   }
   if (sameIds && registry_.adoptComponents(aside_)) {
     for (const ecs::Registry::HeldUpdate& update : updates_) {
-      if (ecs::StorageBase* storage = registry_.storage(update.type)) storage->notifyUpdateIfStored(update.entity);
+      if (ecs::StorageBase* storage = registry_.storage(update.type)) {
+        storage->notifyUpdateIfStored(update.entity, update.at);
+      }
     }
     updates_.clear();
     return true;

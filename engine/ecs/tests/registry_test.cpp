@@ -878,6 +878,53 @@ TEST(Registry, AHoldGivenAListKeepsTheUpdatesItSilencesInOrder) {
   EXPECT_EQ(kept.size(), 3u);
 }
 
+// A held update replayed by the position it was held at: told when the
+// entity still holds the component, wherever it stands now, and never for an
+// entity that let it go (another entity may stand at the old position).
+TEST(Registry, HeldUpdatesReplayedByTheirPositionReachTheEntitiesStillHoldingThem) {
+  struct Case {
+    const char* what;
+    std::function<void(Registry&, Entity, Entity, Entity)> after;
+    bool told;
+  };
+  const std::vector<Case> cases{
+      {"unchanged", [](Registry&, Entity, Entity, Entity) {}, true},
+      {"moved by removals", [](Registry& r, Entity a, Entity, Entity d) {
+         r.remove<Position>(a);
+         r.remove<Position>(d);
+       }, true},
+      {"removed, another in its place", [](Registry& r, Entity, Entity b, Entity) { r.remove<Position>(b); }, false},
+      {"removed and stored again", [](Registry& r, Entity, Entity b, Entity) {
+         r.remove<Position>(b);
+         r.emplace<Position>(b);
+       }, true},
+      {"entity destroyed", [](Registry& r, Entity, Entity b, Entity) { r.destroy(b); }, false},
+      {"storage cleared", [](Registry& r, Entity, Entity, Entity) { r.clear<Position>(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Registry r;
+    const Entity a = r.create();
+    const Entity b = r.create();
+    const Entity d = r.create();
+    for (const Entity e : {a, b, d}) r.emplace<Position>(e);
+    std::vector<Registry::HeldUpdate> kept;
+    {
+      SignalHold hold(r, &kept);
+      r.patch<Position>(b, [](Position& p) { p.x = 1; });
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].at, 1u);
+    c.after(r, a, b, d);
+    SignalLog log;
+    watch<Position>(r, log, "p");
+    const bool told = r.storage<Position>().notifyUpdateIfStored(kept[0].entity, kept[0].at);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(log.lines, c.told ? std::vector<std::string>{"update:p:" + std::to_string(entityIndex(b))}
+                                : std::vector<std::string>{});
+  }
+}
+
 TEST(Registry, SwappedContentsCarryEntitiesAndValuesButNotListeners) {
   Registry live;
   SignalLog log;
