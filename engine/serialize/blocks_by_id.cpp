@@ -9,10 +9,14 @@ namespace qor::serialize {
 
 namespace {
 
-// Document ids are mostly consecutive entity indices, often with a version
-// in the high bits: a multiplicative hash spreads both over the table.
+// Document ids are mostly runs of entity indices (the low 20 bits), some
+// with a version above them. The index picks the slot and the version, spread
+// by a multiplicative hash, shifts it: a run of ids fills a run of slots, and
+// the look-ups that follow the document's order walk the table in order
+// instead of reaching a cold line for every block.
 std::size_t hashOf(std::uint32_t id, std::size_t mask) {
-  return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  const std::uint32_t version = id >> 20;
+  return static_cast<std::size_t>(id + version * 0x9E3779B1u) & mask;
 }
 
 }  // namespace
