@@ -30,6 +30,20 @@ scene::SavedTextFn textCompletion(std::function<void(QORResult<std::string>)> ca
   };
 }
 
+scene::SavedSceneFn sceneTextCompletion(std::function<void(QORResult<std::string>)> callback) {
+  return [callback = std::move(callback)](Result<utils::SavedText> text) {
+    if (!text.hasValue()) return callback(text.error());
+    callback(std::move(text).value().takeString());
+  };
+}
+
+scene::SavedSceneFn keptTextCompletion(std::function<void(QORResult<utils::SavedText>)> callback) {
+  return [callback = std::move(callback)](Result<utils::SavedText> text) {
+    if (!text.hasValue()) return callback(text.error());
+    callback(std::move(text).value());
+  };
+}
+
 std::optional<Error> firstInvalidBlock(core::ServiceRegistry& services, const std::vector<Block>& blocks,
                                        std::source_location location) {
   auto& entities = services.get<entities::SceneEntitiesService>();
@@ -56,7 +70,17 @@ void QORScenesApi::saveSceneToString(Block scene, std::function<void(QORResult<s
   if (!callback) callback = [](QORResult<std::string>) {};
   scene::saveSceneUnderPolicy(servicesOf(facade()), toEntity(scene),
                               {options.allowedResourceSchemes, options.onDisallowedResource}, compressionOf(options),
-                              textCompletion(std::move(callback)));
+                              sceneTextCompletion(std::move(callback)));
+}
+
+void QORScenesApi::saveSceneToText(Block scene, std::function<void(QORResult<utils::SavedText>)> callback,
+                                   const SaveToStringOptions& options, std::size_t longest) {
+  if (!callback) callback = [](QORResult<utils::SavedText>) {};
+  serialize::CompressionOptions compression = compressionOf(options);
+  compression.keptTextLongest = longest;
+  scene::saveSceneUnderPolicy(servicesOf(facade()), toEntity(scene),
+                              {options.allowedResourceSchemes, options.onDisallowedResource}, compression,
+                              keptTextCompletion(std::move(callback)));
 }
 
 void QORScenesApi::saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback) {

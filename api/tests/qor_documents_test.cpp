@@ -2,7 +2,9 @@
 // through the facade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "engine/scene/block_graph_resources.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/scene/scene_serialization_actions.h"
+#include "engine/serialize/text_envelope.h"
 #include "engine/types/json_member_seek.h"
 #include "engine/types/text_chunks.h"
 #include "engine/utils/huge_page_blocks.h"
@@ -157,44 +160,63 @@ TEST_F(DocumentsTest, ASavedSceneLoadsIntoAnotherEngineWithTheSameTree) {
   EXPECT_EQ(scene::findRootScene(otherScene), toEntity(loaded.result->value()));
 }
 
-// A document's envelope, held by the host, is decoded into a kept large
-// block: after the load the block waits for the next one, which writes its
-// text into the same pages instead of memory the system maps afresh. The
-// scene read is the one the engine saved, load after load.
-TEST_F(DocumentsTest, AnEnvelopesTextIsDecodedIntoAKeptBlockThatTheNextLoadReuses) {
+// A document held by the host is read into a kept large block: an envelope
+// decoded into it, a plain text written into it. After the load the block
+// waits for the next one, which writes its text into the same pages instead
+// of memory the system maps afresh. The scene read is the one the engine
+// saved, load after load.
+TEST_F(DocumentsTest, AHostsDocumentIsReadIntoAKeptBlockThatTheNextLoadReuses) {
   auto [sceneBlock, page] = createSceneWithPage(640.0f, 480.0f);
-  std::string text;
+  std::string envelope;
   // Enough blocks for a text beyond the smallest kept block.
-  for (int count = 0; text.size() < 4 * utils::kMinKeptBlockBytes; ++count) {
+  for (int count = 0; envelope.size() < 4 * utils::kMinKeptBlockBytes; ++count) {
     for (int i = 0; i < 100; ++i) {
       name(createBlockIn("//velmar.qor/graphic", page), "Graphic " + std::to_string(count * 100 + i));
     }
     qor().update();
-    text = saveScene(sceneBlock);
+    envelope = saveScene(sceneBlock);
   }
-  ASSERT_TRUE(text.starts_with("QOR1"));
+  ASSERT_TRUE(envelope.starts_with("QOR1"));
   const std::string expected = describeTree(scene(), toEntity(sceneBlock));
-  const types::TextChunks chunks{text.size(),
-                                 [&](std::size_t from, std::size_t count) {
-                                   return std::string_view(text).substr(from, count);
-                                 },
-                                 [&] { return text; }};
   auto other = makeFacade();
   auto& services = servicesOf(*other);
-  // A release an earlier large load asked for would free the kept blocks
-  // meanwhile.
-  for (int wait = 0; wait < 3000 && utils::idleHeapRelease().pending(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  utils::settleKeptHugePageBlocks();
-  const std::size_t keptBefore = utils::keptHugePageBlocks();
-  for (int load = 0; load < 3; ++load) {
-    Result<ecs::Entity> loaded = scene::SceneSerializationActions::loadSceneFromHostText(services, chunks, true);
-    ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
-    EXPECT_EQ(describeTree(services.get<entities::SceneEntitiesService>(), loaded.value()), expected) << "load " << load;
+  for (const std::string& text : {envelope, serialize::decodeQOR1String(envelope)}) {
+    SCOPED_TRACE(text.substr(0, 4));
+    // The buffers the whole text was written into: the host asks for room
+    // twice, the first too small.
+    std::vector<const char*> rooms;
+    const types::TextChunks chunks{
+        text.size(),
+        [&](std::size_t from, std::size_t count) { return std::string_view(text).substr(from, count); },
+        [&](const std::function<char*(std::size_t)>& room) -> std::size_t {
+          (void)room(16);
+          char* data = room(text.size() + 1);
+          rooms.push_back(data);
+          std::copy(text.begin(), text.end(), data);
+          data[text.size()] = '\0';
+          return text.size();
+        }};
+    // A release an earlier large load asked for would free the kept blocks
+    // meanwhile.
+    for (int wait = 0; wait < 3000 && utils::idleHeapRelease().pending(); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     utils::settleKeptHugePageBlocks();
-    EXPECT_EQ(utils::keptHugePageBlocks(), keptBefore + 1) << "load " << load;
-    EXPECT_GE(utils::keptHugePageBlockBytes(), text.size() / 4 * 3) << "load " << load;
+    utils::releaseKeptHugePageBlocks();
+    for (int load = 0; load < 3; ++load) {
+      Result<ecs::Entity> loaded = scene::SceneSerializationActions::loadSceneFromHostText(services, chunks, true);
+      ASSERT_TRUE(loaded.hasValue()) << errorText(loaded.error());
+      EXPECT_EQ(describeTree(services.get<entities::SceneEntitiesService>(), loaded.value()), expected)
+          << "load " << load;
+      utils::settleKeptHugePageBlocks();
+      EXPECT_EQ(utils::keptHugePageBlocks(), 1u) << "load " << load;
+      EXPECT_GE(utils::keptHugePageBlockBytes(), text.size() / 4 * 3) << "load " << load;
+    }
+    if (!text.starts_with("QOR1")) {
+      ASSERT_EQ(rooms.size(), 3u);
+      EXPECT_EQ(rooms[1], rooms[0]);
+      EXPECT_EQ(rooms[2], rooms[0]);
+    }
   }
 }
 

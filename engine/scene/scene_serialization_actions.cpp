@@ -127,8 +127,19 @@ Result<Entity> SceneSerializationActions::loadSceneFromHostText(core::ServiceReg
                                                                 const types::TextChunks& text,
                                                                 bool applyDocumentState) {
   if (!serialize::isQOR1Envelope(text)) {
-    std::string whole = text.whole();
-    return loadSceneInPlace(services, whole, applyDocumentState);
+    // Written into a large buffer, which the last text of its size left
+    // with its pages mapped (huge_page_blocks.h).
+    utils::KeptText whole;
+    const std::size_t size = text.wholeInto([&whole](std::size_t bytes) {
+      whole = utils::KeptText(bytes);
+      return whole.data();
+    });
+    whole.resize(size);
+    if (isBlank(whole.view())) return emptyContent("scene");
+    cancelPendingResources(services);
+    return settleLoadedScene(services, services.get<serialize::ISerializer>().loadPlainSceneInPlace(
+                                           services, std::span<char>(whole.data(), whole.size()), std::nullopt,
+                                           applyDocumentState));
   }
   cancelPendingResources(services);
   return settleLoadedScene(services, services.get<serialize::ISerializer>().loadSceneFromEnvelope(
@@ -161,9 +172,9 @@ void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services
       false);
 }
 
-Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRegistry& services, Entity scene,
-                                                                 serialize::CompressionOptions options,
-                                                                 bool partOfArchive) {
+Result<utils::SavedText> SceneSerializationActions::saveSceneToText(core::ServiceRegistry& services, Entity scene,
+                                                                    serialize::CompressionOptions options,
+                                                                    bool partOfArchive) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (scene == ecs::nullEntity) {
     const auto* scenes = registry.findStorage<SceneTag>();
@@ -172,10 +183,19 @@ Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRe
     return Error(ErrorId::SCENE_NOT_SCENE_TYPE);
   }
   options.stringForm = true;
-  std::string text;
+  utils::SavedText text;
   auto saved = services.get<serialize::ISerializer>().saveSceneText(services, text, scene, options, partOfArchive);
   if (!saved) return saved.error();
   return text;
+}
+
+Result<std::string> SceneSerializationActions::saveSceneToString(core::ServiceRegistry& services, Entity scene,
+                                                                 serialize::CompressionOptions options,
+                                                                 bool partOfArchive) {
+  options.keptTextLongest = 0;
+  auto text = saveSceneToText(services, scene, options, partOfArchive);
+  if (!text) return text.error();
+  return std::move(*text).takeString();
 }
 
 Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core::ServiceRegistry& services,

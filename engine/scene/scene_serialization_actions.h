@@ -40,6 +40,10 @@ class SceneSerializationActions {
   // is always an envelope or plain JSON.
   static Result<std::string> saveSceneToString(core::ServiceRegistry& services, ecs::Entity scene,
                                                serialize::CompressionOptions options, bool partOfArchive);
+  // The same, in a kept block where options.keptTextLongest asks for one
+  // (serialize::ISerializer::saveSceneText).
+  static Result<utils::SavedText> saveSceneToText(core::ServiceRegistry& services, ecs::Entity scene,
+                                                  serialize::CompressionOptions options, bool partOfArchive);
   // "SCENE.CONTENT_EMPTY" for blank text, "SCENE.BLOCKS_INPUT_INVALID" for
   // text that is not one JSON value or a malformed block set (nothing it
   // made is left behind). The new top-level blocks, in document order.

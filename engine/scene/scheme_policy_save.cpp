@@ -125,15 +125,15 @@ std::vector<ecs::Entity> allDesignBlocks(core::ServiceRegistry& services) {
   return blocks;
 }
 
-Result<std::string> writeSceneText(core::ServiceRegistry& services, ecs::Entity scene,
-                                   serialize::CompressionOptions compression) {
-  return SceneSerializationActions::saveSceneToString(services, scene, compression, false);
+Result<utils::SavedText> writeSceneText(core::ServiceRegistry& services, ecs::Entity scene,
+                                        serialize::CompressionOptions compression) {
+  return SceneSerializationActions::saveSceneToText(services, scene, compression, false);
 }
 
 }  // namespace
 
 void saveSceneUnderPolicy(core::ServiceRegistry& services, ecs::Entity scene, const ResourceSchemePolicy& policy,
-                          serialize::CompressionOptions compression, SavedTextFn done) {
+                          serialize::CompressionOptions compression, SavedSceneFn done) {
   const std::vector<std::string> allowed = sortedUniqueSchemes(policy.allowedSchemes);
   // The resources are looked at only: the history's kept states need no
   // copies of what the look reaches.
@@ -163,7 +163,7 @@ void saveSceneUnderPolicy(core::ServiceRegistry& services, ecs::Entity scene, co
     int remaining = 0;
     serialize::CompressionOptions compression;
     ecs::Entity scene{};
-    SavedTextFn done;
+    SavedSceneFn done;
     settings::QORSettings snapshot;
   };
   auto pending = std::make_shared<Pending>();

@@ -30,6 +30,9 @@ struct ResourceSchemePolicy {
 
 // The completion of a save: the text or the error.
 using SavedTextFn = std::function<void(Result<std::string>)>;
+// The same for a scene, whose text may be in a kept block
+// (serialize::CompressionOptions::keptTextLongest).
+using SavedSceneFn = std::function<void(Result<utils::SavedText>)>;
 
 // Saves the scene (the null entity: the current one) as the scene
 // serialization does. Without a handler, a block of the scene registry whose
@@ -41,7 +44,7 @@ using SavedTextFn = std::function<void(Result<std::string>)>;
 // font settings), then the blocks get their URIs back and the settings are
 // restored. Nothing to report writes at once.
 void saveSceneUnderPolicy(core::ServiceRegistry& services, ecs::Entity scene, const ResourceSchemePolicy& policy,
-                          serialize::CompressionOptions compression, SavedTextFn done);
+                          serialize::CompressionOptions compression, SavedSceneFn done);
 
 // The same for a block document of `blocks` (their graphs only, no
 // settings), which must be valid blocks.

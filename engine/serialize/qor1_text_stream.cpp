@@ -1,6 +1,7 @@
 #include "engine/serialize/qor1_text_stream.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/serialize/text_envelope.h"
 #include "engine/utils/huge_pages.h"
@@ -24,8 +25,22 @@ QOR1TextStream::QOR1TextStream(std::size_t expectedSize) : input_(kInputBytes) {
   setp(input_.data(), input_.data() + input_.size());
 }
 
+QOR1TextStream::QOR1TextStream(utils::KeptText into)
+    : input_(kInputBytes), kept_(std::move(into)), intoKept_(true) {
+  std::copy_n("QOR1", 4, kept_.room(4));
+  kept_.resize(4);
+  setp(input_.data(), input_.data() + input_.size());
+}
+
 void QOR1TextStream::append(const char* data, std::size_t length) {
   if (length == 0) return;
+  if (intoKept_) {
+    const std::size_t at = kept_.size();
+    const std::size_t grown = at + encodedLength(length);
+    encodeBase64Into(reinterpret_cast<const std::uint8_t*>(data), length, kept_.room(grown) + at);
+    kept_.resize(grown);
+    return;
+  }
   const std::size_t at = envelope_.size();
   const std::size_t grown = at + encodedLength(length);
   if (grown > envelope_.capacity()) envelope_.reserve(std::max(grown, envelope_.capacity() * 2));
@@ -66,12 +81,21 @@ QOR1TextStream::int_type QOR1TextStream::overflow(int_type c) {
   return c;
 }
 
-std::string QOR1TextStream::finish() {
+void QOR1TextStream::flush() {
   drain();
   // The rest (under three bytes) goes out padded.
   append(pbase(), std::size_t(pptr() - pbase()));
   setp(nullptr, nullptr);
+}
+
+std::string QOR1TextStream::finish() {
+  flush();
   return std::move(envelope_);
+}
+
+utils::KeptText QOR1TextStream::finishKept() {
+  flush();
+  return std::move(kept_);
 }
 
 }  // namespace qor::serialize

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/utils/kept_text.h"
+
 namespace qor::serialize {
 
 class QOR1TextStream : public std::streambuf {
@@ -15,12 +17,17 @@ class QOR1TextStream : public std::streambuf {
   // `expectedSize` is a guess of the text's length: that much envelope is
   // reserved (and only touched as it is written).
   explicit QOR1TextStream(std::size_t expectedSize);
+  // The same, writing the envelope into the kept block of `into` (its
+  // text replaced), which finishKept() hands back.
+  explicit QOR1TextStream(utils::KeptText into);
   QOR1TextStream(const QOR1TextStream&) = delete;
   QOR1TextStream& operator=(const QOR1TextStream&) = delete;
 
   // The envelope of everything written, as encodeQOR1String gives it; the
   // stream takes nothing more afterwards.
   std::string finish();
+  // The same for a stream writing into a kept block.
+  utils::KeptText finishKept();
 
  protected:
   std::streamsize xsputn(const char* data, std::streamsize size) override;
@@ -34,8 +41,13 @@ class QOR1TextStream : public std::streambuf {
   // multiple of three (the last piece only).
   void append(const char* data, std::size_t length);
 
+  // Whatever is in the put area goes out, the rest padded.
+  void flush();
+
   std::vector<char> input_;
   std::string envelope_;
+  utils::KeptText kept_;
+  bool intoKept_ = false;
 };
 
 }  // namespace qor::serialize

@@ -9,6 +9,7 @@
 // document_hierarchy, legacy_records and legacy_migrations.
 #include "engine/serialize/scene_serializer.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <span>
@@ -237,6 +238,29 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std
   return {};
 }
 
+Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, utils::SavedText& output, Entity scene,
+                                            const serialize::CompressionOptions& options, bool partOfArchive) {
+  if (options.keptTextLongest == 0 || !options.stringForm ||
+      options.format != compression::CompressionFormat::None) {
+    output.kept = utils::KeptText();
+    return saveSceneText(services, output.text, scene, options, partOfArchive);
+  }
+  const serialize::KeptDocumentRecords records = sceneio::keepDocumentRecords(services);
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const std::size_t expected = (countBlocksToWrite(registry, scene) + 1) * kReservedBytesPerElement;
+  // Documents run to a few times the guess; the untouched rest of the block
+  // costs nothing, and the next save of about this size reuses its pages.
+  const std::size_t guess = expected > options.keptTextLongest ? options.keptTextLongest : 4 * expected;
+  const std::size_t room = std::min(options.keptTextLongest, 4 + guess / 3 * 4 + 4);
+  serialize::QOR1TextStream envelope{utils::KeptText(room)};
+  std::ostream stream(&envelope);
+  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
+  if (!written) return written;
+  output.text.clear();
+  output.kept = envelope.finishKept();
+  return {};
+}
+
 // ===========================================================================
 // Scene documents: reading
 
@@ -282,14 +306,25 @@ Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& service
 
 Result<void> SceneSerializer::loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                                const std::optional<types::URI>& source, bool applyDocumentState) {
+  if (!std::string_view(text).starts_with("QOR1")) {
+    return loadPlainSceneInPlace(services, std::span<char>(text.data(), text.size()), source, applyDocumentState);
+  }
+  const utils::HeapGrowthScope heap;
+  QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
+  serialize::decodeQOR1InPlace(text);
+  return loadSceneText(services, text, source, applyDocumentState);
+}
+
+Result<void> SceneSerializer::loadPlainSceneInPlace(core::ServiceRegistry& services, std::span<char> text,
+                                                    const std::optional<types::URI>& source,
+                                                    bool applyDocumentState) {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   // Compressed documents come out into buffers of their own.
   if (isQOR2Envelope(bytes) || isZstdFrame(services, bytes)) {
     return loadScene(services, bytes, source, applyDocumentState);
   }
   const utils::HeapGrowthScope heap;
-  QOR_TRY_VOID(checkPlainText(text, serialize::documentLimits(services)));
-  serialize::decodeQOR1InPlace(text);
+  QOR_TRY_VOID(checkPlainText(std::string_view(text.data(), text.size()), serialize::documentLimits(services)));
   return loadSceneText(services, text, source, applyDocumentState);
 }
 

@@ -57,6 +57,8 @@ class SceneSerializer final : public serialize::ISerializer {
                          const serialize::CompressionOptions& options, bool partOfArchive) override;
   Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,
                              const serialize::CompressionOptions& options, bool partOfArchive) override;
+  Result<void> saveSceneText(core::ServiceRegistry& services, utils::SavedText& output, ecs::Entity scene,
+                             const serialize::CompressionOptions& options, bool partOfArchive) override;
   Result<std::shared_ptr<const serialize::KeptDocumentRecords>> keepDocumentRecords(core::ServiceRegistry& services,
                                                                                      ecs::Entity scene) override;
   Result<void> saveKeptScene(core::ServiceRegistry& services, std::vector<std::uint8_t>& output,
@@ -69,6 +71,8 @@ class SceneSerializer final : public serialize::ISerializer {
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                 const std::optional<types::URI>& source, bool applyDocumentState) override;
+  Result<void> loadPlainSceneInPlace(core::ServiceRegistry& services, std::span<char> text,
+                                     const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> loadSceneFromEnvelope(core::ServiceRegistry& services, const types::TextChunks& envelope,
                                      const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> saveElements(core::ServiceRegistry& services, std::ostream& output,

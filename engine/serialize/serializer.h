@@ -20,6 +20,7 @@
 #include "engine/result/result.h"
 #include "engine/types/text_chunks.h"
 #include "engine/types/uri.h"
+#include "engine/utils/saved_text.h"
 
 namespace qor::serialize {
 
@@ -33,6 +34,11 @@ struct CompressionOptions {
   // compressed as they are written, never held whole as text, in a frame
   // that does not declare its size (so other bytes than a file's).
   bool streamed = false;
+  // Where not 0, a text save of an uncompressed envelope writes it into a
+  // kept block (utils::SavedText::kept), reserved for a few times the text
+  // the save expects but no more than this many bytes: the longest text
+  // its reader takes (a longer one grows the block).
+  std::size_t keptTextLongest = 0;
 };
 
 // One top-level block of a loaded block set.
@@ -81,6 +87,10 @@ class ISerializer : public core::Service<ISerializer> {
   // envelope is written once, straight into the text.
   virtual Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,
                                      const CompressionOptions& options, bool partOfArchive) = 0;
+  // The same into a kept block where options.keptTextLongest asks for one
+  // and the form is an uncompressed envelope, else into output.text.
+  virtual Result<void> saveSceneText(core::ServiceRegistry& services, utils::SavedText& output, ecs::Entity scene,
+                                     const CompressionOptions& options, bool partOfArchive) = 0;
   // Replaces the scene registry's content with the document's scene. All or
   // nothing: a failed load leaves the scene, spot colours, template strings
   // and settings as they were.
@@ -91,6 +101,10 @@ class ISerializer : public core::Service<ISerializer> {
   // of the document's size. `text` is left with unspecified content.
   virtual Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                         const std::optional<types::URI>& source, bool applyDocumentState) = 0;
+  // The same for a text that is no "QOR1" envelope, in the caller's buffer
+  // (with a NUL after it), which the parse changes where it stands.
+  virtual Result<void> loadPlainSceneInPlace(core::ServiceRegistry& services, std::span<char> text,
+                                             const std::optional<types::URI>& source, bool applyDocumentState) = 0;
   // The same for a "QOR1" envelope the host holds (serialize::
   // isQOR1Envelope): its text is decoded a chunk at a time, without a copy
   // of the envelope.

@@ -19,8 +19,11 @@ struct TextChunks {
   // partner, is written as U+FFFD. Shorter than asked only where the host
   // could not give it (the text then reads as ending there).
   std::function<std::string_view(std::size_t from, std::size_t count)> read;
-  // The UTF-8 of the whole text, in a buffer of its own.
-  std::function<std::string()> whole;
+  // Writes the UTF-8 of the whole text into a buffer that `room` gives:
+  // asked for room for at least so many bytes (the text's and a NUL after
+  // them), and asked again for more where the text did not fit, each buffer
+  // replacing the one before. The bytes written (without the NUL).
+  std::function<std::size_t(const std::function<char*(std::size_t bytes)>& room)> wholeInto;
 };
 
 }  // namespace qor::types

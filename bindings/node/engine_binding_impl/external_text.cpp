@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 // Strings over outside buffers are an addition of recent Node-API versions;
@@ -30,10 +31,25 @@ void freeExternalText(node_api_basic_env env, void* /*data*/, void* hint) {
   delete text;
 }
 
-Napi::Value copiedAsciiText(Napi::Env env, const std::string& text) {
+Napi::Value copiedAsciiText(Napi::Env env, std::string_view text) {
   napi_value value = nullptr;
   NAPI_THROW_IF_FAILED(env, napi_create_string_latin1(env, text.data(), text.size(), &value), Napi::Value());
   return Napi::Value(env, value);
+}
+
+// The block of a kept text that a string owns: its room, for its release,
+// and the text's size, the memory the runtime was told of.
+struct KeptTextBlock {
+  std::size_t reserved = 0;
+  std::size_t size = 0;
+};
+
+void freeKeptText(node_api_basic_env env, void* data, void* hint) {
+  auto* block = static_cast<KeptTextBlock*>(hint);
+  std::int64_t total = 0;
+  (void)napi_adjust_external_memory(env, -static_cast<std::int64_t>(block->size), &total);
+  qor::utils::releaseKeptText(static_cast<char*>(data), block->reserved);
+  delete block;
 }
 
 }  // namespace
@@ -64,6 +80,32 @@ Napi::Value takeAsciiText(Napi::Env env, std::string&& text) {
   // The string owns the buffer now; when the runtime copied it, it has
   // already called freeExternalText.
   (void)owned.release();
+  return Napi::Value(env, value);
+}
+
+Napi::Value takeAsciiText(Napi::Env env, qor::utils::KeptText&& text) {
+  qor::utils::KeptText owned = std::move(text);
+  if (owned.size() < kExternalTextMinimum || node_api_create_external_string_latin1 == nullptr) {
+    return copiedAsciiText(env, owned.view());
+  }
+  auto block = std::make_unique<KeptTextBlock>(KeptTextBlock{owned.reserved(), owned.size()});
+  const auto bytes = static_cast<std::int64_t>(block->size);
+  std::int64_t total = 0;
+  (void)napi_adjust_external_memory(env, bytes, &total);
+  char* data = owned.detach();
+  napi_value value = nullptr;
+  bool copied = false;
+  const napi_status status = node_api_create_external_string_latin1(env, data, block->size, freeKeptText,
+                                                                     block.get(), &value, &copied);
+  if (status != napi_ok) {
+    // Nothing was created and the block is still ours: copy it instead.
+    (void)napi_adjust_external_memory(env, -bytes, &total);
+    owned = qor::utils::KeptText::adopt(data, block->size, block->reserved);
+    return copiedAsciiText(env, owned.view());
+  }
+  // The string owns the block now; when the runtime copied it, it has
+  // already called freeKeptText.
+  (void)block.release();
   return Napi::Value(env, value);
 }
 

@@ -7,6 +7,8 @@
 
 #include <napi.h>
 
+#include "engine/utils/kept_text.h"
+
 namespace dravik_native {
 
 // A JavaScript string of `text`, which must be ASCII (each byte is one
@@ -14,5 +16,9 @@ namespace dravik_native {
 // not copied; small ones, and every text where the runtime offers no such
 // strings, are copied. `text` is left empty either way.
 Napi::Value takeAsciiText(Napi::Env env, std::string&& text);
+// The same for a text in a kept block: the string owns the block, and its
+// collection gives it back to the kept blocks for the next large buffer.
+// A copied text's block goes back at once.
+Napi::Value takeAsciiText(Napi::Env env, qor::utils::KeptText&& text);
 
 }  // namespace dravik_native

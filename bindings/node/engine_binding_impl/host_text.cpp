@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bindings/node/engine_binding_impl/ascii_text.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
 
 namespace dravik_native {
@@ -13,7 +14,7 @@ HostText::HostText(const Napi::Value& string) : string_(string) {
   // A string's methods are those of its wrapper object.
   if (Napi::Value found = string.ToObject().Get("slice"); found.IsFunction()) slice_ = found.As<Napi::Function>();
   chunks_.read = [this](std::size_t from, std::size_t count) { return read(from, count); };
-  chunks_.whole = [this] { return toString(string_); };
+  chunks_.wholeInto = [this](const std::function<char*(std::size_t)>& room) { return writeWhole(room); };
 }
 
 // A chunk is a slice of the string (the runtime's slices share the
@@ -42,6 +43,32 @@ std::string_view HostText::read(std::size_t from, std::size_t count) {
     return written;
   });
   return chunk_;
+}
+
+// Each UTF-16 unit becomes at most three UTF-8 bytes, so room of three
+// bytes per unit takes any text in one write; only the bytes written are
+// touched. A text longer than a few hundred megabytes is written into one
+// byte per unit first, which holds all of an ASCII text (a document as
+// saved), and only where that falls short into three.
+std::size_t HostText::writeWhole(const std::function<char*(std::size_t)>& room) const {
+  constexpr std::size_t kOnePassLastUnits = std::size_t{1} << 27;
+  const napi_env env = string_.Env();
+  const std::size_t units = chunks_.length;
+  char* data = nullptr;
+  const auto writeInto = [&](std::size_t bytes) -> std::size_t {
+    data = room(bytes + 1);
+    std::size_t written = 0;
+    if (data == nullptr) return 0;
+    // bytes + 1: napi writes a NUL after the text.
+    if (napi_get_value_string_utf8(env, string_, data, bytes + 1, &written) != napi_ok) written = 0;
+    data[written] = '\0';
+    return written;
+  };
+  if (units > kOnePassLastUnits) {
+    const std::size_t written = writeInto(units);
+    if (written == units && isAsciiBytes(data, written)) return written;
+  }
+  return writeInto(units * 3);
 }
 
 }  // namespace dravik_native

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ class HostText {
 
  private:
   std::string_view read(std::size_t from, std::size_t count);
+  std::size_t writeWhole(const std::function<char*(std::size_t)>& room) const;
 
   Napi::Value string_;
   // String.prototype.slice, found on the first read.

@@ -63,10 +63,12 @@ std::string sceneTooLongMessage(std::size_t length, bool compressed) {
 // runtime allows; other text (none is expected) goes as UTF-8. A text longer
 // than a string holds rejects the save.
 auto sceneTextToNapiValue(bool compressed) {
-  return [compressed](Napi::Env env, std::string& text) -> Napi::Value {
+  return [compressed](Napi::Env env, qor::utils::SavedText& saved) -> Napi::Value {
+    const std::string_view text = saved.view();
     if (text.size() > longestJavaScriptString()) throw Napi::Error::New(env, sceneTooLongMessage(text.size(), compressed));
-    if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, text);
-    return takeAsciiText(env, std::move(text));
+    if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, std::move(saved).takeString());
+    if (saved.inKeptBlock()) return takeAsciiText(env, std::move(saved.kept));
+    return takeAsciiText(env, std::move(saved.text));
   };
 }
 
@@ -148,9 +150,12 @@ Napi::Value EngineWrapper::SaveSceneToString(const Napi::CallbackInfo& info) {
   options.compression.format = 0;
   options.compression.level = 1;
   readCompression(info, options);
-  PromiseCall<std::string> call(info.Env(), "SaveSceneToString");
+  PromiseCall<qor::utils::SavedText> call(info.Env(), "SaveSceneToString");
   const bool compressed = options.compression.format != 0;
-  api.saveSceneToString(scene, call.completionWith(sceneTextToNapiValue(compressed)), options);
+  // The block's room is at most one more than the longest string: a text
+  // that outgrows it (refused) grows the block.
+  api.saveSceneToText(scene, call.completionWith(sceneTextToNapiValue(compressed)), options,
+                      longestJavaScriptString() + 1);
   return call.promise();
 }
 

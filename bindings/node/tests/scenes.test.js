@@ -471,6 +471,46 @@ test('a large saved scene is text of its own: it outlives its engine, and saves 
   }
 });
 
+// A collected text gives its memory back once: a text saved after it may
+// take that memory, but two live texts never share it.
+test('texts saved after a collected one each keep their own bytes', { skip: !haveBlockMethods && 'block methods not built' }, async () => {
+  const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const names = (text) => decode(text).designElements.map((element) => element.block_common?.name).filter(Boolean).sort();
+  const engine = mod.createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const graphics = [];
+  for (let i = 0; i < 80; i++) {
+    const graphic = engine.create('graphic');
+    engine.setName(graphic, `g${i}`);
+    engine.appendChild(page, graphic);
+    graphics.push(graphic);
+  }
+  const settle = async () => {
+    for (let i = 0; i < 3; i++) {
+      collectGarbage();
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+  };
+  let dropped = await engine.saveSceneToString(scene);
+  assert.ok(dropped.length > 256 * 1024, `a text out of the JavaScript heap (${dropped.length})`);
+  dropped = null;
+  await settle();
+  const texts = [];
+  for (let round = 0; round < 3; round++) {
+    engine.setName(graphics[0], `round${round}`);
+    texts.push(await engine.saveSceneToString(scene));
+    await settle();
+  }
+  engine.dispose();
+  await settle();
+  texts.forEach((text, round) => {
+    const expected = [`round${round}`, ...Array.from({ length: 79 }, (_, i) => `g${i + 1}`)].sort();
+    assert.deepEqual(names(text), expected, `the text of round ${round}`);
+  });
+});
+
 // Saves a scene of ten graphics, plain and compressed; returns each save's
 // length or error message.
 async function plainAndCompressedSaves(mod) {

@@ -183,6 +183,62 @@ TEST_F(SceneDocumentTest, TextFormsHoldTheBytesOfTheByteForms) {
   }
 }
 
+// A save into a kept block writes the bytes of the string save: seeded
+// scenes of graphics, into a block reserved for the whole text, one far too
+// small (grown as the text comes) and one of exactly the text's length;
+// the other forms stay in the string.
+TEST_F(SceneDocumentTest, ASaveIntoAKeptBlockHoldsTheBytesOfTheStringSave) {
+  using compression::CompressionFormat;
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    scene->clear();
+    const Built b = buildScene();
+    const int graphics = std::uniform_int_distribution<int>(0, 40)(random);
+    for (int i = 0; i < graphics; ++i) {
+      const Entity graphic = create("//velmar.qor/graphic");
+      reg().get<TestGraphicProps>(graphic).opacity = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+      attach(graphic, b.page);
+      reg().emplaceOrReplace<scene::SceneRef>(graphic, scene::SceneRef{b.scene});
+      if (random() % 2 == 0) attachFill(graphic, "https://example.test/" + std::to_string(random()) + ".png");
+    }
+    const serialize::CompressionOptions envelope{CompressionFormat::None, 1, true};
+    std::string expected;
+    ASSERT_TRUE(serializer->saveSceneText(services, expected, ecs::nullEntity, envelope, false));
+    for (const std::size_t longest : {std::size_t{1} << 30, std::size_t{8}, expected.size()}) {
+      serialize::CompressionOptions options = envelope;
+      options.keptTextLongest = longest;
+      utils::SavedText saved;
+      saved.text = "stale";
+      ASSERT_TRUE(serializer->saveSceneText(services, saved, ecs::nullEntity, options, false));
+      ASSERT_TRUE(saved.inKeptBlock()) << longest;
+      EXPECT_TRUE(saved.text.empty());
+      EXPECT_EQ(saved.view(), expected) << longest;
+      EXPECT_GE(saved.kept.reserved(), saved.kept.size());
+    }
+    for (const serialize::CompressionOptions other :
+         {serialize::CompressionOptions{CompressionFormat::None, 1, false},
+          serialize::CompressionOptions{CompressionFormat::Zstd, 1, true}}) {
+      serialize::CompressionOptions options = other;
+      options.keptTextLongest = std::size_t{1} << 30;
+      utils::SavedText saved;
+      ASSERT_TRUE(serializer->saveSceneText(services, saved, ecs::nullEntity, options, false));
+      EXPECT_FALSE(saved.inKeptBlock());
+      std::string text;
+      ASSERT_TRUE(serializer->saveSceneText(services, text, ecs::nullEntity, other, false));
+      if (other.format == CompressionFormat::None) {
+        EXPECT_EQ(saved.text, text);
+      } else {
+        // A compressed envelope reads back as the scene saved.
+        EXPECT_TRUE(saved.text.starts_with("QOR2"));
+        const std::string before = saveText();
+        ASSERT_TRUE(loadText(saved.text));
+        EXPECT_EQ(canonical(saveText()), canonical(before));
+      }
+    }
+  }
+}
+
 // The history's form: compressed as it is written, it unpacks to exactly
 // the plain document, and reads back as the same scene.
 TEST_F(SceneDocumentTest, AStreamedSaveUnpacksToThePlainDocument) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -190,6 +191,31 @@ TEST(QOR1Envelope, AStreamWritesTheEnvelopeOfTheWholeText) {
   }
 }
 
+// The same into a kept block: one reserved for the whole envelope, and
+// ones too small that grow as the envelope comes (from a room of one).
+TEST(QOR1Envelope, AStreamIntoAKeptBlockWritesTheEnvelopeOfTheWholeText) {
+  std::mt19937 random(20261231);
+  std::string text(300'001, '\0');
+  for (char& c : text) c = static_cast<char>(random());
+  for (const std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{49'153}, text.size()}) {
+    const std::string whole = text.substr(0, length);
+    const std::string expected = encodeQOR1String(whole);
+    for (const std::size_t room : {std::size_t{1}, std::size_t{6}, expected.size() / 2, expected.size()}) {
+      QOR1TextStream envelope{utils::KeptText(room)};
+      std::ostream out(&envelope);
+      for (std::size_t at = 0; at < whole.size();) {
+        const std::size_t piece = std::min<std::size_t>(1 + random() % 70'000, whole.size() - at);
+        out.write(whole.data() + at, std::streamsize(piece));
+        at += piece;
+      }
+      ASSERT_TRUE(out.good());
+      const utils::KeptText kept = envelope.finishKept();
+      EXPECT_EQ(kept.view(), expected) << length << " into a room of " << room;
+      EXPECT_GE(kept.reserved(), kept.size());
+    }
+  }
+}
+
 TEST(QOR1Envelope, LeavesOtherTextUnchanged) {
   struct Case {
     std::string text;
@@ -291,7 +317,13 @@ TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
                                      chunk = utf8Of(std::u16string_view(host).substr(from, count));
                                      return chunk;
                                    },
-                                   [&] { return utf8Of(host); }};
+                                   [&](const std::function<char*(std::size_t)>& room) -> std::size_t {
+                                     const std::string text = utf8Of(host);
+                                     char* data = room(text.size() + 1);
+                                     std::copy(text.begin(), text.end(), data);
+                                     data[text.size()] = '\0';
+                                     return text.size();
+                                   }};
     const std::string whole = utf8Of(host);
     ASSERT_EQ(isQOR1Envelope(chunks), whole.starts_with("QOR1"));
     if (!isQOR1Envelope(chunks)) return;
