@@ -31,14 +31,14 @@ scene::SavedTextFn textCompletion(std::function<void(QORResult<std::string>)> ca
 }
 
 scene::SavedSceneFn sceneTextCompletion(std::function<void(QORResult<std::string>)> callback) {
-  return [callback = std::move(callback)](Result<utils::SavedText> text) {
+  return [callback = std::move(callback)](Result<types::SavedText> text) {
     if (!text.hasValue()) return callback(text.error());
     callback(std::move(text).value().takeString());
   };
 }
 
-scene::SavedSceneFn keptTextCompletion(std::function<void(QORResult<utils::SavedText>)> callback) {
-  return [callback = std::move(callback)](Result<utils::SavedText> text) {
+scene::SavedSceneFn keptTextCompletion(std::function<void(QORResult<types::SavedText>)> callback) {
+  return [callback = std::move(callback)](Result<types::SavedText> text) {
     if (!text.hasValue()) return callback(text.error());
     callback(std::move(text).value());
   };
@@ -73,9 +73,9 @@ void QORScenesApi::saveSceneToString(Block scene, std::function<void(QORResult<s
                               sceneTextCompletion(std::move(callback)));
 }
 
-void QORScenesApi::saveSceneToText(Block scene, std::function<void(QORResult<utils::SavedText>)> callback,
+void QORScenesApi::saveSceneToText(Block scene, std::function<void(QORResult<types::SavedText>)> callback,
                                    const SaveToStringOptions& options, std::size_t longest) {
-  if (!callback) callback = [](QORResult<utils::SavedText>) {};
+  if (!callback) callback = [](QORResult<types::SavedText>) {};
   serialize::CompressionOptions compression = compressionOf(options);
   compression.keptTextLongest = longest;
   scene::saveSceneUnderPolicy(servicesOf(facade()), toEntity(scene),

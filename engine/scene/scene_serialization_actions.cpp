@@ -129,9 +129,9 @@ Result<Entity> SceneSerializationActions::loadSceneFromHostText(core::ServiceReg
   if (!serialize::isQOR1Envelope(text)) {
     // Written into a large buffer, which the last text of its size left
     // with its pages mapped (huge_page_blocks.h).
-    utils::KeptText whole;
+    types::KeptText whole;
     const std::size_t size = text.wholeInto([&whole](std::size_t bytes) {
-      whole = utils::KeptText(bytes);
+      whole = types::KeptText(bytes);
       return whole.data();
     });
     whole.resize(size);
@@ -172,7 +172,7 @@ void SceneSerializationActions::loadSceneFromURL(core::ServiceRegistry& services
       false);
 }
 
-Result<utils::SavedText> SceneSerializationActions::saveSceneToText(core::ServiceRegistry& services, Entity scene,
+Result<types::SavedText> SceneSerializationActions::saveSceneToText(core::ServiceRegistry& services, Entity scene,
                                                                     serialize::CompressionOptions options,
                                                                     bool partOfArchive) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
@@ -183,7 +183,7 @@ Result<utils::SavedText> SceneSerializationActions::saveSceneToText(core::Servic
     return Error(ErrorId::SCENE_NOT_SCENE_TYPE);
   }
   options.stringForm = true;
-  utils::SavedText text;
+  types::SavedText text;
   auto saved = services.get<serialize::ISerializer>().saveSceneText(services, text, scene, options, partOfArchive);
   if (!saved) return saved.error();
   return text;

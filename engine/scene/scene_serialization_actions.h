@@ -42,7 +42,7 @@ class SceneSerializationActions {
                                                serialize::CompressionOptions options, bool partOfArchive);
   // The same, in a kept block where options.keptTextLongest asks for one
   // (serialize::ISerializer::saveSceneText).
-  static Result<utils::SavedText> saveSceneToText(core::ServiceRegistry& services, ecs::Entity scene,
+  static Result<types::SavedText> saveSceneToText(core::ServiceRegistry& services, ecs::Entity scene,
                                                   serialize::CompressionOptions options, bool partOfArchive);
   // "SCENE.CONTENT_EMPTY" for blank text, "SCENE.BLOCKS_INPUT_INVALID" for
   // text that is not one JSON value or a malformed block set (nothing it

@@ -125,7 +125,7 @@ std::vector<ecs::Entity> allDesignBlocks(core::ServiceRegistry& services) {
   return blocks;
 }
 
-Result<utils::SavedText> writeSceneText(core::ServiceRegistry& services, ecs::Entity scene,
+Result<types::SavedText> writeSceneText(core::ServiceRegistry& services, ecs::Entity scene,
                                         serialize::CompressionOptions compression) {
   return SceneSerializationActions::saveSceneToText(services, scene, compression, false);
 }

@@ -32,7 +32,7 @@ struct ResourceSchemePolicy {
 using SavedTextFn = std::function<void(Result<std::string>)>;
 // The same for a scene, whose text may be in a kept block
 // (serialize::CompressionOptions::keptTextLongest).
-using SavedSceneFn = std::function<void(Result<utils::SavedText>)>;
+using SavedSceneFn = std::function<void(Result<types::SavedText>)>;
 
 // Saves the scene (the null entity: the current one) as the scene
 // serialization does. Without a handler, a block of the scene registry whose

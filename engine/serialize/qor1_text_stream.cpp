@@ -25,7 +25,7 @@ QOR1TextStream::QOR1TextStream(std::size_t expectedSize) : input_(kInputBytes) {
   setp(input_.data(), input_.data() + input_.size());
 }
 
-QOR1TextStream::QOR1TextStream(utils::KeptText into)
+QOR1TextStream::QOR1TextStream(types::KeptText into)
     : input_(kInputBytes), kept_(std::move(into)), intoKept_(true) {
   std::copy_n("QOR1", 4, kept_.room(4));
   kept_.resize(4);
@@ -93,7 +93,7 @@ std::string QOR1TextStream::finish() {
   return std::move(envelope_);
 }
 
-utils::KeptText QOR1TextStream::finishKept() {
+types::KeptText QOR1TextStream::finishKept() {
   flush();
   return std::move(kept_);
 }

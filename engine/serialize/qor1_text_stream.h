@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/utils/kept_text.h"
+#include "engine/types/kept_text.h"
 
 namespace qor::serialize {
 
@@ -19,7 +19,7 @@ class QOR1TextStream : public std::streambuf {
   explicit QOR1TextStream(std::size_t expectedSize);
   // The same, writing the envelope into the kept block of `into` (its
   // text replaced), which finishKept() hands back.
-  explicit QOR1TextStream(utils::KeptText into);
+  explicit QOR1TextStream(types::KeptText into);
   QOR1TextStream(const QOR1TextStream&) = delete;
   QOR1TextStream& operator=(const QOR1TextStream&) = delete;
 
@@ -27,7 +27,7 @@ class QOR1TextStream : public std::streambuf {
   // stream takes nothing more afterwards.
   std::string finish();
   // The same for a stream writing into a kept block.
-  utils::KeptText finishKept();
+  types::KeptText finishKept();
 
  protected:
   std::streamsize xsputn(const char* data, std::streamsize size) override;
@@ -46,7 +46,7 @@ class QOR1TextStream : public std::streambuf {
 
   std::vector<char> input_;
   std::string envelope_;
-  utils::KeptText kept_;
+  types::KeptText kept_;
   bool intoKept_ = false;
 };
 

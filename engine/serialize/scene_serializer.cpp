@@ -238,11 +238,11 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std
   return {};
 }
 
-Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, utils::SavedText& output, Entity scene,
+Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, types::SavedText& output, Entity scene,
                                             const serialize::CompressionOptions& options, bool partOfArchive) {
   if (options.keptTextLongest == 0 || !options.stringForm ||
       options.format != compression::CompressionFormat::None) {
-    output.kept = utils::KeptText();
+    output.kept = types::KeptText();
     return saveSceneText(services, output.text, scene, options, partOfArchive);
   }
   const serialize::KeptDocumentRecords records = sceneio::keepDocumentRecords(services);
@@ -252,7 +252,7 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, uti
   // costs nothing, and the next save of about this size reuses its pages.
   const std::size_t guess = expected > options.keptTextLongest ? options.keptTextLongest : 4 * expected;
   const std::size_t room = std::min(options.keptTextLongest, 4 + guess / 3 * 4 + 4);
-  serialize::QOR1TextStream envelope{utils::KeptText(room)};
+  serialize::QOR1TextStream envelope{types::KeptText(room)};
   std::ostream stream(&envelope);
   Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
   if (!written) return written;

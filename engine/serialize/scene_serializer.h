@@ -57,7 +57,7 @@ class SceneSerializer final : public serialize::ISerializer {
                          const serialize::CompressionOptions& options, bool partOfArchive) override;
   Result<void> saveSceneText(core::ServiceRegistry& services, std::string& output, ecs::Entity scene,
                              const serialize::CompressionOptions& options, bool partOfArchive) override;
-  Result<void> saveSceneText(core::ServiceRegistry& services, utils::SavedText& output, ecs::Entity scene,
+  Result<void> saveSceneText(core::ServiceRegistry& services, types::SavedText& output, ecs::Entity scene,
                              const serialize::CompressionOptions& options, bool partOfArchive) override;
   Result<std::shared_ptr<const serialize::KeptDocumentRecords>> keepDocumentRecords(core::ServiceRegistry& services,
                                                                                      ecs::Entity scene) override;

@@ -20,7 +20,7 @@
 #include "engine/result/result.h"
 #include "engine/types/text_chunks.h"
 #include "engine/types/uri.h"
-#include "engine/utils/saved_text.h"
+#include "engine/types/saved_text.h"
 
 namespace qor::serialize {
 
@@ -35,7 +35,7 @@ struct CompressionOptions {
   // that does not declare its size (so other bytes than a file's).
   bool streamed = false;
   // Where not 0, a text save of an uncompressed envelope writes it into a
-  // kept block (utils::SavedText::kept), reserved for a few times the text
+  // kept block (types::SavedText::kept), reserved for a few times the text
   // the save expects but no more than this many bytes: the longest text
   // its reader takes (a longer one grows the block).
   std::size_t keptTextLongest = 0;
@@ -89,7 +89,7 @@ class ISerializer : public core::Service<ISerializer> {
                                      const CompressionOptions& options, bool partOfArchive) = 0;
   // The same into a kept block where options.keptTextLongest asks for one
   // and the form is an uncompressed envelope, else into output.text.
-  virtual Result<void> saveSceneText(core::ServiceRegistry& services, utils::SavedText& output, ecs::Entity scene,
+  virtual Result<void> saveSceneText(core::ServiceRegistry& services, types::SavedText& output, ecs::Entity scene,
                                      const CompressionOptions& options, bool partOfArchive) = 0;
   // Replaces the scene registry's content with the document's scene. All or
   // nothing: a failed load leaves the scene, spot colours, template strings

@@ -16,7 +16,7 @@
 #include "engine/result/result.h"
 #include "engine/types/text_chunks.h"
 #include "engine/types/data.h"
-#include "engine/utils/saved_text.h"
+#include "engine/types/saved_text.h"
 
 namespace qor {
 
@@ -61,10 +61,10 @@ class QORScenesApi : public QORFacadeBase<QORScenesApi> {
   void saveSceneToString(Block scene, std::function<void(QORResult<std::string>)> callback,
                          const SaveToStringOptions& options);
   // The same, an uncompressed envelope written into a kept block
-  // (utils::SavedText::kept) reserved for no more than `longest` bytes (the
+  // (types::SavedText::kept) reserved for no more than `longest` bytes (the
   // longest text the host takes): a host whose strings can own the block
   // copies nothing, and the next large save reuses its pages.
-  void saveSceneToText(Block scene, std::function<void(QORResult<utils::SavedText>)> callback,
+  void saveSceneToText(Block scene, std::function<void(QORResult<types::SavedText>)> callback,
                        const SaveToStringOptions& options, std::size_t longest);
   void saveSceneToArchive(Block scene, std::function<void(QORResult<types::Data>)> callback);
 

@@ -1,6 +1,7 @@
 // The value records the engine API exchanges with its hosts: results and
 // errors, byte buffers, colours and gradients, the enumerations of block
-// properties, sizes, margins and sources, and the property types. A public
+// properties, sizes, margins and sources, the property types, and saved
+// document texts (in a string or a kept block). A public
 // header over the engine's own record headers: hosts name the records
 // through it, never through engine/.
 #pragma once
@@ -13,4 +14,5 @@
 #include "engine/types/enums.h"
 #include "engine/types/gradient.h"
 #include "engine/types/property_type.h"
+#include "engine/types/saved_text.h"
 #include "engine/types/value_types.h"

@@ -48,7 +48,7 @@ void freeKeptText(node_api_basic_env env, void* data, void* hint) {
   auto* block = static_cast<KeptTextBlock*>(hint);
   std::int64_t total = 0;
   (void)napi_adjust_external_memory(env, -static_cast<std::int64_t>(block->size), &total);
-  qor::utils::releaseKeptText(static_cast<char*>(data), block->reserved);
+  qor::types::releaseKeptText(static_cast<char*>(data), block->reserved);
   delete block;
 }
 
@@ -83,8 +83,8 @@ Napi::Value takeAsciiText(Napi::Env env, std::string&& text) {
   return Napi::Value(env, value);
 }
 
-Napi::Value takeAsciiText(Napi::Env env, qor::utils::KeptText&& text) {
-  qor::utils::KeptText owned = std::move(text);
+Napi::Value takeAsciiText(Napi::Env env, qor::types::KeptText&& text) {
+  qor::types::KeptText owned = std::move(text);
   if (owned.size() < kExternalTextMinimum || node_api_create_external_string_latin1 == nullptr) {
     return copiedAsciiText(env, owned.view());
   }
@@ -100,7 +100,7 @@ Napi::Value takeAsciiText(Napi::Env env, qor::utils::KeptText&& text) {
   if (status != napi_ok) {
     // Nothing was created and the block is still ours: copy it instead.
     (void)napi_adjust_external_memory(env, -bytes, &total);
-    owned = qor::utils::KeptText::adopt(data, block->size, block->reserved);
+    owned = qor::types::KeptText::adopt(data, block->size, block->reserved);
     return copiedAsciiText(env, owned.view());
   }
   // The string owns the block now; when the runtime copied it, it has

@@ -7,7 +7,7 @@
 
 #include <napi.h>
 
-#include "engine/utils/kept_text.h"
+#include "api/types.h"
 
 namespace dravik_native {
 
@@ -19,6 +19,6 @@ Napi::Value takeAsciiText(Napi::Env env, std::string&& text);
 // The same for a text in a kept block: the string owns the block, and its
 // collection gives it back to the kept blocks for the next large buffer.
 // A copied text's block goes back at once.
-Napi::Value takeAsciiText(Napi::Env env, qor::utils::KeptText&& text);
+Napi::Value takeAsciiText(Napi::Env env, qor::types::KeptText&& text);
 
 }  // namespace dravik_native

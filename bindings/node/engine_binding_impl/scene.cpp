@@ -63,7 +63,7 @@ std::string sceneTooLongMessage(std::size_t length, bool compressed) {
 // runtime allows; other text (none is expected) goes as UTF-8. A text longer
 // than a string holds rejects the save.
 auto sceneTextToNapiValue(bool compressed) {
-  return [compressed](Napi::Env env, qor::utils::SavedText& saved) -> Napi::Value {
+  return [compressed](Napi::Env env, qor::types::SavedText& saved) -> Napi::Value {
     const std::string_view text = saved.view();
     if (text.size() > longestJavaScriptString()) throw Napi::Error::New(env, sceneTooLongMessage(text.size(), compressed));
     if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, std::move(saved).takeString());
@@ -150,7 +150,7 @@ Napi::Value EngineWrapper::SaveSceneToString(const Napi::CallbackInfo& info) {
   options.compression.format = 0;
   options.compression.level = 1;
   readCompression(info, options);
-  PromiseCall<qor::utils::SavedText> call(info.Env(), "SaveSceneToString");
+  PromiseCall<qor::types::SavedText> call(info.Env(), "SaveSceneToString");
   const bool compressed = options.compression.format != 0;
   // The block's room is at most one more than the longest string: a text
   // that outgrows it (refused) grows the block.

@@ -208,7 +208,7 @@ TEST_F(SceneDocumentTest, ASaveIntoAKeptBlockHoldsTheBytesOfTheStringSave) {
     for (const std::size_t longest : {std::size_t{1} << 30, std::size_t{8}, expected.size()}) {
       serialize::CompressionOptions options = envelope;
       options.keptTextLongest = longest;
-      utils::SavedText saved;
+      types::SavedText saved;
       saved.text = "stale";
       ASSERT_TRUE(serializer->saveSceneText(services, saved, ecs::nullEntity, options, false));
       ASSERT_TRUE(saved.inKeptBlock()) << longest;
@@ -221,7 +221,7 @@ TEST_F(SceneDocumentTest, ASaveIntoAKeptBlockHoldsTheBytesOfTheStringSave) {
           serialize::CompressionOptions{CompressionFormat::Zstd, 1, true}}) {
       serialize::CompressionOptions options = other;
       options.keptTextLongest = std::size_t{1} << 30;
-      utils::SavedText saved;
+      types::SavedText saved;
       ASSERT_TRUE(serializer->saveSceneText(services, saved, ecs::nullEntity, options, false));
       EXPECT_FALSE(saved.inKeptBlock());
       std::string text;

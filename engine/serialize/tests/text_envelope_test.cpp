@@ -201,7 +201,7 @@ TEST(QOR1Envelope, AStreamIntoAKeptBlockWritesTheEnvelopeOfTheWholeText) {
     const std::string whole = text.substr(0, length);
     const std::string expected = encodeQOR1String(whole);
     for (const std::size_t room : {std::size_t{1}, std::size_t{6}, expected.size() / 2, expected.size()}) {
-      QOR1TextStream envelope{utils::KeptText(room)};
+      QOR1TextStream envelope{types::KeptText(room)};
       std::ostream out(&envelope);
       for (std::size_t at = 0; at < whole.size();) {
         const std::size_t piece = std::min<std::size_t>(1 + random() % 70'000, whole.size() - at);
@@ -209,7 +209,7 @@ TEST(QOR1Envelope, AStreamIntoAKeptBlockWritesTheEnvelopeOfTheWholeText) {
         at += piece;
       }
       ASSERT_TRUE(out.good());
-      const utils::KeptText kept = envelope.finishKept();
+      const types::KeptText kept = envelope.finishKept();
       EXPECT_EQ(kept.view(), expected) << length << " into a room of " << room;
       EXPECT_GE(kept.reserved(), kept.size());
     }

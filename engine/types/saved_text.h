@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/utils/kept_text.h"
+#include "engine/types/kept_text.h"
 
-namespace qor::utils {
+namespace qor::types {
 
 struct SavedText {
   std::string text;
@@ -27,4 +27,4 @@ struct SavedText {
   }
 };
 
-}  // namespace qor::utils
+}  // namespace qor::types

@@ -1,4 +1,4 @@
-#include "engine/utils/kept_text.h"
+#include "engine/types/kept_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "engine/utils/huge_page_blocks.h"
-#include "engine/utils/saved_text.h"
+#include "engine/types/saved_text.h"
 
-namespace qor::utils {
+namespace qor::types {
 namespace {
 
 constexpr std::size_t kTextMiB = std::size_t{1} << 20;
@@ -48,28 +48,28 @@ TEST(KeptTextTest, GrowingKeepsTheTextWritten) {
 // A large text's block goes back to the kept blocks when the text goes,
 // and the next text of that room writes into the same block.
 TEST(KeptTextTest, TheNextTextOfItsRoomReusesAReleasedBlock) {
-  releaseKeptHugePageBlocks();
+  utils::releaseKeptHugePageBlocks();
   const std::size_t room = 24 * kTextMiB + 12345;
   const char* first = nullptr;
   {
     KeptText text(room);
     first = text.data();
     appendText(text, "QOR1", 4);
-    EXPECT_EQ(keptHugePageBlocks(), 0u);
+    EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
   }
-  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
   KeptText next(room);
   EXPECT_EQ(next.data(), first);
   EXPECT_EQ(next.size(), 0u);
-  EXPECT_EQ(keptHugePageBlocks(), 0u);
-  releaseKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
+  utils::releaseKeptHugePageBlocks();
 }
 
 // A block given up by detach() is released by its new owner only, once:
 // the text left behind releases nothing, and a block taken back by adopt()
 // is released with its text.
 TEST(KeptTextTest, ADetachedBlockIsReleasedOnlyByItsOwner) {
-  releaseKeptHugePageBlocks();
+  utils::releaseKeptHugePageBlocks();
   const std::size_t room = 16 * kTextMiB;
   KeptText text(room);
   appendText(text, "abc", 3);
@@ -78,36 +78,36 @@ TEST(KeptTextTest, ADetachedBlockIsReleasedOnlyByItsOwner) {
   EXPECT_FALSE(text.holdsBlock());
   EXPECT_EQ(text.size(), 0u);
   text = KeptText();
-  EXPECT_EQ(keptHugePageBlocks(), 0u);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
   {
     const KeptText back = KeptText::adopt(data, 3, reserved);
     EXPECT_EQ(back.view(), "abc");
   }
-  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
   KeptText again(room);
   char* second = again.detach();
   EXPECT_EQ(second, data);
   releaseKeptText(second, reserved);
-  EXPECT_EQ(keptHugePageBlocks(), 1u);
-  releaseKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
+  utils::releaseKeptHugePageBlocks();
 }
 
 // A text taken as a string leaves no block behind and gives its block back.
 TEST(KeptTextTest, ASavedTextTakenAsAStringReleasesItsBlock) {
-  releaseKeptHugePageBlocks();
+  utils::releaseKeptHugePageBlocks();
   SavedText saved{"", KeptText(8 * kTextMiB)};
   appendText(saved.kept, "QOR1e30=", 8);
   ASSERT_TRUE(saved.inKeptBlock());
   EXPECT_EQ(std::move(saved).takeString(), "QOR1e30=");
   EXPECT_FALSE(saved.inKeptBlock());
-  EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
   SavedText plain{"text", KeptText()};
   EXPECT_EQ(plain.view(), "text");
   EXPECT_EQ(std::move(plain).takeString(), "text");
-  releaseKeptHugePageBlocks();
+  utils::releaseKeptHugePageBlocks();
 }
 
 #endif
 
 }  // namespace
-}  // namespace qor::utils
+}  // namespace qor::types

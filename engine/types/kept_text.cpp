@@ -1,4 +1,4 @@
-#include "engine/utils/kept_text.h"
+#include "engine/types/kept_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,12 +7,12 @@
 
 #include "engine/utils/huge_page_blocks.h"
 
-namespace qor::utils {
+namespace qor::types {
 
 namespace {
 
 char* takeBlock(std::size_t reserve) {
-  auto* data = static_cast<char*>(allocateLargeBuffer(std::max<std::size_t>(reserve, 1)));
+  auto* data = static_cast<char*>(utils::allocateLargeBuffer(std::max<std::size_t>(reserve, 1)));
   if (data == nullptr) throw std::bad_alloc();
   return data;
 }
@@ -65,7 +65,7 @@ char* KeptText::detach() noexcept {
 }
 
 void releaseKeptText(char* data, std::size_t reserved) noexcept {
-  if (data != nullptr) releaseLargeBuffer(data, reserved);
+  if (data != nullptr) utils::releaseLargeBuffer(data, reserved);
 }
 
-}  // namespace qor::utils
+}  // namespace qor::types

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace qor::utils {
+namespace qor::types {
 
 class KeptText {
  public:
@@ -53,4 +53,4 @@ class KeptText {
 // Frees a block of KeptText::detach, keeping it for the next large buffer.
 void releaseKeptText(char* data, std::size_t reserved) noexcept;
 
-}  // namespace qor::utils
+}  // namespace qor::types
