@@ -70,7 +70,7 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
   // lengths of strokes, shadows and texts do not follow.
   if (!(factor > 0.0f)) return designblocks::storedValueOutOfRange("the scale factor", factor, "greater than 0");
   QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
-  const float extent = largestScaledLength(entities, block);
+  const float extent = largestScaledLength(entities, designblocks::LaidOutScene(laidOut.fresh, registry), block);
   const float largest = largestScaleFactor(extent, extent);
   if (!(factor <= largest)) {
     return designblocks::storedValueOutOfRange("the scale factor", factor, fmt::format("at most {}", largest));

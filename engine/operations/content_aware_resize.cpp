@@ -227,12 +227,25 @@ struct Pass {
   double largestOffset = 0.0;
 };
 
-// Records the content the apply pass scales as `group`, and how far its
-// corner lies from where the factor places it (`offset`, before scaling).
-void recordContent(const entities::SceneEntitiesService& entities, Entity group, glm::vec2 offset, Pass& pass) {
+// The lengths of the content grouped as `group` that a scale multiplies
+// (scaled_lengths.h), as the pass after its grouping laid it out.
+struct ContentLengths {
+  float largest = 0.0f;
+  float smallestSide = std::numeric_limits<float>::infinity();
+};
+
+ContentLengths contentLengths(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                              Entity group) {
+  return {largestScaledLength(entities, laidOut, group), smallestFrameSide(entities, laidOut, group)};
+}
+
+// Records the content the apply pass scales, with its lengths, and how far
+// its corner lies from where the factor places it (`offset`, before
+// scaling).
+void recordContent(const ContentLengths& lengths, glm::vec2 offset, Pass& pass) {
   pass.scalesContent = true;
-  pass.largestLength = std::max(pass.largestLength, largestScaledLength(entities, group));
-  pass.smallestSide = std::min(pass.smallestSide, smallestFrameSide(entities, group));
+  pass.largestLength = std::max(pass.largestLength, lengths.largest);
+  pass.smallestSide = std::min(pass.smallestSide, lengths.smallestSide);
   pass.largestOffset = std::max({pass.largestOffset, double(std::fabs(offset.x)), double(std::fabs(offset.y))});
 }
 
@@ -409,10 +422,15 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
   }
   Entity group = ecs::nullEntity;
   const designblocks::DesignBlockFrame* groupFrame = nullptr;
+  ContentLengths lengths;
   if (!content.empty()) {
     group = DBA::group(services, content);
     QOR_TRY(const entities::UpToDate grouped, everySystemAgain(services));
-    if (registry.valid(group)) groupFrame = designblocks::frameOf(grouped, registry, group);
+    if (registry.valid(group)) {
+      const designblocks::LaidOutScene laidOut(grouped, registry);
+      groupFrame = laidOut.frame(group);
+      if (!pass.apply) lengths = contentLengths(entities, laidOut, group);
+    }
   }
   const bool hasGroup = groupFrame != nullptr && registry.allOf<scene::LocalToParent>(group);
 
@@ -428,7 +446,7 @@ Result<void> resizeOne(core::ServiceRegistry& services, entities::SceneEntitiesS
   const float blockAspect = extent.x / extent.y;
   const bool aspectChanges = std::fabs(aspect - blockAspect) > FLT_EPSILON;
 
-  if (!pass.apply && hasGroup) recordContent(entities, group, region / 2.0f + regionMin - contentMin, pass);
+  if (!pass.apply && hasGroup) recordContent(lengths, region / 2.0f + regionMin - contentMin, pass);
   if (!pass.apply) {
     if (aspectChanges && region.x > 0.0f && region.y > 0.0f && hasGroup) {
       mergeCandidate(pass.contentScale, aspect > region.x / region.y ? height / region.y : width / region.x);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/designblocks/base/block_tree.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/types/appearance.h"
@@ -15,10 +16,10 @@ namespace qor::operations {
 namespace {
 
 // The largest magnitude of the lengths of one block that a scale multiplies.
-float largestOwnLength(const ecs::Registry& registry, ecs::Entity block) {
+float largestOwnLength(const ecs::Registry& registry, const designblocks::LaidOutScene& laidOut, ecs::Entity block) {
   float largest = 0.0f;
   const auto take = [&largest](float value) { largest = std::max(largest, std::fabs(value)); };
-  if (const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block)) {
+  if (const auto* frame = laidOut.frame(block)) {
     take(frame->dimensions.x);
     take(frame->dimensions.y);
     take(frame->origin.x);
@@ -43,20 +44,22 @@ float largestOwnLength(const ecs::Registry& registry, ecs::Entity block) {
 
 }  // namespace
 
-float largestScaledLength(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+float largestScaledLength(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                          ecs::Entity block) {
   std::vector<ecs::Entity> blocks{block};
   layout::tree::collectChildren(block, entities, true, false, blocks);
   float largest = 1.0f;
-  for (const ecs::Entity each : blocks) largest = std::max(largest, largestOwnLength(entities.registry, each));
+  for (const ecs::Entity each : blocks) largest = std::max(largest, largestOwnLength(entities.registry, laidOut, each));
   return largest;
 }
 
-float smallestFrameSide(const entities::SceneEntitiesService& entities, ecs::Entity block) {
+float smallestFrameSide(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                        ecs::Entity block) {
   std::vector<ecs::Entity> blocks{block};
   layout::tree::collectChildren(block, entities, true, false, blocks);
   float smallest = std::numeric_limits<float>::infinity();
   for (const ecs::Entity each : blocks) {
-    const auto* frame = entities.registry.tryGet<designblocks::DesignBlockFrame>(each);
+    const auto* frame = laidOut.frame(each);
     if (frame == nullptr) continue;
     for (const float side : {std::fabs(frame->dimensions.x), std::fabs(frame->dimensions.y)}) {
       if (side > 0.0f) smallest = std::min(smallest, side);
