@@ -73,6 +73,22 @@ class SceneDocumentTest : public SerializerFixture {
     return {{"header first", headerFirst(doc)}, {"members in name order", doc.dump()}};
   }
 
+  // A scene of up to `most` graphics of random opacity on its page, about
+  // half with an image fill of a random URI, in place of the scene before.
+  Built buildRandomGraphics(std::mt19937& random, int most) {
+    scene->clear();
+    const Built b = buildScene();
+    const int graphics = std::uniform_int_distribution<int>(0, most)(random);
+    for (int i = 0; i < graphics; ++i) {
+      const Entity graphic = create("//velmar.qor/graphic");
+      reg().get<TestGraphicProps>(graphic).opacity = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+      attach(graphic, b.page);
+      reg().emplaceOrReplace<scene::SceneRef>(graphic, scene::SceneRef{b.scene});
+      if (random() % 2 == 0) attachFill(graphic, "https://example.test/" + std::to_string(random()) + ".png");
+    }
+    return b;
+  }
+
   // The document with its unordered lists sorted, for comparing scenes.
   json canonical(const std::string& text) {
     json doc = qor::types::parseJson(text);
@@ -192,16 +208,7 @@ TEST_F(SceneDocumentTest, ASaveIntoAKeptBlockHoldsTheBytesOfTheStringSave) {
   for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
-    scene->clear();
-    const Built b = buildScene();
-    const int graphics = std::uniform_int_distribution<int>(0, 40)(random);
-    for (int i = 0; i < graphics; ++i) {
-      const Entity graphic = create("//velmar.qor/graphic");
-      reg().get<TestGraphicProps>(graphic).opacity = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-      attach(graphic, b.page);
-      reg().emplaceOrReplace<scene::SceneRef>(graphic, scene::SceneRef{b.scene});
-      if (random() % 2 == 0) attachFill(graphic, "https://example.test/" + std::to_string(random()) + ".png");
-    }
+    buildRandomGraphics(random, 40);
     const serialize::CompressionOptions envelope{CompressionFormat::None, 1, true};
     std::string expected;
     ASSERT_TRUE(serializer->saveSceneText(services, expected, ecs::nullEntity, envelope, false));
@@ -474,16 +481,7 @@ TEST_F(SceneDocumentTest, ElementsReadAsParsedLoadTheSceneTheirWholeParseLoads) 
   for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
-    scene->clear();
-    const Built b = buildScene();
-    const int graphics = std::uniform_int_distribution<int>(0, 12)(random);
-    for (int i = 0; i < graphics; ++i) {
-      const Entity graphic = create("//velmar.qor/graphic");
-      reg().get<TestGraphicProps>(graphic).opacity = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-      attach(graphic, b.page);
-      reg().emplaceOrReplace<scene::SceneRef>(graphic, scene::SceneRef{b.scene});
-      if (random() % 2 == 0) attachFill(graphic, "https://example.test/" + std::to_string(random()) + ".png");
-    }
+    buildRandomGraphics(random, 12);
     json doc = documentOf(saveText());
     std::shuffle(doc["designElements"].begin(), doc["designElements"].end(), random);
     std::vector<std::string> saved;

@@ -22,6 +22,7 @@ namespace qor::gfx::jpeg_pictures_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::withOrientation;
 
 // A w x h picture of `components` whose samples change along x and y.
 Bytes jpegOf(int w, int h, int components, const std::function<void(jpeg_compress_struct&)>& configure = {}) {
@@ -37,16 +38,6 @@ Bytes jpegOf(int w, int h, int components, const std::function<void(jpeg_compres
         return row.data();
       },
       configure);
-}
-
-// `file` with an EXIF segment of orientation `o` after its SOI.
-Bytes withOrientation(const Bytes& file, std::uint8_t o) {
-  const Bytes segment = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                         0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
-  Bytes out(file.begin(), file.begin() + 2);
-  out.insert(out.end(), segment.begin(), segment.end());
-  out.insert(out.end(), file.begin() + 2, file.end());
-  return out;
 }
 
 // `file` with an APP1 segment of EXIF data of orientation `o` after its
@@ -170,14 +161,22 @@ TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
                              : p.data == camera ? "camera"
                                                 : "other";
     ++held[name];
-    if (name == "grey") EXPECT_EQ(p.colorSpace, "/DeviceGray");
-    if (name == "rgb" || name == "turned" || name == "camera") EXPECT_EQ(p.colorSpace, "/DeviceRGB");
-    if (name == "cmyk") EXPECT_EQ(p.colorSpace, "/DeviceCMYK");
+    if (name == "grey") {
+      EXPECT_EQ(p.colorSpace, "/DeviceGray");
+    }
+    if (name == "rgb" || name == "turned" || name == "camera") {
+      EXPECT_EQ(p.colorSpace, "/DeviceRGB");
+    }
+    if (name == "cmyk") {
+      EXPECT_EQ(p.colorSpace, "/DeviceCMYK");
+    }
     EXPECT_EQ(p.decode, name == "cmyk" ? "[ 1 0 1 0 1 0 1 0 ]" : "") << name;
     // The stored picture's size: the turned file is 40 x 24 as stored.
     const std::map<std::string, std::pair<int, int>> sizes = {
         {"grey", {30, 20}}, {"rgb", {48, 32}}, {"turned", {40, 24}}, {"cmyk", {36, 28}}, {"camera", {64, 40}}};
-    if (sizes.contains(name)) EXPECT_EQ(std::make_pair(p.width, p.height), sizes.at(name)) << name;
+    if (sizes.contains(name)) {
+      EXPECT_EQ(std::make_pair(p.width, p.height), sizes.at(name)) << name;
+    }
   }
   EXPECT_EQ(held, (std::map<std::string, int>{{"camera", 1}, {"cmyk", 1}, {"grey", 1}, {"rgb", 1}, {"turned", 1}}));
   EXPECT_EQ(deflated, 2) << "the arithmetic-coded file and the pixels";

@@ -16,6 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::libjpegFile;
+using testing::withOrientation;
 
 // A 40 x 24 picture of `components` with libjpeg's defaults changed by
 // `configure`.
@@ -57,16 +58,6 @@ Bytes patched(Bytes file, std::uint8_t marker, std::size_t offset, std::uint8_t 
   return file;
 }
 
-// `file` with an EXIF segment of orientation `o` (big-endian TIFF, one entry)
-// after its SOI.
-Bytes withOrientation(const Bytes& file, std::uint8_t o) {
-  const Bytes segment = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                         0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
-  Bytes out(file.begin(), file.begin() + 2);
-  out.insert(out.end(), segment.begin(), segment.end());
-  out.insert(out.end(), file.begin() + 2, file.end());
-  return out;
-}
 
 // `file` with an APP1 segment of EXIF data after its SOI that carries
 // `thumbnail` after its TIFF header, as cameras store one.

@@ -65,4 +65,15 @@ inline std::vector<std::uint8_t> libjpegFile(int width, int height, int componen
   return writer.finish();
 }
 
+// `file` with an EXIF segment of orientation `o` (big-endian TIFF, one entry)
+// after its SOI.
+inline std::vector<std::uint8_t> withOrientation(const std::vector<std::uint8_t>& file, std::uint8_t o) {
+  const std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                             0,    1,    0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> out(file.begin(), file.begin() + 2);
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), file.begin() + 2, file.end());
+  return out;
+}
+
 }  // namespace qor::gfx::testing
