@@ -77,10 +77,24 @@ std::optional<cairo_operator_t> boundedOperator(BlendMode mode) {
   return std::nullopt;
 }
 
-std::optional<cairo_operator_t> operatorFor(const Blender* blender) {
+bool nonSeparable(BlendMode mode) {
+  return mode == BlendMode::Hue || mode == BlendMode::Saturation || mode == BlendMode::Color ||
+         mode == BlendMode::Luminosity;
+}
+
+// The Cairo operator a draw onto `cr`'s target takes, or none where the
+// canvas blends per pixel. Pixman's hue, saturation, colour and luminosity
+// operators blend wrongly wherever a mask scales the source (a layer
+// painted at an opacity below 1, an antialiased edge, a glyph's coverage):
+// on raster targets those modes blend per pixel too. Documents keep them
+// as their own blend modes.
+std::optional<cairo_operator_t> operatorFor(const Blender* blender, cairo_t* cr) {
   if (!blender) return CAIRO_OPERATOR_OVER;
   const auto mode = blender->asBlendMode();
   if (!mode) return std::nullopt;
+  if (nonSeparable(*mode) && cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE) {
+    return std::nullopt;
+  }
   return boundedOperator(*mode);
 }
 
@@ -321,7 +335,7 @@ void CairoCanvas::onRestore(bool layer) {
   }
   if (pattern) {
     const float alpha = std::clamp(paint->alphaf(), 0.0f, 1.0f);
-    auto op = operatorFor(paint->blender().get());
+    auto op = operatorFor(paint->blender().get(), cr);
     if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
     if (op) {
       cairo_set_operator(cr, *op);
@@ -419,7 +433,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   const std::optional<Color4f> solid = cairo_draw::solidColorOf(paint);
   const float alpha = std::clamp(paint.alphaf(), 0.0f, 1.0f);
 
-  auto op = operatorFor(paint.blender().get());
+  auto op = operatorFor(paint.blender().get(), cr);
   if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
   if (!op) {
     const Color4f premul = solid ? solid->premul() : Color4f{};
@@ -497,7 +511,7 @@ std::vector<std::string> CairoCanvas::unembeddedFonts() const {
 
 bool CairoCanvas::drawGlyphMasks(const GlyphRun& run, const Paint& paint, const Color4f& color) {
   cairo_t* cr = impl_->cr;
-  const auto op = operatorFor(paint.blender().get());
+  const auto op = operatorFor(paint.blender().get(), cr);
   if (!op || !paint.isAntiAlias() || paint.style() != Paint::Style::Fill || paint.pathEffect()) return false;
   const cairo_draw::IRect clip = cairo_draw::clipExtents(cr).intersect({0, 0, width(), height()});
   auto coverage = glyphRunCoverage(run, getTotalMatrix(), PixelBounds{clip.x0, clip.y0, clip.x1, clip.y1},
@@ -529,7 +543,7 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
   // when none of them has ink (as the text of blank glyphs would be). The
   // union of the outlines is made only where it is drawn.
   if (run.outlines == nullptr && !run.hasInk()) return;
-  const auto op = operatorFor(paint.blender().get());
+  const auto op = operatorFor(paint.blender().get(), cr);
   const bool plain = document && run.font != nullptr && solid && op && paint.style() == Paint::Style::Fill &&
                      !paint.pathEffect() && !paint.imageFilter() && m.isFinite() && m.invert() && !m.hasPerspective();
   if (!plain) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "engine/gfx/core/blend_mode.h"
 #include "engine/gfx/shaders/color.h"
 #include "engine/gfx/shaders/gradient.h"
 #include "engine/gfx/scale/image.h"
@@ -423,6 +425,51 @@ TEST(CairoCanvasTest, BadInputDrawsNothing) {
   // The canvas still works afterwards.
   c->drawRect({0, 0, 4, 4}, Paint(kRed));
   EXPECT_EQ(px(*s, 2, 2).a, 255);
+}
+
+// A layer composited at an opacity below 1 and an antialiased edge scale the
+// source by a mask: every mode blends the scaled source as its formula says,
+// the hue, saturation, colour and luminosity modes too. Seeded colours,
+// opacities and edge positions, against blendColors lerped by the coverage.
+TEST(CairoCanvasTest, MaskedSourcesBlendAsTheFormulas) {
+  const BlendMode modes[] = {BlendMode::Hue, BlendMode::Saturation, BlendMode::Color, BlendMode::Luminosity,
+                             BlendMode::Multiply, BlendMode::Overlay};
+  const auto byte = [](float v) { return int(std::lround(v * 255)); };
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const Color4f dst{unit(random), unit(random), unit(random), 1};
+    const Color4f src{unit(random), unit(random), unit(random), 1};
+    const float alpha = 0.2f + 0.6f * unit(random);
+    for (const BlendMode mode : modes) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", mode " << int(mode));
+      const Color4f scaled{src.r * alpha, src.g * alpha, src.b * alpha, alpha};
+      const Color4f want = blendColors(mode, scaled, dst);
+      // A layer at `alpha` in the mode.
+      auto s = Surface::makeRaster(4, 1);
+      Canvas* c = s->getCanvas();
+      c->clear(dst);
+      Paint layer;
+      layer.setAlphaf(alpha);
+      layer.setBlendMode(mode);
+      c->saveLayer(nullptr, &layer);
+      c->drawPaint(Paint(src));
+      c->restore();
+      expectPx(*s, 1, 0, {255, byte(want.r), byte(want.g), byte(want.b)}, 2);
+      // A draw in the mode whose right edge covers the second pixel by
+      // `alpha`: that pixel is the blend lerped by the coverage.
+      auto e = Surface::makeRaster(3, 1);
+      e->getCanvas()->clear(dst);
+      Paint edge(src);
+      edge.setAntiAlias(true);
+      edge.setBlendMode(mode);
+      e->getCanvas()->drawRect({0, 0, 1 + alpha, 1}, edge);
+      const Color4f full = blendColors(mode, src, dst);
+      const auto lerp = [&](float d, float b) { return byte(d + (b - d) * alpha); };
+      expectPx(*e, 0, 0, {255, byte(full.r), byte(full.g), byte(full.b)}, 2);
+      expectPx(*e, 1, 0, {255, lerp(dst.r, full.r), lerp(dst.g, full.g), lerp(dst.b, full.b)}, 3);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// Every blend mode over flat colours, at full opacity and below it, against
+// the blend formulas worked out here.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine } = require('./support.js');
+const { addGraphic, colorFill } = require('./blocks_support.js');
+const { settle } = require('./media_engine.js');
+const { decodePng } = require('./image_files.js');
+
+const lum = ([r, g, b]) => 0.3 * r + 0.59 * g + 0.11 * b;
+function clipColor(c) {
+  const l = lum(c), n = Math.min(...c), x = Math.max(...c);
+  let out = c;
+  if (n < 0) out = out.map((v) => l + (v - l) * l / (l - n));
+  if (x > 1) out = out.map((v) => l + (v - l) * (1 - l) / (x - l));
+  return out;
+}
+const setLum = (c, l) => clipColor(c.map((v) => v + l - lum(c)));
+const sat = (c) => Math.max(...c) - Math.min(...c);
+function setSat(c, s) {
+  const max = Math.max(...c), min = Math.min(...c);
+  return max === min ? [0, 0, 0] : c.map((v) => (v - min) * s / (max - min));
+}
+const burn = (b, s) => (b === 1 ? 1 : s === 0 ? 0 : 1 - Math.min(1, (1 - b) / s));
+const dodge = (b, s) => (b === 0 ? 0 : s === 1 ? 1 : Math.min(1, b / (1 - s)));
+const hardLight = (b, s) => (s <= 0.5 ? 2 * b * s : b + (2 * s - 1) - b * (2 * s - 1));
+function softLight(b, s) {
+  if (s <= 0.5) return b - (1 - 2 * s) * b * (1 - b);
+  return b + (2 * s - 1) * ((b <= 0.25 ? ((16 * b - 12) * b + 4) * b : Math.sqrt(b)) - b);
+}
+const vividLight = (b, s) => (s <= 0.5 ? burn(b, 2 * s) : dodge(b, 2 * s - 1));
+const clamp01 = (v) => Math.min(1, Math.max(0, v));
+
+// Each mode's blend of the source colour s over the backdrop b, per channel
+// where the mode is separable.
+const SEPARABLE = {
+  Normal: (b, s) => s,
+  Darken: Math.min,
+  Multiply: (b, s) => b * s,
+  ColorBurn: burn,
+  LinearBurn: (b, s) => clamp01(b + s - 1),
+  Lighten: Math.max,
+  Screen: (b, s) => b + s - b * s,
+  ColorDodge: dodge,
+  LinearDodge: (b, s) => clamp01(b + s),
+  Overlay: (b, s) => hardLight(s, b),
+  SoftLight: softLight,
+  HardLight: hardLight,
+  VividLight: vividLight,
+  LinearLight: (b, s) => clamp01(b + 2 * s - 1),
+  PinLight: (b, s) => (s <= 0.5 ? Math.min(b, 2 * s) : Math.max(b, 2 * s - 1)),
+  HardMix: (b, s) => (vividLight(b, s) < 0.5 ? 0 : 1),
+  Difference: (b, s) => Math.abs(b - s),
+  Exclusion: (b, s) => b + s - 2 * b * s,
+  Subtract: (b, s) => clamp01(b - s),
+  Divide: (b, s) => (s > 0 ? Math.min(1, b / s) : 1),
+};
+const WHOLE = {
+  DarkenColor: (b, s) => (lum(s) < lum(b) ? s : b),
+  LightenColor: (b, s) => (lum(s) > lum(b) ? s : b),
+  Hue: (b, s) => setLum(setSat(s, sat(b)), lum(b)),
+  Saturation: (b, s) => setLum(setSat(b, sat(s)), lum(b)),
+  Color: (b, s) => setLum(s, lum(b)),
+  Luminosity: (b, s) => setLum(b, lum(s)),
+};
+const MODES = [...Object.keys(SEPARABLE), ...Object.keys(WHOLE)];
+
+// The opaque pixel a source of colour s at `opacity` in `mode` makes over
+// the opaque backdrop b, in bytes.
+function expected(mode, b, s, opacity) {
+  const blended = SEPARABLE[mode] ? b.map((v, i) => SEPARABLE[mode](v, s[i])) : WHOLE[mode](b, s);
+  return blended.map((v, i) => Math.round(255 * (b[i] * (1 - opacity) + opacity * v)));
+}
+
+// Backdrop and source colours (no channel lies where a mode's formula
+// switches branch, so that rounding decides nothing).
+const PAIRS = [
+  [[0.8, 0.3, 0.2], [0.1, 0.6, 0.9]],
+  [[0.2, 0.5, 0.65], [0.7, 0.4, 0.3]],
+];
+const CASES = MODES.flatMap((mode) => PAIRS.flatMap(([backdrop, source]) =>
+  [1, 0.6].map((opacity) => ({ mode, backdrop, source, opacity }))));
+
+// A scene at 72 DPI (a pixel a point) with a 40 x 40 page per case: the
+// backdrop over all of it and the source, in the case's mode and opacity,
+// over its middle 20 x 20.
+function blendPages(engine) {
+  const scene = engine.createScene();
+  engine.setFloat(scene, 'scene/dpi', 72);
+  const pages = CASES.map(({ mode, backdrop, source, opacity }) => {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 40);
+    engine.setHeight(page, 40);
+    addGraphic(engine, page, 'rect', [0, 0, 40, 40], colorFill(engine, [...backdrop, 1]));
+    const block = addGraphic(engine, page, 'rect', [10, 10, 20, 20], colorFill(engine, [...source, 1]));
+    engine.setBlendMode(block, mode);
+    engine.setOpacity(block, opacity);
+    return page;
+  });
+  engine.update();
+  return pages;
+}
+
+const label = ({ mode, backdrop, source, opacity }) => `${mode} of ${source} over ${backdrop} at opacity ${opacity}`;
+const off = (pixel, want) => Math.max(...want.map((v, i) => Math.abs(pixel[i] - v)));
+
+test('the PNG export blends every mode as its formula, also below full opacity', async (t) => {
+  const engine = cpuEngine(t);
+  const pages = blendPages(engine);
+  const wrong = [];
+  for (const [i, c] of CASES.entries()) {
+    const png = decodePng(await settle(engine, engine.exportToBuffer(pages[i], 'image/png')));
+    const want = expected(c.mode, c.backdrop, c.source, c.opacity);
+    for (const [x, y] of [[20, 20], [11, 28]]) {
+      if (off(png.at(x, y), want) > 2) wrong.push(`${label(c)} at ${x}, ${y}: ${png.at(x, y)}, not ${want}`);
+    }
+    if (off(png.at(5, 5), expected('Normal', c.backdrop, c.backdrop, 1)) > 1) wrong.push(`${label(c)}: the backdrop`);
+  }
+  assert.deepEqual(wrong, []);
+});
