@@ -50,6 +50,8 @@ test_packages=(
   # PDF tools the export tests read exported documents with: poppler's
   # renderer, qpdf's checker and Ghostscript's separation renderer.
   poppler-utils qpdf ghostscript
+  # librsvg's renderer, with which the export tests draw the SVGs they get.
+  librsvg2-bin
   # Strict readers of the other files the engine writes: pngcheck and
   # libpng's pngfix, libjpeg's djpeg, libwebp's webpinfo and dwebp,
   # libxml2's xmllint, FFmpeg's decoders, SoX's soxi, and unzip.

@@ -145,13 +145,13 @@ class TreeDrawer {
 
   bool effectsApply(BlockGeometry& geometry);
 
-  // Whether the block goes onto the page as the picture of its blend: a
-  // document page has no operator for its blend mode (and the exported
-  // block itself blends with nothing).
+  // Whether the block goes onto the page as the picture of its blend: the
+  // canvas (a document's page) does not blend it as a raster does (and the
+  // exported block itself blends with nothing).
   bool drawsAsPicture(ecs::Entity block, types::BlendMode blend) const {
-    if (!options_.pdfPage || block == root_) return false;
+    if (block == root_) return false;
     const auto blender = blenderForMode(blend);
-    return blender != nullptr && !blender->asBlendMode();
+    return blender != nullptr && !canvas_.blends(*blender);
   }
 
   // The block drawn as the picture of its blend with what lies under it

@@ -1,12 +1,19 @@
 // Every blend mode over flat colours, at full opacity and below it, against
-// the blend formulas worked out here.
+// the blend formulas worked out here: the PNG export, and the SVG export as
+// librsvg draws it (an SVG has no blend modes, so each must arrive as a
+// picture of its blend, never as a plain draw).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic, colorFill } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
+const { tempDir } = require('./pdf_plates.js');
+const { runTool } = require('./run_tool.js');
 
 const lum = ([r, g, b]) => 0.3 * r + 0.59 * g + 0.11 * b;
 function clipColor(c) {
@@ -117,6 +124,27 @@ test('the PNG export blends every mode as its formula, also below full opacity',
       if (off(png.at(x, y), want) > 2) wrong.push(`${label(c)} at ${x}, ${y}: ${png.at(x, y)}, not ${want}`);
     }
     if (off(png.at(5, 5), expected('Normal', c.backdrop, c.backdrop, 1)) > 1) wrong.push(`${label(c)}: the backdrop`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('the SVG export shows every mode as its formula, also below full opacity', async (t) => {
+  if (!hasTool('rsvg-convert')) {
+    t.skip('rsvg-convert is not installed (scripts/setup.sh installs it)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const pages = blendPages(engine);
+  const dir = tempDir(t);
+  const wrong = [];
+  for (const [i, c] of CASES.entries()) {
+    const svg = path.join(dir, `${i}.svg`);
+    fs.writeFileSync(svg, await settle(engine, engine.exportToBuffer(pages[i], 'image/svg+xml')));
+    const png = path.join(dir, `${i}.png`);
+    runTool('rsvg-convert', ['-w', '40', '-h', '40', '-o', png, svg]);
+    const drawn = decodePng(fs.readFileSync(png));
+    const want = expected(c.mode, c.backdrop, c.source, c.opacity);
+    if (off(drawn.at(20, 20), want) > 2) wrong.push(`${label(c)}: ${drawn.at(20, 20)}, not ${want}`);
   }
   assert.deepEqual(wrong, []);
 });

@@ -275,6 +275,18 @@ DocumentColors* CairoCanvas::documentColors() {
   return impl_->document ? impl_->document->colors.get() : nullptr;
 }
 
+bool CairoCanvas::blends(const Blender& blender) const {
+  const auto mode = blender.asBlendMode();
+  switch (cairo_surface_get_type(impl_->surface)) {
+    case CAIRO_SURFACE_TYPE_IMAGE: return true;
+    // A PDF's blend modes are those of the blend mode blenders.
+    case CAIRO_SURFACE_TYPE_PDF: return mode.has_value();
+    // An SVG has none: Cairo draws the page as a picture of it, through
+    // pixman's operators (see operatorFor).
+    default: return mode.has_value() && !nonSeparable(*mode);
+  }
+}
+
 void CairoCanvas::onSave() {
   cairo_save(impl_->cr);
   impl_->saves.emplace_back();

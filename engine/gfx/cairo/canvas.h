@@ -48,6 +48,7 @@ class CairoCanvas final : public Canvas {
   // cannot be embedded.
   std::vector<std::string> unembeddedFonts() const;
   DocumentColors* documentColors() override;
+  bool blends(const Blender& blender) const override;
 
  protected:
   void onDrawPath(const Path& path, const Paint& paint) override;

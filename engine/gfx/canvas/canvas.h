@@ -44,6 +44,12 @@ class Canvas {
   // (document_colors.h); null for every other canvas.
   virtual DocumentColors* documentColors() { return nullptr; }
 
+  // Whether a layer or draw with `blender` blends with what lies under it
+  // as a raster canvas blends it. A document's page may have no such blend
+  // (PDF has none for the custom modes, SVG none at all): its drawer gives
+  // such a block as a picture of its blend.
+  virtual bool blends(const Blender& /*blender*/) const { return true; }
+
   // Saves matrix and clip; returns the save count before the call.
   int save();
   // Saves like `save` and starts a layer that later draws go into; the
