@@ -112,6 +112,8 @@ QOR::~QOR() {
 QORResult<std::unique_ptr<QOR>> QOR::createEngine(compute::ContextType contextType, std::any contextArguments,
                                                   audio::AudioContextType audioContextType,
                                                   const settings::QORSettings& settings) {
+  // Refused before anything is made.
+  if (auto refused = runtime::refusedStartSettings(settings)) return std::move(*refused);
   auto context = compute::createContext(contextType, contextArguments);
   if (!context.hasValue()) {
     Error error = makeError(ErrorId::ENCODE_CONTEXT_RENDER_CREATE_FAILED);

@@ -15,6 +15,7 @@
 #include "engine/serialize/spot_color_registry.h"
 #include "engine/settings/base_path.h"
 #include "engine/settings/settings_access.h"
+#include "engine/settings/settings_document.h"
 
 namespace qor::runtime {
 
@@ -49,6 +50,10 @@ void clearEntities(entities::BaseEntitiesService& service, ecs::Registry& regist
 }
 
 }  // namespace
+
+std::optional<Error> refusedStartSettings(const settings::QORSettings& settings) {
+  return settings::checkDocumentSettingText(settings, "basePath", settings.basePath);
+}
 
 void applyStartSettings(core::ServiceRegistry& services, const settings::QORSettings& settings) {
   auto& registry = services.get<entities::MainEntitiesService>().registry;

@@ -3,13 +3,21 @@
 // registries when it goes.
 #pragma once
 
+#include <optional>
+
 #include "engine/core/core_fwd.h"
+#include "engine/result/result.h"
 
 namespace qor::settings {
 struct QORSettings;
 }
 
 namespace qor::runtime {
+
+// Why an engine cannot start with these settings, or nothing: a base path
+// that setSettingString refuses (holding U+0000, which no folder's name
+// holds, or beyond "text/maxLength").
+std::optional<Error> refusedStartSettings(const settings::QORSettings& settings);
 
 // Stores the start settings in the engine-global registry (the base path
 // as settings::basePathAsUri keeps it) and tells their listeners; points

@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { mod } = require('./support.js');
+const { throwsEngineError } = require('./blocks_support.js');
 
 const deviceTypeError = "createEngine: second argument must be a render device string ('auto', 'gpu', or 'cpu')";
 
@@ -44,6 +45,35 @@ test('createEngine refuses bad render devices', () => {
   }
   // The module stays usable after a refused call.
   mod.createEngine('', 'cpu').dispose();
+});
+
+test('createEngine refuses a base path that setSettingString refuses, with its words', () => {
+  const nul = 'The text for basePath holds U+0000, which a saved document cannot keep.';
+  const long = (length) => `Text length ${length} is above the limit of 1048576 set by "text/maxLength".`;
+  const cases = [
+    ['/srv/a\0b', nul],
+    ['\0', nul],
+    [`/${'a'.repeat(1 << 20)}`, long((1 << 20) + 1)],
+    [`/${'ü'.repeat(1 << 19)}`, long((1 << 20) + 1)],
+  ];
+  const engine = mod.createEngine('', 'cpu');
+  try {
+    for (const [base, message] of cases) {
+      const label = `${JSON.stringify(base.slice(0, 12))} of ${base.length}`;
+      throwsEngineError(() => engine.setSettingString('basePath', base), message, `setSettingString: ${label}`);
+      throwsEngineError(() => mod.createEngine(base, 'cpu'), message, `createEngine: ${label}`);
+    }
+  } finally {
+    engine.dispose();
+  }
+  // The longest base path both take.
+  const longest = `/${'a'.repeat((1 << 20) - 1)}`;
+  const taken = mod.createEngine(longest, 'cpu');
+  try {
+    assert.equal(taken.getSettingString('basePath'), longest);
+  } finally {
+    taken.dispose();
+  }
 });
 
 test('two engines are independent; disposing one leaves the other working', () => {
