@@ -92,3 +92,37 @@ test('relative URIs read the same files below a plain folder path as below its f
     assert.deepEqual(engine.getState(fill), { type: 'Ready' }, uri);
   }
 });
+
+// The folders an engine without a base path may read, listed by path or by
+// file URI whatever their names hold: a ";" separates the list, so a folder
+// named with one is listed by its URI, "%3B" in its place.
+test('web/localFileDirectories lists folders of any name by path or by file URI', async (t) => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'base-path-'));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const uriOf = (folder) => `file://${encodeURI(folder).replace(/#/g, '%23').replace(/;/g, '%3B')}`;
+  const cases = [
+    ['plain', (folder) => folder, true],
+    ['a b #1 ü', (folder) => folder, true],
+    ['a b #1 ü', (folder) => `${uriOf(folder)}/`, true],
+    ['100%', uriOf, true],
+    ['semi;colon', uriOf, true],
+    ['semi;colon', (folder) => folder, false],
+  ];
+  for (const [name, listed, reads] of cases) {
+    const folder = path.join(root, name);
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'rot.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
+    const engine = mod.createEngine('', 'cpu');
+    t.after(() => engine.dispose());
+    const list = `/no/such/folder;${listed(folder)};${root}/elsewhere`;
+    engine.setSettingString('web/localFileDirectories', list);
+    const { page, fill } = pageWithPictureAndText(engine, `${uriOf(folder)}/rot.png`, 40);
+    const exported = settle(engine, engine.exportToBuffer(page, 'image/png'));
+    if (reads) {
+      assertPixel(decodePng(await exported).at(10, 10), [255, 0, 0, 255], 2, list);
+      assert.deepEqual(engine.getState(fill), { type: 'Ready' }, list);
+    } else {
+      await assert.rejects(exported, /outside the folders the engine may read/, list);
+    }
+  }
+});
