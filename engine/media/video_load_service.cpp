@@ -275,6 +275,7 @@ VideoLoadResult getVideoContainer(core::ServiceRegistry& services, const std::st
     result.uri = uri;
     result.status.state = resource::ResourceState::Failed;
     result.status.error = resource::ResourceError::Unsupported;
+    result.status.failure = "the URI names no file";
     return result;
   }
   // A failed load stays failed: its fetch was tried four times already

@@ -173,3 +173,22 @@ test('a failed fetch says why: the HTTP status, the time-out and its length, a r
       assert.ok(outcomes[i].endsWith(`having an error: FILE_FETCH_FAILED: ${reason} (${uri})\n`), outcomes[i]);
     });
   });
+
+// A sound block given no file yet fails its page's exports, saying why.
+test('a sound block without a file URI fails its page\'s exports saying that its URI names no file', async (t) => {
+  const engine = engineFor(t);
+  const { page } = pageOfSize(engine, [16, 16]);
+  for (const uri of [undefined, '', ' \t']) {
+    const audio = engine.create('audio');
+    if (uri !== undefined) engine.setString(audio, 'audio/fileURI', uri);
+    engine.appendChild(page, audio);
+    for (const mime of ['image/png', 'application/pdf']) {
+      const outcome = await outcomeOf(engine, engine.exportToBuffer(page, mime), 20000);
+      const named = uri ? ` (${uri})` : '';
+      assert.equal(outcome,
+        `The export was cancelled due to block ${audio} having an error: FILE_FETCH_FAILED: the URI names no file${named}\n`,
+        `${JSON.stringify(uri)} as ${mime}`);
+    }
+    engine.destroy(audio);
+  }
+});
