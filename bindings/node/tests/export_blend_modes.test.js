@@ -1,7 +1,8 @@
 // Every blend mode over flat colours, at full opacity and below it, against
 // the blend formulas worked out here: the PNG export, and the SVG export as
 // librsvg draws it (an SVG has no blend modes, so each must arrive as a
-// picture of its blend, never as a plain draw).
+// picture of its blend, never as a plain draw, and never as a picture of the
+// whole page).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -139,7 +140,13 @@ test('the SVG export shows every mode as its formula, also below full opacity', 
   const wrong = [];
   for (const [i, c] of CASES.entries()) {
     const svg = path.join(dir, `${i}.svg`);
-    fs.writeFileSync(svg, await settle(engine, engine.exportToBuffer(pages[i], 'image/svg+xml')));
+    const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(pages[i], 'image/svg+xml')));
+    fs.writeFileSync(svg, bytes);
+    // The blended block alone goes in as a picture: the page around it
+    // stays drawn as shapes.
+    for (const [, width, height] of bytes.toString().matchAll(/<image[^>]* width="(\d+)" height="(\d+)"/g)) {
+      if (Number(width) > 20 || Number(height) > 20) wrong.push(`${label(c)}: a picture of ${width} x ${height}`);
+    }
     const png = path.join(dir, `${i}.png`);
     runTool('rsvg-convert', ['-w', '40', '-h', '40', '-o', png, svg]);
     const drawn = decodePng(fs.readFileSync(png));

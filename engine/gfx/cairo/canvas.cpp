@@ -281,9 +281,9 @@ bool CairoCanvas::blends(const Blender& blender) const {
     case CAIRO_SURFACE_TYPE_IMAGE: return true;
     // A PDF's blend modes are those of the blend mode blenders.
     case CAIRO_SURFACE_TYPE_PDF: return mode.has_value();
-    // An SVG has none: Cairo draws the page as a picture of it, through
-    // pixman's operators (see operatorFor).
-    default: return mode.has_value() && !nonSeparable(*mode);
+    // An SVG has none: Cairo would draw the whole page, text and all, as
+    // one picture for it.
+    default: return false;
   }
 }
 
