@@ -164,8 +164,11 @@ void TreeDrawer::openLayer(BlockGeometry& geometry, float opacity, std::optional
     const float sigma = blurSigma * options_.worldToDevice.maxScale();
     layer.setImageFilter(gfx::BlurImageFilter::make(sigma, sigma, gfx::TileMode::Mirror));
   }
+  // Every blend mode leaves what lies under a transparent pixel as it is,
+  // so a blended leaf's layer needs no more room than a translucent one's
+  // (a layer over the whole clip blended each of its pixels).
   std::optional<gfx::Rect> bounds;
-  if (leaf && !blend && !(blurSigma > 0.0f) && withoutOverlays() &&
+  if (leaf && !(blurSigma > 0.0f) && withoutOverlays() &&
       ownContentOf(geometry.block) == OwnContent::FillAndStroke && !effectsApply(geometry)) {
     bounds = leafLayerBounds(entities_.registry, geometry.block, geometry.size, outlineOf(geometry).bounds(), local);
   }

@@ -169,8 +169,8 @@ class TreeDrawer {
   bool withoutOverlays() const { return options_.exporting || !options_.statusOverlays; }
 
   // The layer of the block's opacity, blend mode or animated blur. A plain
-  // shape drawn without a blend or blur gets a layer only as large as its
-  // drawing reaches; any other block a layer over the whole clip.
+  // shape drawn without a blur gets a layer only as large as its drawing
+  // reaches; any other block a layer over the whole clip.
   void openLayer(BlockGeometry& geometry, float opacity, std::optional<types::BlendMode> blend, float blurSigma,
                  bool leaf, const gfx::Matrix& local);
 

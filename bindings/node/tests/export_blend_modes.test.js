@@ -129,6 +129,41 @@ test('the PNG export blends every mode as its formula, also below full opacity',
   assert.deepEqual(wrong, []);
 });
 
+// A blended block's layer reaches as far as its drawing does: its outer
+// stroke, turned with the block, blends where it lies as its fill does.
+test('a turned blended block blends its outer stroke as its fill, as the formulas say', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  engine.setFloat(scene, 'scene/dpi', 72);
+  const [backdrop, fill, stroke] = [[0.8, 0.3, 0.2], [0.1, 0.6, 0.9], [0.7, 0.4, 0.3]];
+  const cases = ['Multiply', 'LinearBurn', 'Hue', 'Divide'].flatMap((mode) => [1, 0.6].map((opacity) => ({ mode, opacity })));
+  const wrong = [];
+  for (const { mode, opacity } of cases) {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 60);
+    engine.setHeight(page, 60);
+    addGraphic(engine, page, 'rect', [0, 0, 60, 60], colorFill(engine, [...backdrop, 1]));
+    const block = addGraphic(engine, page, 'rect', [20, 20, 20, 20], colorFill(engine, [...fill, 1]));
+    engine.setStrokeEnabled(block, true);
+    engine.setStrokeWidth(block, 6);
+    engine.setStrokePosition(block, 'Outer');
+    engine.setStrokeColor(block, { colorSpace: 0, components: { x: stroke[0], y: stroke[1], z: stroke[2], w: 1 }, tint: 1 });
+    engine.setRotation(block, Math.PI / 4);
+    engine.setBlendMode(block, mode);
+    engine.setOpacity(block, opacity);
+    engine.update();
+    const png = decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png')));
+    // The frame's left corner lies at (15.9, 30); (10, 30) is 4 units out
+    // from its edges, within the stroke's mitre.
+    for (const [x, y, colour, what] of [[30, 30, fill, 'fill'], [10, 30, stroke, 'stroke'], [3, 3, null, 'backdrop']]) {
+      const want = colour ? expected(mode, backdrop, colour, opacity) : expected('Normal', backdrop, backdrop, 1);
+      if (off(png.at(x, y), want) > 2) wrong.push(`${mode} at opacity ${opacity}, ${what}: ${png.at(x, y)}, not ${want}`);
+    }
+  }
+  assert.deepEqual(wrong, []);
+});
+
 test('the SVG export shows every mode as its formula, also below full opacity', async (t) => {
   if (!hasTool('rsvg-convert')) {
     t.skip('rsvg-convert is not installed (scripts/setup.sh installs it)');
