@@ -16,6 +16,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/entities/connection_disposable.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 #include "engine/types/mime_type.h"
@@ -60,6 +61,9 @@ class AudioEncodeService : public core::Service<AudioEncodeService> {
   void encodeAudioFromPage(core::ServiceRegistry& services, ecs::Entity page, const AudioEncodeOptions& options,
                            AudioProgress progress, AudioDone done);
   bool isExporting() const;
+  // Ends the running page export, in its next step, when a scene load or a
+  // new scene replaces the scene of its page (scene_replacement_watch.h).
+  void watchSceneReplacements(core::ServiceRegistry& services);
 
  private:
   friend struct PageAudioSteps;
@@ -73,6 +77,7 @@ class AudioEncodeService : public core::Service<AudioEncodeService> {
 
   std::shared_ptr<PageRestorationState> restorationState_;
   std::unique_ptr<PageAudioExport> export_;
+  entities::ConnectionDisposable sceneReplacements_;
 };
 
 }  // namespace qor::encode

@@ -18,6 +18,7 @@
 #include "engine/export/aac_file_encoder.h"
 #include "engine/export/export_readiness.h"
 #include "engine/export/mix_limiter.h"
+#include "engine/export/scene_replacement_watch.h"
 #include "engine/export/wav_file.h"
 #include "engine/media/codec_service.h"
 #include "engine/model/designblocks/export_hierarchy.h"
@@ -77,6 +78,12 @@ AudioEncodeService::~AudioEncodeService() = default;
 
 bool AudioEncodeService::isExporting() const { return export_->running; }
 
+void AudioEncodeService::watchSceneReplacements(core::ServiceRegistry& services) {
+  sceneReplacements_ = exports::watchSceneReplacements(services, [this] {
+    if (export_->running) export_->replaced = true;
+  });
+}
+
 void PageAudioSteps::queue(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation,
                            void (*function)(AudioEncodeService&, core::ServiceRegistry&, std::uint64_t)) {
   services.get<commands::CommandQueue>().defer(
@@ -96,7 +103,7 @@ void PageAudioSteps::deliver(AudioEncodeService& service, core::ServiceRegistry&
   removeAll<scene::ExportSceneTag>(registry);
   removeAll<designblocks::VideoExportPageTag>(registry);
   removeAll<designblocks::InExportHierarchyTag>(registry);
-  if (registry.valid(state.page)) {
+  if (!state.replaced && registry.valid(state.page)) {
     if (state.previousTime) {
       registry.emplaceOrReplace<designblocks::PlaybackTime>(state.page, designblocks::PlaybackTime{*state.previousTime});
     } else {
@@ -107,8 +114,9 @@ void PageAudioSteps::deliver(AudioEncodeService& service, core::ServiceRegistry&
   state.encoder.reset();
   AudioDone done = std::move(state.done);
   std::shared_ptr<PageRestorationState> restoration = std::move(state.restoration);
+  const bool replaced = state.replaced;
   if (done) done(std::move(result));
-  if (!restoration) return;
+  if (!restoration || replaced) return;
   services.get<commands::CommandQueue>().defer(
       commands::ExecuteFunction{[&services, restoration] {
         auto& reg = services.get<entities::SceneEntitiesService>().registry;
@@ -234,6 +242,7 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
 void PageAudioSteps::step(AudioEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation) {
   PageAudioExport& state = *service.export_;
   if (!state.running || state.generation != generation || state.finalizing) return;
+  if (state.replaced) return deliver(service, services, exports::replacedSceneError(state.page));
   if (state.currentFrame >= state.totalFrames) return finalize(service, services);
   audio::AudioContext* context = editor::activeAudioContext(services);
   if (context == nullptr) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_NOT_AVAILABLE_DURING_EXPORT));
@@ -275,6 +284,7 @@ void PageAudioSteps::pollEncoder(AudioEncodeService& service, core::ServiceRegis
                                  std::uint64_t generation) {
   PageAudioExport& state = *service.export_;
   if (!state.running || state.generation != generation || !state.encoder) return;
+  if (state.replaced) return deliver(service, services, exports::replacedSceneError(state.page));
   std::optional<Result<types::Data>> file = state.encoder->poll();
   if (!file) return queue(service, services, generation, &PageAudioSteps::pollEncoder);
   deliver(service, services, std::move(*file));

@@ -23,6 +23,10 @@ namespace qor::encode {
 struct PageAudioExport {
   bool running = false;
   bool finalizing = false;
+  // A scene load or a new scene replaced the page's scene: the next step
+  // ends the export, and the page id (which may name a page of the new
+  // scene) gets neither its time nor its children back.
+  bool replaced = false;
   double frameDuration = 0.01;
   std::int32_t startFrame = 0;
   std::int32_t currentFrame = 0;

@@ -7,6 +7,7 @@
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/render_mode.h"
+#include "engine/export/scene_replacement_watch.h"
 #include "engine/export/video_export_checks.h"
 #include "engine/export/video_export_steps.h"
 #include "engine/model/designblocks/playback_components.h"
@@ -35,6 +36,12 @@ VideoEncodeService::VideoEncodeService() : export_(std::make_unique<VideoExport>
 VideoEncodeService::~VideoEncodeService() = default;
 
 bool VideoEncodeService::isEncoding() const { return export_->running; }
+
+void VideoEncodeService::watchSceneReplacements(core::ServiceRegistry& services) {
+  sceneReplacements_ = exports::watchSceneReplacements(services, [this] {
+    if (export_->running) export_->replaced = true;
+  });
+}
 
 void VideoEncodeService::encode(core::ServiceRegistry& services, ecs::Entity page, const VideoEncodeOptions& options,
                                 VideoProgress progress, VideoDone done) {

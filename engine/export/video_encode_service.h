@@ -15,6 +15,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
 #include "engine/ecs/entity.h"
+#include "engine/entities/connection_disposable.h"
 #include "engine/export/export_job.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
@@ -56,10 +57,14 @@ class VideoEncodeService : public core::Service<VideoEncodeService> {
   void encode(core::ServiceRegistry& services, ecs::Entity page, const VideoEncodeOptions& options,
               VideoProgress progress, VideoDone done);
   bool isEncoding() const;
+  // Ends the running export, in its next step, when a scene load or a new
+  // scene replaces the scene of its page (scene_replacement_watch.h).
+  void watchSceneReplacements(core::ServiceRegistry& services);
 
  private:
   friend struct VideoExportSteps;
   std::unique_ptr<VideoExport> export_;
+  entities::ConnectionDisposable sceneReplacements_;
 };
 
 // The frames of an export: the first at trunc(timeOffset x rate + 0.5), the

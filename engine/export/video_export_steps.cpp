@@ -16,6 +16,7 @@
 #include "engine/export/export_job.h"
 #include "engine/export/export_pass.h"
 #include "engine/export/render_mode.h"
+#include "engine/export/scene_replacement_watch.h"
 #include "engine/export/timed_draw.h"
 #include "engine/export/video_chunk_interleaver.h"
 #include "engine/export/video_export_checks.h"
@@ -74,7 +75,7 @@ void VideoExportSteps::deliver(VideoEncodeService& service, core::ServiceRegistr
   state.muxer.reset();
   state.pcm = {};
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  if (registry.valid(state.page) && registry.allOf<designblocks::PlaybackTime>(state.page)) {
+  if (!state.replaced && registry.valid(state.page) && registry.allOf<designblocks::PlaybackTime>(state.page)) {
     registry.patch<designblocks::PlaybackTime>(state.page, [&](auto& t) { t.value = state.previousTime; });
   }
   exports::setRenderMode(services, state.previousRenderMode);
@@ -260,7 +261,9 @@ void VideoExportSteps::complete(VideoEncodeService& service, core::ServiceRegist
 
 void VideoExportSteps::step(VideoEncodeService& service, core::ServiceRegistry& services, std::uint64_t generation) {
   VideoExport& state = *service.export_;
-  if (!state.running || state.generation != generation || !state.mixed) return;
+  if (!state.running || state.generation != generation) return;
+  if (state.replaced) return deliver(service, services, exports::replacedSceneError(state.page));
+  if (!state.mixed) return;
   if (state.mixFailure) return deliver(service, services, blockError(*state.mixFailure));
   if (!drain(state, services, service)) return;
   const std::int32_t total = state.span.totalFrames;

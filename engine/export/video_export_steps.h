@@ -52,6 +52,10 @@ struct VideoExport {
   std::uint32_t height = 0;
   std::uint32_t previousRenderMode = 0;
   double previousTime = 0.0;
+  // A scene load or a new scene replaced the page's scene: the next step
+  // ends the export, and the page id (which may name a page of the new
+  // scene) is not touched again.
+  bool replaced = false;
   bool mixed = false;
   std::optional<Error> mixFailure;
   // The page's sound over the span, 48000 Hz stereo; empty for silence.

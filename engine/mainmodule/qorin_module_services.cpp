@@ -87,9 +87,9 @@ void registerServices(core::ServiceRegistry& services) {
   addOwn<compute::SkTypefaceCache>(services);
   addOwn<platform::PlatformResourceLoaderService>(services);
   addOwn<codec::CodecService>(services);
-  addOwn<encode::AudioEncodeService>(services);
+  addOwn<encode::AudioEncodeService>(services).watchSceneReplacements(services);
   addOwn<encode::ImageEncodeService>(services);
-  addOwn<encode::VideoEncodeService>(services);
+  addOwn<encode::VideoEncodeService>(services).watchSceneReplacements(services);
   addOwn<compute::VideoDemuxingService>(services);
   addOwn<compute::VideoLoadService>(services);
   addOwn<transcode::VideoTranscodeService>(services);

@@ -1,0 +1,72 @@
+// Video and sound exports of a page whose scene a load or a new scene
+// replaced while they ran: each ends with an error, answered once, and the
+// new scene's page (which a load gives the old page's id) keeps its time and
+// its children.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { mod } = require('./support.js');
+const { settle } = require('./media_engine.js');
+const { dir } = require('./media_files.js');
+const { animatedPage } = require('./video_export_support.js');
+
+const nextFrame = () => new Promise((resolve) => setTimeout(setImmediate, 5, resolve));
+
+const exporters = {
+  video: (engine, page, result) => engine.exportVideoToBuffer(page, 0, 3, 'video/mp4', () => {}, result, {}),
+  wav: (engine, page, result) => engine.exportAudioToBuffer(page, 0, 3, 'audio/wav', () => {}, result, {}),
+  m4a: (engine, page, result) => engine.exportAudioToBuffer(page, 0, 3, 'audio/mp4', () => {}, result, {}),
+};
+
+const replacements = {
+  // The saved scene loaded again: its page gets the exported page's id.
+  load: (engine, saved) => settle(engine, engine.loadSceneFromString(saved)),
+  create: (engine) => engine.createVideoScene(),
+};
+
+async function frames(engine, count) {
+  for (let i = 0; i < count; i++) {
+    engine.update();
+    await nextFrame();
+  }
+}
+
+for (const [kind, start] of Object.entries(exporters)) {
+  for (const [how, replace] of Object.entries(replacements)) {
+    test(`a ${kind} export of a page that a scene ${how} replaced ends with an error, once`, async (t) => {
+      const engine = mod.createEngine(dir, 'cpu');
+      t.after(() => engine.dispose());
+      const { page } = animatedPage(engine, 3);
+      // A 3-s page mixes in three passes and draws one frame a pass: the
+      // export is under way when the scene goes.
+      const saved = await settle(engine, engine.saveSceneToString(engine.getParent(page)));
+      engine.setPlaybackTime(page, 1.25);
+      const answers = [];
+      start(engine, page, (error, data) => answers.push({ error, data }));
+      await frames(engine, 2);
+      assert.equal(answers.length, 0, 'the export runs when the scene goes');
+      await replace(engine, saved);
+      const pages = engine.findByType('page');
+      if (how === 'load') assert.deepEqual(pages, [page], 'the loaded page has the exported page\'s id');
+      const children = pages.map((p) => engine.getChildren(p));
+      for (const begin = Date.now(); answers.length === 0 && Date.now() - begin < 30000;) await frames(engine, 1);
+      await frames(engine, 20);
+      assert.equal(answers.length, 1, 'answered once');
+      const [{ error, data }] = answers;
+      assert.ok(error instanceof Error, 'an error, no file');
+      assert.equal(data, undefined);
+      assert.match(error.message, /^\[the scene was replaced while exporting it\] Block \d+ is unknown\./);
+      for (const [i, p] of pages.entries()) {
+        assert.equal(engine.getPlaybackTime(p), 0, 'the new page keeps its own time');
+        assert.deepEqual(engine.getChildren(p), children[i], 'and its own children');
+      }
+      // The engine exports again: nothing of the ended export holds it.
+      const current = how === 'load' ? pages[0] : animatedPage(engine, 1).page;
+      const again = [];
+      start(engine, current, (e, d) => again.push({ e, d }));
+      for (const begin = Date.now(); again.length === 0 && Date.now() - begin < 60000;) await frames(engine, 1);
+      assert.equal(again.length, 1);
+      assert.equal(again[0].e, null, String(again[0].e));
+    });
+  }
+}
