@@ -40,6 +40,7 @@ void Dispatcher::ByteQueueHandler::clear() {
 std::size_t Dispatcher::ByteQueueHandler::size() const { return queue.size() / eventSize; }
 
 void Dispatcher::ByteQueueHandler::pushBytes(const void* event) {
+  if (listeners.empty()) return;
   const auto* bytes = static_cast<const std::byte*>(event);
   queue.insert(queue.end(), bytes, bytes + eventSize);
   ++*queuedTotal;

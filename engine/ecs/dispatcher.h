@@ -6,7 +6,11 @@
 // delivers queued events: handlers are walked from the one made last to the
 // first, each delivering, in queue order, the events that were queued when
 // it started, then dropping exactly those. Events queued meanwhile wait for
-// the next update. Events of a type nobody listens to are dropped.
+// the next update. Events of a type nobody listens to are dropped as they
+// are queued, so that a queue nobody reads stays empty however long no
+// update comes (a scene load queues a change event for every component of
+// the scene it replaces and of the one it loads); a listener connected later
+// hears the events queued after it.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +43,7 @@ class Dispatcher {
     handler<std::remove_cvref_t<Event>>().signal.publish(event);
   }
 
-  // Queues an event for the next update.
+  // Queues an event for the next update, when its type has a listener.
   template <typename Event>
   void enqueue(Event&& event) {
     handler<std::remove_cvref_t<Event>>().push(std::forward<Event>(event));
@@ -109,6 +113,7 @@ class Dispatcher {
     std::size_t size() const override { return queue.size(); }
     template <typename E>
     void push(E&& event) {
+      if (signal.empty()) return;
       queue.push_back(std::forward<E>(event));
       ++*queuedTotal;
     }

@@ -47,9 +47,10 @@ TEST(Dispatcher, UpdateWalksHandlersNewestFirstAndDefersEventsQueuedMeanwhile) {
   Dispatcher d;
   std::vector<std::string> log;
   Recorder r{&log, "r", &d};
-  d.enqueue(Pong{1});  // the Pong handler is made first
+  (void)d.sink<Pong>();  // the Pong handler is made first
   d.sink<Ping>().connect<&Recorder::onPing>(r);
   d.sink<Pong>().connect<&Recorder::onPong>(r);
+  d.enqueue(Pong{1});
   d.enqueue(Ping{1});
   d.enqueue(Ping{2});
   d.enqueue(Pong{2});
@@ -64,20 +65,45 @@ TEST(Dispatcher, UpdateWalksHandlersNewestFirstAndDefersEventsQueuedMeanwhile) {
   EXPECT_EQ(d.size(), 0u);
 }
 
-TEST(Dispatcher, EventsNobodyListensToAreDroppedByUpdate) {
+// A queue nobody reads stays empty however many events come before the
+// next update (a scene load queues one for every component it touches), in
+// the byte queues and the typed ones alike; a listener connected later
+// hears what is queued after it, and one that goes leaves nothing queued.
+struct UnheardName {
+  std::string name;
+};
+
+TEST(Dispatcher, EventsNobodyListensToAreNotQueued) {
   Dispatcher d;
-  d.enqueue(Unheard{1});
-  EXPECT_EQ(d.size<Unheard>(), 1u);
-  d.update<Unheard>();
+  for (int i = 0; i < 1000; ++i) {
+    d.enqueue(Unheard{i});
+    d.enqueue(UnheardName{std::string(64, 'u')});
+  }
   EXPECT_EQ(d.size<Unheard>(), 0u);
+  EXPECT_EQ(d.size<UnheardName>(), 0u);
+  EXPECT_EQ(d.size(), 0u);
+  EXPECT_EQ(d.handlerCount(), 2u);  // made on first use all the same
+
   std::vector<std::string> log;
   Recorder r{&log, "r"};
   d.enqueue(Pong{5});
-  d.clear<Pong>();
-  d.sink<Pong>().connect<&Recorder::onPong>(r);
+  Connection c = d.sink<Pong>().connect<&Recorder::onPong>(r);
+  d.enqueue(Pong{6});
+  EXPECT_EQ(d.size(), 1u);
   d.update();
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(d.handlerCount(), 2u);
+  EXPECT_EQ(log, (std::vector<std::string>{"r:pong6"}));
+  std::vector<std::string> names;
+  Connection named = d.sink<UnheardName>().connectCallable([&](const UnheardName& e) { names.push_back(e.name); });
+  d.enqueue(UnheardName{"heard"});
+  named.release();
+  c.release();
+  d.enqueue(Pong{7});
+  d.enqueue(UnheardName{"gone"});
+  EXPECT_EQ(d.size(), 1u);  // the one queued while its listener was there
+  d.update();
+  EXPECT_EQ(log, (std::vector<std::string>{"r:pong6"}));
+  EXPECT_TRUE(names.empty());  // its listener went before the update
+  EXPECT_EQ(d.size(), 0u);
 }
 
 // update() skips its walk when nothing is queued: what one type's delivery

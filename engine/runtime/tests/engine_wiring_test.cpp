@@ -105,6 +105,8 @@ class WiringTest : public ::testing::Test {
 
 TEST_F(WiringTest, AnAddedComponentIsQueuedAndDeliveredAtOnce) {
   Collector<entities::ComponentAddedEvent<layout::Position>> now(immediate());
+  // Queued for a listener of the frame's delivery (one nobody listens to is not queued).
+  Collector<entities::ComponentAddedEvent<layout::Position>> later(queued());
   const Entity block = scene().registry.create();
   scene().registry.emplace<layout::Position>(block);
   EXPECT_EQ(now.received, std::vector<Entity>{block});
@@ -159,6 +161,10 @@ std::array<std::size_t, 3> changeOnce(entities::SceneEntitiesService& scene,
   Collector<entities::ComponentAddedEvent<T>> added(bus.immediateDispatcher);
   Collector<entities::ComponentUpdatedEvent<T>> updated(bus.immediateDispatcher);
   Collector<entities::ComponentRemovedEvent<T>> removed(bus.immediateDispatcher);
+  // Listeners of the frame's delivery, for which the changes are queued.
+  Collector<entities::ComponentAddedEvent<T>> addedLater(bus.queuedDispatcher);
+  Collector<entities::ComponentUpdatedEvent<T>> updatedLater(bus.queuedDispatcher);
+  Collector<entities::ComponentRemovedEvent<T>> removedLater(bus.queuedDispatcher);
   for (ecs::Registry* registry : {&main.registry, &scene.registry}) {
     const Entity e = registry->create();
     registry->emplace<T>(e);
@@ -227,6 +233,7 @@ TEST_F(WiringTest, DestroyingADesignBlockAnnouncesItsRemovalWhileItsComponentsCa
 
 TEST_F(WiringTest, MutedSceneChangesRaiseNoEvents) {
   Collector<entities::ComponentAddedEvent<types::Crop>> now(immediate());
+  Collector<entities::ComponentAddedEvent<types::Crop>> later(queued());
   {
     entities::ComponentEventsMute mute(scene());
     scene().registry.emplace<types::Crop>(scene().registry.create());
@@ -240,6 +247,7 @@ TEST_F(WiringTest, EngineLevelEventsOfTheMainRegistry) {
   Collector<entities::ComponentUpdatedEvent<editor::EditorState>> editorUpdated(immediate());
   Collector<settings::SettingsChangedEvent> settingsChanged(immediate());
   Collector<entities::ComponentUpdatedEvent<editor::HistoryBuffer>> historyUpdated(immediate());
+  Collector<editor::EditorStateChangedEvent> editorChangedLater(queued());
 
   main().registry.patch<editor::EditorState>(singleton<editor::EditorState>());
   main().registry.patch<editor::EditorState>(singleton<editor::EditorState>());
@@ -265,6 +273,9 @@ TEST_F(WiringTest, NothingReachesTheEventBusOnceTheLifetimeIsDisposed) {
   Collector<entities::ComponentAddedEvent<layout::Position>> now(immediate());
   Collector<editor::EditorStateChangedEvent> editorChanged(immediate());
   Collector<DesignBlockRemovedEvent> removed(immediate());
+  // Listeners of the frame's delivery, for which changes would be queued.
+  Collector<entities::ComponentAddedEvent<layout::Position>> later(queued());
+  Collector<editor::EditorStateChangedEvent> editorChangedLater(queued());
   harness.engine().getLifeTime().dispose();
 
   const Entity block = scene().registry.create();

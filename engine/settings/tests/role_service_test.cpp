@@ -117,6 +117,8 @@ TEST_F(RoleServiceTest, AValueOutsideTheFourRolesIsRefusedWithoutAnnouncement) {
       [&](const RoleChangedEvent&) { ++announcements; });
   fixture.dispatchers->immediateDispatcher.sink<SettingsChangedEvent>().connectCallable(
       [&](const SettingsChangedEvent&) { ++announcements; });
+  // Queued for a listener of the frame's delivery (one nobody listens to is not queued).
+  fixture.dispatchers->queuedDispatcher.sink<RoleChangedEvent>().connectCallable([](const RoleChangedEvent&) {});
   ASSERT_TRUE(roles().setRole(EditorRole::Adopter).hasValue());
   announcements = 0;
   const QORSettings before = fixture.settings();
