@@ -1,5 +1,6 @@
 #include "engine/events/collected_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -48,6 +49,32 @@ TEST(CollectedBlocksTest, HoldsWhatAStandardSetHolds) {
       }
     }
     EXPECT_EQ(blocks.size(), reference.size()) << "seed " << seed;
+    EXPECT_EQ(std::vector<Entity>(blocks.begin(), blocks.end()), std::vector<Entity>(reference.begin(), reference.end()))
+        << "seed " << seed;
+  }
+}
+
+// The blocks of a scene told again and again with no read between (scenes
+// loaded one after another before an update: each load tells every block it
+// destroys and every block it makes, under the ids of its document) hold at
+// most about twice their number, and still the blocks a standard set holds.
+TEST(CollectedBlocksTest, BlocksToldAgainWithoutARead) {
+  constexpr std::uint32_t kBlocks = 3000;
+  for (const std::uint32_t seed : {3u, 31u, 2024u}) {
+    std::mt19937 random(seed);
+    CollectedBlocks blocks;
+    std::set<Entity> reference;
+    std::size_t most = 0;
+    for (int load = 0; load < 40; ++load) {
+      // Mostly in ascending order, some blocks out of it.
+      for (std::uint32_t i = 0; i < kBlocks; ++i) {
+        const Entity e{random() % 8 == 0 ? static_cast<std::uint32_t>(random() % kBlocks) : i};
+        blocks.insert(e);
+        reference.insert(e);
+        most = std::max(most, blocks.heldEntries());
+      }
+    }
+    EXPECT_LE(most, 2 * kBlocks + 1) << "seed " << seed;
     EXPECT_EQ(std::vector<Entity>(blocks.begin(), blocks.end()), std::vector<Entity>(reference.begin(), reference.end()))
         << "seed " << seed;
   }
