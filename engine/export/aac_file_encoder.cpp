@@ -33,7 +33,7 @@ std::optional<Result<types::Data>> AacFileEncoder::poll() {
   if (!finished->hasValue()) return Result<types::Data>(std::move(*finished).error());
   const std::vector<std::vector<std::uint8_t>> frames = encoder_->takeFrames();
   if (frames.empty()) return Result<types::Data>(Error(ErrorId::ENCODE_AUDIO_MP4_NO_DATA_MUXED));
-  media::Mp4Muxer muxer;
+  media::Mp4Muxer muxer(media::Mp4FileType::Audio);
   muxer.setAudioTrack({0x40, encoder_->sampleRate(), encoder_->channels(), 128000, encoder_->config()});
   for (const auto& frame : frames) muxer.writeAudioSample(frame, kAacFrameLength);
   muxer.setAudioEdit(encoder_->primingFrames(), encoder_->framesEncoded());

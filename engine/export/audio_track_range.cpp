@@ -50,7 +50,7 @@ Result<std::vector<std::uint8_t>> extractAudioTrackWithTimeRange(const compute::
   const std::vector<std::uint8_t> config = container.getAudioTrackCodecConfiguration(track);
   if (config.size() > 100) return makeError(ErrorId::ENCODE_INSUFFICIENT_RESOURCES);
   const double rate = double(info.sampleRate);
-  media::Mp4Muxer muxer;
+  media::Mp4Muxer muxer(media::Mp4FileType::Audio);
   muxer.setAudioTrack({0x40, std::uint32_t(info.sampleRate), std::uint32_t(std::max(info.channels, 1)), 0, config});
   // The packet before the range goes too: a decoder needs it to complete the
   // first frames of the range (the encoder's priming, at the start).

@@ -40,7 +40,7 @@ Result<std::vector<std::uint8_t>> extractAudioTrack(const compute::IAVContainer&
   if (info.numAudioPackets > 0 && info.numAudioFrames > 0) {
     framesPerPacket = std::uint32_t(std::max<std::int64_t>(1, info.numAudioFrames / info.numAudioPackets));
   }
-  Mp4Muxer muxer;
+  Mp4Muxer muxer(Mp4FileType::Audio);
   muxer.setAudioTrack(format);
   std::int64_t skipped = 0;
   for (std::int32_t i = 0; i < info.numAudioPackets; ++i) {

@@ -110,9 +110,13 @@ void writeTrackHeaders(Mp4BoxWriter& w, const TrackHeader& h, const Mp4TrackStat
 
 }  // namespace
 
-Mp4Muxer::Mp4Muxer() {
+Mp4Muxer::Mp4Muxer(Mp4FileType type) : type_(type) {
   file_.open("ftyp");
-  file_.fourcc("mp42"), file_.u32(0), file_.fourcc("mp42"), file_.fourcc("isom");
+  if (type == Mp4FileType::Audio) {
+    file_.fourcc("M4A "), file_.u32(0), file_.fourcc("M4A "), file_.fourcc("mp42"), file_.fourcc("isom");
+  } else {
+    file_.fourcc("mp42"), file_.u32(0), file_.fourcc("mp42"), file_.fourcc("isom");
+  }
   file_.close();
   // Room for a media data header with a 64-bit size.
   file_.u32(8), file_.fourcc("free");
@@ -123,6 +127,7 @@ Mp4Muxer::Mp4Muxer() {
 Mp4Muxer::~Mp4Muxer() = default;
 
 void Mp4Muxer::setVideoTrack(const Mp4VideoFormat& format) {
+  if (type_ == Mp4FileType::Audio) return;
   videoFormat_ = format;
   video_ = std::make_unique<Mp4TrackState>();
 }

@@ -1,11 +1,14 @@
 // The MP4 and M4A files of the engine, written into memory as their
-// samples arrive: the 24-byte file type box ("mp42", compatible with
-// "mp42" and "isom") at 0, an 8-byte placeholder at 24 (room for a 64-bit
-// media data size), the media data box with every sample in the order
-// written from byte 40, and the index ("moov") after the data when the file
-// is closed. At most one H.264 video track (Annex B access units in, avcC
-// from the stream's parameter sets) and one audio track (MPEG-4 audio
-// object types through an esds); an audio-only file is an M4A file. The
+// samples arrive: the file type box at 0, an 8-byte placeholder after it
+// (room for a 64-bit media data size), the media data box with every sample
+// in the order written, and the index ("moov") after the data when the file
+// is closed. A movie's file type box has 24 bytes ("mp42", compatible with
+// "mp42" and "isom"), so that its samples start at byte 40; an audio file
+// (M4A) names the brand players take for sound alone, in 28 bytes ("M4A ",
+// compatible with "M4A ", "mp42" and "isom"), its samples from byte 44. At
+// most one H.264 video track (Annex B access units in, avcC from the
+// stream's parameter sets; none in an audio file) and one audio track
+// (MPEG-4 audio object types through an esds). The
 // audio track can carry an edit list that skips the frames an encoder puts
 // before the sound (its priming) and ends where the sound ends.
 #pragma once
@@ -38,13 +41,18 @@ struct Mp4AudioFormat {
 
 struct Mp4TrackState;
 
+// What the file holds, which its file type box says: a movie (video, with or
+// without sound) or sound alone (an M4A file).
+enum class Mp4FileType : std::uint8_t { Movie, Audio };
+
 class Mp4Muxer {
  public:
-  Mp4Muxer();
+  explicit Mp4Muxer(Mp4FileType type = Mp4FileType::Movie);
   ~Mp4Muxer();
   Mp4Muxer(const Mp4Muxer&) = delete;
   Mp4Muxer& operator=(const Mp4Muxer&) = delete;
 
+  // Nothing in an audio file.
   void setVideoTrack(const Mp4VideoFormat& format);
   void setAudioTrack(const Mp4AudioFormat& format);
   // The decoder-specific info of the audio track, when the encoder makes it
@@ -67,6 +75,7 @@ class Mp4Muxer {
 
  private:
   Mp4BoxWriter file_;
+  Mp4FileType type_;
   std::size_t mdatStart_ = 0;
   std::unique_ptr<Mp4TrackState> video_;
   std::unique_ptr<Mp4TrackState> audio_;

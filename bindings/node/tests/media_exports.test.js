@@ -1,5 +1,5 @@
 // The files of media exports and what an export says on standard error:
-// the M4A layout of the engine's MP4 writer, MP4 exports of the same page
+// the M4A and MP4 layouts of the engine's MP4 writer, MP4 exports of the same page
 // that are the same bytes, no encoder error line on a good export, and a
 // video the default decoder cannot read that names its profile and the
 // decoder element.
@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine, fileURI, runMediaExport, timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
@@ -36,22 +37,39 @@ function topLevelBoxes(bytes) {
   return boxes;
 }
 
-test('M4A and MP4 exports start with the 24-byte mp42 file type box, their samples from byte 40', async (t) => {
+// What ffprobe reads of a file's type box: its major and compatible brands.
+function brands(bytes, name) {
+  const file = path.join(dir, `layout-${name}.${name.toLowerCase()}`);
+  fs.writeFileSync(file, bytes);
+  const tags = JSON.parse(runTool('ffprobe', ['-v', 'error', '-show_entries', 'format_tags=major_brand,compatible_brands',
+    '-of', 'json', file], { encoding: 'utf8' })).format.tags;
+  return [tags.major_brand, tags.compatible_brands];
+}
+
+// A movie's file type box names "mp42"; sound alone names "M4A ", the brand
+// players take for an audio file (read as "mp42", a video, an M4A export
+// passed for a movie without pictures).
+test('M4A and MP4 exports start with the file type box of their kind, then the placeholder and the samples', async (t) => {
   const engine = cpuEngine(t);
   const page = timedPage(engine, [32, 32], 2);
   addAudio(engine, page, beepWav);
   const m4a = await runMediaExport(engine, (progress, result) =>
     engine.exportAudioToBuffer(page, 0, 2, 'audio/mp4', progress, result, {}));
   const mp4 = await exportVideo(engine, page, { duration: 1 });
-  for (const [name, { error, data }] of [['M4A', m4a], ['MP4', mp4]]) {
+  const cases = [
+    ['M4A', m4a, ['M4A ', 'M4A mp42isom'], 28],
+    ['MP4', mp4, ['mp42', 'mp42isom'], 24],
+  ];
+  for (const [name, { error, data }, [major, compatible], typeBox] of cases) {
     assert.equal(error, null);
     const bytes = Buffer.from(data);
-    assert.deepEqual(bytes.subarray(0, 24), Buffer.from([0, 0, 0, 24, ...Buffer.from('ftypmp42'), 0, 0, 0, 0,
-      ...Buffer.from('mp42isom')]), `${name} file type box`);
+    assert.deepEqual(bytes.subarray(0, typeBox), Buffer.from([0, 0, 0, typeBox, ...Buffer.from(`ftyp${major}`),
+      0, 0, 0, 0, ...Buffer.from(compatible)]), `${name} file type box`);
+    assert.deepEqual(brands(bytes, name), [major, compatible], `${name}: the brands ffprobe reads`);
     const boxes = topLevelBoxes(bytes);
     assert.deepEqual(boxes.map(([type]) => type), ['ftyp', 'free', 'mdat', 'moov'], name);
-    assert.deepEqual(boxes[1].slice(1), [24, 8], `${name}: the placeholder at 24`);
-    assert.equal(boxes[2][1], 32, `${name}: the media data box from 32, its samples from 40`);
+    assert.deepEqual(boxes[1].slice(1), [typeBox, 8], `${name}: the placeholder after the type box`);
+    assert.equal(boxes[2][1], typeBox + 8, `${name}: the media data box, its samples 8 bytes on`);
     assert.equal(boxes[3][1] + boxes[3][2], bytes.length, `${name}: the index at the end`);
   }
 });

@@ -111,23 +111,29 @@ TEST(Mp4MuxerTest, VideoAndAudioTracksReadBackWithTheirSamples) {
   EXPECT_EQ(muxer.videoSampleCount(), 3u);
 }
 
-// An audio-only file has the same layout; its edit list skips the priming
-// and presents the sound's frames, which the movie's duration follows.
-TEST(Mp4MuxerTest, AudioOnlyFileCarriesTheEditOfItsSound) {
-  Mp4Muxer muxer;
+// An audio file says so in its file type box, with the brand players take
+// for sound alone; its edit list skips the priming and presents the sound's
+// frames, which the movie's duration follows. It takes no video track.
+TEST(Mp4MuxerTest, AudioFileNamesItsBrandAndCarriesTheEditOfItsSound) {
+  Mp4Muxer muxer(Mp4FileType::Audio);
+  muxer.setVideoTrack({64, 48, 90000});
   muxer.setAudioTrack({0x40, 48000, 2, 128000, {0x11, 0x90}});
   for (int i = 0; i < 4; ++i) muxer.writeAudioSample(Bytes{1, 2, 3}, 1024);
+  muxer.writeVideoSample(Bytes{0, 0, 0, 1, 0x65, 0x88}, 3000);
+  EXPECT_EQ(muxer.videoSampleCount(), 0u);
   muxer.setAudioEdit(1024, 48000 * 3 / 50);
   const Bytes file = std::move(muxer.close()).value();
-  const Bytes ftyp = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 'm', 'p', '4', '2', 'i', 's', 'o', 'm'};
-  ASSERT_GT(file.size(), 40u);
+  const Bytes ftyp = {0,   0,   0,   28,  'f', 't', 'y', 'p', 'M', '4', 'A', ' ', 0,   0,
+                      0,   0,   'M', '4', 'A', ' ', 'm', 'p', '4', '2', 'i', 's', 'o', 'm'};
+  ASSERT_GT(file.size(), 44u);
   EXPECT_TRUE(std::equal(ftyp.begin(), ftyp.end(), file.begin()));
-  EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "mdat");
+  EXPECT_EQ(std::string(file.begin() + 32, file.begin() + 36), "free");
+  EXPECT_EQ(std::string(file.begin() + 40, file.begin() + 44), "mdat");
   const MP4ReadResult read = readMuxed(file);
   ASSERT_EQ(read.status, ReadStatus::Ok);
   ASSERT_EQ(read.movie.tracks.size(), 1u);
   const MP4Track& audio = read.movie.tracks[0];
-  EXPECT_EQ(audio.offsets[0], 40u);
+  EXPECT_EQ(audio.offsets[0], 44u);
   EXPECT_EQ(audio.editList.entryCount, 1u);
   EXPECT_EQ(audio.editList.firstMediaTime, 1024);
   EXPECT_EQ(audio.editList.firstSegmentDuration, 60u);  // ms of the movie's time scale
