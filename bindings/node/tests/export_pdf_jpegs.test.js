@@ -282,3 +282,55 @@ test('a CMYK JPEG keeps its inverting decode array in a PDF with inks', async (t
     assertNearPixels(rendered.at(x, y), png, x, y, 12, `the picture at ${x}, ${y}`);
   }
 });
+
+// One photo on the pages of a document at every size, down to a point or
+// two far from the page's origin (where a point is hundreds of the photo's
+// pixels, and single precision puts its corners a little off its edges):
+// the file goes in once, as it is, and the document is not much larger
+// than the file (a padded copy of its pixels for each small one made it
+// megabytes).
+test('a JPEG shown at every size, down to a point far from the origin, is held once', async (t) => {
+  const tools = ['pdfimages', 'qpdf', 'cjpeg'];
+  if (tools.some((tool) => !hasTool(tool))) {
+    t.skip(`needs ${tools.join(', ')} (scripts/setup.sh installs them)`);
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-jpeg-sizes-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const [w, h] = [1200, 900];
+  const pixels = Buffer.alloc(w * h * 3);
+  for (let i = 0; i < w * h; i++) pixels.set([(i % w) % 256, Math.floor(i / w) % 256, (i * 7) % 256], i * 3);
+  const source = path.join(dir, 'photo.ppm');
+  fs.writeFileSync(source, Buffer.concat([Buffer.from(`P6\n${w} ${h}\n255\n`, 'latin1'), pixels]));
+  const photo = Buffer.from(runTool('cjpeg', ['-quality', '80', source], { encoding: 'buffer' }));
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(photo));
+  // [x, y, width] of each showing, a page each row.
+  const pages = [
+    [[10, 10, 600], [820, 10, 4], [880.3, 650.7, 1]],
+    [[5, 5, 2], [700, 600, 160], [890.5, 10.25, 3]],
+  ];
+  for (const shown of pages) {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 900);
+    engine.setHeight(page, 700);
+    for (const [x, y, width] of shown) {
+      const fill = engine.createFill('image');
+      engine.setString(fill, 'fill/image/imageFileURI', uri);
+      addGraphic(engine, page, 'rect', [x, y, width, width * 0.75], fill);
+    }
+  }
+  engine.update();
+  const file = path.join(dir, 'sizes.pdf');
+  const pdf = Buffer.from(await exportWhenReady(engine, scene, 'application/pdf'));
+  fs.writeFileSync(file, pdf);
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  const { listing, pictures } = picturesOf(file);
+  assert.equal(pictures.length, 6, listing);
+  assert.deepEqual(new Set(pictures.map((p) => `${p.enc} ${p.width} x ${p.height} #${p.object}`)).size, 1, listing);
+  assert.equal(pictures[0].enc, 'jpeg', listing);
+  assert.ok(pdf.length < photo.length + 20000, `${pdf.length} bytes for a file of ${photo.length}\n${listing}`);
+});

@@ -110,7 +110,7 @@ CairoPicture CairoDocumentImages::pictureFor(const std::shared_ptr<const Image>&
   if (jpegs_) {
     if (auto jpeg = jpegs_->pictureFor(image, pixels)) return *jpeg;
   }
-  return CairoPicture{surfaceFor(image, pixels), Matrix()};
+  return CairoPicture{surfaceFor(image, pixels), Matrix(), false};
 }
 
 }  // namespace qor::gfx

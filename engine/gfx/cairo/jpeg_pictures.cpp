@@ -122,7 +122,7 @@ std::optional<CairoPicture> CairoJpegPictures::pictureFor(const std::shared_ptr<
   const float surfaceHeight = float(cairo_image_surface_get_height(file.surface));
   const Matrix toSurface = Matrix::scale(surfaceWidth / storedWidth, surfaceHeight / storedHeight) *
                            storedFromUpright(file.orientation, float(pixels.width()), float(pixels.height()));
-  return CairoPicture{cairo_surface_reference(file.surface), toSurface};
+  return CairoPicture{cairo_surface_reference(file.surface), toSurface, true};
 }
 
 }  // namespace qor::gfx

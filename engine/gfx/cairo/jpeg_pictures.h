@@ -30,6 +30,11 @@ struct CairoPicture {
   _cairo_surface* surface = nullptr;
   // From the pixels' space to the surface's.
   Matrix toSurface;
+  // The surface is a JPEG file held as it is. Cairo's PDF surface writes a
+  // picture once for each filter it is drawn with (as the image's
+  // interpolation flag), so that a held file is drawn with one filter,
+  // whatever the sampling: the linear one its drawings use.
+  bool heldFile = false;
 };
 
 class CairoJpegPictures {

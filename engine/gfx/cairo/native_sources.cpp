@@ -70,22 +70,29 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
   const auto inverse = total.invert();
   if (!inverse) return nullptr;
   const CairoPicture picture = images != nullptr ? images->pictureFor(s->image(), *bitmap)
-                                                 : CairoPicture{makeImageSurface(s->image(), *bitmap), Matrix()};
+                                                 : CairoPicture{makeImageSurface(s->image(), *bitmap), Matrix(), false};
   if (picture.surface == nullptr) return nullptr;
   cairo_pattern_t* p = cairo_pattern_create_for_surface(picture.surface);
   cairo_surface_destroy(picture.surface);
   const Rect inPicture = drawn(*inverse);
-  constexpr float kSlack = 0.01f;  // picture pixels
-  const bool within = inPicture.left >= -kSlack && inPicture.top >= -kSlack &&
-                      inPicture.right <= float(bitmap->width()) + kSlack &&
-                      inPicture.bottom <= float(bitmap->height()) + kSlack;
+  // Picture pixels, and the rounding of single precision on the way into
+  // them: a picture a few points large far from the page's origin (a point
+  // hundreds of its pixels) lands a little off its edges, and drawn past
+  // them it would go into a PDF as pixels padded with its edges.
+  const float magnitude = std::abs((*inverse)[Matrix::kTransX]) + std::abs((*inverse)[Matrix::kTransY]) +
+                          float(bitmap->width()) + float(bitmap->height());
+  const float slack = 0.01f + 4e-6f * magnitude;
+  const bool within = inPicture.left >= -slack && inPicture.top >= -slack &&
+                      inPicture.right <= float(bitmap->width()) + slack &&
+                      inPicture.bottom <= float(bitmap->height()) + slack;
   switch (s->tileX()) {
     case TileMode::Clamp: cairo_pattern_set_extend(p, images != nullptr && within ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD); break;
     case TileMode::Repeat: cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT); break;
     case TileMode::Mirror: cairo_pattern_set_extend(p, CAIRO_EXTEND_REFLECT); break;
     case TileMode::Decal: cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE); break;
   }
-  cairo_pattern_set_filter(p, s->sampling().filter == FilterMode::Linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+  const bool linear = picture.heldFile || s->sampling().filter == FilterMode::Linear;
+  cairo_pattern_set_filter(p, linear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
   const cairo_matrix_t cm = toCairo(picture.toSurface * *inverse);
   cairo_pattern_set_matrix(p, &cm);
   return p;

@@ -7,6 +7,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,6 +181,47 @@ TEST(JpegPicturesTest, HeldJpegsAreTheirFilesOncePerDocument) {
   }
   EXPECT_EQ(held, (std::map<std::string, int>{{"camera", 1}, {"cmyk", 1}, {"grey", 1}, {"rgb", 1}, {"turned", 1}}));
   EXPECT_EQ(deflated, 2) << "the arithmetic-coded file and the pixels";
+}
+
+// One JPEG file drawn on the pages of a document in every sampling the
+// drawings use (nearest, linear, linear from its mipmap levels at sizes
+// that pick several of them) and at every size, each page at a size of its
+// own and the file large enough for reduced levels, also a few points
+// large: the file's bytes go in once for the whole document.
+TEST(JpegPicturesTest, AFileDrawnInEverySamplingAndSizeIsHeldOnce) {
+  const Bytes photo = jpegOf(640, 480, 3);
+  const auto image = imageOf(photo);
+  ASSERT_TRUE(image);
+  const std::vector<SamplingOptions> samplings = {SamplingOptions{}, SamplingOptions::linear(),
+                                                  SamplingOptions::linearMipmapped()};
+  const std::vector<float> widths = {600, 320, 75, 12, 3};
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  for (int pageIndex = 0; pageIndex < 2; ++pageIndex) {
+    Canvas* page = doc->beginPage(700 - 50 * pageIndex, 600);
+    ASSERT_TRUE(page);
+    float y = 0;
+    for (const float width : widths) {
+      float x = 0;
+      for (const SamplingOptions& sampling : samplings) {
+        page->drawImageRect(image, {0, 0, 640, 480}, {x, y, x + width, y + width * 0.75f}, sampling);
+        x += std::min(width, 200.0f) + 2;
+      }
+      y += std::min(width, 150.0f) * 0.75f + 2;
+    }
+    // A few points far from the page's origin, where a point is hundreds
+    // of the picture's pixels and the corners land a little off its edges
+    // in single precision: the picture, not its edge pixels repeated.
+    page->drawImageRect(image, {0, 0, 640, 480}, {640.3f, 570.1f, 641.3f, 570.85f}, SamplingOptions::linear());
+    doc->endPage();
+  }
+  auto pdf = doc->close();
+  ASSERT_TRUE(pdf.has_value()) << pdf.error();
+  int held = 0;
+  for (const Picture& p : picturesOf(*pdf)) {
+    EXPECT_EQ(p.filter, "/DCTDecode") << p.width << " x " << p.height << " of pixels";
+    held += p.data == photo ? 1 : 0;
+  }
+  EXPECT_EQ(held, 1);
 }
 
 // An SVG document holds pixels, as before.
