@@ -89,21 +89,22 @@ QORResult<void> QORTextApi::setTextDecoration(Block block, const TextDecorationC
 
 QORResult<std::vector<TextDecorationConfig>> QORTextApi::getTextDecorations(Block block, std::int32_t from,
                                                                             std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(facade(), context);
   const auto [s, e] = resolveByteRange(context, from, to);
   std::vector<TextDecorationConfig> list;
   std::int64_t covered = 0;
   bool runAtStart = false;
-  for (const TextRunProps& run : context.text.textRuns) {
+  for (const TextRunProps& run : stored.textRuns) {
     if (!runMeetsRange(run, s, e)) continue;
     const TextDecorationConfig config = text::decorationOf(run);
     if (!listed(list, config)) list.push_back(config);
     covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
     if (run.runStart <= s) runAtStart = true;
   }
-  if (!context.text.textRuns.empty() && covered == e - s && (s < e || !list.empty())) return list;
+  if (!stored.textRuns.empty() && covered == e - s && (s < e || !list.empty())) return list;
   const TextDecorationConfig none;
   if (listed(list, none)) return list;
   if (runAtStart) list.push_back(none);

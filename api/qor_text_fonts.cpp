@@ -129,10 +129,11 @@ bool offersItalic(const assets::Typeface& typeface, std::uint16_t weight) {
 // pair decides; runs that do not offer it count as covered; uncovered text
 // asks the block's typeface.
 QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t to, bool bold) {
-  auto prepared = validateAndPrepareForTextAPI(api, block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(api, block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
   if (checkPermission(api, block, "text/character")) return false;
-  const editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(api, context);
   auto& assets = assetsOf(api);
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
@@ -151,18 +152,18 @@ QORResult<bool> canToggle(QOR& api, Block block, std::int32_t from, std::int32_t
     if (bold || pair) return pair;
   }
   std::int64_t covered = 0;
-  for (const TextRunProps& run : context.text.textRuns) {
+  for (const TextRunProps& run : stored.textRuns) {
     if (!runMeetsRange(run, s, e) || !run.font || run.typeface.empty()) continue;
     const std::optional<assets::Typeface> typeface = editor::findDocumentTypeface(assets, run.typeface);
     if (!typeface) return false;
     if (offers(*typeface, editor::findFontByUri(assets, run.typeface, *run.font))) return true;
     covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
   }
-  if (!context.text.textRuns.empty() && covered == e - s) return false;
-  if (context.text.typeface.empty()) return false;
-  const std::optional<assets::Typeface> typeface = editor::findDocumentTypeface(assets, context.text.typeface);
+  if (!stored.textRuns.empty() && covered == e - s) return false;
+  if (stored.typeface.empty()) return false;
+  const std::optional<assets::Typeface> typeface = editor::findDocumentTypeface(assets, stored.typeface);
   if (!typeface || typeface->fonts.empty()) return false;
-  return offers(*typeface, editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri));
+  return offers(*typeface, editor::findFontByUri(assets, stored.typeface, stored.fontFileUri));
 }
 
 QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to, bool bold) {
@@ -238,20 +239,21 @@ QORResult<void> QORTextApi::setTextFontWeight(Block block, text::FontWeight weig
 
 QORResult<std::vector<text::FontWeight>> QORTextApi::getTextFontWeights(Block block, std::int32_t from,
                                                                         std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(facade(), context);
   // At the caret: the weight typing would use.
   if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     return std::vector<text::FontWeight>{style->fontWeight};
   }
   auto& assets = assetsOf(facade());
-  auto scan = scanRuns<text::FontWeight>(context, from, to, [&](const TextRunProps& run) {
+  auto scan = scanRuns<text::FontWeight>(context, stored, from, to, [&](const TextRunProps& run) {
     const auto font = runFontEntry(assets, run);
     return font ? std::optional(static_cast<text::FontWeight>(font->weight)) : std::nullopt;
   });
   if (scan.needsDefault) {
-    if (auto font = editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri)) {
+    if (auto font = editor::findFontByUri(assets, stored.typeface, stored.fontFileUri)) {
       scan.addDefaultInPlace(static_cast<text::FontWeight>(font->weight));
     }
   }
@@ -286,9 +288,10 @@ QORResult<void> QORTextApi::setTextFontStyle(Block block, text::FontStyle style,
 }
 
 QORResult<std::vector<text::FontStyle>> QORTextApi::getTextFontStyles(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(facade(), context);
   if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     return std::vector<text::FontStyle>{style->italic ? text::FontStyle::Italic : text::FontStyle::Normal};
   }
@@ -296,12 +299,12 @@ QORResult<std::vector<text::FontStyle>> QORTextApi::getTextFontStyles(Block bloc
   auto styleOf = [](const assets::Font& font) {
     return font.style == 1 ? text::FontStyle::Italic : text::FontStyle::Normal;
   };
-  auto scan = scanRuns<text::FontStyle>(context, from, to, [&](const TextRunProps& run) {
+  auto scan = scanRuns<text::FontStyle>(context, stored, from, to, [&](const TextRunProps& run) {
     const auto font = runFontEntry(assets, run);
     return font ? std::optional(styleOf(*font)) : std::nullopt;
   });
   if (scan.needsDefault) {
-    if (auto font = editor::findFontByUri(assets, context.text.typeface, context.text.fontFileUri)) {
+    if (auto font = editor::findFontByUri(assets, stored.typeface, stored.fontFileUri)) {
       scan.addDefaultInPlace(styleOf(*font));
     }
   }
@@ -339,16 +342,17 @@ QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_
 }
 
 QORResult<std::vector<float>> QORTextApi::getTextFontSizes(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
-  auto scan = scanRuns<float>(context, from, to, [](const TextRunProps& run) { return run.fontSize; });
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(facade(), context);
+  auto scan = scanRuns<float>(context, stored, from, to, [](const TextRunProps& run) { return run.fontSize; });
   if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
     scan.values = {style->fontSize};
-  } else if (context.text.textRuns.empty()) {
-    scan.values = {context.text.fontSize};
+  } else if (stored.textRuns.empty()) {
+    scan.values = {stored.fontSize};
   } else if (scan.needsDefault) {
-    scan.addDefaultInPlace(context.text.fontSize);
+    scan.addDefaultInPlace(stored.fontSize);
   }
   if (const std::optional<float> dpi = textPixelFontDpi(facade())) {
     for (float& value : scan.values) value = value * *dpi / 72.0f;

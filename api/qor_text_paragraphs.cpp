@@ -58,6 +58,17 @@ QORResult<editor::TextRangeContext> prepareParagraphs(QOR& api, Block block, std
   return prepared;
 }
 
+// The same for a method that only reads: the view of the block, whose text
+// storedText reads where the block keeps it, uncopied.
+QORResult<editor::TextRangeView> prepareParagraphsView(QOR& api, Block block, std::int32_t index) {
+  auto prepared = validateAndPrepareForTextRunsAPI(api, block, -1, -1, "");
+  if (!prepared.hasValue()) return prepared.error();
+  if (index >= paragraphCount(storedText(api, prepared.value()))) {
+    return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_OUT_OF_RANGE);
+  }
+  return prepared;
+}
+
 // The paragraphs a setter changes: every one for a negative index.
 std::vector<std::int32_t> addressed(const Text& text, std::int32_t index) {
   if (index >= 0) return {index};
@@ -95,9 +106,9 @@ QORResult<void> QORTextApi::setTextListStyle(Block block, text::ListStyle style,
 
 QORResult<text::ListStyle> QORTextApi::getTextListStyle(Block block, std::int32_t paragraphIndex) {
   if (paragraphIndex < 0) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_NEGATIVE);
-  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
+  auto prepared = prepareParagraphsView(facade(), block, paragraphIndex);
   if (!prepared.hasValue()) return prepared.error();
-  const TextParagraphProps* record = findRecord(prepared.value().text, paragraphIndex);
+  const TextParagraphProps* record = findRecord(storedText(facade(), prepared.value()), paragraphIndex);
   return record != nullptr ? record->listStyle : text::ListStyle::None;
 }
 
@@ -115,9 +126,9 @@ QORResult<void> QORTextApi::setTextListLevel(Block block, std::int32_t listLevel
 
 QORResult<std::int32_t> QORTextApi::getTextListLevel(Block block, std::int32_t paragraphIndex) {
   if (paragraphIndex < 0) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_NEGATIVE);
-  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
+  auto prepared = prepareParagraphsView(facade(), block, paragraphIndex);
   if (!prepared.hasValue()) return prepared.error();
-  const TextParagraphProps* record = findRecord(prepared.value().text, paragraphIndex);
+  const TextParagraphProps* record = findRecord(storedText(facade(), prepared.value()), paragraphIndex);
   return record != nullptr ? record->indentLevel : 0;
 }
 
@@ -142,9 +153,9 @@ QORResult<void> QORTextApi::setTextHorizontalAlignment(Block block,
 
 QORResult<std::optional<types::HorizontalTextAlignment>> QORTextApi::getTextHorizontalAlignment(
     Block block, std::int32_t paragraphIndex) {
-  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
+  auto prepared = prepareParagraphsView(facade(), block, paragraphIndex);
   if (!prepared.hasValue()) return prepared.error();
-  const Text& text = prepared.value().text;
+  const Text& text = storedText(facade(), prepared.value());
   if (paragraphIndex < 0) return std::optional(text.horizontalAlignment);
   const TextParagraphProps* record = findRecord(text, paragraphIndex);
   return record != nullptr ? record->horizontalAlignment : std::nullopt;
@@ -179,9 +190,9 @@ QORResult<void> QORTextApi::setTextLineHeight(Block block, std::optional<float> 
 
 QORResult<float> QORTextApi::getTextLineHeight(Block block, std::int32_t paragraphIndex) {
   if (paragraphIndex < 0) return Error(ErrorId::BLOCK_TEXT_PARAGRAPH_INDEX_NEGATIVE);
-  auto prepared = prepareParagraphs(facade(), block, paragraphIndex, "");
+  auto prepared = prepareParagraphsView(facade(), block, paragraphIndex);
   if (!prepared.hasValue()) return prepared.error();
-  const Text& text = prepared.value().text;
+  const Text& text = storedText(facade(), prepared.value());
   for (const TextParagraphProps& record : text.paragraphOverrides) {
     if (record.paragraphIndex == paragraphIndex && record.lineHeight) return *record.lineHeight;
   }
@@ -190,13 +201,14 @@ QORResult<float> QORTextApi::getTextLineHeight(Block block, std::int32_t paragra
 
 QORResult<std::vector<std::int32_t>> QORTextApi::getTextParagraphIndices(Block block, std::int32_t from,
                                                                          std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
-  const std::string& text = context.text.text;
+  const editor::TextRangeView& context = prepared.value();
+  const Text& stored = storedText(facade(), context);
+  const std::string& text = stored.text;
   std::vector<std::int32_t> out;
   if (from < 0) {
-    for (std::int32_t i = 0; i < paragraphCount(context.text); ++i) out.push_back(i);
+    for (std::int32_t i = 0; i < paragraphCount(stored); ++i) out.push_back(i);
     return out;
   }
   const std::int32_t last = to > from ? to - 1 : from;

@@ -75,20 +75,22 @@ struct RangeScan {
   }
 };
 
-// A run counts when `valueOf` gives it a value.
+// A run of `text` (the view's block's, as it keeps it) counts when
+// `valueOf` gives it a value.
 template <typename T, typename ValueOf>
-RangeScan<T> scanRuns(const editor::TextRangeContext& context, std::int32_t from, std::int32_t to, ValueOf valueOf) {
+RangeScan<T> scanRuns(const editor::TextRangeView& context, const designblocks::Text& text, std::int32_t from,
+                      std::int32_t to, ValueOf valueOf) {
   const auto [s, e] = resolveByteRange(context, from, to);
   RangeScan<T> scan;
   std::int64_t covered = 0;
-  forEachRunMeetingRange(context.text.textRuns, s, e, [&](const designblocks::TextRunProps& run) {
+  forEachRunMeetingRange(text.textRuns, s, e, [&](const designblocks::TextRunProps& run) {
     const std::optional<T> value = valueOf(run);
     if (!value) return;
     if (std::find(scan.values.begin(), scan.values.end(), *value) == scan.values.end()) scan.values.push_back(*value);
     covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
     if (run.runStart <= s) scan.runAtStart = true;
   });
-  scan.needsDefault = context.text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
+  scan.needsDefault = text.textRuns.empty() || covered != static_cast<std::int64_t>(e - s) ||
                       (s == e && scan.values.empty());
   return scan;
 }

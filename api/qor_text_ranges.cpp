@@ -173,9 +173,10 @@ QORResult<void> QORTextApi::setTextColor(Block block, const types::Color& given,
 }
 
 QORResult<std::vector<types::Color>> QORTextApi::getTextColors(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(facade(), context);
   // An empty text shows the colour typing would use.
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   if (from < 0 && to < 0 && context.byteAt(range.start()) == context.byteAt(range.end())) {
@@ -185,7 +186,7 @@ QORResult<std::vector<types::Color>> QORTextApi::getTextColors(Block block, std:
     }
   }
   RangeScan<types::Color> scan =
-      scanRuns<types::Color>(context, from, to, [](const TextRunProps& run) { return run.color; });
+      scanRuns<types::Color>(context, stored, from, to, [](const TextRunProps& run) { return run.color; });
   // A listed block colour stays where a run listed it.
   if (scan.needsDefault) scan.addDefault(getTextBlockColor(facade(), block));
   return std::move(scan.values);
@@ -208,10 +209,12 @@ QORResult<void> QORTextApi::setTextCase(Block block, text::TextCase textCase, st
 }
 
 QORResult<std::vector<text::TextCase>> QORTextApi::getTextCases(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
+  const editor::TextRangeView& context = prepared.value();
   RangeScan<text::TextCase> scan = scanRuns<text::TextCase>(
-      prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.textCase); });
+      context, storedText(facade(), context), from, to,
+      [](const TextRunProps& run) { return std::optional(run.textCase); });
   if (scan.needsDefault) scan.addDefault(text::TextCase::Normal);
   return std::move(scan.values);
 }
@@ -229,10 +232,11 @@ QORResult<void> QORTextApi::setTextKerning(Block block, float kerning, std::int3
 }
 
 QORResult<std::vector<float>> QORTextApi::getTextKernings(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  RangeScan<float> scan =
-      scanRuns<float>(prepared.value(), from, to, [](const TextRunProps& run) { return std::optional(run.kerning); });
+  const editor::TextRangeView& context = prepared.value();
+  RangeScan<float> scan = scanRuns<float>(context, storedText(facade(), context), from, to,
+                                          [](const TextRunProps& run) { return std::optional(run.kerning); });
   if (scan.values.empty()) scan.values.push_back(0.0f);
   return std::move(scan.values);
 }

@@ -113,7 +113,7 @@ QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri,
   // What the text keeps of them, as a saved document keeps it.
   if (auto refused = checkStoredString(facade(), "text/fontFileUri", fontFileUri)) return std::move(*refused);
   if (auto refused = checkStoredTypeface(facade(), typeface)) return std::move(*refused);
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, -1, -1, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, -1, -1, "text/character");
   if (!prepared.hasValue()) return prepared.error();
   applyFont(facade(), block, fontFileUri, typeface);
   // A style made with the old font does not survive: rebuilt from the text.
@@ -134,9 +134,9 @@ QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri,
 QORResult<void> QORTextApi::setTypeface(Block block, const assets::Typeface& typeface, std::int32_t from,
                                         std::int32_t to) {
   if (auto refused = checkStoredTypeface(facade(), typeface)) return std::move(*refused);
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "text/character");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "text/character");
   if (!prepared.hasValue()) return prepared.error();
-  editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
   auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   const auto substitutions = registerTypeface(registry, typeface);
   std::optional<std::string> preferred;
@@ -145,10 +145,12 @@ QORResult<void> QORTextApi::setTypeface(Block block, const assets::Typeface& typ
   }
   const auto [s, e] = resolveByteRange(context, from, to);
   std::optional<std::string> failure;
-  if (s < e || context.text.text.empty()) {
-    failure = editor::applyTypefaceToTextRange(registry, context.text, s, e, typeface, preferred);
-    editor::mergeEqualTextRuns(context.text);
-    commitText(facade(), context);
+  // The runs' fonts change where the block keeps them, its characters stay.
+  if (s < e || storedText(facade(), context).text.empty()) {
+    editStoredText(facade(), context, [&](Text& text) {
+      failure = editor::applyTypefaceToTextRange(registry, text, s, e, typeface, preferred);
+      editor::mergeEqualTextRuns(text);
+    });
   }
   // The style is rebuilt from the changed text, for this range.
   discardTextEditingStyle(facade(), block);
@@ -177,9 +179,10 @@ QORResult<assets::Typeface> QORTextApi::getTypeface(Block block) {
 }
 
 QORResult<std::vector<assets::Typeface>> QORTextApi::getTypefaces(Block block, std::int32_t from, std::int32_t to) {
-  auto prepared = validateAndPrepareForTextAPI(facade(), block, from, to, "");
+  auto prepared = validateAndPrepareForTextRunsAPI(facade(), block, from, to, "");
   if (!prepared.hasValue()) return prepared.error();
-  const editor::TextRangeContext& context = prepared.value();
+  const editor::TextRangeView& context = prepared.value();
+  const designblocks::Text& stored = storedText(facade(), context);
   auto& registry = servicesOf(facade()).get<assets::AssetRegistry>();
   // At the caret: the typeface typing would use.
   if (const auto* style = caretTextEditingStyle(facade(), editor::resolveTextCallRange(context, from, to), block)) {
@@ -191,7 +194,7 @@ QORResult<std::vector<assets::Typeface>> QORTextApi::getTypefaces(Block block, s
   std::vector<assets::Typeface> list;
   std::int64_t covered = 0;
   bool startCovered = false;
-  for (const TextRunProps& run : context.text.textRuns) {
+  for (const TextRunProps& run : stored.textRuns) {
     if (!run.font || run.typeface.empty() || !runMeetsRange(run, s, e)) continue;
     if (auto typeface = editor::findDocumentTypeface(registry, run.typeface)) {
       const bool listed = std::any_of(list.begin(), list.end(),
@@ -201,9 +204,9 @@ QORResult<std::vector<assets::Typeface>> QORTextApi::getTypefaces(Block block, s
     covered += std::min(run.runEnd, e) - std::max(run.runStart, s);
     if (run.runStart <= s) startCovered = true;
   }
-  const bool allCovered = !context.text.textRuns.empty() && covered == e - s && (s < e || !list.empty());
+  const bool allCovered = !stored.textRuns.empty() && covered == e - s && (s < e || !list.empty());
   if (!allCovered) {
-    const std::string& own = context.text.typeface;
+    const std::string& own = stored.typeface;
     if (own.empty()) {
       if (auto found = findTypefaceByFontUri(registry, defaultFontFileUri(facade()))) {
         list.insert(list.begin(), std::move(found->first));

@@ -3,10 +3,12 @@
 // call that is refused or that only puts text in place.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/qor.h"
@@ -120,6 +122,55 @@ TEST_F(TextCallPassesTest, ATextRecolouredACharacterAtATimeIsLaidOutOnceAfterThe
   const int before = resolved.updated();
   (void)qor().getTextColors(block, -1, -1);
   EXPECT_EQ(resolved.updated(), before + 1);
+}
+
+// Typefaces set a range at a time change the fonts of runs, never the
+// characters: they wait for the read as colours do, and the text laid out
+// after them is the text laid out with a read after each call. (Each call
+// took the block's text as a copy and wrote it back whole, so that its pass
+// resolved the fonts of the whole text again: 34 ms a call on a megabyte.)
+// The getters of ranges read the text where the block keeps it and make
+// no pass lay it out.
+TEST_F(TextCallPassesTest, TypefacesSetARangeAtATimeWaitForTheReadAsColoursDo) {
+  const std::string dejavu = "file:///usr/share/fonts/truetype/dejavu/";
+  const assets::Typeface sans{"DejaVu Sans", {{dejavu + "DejaVuSans.ttf", "Book", 400, 0}}};
+  const assets::Typeface serif{"DejaVu Serif", {{dejavu + "DejaVuSerif.ttf", "Book", 400, 0}}};
+  auto textOf = [&](const char* text) {
+    const Block block = createBlockIn("//velmar.qor/text", page);
+    EXPECT_TRUE(qor().replaceText(block, text, -1, -1).hasValue());
+    EXPECT_TRUE(qor().setTypeface(block, sans, -1, -1).hasValue());
+    return block;
+  };
+  const Block block = textOf("The quick brown fox jumps"), reference = textOf("The quick brown fox jumps");
+  // Both typefaces' fonts loaded and the texts settled.
+  ASSERT_TRUE(qor().setTypeface(reference, serif, 0, 1).hasValue());
+  ASSERT_TRUE(qor().setTypeface(reference, sans, 0, 1).hasValue());
+  for (int i = 0; i < 200; ++i) {
+    qor().update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const AppearanceSignalCounter<designblocks::ResolvedTextData> resolved(reg());
+  constexpr int kCharacters = 25;
+  for (int i = 0; i < kCharacters; ++i) {
+    ASSERT_TRUE(qor().setTypeface(block, i % 2 ? serif : sans, i, i + 1).hasValue());
+  }
+  const auto listed = qor().getTypefaces(block, -1, -1);
+  ASSERT_TRUE(listed.hasValue());
+  EXPECT_EQ(listed.value().size(), 2u);
+  (void)qor().getTextFontWeights(block, 0, 3);
+  (void)qor().getTextParagraphIndices(block, -1, -1);
+  EXPECT_LE(resolved.constructed() + resolved.updated(), 1);
+  const int during = resolved.updated();
+  (void)qor().getGlobalBoundingBoxWidth(block);
+  EXPECT_EQ(resolved.updated(), during + 1);
+  for (int i = 0; i < kCharacters; ++i) {
+    ASSERT_TRUE(qor().setTypeface(reference, i % 2 ? serif : sans, i, i + 1).hasValue());
+    (void)qor().getGlobalBoundingBoxWidth(reference);
+  }
+  EXPECT_TRUE(reg().get<designblocks::Text>(toEntity(block)) == reg().get<designblocks::Text>(toEntity(reference)));
+  const auto& laidOut = reg().get<designblocks::ResolvedTextData>(toEntity(block));
+  EXPECT_TRUE(laidOut == reg().get<designblocks::ResolvedTextData>(toEntity(reference)));
+  EXPECT_GE(laidOut.runs.size(), std::size_t(kCharacters));
 }
 
 }  // namespace
