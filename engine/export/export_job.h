@@ -2,6 +2,7 @@
 // the host passed (engine/model/export/export_options.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,9 @@ struct ExportJob : ExportOptions {
   // Draws a hierarchy holding blocks in an error state as it stands (a
   // thumbnail), where a file export is refused.
   bool drawBlocksInError = false;
+  // The scene's replacements when the export began (scene_replacement.h):
+  // an export that waits ends when a load or a new scene replaced its scene.
+  std::uint64_t sceneReplacements = 0;
 };
 
 }  // namespace qor::exports

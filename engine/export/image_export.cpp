@@ -18,12 +18,14 @@
 #include "engine/export/export_pass.h"
 #include "engine/export/export_readiness.h"
 #include "engine/export/running_work_wait.h"
+#include "engine/export/scene_replacement_watch.h"
 #include "engine/gfx/cairo/document_writer.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/scene/block_checks.h"
 #include "engine/scene/scene_queries.h"
+#include "engine/scene/scene_replacement.h"
 #include "engine/tracking/tracking_service.h"
 
 namespace qor::exports {
@@ -76,6 +78,10 @@ void deferExport(core::ServiceRegistry& services, ecs::Entity block, types::Mime
                  ExportCompletion completion, const ExportJob& job) {
   services.get<commands::CommandQueue>().defer(
       commands::ExecuteFunction{[&services, block, mimeType, completion = std::move(completion), job]() mutable {
+        // A block of the new scene may have the id: it is not the one asked for.
+        if (scene::sceneReplacementCount(services) != job.sceneReplacements) {
+          return completion(replacedSceneError(block));
+        }
         if (waitsOnlyOnRunningWork(services, block)) {
           return deferExport(services, block, mimeType, std::move(completion), job);
         }
@@ -171,6 +177,7 @@ void exportBlock(core::ServiceRegistry& services, ecs::Entity block, const std::
                  const ExportOptions& options, ExportCallback callback) {
   ExportJob job;
   static_cast<ExportOptions&>(job) = options;
+  job.sceneReplacements = scene::sceneReplacementCount(services);
   attemptExport(services, block, exportFormat(mimeType),
               [callback = std::move(callback)](const Result<ExportedFile>& result) {
                 if (!result.hasValue()) return callback(result.error());
@@ -185,6 +192,7 @@ void exportBlockWithColorMask(core::ServiceRegistry& services, ecs::Entity block
   ExportJob job;
   static_cast<ExportOptions&>(job) = options;
   job.maskColor = maskColor;
+  job.sceneReplacements = scene::sceneReplacementCount(services);
   attemptExport(
       services, block, exportFormat(mimeType),
       [callback = std::move(callback)](const Result<ExportedFile>& result) {

@@ -70,3 +70,38 @@ for (const [kind, start] of Object.entries(exporters)) {
     });
   }
 }
+
+// An image or PDF export that waits for a picture still loading (the URI
+// resolver has not answered) when a load replaces the scene ends with the
+// same error at its next try: not the loaded page under the old page's id.
+for (const mime of ['image/png', 'application/pdf']) {
+  test(`a ${mime} export waiting for its picture ends with an error when a load replaces the scene`, async (t) => {
+    const engine = mod.createEngine(dir, 'cpu');
+    t.after(() => engine.dispose());
+    const { page } = animatedPage(engine, 1);
+    const saved = await settle(engine, engine.saveSceneToString(engine.getParent(page)));
+    const held = [];
+    engine.setURIResolverAsync((uri, done) => (uri === 'pictures/held.png' ? held.push(done) : done(uri)));
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', 'pictures/held.png');
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape('rect'));
+    engine.setFill(graphic, fill);
+    engine.appendChild(page, graphic);
+    const answers = [];
+    engine.exportToBuffer(page, mime).then((data) => answers.push({ data }), (error) => answers.push({ error }));
+    await frames(engine, 5);
+    assert.equal(answers.length, 0, 'the export waits for its picture');
+    assert.ok(held.length > 0, 'the picture waits for the resolver');
+    await replacements.load(engine, saved);
+    assert.deepEqual(engine.findByType('page'), [page]);
+    for (const begin = Date.now(); answers.length === 0 && Date.now() - begin < 30000;) await frames(engine, 1);
+    await frames(engine, 5);
+    assert.equal(answers.length, 1);
+    assert.match(String(answers[0].error?.message), /^\[the scene was replaced while exporting it\] Block \d+ is unknown\./);
+    for (const done of held) done(new Error('no such picture'));
+    // The loaded page exports.
+    const again = await settle(engine, engine.exportToBuffer(page, mime));
+    assert.ok(again.length > 0);
+  });
+}
