@@ -154,7 +154,9 @@ class CopyThreads {
     std::unique_lock lock(mutex_);
     for (;;) {
       work_.wait(lock, [this] { return queued_ > 0; });
-      run(queue_[--queued_], lock);
+      // A copy of the piece: its slot is another's once the mutex is let go.
+      const Piece piece = queue_[--queued_];
+      run(piece, lock);
     }
   }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -87,6 +89,33 @@ TEST(ParallelCopyTest, CopiesIntoPagesNotThereYet) {
   }
 }
 #endif
+
+// Several threads copy at once through the shared copying threads (two
+// engines' uploads on two threads): each copy lands byte for byte, its
+// pieces counted to its own copy, not another's.
+TEST(ParallelCopyTest, CopiesFromManyThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      std::mt19937_64 random(41 + t);
+      for (int round = 0; round < 6; ++round) {
+        const std::size_t size = kParallelCopyFrom + random() % (3 * kParallelCopyPieceBytes);
+        const std::size_t offset = random() % 8192;
+        std::vector<unsigned char> source(size);
+        for (auto& byte : source) byte = static_cast<unsigned char>(random());
+        // Not written before: its pages are faulted in as it is copied, so
+        // the pieces take long enough for the threads' copies to meet.
+        const std::unique_ptr<unsigned char[]> target(new unsigned char[offset + size]);
+        copyInParallel(target.get() + offset, source.data(), size, 3);
+        wrong[t] += std::memcmp(target.get() + offset, source.data(), size) != 0;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
 
 }  // namespace
 }  // namespace qor::utils
