@@ -71,3 +71,51 @@ test('the main thread keeps working while and after workers load the module', as
     engine.dispose();
   }
 });
+
+// Uploads of many megabytes on engines in three workers at once share the
+// engine's copying threads: each buffer reads back the bytes its worker
+// handed over, and an engine disposed while the others upload leaves theirs
+// whole.
+const uploadSource = `
+  const { parentPort, workerData } = require('node:worker_threads');
+  const mod = require(workerData.module);
+  const seeded = (length, seed) => {
+    const bytes = Buffer.allocUnsafeSlow(length + 4);
+    let s = seed >>> 0;
+    for (let i = 0; i < length; i += 4) {
+      s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+      bytes.writeUInt32LE(s, i);
+    }
+    return bytes.subarray(1, length + 1);
+  };
+  const engine = mod.createEngine('', 'cpu');
+  const wrong = [];
+  for (let round = 0; round < workerData.rounds; round++) {
+    const length = workerData.length + round * 4099;
+    const upload = seeded(length, workerData.seed + round);
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, upload);
+    upload.fill(0);
+    const back = Buffer.from(engine.getBufferData(uri, 0, length));
+    if (!back.equals(seeded(length, workerData.seed + round))) wrong.push(round);
+    engine.destroyBuffer(uri);
+  }
+  engine.dispose();
+  parentPort.postMessage({ wrong });
+`;
+
+test('uploads on engines in three workers at once land byte for byte', async () => {
+  const run = (seed, rounds) => new Promise((resolve, reject) => {
+    const worker = new Worker(uploadSource, {
+      eval: true,
+      workerData: { module: require.resolve('../../../index.js'), seed, rounds, length: (10 << 20) + 3 },
+    });
+    let result;
+    worker.on('message', (message) => { result = message; });
+    worker.on('error', reject);
+    worker.on('exit', (code) => (code === 0 && result ? resolve(result) : reject(new Error(`worker exit ${code}`))));
+  });
+  // The first disposes its engine while the others still upload.
+  const results = await Promise.all([run(1, 1), run(2, 4), run(3, 4)]);
+  assert.deepEqual(results.map((r) => r.wrong), [[], [], []]);
+});
