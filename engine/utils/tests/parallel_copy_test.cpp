@@ -88,6 +88,36 @@ TEST(ParallelCopyTest, CopiesIntoPagesNotThereYet) {
     munmap(fresh, mapped);
   }
 }
+
+// Seeded random bytes copied into fresh memory (its pages faulted in piece
+// by piece before they are copied) at odd offsets, with sizes around the
+// split and the pieces' and pages' bounds: they land byte for byte, and the
+// pages around them stay zero.
+TEST(ParallelCopyTest, CopiesIntoFreshMemoryByteForByte) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t sizes[] = {kParallelCopyFrom, kParallelCopyFrom + 1, 3 * kParallelCopyPieceBytes - 1,
+                               3 * kParallelCopyPieceBytes + kPage + 1, 5 * kParallelCopyPieceBytes + 3};
+  const std::size_t offsets[] = {0, 1, kPage - 1, kPage + 5, 2 * kPage + 4093};
+  std::mt19937_64 random(23);
+  std::vector<std::uint64_t> words((5 * kParallelCopyPieceBytes + 3 + 64) / 8 + 1);
+  for (auto& word : words) word = random();
+  const auto* source = reinterpret_cast<const unsigned char*>(words.data());
+  for (const std::size_t size : sizes) {
+    for (const std::size_t offset : offsets) {
+      const int cores = 2 + int(random() % 3);
+      const std::size_t from = random() % 64;
+      const std::size_t mapped = (offset + size + 2 * kPage) & ~(kPage - 1);
+      void* fresh = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      ASSERT_NE(fresh, MAP_FAILED);
+      auto* target = static_cast<unsigned char*>(fresh);
+      copyInParallel(target + offset, source + from, size, cores);
+      EXPECT_EQ(std::memcmp(target + offset, source + from, size), 0) << size << " at " << offset << " on " << cores;
+      for (std::size_t at = 0; at < offset; ++at) ASSERT_EQ(target[at], 0) << at;
+      for (std::size_t at = offset + size; at < mapped; ++at) ASSERT_EQ(target[at], 0) << at;
+      munmap(fresh, mapped);
+    }
+  }
+}
 #endif
 
 // Several threads copy at once through the shared copying threads (two
