@@ -139,13 +139,16 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
     drawPlaceholder(canvas, outline, frame);
     return true;
   }
-  const float width = loaded.image->getWidth();
-  const float height = loaded.image->getHeight();
-  if (!(width > 0.0f) || !(height > 0.0f)) return true;
-  if (!isFinite(crop)) return true;
   const compute::RasterImage* raster = loaded.image->getType() == compute::ImageType::Raster
                                            ? static_cast<const compute::RasterImage*>(loaded.image.get())
                                            : nullptr;
+  // A picture decoded by steps shows the file over its pixels' extent of
+  // the file's size, not over all its pixels (the last may cover a part).
+  const bool pixels = raster != nullptr && raster->image();
+  const float width = pixels ? raster->image()->shownWidth() : loaded.image->getWidth();
+  const float height = pixels ? raster->image()->shownHeight() : loaded.image->getHeight();
+  if (!(width > 0.0f) || !(height > 0.0f)) return true;
+  if (!isFinite(crop)) return true;
   gfx::SamplingOptions sampling = raster != nullptr ? fillImageSampling(services, block, fill)
                                                     : gfx::SamplingOptions{};
   if (fullResolution) sampling = fullResolutionSampling(sampling);

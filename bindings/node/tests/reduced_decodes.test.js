@@ -172,3 +172,56 @@ test('a photo beyond the size limit drawn small decodes at the step of its store
   const mean = meanDifference(fromEighth, fromQuarter);
   assert.ok(mean <= 0.75, `mean difference ${mean.toFixed(3)} of 255`);
 });
+
+// Pictures whose sides are no multiple of the decode's step: the last pixel
+// of a reduced decode covers only what is left of the side, and the
+// thumbnail must still show the whole picture over the whole page, as the
+// full decode draws it. Sizes and thumbnails are drawn from a seeded
+// generator; the first rows are the sizes a stretched decode showed on.
+const oddSizes = [
+  { width: 81, height: 53, target: 17 },
+  { width: 203, height: 130, target: 23 },
+  { width: 1001, height: 757, target: 61 },
+];
+{
+  let seed = 20270101;
+  const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  for (let i = 0; i < 4; i++) {
+    const width = 60 + next(900);
+    const height = 60 + next(700);
+    oddSizes.push({ width, height, target: Math.max(8, Math.floor(Math.max(width, height) / (3 + next(20)))) });
+  }
+}
+
+// A page of the picture's size that the picture fills; thumbnails of it
+// `target` pixels on its longer side, as raw pixels.
+async function pictureThumbnail(engine, uri, target) {
+  await settle(engine, engine.createSceneFromImage(uri));
+  const [page] = engine.findByType('page');
+  const wide = engine.getWidth(page) >= engine.getHeight(page);
+  const size = wide ? { targetWidth: target, targetHeight: 1 } : { targetWidth: 1, targetHeight: target };
+  return () => settle(engine, engine.exportToBuffer(page, 'application/octet-stream', { ...size, useTargetSize: true }));
+}
+
+for (const { width, height, target } of oddSizes) {
+  test(`a thumbnail ${target} wide of a ${width} x ${height} JPEG and PNG from a reduced decode shows the full decode's picture`, async (t) => {
+    const png = path.join(dir, `reduced-odd-${width}x${height}.png`);
+    fs.writeFileSync(png, opaquePng(width, height));
+    const maker = cpuEngine(t);
+    await settle(maker, maker.createSceneFromImage(`file://${png}`));
+    const jpeg = await settle(maker, maker.exportToBuffer(maker.findByType('page')[0], 'image/jpeg', { jpegQuality: 0.95 }));
+    const jpg = path.join(dir, `reduced-odd-${width}x${height}.jpg`);
+    fs.writeFileSync(jpg, jpeg);
+    for (const uri of [`file://${png}`, `file://${jpg}`]) {
+      // The full decode first (a full-size export), then the thumbnail.
+      const fullEngine = cpuEngine(t);
+      const full = await pictureThumbnail(fullEngine, uri, target);
+      await settle(fullEngine, fullEngine.exportToBuffer(fullEngine.findByType('page')[0], 'application/octet-stream'));
+      const fromFull = await full();
+      const fromReduced = await (await pictureThumbnail(cpuEngine(t), uri, target))();
+      const mean = meanDifference(fromReduced, fromFull);
+      // Stretched over the page, the small ones differed by 2.5 to 3.6.
+      assert.ok(mean <= 2, `${uri.slice(-3)}: mean difference ${mean.toFixed(3)} of 255`);
+    }
+  });
+}

@@ -40,7 +40,7 @@ std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(std::sha
   }
   const EncodedImageFacts facts{
       .width = stored.width, .height = stored.height, .opaque = plan->opaque, .work = plan->workPixels,
-      .size = bytes.size()};
+      .size = bytes.size(), .step = limits.keepJpegScale && bySteps && limits.maxSide > 0 ? plan->step : 1};
   auto image = Image::makeLazy(size.width, size.height, facts,
                                std::make_shared<const EncodedImage>(std::move(owner), bytes, limits, plan->format));
   if (!image) return std::unexpected("The image's header declares no pixels.");

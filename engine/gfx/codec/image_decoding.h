@@ -123,6 +123,12 @@ struct DecodePlan {
   // Whether the header says that every pixel is opaque: a JPEG, and a PNG
   // of grey or RGB samples without a transparent colour.
   bool opaque = false;
+  // The stored pixels each decoded pixel covers each way, counted from the
+  // top left, for a decode that keeps its scale's steps
+  // (DecodeLimits::keepJpegScale); 1 for one at the stored size or scaled
+  // to fit exactly. Where a side is not a multiple of the step, the last
+  // pixel covers less, or nothing is left of the remainder.
+  int step = 1;
 };
 
 // The format by the leading bytes.

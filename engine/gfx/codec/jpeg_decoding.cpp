@@ -207,7 +207,10 @@ std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, 
                           int(std::min<JDIMENSION>(height, INT_MAX)), cinfo.arith_code ? declared : output,
                           saturatedBytes(pixelCount(width, height), 4) + coefficients};
     auto fits = withinBudget(plan, limits);
-    if (fits) return JpegPlan{*fits, halved};
+    if (fits) {
+      if (limits.keepJpegScale && limits.maxSide > 0) fits->step = int(halved ? 2 * denom : denom);
+      return JpegPlan{*fits, halved};
+    }
     if (limits.maxSide <= 0 || denom >= 8) return std::unexpected(fits.error());
     denom *= 2;
   }

@@ -172,6 +172,7 @@ std::expected<PngRoute, std::string> routeFor(const PngShape& shape, std::option
   const PngReduction reduction = reductionFor(shape, limits);
   auto streamed = withinBudget(streamedPlan(shape, reduction), limits);
   if (!streamed) return std::unexpected(streamed.error());
+  if (limits.keepJpegScale) streamed->step = reduction.step;
   if (fast) {
     DecodePlan plan = *streamed;
     plan.peakBytes = pngFastPeakBytes(*fast, PngRowTarget::bytesFor(shape.width, shape.height, reduction));

@@ -38,6 +38,10 @@ struct EncodedImageFacts {
   std::uint64_t work = 0;
   // The bytes of the file.
   std::size_t size = 0;
+  // The stored pixels each pixel of the decode covers each way, from the
+  // top left (DecodePlan::step): 1 where the decode shows the whole file
+  // over exactly its own pixels.
+  int step = 1;
 };
 
 class Image {
@@ -58,6 +62,11 @@ class Image {
   // decode; the image's own size for one made from pixels.
   int encodedWidth() const { return facts_.width; }
   int encodedHeight() const { return facts_.height; }
+  // The extent of the pixels that show the whole file: the file's size over
+  // the decode's step, which may end inside the last pixel (a partial block
+  // of the step) or past it; the image's own size but for a decode by steps.
+  float shownWidth() const { return facts_.step > 1 ? float(facts_.width) / float(facts_.step) : float(width()); }
+  float shownHeight() const { return facts_.step > 1 ? float(facts_.height) / float(facts_.step) : float(height()); }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return source_ != nullptr; }
