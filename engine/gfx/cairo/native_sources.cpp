@@ -61,10 +61,9 @@ cairo_pattern_t* nativeImage(const Shader& shader, const Matrix& ctm, CairoDocum
                                            total[Matrix::kSkewX] * total[Matrix::kSkewY]));
     const Mipmaps* mipmaps = s->image()->mipmaps();
     if (const auto level = mipmaps ? mipmaps->levelFor(scale) : std::nullopt) {
-      const Bitmap& reduced = mipmaps->level(*level);
-      total = total * Matrix::scale(float(bitmap->width()) / float(reduced.width()),
-                                    float(bitmap->height()) / float(reduced.height()));
-      bitmap = &reduced;
+      const auto [spanX, spanY] = mipmaps->levelSpan(*level, bitmap->width(), bitmap->height());
+      total = total * Matrix::scale(spanX, spanY);
+      bitmap = &mipmaps->level(*level);
     }
   }
   const auto inverse = total.invert();

@@ -53,6 +53,7 @@ std::shared_ptr<const Mipmaps> Mipmaps::build(const Pixmap& base) {
     return nullptr;
   }
   auto mipmaps = std::make_shared<Mipmaps>();
+  mipmaps->boxed_ = true;
   Pixmap above = base;
   for (int i = 0, n = levelCount(base.width(), base.height()); i < n; ++i) {
     auto level = Bitmap::allocateUnset(levelInfo(above.width(), above.height()));
@@ -108,6 +109,19 @@ std::shared_ptr<const Mipmaps> Mipmaps::buildDebug(int width, int height) {
     h = info.height;
   }
   return mipmaps;
+}
+
+std::pair<float, float> Mipmaps::levelSpan(int i, int baseWidth, int baseHeight) const {
+  const Bitmap& reduced = level(i);
+  if (!boxed_) return {float(baseWidth) / float(reduced.width()), float(baseHeight) / float(reduced.height())};
+  float spanX = 1.0f, spanY = 1.0f;
+  for (int k = 0, w = baseWidth, h = baseHeight; k <= i; ++k) {
+    if (w > 1) spanX *= 2.0f;
+    if (h > 1) spanY *= 2.0f;
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+  return {spanX, spanY};
 }
 
 std::optional<int> Mipmaps::levelFor(float scale) const {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
@@ -36,8 +37,17 @@ class Mipmaps {
   // 0.5, level 1 above 0.125 up to 0.25, and so on; the last level below.
   std::optional<int> levelFor(float scale) const;
 
+  // The base pixels one pixel of level i spans each way, for a base of
+  // `baseWidth` x `baseHeight`: 2 for each halving of a side by the 2 x 2
+  // box, which leaves out the odd pixel at the end of the side, so that a
+  // level of an odd side shows less than the whole base; the base's size
+  // over the level's for levels resampled over the whole of the one above.
+  std::pair<float, float> levelSpan(int i, int baseWidth, int baseHeight) const;
+
  private:
   std::vector<Bitmap> levels_;
+  // Whether the levels are the 2 x 2 box's (build).
+  bool boxed_ = false;
 };
 
 }  // namespace qor::gfx

@@ -1,6 +1,8 @@
 // Mipmap chains and the level a reduced drawing reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "engine/gfx/canvas/canvas.h"
@@ -134,6 +136,50 @@ TEST(MipmapsTest, ImagesBuildTheirOwnChainOnFirstUse) {
   EXPECT_EQ(cubic->count(), 3);
   EXPECT_EQ(cubic->level(2).width(), 1);
   EXPECT_NEAR(int(colorR(cubic->level(1).pixmap().getPremulARGB(1, 1))), 0x20, 1);
+}
+
+// A picture whose sides are no multiple of a level's halvings: the box
+// leaves the odd pixels at the ends out, so a level spans less than the
+// whole picture, and a drawing from it must keep each level pixel over the
+// stored pixels it averages. On linear ramps the average of any pixels is
+// the ramp at their centre: the drawing from the levels must show what the
+// plain bilinear drawing of the full picture shows.
+TEST(MipmapsTest, ADrawingFromALevelOfAnOddPictureKeepsThePictureInPlace) {
+  struct Case {
+    int width, height;
+    float drawnWidth, drawnHeight;
+  };
+  for (const Case& c : {Case{87, 59, 20, 14}, Case{95, 47, 40, 20}, Case{127, 63, 17, 9}, Case{255, 37, 60, 9}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " drawn " << c.drawnWidth);
+    auto ramp = Bitmap::allocate(ImageInfo::makeN32Premul(c.width, c.height));
+    ASSERT_TRUE(ramp);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        std::uint8_t* p = ramp->data() + y * ramp->rowBytes() + x * 4;
+        p[2] = std::uint8_t(x * 255 / (c.width - 1));
+        p[1] = std::uint8_t(y * 255 / (c.height - 1));
+        p[0] = 0;
+        p[3] = 255;
+      }
+    }
+    auto image = Image::makeFromBitmap(std::move(*ramp));
+    const Rect src{0, 0, float(c.width), float(c.height)};
+    const Rect dst{0, 0, c.drawnWidth, c.drawnHeight};
+    auto levels = Surface::makeRaster(int(c.drawnWidth), int(c.drawnHeight));
+    levels->getCanvas()->drawImageRect(image, src, dst, SamplingOptions::linearMipmapped());
+    auto plain = Surface::makeRaster(int(c.drawnWidth), int(c.drawnHeight));
+    plain->getCanvas()->drawImageRect(image, src, dst, SamplingOptions::linear());
+    // The last column and row reach into the odd pixels the levels leave
+    // out, which the drawing pads with the level's edge.
+    int worst = 0;
+    for (int y = 0; y + 1 < int(c.drawnHeight); ++y) {
+      for (int x = 0; x + 1 < int(c.drawnWidth); ++x) {
+        const ColorARGB a = levels->peekPixels().getPremulARGB(x, y), b = plain->peekPixels().getPremulARGB(x, y);
+        worst = std::max({worst, std::abs(int(colorR(a)) - int(colorR(b))), std::abs(int(colorG(a)) - int(colorG(b)))});
+      }
+    }
+    EXPECT_LE(worst, 3);
+  }
 }
 
 }  // namespace
