@@ -220,8 +220,9 @@ for (const { width, height, target } of oddSizes) {
       const fromFull = await full();
       const fromReduced = await (await pictureThumbnail(cpuEngine(t), uri, target))();
       const mean = meanDifference(fromReduced, fromFull);
-      // Stretched over the page, the small ones differed by 2.5 to 3.6.
-      assert.ok(mean <= 2, `${uri.slice(-3)}: mean difference ${mean.toFixed(3)} of 255`);
+      // Within 0.6 of a level; stretched over the page, as a decode by
+      // steps and a mipmap level of an odd side were, 2.5 to 3.6.
+      assert.ok(mean <= 1, `${uri.slice(-3)}: mean difference ${mean.toFixed(3)} of 255`);
     }
   });
 }
