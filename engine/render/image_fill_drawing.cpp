@@ -57,13 +57,17 @@ std::array<gfx::Matrix, 3> cropSteps(const types::Crop& crop, glm::vec2 frame) {
 // hundredth of a pixel.
 constexpr float kSlack = 0.01f;
 
-// Whether every corner of `r` maps inside the picture of `size` through
-// `toPicture` (with kSlack of a picture pixel to spare).
-bool coveredByPicture(const gfx::Rect& r, const gfx::Matrix& toPicture, glm::vec2 size) {
+// Whether every corner of `r` maps inside `shown`, the picture's pixels
+// that show it, through `toPicture` (with kSlack of a picture pixel to
+// spare).
+bool coveredByPicture(const gfx::Rect& r, const gfx::Matrix& toPicture, const gfx::Rect& shown) {
   for (const glm::vec2 corner : {glm::vec2{r.left, r.top}, glm::vec2{r.right, r.top}, glm::vec2{r.left, r.bottom},
                                  glm::vec2{r.right, r.bottom}}) {
     const glm::vec2 p = toPicture.mapPoint(corner);
-    if (!(p.x >= -kSlack && p.y >= -kSlack && p.x <= size.x + kSlack && p.y <= size.y + kSlack)) return false;
+    if (!(p.x >= shown.left - kSlack && p.y >= shown.top - kSlack && p.x <= shown.right + kSlack &&
+          p.y <= shown.bottom + kSlack)) {
+      return false;
+    }
   }
   return true;
 }
@@ -73,14 +77,16 @@ bool coveredByPicture(const gfx::Rect& r, const gfx::Matrix& toPicture, glm::vec
 // picture as its shader, which is what clipping to the outline and drawing
 // the picture comes to, without a clip mask. False, with nothing drawn,
 // otherwise.
-bool drawCoveringPicture(gfx::Canvas& canvas, const std::shared_ptr<const gfx::Image>& image, glm::vec2 size,
+bool drawCoveringPicture(gfx::Canvas& canvas, const std::shared_ptr<const gfx::Image>& image, const gfx::Rect& shown,
                          const gfx::Path& outline, glm::vec2 frame, const types::Crop& crop,
                          const gfx::SamplingOptions& sampling) {
-  const gfx::Matrix local =
-      cropMatrix(crop, frame) * gfx::Matrix::scale(frame.x / size.x, frame.y / size.y);
+  const float width = shown.right - shown.left;
+  const float height = shown.bottom - shown.top;
+  const gfx::Matrix local = cropMatrix(crop, frame) * gfx::Matrix::scale(frame.x / width, frame.y / height) *
+                            gfx::Matrix::translate(-shown.left, -shown.top);
   const auto toPicture = local.invert();
   const gfx::Rect bounds = outline.bounds();
-  if (!toPicture || !coveredByPicture(bounds, *toPicture, size)) return false;
+  if (!toPicture || !coveredByPicture(bounds, *toPicture, shown)) return false;
   if (!isIdentity(crop) && !(bounds.left >= -kSlack && bounds.top >= -kSlack && bounds.right <= frame.x + kSlack &&
                              bounds.bottom <= frame.y + kSlack)) {
     return false;
@@ -143,17 +149,21 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
                                            ? static_cast<const compute::RasterImage*>(loaded.image.get())
                                            : nullptr;
   // A picture decoded by steps shows the file over its pixels' extent of
-  // the file's size, not over all its pixels (the last may cover a part).
+  // the file's size, not over all its pixels (the first or the last may
+  // cover a part).
   const bool pixels = raster != nullptr && raster->image();
   const float width = pixels ? raster->image()->shownWidth() : loaded.image->getWidth();
   const float height = pixels ? raster->image()->shownHeight() : loaded.image->getHeight();
   if (!(width > 0.0f) || !(height > 0.0f)) return true;
+  const float left = pixels ? raster->image()->shownLeft() : 0.0f;
+  const float top = pixels ? raster->image()->shownTop() : 0.0f;
+  const gfx::Rect shown{left, top, left + width, top + height};
   if (!isFinite(crop)) return true;
   gfx::SamplingOptions sampling = raster != nullptr ? fillImageSampling(services, block, fill)
                                                     : gfx::SamplingOptions{};
   if (fullResolution) sampling = fullResolutionSampling(sampling);
   if (raster != nullptr && raster->image() &&
-      drawCoveringPicture(canvas, raster->image(), {width, height}, outline, frame, crop, sampling)) {
+      drawCoveringPicture(canvas, raster->image(), shown, outline, frame, crop, sampling)) {
     return true;
   }
 
@@ -166,8 +176,7 @@ bool drawImageFill(core::ServiceRegistry& services, gfx::Canvas& canvas, ecs::En
   }
   if (raster != nullptr) {
     if (raster->image()) {
-      canvas.drawImageRect(raster->image(), gfx::Rect{0.0f, 0.0f, width, height},
-                           gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, sampling);
+      canvas.drawImageRect(raster->image(), shown, gfx::Rect{0.0f, 0.0f, frame.x, frame.y}, sampling);
     }
   } else if (loaded.image->getType() == compute::ImageType::SVG) {
     canvas.scale(frame.x / width, frame.y / height);

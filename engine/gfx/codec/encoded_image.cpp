@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/gfx/codec/exif_orientation.h"
+
 namespace qor::gfx {
 
 std::expected<Bitmap, std::string> EncodedImage::decode(const ImageInfo& info) const {
@@ -38,9 +40,17 @@ std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(std::sha
     // A decoder that reduces by steps (JPEG, PNG) gives at least this size.
     if (!(limits.keepJpegScale && bySteps)) size = fitWithin(header->width, header->height, limits.maxSide);
   }
-  const EncodedImageFacts facts{
+  EncodedImageFacts facts{
       .width = stored.width, .height = stored.height, .opaque = plan->opaque, .work = plan->workPixels,
       .size = bytes.size(), .step = limits.keepJpegScale && bySteps && limits.maxSide > 0 ? plan->step : 1};
+  if (facts.step > 1) {
+    // The steps count from the stored picture's top left, wherever turning
+    // it upright puts that.
+    const ExifOrientation orientation = encodedOrientation(plan->format, bytes);
+    const bool swaps = swapsSides(orientation);
+    facts.stepsFromRight = swaps ? reversesStoredRows(orientation) : reversesStoredColumns(orientation);
+    facts.stepsFromBottom = swaps ? reversesStoredColumns(orientation) : reversesStoredRows(orientation);
+  }
   auto image = Image::makeLazy(size.width, size.height, facts,
                                std::make_shared<const EncodedImage>(std::move(owner), bytes, limits, plan->format));
   if (!image) return std::unexpected("The image's header declares no pixels.");

@@ -42,6 +42,11 @@ struct EncodedImageFacts {
   // top left (DecodePlan::step): 1 where the decode shows the whole file
   // over exactly its own pixels.
   int step = 1;
+  // Whether those steps count from the right (the bottom) of the upright
+  // picture: where turning it upright puts the stored picture's first
+  // pixels there, the part of a step left over is at the left (the top).
+  bool stepsFromRight = false;
+  bool stepsFromBottom = false;
 };
 
 class Image {
@@ -64,9 +69,13 @@ class Image {
   int encodedHeight() const { return facts_.height; }
   // The extent of the pixels that show the whole file: the file's size over
   // the decode's step, which may end inside the last pixel (a partial block
-  // of the step) or past it; the image's own size but for a decode by steps.
+  // of the step) or past it, and begins inside the first one or before it
+  // where the steps count from the right or the bottom; the image's own
+  // pixels but for a decode by steps.
   float shownWidth() const { return facts_.step > 1 ? float(facts_.width) / float(facts_.step) : float(width()); }
   float shownHeight() const { return facts_.step > 1 ? float(facts_.height) / float(facts_.step) : float(height()); }
+  float shownLeft() const { return facts_.step > 1 && facts_.stepsFromRight ? float(width()) - shownWidth() : 0.0f; }
+  float shownTop() const { return facts_.step > 1 && facts_.stepsFromBottom ? float(height()) - shownHeight() : 0.0f; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return source_ != nullptr; }
