@@ -230,28 +230,33 @@ for (const { width, height, target } of oddSizes) {
 // A JPEG turned by its EXIF orientation: turned upright, the stored
 // picture's first pixels land at the right or the bottom, and the part of a
 // step left over at the left or the top. 201 x 129 is a pixel over a
-// multiple of 8, the step of a thumbnail 20 wide: the reduced decode must
-// keep the picture where the full decode draws it. Ramps, on which every
-// filter draws the same (the mean of a ramp is its middle).
-test('the thumbnail of a turned JPEG from a reduced decode keeps the picture where the full decode draws it', async (t) => {
-  const [width, height] = [201, 129];
-  const png = path.join(dir, 'reduced-ramps.png');
-  fs.writeFileSync(png, encodePng(width, height, (x, y) => [Math.round((x * 255) / (width - 1)),
-    Math.round((y * 255) / (height - 1)), 90, 255]));
-  const maker = cpuEngine(t);
-  await settle(maker, maker.createSceneFromImage(`file://${png}`));
-  const jpeg = await settle(maker, maker.exportToBuffer(maker.findByType('page')[0], 'image/jpeg', { jpegQuality: 1 }));
-  for (const orientation of [1, 2, 3, 4, 5, 6, 7, 8]) {
-    const file = path.join(dir, `reduced-ramps-${orientation}.jpg`);
-    fs.writeFileSync(file, withOrientation(jpeg, orientation));
-    const fullEngine = cpuEngine(t);
-    const full = await pictureThumbnail(fullEngine, `file://${file}`, 20);
-    await settle(fullEngine, fullEngine.exportToBuffer(fullEngine.findByType('page')[0], 'application/octet-stream'));
-    const fromFull = await full();
-    const fromReduced = await (await pictureThumbnail(cpuEngine(t), `file://${file}`, 20))();
-    let worst = 0;
-    for (let i = 0; i < fromFull.length; i++) worst = Math.max(worst, Math.abs(fromFull[i] - fromReduced[i]));
-    // 2 apart at most; with the steps counted from the left, 10.
-    assert.ok(worst <= 4, `orientation ${orientation}: ${worst} levels apart at most`);
-  }
-});
+// multiple of 8, the step of a thumbnail 20 wide; a thumbnail 19 wide of
+// 329 x 193 halves the eighth, 25 rows high, whose pairs start a row into
+// the stored picture where the upright one takes its rows last first. The
+// reduced decode must keep the picture where the full decode draws it.
+// Ramps, on which every filter draws the same (the mean of a ramp is its
+// middle).
+for (const [width, height, target] of [[201, 129, 20], [329, 193, 19]]) {
+  test(`the thumbnail ${target} wide of a turned ${width} x ${height} JPEG from a reduced decode keeps the picture where the full decode draws it`, async (t) => {
+    const png = path.join(dir, `reduced-ramps-${width}.png`);
+    fs.writeFileSync(png, encodePng(width, height, (x, y) => [Math.round((x * 255) / (width - 1)),
+      Math.round((y * 255) / (height - 1)), 90, 255]));
+    const maker = cpuEngine(t);
+    await settle(maker, maker.createSceneFromImage(`file://${png}`));
+    const jpeg = await settle(maker, maker.exportToBuffer(maker.findByType('page')[0], 'image/jpeg', { jpegQuality: 1 }));
+    for (const orientation of [1, 2, 3, 4, 5, 6, 7, 8]) {
+      const file = path.join(dir, `reduced-ramps-${width}-${orientation}.jpg`);
+      fs.writeFileSync(file, withOrientation(jpeg, orientation));
+      const fullEngine = cpuEngine(t);
+      const full = await pictureThumbnail(fullEngine, `file://${file}`, target);
+      await settle(fullEngine, fullEngine.exportToBuffer(fullEngine.findByType('page')[0], 'application/octet-stream'));
+      const fromFull = await full();
+      const fromReduced = await (await pictureThumbnail(cpuEngine(t), `file://${file}`, target))();
+      // Within 0.6 of a level; with the steps counted from the left, 2.2,
+      // and with the halved pairs counted from the stored picture's first
+      // row, 2.7.
+      const mean = meanDifference(fromReduced, fromFull);
+      assert.ok(mean <= 1, `orientation ${orientation}: mean difference ${mean.toFixed(3)} of 255`);
+    }
+  });
+}

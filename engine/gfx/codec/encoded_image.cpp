@@ -24,6 +24,27 @@ std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(
   return makeImageFromEncoded(std::shared_ptr<const void>(std::move(bytes)), view, limits);
 }
 
+namespace {
+
+// Where the upright picture's first edge lies in the pixels of `plan`, a
+// decode by steps, along a side of `side` stored pixels decoded into
+// `decoded` pixels, which the upright picture takes last first when
+// `reversed` (else at 0): the steps count from the stored picture's start,
+// so the part of a step left over at its end comes first; a halved scale
+// that pairs its pixels from the upright picture's start counts its pairs
+// from there, after that part of the scale's own step.
+float leftOverOfSteps(const DecodePlan& plan, int side, int decoded, bool reversed) {
+  if (!reversed) return 0.0f;
+  if (plan.pairedUpright) {
+    const int scale = plan.step / 2;
+    const int scaled = side / scale + (side % scale != 0 ? 1 : 0);
+    return float(scaled * scale - side) / float(plan.step);
+  }
+  return float(decoded) - float(side) / float(plan.step);
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(std::shared_ptr<const void> owner,
                                                                         std::span<const std::uint8_t> bytes,
                                                                         const DecodeLimits& limits) {
@@ -48,8 +69,10 @@ std::expected<std::shared_ptr<Image>, std::string> makeImageFromEncoded(std::sha
     // it upright puts that.
     const ExifOrientation orientation = encodedOrientation(plan->format, bytes);
     const bool swaps = swapsSides(orientation);
-    facts.stepsFromRight = swaps ? reversesStoredRows(orientation) : reversesStoredColumns(orientation);
-    facts.stepsFromBottom = swaps ? reversesStoredColumns(orientation) : reversesStoredRows(orientation);
+    facts.shownLeft = leftOverOfSteps(*plan, stored.width, plan->width,
+                                      swaps ? reversesStoredRows(orientation) : reversesStoredColumns(orientation));
+    facts.shownTop = leftOverOfSteps(*plan, stored.height, plan->height,
+                                     swaps ? reversesStoredColumns(orientation) : reversesStoredRows(orientation));
   }
   auto image = Image::makeLazy(size.width, size.height, facts,
                                std::make_shared<const EncodedImage>(std::move(owner), bytes, limits, plan->format));

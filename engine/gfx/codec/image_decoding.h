@@ -129,6 +129,11 @@ struct DecodePlan {
   // to fit exactly. Where a side is not a multiple of the step, the last
   // pixel covers less, or nothing is left of the remainder.
   int step = 1;
+  // Whether the decode is a JPEG's scale halved with its pairs taken from
+  // the upright picture's first pixels: along a side that the upright
+  // picture takes last first, the pairs then start one scaled pixel into
+  // the stored picture where its scale has an odd number of them.
+  bool pairedUpright = false;
 };
 
 // The format by the leading bytes.

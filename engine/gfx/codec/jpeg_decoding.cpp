@@ -209,6 +209,7 @@ std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, 
     auto fits = withinBudget(plan, limits);
     if (fits) {
       if (limits.keepJpegScale && limits.maxSide > 0) fits->step = int(halved ? 2 * denom : denom);
+      fits->pairedUpright = halved;
       return JpegPlan{*fits, halved};
     }
     if (limits.maxSide <= 0 || denom >= 8) return std::unexpected(fits.error());

@@ -42,11 +42,13 @@ struct EncodedImageFacts {
   // top left (DecodePlan::step): 1 where the decode shows the whole file
   // over exactly its own pixels.
   int step = 1;
-  // Whether those steps count from the right (the bottom) of the upright
-  // picture: where turning it upright puts the stored picture's first
-  // pixels there, the part of a step left over is at the left (the top).
-  bool stepsFromRight = false;
-  bool stepsFromBottom = false;
+  // Where the upright file's left (top) edge lies in the pixels of a
+  // decode by steps: 0 where the steps count from there, inside the first
+  // pixel or before it where turning the picture upright puts the stored
+  // picture's first pixels at the right (the bottom), and the part of a step
+  // left over at the left (the top).
+  float shownLeft = 0.0f;
+  float shownTop = 0.0f;
 };
 
 class Image {
@@ -74,8 +76,8 @@ class Image {
   // pixels but for a decode by steps.
   float shownWidth() const { return facts_.step > 1 ? float(facts_.width) / float(facts_.step) : float(width()); }
   float shownHeight() const { return facts_.step > 1 ? float(facts_.height) / float(facts_.step) : float(height()); }
-  float shownLeft() const { return facts_.step > 1 && facts_.stepsFromRight ? float(width()) - shownWidth() : 0.0f; }
-  float shownTop() const { return facts_.step > 1 && facts_.stepsFromBottom ? float(height()) - shownHeight() : 0.0f; }
+  float shownLeft() const { return facts_.step > 1 ? facts_.shownLeft : 0.0f; }
+  float shownTop() const { return facts_.step > 1 ? facts_.shownTop : 0.0f; }
   // Premultiplied BGRA of the image's size.
   const ImageInfo& info() const { return info_; }
   bool isLazy() const { return source_ != nullptr; }
