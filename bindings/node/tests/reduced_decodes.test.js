@@ -26,10 +26,9 @@ const photoPixel = (width, height) => (x, y) => {
 };
 const photo = () => encodePng(WIDTH, HEIGHT, photoPixel(WIDTH, HEIGHT));
 
-// The photo at width x height as an RGB PNG (no alpha: opaque by its
-// header).
-function opaquePng(width, height) {
-  const pixel = photoPixel(width, height);
+// The photo (or the colours of `pixel`) at width x height as an RGB PNG
+// (no alpha: opaque by its header).
+function opaquePng(width, height, pixel = photoPixel(width, height)) {
   const raw = Buffer.alloc((1 + width * 3) * height);
   for (let y = 0, at = 0; y < height; y++) {
     raw[at++] = 0;
@@ -260,3 +259,35 @@ for (const [width, height, target] of [[201, 129, 20], [329, 193, 19]]) {
     }
   });
 }
+
+// A frame eight pixels wide along every edge of a picture of odd sides, as
+// a thumbnail 50 wide: the right and bottom lines show as the left and top
+// ones do, from a JPEG's eighth halved (95 rows at an eighth of 757), an
+// opaque PNG's box means and, for a PNG with alpha, the full decode's
+// mipmaps. Where the end of an odd side was left out, they showed less or
+// not at all.
+test('a thumbnail shows the lines along the right and bottom edges of a picture of odd sides', async (t) => {
+  const [width, height] = [1001, 757];
+  const line = (x, y) => x < 8 || y < 8 || x >= width - 8 || y >= height - 8;
+  const opaque = path.join(dir, 'reduced-framed.png');
+  fs.writeFileSync(opaque, opaquePng(width, height, (x, y) => (line(x, y) ? [255, 0, 0] : [255, 255, 255])));
+  const withAlpha = path.join(dir, 'reduced-framed-alpha.png');
+  fs.writeFileSync(withAlpha, encodePng(width, height, (x, y) => (line(x, y) ? [255, 0, 0, 255] : [255, 255, 255, 254])));
+  const maker = cpuEngine(t);
+  await settle(maker, maker.createSceneFromImage(`file://${opaque}`));
+  const jpeg = path.join(dir, 'reduced-framed.jpg');
+  fs.writeFileSync(jpeg, await settle(maker, maker.exportToBuffer(maker.findByType('page')[0], 'image/jpeg', { jpegQuality: 1 })));
+  for (const file of [jpeg, opaque, withAlpha]) {
+    const side = 50;
+    const pixels = await (await pictureThumbnail(cpuEngine(t), `file://${file}`, side))();
+    const rows = pixels.length / 4 / side;
+    const green = (x, y) => pixels[(y * side + x) * 4 + 1];
+    const [midX, midY] = [Math.floor(side / 2), Math.floor(rows / 2)];
+    assert.ok(green(0, midY) < 200 && green(midX, 0) < 200, `${path.basename(file)}: the left and top lines show`);
+    // The last pixel of an odd side covers less of it: a little lighter.
+    assert.ok(Math.abs(green(side - 1, midY) - green(0, midY)) <= 48,
+      `${path.basename(file)}: right ${green(side - 1, midY)} against left ${green(0, midY)}`);
+    assert.ok(Math.abs(green(midX, rows - 1) - green(midX, 0)) <= 48,
+      `${path.basename(file)}: bottom ${green(midX, rows - 1)} against top ${green(midX, 0)}`);
+  }
+});

@@ -201,8 +201,10 @@ std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, 
     const std::uint64_t output = pixelCount(cinfo.output_width, cinfo.output_height);
     const bool halved = halving && !nextScale && denom == asked &&
                         cinfo.output_width >= 2 && cinfo.output_height >= 2;
-    const JDIMENSION width = halved ? cinfo.output_width / 2 : cinfo.output_width;
-    const JDIMENSION height = halved ? cinfo.output_height / 2 : cinfo.output_height;
+    // Halved as the mipmaps' box halves: the end of an odd side keeps its
+    // pixels.
+    const JDIMENSION width = halved ? (cinfo.output_width + 1) / 2 : cinfo.output_width;
+    const JDIMENSION height = halved ? (cinfo.output_height + 1) / 2 : cinfo.output_height;
     const DecodePlan plan{EncodedFormat::JPEG, int(std::min<JDIMENSION>(width, INT_MAX)),
                           int(std::min<JDIMENSION>(height, INT_MAX)), cinfo.arith_code ? declared : output,
                           saturatedBytes(pixelCount(width, height), 4) + coefficients};
@@ -290,38 +292,75 @@ void readRowsUpright(RowSource& source, Bitmap& strip, ExifOrientation orientati
   }
 }
 
+// The pixel of its own at the end of an odd row: the average of its two
+// rows (the same row twice at the end of an odd side), as the mipmaps'
+// box averages what is left there.
+void averageColumn(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out) {
+  for (int c = 0; c < 4; ++c) out[c] = std::uint8_t((unsigned(top[c]) + unsigned(bottom[c]) + 1) / 2);
+}
+
+// One halved row into `out` from the stored rows `top` and `bottom` of
+// `width` pixels: pairs of columns, and along an odd width a column of its
+// own, first where the upright picture takes the stored columns last
+// first, else last.
+void halveRowPair(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* out, int width,
+                  bool columnFirst) {
+  const int pairs = width / 2;
+  const bool single = width % 2 == 1;
+  if (single && columnFirst) {
+    averageColumn(top, bottom, out);
+    top += 4, bottom += 4, out += 4;
+  }
+  halveRows(top, bottom, out, pairs);
+  if (single && !columnFirst) {
+    averageColumn(top + std::size_t(pairs) * 8, bottom + std::size_t(pairs) * 8, out + std::size_t(pairs) * 4);
+  }
+}
+
 // The rows of the stored picture from the start of the decode on, averaged
 // over 2 x 2 pixels a strip at a time and placed upright in `out` (through
 // `halfStrip` when they turn). The pairs of rows and of columns start where
-// those of the upright picture do: along an odd side that the upright
-// picture takes last first, the stored picture's first row or column is
-// left out, else its last.
+// those of the upright picture do, as the mipmaps' do: along an odd side
+// that the upright picture takes last first, the stored picture's first row
+// or column is a halved one of its own, else its last.
 void readRowsHalved(RowSource& source, JpegBuffers& buffers, ExifOrientation orientation) {
   Bitmap& strip = *buffers.strip;
   Bitmap& out = *buffers.pixels;
-  const int halfWidth = source.width() / 2;
-  const int pairCount = source.height() / 2;
-  const std::size_t skipBytes = reversesStoredColumns(orientation) ? std::size_t(source.width() % 2) * 4 : 0;
+  const int width = source.width();
+  const bool columnFirst = reversesStoredColumns(orientation);
+  const bool oddRows = source.height() % 2 == 1;
+  const bool rowFirst = oddRows && reversesStoredRows(orientation);
+  const int halvedRows = (source.height() + 1) / 2;
+  const int pairedEnd = halvedRows - (oddRows && !rowFirst ? 1 : 0);
   // Turned rows are halved into the strip of halved rows first.
   Bitmap& halved = buffers.halfStrip ? *buffers.halfStrip : out;
-  if (reversesStoredRows(orientation) && source.height() % 2 == 1) readStripRows(source, strip, 1);
-  for (int done = 0; done < pairCount;) {
-    const int pairs = std::min(strip.height() / 2, pairCount - done);
+  const auto halvedRow = [&](int done, int i) {
+    return halved.data() + std::size_t(buffers.halfStrip ? i : done + i) * halved.rowBytes();
+  };
+  const auto place = [&](int done, int count) {
+    if (!buffers.halfStrip) return;
+    placeRowsUpright(reinterpret_cast<const std::uint32_t*>(halved.data()), halved.rowBytes() / 4, done, count,
+                     orientation, out);
+  };
+  // A row of its own: the same row as both of its pair.
+  const auto single = [&](int done) {
+    readStripRows(source, strip, 1);
+    halveRowPair(strip.data(), strip.data(), halvedRow(done, 0), width, columnFirst);
+    place(done, 1);
+  };
+  int done = 0;
+  if (rowFirst) single(done++);
+  while (done < pairedEnd) {
+    const int pairs = std::min(strip.height() / 2, pairedEnd - done);
     readStripRows(source, strip, pairs * 2);
-    const int firstRow = buffers.halfStrip ? 0 : done;
     for (int i = 0; i < pairs; ++i) {
-      const std::uint8_t* top = strip.data() + std::size_t(2 * i) * strip.rowBytes() + skipBytes;
-      halveRows(top, top + strip.rowBytes(), halved.data() + std::size_t(firstRow + i) * halved.rowBytes(),
-                halfWidth);
+      const std::uint8_t* top = strip.data() + std::size_t(2 * i) * strip.rowBytes();
+      halveRowPair(top, top + strip.rowBytes(), halvedRow(done, i), width, columnFirst);
     }
-    if (buffers.halfStrip) {
-      placeRowsUpright(reinterpret_cast<const std::uint32_t*>(halved.data()), halved.rowBytes() / 4, done, pairs,
-                       orientation, out);
-    }
+    place(done, pairs);
     done += pairs;
   }
-  // The row left out at the end.
-  readStripRows(source, strip, 1);
+  if (done < halvedRows) single(done);
 }
 
 // The buffers for `fitted` (a decode at cinfo's output size) or why there

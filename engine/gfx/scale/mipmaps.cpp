@@ -16,27 +16,38 @@ ImageInfo levelInfo(int width, int height) {
   return ImageInfo::makeN32Premul(std::max(1, width / 2), std::max(1, height / 2));
 }
 
-// The average of the up to 2 x 2 source pixels under each target pixel.
+// A side of the 2 x 2 box's level: the pixel at the end of an odd side
+// keeps a box of its own, so that no pixel of the picture is left out.
+int boxLevelSide(int side) { return side > 1 ? (side + 1) / 2 : 1; }
+
+// The rounded average of the source pixels in columns [x0, x1) and rows
+// [y0, y1), into `out`.
+void averageBlock(const Pixmap& src, int x0, int x1, int y0, int y1, std::uint8_t* out) {
+  const unsigned n = unsigned((x1 - x0) * (y1 - y0));
+  for (int c = 0; c < 4; ++c) {
+    unsigned sum = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) sum += src.row(y)[x * 4 + c];
+    }
+    out[c] = std::uint8_t((sum + n / 2) / n);
+  }
+}
+
+// The average of the up to 2 x 2 source pixels under each target pixel
+// (fewer at the end of an odd side).
 void halve(const Pixmap& src, Bitmap& dst) {
   const int sx = src.width() > 1 ? 2 : 1, sy = src.height() > 1 ? 2 : 1;
-  if (sx == 2 && sy == 2) {
-    for (int y = 0; y < dst.height(); ++y) {
-      halveRows(src.row(y * 2), src.row(y * 2 + 1), dst.data() + std::size_t(y) * dst.rowBytes(), dst.width());
-    }
-    return;
-  }
+  const int pairedColumns = sx == 2 ? src.width() / 2 : 0;
+  const int pairedRows = sy == 2 ? src.height() / 2 : 0;
   for (int y = 0; y < dst.height(); ++y) {
     std::uint8_t* out = dst.data() + std::size_t(y) * dst.rowBytes();
-    for (int x = 0; x < dst.width(); ++x, out += 4) {
-      for (int c = 0; c < 4; ++c) {
-        unsigned sum = 0;
-        for (int j = 0; j < sy; ++j) {
-          for (int i = 0; i < sx; ++i) sum += src.row(y * sy + j)[(x * sx + i) * 4 + c];
-        }
-        const unsigned n = unsigned(sx * sy);
-        out[c] = std::uint8_t((sum + n / 2) / n);
-      }
+    const int y0 = y * sy, y1 = std::min(y0 + sy, src.height());
+    int x = 0;
+    if (y < pairedRows) {
+      halveRows(src.row(y0), src.row(y0 + 1), out, pairedColumns);
+      x = pairedColumns;
     }
+    for (; x < dst.width(); ++x) averageBlock(src, x * sx, std::min(x * sx + sx, src.width()), y0, y1, out + x * 4);
   }
 }
 
@@ -56,7 +67,8 @@ std::shared_ptr<const Mipmaps> Mipmaps::build(const Pixmap& base) {
   mipmaps->boxed_ = true;
   Pixmap above = base;
   for (int i = 0, n = levelCount(base.width(), base.height()); i < n; ++i) {
-    auto level = Bitmap::allocateUnset(levelInfo(above.width(), above.height()));
+    auto level = Bitmap::allocateUnset(
+        ImageInfo::makeN32Premul(boxLevelSide(above.width()), boxLevelSide(above.height())));
     if (!level) return nullptr;
     halve(above, *level);
     mipmaps->levels_.push_back(std::move(*level));
@@ -118,8 +130,8 @@ std::pair<float, float> Mipmaps::levelSpan(int i, int baseWidth, int baseHeight)
   for (int k = 0, w = baseWidth, h = baseHeight; k <= i; ++k) {
     if (w > 1) spanX *= 2.0f;
     if (h > 1) spanY *= 2.0f;
-    w = std::max(1, w / 2);
-    h = std::max(1, h / 2);
+    w = boxLevelSide(w);
+    h = boxLevelSide(h);
   }
   return {spanX, spanY};
 }

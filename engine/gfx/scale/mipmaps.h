@@ -17,8 +17,10 @@ namespace qor::gfx {
 class Mipmaps {
  public:
   // Each level the average of 2 x 2 pixels of the one above (a single row
-  // or column where a side is already 1). Nothing for an empty pixmap or
-  // when memory runs out.
+  // or column where a side is already 1), half its sides rounded up: the
+  // pixel at the end of an odd side averages the pixels left there, so
+  // that a picture's last column and row show in every level. Nothing for
+  // an empty pixmap or when memory runs out.
   static std::shared_ptr<const Mipmaps> build(const Pixmap& base);
   // Each level resampled from the one above with `cubic`.
   static std::shared_ptr<const Mipmaps> buildCubic(const Pixmap& base, const CubicResampler& cubic);
@@ -39,9 +41,9 @@ class Mipmaps {
 
   // The base pixels one pixel of level i spans each way, for a base of
   // `baseWidth` x `baseHeight`: 2 for each halving of a side by the 2 x 2
-  // box, which leaves out the odd pixel at the end of the side, so that a
-  // level of an odd side shows less than the whole base; the base's size
-  // over the level's for levels resampled over the whole of the one above.
+  // box, whose last pixel of an odd side covers less, so that a level of
+  // an odd side reaches past the base; the base's size over the level's
+  // for levels resampled over the whole of the one above.
   std::pair<float, float> levelSpan(int i, int baseWidth, int baseHeight) const;
 
  private:

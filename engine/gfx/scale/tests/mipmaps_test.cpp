@@ -66,14 +66,18 @@ TEST(MipmapsTest, EachLevelIsTheRoundedAverageOfThePixelsAbove) {
     for (int level = 0; level < chain->count(); ++level) {
       const Bitmap& got = chain->level(level);
       const int sx = above.width() > 1 ? 2 : 1, sy = above.height() > 1 ? 2 : 1;
+      // Half the sides rounded up: the end of an odd side keeps its pixels.
+      ASSERT_EQ(got.width(), (above.width() + sx - 1) / sx);
+      ASSERT_EQ(got.height(), (above.height() + sy - 1) / sy);
       for (int y = 0; y < got.height(); ++y) {
         for (int x = 0; x < got.width(); ++x) {
           for (int c = 0; c < 4; ++c) {
-            unsigned sum = 0;
-            for (int j = 0; j < sy; ++j) {
-              for (int i = 0; i < sx; ++i) sum += above.row(y * sy + j)[(x * sx + i) * 4 + c];
+            unsigned sum = 0, n = 0;
+            for (int j = 0; j < sy && y * sy + j < above.height(); ++j) {
+              for (int i = 0; i < sx && x * sx + i < above.width(); ++i, ++n) {
+                sum += above.row(y * sy + j)[(x * sx + i) * 4 + c];
+              }
             }
-            const unsigned n = unsigned(sx * sy);
             ASSERT_EQ(got.pixmap().row(y)[x * 4 + c], (sum + n / 2) / n)
                 << "level " << level << " at " << x << ", " << y << " channel " << c;
           }
@@ -179,6 +183,42 @@ TEST(MipmapsTest, ADrawingFromALevelOfAnOddPictureKeepsThePictureInPlace) {
       }
     }
     EXPECT_LE(worst, 3);
+  }
+}
+
+// A frame three pixels wide along every edge of a picture of odd sides,
+// drawn at an eighth: the levels keep the end of each odd side, so the
+// right and bottom lines show as the left and top ones do (a level that
+// left the odd pixels out lost the right and bottom lines altogether).
+TEST(MipmapsTest, ADrawingFromTheLevelsShowsTheLastColumnsAndRowsOfAnOddPicture) {
+  struct Case {
+    int width, height, drawnWidth, drawnHeight;
+  };
+  for (const Case& c : {Case{203, 131, 25, 16}, Case{1023, 767, 128, 96}, Case{99, 61, 24, 15}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    auto framed = Bitmap::allocate(ImageInfo::makeN32Premul(c.width, c.height));
+    ASSERT_TRUE(framed);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const bool line = x < 3 || y < 3 || x >= c.width - 3 || y >= c.height - 3;
+        std::uint8_t* p = framed->data() + y * framed->rowBytes() + x * 4;
+        p[0] = line ? 0 : 255, p[1] = line ? 0 : 255, p[2] = 255, p[3] = 255;
+      }
+    }
+    auto image = Image::makeFromBitmap(std::move(*framed));
+    auto surface = Surface::makeRaster(c.drawnWidth, c.drawnHeight);
+    surface->getCanvas()->drawImageRect(image, Rect{0, 0, float(c.width), float(c.height)},
+                                        Rect{0, 0, float(c.drawnWidth), float(c.drawnHeight)},
+                                        SamplingOptions::linearMipmapped());
+    const auto green = [&](int x, int y) { return int(colorG(surface->peekPixels().getPremulARGB(x, y))); };
+    const int midX = c.drawnWidth / 2, midY = c.drawnHeight / 2;
+    EXPECT_LT(green(0, midY), 230);  // the left line shows
+    EXPECT_LT(green(midX, 0), 230);  // the top line shows
+    // The last pixel of a level's odd side averages fewer pixels over the
+    // span of a whole one, so its line draws a little lighter (33 levels
+    // at most), where a level without it showed none (97).
+    EXPECT_NEAR(green(c.drawnWidth - 1, midY), green(0, midY), 48) << "the right line against the left";
+    EXPECT_NEAR(green(midX, c.drawnHeight - 1), green(midX, 0), 48) << "the bottom line against the top";
   }
 }
 
