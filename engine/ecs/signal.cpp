@@ -19,10 +19,20 @@ Connection SignalBase::connectOwnedErased(ErasedDelegate delegate, std::shared_p
   return Connection(&disconnectThunk, this, delegate, true);
 }
 
+void SignalBase::addRunForm(ErasedDelegate listener, ErasedDelegate run) {
+  dropRunForms(listener);
+  runForms_.push_back(RunListener{listener, run});
+}
+
+void SignalBase::dropRunForms(const ErasedDelegate& listener) {
+  std::erase_if(runForms_, [&](const RunListener& r) { return r.listener == listener; });
+}
+
 void SignalBase::removeErased(const ErasedDelegate& delegate) {
   const auto end = std::remove(calls_.begin(), calls_.end(), delegate);
   if (end == calls_.end()) return;
   calls_.erase(end, calls_.end());
+  if (!runForms_.empty()) dropRunForms(delegate);
   if (!owned_.empty()) dropOwned(delegate.instance);
 }
 
@@ -30,11 +40,13 @@ void SignalBase::disconnectInstance(const void* instance) {
   calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
                               [instance](const ErasedDelegate& d) { return d.instance == instance; }),
                calls_.end());
+  std::erase_if(runForms_, [instance](const RunListener& r) { return r.listener.instance == instance; });
   dropOwned(instance);
 }
 
 void SignalBase::disconnectAll() {
   calls_.clear();
+  runForms_.clear();
   dropAllOwned();
 }
 

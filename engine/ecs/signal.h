@@ -1,6 +1,11 @@
 // Signals and sinks. Publishing calls the listener connected last first;
 // connecting a delegate that is already connected moves it to the newest place.
 //
+// A listener of a signal whose last argument is an entity may come with a
+// run form: a function of the same instance taking a run of entities, which
+// a publication of a whole run (publishRun) calls once where it would call
+// the listener once per entity.
+//
 // The listener list, the callables a signal owns and the connections are
 // kept by the non-template SignalBase (signal.cpp) for every signature; a
 // Signal adds only its typed publish and a Sink only makes typed delegates,
@@ -11,11 +16,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/ecs/delegate.h"
+#include "engine/ecs/entity.h"
 
 namespace qor::ecs {
 
@@ -24,6 +31,19 @@ class Signal;
 template <typename>
 class Sink;
 class SignalBase;
+
+// The signature of the run form of a listener of signature S: the last
+// argument, an entity, becomes a run of entities.
+template <typename S>
+struct RunForm;
+template <>
+struct RunForm<void(Entity)> {
+  using type = void(std::span<const Entity>);
+};
+template <typename Lead>
+struct RunForm<void(Lead, Entity)> {
+  using type = void(Lead, std::span<const Entity>);
+};
 
 // A handle to one connected listener. Releasing it disconnects the listener
 // (idempotent); destroying it does not. Use ScopedConnection to disconnect on
@@ -100,11 +120,29 @@ class SignalBase {
     const SignalBase& signal;
   };
 
+  // The run form of a listener, kept while the listener stays connected.
+  struct RunListener {
+    ErasedDelegate listener;
+    ErasedDelegate run;
+  };
+
+  // The run form of `listener`, null when it has none.
+  const ErasedDelegate* runFormOf(const ErasedDelegate& listener) const {
+    for (const RunListener& r : runForms_) {
+      if (r.listener == listener) return &r.run;
+    }
+    return nullptr;
+  }
+
   std::vector<ErasedDelegate> calls_;
+  std::vector<RunListener> runForms_;
 
  private:
   template <typename>
   friend class Sink;
+
+  void addRunForm(ErasedDelegate listener, ErasedDelegate run);
+  void dropRunForms(const ErasedDelegate& listener);
 
   // Removes a listener equal to `delegate`, then appends it; the
   // connection does not own the instance.
@@ -139,6 +177,38 @@ class Signal<Ret(Args...)> : public SignalBase {
       const DelegateType call = DelegateType::fromErased(calls_[pos - 1]);
       call(args...);
     }
+  }
+
+  // Whether some listener has a run form: only then does publishRun tell.
+  bool hasRunForms() const { return !runForms_.empty(); }
+
+  // Tells every listener, the one connected last first, about the entities
+  // of a run, in order: a listener with a run form once, with the run,
+  // another once per entity (until it is disconnected). Before each
+  // listener's turn `current(run)` gives the part of the run it is told
+  // about (the entities still concerned). `lead` are the arguments before
+  // the entity. Tells nothing and returns false where no listener has a
+  // run form.
+  template <typename Current, typename... Lead>
+  bool publishRun(std::span<const Entity> run, Current&& current, Lead&... lead) const {
+    using RunDelegate = Delegate<typename RunForm<Ret(Args...)>::type>;
+    if (runForms_.empty()) return false;
+    PublishScope scope(*this);
+    for (std::size_t pos = calls_.size(); pos > 0; --pos) {
+      if (pos > calls_.size()) continue;
+      const ErasedDelegate listener = calls_[pos - 1];
+      const std::span<const Entity> told = current(run);
+      if (const ErasedDelegate* runForm = runFormOf(listener)) {
+        if (!told.empty()) RunDelegate::fromErased(*runForm)(lead..., told);
+        continue;
+      }
+      const DelegateType call = DelegateType::fromErased(listener);
+      for (const Entity e : told) {
+        if (pos > calls_.size() || !(calls_[pos - 1] == listener)) break;
+        call(lead..., e);
+      }
+    }
+    return true;
   }
 };
 
@@ -194,6 +264,18 @@ class Sink<Ret(Args...)> {
     const ErasedDelegate delegate = DelegateType::template make<Candidate>(*instance).erase();
     return signal_->connectOwnedErased(delegate,
                                        std::const_pointer_cast<std::remove_const_t<Type>>(std::move(instance)));
+  }
+
+  // Connects `Candidate` bound to `instance` as connect does, with `Run`
+  // (a function of the same instance taking a run of entities) as its run
+  // form.
+  template <auto Candidate, auto Run, typename Type>
+  Connection connectWithRun(Type& instance) {
+    using RunDelegate = Delegate<typename RunForm<Ret(Args...)>::type>;
+    const ErasedDelegate listener = DelegateType::template make<Candidate>(instance).erase();
+    Connection connection = signal_->connectErased(listener);
+    signal_->addRunForm(listener, RunDelegate::template make<Run>(instance).erase());
+    return connection;
   }
 
   std::size_t size() const { return signal_->size(); }

@@ -8,6 +8,34 @@
 
 namespace qor::ecs {
 
+namespace {
+
+// The part of a run that a storage still holds: the whole run until the
+// storage's entities change, then the entities of it still stored.
+class StillStored {
+ public:
+  explicit StillStored(const StorageBase& storage) : storage_(storage), seen_(storage.packedChanges()) {}
+  std::span<const Entity> operator()(std::span<const Entity> run) {
+    if (storage_.packedChanges() != seen_) {
+      seen_ = storage_.packedChanges();
+      filtered_ = true;
+      stored_.clear();
+      for (const Entity e : run) {
+        if (storage_.contains(e)) stored_.push_back(e);
+      }
+    }
+    return filtered_ ? std::span<const Entity>(stored_) : run;
+  }
+
+ private:
+  const StorageBase& storage_;
+  std::uint64_t seen_;
+  bool filtered_ = false;
+  std::vector<Entity> stored_;
+};
+
+}  // namespace
+
 namespace detail {
 void storageFault(const char* what, TypeId type, Entity entity) {
   utils::abortWithMessage("Component storage {}: {} (entity {}, version {})", type, what, entityIndex(entity),
@@ -191,6 +219,7 @@ void StorageBase::exchangeContents(StorageBase& other) {
 void StorageBase::announceAll() {
   if (*held_ || construct_.empty()) return;
   const std::vector<Entity> stored = packed_;
+  if (construct_.publishRun(stored, StillStored(*this), *owner_)) return;
   for (const Entity e : stored) {
     if (contains(e)) construct_.publish(*owner_, e);
   }
@@ -200,6 +229,20 @@ void StorageBase::clear() {
   if (*held_ || destroy_.empty()) {
     dropAll();
     return;
+  }
+  if (destroy_.hasRunForms()) {
+    // One notice of the whole run, the last packed first, before anything
+    // goes; then the run goes in one sweep.
+    const std::vector<Entity> run(packed_.rbegin(), packed_.rend());
+    const std::uint64_t before = packedChanges_;
+    destroy_.publishRun(run, StillStored(*this), *owner_);
+    if (packedChanges_ == before) {
+      dropAll();
+      return;
+    }
+    for (const Entity e : run) {
+      if (contains(e)) eraseEntity(e);
+    }
   }
   while (!packed_.empty()) {
     const Entity e = packed_.back();

@@ -155,6 +155,11 @@ class alignas(64) StorageBase {
   // Removes every component, from the last packed element to the first, each
   // announced on the destroy signal just before it goes. When nobody can
   // hear that (no listener, or the signals are held) all go in one sweep.
+  // Where a listener of the destroy signal has a run form, the whole run
+  // (the last packed first) is announced before anything goes (a listener
+  // with a run form once, another once per entity, each told of the
+  // entities still stored when its turn comes), then all go in one sweep;
+  // what listeners stored meanwhile goes as above.
   void clear();
 
   SinkType onConstruct() { return SinkType{construct_}; }
@@ -169,7 +174,9 @@ class alignas(64) StorageBase {
   void exchangeContents(StorageBase& other);
   // Tells the construct signal about every stored entity, the first packed
   // first: the entities stored when the call began, and of those the ones
-  // still stored when their turn comes.
+  // still stored when their turn comes (where a listener has a run form,
+  // the run goes to one listener after the other, each told of the
+  // entities still stored when its turn comes).
   void announceAll();
   // An empty storage of the same type, belonging to `owner`.
   virtual std::unique_ptr<StorageBase> makeEmpty(Registry& owner) const = 0;

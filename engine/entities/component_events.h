@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ template <typename Event>
 void forwardComponentChange(events::EventDispatcherService& dispatchers, Entity entity) {
   forwardComponentEvent(dispatchers, Event{entity});
 }
+// Its run form: the typed event of each change of the run, in order.
+template <typename Event>
+void forwardComponentChanges(events::EventDispatcherService& dispatchers, std::span<const Entity> run) {
+  for (const Entity entity : run) forwardComponentEvent(dispatchers, Event{entity});
+}
 
 // Connects T's added, updated and removed change signals of the entity
 // service to the forwarders into `dispatchers` and hands the three
@@ -45,11 +51,14 @@ void registerComponentEvents(BaseEntitiesService& entities, events::EventDispatc
   std::vector<ecs::Connection> connections;
   connections.reserve(3);
   connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Added)}
-                            .template connect<&forwardComponentChange<ComponentAddedEvent<T>>>(dispatchers));
+                            .template connectWithRun<&forwardComponentChange<ComponentAddedEvent<T>>,
+                                                           &forwardComponentChanges<ComponentAddedEvent<T>>>(dispatchers));
   connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Updated)}
-                            .template connect<&forwardComponentChange<ComponentUpdatedEvent<T>>>(dispatchers));
+                            .template connectWithRun<&forwardComponentChange<ComponentUpdatedEvent<T>>,
+                                                           &forwardComponentChanges<ComponentUpdatedEvent<T>>>(dispatchers));
   connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Removed)}
-                            .template connect<&forwardComponentChange<ComponentRemovedEvent<T>>>(dispatchers));
+                            .template connectWithRun<&forwardComponentChange<ComponentRemovedEvent<T>>,
+                                                           &forwardComponentChanges<ComponentRemovedEvent<T>>>(dispatchers));
   sink(connections);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/entities/entities_service.h"
 
+#include <span>
 #include <vector>
 
 namespace qor::entities {
@@ -12,6 +13,13 @@ struct BaseEntitiesService::ChangeBridge {
   static void relay(ChangeBridge& bridge, ecs::Registry& /*registry*/, Entity e) {
     if (bridge.service->componentEventsMuted) return;
     bridge.signal.publish(e);
+  }
+  // Its run form: the run goes on as one run where a listener of the change
+  // signal takes runs.
+  static void relayRun(ChangeBridge& bridge, ecs::Registry& /*registry*/, std::span<const Entity> run) {
+    if (bridge.service->componentEventsMuted) return;
+    if (bridge.signal.publishRun(run, [](std::span<const Entity> all) { return all; })) return;
+    for (const Entity e : run) bridge.signal.publish(e);
   }
 };
 
@@ -32,7 +40,7 @@ ComponentChangeSignal& BaseEntitiesService::bridgeStorage(ecs::StorageBase& stor
   ecs::StorageBase::SinkType sink = change == ComponentChange::Added     ? storage.onConstruct()
                                     : change == ComponentChange::Updated ? storage.onUpdate()
                                                                          : storage.onDestroy();
-  ecs::Connection connection = sink.connect<&ChangeBridge::relay>(*bridge);
+  ecs::Connection connection = sink.connectWithRun<&ChangeBridge::relay, &ChangeBridge::relayRun>(*bridge);
   lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
   return bridge->signal;
 }

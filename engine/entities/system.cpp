@@ -42,7 +42,8 @@ void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBas
   connections.reserve(std::size(kComponentChanges));
   for (const ComponentChange change : kComponentChanges) {
     connections.push_back(
-        ecs::Sink{entities.getComponentChangeSignal(storage, change)}.connect<&ISystem::onComponentChanged>(*this));
+        ecs::Sink{entities.getComponentChangeSignal(storage, change)}
+            .connectWithRun<&ISystem::onComponentChanged, &ISystem::onComponentsChanged>(*this));
   }
   lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connections)));
   runOnce = true;

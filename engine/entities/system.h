@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -109,6 +110,8 @@ class ISystem {
   }
   // The listener of the component change signals; the entity is not read.
   void onComponentChanged(Entity /*entity*/) { markDependencyChanged(); }
+  // Its run form: a run of changes marks the system once.
+  void onComponentsChanged(std::span<const Entity> /*run*/) { markDependencyChanged(); }
 };
 
 // The base of every named system class, instantiated with the class itself;
