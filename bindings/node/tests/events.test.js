@@ -120,3 +120,41 @@ test('events queued before unsubscribe are not delivered after it returns', asyn
   for (let i = 0; i < 5; i++) await nextTurn();
   assert.deepEqual(heard, []);
 });
+
+// A load replaces the whole scene at once: every block of the old scene is
+// heard gone exactly once and every block of the loaded one made exactly
+// once, whatever the sizes of the two scenes (the old blocks' ids come back
+// for the new ones).
+test('a load over a scene is heard as every old block gone and every new one made, each once',
+  { skip: !haveBlockMethods && 'block methods not built' }, async (t) => {
+    const path = require('node:path');
+    const { addGraphic, addScenePage } = require(path.join(__dirname, '..', '..', '..', 'bench', 'bench_scene.js'));
+    const count = (events, block, type) => events.filter((e) => e.block === block && e.type === type).length;
+    for (const [oldGraphics, newGraphics] of [[5, 3], [3, 9], [0, 4], [12, 0], [40, 40]]) {
+      const source = cpuEngine(t);
+      const built = addScenePage(source);
+      for (let i = 0; i < newGraphics; i++) addGraphic(source, built.page, i);
+      const text = await source.saveSceneToString(built.scene);
+
+      const engine = cpuEngine(t);
+      const old = addScenePage(engine);
+      for (let i = 0; i < oldGraphics; i++) addGraphic(engine, old.page, i);
+      engine.update();
+      const oldBlocks = engine.findAll();
+      const batches = [];
+      engine.subscribe([], (events) => batches.push(events));
+      engine.update();
+      await nextTurn();
+      await engine.loadSceneFromString(text);
+      const newBlocks = engine.findAll();
+      engine.update();
+      await waitFor(() => oldBlocks.every((b) => count(batches.flat(), b, 'Destroyed') > 0));
+      const events = batches.flat();
+      const what = `${oldGraphics} graphics loaded over by ${newGraphics}`;
+      assert.ok(newBlocks.length >= 2 + newGraphics, what);
+      for (const block of oldBlocks) assert.equal(count(events, block, 'Destroyed'), 1, `${what}: ${block} gone`);
+      for (const block of newBlocks) assert.equal(count(events, block, 'Created'), 1, `${what}: ${block} made`);
+      engine.dispose();
+      source.dispose();
+    }
+  });
