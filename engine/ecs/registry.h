@@ -421,6 +421,11 @@ class Registry {
   std::uint64_t changes_ = 0;
   // Where a hold keeps the updates it silences; null when it keeps none.
   std::vector<HeldUpdate>* heldUpdates_ = nullptr;
+  // The memory of the run a storage tells as a whole (StorageBase::clear,
+  // announceAll), kept from run to run; a run told while another is being
+  // told takes memory of its own.
+  std::vector<Entity> runMemory_;
+  bool runMemoryTaken_ = false;
 
   std::vector<std::unique_ptr<StorageBase>> storages_;
   std::vector<StorageBase*> byType_;

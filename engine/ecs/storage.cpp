@@ -34,6 +34,32 @@ class StillStored {
   std::vector<Entity> stored_;
 };
 
+// The entities of a run, in the registry's kept run memory when it is free.
+class RunOfEntities {
+ public:
+  RunOfEntities(std::vector<Entity>& kept, bool& taken) : taken_(taken), borrowed_(!taken) {
+    if (borrowed_) {
+      taken_ = true;
+      run_ = &kept;
+    } else {
+      run_ = &own_;
+    }
+    run_->clear();
+  }
+  RunOfEntities(const RunOfEntities&) = delete;
+  RunOfEntities& operator=(const RunOfEntities&) = delete;
+  ~RunOfEntities() {
+    if (borrowed_) taken_ = false;
+  }
+  std::vector<Entity>& entities() { return *run_; }
+
+ private:
+  bool& taken_;
+  const bool borrowed_;
+  std::vector<Entity> own_;
+  std::vector<Entity>* run_;
+};
+
 }  // namespace
 
 namespace detail {
@@ -218,7 +244,9 @@ void StorageBase::exchangeContents(StorageBase& other) {
 
 void StorageBase::announceAll() {
   if (*held_ || construct_.empty()) return;
-  const std::vector<Entity> stored = packed_;
+  RunOfEntities run(owner_->runMemory_, owner_->runMemoryTaken_);
+  std::vector<Entity>& stored = run.entities();
+  stored.assign(packed_.begin(), packed_.end());
   if (construct_.publishRun(stored, StillStored(*this), *owner_)) return;
   for (const Entity e : stored) {
     if (contains(e)) construct_.publish(*owner_, e);
@@ -233,7 +261,9 @@ void StorageBase::clear() {
   if (destroy_.hasRunForms()) {
     // One notice of the whole run, the last packed first, before anything
     // goes; then the run goes in one sweep.
-    const std::vector<Entity> run(packed_.rbegin(), packed_.rend());
+    RunOfEntities told(owner_->runMemory_, owner_->runMemoryTaken_);
+    std::vector<Entity>& run = told.entities();
+    run.assign(packed_.rbegin(), packed_.rend());
     const std::uint64_t before = packedChanges_;
     destroy_.publishRun(run, StillStored(*this), *owner_);
     if (packedChanges_ == before) {
