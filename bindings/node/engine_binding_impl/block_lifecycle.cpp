@@ -42,7 +42,10 @@ Napi::Value EngineWrapper::Destroy(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::IsValid(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  const Block block = blockArgument(info);
+  checkArguments(info, {Arg::Number}, kBlockIdExpected);
+  // A number that is no block id names no live block.
+  if (!isBlockId(info[0].As<Napi::Number>().DoubleValue())) return Napi::Boolean::New(info.Env(), false);
+  const Block block = toBlock(info[0]);
   return Napi::Boolean::New(info.Env(), isLiveDesignBlock(api, block));
 }
 

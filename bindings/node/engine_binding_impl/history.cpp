@@ -71,7 +71,7 @@ Napi::Value EngineWrapper::GetActiveHistory(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetActiveHistory(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "History block ID expected");
-  return undefinedResult(info.Env(), api.setActiveHistory(toBlock(info[0])));
+  return undefinedResult(info.Env(), api.setActiveHistory(toUnsigned32(info[0])));
 }
 
 Napi::Value EngineWrapper::SubscribeToHistoryWithKind(const Napi::CallbackInfo& info) {

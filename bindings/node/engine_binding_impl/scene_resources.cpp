@@ -72,7 +72,7 @@ Napi::Value EngineWrapper::GetResourceData(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "URI expected");
   const std::string uri = toString(info[0]);
-  const std::uint32_t chunkSize = hasArgument(info, 1, Arg::Number) ? toBlock(info[1]) : 1048576u;
+  const std::uint32_t chunkSize = hasArgument(info, 1, Arg::Number) ? toUnsigned32(info[1]) : 1048576u;
   PromiseCall<qor::types::Data> call(info.Env(), "GetResourceData");
   GatheredBytes gathered;
   const qor::QORResult<void> streamed =

@@ -23,7 +23,7 @@ Napi::Value EngineWrapper::GetTextVisibleLineContent(const Napi::CallbackInfo& i
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and line index expected");
   const Block block = toBlock(info[0]);
   // The index's 32 bits pass unchanged, so -1 arrives as -1.
-  const auto line = static_cast<std::int32_t>(toBlock(info[1]));
+  const auto line = static_cast<std::int32_t>(toUnsigned32(info[1]));
   return stringResult(info.Env(), api.getTextVisibleLineContent(block, line));
 }
 

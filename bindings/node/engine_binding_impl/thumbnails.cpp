@@ -103,7 +103,7 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
 Napi::Value EngineWrapper::CancelVideoThumbnailSequenceGeneration(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Request handle expected");
-  const qor::ThumbnailRequest request = toBlock(info[0]);
+  const qor::ThumbnailRequest request = toUnsigned32(info[0]);
   api.cancelThumbnailSequence(request);
   // Cancelled, the sequence is over for the host even while the engine
   // still holds its completion.
@@ -133,7 +133,7 @@ Napi::Value EngineWrapper::GetVideoFillThumbnail(const Napi::CallbackInfo& info)
     call.completion()(qor::Error(qor::ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
     return call.promise();
   }
-  api.getVideoFillThumbnail(toBlock(info[0]), std::int32_t(toBlock(info[1])), call.completion());
+  api.getVideoFillThumbnail(toBlock(info[0]), std::int32_t(toUnsigned32(info[1])), call.completion());
   return call.promise();
 }
 

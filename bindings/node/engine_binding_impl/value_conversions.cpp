@@ -13,7 +13,23 @@
 
 namespace dravik_native {
 
-Block toBlock(const Napi::Value& value) { return value.ToNumber().Uint32Value(); }
+bool isBlockId(double number) {
+  return number == -1.0 || (number >= 0.0 && number <= 4294967295.0 && std::trunc(number) == number);
+}
+
+Block toBlock(const Napi::Value& value) {
+  const double number = value.ToNumber().DoubleValue();
+  if (!isBlockId(number)) {
+    throw engineError(value.Env(),
+                      qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
+                                     {{"value", number},
+                                      {"property", std::string("the block id")},
+                                      {"range", std::string("a whole number from 0 to 4294967295 (-1 names no block)")}}));
+  }
+  return number == -1.0 ? Block{4294967295u} : static_cast<Block>(number);
+}
+
+std::uint32_t toUnsigned32(const Napi::Value& value) { return value.ToNumber().Uint32Value(); }
 std::int32_t toInt(const Napi::Value& value) { return value.ToNumber().Int32Value(); }
 
 float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property) {
@@ -213,7 +229,7 @@ std::vector<Block> napiArrayToBlocks(const Napi::Array& array) {
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value element = array.Get(i);
     if (!element.IsNumber()) throw Napi::TypeError::New(array.Env(), "A number was expected");
-    blocks.push_back(element.As<Napi::Number>().Uint32Value());
+    blocks.push_back(toBlock(element));
   }
   return blocks;
 }

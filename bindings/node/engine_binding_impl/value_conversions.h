@@ -20,8 +20,18 @@ namespace dravik_native {
 
 using Block = std::uint32_t;
 
-// ToUint32: fraction dropped, modulo 2^32, NaN and infinities 0.
+// Whether a number names a block id: a whole number from 0 to 4294967295,
+// or -1, the signed form of the id of no block (4294967295).
+bool isBlockId(double number);
+// A block id as passed: any other number (NaN, an infinity, a fraction, one
+// beyond 32 bits) throws the engine's "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE"
+// with the number, since wrapping it would name another block (NaN the
+// scene, 2^32 + 7 block 7).
 Block toBlock(const Napi::Value& value);
+// Other unsigned 32-bit numbers (history, subscription and request ids,
+// indices, sizes): ToUint32, the fraction dropped, modulo 2^32, NaN and the
+// infinities 0.
+std::uint32_t toUnsigned32(const Napi::Value& value);
 std::int32_t toInt(const Napi::Value& value);
 // A number that is kept as an integer of [low, high], its fraction dropped,
 // checked before it is narrowed: NaN and the infinities throw the engine's

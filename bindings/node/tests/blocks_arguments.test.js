@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod, cpuEngine } = require('./support.js');
+const { throwsEngineError } = require('./blocks_support.js');
 
 // name, argument kinds (n number, s string, b boolean, a array, o object,
 // f function), message.
@@ -345,24 +346,50 @@ test('a block list element that is not a number is refused before the engine is 
   assert.deepEqual(engine.findAll(), before, 'no block was made');
 });
 
-test('block ids follow the unsigned 32-bit conversion', (t) => {
+// A number that is no block id once named another block, taken modulo
+// 2^32: destroy(NaN) destroyed the scene (block 0), and 2^32 + 7 or 7.9
+// edited block 7.
+test('a number that is no block id is refused, naming no other block, and the scene stays', async (t) => {
   const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
   const block = engine.create('graphic');
-  // Fractions are dropped and values wrap modulo 2^32.
-  for (const alias of [block + 0.9, block + 2 ** 32]) {
-    assert.equal(engine.getType(alias), '//velmar.qor/graphic');
-  }
-  // -1 reaches the engine as 4294967295 and NaN as 0.
-  assert.throws(() => engine.getType(-1), { message: 'Block 4294967295 is unknown.\n' });
-  const outcome = (id) => {
-    try {
-      return { type: engine.getType(id) };
-    } catch (error) {
-      return { message: error.message };
+  engine.appendChild(page, block);
+  engine.update();
+  const before = await engine.saveSceneToString(scene);
+  const refusal = (text) => `The value ${text} of the block id is out of range: it must be a whole number from 0 to ` +
+    '4294967295 (-1 names no block).';
+  const cases = [
+    [NaN, 'nan'], [Infinity, 'inf'], [-Infinity, '-inf'], [block + 0.9, String(block + 0.9)], [0.5, '0.5'],
+    [block + 2 ** 32, String(block + 2 ** 32)], [2 ** 32, '4294967296'], [-2, '-2'], [-(2 ** 32) + block, String(-(2 ** 32) + block)],
+  ];
+  const calls = [
+    ['destroy', (id) => engine.destroy(id)],
+    ['setName', (id) => engine.setName(id, 'renamed')],
+    ['setPositionX', (id) => engine.setPositionX(id, 40)],
+    ['appendChild as parent', (id) => engine.appendChild(id, engine.create('graphic'))],
+    ['appendChild as child', (id) => engine.appendChild(page, id)],
+    ['setFloat', (id) => engine.setFloat(id, 'opacity', 0.5)],
+    ['getType', (id) => engine.getType(id)],
+    ['a list of blocks', (id) => engine.group([block, id])],
+  ];
+  for (const [id, text] of cases) {
+    for (const [name, call] of calls) {
+      throwsEngineError(() => call(id), refusal(text), `${name}(${text})`);
     }
-  };
-  assert.deepEqual(outcome(NaN), outcome(0));
-  assert.deepEqual(outcome(Infinity), outcome(0));
+    assert.equal(engine.isValid(id), false, `isValid(${text})`);
+  }
+  // The blocks the refused appendChild calls made are unattached; nothing else changed.
+  for (const unattached of engine.findAllUnused()) engine.destroy(unattached);
+  engine.update();
+  assert.equal(await engine.saveSceneToString(scene), before);
+  // Whole numbers pass as they are; -0 is 0 and -1 the id of no block.
+  assert.equal(engine.getType(-0), '//velmar.qor/scene');
+  assert.equal(engine.getType(block), '//velmar.qor/graphic');
+  throwsEngineError(() => engine.getType(-1), 'Block 4294967295 is unknown.');
+  throwsEngineError(() => engine.getType(4294967295), 'Block 4294967295 is unknown.');
+  assert.equal(engine.isValid(-1), false);
   assert.equal(engine.getType(block, 'extra argument'), '//velmar.qor/graphic');
 });
 
