@@ -5,8 +5,11 @@
 // engine: every block with its type, parent, children, selection and
 // readable properties by key, the document itself, and every few checks the
 // pixels of the page as drawn (not encoded: an encoder would only add its
-// own work on both sides). A walk that finds a difference shrinks to the
-// fewest of its calls that still show one and prints them.
+// own work on both sides). With resaveEvery, every so many ops the scene as
+// it stands saves, loads into a third engine and reads and saves again the
+// same; with unwind, the walk ends by undoing to its first step. A walk that
+// finds a difference shrinks to the fewest of its calls that still show one
+// and prints them.
 //
 // Used by history_walk.test.js (fixed seeds, a small budget) and by
 // bench/history_walk.js (many seeds, long walks).
@@ -79,6 +82,8 @@ async function documentOf(engine) {
   for (const key of ['spotColors', 'variables']) delete document[key];
   document.designElements.sort((a, b) => a.entity - b.entity);
   document.hierarchy.children.sort((a, b) => a.key - b.key);
+  // The selection is a set: its order in a document is the storage's.
+  document.selected.sort((a, b) => a - b);
   return JSON.stringify(document);
 }
 
@@ -384,9 +389,10 @@ function imageFile() {
 // Runs the ops on a new engine. Answers { checks, failure } where failure
 // is { at, what, lines } (the op at which the first difference showed, what
 // differed and the calls made up to it) or null.
-async function runOps(mod, ops, { pixelsEvery = 0, image = { uri: '', dir: '' } } = {}) {
+async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = false, image = { uri: '', dir: '' } } = {}) {
   const engine = mod.createEngine(image.dir, 'cpu');
   const reference = mod.createEngine(image.dir, 'cpu');
+  const resaves = resaveEvery > 0 ? mod.createEngine(image.dir, 'cpu') : null;
   const c = new Calls(engine);
   const edits = editsFor(image.uri);
   const expectedOf = loadsIn(reference);
@@ -455,13 +461,86 @@ async function runOps(mod, ops, { pixelsEvery = 0, image = { uri: '', dir: '' } 
         attempt(() => edits[kind](c, r));
         if (r[7] < 0.5) c.call('update');
       }
+      if (!found && resaves && at % resaveEvery === 0) {
+        checks++;
+        found = await resaveDifference(engine, resaves);
+      }
       if (found) return { checks, failure: { at, what: found, lines: c.lines } };
+    }
+    // Undo to the first step: each step on the way, and the first itself,
+    // is what a load of its document gives.
+    while (unwind && engine.canUndo()) {
+      attempt(() => c.call('undo'));
+      c.call('update');
+      active().index -= 1;
+      const found = await check('undo to the start');
+      if (found) return { checks, failure: { at: ops.length - 1, what: found, lines: c.lines } };
+    }
+    if (unwind && active().index > 0) {
+      return { checks, failure: { at: ops.length - 1, what: `undo stopped at step ${active().index}`, lines: c.lines } };
     }
     return { checks, failure: null };
   } finally {
     engine.dispose();
     reference.dispose();
+    resaves?.dispose();
   }
+}
+
+// The blocks of the scene as the host reads them, without those outside it
+// (a document holds the scene's blocks only), and its document as text.
+async function sceneStateOf(engine) {
+  const scene = engine.findByType('scene')[0];
+  const inScene = new Set();
+  const visit = (block) => {
+    inScene.add(block);
+    for (const child of engine.getChildren(block)) visit(child);
+  };
+  if (scene !== undefined) visit(scene);
+  const state = await stateOf(engine, false);
+  const owned = (block) => inScene.has(block) || engine.findAll().some((user) => inScene.has(user) &&
+    [engine.supportsFill(user) && engine.hasFill(user) && engine.getFill(user),
+      engine.supportsShape(user) && engine.hasShape(user) && engine.getShape(user)].includes(block));
+  state.blocks = state.blocks.filter((b) => owned(b.block));
+  return state;
+}
+
+// The scene as it stands (not only at a step) saves, loads into a second
+// engine and saves again as the same document, with the same blocks read
+// back; a scene that does not save is a difference too.
+async function resaveDifference(engine, other) {
+  const scene = engine.findByType('scene')[0];
+  let text;
+  try {
+    engine.update();
+    text = await engine.saveSceneToString(scene);
+  } catch (error) {
+    return `the scene does not save: ${error.message}`;
+  }
+  try {
+    await other.loadSceneFromString(text);
+    other.update();
+  } catch (error) {
+    return `the saved scene does not load: ${error.message}`;
+  }
+  const difference = differenceOf(withoutPageDimensions(await sceneStateOf(engine)),
+    withoutPageDimensions(await sceneStateOf(other)));
+  return difference ? `save, load, save: ${difference}` : null;
+}
+
+// A scene without a page format takes its page dimensions from its last
+// page as it loads: a load derives them, the scene as edited need not hold
+// them yet.
+function withoutPageDimensions(state) {
+  for (const block of state.blocks) {
+    delete block.properties['scene/pageDimensions/width'];
+    delete block.properties['scene/pageDimensions/height'];
+  }
+  if (typeof state.document === 'string') {
+    state.document = state.document.replace(/"pageDimensions":\{"version":1,"width":[^,]*,"height":[^}]*\}/g,
+      '"pageDimensions":null');
+  }
+  return state;
 }
 
 async function documentText(engine) {
@@ -523,10 +602,11 @@ async function shrink(mod, ops, options, attempts = 300) {
 
 // A walk of `steps` ops from `seed`, its edits of `kinds` (all by default);
 // a failure comes shrunk, with its calls.
-async function walk(mod, seed, steps, { pixelsEvery = 5, shrinkAttempts = 300, kinds = editKinds } = {}) {
+async function walk(mod, seed, steps,
+  { pixelsEvery = 5, resaveEvery = 0, unwind = false, shrinkAttempts = 300, kinds = editKinds } = {}) {
   const image = imageFile();
   try {
-    const options = { pixelsEvery, image };
+    const options = { pixelsEvery, resaveEvery, unwind, image };
     const ops = randomOps(seed, steps, kinds);
     const result = await runOps(mod, ops, options);
     if (!result.failure) return result;

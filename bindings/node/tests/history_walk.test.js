@@ -47,3 +47,14 @@ for (const [seed, steps, kinds] of walks) {
     assert.ok(checks >= 10, `only ${checks} states were compared`);
   });
 }
+
+// Walks that also save, load and save again the scene as it stands after
+// every op, not only at its steps, and end by undoing to the first step.
+for (const [seed, steps] of [[5, 160], [104, 320]]) {
+  test(`history walk of seed ${seed}: the scene after every op saves, loads and saves again the same, and undo reaches the first step`, async () => {
+    const { checks, failure } = await walk(mod, seed, steps, { pixelsEvery: 0, resaveEvery: 1, unwind: true });
+    assert.equal(failure, null,
+      failure && `seed ${seed}, op ${failure.at}: ${failure.shrunk}\nthe calls:\n${failure.calls}`);
+    assert.ok(checks >= steps, `only ${checks} states were compared`);
+  });
+}
