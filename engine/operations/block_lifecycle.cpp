@@ -109,6 +109,9 @@ Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block
   auto& entities = services.get<entities::SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
   if (auto error = checkScope(services, block, "lifecycle/duplicate")) return std::move(*error);
+  // An engine holds one scene: a copy of it would be a second, whose blocks
+  // the first one's save took for its own.
+  if (typeKeyOf(entities.registry, block) == "//velmar.qor/scene") return Error(ErrorId::BLOCK_SCENE_CREATE_DIFFERENT);
   if (auto refused = serialize::checkBlockBudget(services, blocksOfCopy(entities, block))) return std::move(*refused);
 
   auto copied = scene::duplicateBlock(services, block, attach);

@@ -66,6 +66,29 @@ test('duplicate attaches the copy unless the second argument is the boolean fals
   }
 });
 
+// A copy of the scene was a second scene, whose fills and shapes the first
+// scene's save then wrote without their blocks: the saved scene loaded
+// without them and saved again otherwise.
+test('duplicate refuses the scene, which saves and loads with its own blocks only', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = sceneWithPage(engine, 2);
+  engine.update();
+  const before = await engine.saveSceneToString(scene);
+  const blocks = engine.findAll();
+  for (const attach of [true, false]) {
+    throwsEngineError(() => engine.duplicate(scene, attach), 'To create a scene, use `createScene` instead.');
+  }
+  engine.update();
+  assert.deepEqual(engine.findAll(), blocks);
+  assert.deepEqual(engine.findByType('scene'), [scene]);
+  const text = await engine.saveSceneToString(scene);
+  assert.equal(text, before);
+  const other = cpuEngine(t);
+  await other.loadSceneFromString(text);
+  other.update();
+  assert.deepEqual(other.findAll(), blocks);
+});
+
 test('isValid follows the life of a block and never throws', (t) => {
   const engine = cpuEngine(t);
   sceneWithPage(engine);
