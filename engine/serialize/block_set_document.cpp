@@ -22,6 +22,7 @@
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/block_budget.h"
 #include "engine/serialize/block_references.h"
+#include "engine/serialize/block_set_scenes.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
@@ -70,6 +71,9 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
                                            const std::vector<Entity>& blocks) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
+  if (auto scene = serialize::sceneInBlockSet(registry, blocks)) {
+    return detailError(fmt::format("Could not write the blocks: {}", *scene));
+  }
   const std::unordered_set<Entity> given(blocks.begin(), blocks.end());
   std::vector<Entity> elements;
   std::unordered_set<Entity> listedRenderBlocks;
@@ -245,6 +249,9 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     });
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
       typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
+    }
+    for (const auto& [id, e] : created) {
+      if (serialize::isSceneBlock(registry, e)) throw cereal::Exception(serialize::sceneInBlockSetWords(id));
     }
     for (const auto& [id, e] : created) blocks.byId.assign(id, e);
     checkReferenceKinds(registry, blocks.byId, s.parents);

@@ -100,6 +100,43 @@ test('saves check every id before the engine is called', async (t) => {
   assert.equal(typeof (await engine.saveBlocksToString([])), 'string');
 });
 
+// A block set holding the scene loaded as a second scene beside the
+// engine's one: its save is refused, and a block set that holds a scene
+// anyway (the scene's and camera's elements of a scene document) is refused
+// as it loads, the engine's blocks as they were.
+test('a block set holds no scene: its save and its load are refused', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page, blocks } = sceneWithPage(engine, 1);
+  engine.update();
+  const refusal = `Could not write the blocks: block ${scene} is a scene, which a block set cannot hold\n`;
+  for (const method of ['saveBlocksToString', 'saveBlocksToArchive']) {
+    for (const list of [[scene], [blocks[0], scene], [page, scene]]) {
+      assert.equal(await rejectionOf(engine[method](list)), refusal, `${method}(${list})`);
+    }
+  }
+  const decode = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const set = decode(await engine.saveBlocksToString([blocks[0]]));
+  const other = cpuEngine(t);
+  const otherScene = other.createScene();
+  const sceneDocument = decode(await other.saveSceneToString(otherScene));
+  set.designElements.designElements = sceneDocument.designElements;
+  set.designElements.hierarchies = [{ root: otherScene, children: sceneDocument.hierarchy.children }];
+  set.designElements.parents = [4294967295];
+  const before = engine.findAll();
+  const text = `QOR1${Buffer.from(JSON.stringify(set)).toString('base64')}`;
+  assert.equal(await rejectionOf(engine.loadBlocksFromString(text)),
+    `[block ${otherScene} is a scene, which a block set cannot hold] Received blocks input is not a valid serialization.\n`);
+  engine.update();
+  assert.deepEqual(engine.findAll(), before);
+  assert.deepEqual(engine.findByType('scene'), [scene]);
+  // The same set with the scene's camera alone as its block loads.
+  set.designElements.designElements = sceneDocument.designElements.filter((e) => e.id.endsWith('/camera'));
+  const camera = set.designElements.designElements[0].entity;
+  set.designElements.hierarchies = [{ root: camera, children: [{ key: camera, value: [] }] }];
+  const loaded = await engine.loadBlocksFromString(`QOR1${Buffer.from(JSON.stringify(set)).toString('base64')}`);
+  assert.deepEqual(loaded.map((block) => engine.getType(block)), ['//velmar.qor/camera']);
+});
+
 test('saveBlocksToArchive resolves with a Buffer holding a ZIP archive', async (t) => {
   const engine = cpuEngine(t);
   const { blocks } = sceneWithPage(engine, 1);
