@@ -181,21 +181,22 @@ QORResult<void> toggle(QOR& api, Block block, std::int32_t from, std::int32_t to
     if (bold) style.fontWeight = static_cast<text::FontWeight>(all ? 400 : 700);
     else style.italic = !all;
   });
-  bool anyFound = false;
   if (s < e) {
-    // The runs as the walk leaves them (split at the bounds and merged
-    // again) stand also when no run finds a font.
-    editStoredText(api, context, [&](Text& text) {
-      setRunFonts(assets, text, s, e,
-                  [&](RunFace& face) {
-                    if (bold) face.weight = all ? 400 : 700;
-                    else face.italic = !all;
-                  },
-                  anyFound);
-    });
+    // The runs are walked on a copy of the text: a toggle that no run can
+    // take is refused with the text as it was, not with its runs split at
+    // the range's bounds (which the saved document would hold).
+    bool anyFound = false;
+    Text toggled = storedText(api, context);
+    setRunFonts(assets, toggled, s, e,
+                [&](RunFace& face) {
+                  if (bold) face.weight = all ? 400 : 700;
+                  else face.italic = !all;
+                },
+                anyFound);
     if (!anyFound) {
       return Error(bold ? ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_BOLD : ErrorId::BLOCK_TEXT_CANNOT_TOGGLE_ITALIC);
     }
+    editStoredText(api, context, [&](Text& text) { text = std::move(toggled); });
   }
   if (from < 0 && to < 0) {
     markTextStyleSynced(api, block, "typeface", [&api, to, bold](Block other) {

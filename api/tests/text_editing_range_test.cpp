@@ -170,7 +170,9 @@ TEST_F(TextEditingStyleCallsTest, AFailedWeightOrSlantTellsTheStylesListenersAsA
   }
 }
 
-TEST_F(TextEditingStyleCallsTest, AFailedToggleKeepsTheRunsItsWalkLeft) {
+// A refused toggle left the text its default run, split at the bounds and
+// merged again: a change the saved document held.
+TEST_F(TextEditingStyleCallsTest, AFailedToggleLeavesTheTextAsItWas) {
   const Block block = sansTextWithCaret("abcdef", 6);
   leaveTextMode();
   // No italic in Sans: the toggle finds no font for any run.
@@ -178,14 +180,9 @@ TEST_F(TextEditingStyleCallsTest, AFailedToggleKeepsTheRunsItsWalkLeft) {
   scene().registry.patch<designblocks::Text>(toEntity(block), [](designblocks::Text& t) { t.textRuns.clear(); });
   appearance::AppearanceSignalCounter<designblocks::Text> texts(scene().registry);
   EXPECT_FALSE(qor().toggleItalicFont(block, 1, 3).hasValue());
-  // The walk gave the text its default run, split it at the bounds and
-  // merged it again; the text was told and the block tagged edited.
-  ASSERT_EQ(textOf(block).textRuns.size(), 1u);
-  EXPECT_EQ(textOf(block).textRuns[0].runStart, 0);
-  EXPECT_EQ(textOf(block).textRuns[0].runEnd, 6);
-  EXPECT_FALSE(textOf(block).textRuns[0].font.has_value());
-  EXPECT_GE(texts.updated(), 1);
-  EXPECT_TRUE(scene().registry.allOf<editor::TextWasEditedTag>(toEntity(block)));
+  EXPECT_TRUE(textOf(block).textRuns.empty());
+  EXPECT_EQ(texts.updated(), 0);
+  EXPECT_FALSE(scene().registry.allOf<editor::TextWasEditedTag>(toEntity(block)));
 }
 
 }  // namespace

@@ -201,6 +201,31 @@ test('bold and italic toggles switch between the fonts a typeface offers', (t) =
   assert.throws(() => engine.toggleBoldFont(block), (e) => !(e instanceof TypeError) && /text\/character/.test(e.message));
 });
 
+// A toggle that no run of the range could take split the text's runs at
+// the range's bounds before it was refused: the refused call changed the
+// saved document.
+test('a refused bold or italic toggle leaves the text and its document as they were', async (t) => {
+  const italic = 'The block cannot be toggled between italic and normal font styles.';
+  const serif = (engine, block) => engine.setFont(block, SERIF.fonts[0].uri, SERIF);
+  // what, how the text is prepared, the toggle's range.
+  const cases = [
+    ['a part of a text in the default typeface', () => {}, [1, 3]],
+    ['the whole text in the default typeface', () => {}, []],
+    ['a part of a text in a typeface with bold but no italic', serif, [2, 4]],
+    ['the whole text in a typeface with bold but no italic', serif, []],
+  ];
+  for (const [what, prepare, range] of cases) {
+    const engine = cpuEngine(t);
+    const { scene, block } = textBlock(engine, 'Hello');
+    prepare(engine, block);
+    engine.update();
+    const before = await engine.saveSceneToString(scene);
+    throwsEngineError(() => engine.toggleItalicFont(block, ...range), italic, what);
+    engine.update();
+    assert.equal(await engine.saveSceneToString(scene), before, what);
+  }
+});
+
 test('font sizes of ranges are exchanged in the scene font size unit', (t) => {
   const engine = cpuEngine(t);
   const { scene, block } = textBlock(engine, 'abcdef');
