@@ -11,6 +11,7 @@
 #include "api/qor_property_keys.h"
 #include "api/qor_property_table.h"
 #include "api/qor_services.h"
+#include "api/qor_text_editing_style.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
 #include "engine/editor/text_range_context.h"
@@ -134,7 +135,12 @@ QORResult<void> QORPropertiesApi::setFloat(Block block, const std::string& key, 
   if (isFontSizeProperty(key) && value > 0.0f) {
     if (auto dpi = editor::textPixelFontDpi(servicesOf(facade()))) value = value * 72.0f / *dpi;
   }
-  return setValue<float>(facade(), block, key, value, PropertyType::Float);
+  auto set = setValue<float>(facade(), block, key, value, PropertyType::Float);
+  // An editing style kept for the text's caret would still answer with the
+  // size it was made with, which no saved document holds: the block's new
+  // size stands, as it does after setFont.
+  if (set.hasValue() && isDrawnFontSizeProperty(key)) discardTextEditingStyle(facade(), block);
+  return set;
 }
 
 QORResult<double> QORPropertiesApi::getDouble(Block block, const std::string& key) {

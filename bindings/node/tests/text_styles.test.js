@@ -226,6 +226,35 @@ test('a refused bold or italic toggle leaves the text and its document as they w
   }
 });
 
+// The edge value sweep of seed 27 found it: on a text without characters
+// the font sizes are those of the editing style its caret keeps, which a
+// later "text/fontSize" did not change, so the text read 40 where its saved
+// document, and a load of it, held 20.
+test('the font size a key gives a text is the one its sizes read and its document keeps', async (t) => {
+  // text, then the calls before the key's size of 20.
+  const cases = [
+    ['', (engine, block) => engine.setTextFontSize(block, 40)],
+    ['', (engine, block) => { engine.setTextFontSize(block, 40); engine.update(); }],
+    ['Hello', (engine, block) => engine.setTextFontSize(block, 40, 2, 2)],
+    ['', () => {}],
+  ];
+  for (const [text, before] of cases) {
+    const what = `${JSON.stringify(text)}, ${before}`;
+    const engine = cpuEngine(t);
+    const { scene, block } = textBlock(engine, text);
+    before(engine, block);
+    engine.setFloat(block, 'text/fontSize', 20);
+    engine.update();
+    const sizes = engine.getTextFontSizes(block);
+    const other = cpuEngine(t);
+    await other.loadSceneFromString(await engine.saveSceneToString(scene));
+    other.update();
+    const loaded = other.findByType('text')[0];
+    assert.deepEqual(other.getTextFontSizes(loaded), sizes, what);
+    if (text === '') assert.deepEqual(sizes, [20], what);
+  }
+});
+
 test('font sizes of ranges are exchanged in the scene font size unit', (t) => {
   const engine = cpuEngine(t);
   const { scene, block } = textBlock(engine, 'abcdef');
