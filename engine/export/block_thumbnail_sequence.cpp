@@ -57,9 +57,15 @@ class BlockSequenceJob final : public ThumbnailJob {
     return next_ >= range_.count;
   }
 
+  void end(core::ServiceRegistry&, Error error) override {
+    if (callback_) report(std::move(error));
+  }
+
  private:
   bool report(Error error) {
-    callback_(0, 0, 0, std::move(error));
+    auto callback = std::move(callback_);
+    callback_ = nullptr;
+    callback(0, 0, 0, std::move(error));
     return true;
   }
 

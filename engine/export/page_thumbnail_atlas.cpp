@@ -65,6 +65,10 @@ class PageAtlasJob final : public ThumbnailJob {
                                          std::int32_t(std::int64_t(height_) * rows_)));
   }
 
+  void end(core::ServiceRegistry&, Error error) override {
+    if (callback_) complete(std::move(error));
+  }
+
  private:
   // The drawing surface: cells of at most 512 pixels a side. A grid whose
   // delivered size does not fit a thumbnail buffer is refused. The

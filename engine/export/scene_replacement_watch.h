@@ -1,5 +1,5 @@
-// Exports that run over several update passes (video and sound, and image
-// and document exports that wait for their pictures) end when a
+// Exports that run over several update passes (video and sound, image and
+// document exports that wait for their pictures, thumbnails) end when a
 // scene load or a new scene replaces the scene of their page. A load gives
 // its blocks the ids its document holds, so the old page's id may name a
 // page of the new scene: the export must neither draw nor mix that page, nor

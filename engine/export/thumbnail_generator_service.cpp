@@ -11,11 +11,13 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/export/scene_replacement_watch.h"
 #include "engine/export/thumbnail_job.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/scene/scene_replacement.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 
@@ -44,10 +46,14 @@ std::optional<Error> checkFrameCount(core::ServiceRegistry& services, std::int64
 
 }  // namespace
 
+// A sequence (with its handle) or a one-shot image (handle 0), and the
+// scene's replacements when it was asked for.
 struct SequenceRequest {
   ThumbnailRequestHandle handle = 0;
   bool cancelled = false;
   std::unique_ptr<exports::ThumbnailJob> job;
+  ecs::Entity block = ecs::nullEntity;
+  std::uint64_t sceneReplacements = 0;
 };
 
 struct ThumbnailGeneratorService::PendingRequests {
@@ -55,14 +61,25 @@ struct ThumbnailGeneratorService::PendingRequests {
   std::list<SequenceRequest> audioRequests;
   // Sequences whose work goes on elsewhere, watched until they end.
   std::list<SequenceRequest> handedOver;
-  std::list<std::unique_ptr<exports::ThumbnailJob>> images;
+  std::list<SequenceRequest> images;
 };
 
-// A cancelled request's job is cancelled, any other steps; true when the
+static SequenceRequest newRequest(core::ServiceRegistry& services, ThumbnailRequestHandle handle, ecs::Entity block,
+                               std::unique_ptr<exports::ThumbnailJob> job) {
+  return {handle, false, std::move(job), block, scene::sceneReplacementCount(services)};
+}
+
+// A cancelled request's job is cancelled; one whose scene a load or a new
+// scene replaced since it was asked for ends with an error (a block of the
+// new scene may have its block's id); any other steps. True when the
 // request has ended.
 static bool advance(SequenceRequest& request, core::ServiceRegistry& services) {
   if (request.cancelled) {
     request.job->cancel(services);
+    return true;
+  }
+  if (scene::sceneReplacementCount(services) != request.sceneReplacements) {
+    request.job->end(services, exports::replacedSceneError(request.block));
     return true;
   }
   return request.job->step(services);
@@ -97,9 +114,9 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateVideoThumbnail
     return Error(ErrorId::MEDIA_OPERATION_UNSUPPORTED_FOR_BLOCK);
   }
   const ThumbnailRequestHandle handle = ++handleCounter;
-  pending_->videoRequests.push_back(
-      {handle, false,
-       exports::makeVideoSequenceJob(entity, height, {timeBegin, timeEnd, numberOfFrames}, std::move(callback))});
+  pending_->videoRequests.push_back(newRequest(
+      services, handle, entity,
+      exports::makeVideoSequenceJob(entity, height, {timeBegin, timeEnd, numberOfFrames}, std::move(callback))));
   return handle;
 }
 
@@ -124,10 +141,10 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateAudioThumbnail
     return std::move(*refused);
   }
   const ThumbnailRequestHandle handle = ++handleCounter;
-  pending_->audioRequests.push_back({handle, false,
-                                     exports::makeWaveformJob(entity, samplesPerChunk,
-                                                              {timeBegin, timeEnd, numberOfSamples},
-                                                              numberOfChannels, std::move(callback))});
+  pending_->audioRequests.push_back(newRequest(services, handle, entity,
+                                            exports::makeWaveformJob(entity, samplesPerChunk,
+                                                                     {timeBegin, timeEnd, numberOfSamples},
+                                                                     numberOfChannels, std::move(callback))));
   return handle;
 }
 
@@ -149,8 +166,7 @@ void ThumbnailGeneratorService::getVideoFillThumbnail(core::ServiceRegistry& ser
     return callback(Error(ErrorId::MEDIA_BLOCK_NOT_VIDEO_FILL));
   }
   if (height < 0) return callback(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
-  auto job = exports::makeFillThumbnailJob(fill, height, std::move(callback));
-  if (!job->step(services)) pending_->images.push_back(std::move(job));
+  startImage(services, fill, exports::makeFillThumbnailJob(fill, height, std::move(callback)));
 }
 
 void ThumbnailGeneratorService::getVideoFillThumbnailAtlas(core::ServiceRegistry& services, ecs::Entity fill,
@@ -163,8 +179,7 @@ void ThumbnailGeneratorService::getVideoFillThumbnailAtlas(core::ServiceRegistry
   auto cells = exports::atlasCellCount(columns, rows);
   if (!cells.hasValue()) return callback(cells.error());
   if (auto refused = checkFrameCount(services, cells.value(), "The number of cells")) return callback(std::move(*refused));
-  auto job = exports::makeFillAtlasJob(fill, columns, rows, height, std::move(callback));
-  if (!job->step(services)) pending_->images.push_back(std::move(job));
+  startImage(services, fill, exports::makeFillAtlasJob(fill, columns, rows, height, std::move(callback)));
 }
 
 void ThumbnailGeneratorService::getPageThumbnailAtlas(core::ServiceRegistry& services, ecs::Entity page,
@@ -178,8 +193,13 @@ void ThumbnailGeneratorService::getPageThumbnailAtlas(core::ServiceRegistry& ser
   if (!cells.hasValue()) return callback(cells.error());
   if (auto refused = checkFrameCount(services, cells.value(), "The number of cells")) return callback(std::move(*refused));
   if (height < 1) return callback(Error(ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
-  auto job = exports::makePageAtlasJob(page, columns, rows, height, std::move(callback));
-  if (!job->step(services)) pending_->images.push_back(std::move(job));
+  startImage(services, page, exports::makePageAtlasJob(page, columns, rows, height, std::move(callback)));
+}
+
+void ThumbnailGeneratorService::startImage(core::ServiceRegistry& services, ecs::Entity block,
+                                           std::unique_ptr<exports::ThumbnailJob> job) {
+  SequenceRequest image = newRequest(services, 0, block, std::move(job));
+  if (!image.job->step(services)) pending_->images.push_back(std::move(image));
 }
 
 bool ThumbnailGeneratorService::hasPendingRequests() const {
@@ -203,7 +223,7 @@ void ThumbnailGeneratorService::handlePendingThumbnailRequests(core::ServiceRegi
   const std::size_t count = pending_->images.size();
   auto it = pending_->images.begin();
   for (std::size_t i = 0; i < count; ++i) {
-    it = (*it)->step(services) ? pending_->images.erase(it) : std::next(it);
+    it = advance(*it, services) ? pending_->images.erase(it) : std::next(it);
   }
 }
 

@@ -23,6 +23,10 @@
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 
+namespace qor::exports {
+class ThumbnailJob;
+}
+
 namespace qor::media {
 
 using ThumbnailRequestHandle = std::int32_t;
@@ -82,6 +86,9 @@ class ThumbnailGeneratorService : public core::Service<ThumbnailGeneratorService
   void handlePendingThumbnailRequests(core::ServiceRegistry& services);
 
  private:
+  // A one-shot image's first step, then its later ones while it waits.
+  void startImage(core::ServiceRegistry& services, ecs::Entity block, std::unique_ptr<exports::ThumbnailJob> job);
+
   struct PendingRequests;
   std::unique_ptr<PendingRequests> pending_;
   bool stepping_ = false;

@@ -19,6 +19,11 @@ class ThumbnailJob {
   virtual bool leavesQueue() const { return false; }
   // Stops work handed over elsewhere; the callback is not called again.
   virtual void cancel(core::ServiceRegistry&) {}
+  // Ends the job with `error` through its callback, unless that was
+  // answered already, and stops work handed over elsewhere: a job whose
+  // scene a load or a new scene replaced may not go on with the block of
+  // the new scene that has its block's id.
+  virtual void end(core::ServiceRegistry& services, Error error) = 0;
 };
 
 struct SequenceRange {

@@ -136,6 +136,16 @@ class FillImageJob final : public ThumbnailJob {
     return false;
   }
 
+  void end(core::ServiceRegistry& services, Error error) override {
+    if (!delivery_) {
+      if (callback_) report(std::move(error));
+      return;
+    }
+    auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    if (carriesOwnFrameRequest(registry, fill_, delivery_)) registry.remove<VideoFillImageRequest>(fill_);
+    delivery_->end(std::move(error));
+  }
+
  private:
   void handOver(core::ServiceRegistry& services, ecs::Registry& registry, const std::string& uri, double duration) {
     delivery_ = std::make_shared<FillImageDelivery>();

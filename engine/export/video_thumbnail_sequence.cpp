@@ -96,6 +96,17 @@ class VideoSequenceJob final : public ThumbnailJob {
     if (ownRequestOn(registry)) registry.remove<VideoFillImageRequest>(entity_);
   }
 
+  void end(core::ServiceRegistry& services, Error error) override {
+    if (blockPath_) return blockPath_->end(services, std::move(error));
+    if (!delivery_) {
+      if (callback_) report(std::move(error));
+      return;
+    }
+    auto& registry = services.get<entities::SceneEntitiesService>().registry;
+    if (ownRequestOn(registry)) registry.remove<VideoFillImageRequest>(entity_);
+    delivery_->end(std::move(error));
+  }
+
  private:
   void handOver(core::ServiceRegistry& services, ecs::Registry& registry) {
     delivery_ = std::make_shared<FrameDelivery>(FrameDelivery{std::move(callback_), height_});
@@ -132,7 +143,9 @@ class VideoSequenceJob final : public ThumbnailJob {
   }
 
   bool report(Error error) {
-    callback_(0, 0, 0, std::move(error));
+    auto callback = std::move(callback_);
+    callback_ = nullptr;
+    callback(0, 0, 0, std::move(error));
     return true;
   }
 

@@ -1,12 +1,13 @@
-// Video and sound exports of a page whose scene a load or a new scene
-// replaced while they ran: each ends with an error, answered once, and the
-// new scene's page (which a load gives the old page's id) keeps its time and
-// its children.
+// Video and sound exports and thumbnail work whose scene a load or a new
+// scene replaced while they ran: each ends with an error, answered once, and
+// the new scene's page (which a load gives the old page's id) keeps its time
+// and its children.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const http = require('node:http');
 const { mod } = require('./support.js');
-const { settle } = require('./media_engine.js');
+const { settle, timedPage, videoPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { animatedPage } = require('./video_export_support.js');
 
@@ -104,4 +105,87 @@ for (const mime of ['image/png', 'application/pdf']) {
     const again = await settle(engine, engine.exportToBuffer(page, mime));
     assert.ok(again.length > 0);
   });
+}
+
+// Thumbnail work still running when a load or a new scene replaces the
+// scene: the pictures it waits for are served by a server that never
+// answers, or it has thousands of frames to draw. Each ends with the same
+// error at its next step, answered once through its callback or promise,
+// and delivers nothing of the new scene's block that has its block's id.
+async function stalledServer(t) {
+  const server = http.createServer(() => {});
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => { server.closeAllConnections(); server.close(); });
+  return (name) => `http://127.0.0.1:${server.address().port}/${name}`;
+}
+
+function audioBlock(engine, uri) {
+  const page = timedPage(engine, [32, 32], 10);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', uri);
+  engine.appendChild(page, audio);
+  engine.setDuration(audio, 10);
+  return audio;
+}
+
+// Each row makes its block, starts the work on it with `answer` (called
+// with an Error or 'value' for each answer) and hands back the block.
+const viaCallback = (answer) => (error) => answer(error ?? 'value');
+const viaPromise = (promise, answer) => promise.then(() => answer('value'), answer);
+const thumbnailRows = {
+  'a block thumbnail sequence': (engine, answer) => {
+    const page = timedPage(engine, [32, 32], 60);
+    engine.generateVideoThumbnailSequence(page, 16, 0, 60, 10000, viaCallback(answer));
+    return page;
+  },
+  'a video thumbnail sequence of a video that loads': (engine, answer, url) => {
+    const { fill } = videoPage(engine, url('frames.mp4'));
+    engine.generateVideoThumbnailSequence(fill, 16, 0, 1, 4, viaCallback(answer));
+    return fill;
+  },
+  'an audio thumbnail sequence of audio that loads': (engine, answer, url) => {
+    const audio = audioBlock(engine, url('wave.wav'));
+    engine.generateAudioThumbnailSequence(audio, 10, 0, 10, 100, 1, viaCallback(answer));
+    return audio;
+  },
+  'a video fill thumbnail': (engine, answer, url) => {
+    const { fill } = videoPage(engine, url('a.mp4'));
+    viaPromise(engine.getVideoFillThumbnail(fill, 16), answer);
+    return fill;
+  },
+  'a video fill thumbnail atlas': (engine, answer, url) => {
+    const { fill } = videoPage(engine, url('b.mp4'));
+    viaPromise(engine.getVideoFillThumbnailAtlas(fill, 2, 2, 16), answer);
+    return fill;
+  },
+  'a page thumbnail atlas': (engine, answer, url) => {
+    const { page } = videoPage(engine, url('c.mp4'));
+    viaPromise(engine.getPageThumbnailAtlas(page, 2, 2, 16), answer);
+    return page;
+  },
+};
+
+for (const [kind, start] of Object.entries(thumbnailRows)) {
+  for (const how of Object.keys(replacements)) {
+    test(`${kind} whose scene a scene ${how} replaced ends with an error, once`, async (t) => {
+      const url = await stalledServer(t);
+      const engine = mod.createEngine(dir, 'cpu');
+      t.after(() => engine.dispose());
+      const answers = [];
+      const block = start(engine, (a) => answers.push(a), url);
+      await frames(engine, 4);
+      assert.ok(answers.every((a) => a === 'value'), `still running when the scene goes: ${answers}`);
+      const saved = await settle(engine, engine.saveSceneToString(engine.findByType('scene')[0]));
+      const before = answers.length;
+      await replacements[how](engine, saved);
+      if (how === 'load') assert.ok(engine.isValid(block), 'the loaded scene has a block of the same id');
+      for (const begin = Date.now(); answers.length === before && Date.now() - begin < 15000;) await frames(engine, 1);
+      await frames(engine, 10);
+      const after = answers.slice(before);
+      assert.equal(after.length, 1, `answered once after the scene went: ${after}`);
+      assert.ok(after[0] instanceof Error, String(after[0]));
+      assert.match(after[0].message, /^\[the scene was replaced while exporting it\] Block \d+ is unknown\./);
+      assert.match(after[0].message, new RegExp(`Block ${block} is unknown`));
+    });
+  }
 }
