@@ -36,8 +36,11 @@ void TreeDrawer::draw(ecs::Entity block, bool withChildren) {
   const gfx::Matrix savedAdjust = worldAdjust_;
   // A group composites its children as one picture; any other block only
   // needs a layer of its own where its opacity, blend mode or animated
-  // blur applies.
-  const bool blends = blend != types::BlendMode::Normal && blend != types::BlendMode::PassThrough;
+  // blur applies. The exported block blends with nothing under it, so its
+  // blend mode draws as Normal: a document canvas would otherwise blend it
+  // with its paper, or take the whole drawing as the picture of its blend.
+  const bool blends = blend != types::BlendMode::Normal && blend != types::BlendMode::PassThrough &&
+                      !(options_.exporting && block == root_);
   const float blurSigma = animated && std::isfinite(animated->blurSigma) ? animated->blurSigma : 0.0f;
   glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
   const gfx::Matrix drawnWorld = drawnWorldOf(block, frame, animated);

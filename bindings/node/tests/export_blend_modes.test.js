@@ -190,3 +190,56 @@ test('the SVG export shows every mode as its formula, also below full opacity', 
   }
   assert.deepEqual(wrong, []);
 });
+
+// A page with a blend mode of its own blends with nothing under it: its
+// exports draw it as a Normal page (its children's blends still apply),
+// the SVG one as shapes rather than one picture of the whole page.
+test('the exports of a page with its own blend mode draw it as a Normal page, alike', async (t) => {
+  if (!hasTool('rsvg-convert') || !hasTool('pdftoppm')) {
+    t.skip('rsvg-convert or pdftoppm is not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  engine.setFloat(scene, 'scene/dpi', 72);
+  const [paper, plain, blended] = [[0.8, 0.3, 0.2], [0.1, 0.6, 0.9], [0.7, 0.4, 0.3]];
+  const dir = tempDir(t);
+  const wrong = [];
+  for (const mode of ['Multiply', 'Difference', 'Screen', 'Hue']) {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 80);
+    engine.setHeight(page, 80);
+    engine.setColorRGBA(engine.getFill(page), 'fill/color/value', ...paper, 1);
+    addGraphic(engine, page, 'rect', [10, 10, 30, 30], colorFill(engine, [...plain, 1]));
+    const child = addGraphic(engine, page, 'rect', [45, 45, 30, 30], colorFill(engine, [...blended, 1]));
+    engine.setBlendMode(child, 'Multiply');
+    engine.setBlendMode(page, mode);
+    engine.update();
+    const points = [[5, 5, expected('Normal', paper, paper, 1)], [25, 25, expected('Normal', paper, plain, 1)],
+      [60, 60, expected('Multiply', paper, blended, 1)]];
+    const svgBytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'image/svg+xml')));
+    // Only the blended child goes in as a picture.
+    for (const [, width, height] of svgBytes.toString().matchAll(/<image[^>]* width="(\d+)" height="(\d+)"/g)) {
+      if (Number(width) > 30 || Number(height) > 30) wrong.push(`${mode}: a picture of ${width} x ${height}`);
+    }
+    const svg = path.join(dir, `${mode}.svg`);
+    fs.writeFileSync(svg, svgBytes);
+    runTool('rsvg-convert', ['-w', '80', '-h', '80', '-o', path.join(dir, `${mode}-svg.png`), svg]);
+    const pdf = path.join(dir, `${mode}.pdf`);
+    fs.writeFileSync(pdf, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf'))));
+    runTool('pdftoppm', ['-png', '-r', '72', '-singlefile', pdf, path.join(dir, `${mode}-pdf`)]);
+    const drawn = {
+      png: decodePng(await settle(engine, engine.exportToBuffer(page, 'image/png'))),
+      svg: decodePng(fs.readFileSync(path.join(dir, `${mode}-svg.png`))),
+      pdf: decodePng(fs.readFileSync(path.join(dir, `${mode}-pdf.png`))),
+    };
+    for (const [format, image] of Object.entries(drawn)) {
+      for (const [x, y, want] of points) {
+        const pixel = image.at(x, y).slice(0, 3);
+        if (off(pixel, want) > 2) wrong.push(`${mode}, ${format} at ${x}, ${y}: ${pixel}, not ${want}`);
+      }
+    }
+  }
+  assert.deepEqual(wrong, []);
+});
