@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const { mod } = require('./support.js');
-const { timedPage, videoPage } = require('./media_engine.js');
+const { audioBlock, timedPage, videoPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 
 const DISPOSED = 'Engine has been disposed';
@@ -39,15 +39,6 @@ async function waitUntil(done, limitMs = 5000) {
   for (const start = Date.now(); !done() && Date.now() - start < limitMs;) {
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
-}
-
-function audioBlock(engine, uri) {
-  const page = timedPage(engine, [32, 32], 10);
-  const audio = engine.create('audio');
-  engine.setString(audio, 'audio/fileURI', uri);
-  engine.appendChild(page, audio);
-  engine.setDuration(audio, 10);
-  return audio;
 }
 
 // Each row starts one piece of work that is still running after a few

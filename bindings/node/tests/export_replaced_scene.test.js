@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const { mod } = require('./support.js');
-const { settle, timedPage, videoPage } = require('./media_engine.js');
+const { audioBlock, settle, timedPage, videoPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { animatedPage } = require('./video_export_support.js');
 
@@ -117,15 +117,6 @@ async function stalledServer(t) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => { server.closeAllConnections(); server.close(); });
   return (name) => `http://127.0.0.1:${server.address().port}/${name}`;
-}
-
-function audioBlock(engine, uri) {
-  const page = timedPage(engine, [32, 32], 10);
-  const audio = engine.create('audio');
-  engine.setString(audio, 'audio/fileURI', uri);
-  engine.appendChild(page, audio);
-  engine.setDuration(audio, 10);
-  return audio;
 }
 
 // Each row makes its block, starts the work on it with `answer` (called

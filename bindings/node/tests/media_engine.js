@@ -69,6 +69,16 @@ function timedPage(engine, [width, height], duration) {
   return page;
 }
 
+// An audio block of 10 s playing `uri`, on a 32 x 32 page of 10 s.
+function audioBlock(engine, uri) {
+  const page = timedPage(engine, [32, 32], 10);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', uri);
+  engine.appendChild(page, audio);
+  engine.setDuration(audio, 10);
+  return audio;
+}
+
 // A page of a video scene with a graphic whose video fill shows `uri`, or
 // with an audio block playing it.
 function mediaPage(engine, uri, kind) {
@@ -132,5 +142,5 @@ async function loadTiming(engine, start) {
 }
 
 module.exports = {
-  cpuEngine, fileURI, loadTiming, mediaPage, nextFrame, outcomeOf, runMediaExport, settle, timedPage, videoPage,
+  audioBlock, cpuEngine, fileURI, loadTiming, mediaPage, nextFrame, outcomeOf, runMediaExport, settle, timedPage, videoPage,
 };
