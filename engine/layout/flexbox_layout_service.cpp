@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/layout/block_type_calls.h"
 #include "engine/layout/layout_change_tracker.h"
+#include "engine/layout/leaf_placement.h"
 #include "engine/layout/yoga_style_identity.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
@@ -114,6 +117,23 @@ bool standsAlone(YGNodeRef node) {
   return true;
 }
 
+// Whether the children of a node that stand alone as leaves can be placed
+// without nodes of their own: it arranges them left to right or top to
+// bottom from its leading edges, with no padding or border, and does not
+// measure its content.
+bool takesLeavesAlone(YGNodeRef node) {
+  const YGStyle& style = node->getStyle();
+  if (node->getMeasure() != nullptr || !plainDirection(style.flexDirection) || style.display != YGDisplayFlex ||
+      style.justifyContent != YGJustifyFlexStart || style.alignItems != YGAlignStretch ||
+      style.flexWrap != YGWrapNoWrap) {
+    return false;
+  }
+  for (int edge = 0; edge < YGEdgeCount; ++edge) {
+    if (style.padding[edge].unit != YGUnitUndefined || style.border[edge].unit != YGUnitUndefined) return false;
+  }
+  return true;
+}
+
 // Whether a restyled or re-measured node can be placed on its own: one
 // that stands alone and was laid out before.
 bool placedAlone(YGNodeRef node) {
@@ -178,8 +198,35 @@ struct FlexboxLayoutService::Impl {
     YGNodeRef node = nullptr;
     bool root = false;
     std::unique_ptr<Record> record;
+    // The blocks this node lists as its leaves, in list order (an entry
+    // whose leaf names another host, or none, is stale).
+    std::vector<ecs::Entity> leaves;
   };
   std::vector<Slot> slots;
+  // A block placed as a leaf of a node, by entity index.
+  struct Leaf {
+    ecs::Entity entity = ecs::nullEntity;
+    // The block whose node lists it; null while no list holds it.
+    ecs::Entity host = ecs::nullEntity;
+    LeafStyle style;
+    // The frame last placed, once placed.
+    DesignBlockFrameProposal last;
+    bool read = false;
+    // The height of its content at its width, while known.
+    bool heightKnown = false;
+    float contentHeight = 0.0f;
+    // The placement (a count of passes) that placed it last.
+    std::uint64_t placedIn = 0;
+  };
+  std::vector<Leaf> leaves;
+  std::size_t leafCount = 0;
+  bool leavesAlone = true;
+  // This pass: the leaves no list holds for now, the leaves to place again
+  // and the hosts whose leaves are all placed.
+  std::vector<ecs::Entity> unlistedLeaves;
+  std::vector<ecs::Entity> restyledLeaves;
+  std::vector<ecs::Entity> hostsToPlace;
+  std::uint64_t placements = 0;
   std::size_t count = 0;
   YGConfigRef config = nullptr;
   // Styles are composed on this node (never linked) and copied to a block's
@@ -217,6 +264,30 @@ struct FlexboxLayoutService::Impl {
     return &slots[index];
   }
   const Slot* slotOf(ecs::Entity entity) const { return const_cast<Impl*>(this)->slotOf(entity); }
+  // The record of a block listed as a leaf (or, with `unlisted`, of one
+  // whose list is being built again), else null.
+  Leaf* leafOf(ecs::Entity entity, bool unlisted = false) {
+    const std::uint32_t index = ecs::entityIndex(entity);
+    if (index >= leaves.size() || leaves[index].entity != entity) return nullptr;
+    Leaf& leaf = leaves[index];
+    return unlisted || leaf.host != ecs::nullEntity ? &leaf : nullptr;
+  }
+  const Leaf* leafOf(ecs::Entity entity) const { return const_cast<Impl*>(this)->leafOf(entity); }
+  // Takes the node's leaves off its list; a leaf no list takes back by the
+  // end of the pass is forgotten.
+  void unlistLeaves(Slot& slot) {
+    for (const ecs::Entity entity : slot.leaves) {
+      Leaf* leaf = leafOf(entity);
+      if (leaf == nullptr || leaf->host != slot.entity) continue;
+      leaf->host = ecs::nullEntity;
+      unlistedLeaves.push_back(entity);
+    }
+    slot.leaves.clear();
+  }
+  void forget(Leaf& leaf) {
+    leaf = Leaf{};
+    --leafCount;
+  }
   YGNodeRef find(ecs::Entity entity) const {
     const Slot* slot = slotOf(entity);
     return slot != nullptr ? slot->node : nullptr;
@@ -259,6 +330,7 @@ struct FlexboxLayoutService::Impl {
   // Unlinks the slot's node from its owner and its children and frees it.
   void release(Slot& slot) {
     YGNodeRef node = slot.node;
+    unlistLeaves(slot);
     beforeOf.erase(node);
     if (YGNodeRef owner = node->getParent()) {
       owner->removeChild(node);
@@ -552,6 +624,11 @@ void FlexboxLayoutService::markMeasuredDirty() {
   for (auto& slot : impl_->slots) {
     if (slot.node != nullptr && slot.node->getMeasure() != nullptr) markDirtyUp(slot.node);
   }
+  for (Impl::Leaf& leaf : impl_->leaves) {
+    if (leaf.host == ecs::nullEntity || leaf.style.height) continue;
+    leaf.heightKnown = false;
+    impl_->restyledLeaves.push_back(leaf.entity);
+  }
 }
 
 void FlexboxLayoutService::removeNode(ecs::Entity block) {
@@ -559,8 +636,11 @@ void FlexboxLayoutService::removeNode(ecs::Entity block) {
 }
 
 void FlexboxLayoutService::unlinkChildren(ecs::Entity block, std::vector<ecs::Entity>& unlinked) {
-  YGNodeRef node = impl_->find(block);
-  if (node == nullptr || node->getChildrenCount() == 0) return;
+  Impl::Slot* slot = impl_->slotOf(block);
+  if (slot == nullptr) return;
+  impl_->unlistLeaves(*slot);
+  YGNodeRef node = slot->node;
+  if (node->getChildrenCount() == 0) return;
   for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) {
     YGNodeRef child = node->getChild(i);
     child->setParent(nullptr);
@@ -571,8 +651,14 @@ void FlexboxLayoutService::unlinkChildren(ecs::Entity block, std::vector<ecs::En
 }
 
 void FlexboxLayoutService::beginRelink(ecs::Entity block, std::vector<ecs::Entity>& unlinked) {
-  YGNodeRef node = impl_->find(block);
-  if (node == nullptr || impl_->beforeOf.contains(node)) return;
+  Impl::Slot* slot = impl_->slotOf(block);
+  if (slot == nullptr || impl_->beforeOf.contains(slot->node)) return;
+  YGNodeRef node = slot->node;
+  // The leaves listed again are placed again against the node's size.
+  if (!slot->leaves.empty()) {
+    impl_->unlistLeaves(*slot);
+    impl_->hostsToPlace.push_back(block);
+  }
   const std::size_t start = impl_->before.size();
   for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) {
     YGNodeRef child = node->getChild(i);
@@ -651,6 +737,7 @@ bool FlexboxLayoutService::adoptNode(core::ServiceRegistry& services, ecs::Entit
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   const bool measured = registry.allOf<designblocks::CanMeasureTag>(to);
   if (!sameStyleExactly(node->getStyle(), styler->getStyle()) || measured || node->getMeasure() != nullptr) return false;
+  impl_->unlistLeaves(*old);
   std::unique_ptr<Impl::Record> record = std::move(old->record);
   old->node = nullptr;
   old->entity = ecs::nullEntity;
@@ -739,6 +826,7 @@ void FlexboxLayoutService::placeRestyled(std::vector<Laid>& out) {
     placeAlone(node);
     DesignBlockFrameProposal proposal;
     if (computedFrame(block, proposal)) out.push_back(Laid{block, proposal});
+    if (!impl_->slotOf(block)->leaves.empty()) impl_->hostsToPlace.push_back(block);
   }
   impl_->placed.clear();
 }
@@ -777,6 +865,11 @@ void FlexboxLayoutService::collectNewLayouts(ecs::Entity root, std::vector<Laid>
     at->setHasNewLayout(false);
     auto* record = static_cast<FlexboxLayoutRecord*>(at->getContext());
     const DesignBlockFrameProposal proposal = proposalOf(at);
+    // Leaves follow their owner's size alone.
+    if (!record->read || record->last.dimensions != proposal.dimensions) {
+      const Impl::Slot* slot = impl_->slotOf(record->entity);
+      if (slot != nullptr && !slot->leaves.empty()) impl_->hostsToPlace.push_back(record->entity);
+    }
     if (!record->read || !(record->last == proposal)) {
       record->last = proposal;
       record->read = true;
@@ -788,7 +881,12 @@ void FlexboxLayoutService::collectNewLayouts(ecs::Entity root, std::vector<Laid>
 
 bool FlexboxLayoutService::computedFrame(ecs::Entity block, DesignBlockFrameProposal& out) const {
   YGNodeRef node = impl_->find(block);
-  if (node == nullptr) return false;
+  if (node == nullptr) {
+    const Impl::Leaf* leaf = impl_->leafOf(block);
+    if (leaf == nullptr || !leaf->read) return false;
+    out = leaf->last;
+    return true;
+  }
   out = proposalOf(node);
   auto* record = static_cast<FlexboxLayoutRecord*>(node->getContext());
   record->last = out;
@@ -798,13 +896,24 @@ bool FlexboxLayoutService::computedFrame(ecs::Entity block, DesignBlockFrameProp
 
 ecs::Entity FlexboxLayoutService::ownerOf(ecs::Entity block) const {
   YGNodeRef node = impl_->find(block);
-  if (node == nullptr || node->getParent() == nullptr) return ecs::nullEntity;
+  if (node == nullptr) {
+    const Impl::Leaf* leaf = impl_->leafOf(block);
+    return leaf != nullptr ? leaf->host : ecs::nullEntity;
+  }
+  if (node->getParent() == nullptr) return ecs::nullEntity;
   return Impl::entityOf(node->getParent());
 }
 
 void FlexboxLayoutService::markContentDirty(ecs::Entity block) {
   YGNodeRef node = impl_->find(block);
-  if (node == nullptr || node->getMeasure() == nullptr) return;
+  if (node == nullptr) {
+    if (Impl::Leaf* leaf = impl_->leafOf(block)) {
+      leaf->heightKnown = false;
+      impl_->restyledLeaves.push_back(block);
+    }
+    return;
+  }
+  if (node->getMeasure() == nullptr) return;
   if (placedAlone(node)) {
     // Measured again and placed on its own before the trees are computed;
     // it stays dirty so that a layout of its owner measures it again.
@@ -813,6 +922,123 @@ void FlexboxLayoutService::markContentDirty(ecs::Entity block) {
   } else {
     markDirtyUp(node);
   }
+}
+
+void FlexboxLayoutService::setPlacesLeavesAlone(bool alone) { impl_->leavesAlone = alone; }
+
+bool FlexboxLayoutService::takesLeaves(ecs::Entity host) const {
+  const Impl::Slot* slot = impl_->slotOf(host);
+  return slot == nullptr || slot->leaves.empty() || takesLeavesAlone(slot->node);
+}
+
+bool FlexboxLayoutService::listLeaf(core::ServiceRegistry& services, ecs::Entity host, ecs::Entity leaf) {
+  if (!impl_->leavesAlone) return false;
+  Impl::Slot* hostSlot = impl_->slotOf(host);
+  if (hostSlot == nullptr || !takesLeavesAlone(hostSlot->node)) return false;
+  if (Impl::Slot* own = impl_->slotOf(leaf)) {
+    // A node still in a list, or a root, stays.
+    if (own->root || own->node->getParent() != nullptr) return false;
+  }
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::optional<LeafStyle> style = standAloneLeafStyle(registry, leaf);
+  if (!style) return false;
+  // Its unlinked node goes now; its host's list differs then.
+  if (Impl::Slot* own = impl_->slotOf(leaf)) impl_->release(*own);
+  const std::uint32_t index = ecs::entityIndex(leaf);
+  if (index >= impl_->leaves.size()) impl_->leaves.resize(std::max<std::size_t>(index + 1, impl_->leaves.size() * 2));
+  Impl::Leaf& record = impl_->leaves[index];
+  if (record.entity != leaf) {
+    if (record.entity != ecs::nullEntity) impl_->forget(record);
+    record.entity = leaf;
+    ++impl_->leafCount;
+  }
+  // A block listed again keeps its measured height unless its width or
+  // margins changed.
+  if (record.heightKnown && leafMeasureWidth(record.style) != leafMeasureWidth(*style)) record.heightKnown = false;
+  record.style = *style;
+  if (record.host != host) {
+    record.host = host;
+    hostSlot->leaves.push_back(leaf);
+  }
+  if (impl_->hostsToPlace.empty() || impl_->hostsToPlace.back() != host) impl_->hostsToPlace.push_back(host);
+  return true;
+}
+
+bool FlexboxLayoutService::isLeaf(ecs::Entity block) const { return impl_->leafOf(block) != nullptr; }
+
+std::size_t FlexboxLayoutService::leafCount() const { return impl_->leafCount; }
+
+bool FlexboxLayoutService::restyleLeaf(core::ServiceRegistry& services, ecs::Entity block) {
+  Impl::Leaf* leaf = impl_->leafOf(block);
+  if (leaf == nullptr) return true;
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::optional<LeafStyle> style = standAloneLeafStyle(registry, block);
+  if (!style || !takesLeaves(leaf->host)) return false;
+  if (*style == leaf->style) return true;
+  if (leafMeasureWidth(leaf->style) != leafMeasureWidth(*style)) leaf->heightKnown = false;
+  leaf->style = *style;
+  impl_->restyledLeaves.push_back(block);
+  return true;
+}
+
+void FlexboxLayoutService::forgetLeaf(ecs::Entity block) {
+  if (Impl::Leaf* leaf = impl_->leafOf(block, true)) impl_->forget(*leaf);
+}
+
+void FlexboxLayoutService::dropUnlistedLeaves() {
+  for (const ecs::Entity block : impl_->unlistedLeaves) {
+    Impl::Leaf* leaf = impl_->leafOf(block, true);
+    if (leaf != nullptr && leaf->host == ecs::nullEntity) impl_->forget(*leaf);
+  }
+  impl_->unlistedLeaves.clear();
+}
+
+void FlexboxLayoutService::placeLeaves(core::ServiceRegistry& services, std::vector<Laid>& out) {
+  const std::uint64_t placement = ++impl_->placements;
+  const auto place = [&](ecs::Entity block, Impl::Leaf& leaf, bool report) {
+    if (leaf.placedIn == placement) return;
+    const Impl::Slot* host = impl_->slotOf(leaf.host);
+    if (host == nullptr) return;
+    const auto& layout = host->node->getLayout();
+    const glm::vec2 ownerSize{layout.measuredDimensions[YGDimensionWidth], layout.measuredDimensions[YGDimensionHeight]};
+    // An owner never laid out places nothing (as its node would not).
+    if (YGFloatIsUndefined(ownerSize.x) || YGFloatIsUndefined(ownerSize.y)) return;
+    if (!leaf.style.height && !leaf.heightKnown) {
+      // As the owner's layout measures an absolutely placed child: the
+      // width exact, the height open.
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      const glm::vec2 measured = blocktypes::measure(services, block, {leafMeasureWidth(leaf.style), nan},
+                                                     MeasureMode::Exactly, MeasureMode::Undefined);
+      leaf.contentHeight = std::fmax(measured.y, 0.0f);
+      leaf.heightKnown = true;
+    }
+    const DesignBlockFrameProposal proposal = placeLeaf(leaf.style, leaf.contentHeight, ownerSize);
+    leaf.placedIn = placement;
+    if (report || !leaf.read || !(leaf.last == proposal)) {
+      leaf.last = proposal;
+      leaf.read = true;
+      out.push_back(Laid{block, proposal});
+    }
+  };
+  auto& restyled = impl_->restyledLeaves;
+  std::sort(restyled.begin(), restyled.end());
+  restyled.erase(std::unique(restyled.begin(), restyled.end()), restyled.end());
+  for (const ecs::Entity block : restyled) {
+    if (Impl::Leaf* leaf = impl_->leafOf(block)) place(block, *leaf, true);
+  }
+  restyled.clear();
+  auto& hosts = impl_->hostsToPlace;
+  std::sort(hosts.begin(), hosts.end());
+  hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+  for (const ecs::Entity host : hosts) {
+    const Impl::Slot* slot = impl_->slotOf(host);
+    if (slot == nullptr) continue;
+    for (const ecs::Entity block : slot->leaves) {
+      Impl::Leaf* leaf = impl_->leafOf(block);
+      if (leaf != nullptr && leaf->host == host) place(block, *leaf, false);
+    }
+  }
+  hosts.clear();
 }
 
 ecs::Entity FlexboxLayoutService::entityOfNode(const void* node) const {
@@ -841,6 +1067,11 @@ void FlexboxLayoutService::discardNodes() {
   impl_->before.clear();
   impl_->beforeOf.clear();
   impl_->placed.clear();
+  for (Impl::Leaf& leaf : impl_->leaves) leaf = Impl::Leaf{};
+  impl_->leafCount = 0;
+  impl_->unlistedLeaves.clear();
+  impl_->restyledLeaves.clear();
+  impl_->hostsToPlace.clear();
 }
 
 void FlexboxLayoutService::releaseSpareNodes() {

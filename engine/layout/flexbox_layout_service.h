@@ -11,6 +11,10 @@
 // nodes of its block's flex items in list order; a root node has no owner.
 // Nodes whose block has no laid-out ancestor chain any more are freed at
 // the end of the pass that detached them.
+//
+// Absolutely placed leaves that stand alone (leaf_placement.h) get no node:
+// their owner's node lists them as its leaves, and a pass places them once
+// their owner's tree is computed. A block is a node or a leaf, never both.
 #pragma once
 
 #include <cstddef>
@@ -84,10 +88,11 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   // node below it.
   void freeIfUnlinked(ecs::Entity block);
 
-  // The block whose node holds the block's node, or the null entity.
+  // The block whose node holds the block's node (or lists it as a leaf), or
+  // the null entity.
   ecs::Entity ownerOf(ecs::Entity block) const;
   // Marks the node of a block that measures its content dirty (its content
-  // changed).
+  // changed); a leaf is measured and placed again.
   void markContentDirty(ecs::Entity block);
 
   bool hasNode(ecs::Entity block) const;
@@ -95,6 +100,33 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   bool isLinked(ecs::Entity block) const;
   bool measures(ecs::Entity block) const;
   std::size_t nodeCount() const;
+
+  // Whether blocks that stand alone as leaves are placed without a node
+  // (the default). Off, every laid-out block gets a node: both ways give
+  // the same frames. Takes effect when the lists are built next.
+  void setPlacesLeavesAlone(bool alone);
+  // Lists `leaf` as a leaf of the node of `host` when it stands alone and
+  // the host arranges its children left to right or top to bottom; false
+  // when it does not (the leaf then needs a node).
+  bool listLeaf(core::ServiceRegistry& services, ecs::Entity host, ecs::Entity leaf);
+  bool isLeaf(ecs::Entity block) const;
+  std::size_t leafCount() const;
+  // A listed leaf whose components changed is placed again in this pass;
+  // false when it no longer stands alone or its host no longer takes leaves
+  // (its host's list is then to be built again).
+  bool restyleLeaf(core::ServiceRegistry& services, ecs::Entity block);
+  // Whether the node of a block still takes the leaves it lists (after its
+  // own restyle); true when it lists none.
+  bool takesLeaves(ecs::Entity host) const;
+  // Forgets the leaf of a gone block.
+  void forgetLeaf(ecs::Entity block);
+  // Forgets the leaves that no list took back in this pass.
+  void dropUnlistedLeaves();
+  // Places, once the trees are computed, the leaves that were listed anew,
+  // restyled or re-measured, and those of the nodes whose size changed, and
+  // reports the frames: always for a leaf restyled or re-measured, else
+  // where the frame differs from the one last reported.
+  void placeLeaves(core::ServiceRegistry& services, std::vector<Laid>& out);
   // How many trees calculateIfDirty has computed.
   std::size_t calculations() const;
 
@@ -109,7 +141,8 @@ class FlexboxLayoutService final : public core::Service<FlexboxLayoutService> {
   // laid out again and whose computed frame differs from the one last read
   // back, with that frame.
   void collectNewLayouts(ecs::Entity root, std::vector<Laid>& out);
-  // The block's last computed frame, read back (false without a node).
+  // The block's last computed frame, read back (false without a node or a
+  // placed leaf).
   bool computedFrame(ecs::Entity block, DesignBlockFrameProposal& out) const;
 
   // Frees every node. The nodes are kept, reset, for the nodes made next,

@@ -170,16 +170,26 @@ class LayoutPass {
     }
     for (const ecs::Entity block : work_.gone) flexbox_.removeNode(block);
     for (const ecs::Entity block : work_.unlinked) flexbox_.freeIfUnlinked(block);
+    flexbox_.dropUnlistedLeaves();
     // Every node of the pass is made: the nodes of a discarded forest that
     // no block took go.
     flexbox_.releaseSpareNodes();
   }
 
+  // A leaf that no longer stands alone, and a node that no longer takes
+  // its leaves, have their lists built again.
   void restyle() {
     for (const ecs::Entity block : work_.restyled) {
-      if (!registry_.valid(block) || !flexbox_.hasNode(block)) continue;
+      if (!registry_.valid(block)) continue;
+      if (flexbox_.isLeaf(block)) {
+        giveDefaults(registry_, block);
+        if (!flexbox_.restyleLeaf(services_, block)) relist(flexbox_.ownerOf(block));
+        continue;
+      }
+      if (!flexbox_.hasNode(block)) continue;
       giveDefaults(registry_, block);
       flexbox_.restyle(services_, block);
+      if (!flexbox_.takesLeaves(block)) relist(block);
     }
   }
 
@@ -191,6 +201,7 @@ class LayoutPass {
     for (const ecs::Entity root : work_.rootBlocks) {
       if (flexbox_.calculateIfDirty(root)) flexbox_.collectNewLayouts(root, work_.laid);
     }
+    flexbox_.placeLeaves(services_, work_.laid);
     work_.written.start();
     work_.writtenNow.clear();
     for (const auto& laid : work_.laid) store(laid.block, laid.proposal);
@@ -255,15 +266,20 @@ class LayoutPass {
         relist(flexbox_.ownerOf(block));
         work_.gone.push_back(block);
       }
+      // A leaf takes no part in the layout of the others.
+      flexbox_.forgetLeaf(block);
       return;
     }
     const std::uint8_t flags = change.flags;
     using T = LayoutChangeTracker;
+    const bool leaf = flexbox_.isLeaf(block);
     if (flags & (T::kParent | T::kKind)) {
       // The list it left and the list it joined.
-      if (flexbox_.hasNode(block)) relist(flexbox_.ownerOf(block));
+      if (leaf || flexbox_.hasNode(block)) relist(flexbox_.ownerOf(block));
       if (const auto* parent = registry_.tryGet<scene::Parent>(block)) relist(parent->value);
     }
+    // A leaf that got children needs a node.
+    if ((flags & T::kChildren) && leaf) relist(flexbox_.ownerOf(block));
     // A block that becomes transparent hands its children to its host.
     if ((flags & T::kKind) && flexbox_.hasNode(block)) flexbox_.unlinkChildren(block, work_.unlinked);
     if (flags & (T::kChildren | T::kParent | T::kKind)) checkRoot(block);
@@ -337,6 +353,7 @@ class LayoutPass {
         if (transparent(registry_, child)) queue.push_back(child);
         if (registry_.anyOf<DoNotLayoutTag, designblocks::RenderBlockTag>(child)) continue;
         if (!registry_.allOf<scene::Parent>(child)) continue;
+        if (flexbox_.listLeaf(services_, host, child)) continue;
         bool created = false;
         if (!adopt(host, linked, child)) created = flexbox_.ensureNode(services_, child, false);
         if (!flexbox_.link(host, child)) {

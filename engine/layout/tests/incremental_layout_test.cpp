@@ -373,15 +373,20 @@ TEST_F(IncrementalLayout, AddingABlockLaysOutTheTreeOnlyWhereTheBlockNeedsIt) {
 
 TEST_F(IncrementalLayout, NodesOfGoneBlocksAreFreed) {
   auto& flexbox = services.get<FlexboxLayoutService>();
-  const std::size_t before = flexbox.nodeCount();
+  const std::size_t nodes = flexbox.nodeCount();
+  const std::size_t leaves = flexbox.leafCount();
   reg().patch<scene::Children>(stack, [&](scene::Children& c) { std::erase(c.value, inner); });
   runAll();
-  // inner and its child left the laid-out trees.
-  EXPECT_EQ(flexbox.nodeCount(), before - 2);
+  // inner (in the flow, a node) and its child (placed alone, a leaf) left
+  // the laid-out trees.
+  EXPECT_EQ(flexbox.nodeCount(), nodes - 1);
+  EXPECT_EQ(flexbox.leafCount(), leaves - 1);
+  EXPECT_FALSE(flexbox.hasNode(inner));
+  EXPECT_FALSE(flexbox.isLeaf(innerChild));
   reg().destroy(a);
   runAll();
-  EXPECT_EQ(flexbox.nodeCount(), before - 3);
-  EXPECT_FALSE(flexbox.hasNode(a));
+  EXPECT_EQ(flexbox.leafCount(), leaves - 2);
+  EXPECT_FALSE(flexbox.hasNode(a) || flexbox.isLeaf(a));
 }
 
 // Random stacks of random blocks: nodes styled again as their components
@@ -458,7 +463,11 @@ TEST(RandomLayoutTest, RestyledNodesLayOutAsNodesMadeFromScratch) {
 TEST_F(IncrementalLayout, NodesThatALayoutFromScratchDoesNotTakeBackAreFreed) {
   auto& flexbox = services.get<FlexboxLayoutService>();
   std::vector<Entity> many;
-  for (int i = 0; i < 40; ++i) many.push_back(placed(page, float(i), float(i), 9, 9));
+  // A percentage of the page each: blocks with nodes.
+  for (int i = 0; i < 40; ++i) {
+    many.push_back(placed(page, float(i), float(i), 9, 9));
+    reg().patch<Size>(many.back(), [](Size& s) { s.width = LayoutValue::percent(0.1f); });
+  }
   runAll();
   const std::size_t nodes = flexbox.nodeCount();
   const std::int32_t others = YGNodeGetInstanceCount() - static_cast<std::int32_t>(nodes);

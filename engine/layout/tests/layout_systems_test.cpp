@@ -56,8 +56,10 @@ TEST_F(LayoutPass, PageWithTwoBlocksGetsFramesAndDefaults) {
   EXPECT_EQ(reg().get<Position>(sceneBlock), Position(0.0f, 0.0f));
   EXPECT_EQ(reg().get<Size>(sceneBlock), Size(LayoutValue::percent(1.0f), LayoutValue::percent(1.0f)));
   EXPECT_EQ(reg().get<Position>(a), Position(10.0f, 20.0f));
-  // The nodes stay for the next pass: one per laid-out block.
-  EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 4u);
+  // The nodes stay for the next pass: one for the scene and one for the
+  // page; the blocks placed absolutely are leaves without nodes.
+  EXPECT_EQ(services.get<FlexboxLayoutService>().nodeCount(), 2u);
+  EXPECT_EQ(services.get<FlexboxLayoutService>().leafCount(), 2u);
   // A second pass rewrites the frame; the previous frame then equals it.
   runLayout();
   EXPECT_EQ(reg().get<PreviousDesignBlockFrame>(b).origin, frame(b).origin);
