@@ -37,6 +37,9 @@ struct FlexboxLayoutRecord {
   bool read = false;
   // Unique per node made (a node passed to another block keeps it).
   std::uint64_t serial = 0;
+  // Marked dirty while off its owner's list (which is being built again):
+  // the owner's list then counts as changed.
+  bool dirtiedOff = false;
 };
 
 namespace {
@@ -47,6 +50,9 @@ void freeNode(YGNodeRef node);
 // it does not stop at a dirty ancestor: a node placed on its own stays
 // dirty under a clean owner.
 void markDirtyUp(YGNodeRef node) {
+  if (node->getParent() == nullptr) {
+    if (auto* record = static_cast<FlexboxLayoutRecord*>(node->getContext())) record->dirtiedOff = true;
+  }
   for (YGNodeRef at = node; at != nullptr; at = at->getParent()) {
     at->setDirty(true);
     at->setLayoutComputedFlexBasis(YGUndefined);
@@ -161,11 +167,15 @@ void placeAlone(YGNodeRef node) {
   const YGStyle& style = node->getStyle();
   const float ownerWidth = owner->getLayout().measuredDimensions[YGDimensionWidth];
   const float ownerHeight = owner->getLayout().measuredDimensions[YGDimensionHeight];
-  const float height = heightFromContent(node) ? contentHeight(node, ownerWidth) : style.dimensions[YGDimensionHeight].value;
+  const bool measured = heightFromContent(node);
+  const float height = measured ? contentHeight(node, ownerWidth) : style.dimensions[YGDimensionHeight].value;
   auto place = [&](YGFlexDirection axis, YGDimension dimension, YGEdge lead, YGEdge trail, float ownerSide) {
     const float margins = node->getMarginForAxis(axis, ownerWidth);
     const float wanted = dimension == YGDimensionHeight ? height : style.dimensions[dimension].value;
-    const float side = std::fmax((wanted + margins) - margins, 0.0f);
+    const float side = dimension == YGDimensionHeight && measured
+                           ? contentSideBetween(height, node->getLeadingMargin(axis, ownerWidth),
+                                                node->getTrailingMargin(axis, ownerWidth))
+                           : std::fmax((wanted + margins) - margins, 0.0f);
     node->setLayoutMeasuredDimension(side, dimension);
     node->setLayoutDimension(side, dimension);
     const YGValue& leading = style.position[lead];
@@ -310,7 +320,7 @@ struct FlexboxLayoutService::Impl {
       spareNodes.pop_back();
     }
     slot.root = false;
-    const Record record{&services, entity, {}, false, ++serials};
+    const Record record{&services, entity, {}, false, ++serials, false};
     if (spareRecords.empty()) {
       slot.record = std::make_unique<Record>(record);
     } else {
@@ -663,7 +673,8 @@ void FlexboxLayoutService::beginRelink(ecs::Entity block, std::vector<ecs::Entit
   for (std::uint32_t i = 0, n = node->getChildrenCount(); i < n; ++i) {
     YGNodeRef child = node->getChild(i);
     child->setParent(nullptr);
-    const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
+    auto* record = static_cast<FlexboxLayoutRecord*>(child->getContext());
+    record->dirtiedOff = false;
     impl_->before.push_back({record->serial, record->entity, child->isDirty()});
     unlinked.push_back(record->entity);
   }
@@ -692,7 +703,9 @@ void FlexboxLayoutService::endRelink(ecs::Entity block) {
     const auto* record = static_cast<const FlexboxLayoutRecord*>(child->getContext());
     const Impl::Before& was = impl_->before[start + at];
     if (record->serial != was.serial) return false;
-    if (child->isDirty() && !was.dirty) dirtiedOff = true;
+    // A child left dirty when it was placed on its own may be marked again
+    // while off the list: the mark counts too.
+    if ((child->isDirty() && !was.dirty) || record->dirtiedOff) dirtiedOff = true;
     return true;
   };
   bool same = node->getChildrenCount() == count;

@@ -255,6 +255,12 @@ class LayoutPass {
  private:
   void relist(ecs::Entity block) {
     const ecs::Entity host = hostOf(registry_, block, work_.hosts);
+    // A leaf that gets children needs a node: its owner's list is built
+    // again.
+    if (host != ecs::nullEntity && flexbox_.isLeaf(host)) {
+      relist(flexbox_.ownerOf(host));
+      return;
+    }
     if (host == ecs::nullEntity || !flexbox_.hasNode(host)) return;
     if (work_.relistMarks.mark(host)) work_.relist.push_back(host);
   }
@@ -278,8 +284,6 @@ class LayoutPass {
       if (leaf || flexbox_.hasNode(block)) relist(flexbox_.ownerOf(block));
       if (const auto* parent = registry_.tryGet<scene::Parent>(block)) relist(parent->value);
     }
-    // A leaf that got children needs a node.
-    if ((flags & T::kChildren) && leaf) relist(flexbox_.ownerOf(block));
     // A block that becomes transparent hands its children to its host.
     if ((flags & T::kKind) && flexbox_.hasNode(block)) flexbox_.unlinkChildren(block, work_.unlinked);
     if (flags & (T::kChildren | T::kParent | T::kKind)) checkRoot(block);

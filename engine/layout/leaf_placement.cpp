@@ -96,6 +96,12 @@ float leafMeasureWidth(const LeafStyle& style) {
   return std::fmax(0.0f, (style.width + margins) - margins);
 }
 
+float contentSideBetween(float content, float leadingMargin, float trailingMargin) {
+  const float margins = leadingMargin + trailingMargin;
+  const float through = (content + margins) - margins;
+  return std::fabs(through - content) < 0.0001f ? content : std::fmax(through, 0.0f);
+}
+
 DesignBlockFrameProposal placeLeaf(const LeafStyle& style, float contentHeight, glm::vec2 ownerSize) {
   // The arithmetic of the flexbox layout of an absolutely placed child, in
   // its order: the size with the margins added and taken off again, the
@@ -111,17 +117,9 @@ DesignBlockFrameProposal placeLeaf(const LeafStyle& style, float contentHeight, 
     if (trailing) return ownerLength - length - trailingMargin - *trailing;
     return leadingMargin;
   };
-  // A measured height goes through the margins too, but the layout takes
-  // its measurement back where the two agree to within its tolerance for
-  // equal lengths.
-  const auto contentSide = [](float content, float leadingMargin, float trailingMargin) {
-    const float margins = leadingMargin + trailingMargin;
-    const float through = (content + margins) - margins;
-    return std::fabs(through - content) < 0.0001f ? content : std::fmax(through, 0.0f);
-  };
   const float width = side(style.width, style.marginLeft, style.marginRight);
   const float height = style.height ? side(*style.height, style.marginTop, style.marginBottom)
-                                    : contentSide(contentHeight, style.marginTop, style.marginBottom);
+                                    : contentSideBetween(contentHeight, style.marginTop, style.marginBottom);
   DesignBlockFrameProposal proposal;
   proposal.origin = {at(style.left, style.right, style.marginLeft, style.marginRight, width, ownerSize.x),
                      at(style.top, style.bottom, style.marginTop, style.marginBottom, height, ownerSize.y), 0.0f};

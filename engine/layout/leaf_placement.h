@@ -37,6 +37,12 @@ std::optional<LeafStyle> standAloneLeafStyle(const ecs::Registry& registry, ecs:
 // The width a leaf's content is measured at.
 float leafMeasureWidth(const LeafStyle& style);
 
+// The height a block whose height follows from its measured content gets
+// between its margins: the flexbox layout adds the margins and takes them
+// off again, but takes its measurement back where the two agree to within
+// its tolerance for equal lengths.
+float contentSideBetween(float content, float leadingMargin, float trailingMargin);
+
 // The frame of a leaf of that style in an owner of `ownerSize`, its
 // height from the content (`contentHeight`, not below 0) where its style
 // leaves it open.

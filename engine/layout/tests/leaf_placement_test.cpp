@@ -159,9 +159,10 @@ class LeafScene : public LayoutFixture {
   Entity any(const std::vector<Entity>& from) {
     return from.empty() ? ecs::nullEntity : from[pick(static_cast<unsigned>(from.size()))];
   }
+  // A block whose parent was destroyed keeps naming it until it is moved.
   void detach(Entity e) {
     const Entity parent = reg().get<scene::Parent>(e).value;
-    reg().patch<scene::Children>(parent, [e](scene::Children& c) { std::erase(c.value, e); });
+    if (reg().valid(parent)) reg().patch<scene::Children>(parent, [e](scene::Children& c) { std::erase(c.value, e); });
     reg().remove<scene::Parent>(e);
   }
   // One random edit of the scene.
@@ -189,6 +190,7 @@ class LeafScene : public LayoutFixture {
         reg().destroy(e);
         break;
       case 5:
+        if (into == e) break;
         detach(e);
         attach(e, into);
         break;
@@ -294,8 +296,14 @@ void expectFramesOfEither(const std::map<std::uint32_t, DesignBlockFrame>& seen,
 }
 
 TEST(LeafPlacementTest, LeavesLayOutAsNodesDoThroughRandomEdits) {
-  // Seeds that once found a fault stay among the first.
-  for (unsigned seed = 1; seed <= 60; ++seed) {
+  // Seeds that once found a fault come first: 317 placed a measured block
+  // with margins on its own a rounding off the height a layout of its owner
+  // gives it; 949 left a node never laid out under an owner placed on its
+  // own in a pass before and given a child while its owner's list was built
+  // again; 1007 moved a block under a leaf, which stayed a leaf.
+  std::vector<unsigned> seeds{317, 949, 1007};
+  for (unsigned seed = 1; seed <= 100; ++seed) seeds.push_back(seed);
+  for (const unsigned seed : seeds) {
     SCOPED_TRACE(seed);
     // The same scene and edits: leaves placed alone step by step, a node
     // for every block step by step, and the same laid out from scratch in
