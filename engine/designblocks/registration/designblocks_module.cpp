@@ -18,7 +18,6 @@
 #include "engine/designblocks/blocks/design/timeline_blocks.h"
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/base/design_block.h"
-#include "engine/designblocks/blocks/shapes/shape_outline_memo.h"
 #include "engine/designblocks/registration/block_type_registration.h"
 #include "engine/designblocks/registration/designblocks_reflection.h"
 #include "engine/designblocks/blocks/text/text_reflection.h"
@@ -96,7 +95,6 @@ void writeStackProps(ecs::Registry& registry, Entity stack, types::SceneLayout l
 void DesignBlocksModule::initialize(core::ServiceRegistry& services) {
   services.add(std::make_unique<DesignBlockStateService>());
   services.add(std::make_unique<PostLayoutChangeTracker>());
-  services.add(std::make_unique<ShapeOutlineMemo>());
   services.add(std::make_unique<DesignBlocksWalkTracker>());
   services.add(std::make_unique<PageDurationTracker>());
   services.add(std::make_unique<PageNumberTracker>());

@@ -3,7 +3,6 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/shapes/shape_block_members.h"
 #include "engine/designblocks/blocks/shapes/shape_geometry.h"
-#include "engine/designblocks/blocks/shapes/shape_outline_memo.h"
 #include "engine/designblocks/blocks/shapes/shape_cutout_outlines.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/reflection/component_registration.h"
@@ -11,16 +10,13 @@
 
 namespace qor::designblocks {
 
-void EllipseShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity /*entity*/,
+void EllipseShapeBlock::updateShapePath(core::ServiceRegistry& /*services*/, Entity /*entity*/,
                                         ShapePathRequest request) const {
   const float w = request.frame.dimensions.x;
   const float h = request.frame.dimensions.y;
   constexpr std::array<float, 4> parameters{0.0f, 0.0f, 0.0f, 0.0f};
   if (shapeCacheMatches(request.cache, "ellipse", w, h, 0, parameters, 4)) return;
-  auto* memo = services.getService<ShapeOutlineMemo>();
-  if (memo != nullptr && memo->take(request.cache, "ellipse", w, h, 0, parameters)) return;
   storeShapeCache(request.cache, "ellipse", w, h, 0, parameters, makeEllipseOutline(w, h));
-  if (memo != nullptr) memo->keep(request.cache);
 }
 
 void reflectEllipseShape() { reflection::MetaComponent<EllipseShape>("qor/designblocks/EllipseShape").base<BaseDesignBlockProps>(); }

@@ -55,13 +55,12 @@ glm::vec2 usableRectSize(glm::vec2 size) {
   return {std::isfinite(size.x) && size.x > 0.0f ? size.x : 0.0f, std::isfinite(size.y) && size.y > 0.0f ? size.y : 0.0f};
 }
 
-bool updateRectOutline(const RectShape& props, glm::vec2 frameSize, CachedShapePath& cache, ShapeOutlineMemo* memo) {
+bool updateRectOutline(const RectShape& props, glm::vec2 frameSize, CachedShapePath& cache) {
   const glm::vec2 size = usableRectSize(frameSize);
   const std::array<float, 4> radii = radiiOf(props);
   bool rounded = false;
   for (float radius : radii) rounded = rounded || radius > 0.0f;
   if (cache.key == kRectOutlineKey && cache.size == size && cache.parameters == radii) return rounded;
-  if (memo != nullptr && memo->take(cache, kRectOutlineKey, size.x, size.y, 0, radii)) return rounded;
 
   cache.key = kRectOutlineKey;
   cache.size = size;
@@ -76,7 +75,6 @@ bool updateRectOutline(const RectShape& props, glm::vec2 frameSize, CachedShapeP
     path->addRect(rect);
   }
   cache.path = std::move(path);
-  if (memo != nullptr) memo->keep(cache);
   return rounded;
 }
 
@@ -103,7 +101,7 @@ void RectShapeBlock::updateShapePath(core::ServiceRegistry& services, Entity sha
   const glm::vec2 size = usableRectSize({request.frame.dimensions.x, request.frame.dimensions.y});
   const bool hit = request.cache.key == kRectOutlineKey && request.cache.size == size &&
                    request.cache.parameters == radiiOf(props);
-  const bool rounded = updateRectOutline(props, size, request.cache, services.getService<ShapeOutlineMemo>());
+  const bool rounded = updateRectOutline(props, size, request.cache);
   if (hit) return;
   if (rounded) {
     reg.remove<DontShowShapeOutlineHighlight>(shape);

@@ -7,7 +7,6 @@
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/blocks/shapes/shape_block.h"
-#include "engine/designblocks/blocks/shapes/shape_outline_memo.h"
 #include "engine/ecs/storage.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/shape_outline.h"
@@ -55,11 +54,9 @@ glm::vec2 usableRectSize(glm::vec2 size);
 // Brings `cache` up to date for the radii and the owner's `size`: leaves it
 // untouched when it already holds the rectangle outline of that size and
 // those radii; otherwise rewrites every field with a new outline (the old
-// path object is released, never changed), taking the outline from `memo`
-// where it keeps one of that size and those radii, and keeping a new one
-// there. Returns true when a radius is above 0 (the outline is rounded).
-bool updateRectOutline(const RectShape& props, glm::vec2 size, CachedShapePath& cache,
-                       ShapeOutlineMemo* memo = nullptr);
+// path object is released, never changed). Returns true when a radius is
+// above 0 (the outline is rounded).
+bool updateRectOutline(const RectShape& props, glm::vec2 size, CachedShapePath& cache);
 
 }  // namespace qor::designblocks
 
