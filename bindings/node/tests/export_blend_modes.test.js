@@ -243,3 +243,65 @@ test('the exports of a page with its own blend mode draw it as a Normal page, al
   }
   assert.deepEqual(wrong, []);
 });
+
+// Two blocks in the same mode, the first inside a group that clips to its
+// frame and the second beside the group: the PNG, the PDF as Ghostscript
+// draws it and the SVG as librsvg draws it show both blends as the
+// formulas say (the PDF writer once left the second in the normal mode,
+// the clip's end having dropped the mode it kept writing as set).
+test('two blocks in one mode across a clip blend alike in the PNG, PDF and SVG, as the formulas say', async (t) => {
+  if (!hasTool('gs') || !hasTool('rsvg-convert')) {
+    t.skip('gs or rsvg-convert is not installed (scripts/setup.sh installs them)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  engine.setFloat(scene, 'scene/dpi', 72);
+  const [backdrop, source] = PAIRS[0];
+  const cases = MODES.flatMap((mode) => [1, 0.6].map((opacity) => ({ mode, opacity })));
+  const pages = cases.map(({ mode, opacity }) => {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 60);
+    engine.setHeight(page, 40);
+    addGraphic(engine, page, 'rect', [0, 0, 60, 40], colorFill(engine, [...backdrop, 1]));
+    const first = addGraphic(engine, page, 'rect', [5, 10, 30, 20], colorFill(engine, [...source, 1]));
+    const second = addGraphic(engine, page, 'rect', [35, 10, 20, 20], colorFill(engine, [...source, 1]));
+    for (const block of [first, second]) {
+      engine.setBlendMode(block, mode);
+      engine.setOpacity(block, opacity);
+    }
+    // The group clips the first block to its left 20 units.
+    const group = engine.group([first]);
+    engine.setClipped(group, true);
+    engine.setWidth(group, 20);
+    return page;
+  });
+  engine.update();
+  const dir = tempDir(t);
+  const pdf = path.join(dir, 'pairs.pdf');
+  fs.writeFileSync(pdf, Buffer.from(await settle(engine, engine.exportToBuffer(scene, 'application/pdf'), 60000)));
+  runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r72', `-sOutputFile=${dir}/pdf-%d.png`, pdf],
+    { stdio: 'pipe' });
+  const wrong = [];
+  for (const [i, { mode, opacity }] of cases.entries()) {
+    const svg = path.join(dir, `${i}.svg`);
+    fs.writeFileSync(svg, Buffer.from(await settle(engine, engine.exportToBuffer(pages[i], 'image/svg+xml'))));
+    runTool('rsvg-convert', ['-w', '60', '-h', '40', '-o', path.join(dir, `svg-${i}.png`), svg]);
+    const drawn = {
+      png: decodePng(await settle(engine, engine.exportToBuffer(pages[i], 'image/png'))),
+      pdf: decodePng(fs.readFileSync(path.join(dir, `pdf-${i + 1}.png`))),
+      svg: decodePng(fs.readFileSync(path.join(dir, `svg-${i}.png`))),
+    };
+    const blended = expected(mode, backdrop, source, opacity);
+    const plain = expected('Normal', backdrop, backdrop, 1);
+    for (const [format, image] of Object.entries(drawn)) {
+      for (const [x, y, want, what] of [[15, 20, blended, 'the clipped block'], [45, 20, blended, 'the block beside'],
+        [30, 20, plain, 'the part clipped away'], [2, 2, plain, 'the backdrop']]) {
+        const pixel = image.at(x, y).slice(0, 3);
+        if (off(pixel, want) > 3) wrong.push(`${mode} at opacity ${opacity}, ${format}, ${what}: ${pixel}, not ${want}`);
+      }
+    }
+  }
+  assert.deepEqual(wrong, []);
+});

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/gfx/cairo/device_extents.h"
+#include "engine/gfx/cairo/document_operator.h"
 #include "engine/gfx/cairo/document_resources.h"
 #include "engine/gfx/cairo/filtered_layers.h"
 #include "engine/gfx/cairo/native_sources.h"
@@ -115,6 +116,7 @@ struct CairoCanvas::Impl {
   std::shared_ptr<CairoDocumentResources> document;
   // The bytes of the coverage masks pattern sources are drawn through.
   MaskScratch masks;
+  DocumentOperator operators;
 
   CairoDocumentResources& documentResources() {
     if (!document) document = std::make_shared<CairoDocumentResources>();
@@ -124,6 +126,11 @@ struct CairoCanvas::Impl {
   ~Impl() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+  }
+
+  // Sets the operator of a draw (document_operator.h).
+  void setOperator(cairo_operator_t op) {
+    operators.set(cr, op, cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_PDF);
   }
 
   // Sets `m` as Cairo's matrix; false when it cannot be used (singular or
@@ -350,7 +357,7 @@ void CairoCanvas::onRestore(bool layer) {
     auto op = operatorFor(paint->blender().get(), cr);
     if (!op && cairo_surface_get_type(cairo_get_group_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) op = CAIRO_OPERATOR_OVER;
     if (op) {
-      cairo_set_operator(cr, *op);
+      impl_->setOperator(*op);
       cairo_set_source(cr, pattern);
       cairo_paint_with_alpha(cr, alpha);
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -463,7 +470,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     const Rect c = getDeviceClipBounds();
     if (drawOvalOnTarget(cr, *oval, {int(c.left), int(c.top), int(c.right), int(c.bottom)}, *solid)) return;
   }
-  cairo_set_operator(cr, *op);
+  impl_->setOperator(*op);
   cairo_surface_t* shaded = nullptr;
   cairo_pattern_t* gradient = shader && !solid ? cairo_draw::nativeGradient(*shader, m, alpha) : nullptr;
   // Images draw from their pixels directly; a translucent paint then masks
@@ -563,7 +570,7 @@ void CairoCanvas::onDrawGlyphRun(const GlyphRun& run, const Paint& paint) {
     return;
   }
   cairo_save(cr);
-  cairo_set_operator(cr, *op);
+  impl_->setOperator(*op);
   const Color4f drawn = impl_->drawnColor(*solid);
   cairo_set_source_rgba(cr, drawn.r, drawn.g, drawn.b, drawn.a);
   impl_->setMatrix(m);
