@@ -12,6 +12,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { createEngine } = require('..');
 
 // A 16-bit mono WAV file of a sine tone.
@@ -49,7 +50,8 @@ async function main() {
     // [frequency, start, length, volume]
     for (const [hz, offset, seconds, volume] of [[440, 0, 2, 1], [660, 1, 1, 0.5]]) {
       const audio = engine.create('audio');
-      engine.setString(audio, 'audio/fileURI', `file://${toneWav(path.join(folder, `tone${hz}.wav`), hz, seconds)}`);
+      // The file's URI, whatever the folder's name holds.
+      engine.setString(audio, 'audio/fileURI', pathToFileURL(toneWav(path.join(folder, `tone${hz}.wav`), hz, seconds)).href);
       engine.appendChild(page, audio);
       engine.setTimeOffset(audio, offset);
       engine.setDuration(audio, seconds);

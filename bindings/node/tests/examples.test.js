@@ -12,15 +12,18 @@ const { discover } = require('./media_blocks_files.js');
 
 const examples = path.join(__dirname, '..', '..', '..', 'examples');
 
-// Runs examples/<name>.js writing `file` in a fresh folder; its path.
-function runExample(t, name, file) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-example-'));
-  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+// Runs examples/<name>.js writing `file` in a fresh folder (or in its
+// folder `below`, made first), with the environment's variables and
+// `env`; its path.
+function runExample(t, name, file, { below = '', env = {} } = {}) {
+  const folder = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-example-')), below);
+  fs.mkdirSync(folder, { recursive: true });
+  t.after(() => fs.rmSync(below ? path.dirname(folder) : folder, { recursive: true, force: true }));
   const output = path.join(folder, file);
   const run = spawnSync(process.execPath, [path.join(examples, `${name}.js`), output],
-    { encoding: 'utf8', timeout: 240000 });
+    { encoding: 'utf8', timeout: 240000, env: { ...process.env, ...env } });
   assert.equal(run.status, 0, run.stderr);
-  assert.match(run.stdout, new RegExp(`Wrote ${output.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}`));
+  assert.match(run.stdout, new RegExp(`(Wrote|to) ${output.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}`));
   return output;
 }
 
@@ -58,4 +61,26 @@ test('examples/export_audio.js writes the mixed page as a float WAV at 48000 Hz 
   assert.ok(seconds[0] > 0.1, `the first second sounds (${seconds[0]})`);
   assert.ok(seconds[1] > seconds[0] * 1.05, `the E adds to the second second (${seconds})`);
   assert.ok(seconds[2] < 1e-4, `the last second is silent (${seconds[2]})`);
+});
+
+// Folders named with what a URI writes otherwise than as itself, or not at
+// all: the scene's files go into such a folder, and the audio script reads
+// its tones from one made in the temporary folder the environment names
+// (the script once wrote "file://" before the tones' paths, which named
+// no file, or one elsewhere, past a "#", "?" or "%").
+const FOLDERS = ['a b', 'grüße ü', '#1', '100%', 'what?', 'semi;colon', 'it\'s "quoted"', 'x'.repeat(200)];
+
+test('the examples write into folders of any name and read their media from one', (t) => {
+  for (const name of FOLDERS) {
+    const scene = runExample(t, 'save_scene', 'sample.scene', { below: name });
+    for (const file of ['sample.scene', 'sample.png', 'sample.pdf']) {
+      assert.ok(fs.statSync(path.join(path.dirname(scene), file)).size > 100, `${name}: ${file}`);
+    }
+    const temporary = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-example-'));
+    t.after(() => fs.rmSync(temporary, { recursive: true, force: true }));
+    const tones = path.join(temporary, name);
+    fs.mkdirSync(tones);
+    const mix = runExample(t, 'export_audio', 'mix.wav', { below: name, env: { TMPDIR: tones } });
+    assert.equal(fs.readFileSync(mix).toString('latin1', 8, 12), 'WAVE', `${name}: the mix`);
+  }
 });
