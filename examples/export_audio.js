@@ -50,8 +50,9 @@ async function main() {
     // [frequency, start, length, volume]
     for (const [hz, offset, seconds, volume] of [[440, 0, 2, 1], [660, 1, 1, 0.5]]) {
       const audio = engine.create('audio');
+      const tone = toneWav(path.join(folder, `tone${hz}.wav`), hz, seconds);
       // The file's URI, whatever the folder's name holds.
-      engine.setString(audio, 'audio/fileURI', pathToFileURL(toneWav(path.join(folder, `tone${hz}.wav`), hz, seconds)).href);
+      engine.setString(audio, 'audio/fileURI', pathToFileURL(tone).href);
       engine.appendChild(page, audio);
       engine.setTimeOffset(audio, offset);
       engine.setDuration(audio, seconds);
