@@ -89,9 +89,11 @@ function assertAlike(png, drawn, label) {
 }
 
 // Seeds at 72 DPI (a pixel a point) and at 150 DPI (pages whose points are
-// no whole number); 22 at 150 DPI drew a block in the Lighten mode after a
-// clipped gradient in it in the normal mode.
-const CASES = [[SEED, 72], [SEED + 1, 72], [SEED + 2, 150], [SEED + 3, 72], [22, 150], [46, 72]];
+// no whole number), in the free layout and in the stacked ones, which place
+// the pages one after another; 22 at 150 DPI drew a block in the Lighten
+// mode after a clipped gradient in it in the normal mode.
+const CASES = [[SEED, 72], [SEED + 1, 72, 'VerticalStack'], [SEED + 2, 150, 'HorizontalStack'], [SEED + 3, 72], [22, 150],
+  [46, 72]];
 
 test('every page of a seeded scene\'s PDF looks as the page\'s PNG, and as the page\'s PDF alone', async (t) => {
   if (!TOOLS.every(hasTool)) {
@@ -100,9 +102,9 @@ test('every page of a seeded scene\'s PDF looks as the page\'s PNG, and as the p
   }
   const engine = cpuEngine(t);
   const dir = tempDir(t);
-  for (const [seed, dpi] of CASES) {
-    const { scene, pages } = seededScene(engine, generator(seed), { pageCount: 4, dpi });
-    const label = `seed ${seed} at ${dpi} DPI`;
+  for (const [seed, dpi, layout] of CASES) {
+    const { scene, pages } = seededScene(engine, generator(seed), { pageCount: 4, dpi, layout });
+    const label = `seed ${seed} at ${dpi} DPI${layout ? ` in the ${layout} layout` : ''}`;
     const file = await pdfFile(engine, scene, dir, `scene-${seed}`);
     const sizes = pageSizes(file);
     assert.deepEqual(sizes.map((size) => size.map((v) => Math.round(v * 1000) / 1000)),

@@ -72,15 +72,19 @@ function decoratePage(engine, random, page, blocks, modes) {
 
 // A new scene at `dpi` with `pageCount` pages, each of a random size from
 // `low` to `high` on a side, filled as above; a third of them have no
-// background (their fill off). The scene and its pages, updated.
-function seededScene(engine, random, { pageCount = 4, low = 40, high = 160, dpi = 72, modes = BLEND_MODES } = {}) {
-  const scene = engine.createScene();
+// background (their fill off). With `layout` (such as 'VerticalStack') the
+// pages go into the scene's stack. The scene and its pages, updated.
+function seededScene(engine, random, { pageCount = 4, low = 40, high = 160, dpi = 72, modes = BLEND_MODES,
+  layout } = {}) {
+  const scene = layout ? engine.createScene(layout) : engine.createScene();
   engine.setFloat(scene, 'scene/dpi', dpi);
+  const parent = layout ? engine.getChildren(scene).find((child) => engine.getType(child) === '//velmar.qor/stack')
+    : scene;
   const pages = [];
   for (let i = 0; i < pageCount; i += 1) {
     const size = randomSize(random, low, high);
     const page = engine.create('page');
-    engine.appendChild(scene, page);
+    engine.appendChild(parent, page);
     engine.setWidth(page, size[0]);
     engine.setHeight(page, size[1]);
     const text = random() < 0.6 ? Array.from({ length: 1 + below(random, 4) }, () => pick(random, WORDS)).join(' ')
