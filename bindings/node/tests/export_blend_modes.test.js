@@ -246,12 +246,17 @@ test('the exports of a page with its own blend mode draw it as a Normal page, al
 
 // Two blocks in the same mode, the first inside a group that clips to its
 // frame and the second beside the group: the PNG, the PDF as Ghostscript
-// draws it and the SVG as librsvg draws it show both blends as the
-// formulas say (the PDF writer once left the second in the normal mode,
-// the clip's end having dropped the mode it kept writing as set).
+// and as poppler draw it and the SVG as librsvg draws it show both blends
+// as the formulas say (the PDF writer once left the second in the normal
+// mode, the clip's end having dropped the mode it kept writing as set).
+// Poppler works out its own Hue and Saturation blends, 57 and 20 levels off
+// the formulas at full opacity (where Ghostscript keeps to them): those two
+// cells of it are skipped.
+const POPPLER_SKIPS = ['Hue', 'Saturation'];
+
 test('two blocks in one mode across a clip blend alike in the PNG, PDF and SVG, as the formulas say', async (t) => {
-  if (!hasTool('gs') || !hasTool('rsvg-convert')) {
-    t.skip('gs or rsvg-convert is not installed (scripts/setup.sh installs them)');
+  if (!['gs', 'pdftoppm', 'rsvg-convert'].every(hasTool)) {
+    t.skip('gs, pdftoppm or rsvg-convert is not installed (scripts/setup.sh installs them)');
     return;
   }
   const engine = cpuEngine(t);
@@ -283,6 +288,9 @@ test('two blocks in one mode across a clip blend alike in the PNG, PDF and SVG, 
   fs.writeFileSync(pdf, Buffer.from(await settle(engine, engine.exportToBuffer(scene, 'application/pdf'), 60000)));
   runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r72', `-sOutputFile=${dir}/pdf-%d.png`, pdf],
     { stdio: 'pipe' });
+  runTool('pdftoppm', ['-png', '-r', '72', pdf, path.join(dir, 'poppler')]);
+  const popplerScreens = fs.readdirSync(dir).filter((name) => name.startsWith('poppler')).sort();
+  assert.equal(popplerScreens.length, cases.length, 'a page for each case');
   const wrong = [];
   for (const [i, { mode, opacity }] of cases.entries()) {
     const svg = path.join(dir, `${i}.svg`);
@@ -293,6 +301,7 @@ test('two blocks in one mode across a clip blend alike in the PNG, PDF and SVG, 
       pdf: decodePng(fs.readFileSync(path.join(dir, `pdf-${i + 1}.png`))),
       svg: decodePng(fs.readFileSync(path.join(dir, `svg-${i}.png`))),
     };
+    if (!POPPLER_SKIPS.includes(mode)) drawn.poppler = decodePng(fs.readFileSync(path.join(dir, popplerScreens[i])));
     const blended = expected(mode, backdrop, source, opacity);
     const plain = expected('Normal', backdrop, backdrop, 1);
     for (const [format, image] of Object.entries(drawn)) {
@@ -303,5 +312,6 @@ test('two blocks in one mode across a clip blend alike in the PNG, PDF and SVG, 
       }
     }
   }
+  t.diagnostic(`skipped: poppler's ${POPPLER_SKIPS.join(' and ')} blends, which are its own`);
   assert.deepEqual(wrong, []);
 });
