@@ -90,8 +90,16 @@ void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOut
 
   float w = frame.dimensions.x * factor;
   float h = frame.dimensions.y * factor;
-  // A zero extent turns the largest float into 0 here.
-  const glm::vec2 relative(frame.dimensions.x != 0.0f ? r.x * w : 0.0f, frame.dimensions.y != 0.0f ? r.y * h : 0.0f);
+  // Where the anchor lies in the scaled frame: its share of the extent, or
+  // (for an extent of 0, or one so small that the share is no float) the
+  // anchor scaled, so that a flat block keeps its place relative to the
+  // anchor as every other block does.
+  const auto scaledAnchor = [factor](float at, float extent, float share, float scaled) {
+    const float viaShare = share * scaled;
+    return extent != 0.0f && std::isfinite(viaShare) ? viaShare : at * factor;
+  };
+  const glm::vec2 relative(scaledAnchor(anchor.x, frame.dimensions.x, r.x, w),
+                           scaledAnchor(anchor.y, frame.dimensions.y, r.y, h));
   const glm::vec4 newAnchor = l * glm::vec4(relative, 0.0f, 1.0f);
   glm::vec2 p = glm::vec2(frame.origin) - (glm::vec2(newAnchor) - glm::vec2(oldAnchor));
   float k = factor;
