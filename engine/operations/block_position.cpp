@@ -3,9 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/base/laid_out_scene.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
@@ -70,6 +73,21 @@ std::optional<Error> checkPlaceable(const SceneEntitiesService& entities, ecs::E
   return std::nullopt;
 }
 
+// A group's move that would take an edge of one of its members beyond the
+// largest float is refused: that member would stay behind, out of place.
+std::optional<Error> refuseMoveBeyondFloats(const SceneEntitiesService& entities,
+                                            const designblocks::LaidOutScene& laidOut, ecs::Entity group, Axis axis,
+                                            float value) {
+  const auto* position = entities.registry.tryGet<layout::Position>(group);
+  if (position == nullptr) return std::nullopt;
+  glm::vec2 offset(0.0f);
+  const int index = axis == Axis::X ? 0 : 1;
+  offset[index] = value - (axis == Axis::X ? position->left : position->top).value;
+  if (std::isfinite(offset[index]) && layout::movesWithinFloats(entities, laidOut, group, offset)) return std::nullopt;
+  return designblocks::storedValueOutOfRange(axis == Axis::X ? "position/x" : "position/y", value,
+                                             "one that keeps every member of the group within the float range");
+}
+
 }  // namespace
 
 Result<void> setPosition(core::ServiceRegistry& services, ecs::Entity block, Axis axis, float value) {
@@ -85,7 +103,9 @@ Result<void> setPosition(core::ServiceRegistry& services, ecs::Entity block, Axi
   // which the systems must have brought up to date.
   if (registry.allOf<designblocks::Group>(block)) {
     QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, true));
-    writePosition(entities, designblocks::LaidOutScene(fresh, registry), block, axis, value);
+    const designblocks::LaidOutScene laidOut(fresh, registry);
+    if (auto error = refuseMoveBeyondFloats(entities, laidOut, block, axis, value)) return std::move(*error);
+    writePosition(entities, laidOut, block, axis, value);
   } else {
     writePosition(entities, block, axis, value);
   }

@@ -1,6 +1,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/designblocks/base/block_tree.h"
@@ -51,27 +52,39 @@ float referenceExtent(const entities::SceneEntitiesService& entities, const desi
   return frame == nullptr ? 0.0f : frame->dimensions[axis];
 }
 
-// Moves one edge by `delta` (minus for the far edges). A Percent edge
+// The edge moved by `delta` (minus for the far edges). A Percent edge
 // becomes design units and is never rounded. A move beyond the largest
-// float leaves the edge where it is, so that positions stay ones a
-// document keeps. Answers whether it moved.
-bool moveEdge(LayoutValue& edge, float delta, bool round, float extent) {
+// float gives nothing, so that positions stay ones a document keeps, and so
+// does an edge of another unit, which no move shifts.
+std::optional<LayoutValue> movedEdge(const LayoutValue& edge, float delta, bool round, float extent) {
   switch (edge.unit) {
     case LayoutUnit::DesignUnit: {
       const float moved = edge.value + delta;
-      if (!std::isfinite(moved)) return false;
-      edge.value = round ? std::round(moved) : moved;
-      return true;
+      if (!std::isfinite(moved)) return std::nullopt;
+      return LayoutValue::designUnits(round ? std::round(moved) : moved);
     }
     case LayoutUnit::Percent: {
       const float moved = edge.value * extent + delta;
-      if (!std::isfinite(moved)) return false;
-      edge = LayoutValue::designUnits(moved);
-      return true;
+      if (!std::isfinite(moved)) return std::nullopt;
+      return LayoutValue::designUnits(moved);
     }
     default:
-      return false;
+      return std::nullopt;
   }
+}
+
+// Moves one edge by `delta` (movedEdge); answers whether it moved.
+bool moveEdge(LayoutValue& edge, float delta, bool round, float extent) {
+  const auto moved = movedEdge(edge, delta, round, extent);
+  if (!moved) return false;
+  edge = *moved;
+  return true;
+}
+
+// Whether the edge, when a move shifts it, stays within the floats.
+bool edgeStaysFinite(const LayoutValue& edge, float delta, float extent) {
+  if (edge.unit != LayoutUnit::DesignUnit && edge.unit != LayoutUnit::Percent) return true;
+  return movedEdge(edge, delta, false, extent).has_value();
 }
 
 void syncLineStrokeWidth(ecs::Registry& registry, ecs::Entity block, float height) {
@@ -92,6 +105,9 @@ void setEdge(entities::SceneEntitiesService& entities, const designblocks::LaidO
       glm::vec2 offset(0.0f);
       offset[axis] = v - (position->*near).value;
       moveBy(entities, laidOut, block, offset, false);
+      // The group reads the position it was given at once; the next update
+      // derives it from the moved members again.
+      registry.patch<Position>(block, [&](Position& p) { (p.*near).value = v; });
       return;
     }
   }
@@ -183,6 +199,37 @@ void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOu
     p.right = moved.right;
     p.bottom = moved.bottom;
   });
+}
+
+bool movesWithinFloats(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                       ecs::Entity block, const glm::vec<2, float>& offset) {
+  if (!isLive(entities, block)) return true;
+  const auto& registry = entities.registry;
+  if (tree::isGroupOrTrack(registry, block)) {
+    std::vector<ecs::Entity> members;
+    tree::collectChildren(block, entities, false, false, members);
+    bool within = true;
+    for (const ecs::Entity member : members) {
+      if (!within) break;
+      utils::withStackRoom([&] { within = movesWithinFloats(entities, laidOut, member, offset); });
+    }
+    return within;
+  }
+  const auto* position = registry.tryGet<Position>(block);
+  if (position == nullptr) return true;
+  if (offset.x != 0.0f && std::isfinite(offset.x)) {
+    const float extent = referenceExtent(entities, laidOut, block, 0);
+    if (!edgeStaysFinite(position->left, offset.x, extent) || !edgeStaysFinite(position->right, -offset.x, extent)) {
+      return false;
+    }
+  }
+  if (offset.y != 0.0f && std::isfinite(offset.y)) {
+    const float extent = referenceExtent(entities, laidOut, block, 1);
+    if (!edgeStaysFinite(position->top, offset.y, extent) || !edgeStaysFinite(position->bottom, -offset.y, extent)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void setWidth(entities::SceneEntitiesService& entities, ecs::Entity block, float width) {

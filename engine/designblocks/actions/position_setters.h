@@ -17,7 +17,9 @@ namespace qor::layout {
 // Sets the left (top) offset; the opposite edge becomes Undefined. On a
 // group with a Position the members move instead by the difference (moveBy,
 // with the view given; without one, as the pass in progress has laid the
-// scene out so far, which a block that is no group never reads).
+// scene out so far, which a block that is no group never reads), and the
+// group's own edge takes the value until the next update derives it from
+// the members again.
 void setPositionX(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
                   ecs::Entity block, float x);
 void setPositionY(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
@@ -34,6 +36,11 @@ void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, f
 void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
             const glm::vec<2, float>& offset, bool round);
 void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round);
+// Whether moveBy with the offset would take no edge it shifts (of the block,
+// or of each member of a group or track) beyond the largest float: such an
+// edge would stay, and the members of a group would part.
+bool movesWithinFloats(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                       ecs::Entity block, const glm::vec<2, float>& offset);
 
 // Sets one dimension: a DesignUnit or Percent value keeps its unit, an
 // Undefined or Auto one becomes design units. setHeight keeps a line's

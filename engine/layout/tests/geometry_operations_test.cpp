@@ -94,7 +94,9 @@ TEST_F(Setters, GroupPositionMovesItsMembersTrackItself) {
   reg().emplace<designblocks::GeneratedDesignBlockTag>(generated);
   reg().emplace<Position>(generated, 1.0f, 1.0f);
   setPositionX(scene(), group, 150);
-  EXPECT_EQ(reg().get<Position>(group).left.value, 100.0f);
+  // The group reads the value it was given until the next update derives it
+  // from the moved members.
+  EXPECT_EQ(reg().get<Position>(group).left.value, 150.0f);
   EXPECT_EQ(reg().get<Position>(a).left.value, 150.0f);
   EXPECT_EQ(reg().get<Position>(b).left.value, 170.0f);
   EXPECT_EQ(reg().get<Position>(generated).left.value, 1.0f);
