@@ -1,5 +1,7 @@
 #include "bindings/node/engine_binding_impl/argument_checks.h"
 
+#include "bindings/node/engine_binding_impl/value_conversions.h"
+
 namespace dravik_native {
 
 namespace {
@@ -43,6 +45,11 @@ double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double 
 
 bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback) {
   return hasArgument(info, index, Arg::Boolean) ? info[index].As<Napi::Boolean>().Value() : fallback;
+}
+
+std::int32_t optionalIndex(const Napi::CallbackInfo& info, std::size_t index, std::int32_t lowest) {
+  if (!hasArgument(info, index, Arg::Number)) return -1;
+  return static_cast<std::int32_t>(toCheckedInteger(info.Env(), info[index], lowest, INT32_MAX, "text index"));
 }
 
 }  // namespace dravik_native

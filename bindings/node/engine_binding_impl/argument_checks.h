@@ -26,4 +26,13 @@ bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
 double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback);
 bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
 
+// An optional index of a text range, a paragraph or the text cursor: -1 (an
+// open end, every paragraph) when the argument is missing or no number;
+// otherwise a whole number from `lowest` to 2^31 - 1, its fraction dropped.
+// NaN, an infinity, a number below `lowest` or beyond 32 bits is refused
+// with the engine's error naming the number as passed, never wrapped to
+// another index. (The cursor passes every 32-bit number on: its own check
+// names both ends of a negative range.)
+std::int32_t optionalIndex(const Napi::CallbackInfo& info, std::size_t index, std::int32_t lowest = -1);
+
 }  // namespace dravik_native

@@ -1,6 +1,7 @@
 // The text cursor of the text edit mode (its range, its screen position,
 // the composition) and the ink boxes of a text block's characters.
 #include <array>
+#include <cstdint>
 
 #include "api/qor.h"
 #include "api/types.h"
@@ -12,11 +13,6 @@ namespace dravik_native {
 using namespace blocks;
 
 namespace {
-
-// An optional index: its value when it is a number, else -1 (not given).
-std::int32_t textCursorIndex(const Napi::CallbackInfo& info, std::size_t index) {
-  return hasArgument(info, index, Arg::Number) ? toInt(info[index]) : -1;
-}
 
 Napi::Object textCursorPair(Napi::Env env, double from, double to) {
   Napi::Object out = Napi::Object::New(env);
@@ -44,7 +40,8 @@ Napi::Value EngineWrapper::GetTextCursorRange(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SetTextCursorRange(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  return undefinedResult(info.Env(), api.setTextCursorRange(textCursorIndex(info, 0), textCursorIndex(info, 1)));
+  return undefinedResult(info.Env(),
+                         api.setTextCursorRange(optionalIndex(info, 0, INT32_MIN), optionalIndex(info, 1, INT32_MIN)));
 }
 
 Napi::Value EngineWrapper::GetTextCursorPositionInScreenSpaceX(const Napi::CallbackInfo& info) {
@@ -71,7 +68,7 @@ Napi::Value EngineWrapper::GetTextCharacterInkBoxes(const Napi::CallbackInfo& in
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto boxes = unwrapOrThrow(
-      info.Env(), api.getTextCharacterInkBoxes(toBlock(info[0]), textCursorIndex(info, 1), textCursorIndex(info, 2)));
+      info.Env(), api.getTextCharacterInkBoxes(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
   Napi::Array out = newNapiArray(info.Env(), boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     Napi::Object box = Napi::Object::New(info.Env());

@@ -16,11 +16,6 @@ using namespace blocks;
 
 namespace {
 
-// An index argument: its value when it is a number, else -1 (not given).
-std::int32_t fontRangeIndex(const Napi::CallbackInfo& info, std::size_t index) {
-  return hasArgument(info, index, Arg::Number) ? toInt(info[index]) : -1;
-}
-
 // A string property; a missing or non-string value fails in the Node-API
 // read and throws its TypeError.
 std::string stringProperty(const Napi::Object& object, const char* key) {
@@ -59,7 +54,7 @@ Napi::Value EngineWrapper::GetTextFontSizes(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto sizes =
-      unwrapOrThrow(info.Env(), api.getTextFontSizes(toBlock(info[0]), fontRangeIndex(info, 1), fontRangeIndex(info, 2)));
+      unwrapOrThrow(info.Env(), api.getTextFontSizes(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
   return listToNapiArray(info.Env(), sizes,
                          [&](float size) { return Napi::Number::New(info.Env(), static_cast<double>(size)); });
 }
@@ -69,14 +64,14 @@ Napi::Value EngineWrapper::SetTextFontSize(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and font size expected");
   const Block block = toBlock(info[0]);
   const float size = toFloat(info[1]);
-  return undefinedResult(info.Env(), api.setTextFontSize(block, size, fontRangeIndex(info, 2), fontRangeIndex(info, 3)));
+  return undefinedResult(info.Env(), api.setTextFontSize(block, size, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 Napi::Value EngineWrapper::GetTextFontStyles(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto styles =
-      unwrapOrThrow(info.Env(), api.getTextFontStyles(toBlock(info[0]), fontRangeIndex(info, 1), fontRangeIndex(info, 2)));
+      unwrapOrThrow(info.Env(), api.getTextFontStyles(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
   return listToNapiArray(info.Env(), styles, [&](qor::text::FontStyle style) {
     return Napi::String::New(info.Env(), fontStyleName(static_cast<std::uint8_t>(style)));
   });
@@ -87,14 +82,14 @@ Napi::Value EngineWrapper::SetTextFontStyle(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and font style expected");
   const Block block = toBlock(info[0]);
   const auto style = static_cast<qor::text::FontStyle>(fontStyleFromString(toString(info[1])));
-  return undefinedResult(info.Env(), api.setTextFontStyle(block, style, fontRangeIndex(info, 2), fontRangeIndex(info, 3)));
+  return undefinedResult(info.Env(), api.setTextFontStyle(block, style, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 Napi::Value EngineWrapper::GetTextFontWeights(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto weights =
-      unwrapOrThrow(info.Env(), api.getTextFontWeights(toBlock(info[0]), fontRangeIndex(info, 1), fontRangeIndex(info, 2)));
+      unwrapOrThrow(info.Env(), api.getTextFontWeights(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
   return listToNapiArray(info.Env(), weights, [&](qor::text::FontWeight weight) {
     return Napi::String::New(info.Env(), fontWeightName(static_cast<std::uint16_t>(weight)));
   });
@@ -105,7 +100,7 @@ Napi::Value EngineWrapper::SetTextFontWeight(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and font weight expected");
   const Block block = toBlock(info[0]);
   const auto weight = static_cast<qor::text::FontWeight>(fontWeightFromString(toString(info[1])));
-  return undefinedResult(info.Env(), api.setTextFontWeight(block, weight, fontRangeIndex(info, 2), fontRangeIndex(info, 3)));
+  return undefinedResult(info.Env(), api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 // The toggles read only the block: the bounds are always open.
@@ -130,7 +125,7 @@ Napi::Value EngineWrapper::GetTypefaces(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Block ID expected");
   const auto typefaces =
-      unwrapOrThrow(info.Env(), api.getTypefaces(toBlock(info[0]), fontRangeIndex(info, 1), fontRangeIndex(info, 2)));
+      unwrapOrThrow(info.Env(), api.getTypefaces(toBlock(info[0]), optionalIndex(info, 1), optionalIndex(info, 2)));
   return listToNapiArray(info.Env(), typefaces,
                          [&](const qor::assets::Typeface& t) { return typefaceToNapiValue(info.Env(), t); });
 }
@@ -140,7 +135,7 @@ Napi::Value EngineWrapper::SetTypeface(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Object}, "Block ID and typeface expected");
   const Block block = toBlock(info[0]);
   const qor::assets::Typeface typeface = napiValueToTypeface(info[1].As<Napi::Object>());
-  return undefinedResult(info.Env(), api.setTypeface(block, typeface, fontRangeIndex(info, 2), fontRangeIndex(info, 3)));
+  return undefinedResult(info.Env(), api.setTypeface(block, typeface, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 Napi::Value EngineWrapper::GetTypeface(const Napi::CallbackInfo& info) {

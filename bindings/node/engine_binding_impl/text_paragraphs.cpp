@@ -19,10 +19,6 @@ namespace {
 
 using qor::text::TextDecorationConfig;
 
-std::int32_t optionalIndex(const Napi::CallbackInfo& info, std::size_t index) {
-  return hasArgument(info, index, Arg::Number) ? toInt(info[index]) : -1;
-}
-
 const char* alignmentName(qor::types::HorizontalTextAlignment alignment) {
   switch (static_cast<std::uint8_t>(alignment)) {
     case 1:
