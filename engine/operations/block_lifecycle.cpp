@@ -119,7 +119,11 @@ Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block
   const ecs::Entity copy = copied.value();
   ecs::Registry& registry = entities.registry;
   if (registry.allOf<designblocks::CommonDesignBlockProps>(copy)) {
-    std::string name = designblocks::DesignBlockUtils::makeDuplicateName(entities, block);
+    // Within the budget of names, so that the scene saved with the copy
+    // loads again.
+    const int budget = settings::getSettings(services.get<entities::MainEntitiesService>().registry).text.maxNameLength;
+    std::string name = designblocks::DesignBlockUtils::makeDuplicateName(
+        entities, block, static_cast<std::size_t>(std::max(budget, 0)));
     registry.patch<designblocks::CommonDesignBlockProps>(
         copy, [&](designblocks::CommonDesignBlockProps& props) { props.name = std::move(name); });
   }

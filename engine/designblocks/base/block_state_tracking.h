@@ -90,8 +90,11 @@ std::vector<ecs::Entity> getSelectedBlocks(entities::SceneEntitiesService& entit
 std::pair<std::string, std::uint32_t> pickSourceForWidth(const types::SourceSet& sources, std::uint32_t width);
 
 // The name for a copy of `source`: its name with the next free " (n)"
-// suffix; empty for a block without a name.
-std::string makeDuplicateName(const entities::SceneEntitiesService& entities, ecs::Entity source);
+// suffix, within `maxBytes` of UTF-8 (the end of the name cut for the
+// suffix, or the name as it is where the suffix alone is longer); empty for
+// a block without a name.
+std::string makeDuplicateName(const entities::SceneEntitiesService& entities, ecs::Entity source,
+                              std::size_t maxBytes);
 
 }  // namespace DesignBlockUtils
 

@@ -2,6 +2,8 @@
 // number after 2. The suffix is read by hand: the name must end in a space,
 // an opening parenthesis, one or more ASCII digits and a closing
 // parenthesis; a number beyond the 32-bit integer range counts as no suffix.
+// A name kept to a budget gives up the end of its base (whole UTF-8
+// characters) for the suffix.
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -35,9 +37,18 @@ std::optional<Suffix> parseNumberSuffix(const std::string& name) {
   return Suffix{digitsBegin - 2, number};
 }
 
+// `base` cut to at most `bytes` bytes, before a whole UTF-8 character.
+std::string cutBefore(const std::string& base, std::size_t bytes) {
+  if (base.size() <= bytes) return base;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+  return base.substr(0, end);
+}
+
 }  // namespace
 
-std::string makeDuplicateName(const entities::SceneEntitiesService& entities, ecs::Entity source) {
+std::string makeDuplicateName(const entities::SceneEntitiesService& entities, ecs::Entity source,
+                              std::size_t maxBytes) {
   const ecs::Registry& registry = entities.registry;
   const auto* props = registry.tryGet<CommonDesignBlockProps>(source);
   if (!props || props->name.empty()) return {};
@@ -50,15 +61,22 @@ std::string makeDuplicateName(const entities::SceneEntitiesService& entities, ec
     number = suffix->number;
   }
 
+  // The names a candidate may take: those starting with the base as far as
+  // the longest suffix (of 20 digits) may cut it.
+  constexpr std::size_t kLongestSuffix = 24;
+  const std::string prefix = cutBefore(base, maxBytes > kLongestSuffix ? maxBytes - kLongestSuffix : 0);
   std::unordered_set<std::string> taken;
   if (const auto* storage = registry.findStorage<CommonDesignBlockProps>()) {
     for (ecs::Entity e : *storage) {
       const std::string& other = storage->get(e).name;
-      if (other.starts_with(base)) taken.insert(other);
+      if (other.starts_with(prefix)) taken.insert(other);
     }
   }
   for (std::int64_t n = number + 1;; ++n) {
-    std::string candidate = base + " (" + std::to_string(n) + ")";
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    // No room for a suffix: the copy keeps the name as it is.
+    if (suffix.size() > maxBytes) return name;
+    std::string candidate = cutBefore(base, maxBytes - suffix.size()) + suffix;
     if (!taken.contains(candidate)) return candidate;
   }
 }

@@ -213,10 +213,45 @@ TEST_F(BlockStateTest, DuplicateNames) {
     r().clear();
     for (const auto& other : c.others) named(other);
     const ecs::Entity source = named(c.source);
-    EXPECT_EQ(DesignBlockUtils::makeDuplicateName(*s.scene, source), c.expected);
+    EXPECT_EQ(DesignBlockUtils::makeDuplicateName(*s.scene, source, 1 << 16), c.expected);
   }
   const ecs::Entity unnamed = r().create();
-  EXPECT_EQ(DesignBlockUtils::makeDuplicateName(*s.scene, unnamed), "");
+  EXPECT_EQ(DesignBlockUtils::makeDuplicateName(*s.scene, unnamed, 1 << 16), "");
+}
+
+// A copy's name keeps to the budget of names, so that the scene saved with
+// it loads again: the end of the base gives way to the suffix, by whole
+// UTF-8 characters; with no room for a suffix the copy keeps the name.
+TEST_F(BlockStateTest, DuplicateNamesKeepToTheBudget) {
+  struct Case {
+    std::vector<std::string> others;
+    std::string source;
+    std::size_t budget;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Image", 9, "Image (2)"},
+      {{}, "Image", 8, "Imag (2)"},
+      {{}, "Image (9)", 9, "Imag (10)"},
+      {{"Imag (10)"}, "Image (9)", 9, "Imag (11)"},
+      {{}, "\xc3\xa9\xc3\xa9\xc3\xa9", 9, "\xc3\xa9\xc3\xa9 (2)"},  // "ééé": no half of an é
+      {{}, "\xf0\x9f\x98\x80x", 9, "\xf0\x9f\x98\x80x (2)"},  // fits as it is
+      {{}, "\xf0\x9f\x98\x80xy", 8, "\xf0\x9f\x98\x80 (2)"},
+      {{}, "\xf0\x9f\x98\x80xy", 7, " (2)"},
+      {{}, "Name", 3, "Name"},
+      {{}, "Name", 0, "Name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source + " within " + std::to_string(c.budget));
+    r().clear();
+    for (const auto& other : c.others) named(other);
+    const ecs::Entity source = named(c.source);
+    const std::string copy = DesignBlockUtils::makeDuplicateName(*s.scene, source, c.budget);
+    EXPECT_EQ(copy, c.expected);
+    if (c.expected != c.source) {
+      EXPECT_LE(copy.size(), c.budget);
+    }
+  }
 }
 
 TEST_F(BlockStateTest, SelectedBlocksSkipGeneratedAndRenderBlocks) {
