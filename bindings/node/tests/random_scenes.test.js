@@ -1,0 +1,180 @@
+// Seeded random scenes built through the public API (random_scenes.js),
+// each in a node process of its own: every call refuses with a message or
+// takes its value and reads it back; the scene's document loads into
+// another engine that reads the same and saves it again the same, its
+// archive passes `unzip -t` and loads the same, and undoing every step then
+// redoing them gives the document saved at the end. A crash or a hang of the
+// process fails with its seed. Then the faults the random scenes found, each
+// as a small case.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { cpuEngine } = require('./support.js');
+const { sceneWithPage } = require('./blocks_support.js');
+
+const CHILD = path.join(__dirname, 'random_scenes_child.js');
+
+// The outcome of one seed's process: its JSON line, or what ended it.
+function runSeed(seed, steps, limitMs = 240000) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [CHILD, String(seed), String(steps)], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (data) => { stdout += data; });
+    child.stderr.on('data', (data) => { stderr = (stderr + data).slice(-4000); });
+    const timer = setTimeout(() => child.kill('SIGKILL'), limitMs);
+    child.on('exit', (status, signal) => {
+      clearTimeout(timer);
+      const line = stdout.trim().split('\n').pop();
+      let outcome = null;
+      try {
+        outcome = JSON.parse(line);
+      } catch {
+        outcome = null;
+      }
+      resolve({ status, signal, outcome, stderr });
+    });
+  });
+}
+
+// Seeds that found faults, with their lengths: 28 (200 calls) scaled a
+// group holding a text of a subnormal height, which put the text at NaN, so
+// that the scene no longer saved. Then fresh seeds.
+const SEEDS = [[28, 200], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
+
+for (const [seed, steps] of SEEDS) {
+  test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
+    const { status, signal, outcome, stderr } = await runSeed(seed, steps);
+    assert.ok(outcome !== null, `seed ${seed}: the process ended (status ${status}, signal ${signal}) without an outcome:\n${stderr}`);
+    assert.equal(status, 0, `seed ${seed}: status ${status}`);
+    assert.deepEqual(outcome.faults, [], `seed ${seed}:\n${outcome.faults.join('\n')}`);
+    // The scene was no empty one: most calls were taken and blocks made.
+    assert.ok(outcome.taken > outcome.calls / 2 && outcome.blocks > 10,
+      `seed ${seed}: ${outcome.taken} of ${outcome.calls} calls taken, ${outcome.blocks} blocks`);
+  });
+}
+
+function rectangle(engine, page, [x, y, width, height]) {
+  const graphic = engine.create('graphic');
+  engine.setShape(graphic, engine.createShape('rect'));
+  engine.appendChild(page, graphic);
+  engine.setPositionX(graphic, x);
+  engine.setPositionY(graphic, y);
+  engine.setWidth(graphic, width);
+  engine.setHeight(graphic, height);
+  return graphic;
+}
+
+test('a member of a group that is flat along an axis keeps its place relative to the anchor when the group is scaled', async (t) => {
+  // [height of the flat member, scale factor]: the member at y 20 goes to
+  // 20 × factor, as one of any other height does; a subnormal height once
+  // gave NaN, a height of 0 the anchor's line.
+  for (const [height, factor] of [[0, 0.5], [0, 2], [2.9e-41, 1e-6], [2.9e-41, 0.5], [50, 0.5]]) {
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine);
+    const flat = rectangle(engine, page, [10, 20, 100, height]);
+    rectangle(engine, page, [0, 0, 30, 30]);
+    const group = engine.group(engine.getChildren(page));
+    engine.update();
+    engine.scale(group, factor, 0, 0);
+    engine.update();
+    const what = `height ${height}, factor ${factor}`;
+    assert.ok(Math.abs(engine.getPositionY(flat) - 20 * factor) <= 1e-5 * 20, `${what}: y ${engine.getPositionY(flat)}`);
+    assert.ok(Math.abs(engine.getPositionX(flat) - 10 * factor) <= 1e-5 * 10, `${what}: x ${engine.getPositionX(flat)}`);
+    await assert.doesNotReject(engine.saveSceneToString(scene), what);
+  }
+});
+
+test('a group reads the position it was given at once, and refuses one that would take a member beyond the floats', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const far = rectangle(engine, page, [3e38, 0, 10, 10]);
+  const near = rectangle(engine, page, [10, 40, 10, 10]);
+  const group = engine.group([far, near]);
+  engine.update();
+  // [setter, key, value]: read back before and after an update.
+  for (const [set, key, value] of [['setPositionX', 'position/x', 5], ['setFloat', 'position/y', -7.5],
+    ['setPositionY', 'position/y', 1e6]]) {
+    if (set === 'setFloat') engine.setFloat(group, key, value);
+    else engine[set](group, value);
+    assert.equal(engine.getFloat(group, key), value, `${key} right after ${set}`);
+    engine.update();
+    assert.equal(engine.getFloat(group, key), value, `${key} after an update`);
+  }
+  const before = [engine.getPositionX(far), engine.getPositionX(near)];
+  // Moving the group by 1e38 would take the far member past the largest
+  // float: it would stay, its neighbour would move.
+  assert.throws(() => engine.setPositionX(group, engine.getPositionX(group) + 1e38),
+    (error) => error instanceof Error &&
+      /of position\/x is out of range: it must be one that keeps every member of the group within the float range/.test(error.message));
+  engine.update();
+  assert.deepEqual([engine.getPositionX(far), engine.getPositionX(near)], before, 'a refused move moves no member');
+});
+
+test('text indices that name no index are refused, never wrapped to another one', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.replaceText(text, 'Hello world');
+  const calls = [
+    ['setTextFontSize', (from, to) => engine.setTextFontSize(text, 20, from, to)],
+    ['setTextColor', (from, to) => engine.setTextColor(text, { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 } }, from, to)],
+    ['setTextCase', (from, to) => engine.setTextCase(text, 'Uppercase', from, to)],
+    ['setTextDecoration', (from, to) => engine.setTextDecoration(text, { lines: ['Underline'] }, from, to)],
+    ['replaceText', (from, to) => engine.replaceText(text, 'X', from, to)],
+    ['removeText', (from, to) => engine.removeText(text, from, to)],
+    ['getTextFontSizes', (from, to) => engine.getTextFontSizes(text, from, to)],
+    ['getTextParagraphIndices', (from, to) => engine.getTextParagraphIndices(text, from, to)],
+    ['setTextHorizontalAlignment', (paragraph) => engine.setTextHorizontalAlignment(text, 'Center', paragraph)],
+  ];
+  // [from, to, the message's start]: 2^32 + 2 once named index 2, NaN
+  // index 0, -3 the open end.
+  const refused = [
+    [2 ** 32 + 2, 5, /^The value 4294967298 of text index is out of range: it must be an integer from -1 to 2147483647/],
+    [0, 2 ** 32 + 5, /^The value 4294967301 of text index is out of range/],
+    [NaN, 3, /^The value nan must be a finite number/],
+    [1, Infinity, /^The value inf must be a finite number/],
+    [-3, 2, /^The value -3 of text index is out of range/],
+    [-(2 ** 32) + 1, 2, /^The value -4294967295 of text index is out of range/],
+  ];
+  for (const [name, call] of calls) {
+    for (const [from, to, message] of refused) {
+      // A paragraph's method takes one index.
+      if (call.length === 1 && Number.isInteger(from) && from >= -1 && from < 2 ** 31) continue;
+      const document = engine.getString(text, 'text/text');
+      const sizes = engine.getTextFontSizes(text);
+      assert.throws(() => call(from, to), (error) => error instanceof Error && message.test(error.message),
+        `${name}(${from}, ${to})`);
+      assert.equal(engine.getString(text, 'text/text'), document, `${name}(${from}, ${to}) changed the text`);
+      assert.deepEqual(engine.getTextFontSizes(text), sizes, `${name}(${from}, ${to}) changed the sizes`);
+    }
+  }
+  // Whole numbers from -1 up (the fraction dropped) are indices as before.
+  engine.setTextFontSize(text, 30, 0, 2.9);
+  engine.setTextFontSize(text, 40, -1, -1);
+  engine.setTextFontSize(text, 50, 3, -1);
+  assert.deepEqual(engine.getTextFontSizes(text, 0, 2), [40]);
+  assert.deepEqual(engine.getTextFontSizes(text, 3), [50]);
+  assert.deepEqual(engine.getTextFontSizes(text, 0, 4), [40, 50]);
+});
+
+test('a copy of a block named at the budget of names keeps to it, so that the scene saved with it loads again', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingInt('text/maxNameLength', 12);
+  const { scene, page } = sceneWithPage(engine);
+  // [name, the copy's name]: the end of the name gives way to the suffix,
+  // by whole characters.
+  for (const [name, copyName] of [['n'.repeat(12), 'nnnnnnnn (2)'], ['éééééé', 'éééé (2)'], ['short', 'short (2)']]) {
+    const graphic = engine.create('graphic');
+    engine.appendChild(page, graphic);
+    engine.setName(graphic, name);
+    const copy = engine.duplicate(graphic);
+    assert.equal(engine.getName(copy), copyName, name);
+  }
+  const other = cpuEngine(t);
+  other.setSettingInt('text/maxNameLength', 12);
+  await assert.doesNotReject(other.loadSceneFromString(await engine.saveSceneToString(scene)));
+});
