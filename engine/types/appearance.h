@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/types/color.h"
+#include "engine/types/float_bits.h"
 #include "engine/types/enums.h"
 
 namespace qor::types {
@@ -23,7 +24,14 @@ struct Stroke {
   std::vector<float> dashArray;  // alternating dash and gap lengths
   float dashOffset = 0.0f;
 
-  bool operator==(const Stroke&) const = default;
+  // Numbers by their bits (float_bits.h), as a document keeps them.
+  bool operator==(const Stroke& other) const {
+    return enabled == other.enabled && color == other.color && sameBits(width, other.width) &&
+           style == other.style && position == other.position && cornerGeometry == other.cornerGeometry &&
+           startCap == other.startCap && endCap == other.endCap && cap == other.cap &&
+           dashStartCap == other.dashStartCap && dashEndCap == other.dashEndCap &&
+           sameBits(dashArray, other.dashArray) && sameBits(dashOffset, other.dashOffset);
+  }
 };
 
 // The dash pattern a style uses when a stroke carries none, as multiples of
@@ -52,7 +60,12 @@ struct DropShadow {
   float yBlurRadius = 1.0f;
   bool clip = false;
 
-  bool operator==(const DropShadow&) const = default;
+  // Numbers by their bits (float_bits.h), as a document keeps them.
+  bool operator==(const DropShadow& other) const {
+    return enabled == other.enabled && color == other.color && sameBits(xOffset, other.xOffset) &&
+           sameBits(yOffset, other.yOffset) && sameBits(xBlurRadius, other.xBlurRadius) &&
+           sameBits(yBlurRadius, other.yBlurRadius) && clip == other.clip;
+  }
 };
 
 }  // namespace qor::types

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/types/enums.h"
+#include "engine/types/float_bits.h"
 #include "engine/types/value_types.h"
 
 namespace qor::types {
@@ -20,7 +21,14 @@ struct Color {
   float tint = 1.0f;
   std::string externalReference;
 
-  bool operator==(const Color&) const = default;
+  // Numbers by their bits (float_bits.h): a component of -0 is another
+  // colour than one of 0, as its document says.
+  bool operator==(const Color& other) const {
+    return colorSpace == other.colorSpace && sameBits(components.x, other.components.x) &&
+           sameBits(components.y, other.components.y) && sameBits(components.z, other.components.z) &&
+           sameBits(components.w, other.components.w) && spotColorName == other.spotColorName &&
+           sameBits(tint, other.tint) && externalReference == other.externalReference;
+  }
 };
 
 // Opaque sRGB colour with tint 1.

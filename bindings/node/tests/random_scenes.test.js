@@ -41,8 +41,12 @@ function runSeed(seed, steps, limitMs = 240000) {
 
 // Seeds that found faults, with their lengths: 28 (200 calls) scaled a
 // group holding a text of a subnormal height, which put the text at NaN, so
-// that the scene no longer saved. Then fresh seeds.
-const SEEDS = [[28, 200], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
+// that the scene no longer saved; 143 (400) duplicated a block named at the
+// budget of names, whose copy's name went past it, so that the scene no
+// longer loaded nor its steps came back; 178 (400) set a dash offset of -0
+// where it was 0, which the history did not see (the test build ended the
+// process on an undo). Then fresh seeds.
+const SEEDS = [[28, 200], [143, 400], [178, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
 
 for (const [seed, steps] of SEEDS) {
   test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
@@ -177,4 +181,79 @@ test('a copy of a block named at the budget of names keeps to it, so that the sc
   const other = cpuEngine(t);
   other.setSettingInt('text/maxNameLength', 12);
   await assert.doesNotReject(other.loadSceneFromString(await engine.saveSceneToString(scene)));
+});
+
+// Runs `script` (with `engine` made from the module) in a process of its own
+// and gives its status and last line of output.
+function runScript(script) {
+  const modulePath = require.resolve('../../../index.js');
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, ['-e', `const engine = require(${JSON.stringify(modulePath)}).createEngine('', 'cpu');\n${script}`],
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (data) => { stdout += data; });
+    child.stderr.on('data', (data) => { stderr = (stderr + data).slice(-2000); });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 60000);
+    child.on('exit', (status, signal) => {
+      clearTimeout(timer);
+      resolve({ status, signal, line: stdout.trim().split('\n').pop(), stderr });
+    });
+  });
+}
+
+test('a value of -0 where a block held 0 is a change that undo and redo take back and bring again', async () => {
+  // [what, the call on a graphic with a stroke, a shadow and a colour fill].
+  // Such a change in a stroke, a shadow or a colour once went unseen by the
+  // history, which then kept the block as it stood (and the test build
+  // ended the process on finding the block unlike its step).
+  const rows = [
+    ['a dash offset', 'engine.setFloat(g, "stroke/dashOffset", -0)'],
+    ['a stroke colour', 'engine.setColor(g, "stroke/color", { colorSpace: 0, components: { x: -0, y: 0, z: 0, w: 1 } })'],
+    ['a shadow colour', 'engine.setColor(g, "dropShadow/color", { colorSpace: 0, components: { x: 0, y: -0, z: 0, w: 1 } })'],
+    ['a shadow offset', 'engine.setFloat(g, "dropShadow/offset/x", -0)'],
+    ['a fill colour', 'engine.setColor(engine.getFill(g), "fill/color/value", { colorSpace: 0, components: { x: -0, y: 0, z: 0, w: 1 } })'],
+  ];
+  for (const [what, change] of rows) {
+    const { status, signal, line, stderr } = await runScript(`
+      const scene = engine.createScene();
+      const page = engine.create('page');
+      engine.appendChild(scene, page);
+      const g = engine.create('graphic');
+      engine.setShape(g, engine.createShape('rect'));
+      engine.setFill(g, engine.createFill('color'));
+      engine.setColor(engine.getFill(g), 'fill/color/value', { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
+      engine.setColor(g, 'stroke/color', { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
+      engine.setColor(g, 'dropShadow/color', { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
+      engine.setFloat(g, 'dropShadow/offset/x', 0);
+      engine.appendChild(page, g);
+      const other = engine.create('graphic');
+      engine.appendChild(page, other);
+      engine.update(); engine.addUndoStep(); engine.update();
+      // The document with its lists of sets in one order and without the
+      // scene's page dimensions.
+      const save = async () => {
+        const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
+        const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+        document.designElements.sort((a, b) => a.entity - b.entity);
+        document.hierarchy.children.sort((a, b) => a.key - b.key);
+        // A restored step takes its page dimensions from its last page, as a
+        // load does (random_scenes.js).
+        return JSON.stringify(document).replace(/"pageDimensions":\{[^}]*\}/g, '');
+      };
+      (async () => {
+        const before = await save();
+        ${change};
+        engine.setPositionX(other, 50);
+        engine.addUndoStep(); engine.update();
+        const after = await save();
+        engine.undo(); engine.update();
+        const undone = await save();
+        engine.redo(); engine.update();
+        const redone = await save();
+        console.log(JSON.stringify({ changed: before !== after, undone: undone === before, redone: redone === after }));
+      })();`);
+    assert.equal(status, 0, `${what}: status ${status}, signal ${signal}\n${stderr.slice(0, 600)}`);
+    assert.deepEqual(JSON.parse(line), { changed: true, undone: true, redone: true }, what);
+  }
 });
