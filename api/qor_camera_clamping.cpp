@@ -4,7 +4,7 @@
 #include "api/qor.h"
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
-#include "engine/editor/camera_clamping.h"
+#include "engine/editor/camera/camera_clamping.h"
 
 namespace qor {
 

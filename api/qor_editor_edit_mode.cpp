@@ -2,7 +2,7 @@
 #include "api/qor.h"
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
-#include "engine/editor/edit_mode.h"
+#include "engine/editor/modes/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 

@@ -9,7 +9,7 @@
 #include "api/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/playback/playback_frame.h"
-#include "engine/editor/edit_mode.h"
+#include "engine/editor/modes/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/model/designblocks/page_props.h"

@@ -14,7 +14,7 @@
 #include "api/qor_text_editing_style.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
-#include "engine/editor/text_range_context.h"
+#include "engine/editor/text/text_range_context.h"
 #include "engine/entities/entities_service.h"
 #include "engine/operations/reflected_properties.h"
 #include "engine/reflection/component_reflection.h"

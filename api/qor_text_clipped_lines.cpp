@@ -5,7 +5,7 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/editor/text_edit_system.h"
+#include "engine/editor/text/text_edit_system.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/text/shaped_text_block.h"

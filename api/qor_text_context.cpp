@@ -4,9 +4,9 @@
 
 #include "api/qor_helpers.h"
 #include "engine/core/service_registry.h"
-#include "engine/editor/text_call_start.h"
-#include "engine/editor/text_editing_style.h"
-#include "engine/editor/text_runs.h"
+#include "engine/editor/text/text_call_start.h"
+#include "engine/editor/text/text_editing_style.h"
+#include "engine/editor/text/text_runs.h"
 #include "engine/entities/entities_service.h"
 
 namespace qor {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "api/qor.h"
-#include "engine/editor/text_call_range.h"
-#include "engine/editor/text_range_context.h"
+#include "engine/editor/text/text_call_range.h"
+#include "engine/editor/text/text_range_context.h"
 
 namespace qor {
 

@@ -10,7 +10,7 @@
 #include "api/qor_helpers.h"
 #include "api/qor_services.h"
 #include "engine/commands/command.h"
-#include "engine/editor/text_cursor_queries.h"
+#include "engine/editor/text/text_cursor_queries.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/runtime/engine.h"
 

@@ -9,7 +9,7 @@
 #include "api/qor_text_context.h"
 #include "api/qor_text_editing_style.h"
 #include "api/qor_text_range_scan.h"
-#include "engine/editor/text_runs.h"
+#include "engine/editor/text/text_runs.h"
 #include "engine/model/text/text_decoration.h"
 
 namespace qor {

@@ -6,7 +6,7 @@
 #include "api/qor_text_context.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
-#include "engine/editor/text_editing_style.h"
+#include "engine/editor/text/text_editing_style.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/text/text_editing_components.h"
 

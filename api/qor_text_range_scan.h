@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/qor_text_context.h"
-#include "engine/editor/text_call_range.h"
+#include "engine/editor/text/text_call_range.h"
 
 namespace qor::textrange {
 

@@ -12,7 +12,7 @@
 #include "engine/core/action_registry.h"
 #include "engine/ecs/meta_any.h"
 #include "engine/model/editor/camera_commands.h"
-#include "engine/editor/zoom_auto_fit.h"
+#include "engine/editor/camera/zoom_auto_fit.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/designblocks/camera/camera_zoom.h"

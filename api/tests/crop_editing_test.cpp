@@ -17,7 +17,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/action_registry.h"
 #include "engine/ecs/meta_any.h"
-#include "engine/editor/interaction_queries.h"
+#include "engine/editor/modes/interaction_queries.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/editor/crop_edit_components.h"
 #include "engine/model/editor/edit_mode_components.h"

@@ -11,7 +11,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/camera/camera_zoom.h"
 #include "engine/designblocks/base/block_geometry.h"
-#include "engine/editor/camera_page_snapping_system.h"
+#include "engine/editor/camera/camera_page_snapping_system.h"
 #include "engine/entities/update_time_service.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/editor/camera_requests.h"

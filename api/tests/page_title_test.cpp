@@ -16,7 +16,7 @@
 #include "engine/core/action_registry.h"
 #include "engine/designblocks/blocks/decorations/page_title_shortening.h"
 #include "engine/ecs/meta_any.h"
-#include "engine/editor/page_title_editing.h"
+#include "engine/editor/pages/page_title_editing.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/generated_blocks.h"

@@ -13,7 +13,7 @@
 #include "api/tests/api_test_support.h"
 #include "api/tests/pointer_scene_fixture.h"
 #include "engine/ecs/signal.h"
-#include "engine/editor/selection_and_hover_visualization_system.h"
+#include "engine/editor/selection/selection_and_hover_visualization_system.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/hittest/hit_geometry.h"
 #include "engine/model/hittest/hittest_components.h"

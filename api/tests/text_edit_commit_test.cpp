@@ -11,7 +11,7 @@
 #include "api/tests/text_edit_fixture.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
-#include "engine/editor/typeface_fonts.h"
+#include "engine/editor/text/typeface_fonts.h"
 #include "engine/history/history_buffers.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"

@@ -15,8 +15,8 @@
 
 #include "api/tests/text_edit_fixture.h"
 #include "engine/designblocks/blocks/text/text_on_path_components.h"
-#include "engine/editor/text_edit_render_prepare_system.h"
-#include "engine/editor/text_edit_system.h"
+#include "engine/editor/text/text_edit_render_prepare_system.h"
+#include "engine/editor/text/text_edit_system.h"
 #include "engine/model/scene/gizmo_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/settings/qor_settings.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "api/tests/cpu_export_fixture.h"
-#include "engine/editor/text_runs.h"
+#include "engine/editor/text/text_runs.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/core/bitmap.h"
 #include "engine/model/designblocks/text_block_kinds.h"

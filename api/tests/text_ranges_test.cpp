@@ -13,7 +13,7 @@
 #include "engine/assets/local_asset_source.h"
 #include "engine/commands/execute.h"
 #include "engine/reflection/meta_type.h"
-#include "engine/editor/typeface_fonts.h"
+#include "engine/editor/text/typeface_fonts.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"

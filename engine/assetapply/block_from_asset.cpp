@@ -11,7 +11,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/blocks/shapes/cutout_paths.h"
 #include "engine/designblocks/base/design_block_utils.h"
-#include "engine/editor/edit_mode.h"
+#include "engine/editor/modes/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

@@ -8,7 +8,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/grouping.h"
 #include "engine/designblocks/base/design_block.h"
-#include "engine/editor/edit_mode.h"
+#include "engine/editor/modes/edit_mode.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"

@@ -10,7 +10,7 @@
 #include "engine/core/engine_cleanup_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/design_block.h"
-#include "engine/editor/platform_services.h"
+#include "engine/editor/platform/platform_services.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/entities/system_service.h"

@@ -22,7 +22,7 @@
 #include "engine/designblocks/systems/design_blocks_system.h"
 #include "engine/designblocks/systems/post_layout_system.h"
 #include "engine/designblocks/systems/property_sync_system.h"
-#include "engine/editor/page_tree_watch.h"
+#include "engine/editor/pages/page_tree_watch.h"
 #include "engine/entities/component_events.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"

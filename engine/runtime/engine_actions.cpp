@@ -1,11 +1,11 @@
 #include "engine/runtime/engine_actions.h"
 
 #include "engine/core/action_registry.h"
-#include "engine/editor/crop_actions.h"
-#include "engine/editor/page_title_editing.h"
-#include "engine/editor/pointer_actions.h"
-#include "engine/editor/transform_actions.h"
-#include "engine/editor/view_actions.h"
+#include "engine/editor/crop/crop_actions.h"
+#include "engine/editor/pages/page_title_editing.h"
+#include "engine/editor/pointer/pointer_actions.h"
+#include "engine/editor/transform/transform_actions.h"
+#include "engine/editor/camera/view_actions.h"
 #include "engine/history/history_actions.h"
 #include "engine/operations/selection_actions.h"
 

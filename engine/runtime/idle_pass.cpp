@@ -2,7 +2,7 @@
 
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
-#include "engine/editor/auto_transform_mode_system.h"
+#include "engine/editor/modes/auto_transform_mode_system.h"
 #include "engine/entities/system.h"
 #include "engine/export/thumbnail_generator_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"

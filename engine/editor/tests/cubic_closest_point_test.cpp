@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/editor/cubic_closest_point.h"
+#include "engine/editor/vector/cubic_closest_point.h"
 
 namespace qor::editor {
 namespace {

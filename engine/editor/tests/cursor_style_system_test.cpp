@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/cursor_style_system.h"
+#include "engine/editor/pointer/cursor_style_system.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -2,7 +2,7 @@
 // in the vector mode.
 #include <gtest/gtest.h>
 
-#include "engine/editor/interaction_queries.h"
+#include "engine/editor/modes/interaction_queries.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/block_flags.h"

@@ -8,8 +8,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/out_of_page_system.h"
-#include "engine/editor/page_bounds.h"
+#include "engine/editor/pages/out_of_page_system.h"
+#include "engine/editor/pages/page_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_tags.h"

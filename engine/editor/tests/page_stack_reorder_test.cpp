@@ -1,7 +1,7 @@
 // Reordering the pages of a stack by dragging one of them.
 #include <gtest/gtest.h>
 
-#include "engine/editor/page_stack_reorder.h"
+#include "engine/editor/pages/page_stack_reorder.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_membership.h"

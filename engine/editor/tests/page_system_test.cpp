@@ -1,4 +1,4 @@
-#include "engine/editor/page_system.h"
+#include "engine/editor/pages/page_system.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/service_registry.h"
-#include "engine/editor/page_tree_watch.h"
+#include "engine/editor/pages/page_tree_watch.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_membership.h"

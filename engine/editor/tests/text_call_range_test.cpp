@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/editor/text_call_range.h"
-#include "engine/editor/text_range_context.h"
+#include "engine/editor/text/text_call_range.h"
+#include "engine/editor/text/text_range_context.h"
 #include "engine/model/text/text_editing_components.h"
 
 namespace qor::editor {

@@ -15,7 +15,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/ecs/registry.h"
-#include "engine/editor/text_editing_style.h"
+#include "engine/editor/text/text_editing_style.h"
 #include "engine/model/designblocks/text_run_props.h"
 #include "engine/model/text/text_enums.h"
 #include "engine/model/types/component_values.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/editor/text_range_edits.h"
-#include "engine/editor/text_runs.h"
+#include "engine/editor/text/text_range_edits.h"
+#include "engine/editor/text/text_runs.h"
 
 namespace qor::editor {
 namespace {

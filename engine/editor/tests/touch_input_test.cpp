@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/commands/command.h"
-#include "engine/editor/single_finger_touch.h"
-#include "engine/editor/touch_event_processor.h"
+#include "engine/editor/touch/single_finger_touch.h"
+#include "engine/editor/touch/touch_event_processor.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"

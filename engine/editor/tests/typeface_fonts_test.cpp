@@ -10,7 +10,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
-#include "engine/editor/typeface_fonts.h"
+#include "engine/editor/text/typeface_fonts.h"
 #include "engine/model/designblocks/text_run_props.h"
 
 namespace qor::editor {

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "engine/editor/vector_edit_gizmos.h"
-#include "engine/editor/vector_edit_queries.h"
-#include "engine/editor/vector_path_data.h"
-#include "engine/editor/vector_path_operations.h"
-#include "engine/editor/vector_segment_hover.h"
+#include "engine/editor/vector/vector_edit_gizmos.h"
+#include "engine/editor/vector/vector_edit_queries.h"
+#include "engine/editor/vector/vector_path_data.h"
+#include "engine/editor/vector/vector_path_operations.h"
+#include "engine/editor/vector/vector_segment_hover.h"
 #include "engine/gfx/core/path.h"
 
 namespace qor::editor {

@@ -15,7 +15,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/editor/transform_drag.h"
+#include "engine/editor/transform/transform_drag.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/history/history_buffers.h"
 #include "engine/history/undo_steps.h"

@@ -13,7 +13,7 @@
 #include "engine/audio/audio_service.h"
 #include "engine/compression/compression_service.h"
 #include "engine/core/engine_cleanup_service.h"
-#include "engine/editor/page_tree_watch.h"
+#include "engine/editor/pages/page_tree_watch.h"
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -12,7 +12,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
-#include "engine/editor/edit_mode.h"
+#include "engine/editor/modes/edit_mode.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"

@@ -1,0 +1,254 @@
+#include "engine/editor/pages/out_of_page_system.h"
+
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/service_registry.h"
+#include "engine/designblocks/base/ancestor_fold.h"
+#include "engine/designblocks/base/block_geometry.h"
+#include "engine/entities/connection_disposable.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/block_tags.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/group_props.h"
+#include "engine/model/designblocks/page_membership.h"
+#include "engine/model/designblocks/page_props.h"
+#include "engine/model/scene/scene_components.h"
+#include "engine/utils/flag_scope.h"
+
+namespace qor::editor {
+
+namespace db = designblocks;
+
+// What the system keeps between passes, filled by the scene registry's
+// signals.
+struct OutOfPageWatch {
+  const ecs::Registry* registry = nullptr;
+  // The next pass judges every block.
+  bool whole = true;
+  // Set while the system writes marks itself.
+  bool marking = false;
+  // Blocks whose world transform or frame changed since the last pass.
+  std::vector<ecs::Entity> moved;
+  // Blocks whose mark others added or removed since the last pass.
+  std::vector<ecs::Entity> remarked;
+  // Pages whose world transform or frame was written since the last pass:
+  // every block is judged again unless each box is still the one judged.
+  std::vector<ecs::Entity> movedPages;
+  // Per judged block (a block or the outermost group it stands for) whether
+  // it touches its page.
+  std::unordered_map<ecs::Entity, bool> touches;
+  // The box of each page as the last judgement of every block found it.
+  std::unordered_map<ecs::Entity, db::BoundingBox> pageBoxes;
+  // Per block of a pass, its outermost group (null for none), each found once.
+  db::AncestorFold<ecs::Entity> outermostGroups;
+
+  void structureChanged(ecs::Registry& /*reg*/, ecs::Entity /*e*/) { whole = true; }
+  void geometryChanged(ecs::Registry& reg, ecs::Entity e) {
+    if (whole) return;
+    // A page's box is compared with every block on it: the pass judges
+    // every block if the box is not where it was.
+    if (reg.allOf<db::Page>(e)) {
+      if (movedPages.empty() || movedPages.back() != e) movedPages.push_back(e);
+      return;
+    }
+    if (!moved.empty() && moved.back() == e) return;
+    // A long list costs more than one whole pass.
+    if (moved.size() > touches.size()) {
+      wholeAgain();
+      return;
+    }
+    moved.push_back(e);
+  }
+  // A block joins the tree or its page. A leaf that was never judged is
+  // judged alone (with the group it joins); anything else judges every
+  // block again.
+  void joined(ecs::Registry& reg, ecs::Entity e) {
+    if (whole) return;
+    const auto* children = reg.tryGet<scene::Children>(e);
+    if ((children != nullptr && !children->value.empty()) || touches.contains(e) ||
+        reg.anyOf<db::Group, db::OutOfPageTag>(e)) {
+      wholeAgain();
+      return;
+    }
+    geometryChanged(reg, e);
+  }
+  void markChanged(ecs::Registry& /*reg*/, ecs::Entity e) {
+    if (!marking && !whole) remarked.push_back(e);
+  }
+  void wholeAgain() {
+    whole = true;
+    moved.clear();
+    remarked.clear();
+    movedPages.clear();
+  }
+};
+
+namespace {
+
+bool touching(const db::BoundingBox& block, const db::BoundingBox& page) {
+  return !(page.max.x < block.min.x || page.max.y < block.min.y || block.max.x < page.min.x ||
+           block.max.y < page.min.y);
+}
+
+bool judged(const ecs::Registry& reg, ecs::Entity e) {
+  return reg.valid(e) && reg.allOf<db::DesignBlockFrame, db::PageRef>(e) &&
+         !reg.anyOf<db::GeneratedDesignBlockTag, db::Page>(e);
+}
+
+// The block's outermost group, or the block itself. The groups above a
+// break in the chain of parents do not count.
+ecs::Entity judgedKey(const ecs::Registry& reg, OutOfPageWatch& watch, ecs::Entity e) {
+  const ecs::Entity outermost = watch.outermostGroups.of(
+      reg, e, [](ecs::Entity, bool) { return ecs::nullEntity; },
+      [&reg](ecs::Entity above, ecs::Entity parent) {
+        return above != ecs::nullEntity || !reg.allOf<db::Group>(parent) ? above : parent;
+      });
+  return outermost != ecs::nullEntity ? outermost : e;
+}
+
+db::BoundingBox pageBox(const entities::SceneEntitiesService& entities, ecs::Entity page) {
+  return db::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true);
+}
+
+// The page `key` is judged against, for block `e`: the key's own page when
+// it has one, else the block's.
+ecs::Entity pageOf(const ecs::Registry& reg, ecs::Entity key, ecs::Entity e) {
+  const auto* ref = reg.tryGet<db::PageRef>(key);
+  return (ref != nullptr ? *ref : reg.get<db::PageRef>(e)).value;
+}
+
+// Whether `key`, judged for block `e`, touches its page.
+bool touchesPage(const entities::SceneEntitiesService& entities, ecs::Entity key, ecs::Entity e) {
+  return touching(db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true),
+                  pageBox(entities, pageOf(entities.registry, key, e)));
+}
+
+// Whether a page written since the last pass is gone, was not judged
+// against or has a box other than the one judged against.
+bool aPageMoved(const entities::SceneEntitiesService& entities, const OutOfPageWatch& watch) {
+  for (const ecs::Entity page : watch.movedPages) {
+    if (!entities.registry.valid(page)) return true;
+    const auto judged = watch.pageBoxes.find(page);
+    if (judged == watch.pageBoxes.end() || !(judged->second == pageBox(entities, page))) return true;
+  }
+  return false;
+}
+
+// Gives `key` the mark its judgement asks for; only judged blocks off
+// their page keep one.
+void applyMark(ecs::Registry& reg, const OutOfPageWatch& watch, ecs::Entity key) {
+  if (!reg.valid(key)) return;
+  const auto it = watch.touches.find(key);
+  const bool off = it != watch.touches.end() && !it->second;
+  const bool marked = reg.allOf<db::OutOfPageTag>(key);
+  if (off && !marked) reg.emplace<db::OutOfPageTag>(key);
+  if (!off && marked) reg.remove<db::OutOfPageTag>(key);
+}
+
+void judgeEveryBlock(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
+  auto& reg = entities.registry;
+  watch.touches.clear();
+  watch.pageBoxes.clear();
+  watch.outermostGroups.start();
+  for (const ecs::Entity e :
+       reg.view<db::DesignBlockFrame, db::PageRef>(ecs::exclude<db::GeneratedDesignBlockTag, db::Page>)) {
+    const ecs::Entity key = judgedKey(reg, watch, e);
+    if (watch.touches.contains(key)) continue;
+    const ecs::Entity page = pageOf(reg, key, e);
+    auto box = watch.pageBoxes.find(page);
+    if (box == watch.pageBoxes.end()) box = watch.pageBoxes.emplace(page, pageBox(entities, page)).first;
+    watch.touches.emplace(key, touching(db::DesignBlockUtils::getGlobalBoundingBox(key, entities, false, true),
+                                        box->second));
+  }
+  std::vector<ecs::Entity> marked(reg.view<db::OutOfPageTag>().begin(), reg.view<db::OutOfPageTag>().end());
+  for (const ecs::Entity e : marked) applyMark(reg, watch, e);
+  for (const auto& [key, touches] : watch.touches) {
+    if (!touches) applyMark(reg, watch, key);
+  }
+}
+
+void judgeMovedBlocks(entities::SceneEntitiesService& entities, OutOfPageWatch& watch) {
+  auto& reg = entities.registry;
+  std::vector<ecs::Entity> keys;
+  std::unordered_set<ecs::Entity> seen;
+  watch.outermostGroups.start();
+  for (const ecs::Entity e : watch.moved) {
+    if (!judged(reg, e)) continue;
+    const ecs::Entity key = judgedKey(reg, watch, e);
+    if (!seen.insert(key).second) continue;
+    keys.push_back(key);
+    watch.touches[key] = touchesPage(entities, key, e);
+  }
+  keys.insert(keys.end(), watch.remarked.begin(), watch.remarked.end());
+  for (const ecs::Entity key : keys) applyMark(reg, watch, key);
+}
+
+}  // namespace
+
+OutOfPageSystem::OutOfPageSystem() : watch_(std::make_shared<OutOfPageWatch>()) {}
+
+OutOfPageSystem::~OutOfPageSystem() = default;
+
+void OutOfPageSystem::watch(ecs::Registry& reg) const {
+  if (watch_->registry == &reg) return;
+  watch_->registry = &reg;
+  watch_->wholeAgain();
+  std::vector<ecs::Connection> connections;
+  const auto listen = [&](ecs::Registry::SinkType sink, auto candidate) {
+    connections.push_back(sink.connectOwned<decltype(candidate)::value>(watch_));
+  };
+  using Structure = std::integral_constant<decltype(&OutOfPageWatch::structureChanged),
+                                           &OutOfPageWatch::structureChanged>;
+  using Geometry =
+      std::integral_constant<decltype(&OutOfPageWatch::geometryChanged), &OutOfPageWatch::geometryChanged>;
+  using Mark = std::integral_constant<decltype(&OutOfPageWatch::markChanged), &OutOfPageWatch::markChanged>;
+  const auto allThree = [&](auto type, auto candidate) {
+    using T = typename decltype(type)::type;
+    listen(reg.onConstruct<T>(), candidate);
+    listen(reg.onUpdate<T>(), candidate);
+    listen(reg.onDestroy<T>(), candidate);
+  };
+  // A block's world transform and frame: it alone is judged again, unless
+  // it goes.
+  for (auto sink : {reg.onConstruct<scene::LocalToWorld>(), reg.onUpdate<scene::LocalToWorld>(),
+                    reg.onConstruct<db::DesignBlockFrame>(), reg.onUpdate<db::DesignBlockFrame>()}) {
+    listen(sink, Geometry{});
+  }
+  listen(reg.onDestroy<scene::LocalToWorld>(), Structure{});
+  listen(reg.onDestroy<db::DesignBlockFrame>(), Structure{});
+  using Joined = std::integral_constant<decltype(&OutOfPageWatch::joined), &OutOfPageWatch::joined>;
+  for (auto sink : {reg.onConstruct<scene::Parent>(), reg.onConstruct<db::PageRef>()}) listen(sink, Joined{});
+  for (auto sink : {reg.onUpdate<scene::Parent>(), reg.onDestroy<scene::Parent>(), reg.onUpdate<db::PageRef>(),
+                    reg.onDestroy<db::PageRef>()}) {
+    listen(sink, Structure{});
+  }
+  allThree(std::type_identity<db::Page>{}, Structure{});
+  allThree(std::type_identity<db::Group>{}, Structure{});
+  allThree(std::type_identity<db::GeneratedDesignBlockTag>{}, Structure{});
+  listen(reg.onConstruct<db::OutOfPageTag>(), Mark{});
+  listen(reg.onDestroy<db::OutOfPageTag>(), Mark{});
+  const_cast<utils::LifeTime&>(lifeTime).add(std::make_unique<entities::ConnectionDisposable>(std::move(connections)));
+}
+
+void OutOfPageSystem::update(core::ServiceRegistry& registry) const {
+  auto& entities = registry.get<entities::SceneEntitiesService>();
+  watch(entities.registry);
+  OutOfPageWatch& watch = *watch_;
+  const utils::FlagScope marking(watch.marking);
+  if (!watch.whole && aPageMoved(entities, watch)) watch.wholeAgain();
+  if (watch.whole) {
+    judgeEveryBlock(entities, watch);
+  } else {
+    judgeMovedBlocks(entities, watch);
+  }
+  watch.whole = false;
+  watch.moved.clear();
+  watch.remarked.clear();
+  watch.movedPages.clear();
+}
+
+}  // namespace qor::editor
