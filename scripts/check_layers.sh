@@ -427,8 +427,12 @@ done <<< "$frame_reads"
 (( frame_bad == 0 )) || { echo "check_layers: a laid-out frame read outside the pass (see docs/architecture.md)" >&2; exit 1; }
 echo "check_layers: laid-out frames are read through the witness outside the pass"
 
+# The facade's own sources: every source of api/, in its folders by
+# concern, but the public headers and the tests.
+facade_sources=$(find api \( -path api/include -o -path api/tests \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print |
+  LC_ALL=C sort | tr '\n' ' ')
 over=0
-for source in api/*.cpp api/*.h $public_files; do
+for source in $facade_sources $public_files; do
   count=$(grep -cE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"engine/' "$source" || true)
   if (( count > api_include_ceiling )); then
     echo "$source: $count engine includes, at most $api_include_ceiling allowed"
@@ -441,12 +445,13 @@ echo "check_layers: every api/ source includes at most $api_include_ceiling engi
 # The facade's methods stand in the concern their files name. A concern is
 # the class QOR<Concern>Api of api/include/api/qor_<concern>_api.h (its
 # name in snake case: QORFillsEffectsApi is fills_effects); a source of api/
-# belongs to the longest concern its name begins with (qor_<concern>.cpp or
-# qor_<concern>_<topic>.cpp) and defines methods of that concern only. A
-# source named for no concern defines none.
+# belongs to the longest concern its file name begins with (qor_<concern>.cpp
+# or qor_<concern>_<topic>.cpp, in whichever folder of api/ it stands) and
+# defines methods of that concern only. A source named for no concern
+# defines none.
 concerns=$(grep -hoE '^class QOR[A-Za-z]+Api\b' $public_files | sed 's/^class QOR//; s/Api$//' |
   sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' | tr 'A-Z' 'a-z' | LC_ALL=C sort -u | tr '\n' ' ')
-definitions=$(grep -nE '^[A-Za-z].*\bQOR[A-Za-z]+Api::[A-Za-z_]+\(' api/*.cpp || true)
+definitions=$(grep -nE '^[A-Za-z].*\bQOR[A-Za-z]+Api::[A-Za-z_]+\(' $(tr ' ' '\n' <<< "$facade_sources" | grep '\.cpp$') || true)
 awk -v concerns="$concerns" '
 function snake(name,    out, i, c) {
   out = ""
@@ -464,13 +469,13 @@ BEGIN { n = split(concerns, names, " ") }
   qualified = substr($0, RSTART, RLENGTH - 1)
   split(qualified, parts, "::")
   concern = snake(substr(parts[1], 4, length(parts[1]) - 6))
-  stem = file; sub(/^api\/qor_/, "", stem); sub(/\.cpp$/, "", stem)
+  stem = file; sub(/^.*\//, "", stem); sub(/^qor_/, "", stem); sub(/\.cpp$/, "", stem)
   owner = ""
   for (i = 1; i <= n; i++) {
     if ((stem == names[i] || index(stem, names[i] "_") == 1) && length(names[i]) > length(owner)) owner = names[i]
   }
   if (owner == concern) next
-  if (owner == "") printf "%s:%s: defines %s, a method of the %s concern, in a source named for none (api/qor_%s_<topic>.cpp)\n", file, line, qualified, concern, concern
+  if (owner == "") printf "%s:%s: defines %s, a method of the %s concern, in a source named for none (api/<folder>/qor_%s_<topic>.cpp)\n", file, line, qualified, concern, concern
   else printf "%s:%s: defines %s, a method of the %s concern, in a source of the %s concern\n", file, line, qualified, concern, owner
   bad = 1
 }

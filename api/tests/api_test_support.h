@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "api/qor.h"
-#include "api/qor_helpers.h"
+#include "api/base/qor_helpers.h"
 #include "engine/audio/audio_context.h"
 #include "engine/compute/compute_context.h"
 #include "engine/compute/skia_compute_service.h"

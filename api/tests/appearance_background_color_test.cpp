@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "api/qor.h"
-#include "api/qor_fills_effects_background_color.h"
+#include "api/fills_effects/qor_fills_effects_background_color.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/types/component_values.h"
 #include "engine/model/editor/editor_state_components.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_properties_color_accessors.h"
+#include "api/properties/qor_properties_color_accessors.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/types/color.h"
 #include "engine/types/gradient.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_fill_sources.h"
+#include "api/fills_effects/qor_fill_sources.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/types/gradient.h"

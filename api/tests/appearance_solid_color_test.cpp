@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/qor.h"
-#include "api/qor_fills_effects_fill.h"
+#include "api/fills_effects/qor_fills_effects_fill.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/base/synced_properties.h"
 #include "engine/model/designblocks/render_blocks.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/qor_helpers.h"
+#include "api/base/qor_helpers.h"
 #include "api/tests/blocks_test_support.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/model/designblocks/block_identity.h"

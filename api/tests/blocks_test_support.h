@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "api/qor_helpers.h"
+#include "api/base/qor_helpers.h"
 #include "api/tests/api_test_support.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/render_blocks.h"

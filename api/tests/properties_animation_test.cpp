@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_animation_properties.h"
+#include "api/playback/qor_animation_properties.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/animation/animation_kinds.h"
 #include "engine/model/animation/block_animation_records.h"

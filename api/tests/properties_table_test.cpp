@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_helpers.h"
-#include "api/qor_property_keys.h"
-#include "api/qor_property_table.h"
+#include "api/base/qor_helpers.h"
+#include "api/properties/qor_property_keys.h"
+#include "api/properties/qor_property_table.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/actions/design_block_actions.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/qor.h"
-#include "api/qor_video_fill.h"
+#include "api/fills_effects/qor_video_fill.h"
 #include "api/tests/appearance_test_support.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/types/value_types.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/qor_property_enums.h"
+#include "api/properties/qor_property_enums.h"
 #include "api/tests/api_test_support.h"
 #include "engine/model/animation/animation_kinds.h"
 #include "engine/model/types/component_values.h"

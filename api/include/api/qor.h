@@ -142,7 +142,7 @@ class QOR : public QORAssetsApi,
 
  private:
   friend class QORInternal;
-  // The engine's services, for the facade's own sources (api/qor_services.h).
+  // The engine's services, for the facade's own sources (api/base/qor_services.h).
   core::ServiceRegistry& getServices();
   // The asset sources every engine starts with.
   void addDefaultAssetSources();

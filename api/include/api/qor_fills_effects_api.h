@@ -80,7 +80,7 @@ class QORFillsEffectsApi : public QORFacadeBase<QORFillsEffectsApi> {
   QORResult<void> setDropShadowClip(Block block, bool clip);
 
   // Background colour flag and sRGB colour (qor_fills_effects_background_color.cpp; the
-  // other members through api/qor_fills_effects_background_color.h). Flag and colour
+  // other members through api/fills_effects/qor_fills_effects_background_color.h). Flag and colour
   // check the scope "fill/change".
   QORResult<bool> supportsBackgroundColor(Block block);
   QORResult<bool> isBackgroundColorEnabled(Block block);
