@@ -44,3 +44,25 @@ test('the layer lists of the README and docs/architecture.md follow engine/CMake
   assert.deepEqual(listAfter(read('README.md'), 'libraries ordered\nfoundation first (', ')'), order);
   assert.deepEqual(listAfter(read('docs/architecture.md'), 'list them, foundation first:', ')'), order);
 });
+
+// The editor and the facade are each one library in folders by concern:
+// the folder table of their sections in docs/architecture.md names every
+// folder that holds their sources, and only those.
+test('docs/architecture.md names every folder of the editor and of the facade', () => {
+  const text = read('docs/architecture.md');
+  for (const [dir, section, skip] of [
+    ['engine/editor', '### `engine/editor/`', ['tests']],
+    ['api', '### `api/`', ['include', 'tests']],
+  ]) {
+    const start = text.indexOf(section);
+    assert.ok(start >= 0, `no section ${section}`);
+    const end = text.indexOf('\n### ', start + section.length);
+    const body = text.slice(start, end < 0 ? undefined : end);
+    const documented = [...body.matchAll(/^\| `([a-z_]+)\/` \|/gm)].map((m) => m[1]).sort();
+    const folders = fs.readdirSync(path.join(root, dir), { withFileTypes: true })
+      .filter((entry) => entry.isDirectory() && !skip.includes(entry.name)).map((entry) => entry.name).sort();
+    assert.deepEqual(documented, folders, `the folders of ${dir}/`);
+    const loose = fs.readdirSync(path.join(root, dir)).filter((name) => /\.(cpp|h)$/.test(name));
+    assert.deepEqual(loose, [], `sources of ${dir}/ outside its folders`);
+  }
+});
