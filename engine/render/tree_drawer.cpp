@@ -11,13 +11,8 @@ void TreeDrawer::draw(ecs::Entity block, bool withChildren) {
   }
   const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(block);
   const bool isScene = registry.allOf<scene::SceneTag>(block);
-  // Exports show the block as its animations have it at its playback time
-  // (none while block animations are off) and leave the animation results
-  // as they found them; frames show what the animation system wrote for
-  // the current time.
-  const BlockAnimationSource source = !options_.exporting ? BlockAnimationSource::AnimationSystem
-                                      : exportAnimates_   ? BlockAnimationSource::PlaybackTime
-                                                          : BlockAnimationSource::None;
+  const BlockAnimationSource source = animationSource();
+  // Exports leave the animation results as they found them.
   std::optional<AnimationResultsRestore> restoreAnimationResults;
   if (source == BlockAnimationSource::PlaybackTime && frame != nullptr && !isScene) {
     restoreAnimationResults.emplace(entities_.registry, block);
@@ -36,11 +31,8 @@ void TreeDrawer::draw(ecs::Entity block, bool withChildren) {
   const gfx::Matrix savedAdjust = worldAdjust_;
   // A group composites its children as one picture; any other block only
   // needs a layer of its own where its opacity, blend mode or animated
-  // blur applies. The exported block blends with nothing under it, so its
-  // blend mode draws as Normal: a document canvas would otherwise blend it
-  // with its paper, or take the whole drawing as the picture of its blend.
-  const bool blends = blend != types::BlendMode::Normal && blend != types::BlendMode::PassThrough &&
-                      !(options_.exporting && block == root_);
+  // blur applies.
+  const bool blends = blendsWithWhatIsUnder(block, blend);
   const float blurSigma = animated && std::isfinite(animated->blurSigma) ? animated->blurSigma : 0.0f;
   glm::vec2 size = frame ? glm::vec2(frame->dimensions.x, frame->dimensions.y) : glm::vec2(0.0f);
   const gfx::Matrix drawnWorld = drawnWorldOf(block, frame, animated);
@@ -68,35 +60,9 @@ void TreeDrawer::draw(ecs::Entity block, bool withChildren) {
     layers_.push_back({block, savedAdjust});
     layered = true;
   }
-  if (animated && animated->clipRect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
-    canvas_.save();
-    canvas_.setMatrix(local);
-    canvas_.clipRect(visualPart(block, size, animated->clipRect), gfx::ClipOp::Intersect, true);
-  }
-  if (drawsOwnContent) {
-    if (withoutOverlays()) {
-      drawOwnContent(geometry, local);
-    } else {
-      drawWithOverlays(geometry, local);
-    }
-  }
-  if (drawsChildren) {
-    const bool clips = !isScene && frame != nullptr &&
-                       (registry.allOf<designblocks::ClippedTag>(block) ||
-                        (options_.exporting && registry.allOf<designblocks::PageTag>(block)));
-    if (clips) {
-      canvas_.save();
-      canvas_.setMatrix(local);
-      canvas_.clipRect(contentRegion(geometry), gfx::ClipOp::Intersect, true);
-    }
-    // A copy: drawing never edits the tree, but the list must not move
-    // under the walk.
-    const std::vector<ecs::Entity> ordered = stackingOrder(children->value);
-    for (const ecs::Entity child : ordered) {
-      // A page's decorations are drawn by the frame after its content.
-      if (!registry.allOf<designblocks::PageDecorationTag>(child)) utils::withStackRoom([&] { draw(child); });
-    }
-  }
+  if (animated) clipToAnimatedPart(block, size, animated->clipRect, local);
+  if (drawsOwnContent) drawContent(geometry, local);
+  if (drawsChildren) drawChildren(geometry, local, !isScene && frame != nullptr, children->value);
   worldAdjust_ = savedAdjust;
   if (layered) layers_.pop_back();
   canvas_.restoreToCount(saveCount);
@@ -104,6 +70,58 @@ void TreeDrawer::draw(ecs::Entity block, bool withChildren) {
   // backdrop's drawing stopped before this block's end).
   if (animated && !group && !stopped_) drawBlockSwipe(block, size, drawnWorld);
   if (!options_.exporting && !group && !isScene && frame != nullptr) drawPlaceholderButtonOn(block, drawnWorld);
+}
+
+BlockAnimationSource TreeDrawer::animationSource() const {
+  // Exports show the block as its animations have it at its playback time
+  // (none while block animations are off); frames show what the animation
+  // system wrote for the current time.
+  if (!options_.exporting) return BlockAnimationSource::AnimationSystem;
+  return exportAnimates_ ? BlockAnimationSource::PlaybackTime : BlockAnimationSource::None;
+}
+
+bool TreeDrawer::blendsWithWhatIsUnder(ecs::Entity block, types::BlendMode blend) const {
+  // The exported block blends with nothing under it, so its blend mode
+  // draws as Normal: a document canvas would otherwise blend it with its
+  // paper, or take the whole drawing as the picture of its blend.
+  return blend != types::BlendMode::Normal && blend != types::BlendMode::PassThrough &&
+         !(options_.exporting && block == root_);
+}
+
+void TreeDrawer::clipToAnimatedPart(ecs::Entity block, glm::vec2 size, const std::array<float, 4>& clipRect,
+                                    const gfx::Matrix& local) {
+  if (clipRect == std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) return;
+  canvas_.save();
+  canvas_.setMatrix(local);
+  canvas_.clipRect(visualPart(block, size, clipRect), gfx::ClipOp::Intersect, true);
+}
+
+void TreeDrawer::drawContent(BlockGeometry& geometry, const gfx::Matrix& local) {
+  if (withoutOverlays()) {
+    drawOwnContent(geometry, local);
+  } else {
+    drawWithOverlays(geometry, local);
+  }
+}
+
+void TreeDrawer::drawChildren(BlockGeometry& geometry, const gfx::Matrix& local, bool framed,
+                              const std::vector<ecs::Entity>& children) {
+  const auto& registry = entities_.registry;
+  const ecs::Entity block = geometry.block;
+  const bool clips = framed && (registry.allOf<designblocks::ClippedTag>(block) ||
+                                (options_.exporting && registry.allOf<designblocks::PageTag>(block)));
+  if (clips) {
+    canvas_.save();
+    canvas_.setMatrix(local);
+    canvas_.clipRect(contentRegion(geometry), gfx::ClipOp::Intersect, true);
+  }
+  // A copy: drawing never edits the tree, but the list must not move
+  // under the walk.
+  const std::vector<ecs::Entity> ordered = stackingOrder(children);
+  for (const ecs::Entity child : ordered) {
+    // A page's decorations are drawn by the frame after its content.
+    if (!registry.allOf<designblocks::PageDecorationTag>(child)) utils::withStackRoom([&] { draw(child); });
+  }
 }
 
 TreeDrawer::OwnContent TreeDrawer::ownContentOf(ecs::Entity block) const {

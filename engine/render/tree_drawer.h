@@ -128,6 +128,14 @@ class TreeDrawer {
 
   OwnContent ownContentOf(ecs::Entity block) const;
 
+  // Where the block's animated state comes from: the animation system's
+  // results in frames, the block's playback time in an export that plays
+  // animations, none in another export.
+  BlockAnimationSource animationSource() const;
+
+  // Whether the block's blend mode blends it with what lies under it.
+  bool blendsWithWhatIsUnder(ecs::Entity block, types::BlendMode blend) const;
+
   // A block at the size it is drawn at, with its outline and whether its
   // effects apply: each worked out on first use and kept for the rest of
   // the block's drawing.
@@ -233,6 +241,22 @@ class TreeDrawer {
   void drawWithOverlays(BlockGeometry& geometry, const gfx::Matrix& local);
 
   void drawOwnContent(BlockGeometry& geometry, const gfx::Matrix& local);
+
+  // The block's own content, with its error and loading overlays where
+  // they are shown.
+  void drawContent(BlockGeometry& geometry, const gfx::Matrix& local);
+
+  // The clip of an animation that shows only a part of the block's visual
+  // bounds (`clipRect`, fractions as visualPart takes them), left on the
+  // canvas for the rest of the block's drawing; none for the whole.
+  void clipToAnimatedPart(ecs::Entity block, glm::vec2 size, const std::array<float, 4>& clipRect,
+                          const gfx::Matrix& local);
+
+  // The children in stacking order, clipped to the block's content region
+  // where a framed block (not a scene) clips them; the clip stays on the
+  // canvas for the caller to restore.
+  void drawChildren(BlockGeometry& geometry, const gfx::Matrix& local, bool framed,
+                    const std::vector<ecs::Entity>& children);
 
   // Where a clipping block confines its children: its frame; an exported
   // page's content region (its bleed, when it has one).
