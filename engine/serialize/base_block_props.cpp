@@ -124,7 +124,9 @@ glm::vec3 readVec3(In& archive, MemberName name) {
 
 // --- placement and appearance (design blocks) --------------------------------
 
-void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& registry, ChildPositions& positions) {
+// The placement members: kind, position, size, margin, rotation, scale,
+// blend mode and sibling order.
+void savePlacement(Out& archive, Entity block, ecs::Registry& registry, ChildPositions& positions) {
   const auto* kind = registry.tryGet<designblocks::DesignBlockKind>(block);
   writeString(archive, "kind", kind ? kind->value : std::string());
   writeBool(archive, "has_block_z_index_value", false);
@@ -147,7 +149,11 @@ void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& regis
   writeBool(archive, "has_blend_mode_value", blendMode != nullptr);
   if (blendMode) writeUint(archive, "block_blend_mode", static_cast<std::uint32_t>(*blendMode));
   writeInt(archive, "block_sorting_order", positions.of(registry, block));
+}
 
+// The members loadFillEffectsAndCrop reads: fill, shape, effects, blur,
+// animations, content fill and crop.
+void saveFillEffectsAndCrop(Out& archive, Entity block, ecs::Registry& registry) {
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
   writeBool(archive, "has_block_fill_value", fill != nullptr);
   if (fill) {
@@ -216,7 +222,11 @@ void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& regis
     writeFloatOrZero(archive, "block_crop_translation_x", crop->translationX);
     writeFloatOrZero(archive, "block_crop_translation_y", crop->translationY);
   }
+}
 
+// The scopes (the second of four records), the drop shadow, the markers
+// and the placeholder flags.
+void saveScopesAndMarkers(Out& archive, Entity block, ecs::Registry& registry) {
   const auto* scopes = registry.tryGet<designblocks::DesignBlockScopes>(block);
   writeNode(archive, "block_scopes", [&] {
     writeVersion(archive, 1);
@@ -242,6 +252,12 @@ void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& regis
   const bool placeholder = registry.allOf<designblocks::IsPlaceholderTag>(block);
   writeBool(archive, "is_placeholder", placeholder);
   writeBool(archive, "is_placeholder_content", placeholder);
+}
+
+void savePlacementAndAppearance(Out& archive, Entity block, ecs::Registry& registry, ChildPositions& positions) {
+  savePlacement(archive, block, registry, positions);
+  saveFillEffectsAndCrop(archive, block, registry);
+  saveScopesAndMarkers(archive, block, registry);
 }
 
 // The scope set of the oldest form: a map of named numbers or texts.
@@ -558,7 +574,9 @@ constexpr const char* kLoopingDisabledKey = "velmar.default-looping-disabled";
 constexpr const char* kLoopingDisabledMessage =
     "Default looping was changed to 'false'. Re-enable if looping was intended.";
 
-void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
+// The members of the block's identity: render connections, creator role,
+// common props, description and metadata.
+void saveSharedIdentity(Out& archive, Entity block, ecs::Registry& registry) {
   if (const auto* connections = registry.tryGet<designblocks::RenderBlockConnections>(block)) {
     writeArray(archive, "block_render_connections", [&] {
       for (const Entity e : connections->connections) {
@@ -592,7 +610,11 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
       archive.finishNode();
     }
   });
+}
 
+// The timing members loadTiming reads first: playback time and control,
+// duration and whether it defines its page's, time offset and trim.
+void saveSharedTiming(Out& archive, Entity block, ecs::Registry& registry) {
   const auto* playbackTime = registry.tryGet<designblocks::PlaybackTime>(block);
   writeBool(archive, "has_block_playback_time", playbackTime != nullptr);
   if (playbackTime) writeDoubleOrZero(archive, "block_playback_time", playbackTime->value);
@@ -623,7 +645,11 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
       writeDoubleOrZero(archive, "length", trim->length);
     });
   }
+}
 
+// The synced properties with their interaction flags, then the solo
+// playback.
+void saveSharedSyncing(Out& archive, Entity block, ecs::Registry& registry) {
   const auto* synced = registry.tryGet<designblocks::SyncedProperties>(block);
   writeBool(archive, "has_synced_properties", synced != nullptr);
   if (synced) {
@@ -648,7 +674,12 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
   writeBool(archive, "synced_properties_sync_size_interaction",
             registry.allOf<designblocks::SyncSizeInteractionWithSiblingsTag>(block));
   writeBool(archive, "block_solo_playback", registry.allOf<designblocks::SoloPlaybackTag>(block));
+}
 
+// What limits the editing of the block and how it prints: placeholder
+// controls and behaviour, animation settings, fixed aspect ratio and size,
+// movement constraint and overprint.
+void saveSharedEditingRules(Out& archive, Entity block, ecs::Registry& registry) {
   const auto* controls = registry.tryGet<designblocks::PlaceholderControls>(block);
   writeBool(archive, "has_block_placeholder_controls", controls != nullptr);
   if (controls) {
@@ -688,6 +719,13 @@ void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
       writeBool(archive, "strokeOverprint", overprint->stroke);
     });
   }
+}
+
+void saveSharedState(Out& archive, Entity block, ecs::Registry& registry) {
+  saveSharedIdentity(archive, block, registry);
+  saveSharedTiming(archive, block, registry);
+  saveSharedSyncing(archive, block, registry);
+  saveSharedEditingRules(archive, block, registry);
 }
 
 // What the timing members (version 24 on) hold for the steps after them;
