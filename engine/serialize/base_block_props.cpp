@@ -412,12 +412,9 @@ void loadFillEffectsAndCrop(In& archive, Entity block, ecs::Registry& registry, 
   if (blur) set(registry, block, *blur);
 }
 
-void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& registry, int v) {
-  // 1. kind
-  if (v >= 30) set(registry, block, designblocks::DesignBlockKind{readString(archive, "kind")});
-  passMember(archive, "has_block_z_index_value");
-
-  // 2./3. placement
+// Steps 2 and 3 of the placement: position, size and margin; before
+// version 6 a position vector and optional dimensions.
+void loadPlacementValues(In& archive, Entity block, ecs::Registry& registry, int v) {
   if (v >= 6) {
     layout::Position position;
     readNode(archive, "block_position", [&] { layout::load(archive, position); });
@@ -446,7 +443,113 @@ void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& regist
     set(registry, block, position);
     set(registry, block, size);
   }
+}
 
+// Step 16 of the placement: the oldest elements (version 2 and before)
+// stored the position before the rotation about the pivot.
+void placeOldestAboutPivot(In& archive, Entity block, ecs::Registry& registry) {
+  const glm::vec3 p = readVec3(archive, "block_position");
+  float w = 0.0f;
+  float h = 0.0f;
+  if (const auto* size = registry.tryGet<layout::Size>(block); size && size->width.unit == layout::LayoutUnit::DesignUnit) {
+    w = size->width.value;
+    h = size->height.value;
+  }
+  const glm::vec3 pivot = registry.get<designblocks::Pivot>(block).value;
+  const glm::vec3 angles = registry.get<scene::EulerRotation>(block).value;
+  const glm::vec3 c{p.x + pivot.x * w, p.y + pivot.y * h, p.z};
+  glm::mat4 r{1.0f};
+  r = glm::rotate(r, angles.x, glm::vec3{1.0f, 0.0f, 0.0f});
+  r = glm::rotate(r, angles.y, glm::vec3{0.0f, 1.0f, 0.0f});
+  r = glm::rotate(r, angles.z, glm::vec3{0.0f, 0.0f, 1.0f});
+  const glm::vec4 q = glm::vec4(c, 0.0f) + r * glm::vec4(p - c, 0.0f);
+  if (!std::isfinite(q.x) || !std::isfinite(q.y)) throwWrongType("block_position");
+  layout::Position position;
+  position.left = layout::LayoutValue::designUnits(q.x);
+  position.top = layout::LayoutValue::designUnits(q.y);
+  set(registry, block, position);
+}
+
+// Steps 17 and 18 of the placement (version 5 on): the scopes (the second
+// of four records; a map of named flags up to version 6), and the
+// fill-change rule of the legacy scope flags up to version 29.
+void loadBlockScopes(In& archive, Entity block, ecs::Registry& registry, int v) {
+  types::Scopes scopes;
+  if (v <= 6) {
+    scopes = readOldScopes(archive);
+  } else {
+    readNode(archive, "block_scopes", [&] {
+      readVersion(archive);
+      types::Scopes records[4];
+      std::size_t count = 0;
+      readArray(archive, "scopes", [&](std::size_t i) {
+        if (i >= 4) throw cereal::Exception("Serialization JSON error - member (scopes) holds more than four records");
+        readElementObject(archive, [&] { types::deserializeScopes(archive, records[i]); });
+        count = i + 1;
+      });
+      if (count != 4) throw cereal::Exception("Serialization JSON error - member (scopes) must hold four records");
+      scopes = records[1];
+    });
+  }
+  designblocks::DesignBlockScopes component;
+  static_cast<types::Scopes&>(component) = scopes;
+  set(registry, block, component);
+
+  if (v <= 29) {
+    const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
+    auto& stored = registry.get<designblocks::DesignBlockScopes>(block);
+    const bool image = type && type->key == "//velmar.qor/image" && stored.legacyDesignStyle && !stored.legacyContentReplace;
+    const bool text = type && type->key == "//velmar.qor/text" && !stored.legacyDesignStyle && stored.legacyContentReplace;
+    if (image || text) {
+      registry.patch<designblocks::DesignBlockScopes>(block, [](auto& s) { s.fill.change = false; });
+    }
+  }
+}
+
+// Steps 19 to 23 of the placement (version 5 on): markers, drop shadow and
+// placeholder (the writer writes the drop shadow first), and the
+// placeholder rule of elements before the placeholder flag.
+void loadMarkersAndPlaceholder(In& archive, Entity block, ecs::Registry& registry, int v) {
+  if (v >= 6) {
+    std::optional<types::DropShadow> shadow;
+    if (v >= 18 && readBool(archive, "has_drop_shadow")) {
+      shadow.emplace();
+      readNode(archive, "drop_shadow", [&] { types::load(archive, *shadow); });
+    }
+    if (readBool(archive, "hidden")) addMarker<designblocks::HiddenTag>(registry, block);
+    if (v >= 15 && readBool(archive, "clipped")) addMarker<designblocks::ClippedTag>(registry, block);
+    if (v >= 31 && readBool(archive, "transform_locked")) addMarker<designblocks::TransformLockedTag>(registry, block);
+    if (v >= 45 && readBool(archive, "is_line_origin")) addMarker<designblocks::LineOriginMarker>(registry, block);
+    if (v >= 11) {
+      if (readBool(archive, "disable_selection")) addMarker<designblocks::DisableSelectionTag>(registry, block);
+      if (v >= 41 && readBool(archive, "disable_highlight")) addMarker<designblocks::DisableHighlightTag>(registry, block);
+      if (shadow) set(registry, block, *shadow);
+      if (v >= 27) {
+        if (readBool(archive, "is_placeholder")) addMarker<designblocks::IsPlaceholderTag>(registry, block);
+        passMember(archive, "is_placeholder_content");
+        return;
+      }
+    }
+  }
+
+  if (v >= 13 && readBool(archive, "is_placeholder_content")) {
+    addMarker<designblocks::IsPlaceholderTag>(registry, block);
+    return;
+  }
+  const auto* role = registry.tryGet<core::EditorRole>(block);
+  const auto* scopes = registry.tryGet<designblocks::DesignBlockScopes>(block);
+  if ((!role || *role == core::EditorRole::Creator) && scopes && scopes->editor.select) {
+    addMarker<designblocks::IsPlaceholderTag>(registry, block);
+  }
+}
+
+void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& registry, int v) {
+  // 1. kind
+  if (v >= 30) set(registry, block, designblocks::DesignBlockKind{readString(archive, "kind")});
+  passMember(archive, "has_block_z_index_value");
+
+  // 2./3. placement
+  loadPlacementValues(archive, block, registry, v);
   passMember(archive, "has_block_depth_value");
 
   // 4./5. rotation and scale
@@ -470,102 +573,15 @@ void loadPlacementAndAppearance(In& archive, Entity block, ecs::Registry& regist
 
   if (v >= 19) loadFillEffectsAndCrop(archive, block, registry, v);
 
-  // 16. the oldest elements stored the position before the rotation about
-  // the pivot.
-  if (v <= 2) {
-    const glm::vec3 p = readVec3(archive, "block_position");
-    float w = 0.0f;
-    float h = 0.0f;
-    if (const auto* size = registry.tryGet<layout::Size>(block); size && size->width.unit == layout::LayoutUnit::DesignUnit) {
-      w = size->width.value;
-      h = size->height.value;
-    }
-    const glm::vec3 pivot = registry.get<designblocks::Pivot>(block).value;
-    const glm::vec3 angles = registry.get<scene::EulerRotation>(block).value;
-    const glm::vec3 c{p.x + pivot.x * w, p.y + pivot.y * h, p.z};
-    glm::mat4 r{1.0f};
-    r = glm::rotate(r, angles.x, glm::vec3{1.0f, 0.0f, 0.0f});
-    r = glm::rotate(r, angles.y, glm::vec3{0.0f, 1.0f, 0.0f});
-    r = glm::rotate(r, angles.z, glm::vec3{0.0f, 0.0f, 1.0f});
-    const glm::vec4 q = glm::vec4(c, 0.0f) + r * glm::vec4(p - c, 0.0f);
-    if (!std::isfinite(q.x) || !std::isfinite(q.y)) throwWrongType("block_position");
-    layout::Position position;
-    position.left = layout::LayoutValue::designUnits(q.x);
-    position.top = layout::LayoutValue::designUnits(q.y);
-    set(registry, block, position);
-  }
+  // 16. position about the pivot
+  if (v <= 2) placeOldestAboutPivot(archive, block, registry);
 
   if (v < 5) return;
 
-  // 17. scopes
-  {
-    types::Scopes scopes;
-    if (v <= 6) {
-      scopes = readOldScopes(archive);
-    } else {
-      readNode(archive, "block_scopes", [&] {
-        readVersion(archive);
-        types::Scopes records[4];
-        std::size_t count = 0;
-        readArray(archive, "scopes", [&](std::size_t i) {
-          if (i >= 4) throw cereal::Exception("Serialization JSON error - member (scopes) holds more than four records");
-          readElementObject(archive, [&] { types::deserializeScopes(archive, records[i]); });
-          count = i + 1;
-        });
-        if (count != 4) throw cereal::Exception("Serialization JSON error - member (scopes) must hold four records");
-        scopes = records[1];
-      });
-    }
-    designblocks::DesignBlockScopes component;
-    static_cast<types::Scopes&>(component) = scopes;
-    set(registry, block, component);
-  }
-
-  // 18. fill-change rule of the legacy scope flags
-  if (v <= 29) {
-    const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
-    auto& scopes = registry.get<designblocks::DesignBlockScopes>(block);
-    const bool image = type && type->key == "//velmar.qor/image" && scopes.legacyDesignStyle && !scopes.legacyContentReplace;
-    const bool text = type && type->key == "//velmar.qor/text" && !scopes.legacyDesignStyle && scopes.legacyContentReplace;
-    if (image || text) {
-      registry.patch<designblocks::DesignBlockScopes>(block, [](auto& s) { s.fill.change = false; });
-    }
-  }
-
-  if (v >= 6) {
-    // 19.-22. markers, drop shadow, placeholder; the writer writes the drop
-    // shadow first.
-    std::optional<types::DropShadow> shadow;
-    if (v >= 18 && readBool(archive, "has_drop_shadow")) {
-      shadow.emplace();
-      readNode(archive, "drop_shadow", [&] { types::load(archive, *shadow); });
-    }
-    if (readBool(archive, "hidden")) addMarker<designblocks::HiddenTag>(registry, block);
-    if (v >= 15 && readBool(archive, "clipped")) addMarker<designblocks::ClippedTag>(registry, block);
-    if (v >= 31 && readBool(archive, "transform_locked")) addMarker<designblocks::TransformLockedTag>(registry, block);
-    if (v >= 45 && readBool(archive, "is_line_origin")) addMarker<designblocks::LineOriginMarker>(registry, block);
-    if (v >= 11) {
-      if (readBool(archive, "disable_selection")) addMarker<designblocks::DisableSelectionTag>(registry, block);
-      if (v >= 41 && readBool(archive, "disable_highlight")) addMarker<designblocks::DisableHighlightTag>(registry, block);
-      if (shadow) set(registry, block, *shadow);
-      if (v >= 27) {
-        if (readBool(archive, "is_placeholder")) addMarker<designblocks::IsPlaceholderTag>(registry, block);
-        passMember(archive, "is_placeholder_content");
-        return;
-      }
-    }
-  }
-
-  // 23. placeholder rule of elements before the placeholder flag
-  if (v >= 13 && readBool(archive, "is_placeholder_content")) {
-    addMarker<designblocks::IsPlaceholderTag>(registry, block);
-    return;
-  }
-  const auto* role = registry.tryGet<core::EditorRole>(block);
-  const auto* scopes = registry.tryGet<designblocks::DesignBlockScopes>(block);
-  if ((!role || *role == core::EditorRole::Creator) && scopes && scopes->editor.select) {
-    addMarker<designblocks::IsPlaceholderTag>(registry, block);
-  }
+  // 17./18. scopes
+  loadBlockScopes(archive, block, registry, v);
+  // 19.-23. markers, drop shadow, placeholder
+  loadMarkersAndPlaceholder(archive, block, registry, v);
 }
 
 // --- shared block state (every block) ----------------------------------------
