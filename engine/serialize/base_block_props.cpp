@@ -824,8 +824,9 @@ TimingRead loadTiming(In& archive, Entity block, ecs::Registry& registry, int v)
   return read;
 }
 
-void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) {
-  // 1. connections
+// Step 1 of the shared state: the render connections of a block that keeps
+// them (version 21 on); passed over otherwise.
+void loadRenderConnections(In& archive, Entity block, ecs::Registry& registry, int v) {
   if (v >= 21 && registry.allOf<designblocks::RenderBlockConnections>(block)) {
     std::vector<Entity> read;
     readArray(archive, "block_render_connections",
@@ -836,49 +837,46 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
   } else {
     passMember(archive, "block_render_connections");
   }
-  // 2. role
-  set(registry, block, v >= 8 ? readEnum(archive, "block_creator_role", core::EditorRole::Presenter) : core::EditorRole::Creator);
+}
 
-  TimingRead timing;  // steps 3 to 10
-  if (v >= 9) {
-    // 3. common props
-    designblocks::CommonDesignBlockProps common;
-    readNode(archive, "block_common", [&] {
-      const int version = readVersion(archive);
-      common.name = readString(archive, "name");
-      common.exportable = readBool(archive, "exportable");
-      common.alwaysOnTop = readBool(archive, "alwaysOnTop");
-      common.alwaysOnBottom = version >= 2 ? readBool(archive, "alwaysOnBottom") : false;
+// Steps 3 to 10 of the shared state (version 9 on): common props and
+// description, then metadata (version 20 on) and the timing members
+// (version 24 on).
+TimingRead loadIdentityAndTiming(In& archive, Entity block, ecs::Registry& registry, int v) {
+  // 3. common props
+  designblocks::CommonDesignBlockProps common;
+  readNode(archive, "block_common", [&] {
+    const int version = readVersion(archive);
+    common.name = readString(archive, "name");
+    common.exportable = readBool(archive, "exportable");
+    common.alwaysOnTop = readBool(archive, "alwaysOnTop");
+    common.alwaysOnBottom = version >= 2 ? readBool(archive, "alwaysOnBottom") : false;
+  });
+  set(registry, block, common);
+  passMember(archive, "description");
+
+  if (v < 20) return {};
+
+  // 4. metadata
+  designblocks::DesignBlockMetadata metadata;
+  readArray(archive, "metadata", [&](std::size_t) {
+    readElementObject(archive, [&] {
+      std::string key = readString(archive, "key");
+      std::string value = readString(archive, "value");
+      metadata.value.emplace(std::move(key), std::move(value));
     });
-    set(registry, block, common);
-    passMember(archive, "description");
+  });
+  set(registry, block, std::move(metadata));
 
-    if (v >= 20) {
-      // 4. metadata
-      designblocks::DesignBlockMetadata metadata;
-      readArray(archive, "metadata", [&](std::size_t) {
-        readElementObject(archive, [&] {
-          std::string key = readString(archive, "key");
-          std::string value = readString(archive, "value");
-          metadata.value.emplace(std::move(key), std::move(value));
-        });
-      });
-      set(registry, block, std::move(metadata));
+  // 5.-10. timing
+  return v >= 24 ? loadTiming(archive, block, registry, v) : TimingRead{};
+}
 
-      // 5.-10. timing
-      if (v >= 24) timing = loadTiming(archive, block, registry, v);
-    }
-  }
-
-  // 11. page duration source
-  if (v >= 36) {
-    setOrClearMarker<designblocks::PageDurationSourceTag>(registry, block, timing.durationDefining.value_or(false));
-  } else if (registry.allOf<designblocks::PageTag, designblocks::Duration>(block)) {
-    addMarker<designblocks::PageDurationSourceTag>(registry, block);
-  }
-
-  // 12. playback control
-  if (timing.control) set(registry, block, *timing.control);
+// Steps 13 to 15 of the shared state: placeholder controls (version 28 on),
+// placeholder behaviour (version 29 on; before, on for a block whose
+// controls show both overlay and button), then the controls every
+// placeholder gets.
+void loadPlaceholderRules(In& archive, Entity block, ecs::Registry& registry, int v) {
   // 13. placeholder controls
   if (v >= 28 && readBool(archive, "has_block_placeholder_controls")) {
     designblocks::PlaceholderControls controls;
@@ -906,7 +904,11 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
   }
   // 15. placeholders get their controls
   designblocks::givePlaceholderControls(registry, block);
-  // 16. animation settings
+}
+
+// Step 16 of the shared state: the easing and text animation settings of
+// an animation block.
+void loadAnimationSettings(In& archive, Entity block, ecs::Registry& registry, int v) {
   if (registry.allOf<designblocks::AnimationBlockTag>(block)) {
     if (registry.allOf<animation::AnimationEasing>(block)) {
       set(registry, block, readEnum(archive, "block_animation_easing", animation::AnimationEasing::EaseInOutSpring));
@@ -921,20 +923,28 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
       set(registry, block, props);
     }
   }
-  // 17. looping rule of older media
-  if (v <= 36) {
-    const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
-    const auto* control = registry.tryGet<designblocks::PlaybackControl>(block);
-    if (type && (type->key == "//velmar.qor/fill/video" || type->key == "//velmar.qor/audio") && control &&
-        control->looping) {
-      registry.patch<designblocks::PlaybackControl>(block, [](auto& c) { c.looping = false; });
-      auto metadata = registry.allOf<designblocks::DesignBlockMetadata>(block)
-                          ? registry.get<designblocks::DesignBlockMetadata>(block)
-                          : designblocks::DesignBlockMetadata{};
-      metadata.value[kLoopingDisabledKey] = kLoopingDisabledMessage;
-      set(registry, block, std::move(metadata));
-    }
+}
+
+// Step 17 of the shared state: video fills and audio blocks of older
+// documents (version 36 and before) no longer loop by default; one that
+// looped is turned off, with a note in its metadata.
+void turnOffOlderMediaLooping(Entity block, ecs::Registry& registry) {
+  const auto* type = registry.tryGet<designblocks::DesignBlockType>(block);
+  const auto* control = registry.tryGet<designblocks::PlaybackControl>(block);
+  if (type && (type->key == "//velmar.qor/fill/video" || type->key == "//velmar.qor/audio") && control &&
+      control->looping) {
+    registry.patch<designblocks::PlaybackControl>(block, [](auto& c) { c.looping = false; });
+    auto metadata = registry.allOf<designblocks::DesignBlockMetadata>(block)
+                        ? registry.get<designblocks::DesignBlockMetadata>(block)
+                        : designblocks::DesignBlockMetadata{};
+    metadata.value[kLoopingDisabledKey] = kLoopingDisabledMessage;
+    set(registry, block, std::move(metadata));
   }
+}
+
+// Steps 18 to 20 of the shared state: fixed aspect ratio and size,
+// movement constraint and overprint.
+void loadLimitsAndOverprint(In& archive, Entity block, ecs::Registry& registry, int v) {
   // 18. fixed aspect ratio and size
   if (v >= 40) {
     if (readBool(archive, "has_fixed_aspect_ratio")) addMarker<designblocks::FixedAspectRatioTag>(registry, block);
@@ -954,6 +964,33 @@ void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) 
     });
     set(registry, block, overprint);
   }
+}
+
+void loadSharedState(In& archive, Entity block, ecs::Registry& registry, int v) {
+  // 1. connections
+  loadRenderConnections(archive, block, registry, v);
+  // 2. role
+  set(registry, block, v >= 8 ? readEnum(archive, "block_creator_role", core::EditorRole::Presenter) : core::EditorRole::Creator);
+  // 3.-10. common props, metadata and timing
+  const TimingRead timing = v >= 9 ? loadIdentityAndTiming(archive, block, registry, v) : TimingRead{};
+
+  // 11. page duration source
+  if (v >= 36) {
+    setOrClearMarker<designblocks::PageDurationSourceTag>(registry, block, timing.durationDefining.value_or(false));
+  } else if (registry.allOf<designblocks::PageTag, designblocks::Duration>(block)) {
+    addMarker<designblocks::PageDurationSourceTag>(registry, block);
+  }
+
+  // 12. playback control
+  if (timing.control) set(registry, block, *timing.control);
+  // 13.-15. placeholders
+  loadPlaceholderRules(archive, block, registry, v);
+  // 16. animation settings
+  loadAnimationSettings(archive, block, registry, v);
+  // 17. looping rule of older media
+  if (v <= 36) turnOffOlderMediaLooping(block, registry);
+  // 18.-20. limits and overprint
+  loadLimitsAndOverprint(archive, block, registry, v);
 }
 
 }  // namespace
