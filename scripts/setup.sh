@@ -58,6 +58,9 @@ test_packages=(
   pngcheck libpng-tools libjpeg-turbo-progs webp libxml2-utils ffmpeg sox unzip
   # Unicode's line and grapheme break test files, which the text tests run.
   unicode-data
+  # The definitions and their end lines that scripts/check_function_length.sh
+  # measures.
+  universal-ctags
 )
 
 # scripts/setup.sh [--build] [--list-missing]
