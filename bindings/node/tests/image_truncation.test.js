@@ -1,12 +1,15 @@
 // Image files cut short, as image fills: a file whose pixels are not all
 // there fails as undecodable (the export is cancelled and the block shows
 // "ImageDecoding"), while a file that lacks only its end marker holds every
-// pixel and draws whole.
+// pixel and draws whole. That holds for an arithmetic-coded JPEG too, whose
+// decoder reads on past the end of its data without a word.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pageWithImageFile } = require('./image_page.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
+const { runTool } = require('./run_tool.js');
+const { hasTool } = require('./tools.js');
 
 const SIZE = 64;
 // Every pixel different from its neighbours, so that a partly decoded
@@ -17,9 +20,14 @@ const noise = (x, y) => [(x * 37 + y * 91) & 255, (x * x + y * 13) & 255, ((x ^ 
 const imagePage = (t, bytes, configure) =>
   pageWithImageFile(t, bytes, { pageSize: [SIZE, SIZE], frame: [0, 0, SIZE, SIZE], configure });
 
-// The noise picture in `mimeType`, as the engine exports it.
-async function encoded(t, mimeType) {
-  const { engine, page } = imagePage(t, encodePng(SIZE, SIZE, noise));
+// Light and shade over the picture: what an arithmetic-coded scan's decoder
+// makes out of zeros past the end of its data passes for it, where noise
+// runs into codes that cannot be.
+const smooth = (x, y) => [40 + 3 * x, 200 - 2 * y, 90 + x + y, 255];
+
+// The noise picture (or `pixel`'s) in `mimeType`, as the engine exports it.
+async function encoded(t, mimeType, pixel = noise) {
+  const { engine, page } = imagePage(t, encodePng(SIZE, SIZE, pixel));
   return Buffer.from(await engine.exportToBuffer(page, mimeType, { jpegQuality: 1 }));
 }
 
@@ -51,10 +59,14 @@ test('an image cut short fails as undecodable; one that lacks only its end marke
   const png = encodePng(SIZE, SIZE, noise);
   const idat = png.indexOf('IDAT');
   const jpeg = await encoded(t, 'image/jpeg');
+  // A smooth picture arithmetic-coded (jpegtran transcodes the engine's
+  // file losslessly).
+  const arithmetic = hasTool('jpegtran')
+    ? runTool('jpegtran', ['-arithmetic'], { input: await encoded(t, 'image/jpeg', smooth) }) : null;
   const webp = await encoded(t, 'image/webp');
   const gif = halvesGif();
   const reduced = (engine) => engine.setSettingInt('maxImageSize', SIZE / 2);
-  // [case, bytes, whether it draws, engine settings]
+  // [case, bytes, whether it draws, engine settings, the picture]
   const cases = [
     ['PNG cut 100 bytes past its header', png.subarray(0, 33 + 100), false],
     ['PNG cut in the middle of its image data', png.subarray(0, idat + (png.length - idat) / 2), false],
@@ -63,13 +75,19 @@ test('an image cut short fails as undecodable; one that lacks only its end marke
     ['PNG without IEND', png.subarray(0, png.length - 12), true],
     ['JPEG cut in half', jpeg.subarray(0, jpeg.length / 2), false],
     ['JPEG without its end-of-image marker', jpeg.subarray(0, jpeg.length - 2), true],
+    ...(arithmetic ? [
+      ['JPEG, arithmetic-coded, cut in half', arithmetic.subarray(0, arithmetic.length / 2), false],
+      ['JPEG, arithmetic-coded, cut a quarter from its end', arithmetic.subarray(0, arithmetic.length * 3 / 4), false],
+      ['JPEG, arithmetic-coded, without its end-of-image marker', arithmetic.subarray(0, arithmetic.length - 2), true,
+        undefined, smooth],
+    ] : []),
     ['WebP cut in half', webp.subarray(0, webp.length / 2), false],
     ['WebP without its last 10 bytes', webp.subarray(0, webp.length - 10), false],
     ['GIF cut in half', gif.subarray(0, gif.length / 2), false],
     ['GIF cut inside its last data block', gif.subarray(0, gif.length - 3), false],
     ['GIF without its trailer', gif.subarray(0, gif.length - 1), true],
   ];
-  for (const [name, bytes, draws, configure] of cases) {
+  for (const [name, bytes, draws, configure, picture = noise] of cases) {
     const { engine, page, graphic } = imagePage(t, bytes, configure);
     await engine.forceLoadResources([graphic]);
     if (!draws) {
@@ -81,7 +99,7 @@ test('an image cut short fails as undecodable; one that lacks only its end marke
     assert.deepEqual(engine.getState(graphic), { type: 'Ready' }, name);
     for (const [x, y] of [[3, 2], [60, 61]]) {
       const halves = y < SIZE / 2 ? [255, 0, 0, 255] : [0, 0, 255, 255];
-      const expected = name.startsWith('GIF') ? halves : noise(x, y);
+      const expected = name.startsWith('GIF') ? halves : picture(x, y);
       // JPEG is lossy: near the noise, far from the page's white.
       assertPixel(image.at(x, y), expected, name.startsWith('JPEG') ? 60 : 1, `${name} at (${x}, ${y})`);
     }

@@ -65,13 +65,19 @@ void jpegErrorExit(j_common_ptr cinfo) {
 // scans, whose later scans may be what is missing: in a file of one scan,
 // data that runs out where bits are still needed also hits a marker (the
 // end of image libjpeg supplies), so a file that lacks only its closing
-// marker, with every row there, decodes.
+// marker, with every row there, decodes. An arithmetic-coded scan hits that
+// marker without a word (its decoder reads zeros from there on) and reads a
+// little past its own data in its last row of blocks: its data running out
+// before that row is damage.
 bool isDamage(const jpeg_decompress_struct& cinfo, int code) {
   switch (code) {
     case JWRN_JPEG_EOF:
       // Several scans (progressive, or components in scans of their own),
       // or none begun yet.
-      return cinfo.progressive_mode || cinfo.comps_in_scan == 0 || cinfo.comps_in_scan < cinfo.num_components;
+      if (cinfo.progressive_mode || cinfo.comps_in_scan == 0 || cinfo.comps_in_scan < cinfo.num_components) {
+        return true;
+      }
+      return cinfo.arith_code && cinfo.input_iMCU_row + 1 < cinfo.total_iMCU_rows;
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
