@@ -14,14 +14,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { mod } = require('./support.js');
 const { pngChunk } = require('./image_files.js');
 const { runTool } = require('./run_tool.js');
 const { hasTool } = require('./tools.js');
-const { settle } = require('./media_engine.js');
+const { scratchFolder, checkPhotos } = require('./photo_checks.js');
 
 // An odd size, so that the last block row and column of a JPEG and the
 // last pixels of each interlace pass are partial.
@@ -35,12 +33,6 @@ const CELLS = [
 const cellOf = (x, y) => Math.floor((y * 3) / HEIGHT) * 4 + Math.floor((x * 4) / WIDTH);
 const colourAt = (x, y) => CELLS[cellOf(x, y)];
 const greyOf = ([r, g, b]) => Math.floor((r * 299 + g * 587 + b * 114) / 1000);
-
-function scratchFolder(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'camera-photos-'));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
 
 function ppm(grey) {
   const head = Buffer.from(`${grey ? 'P5' : 'P6'} ${WIDTH} ${HEIGHT} 255\n`, 'latin1');
@@ -89,193 +81,6 @@ function withCameraExif(jpeg, orientation, { little, afterJfif, thumbnail }) {
   const at = afterJfif ? 4 + jpeg.readUInt16BE(4) : 2;
   return Buffer.concat([jpeg.subarray(0, at), app1, jpeg.subarray(at)]);
 }
-
-// RGBA pixels { width, height, rgba } of an image file as an outside tool
-// decodes it (djpeg for JPEGs of one or three components, ffmpeg for the
-// rest, without turning it by its EXIF data).
-function outsideDecode(file) {
-  if (file.endsWith('.jpg') && !file.includes('cmyk')) {
-    const out = runTool('djpeg', ['-pnm', file], { maxBuffer: 1 << 26 });
-    const m = /^(P[56])\s+(\d+)\s+(\d+)\s+255\s/.exec(out.toString('latin1', 0, 40));
-    const [width, height, channels] = [Number(m[2]), Number(m[3]), m[1] === 'P6' ? 3 : 1];
-    const rgba = Buffer.alloc(width * height * 4, 255);
-    for (let i = 0; i < width * height; i++) {
-      for (let c = 0; c < 3; c++) rgba[i * 4 + c] = out[m[0].length + i * channels + (channels === 3 ? c : 0)];
-    }
-    return { width, height, rgba };
-  }
-  const size = runTool('ffprobe', ['-v', 'error', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file])
-    .toString().trim().split(',').map(Number);
-  const rgba = runTool('ffmpeg', ['-v', 'error', '-noautorotate', '-i', file, '-f', 'rawvideo', '-pix_fmt', 'rgba', '-'],
-    { maxBuffer: 1 << 26 });
-  return { width: size[0], height: size[1], rgba };
-}
-
-// A page Ghostscript drew in CMYK (a PAM file), as the engine shows inks:
-// each of C, M and Y's complements times K's.
-function inksAsShown(file) {
-  const data = fs.readFileSync(file);
-  const end = data.indexOf('ENDHDR\n');
-  const header = data.toString('latin1', 0, end);
-  const width = Number(/WIDTH (\d+)/.exec(header)[1]);
-  const height = Number(/HEIGHT (\d+)/.exec(header)[1]);
-  const inks = data.subarray(end + 7);
-  const rgba = Buffer.alloc(width * height * 4, 255);
-  for (let i = 0; i < width * height; i++) {
-    const k = 255 - inks[i * 4 + 3];
-    for (let c = 0; c < 3; c++) rgba[i * 4 + c] = Math.floor(((255 - inks[i * 4 + c]) * k) / 255);
-  }
-  return { width, height, rgba };
-}
-
-// The stored pixels as the orientation shows them upright.
-function upright({ width: w, height: h, rgba }, orientation) {
-  const turned = orientation >= 5;
-  const [width, height] = turned ? [h, w] : [w, h];
-  const out = Buffer.alloc(width * height * 4);
-  const stored = [
-    null, (X, Y) => [X, Y], (X, Y) => [w - 1 - X, Y], (X, Y) => [w - 1 - X, h - 1 - Y], (X, Y) => [X, h - 1 - Y],
-    (X, Y) => [Y, X], (X, Y) => [Y, h - 1 - X], (X, Y) => [w - 1 - Y, h - 1 - X], (X, Y) => [w - 1 - Y, X],
-  ][orientation];
-  for (let Y = 0; Y < height; Y++) {
-    for (let X = 0; X < width; X++) {
-      const [x, y] = stored(X, Y);
-      rgba.copy(out, (Y * width + X) * 4, (y * w + x) * 4, (y * w + x) * 4 + 4);
-    }
-  }
-  return { width, height, rgba: out };
-}
-
-// Over the page's white.
-function overWhite({ width, height, rgba }) {
-  const out = Buffer.from(rgba);
-  for (let i = 0; i < out.length; i += 4) {
-    const a = out[i + 3] / 255;
-    for (let c = 0; c < 3; c++) out[i + c] = Math.round(out[i + c] * a + 255 * (1 - a));
-    out[i + 3] = 255;
-  }
-  return { width, height, rgba: out };
-}
-
-// The means of the areas each pixel of a width x height picture covers.
-function areaMeans(image, width, height) {
-  const out = Buffer.alloc(width * height * 4);
-  const sx = image.width / width;
-  const sy = image.height / height;
-  for (let Y = 0; Y < height; Y++) {
-    for (let X = 0; X < width; X++) {
-      const sum = [0, 0, 0, 0];
-      let weights = 0;
-      for (let y = Math.floor(Y * sy); y < Math.ceil((Y + 1) * sy); y++) {
-        for (let x = Math.floor(X * sx); x < Math.ceil((X + 1) * sx); x++) {
-          const w = (Math.min(x + 1, (X + 1) * sx) - Math.max(x, X * sx)) * (Math.min(y + 1, (Y + 1) * sy) - Math.max(y, Y * sy));
-          weights += w;
-          for (let c = 0; c < 4; c++) sum[c] += w * image.rgba[(y * image.width + x) * 4 + c];
-        }
-      }
-      for (let c = 0; c < 4; c++) out[(Y * width + X) * 4 + c] = Math.round(sum[c] / weights);
-    }
-  }
-  return { width, height, rgba: out };
-}
-
-// The largest difference of a channel where the expected picture is even
-// (each channel within 2 levels) over the pixels within `reach` (the edges of its cells
-// are where resampling, chroma subsampling and compression blur), and
-// where it is.
-function largestDifference(actual, expected, reach) {
-  assert.deepEqual([actual.width, actual.height], [expected.width, expected.height], 'size');
-  assert.equal(actual.rgba.length, expected.rgba.length, 'pixel bytes');
-  const { width, height, rgba } = expected;
-  const even = (x, y) => {
-    for (let j = -reach; j <= reach; j++) {
-      for (let i = -reach; i <= reach; i++) {
-        const X = Math.min(width - 1, Math.max(0, x + i));
-        const Y = Math.min(height - 1, Math.max(0, y + j));
-        for (let c = 0; c < 4; c++) {
-          if (Math.abs(rgba[(Y * width + X) * 4 + c] - rgba[(y * width + x) * 4 + c]) > 2) return false;
-        }
-      }
-    }
-    return true;
-  };
-  let worst = { difference: 0 };
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      for (let c = 0; c < 4; c++) {
-        const i = (y * width + x) * 4 + c;
-        const difference = Math.abs(actual.rgba[i] - rgba[i]);
-        if (difference > worst.difference && even(x, y)) worst = { difference, x, y, c, got: actual.rgba[i], expected: rgba[i] };
-      }
-    }
-  }
-  return worst;
-}
-
-function assertClose(actual, expected, reach, tolerance, label) {
-  const worst = largestDifference(actual, expected, reach);
-  assert.ok(worst.difference <= tolerance, `${label}: ${JSON.stringify(worst)} (±${tolerance})`);
-}
-
-const pngSize = (bytes) => [Buffer.from(bytes).readUInt32BE(16), Buffer.from(bytes).readUInt32BE(20)];
-
-// Each file as the image fill of a page of its upright size, exported as
-// PNG, JPEG, PDF and reduced PNGs; each export against the outside decode.
-async function checkPhotos(t, dir, cases) {
-  const engine = mod.createEngine(dir, 'cpu');
-  t.after(() => engine.dispose());
-  const outside = (bytes, extension) => {
-    const file = path.join(dir, `export.${extension}`);
-    fs.writeFileSync(file, bytes);
-    return file;
-  };
-  for (const { name, orientation, jpeg, inks } of cases) {
-    const file = path.join(dir, name);
-    const expected = overWhite(upright(outsideDecode(file), orientation));
-    const { width, height } = expected;
-    const scene = engine.createScene();
-    const page = engine.create('page');
-    engine.setWidth(page, width);
-    engine.setHeight(page, height);
-    engine.appendChild(scene, page);
-    const fill = engine.createFill('image');
-    engine.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
-    const graphic = engine.create('graphic');
-    engine.setShape(graphic, engine.createShape('rect'));
-    engine.setFill(graphic, fill);
-    engine.setWidth(graphic, width);
-    engine.setHeight(graphic, height);
-    engine.appendChild(page, graphic);
-    // Reduced first, while only the reduced decode is there to draw from.
-    for (const factor of [3, 8]) {
-      const target = { useTargetSize: true, targetWidth: Math.round(width / factor), targetHeight: Math.round(height / factor) };
-      const png = await settle(engine, engine.exportToBuffer(page, 'image/png', target));
-      const [w, h] = pngSize(png);
-      const pixels = outsideDecode(outside(png, 'png'));
-      assertClose(pixels, areaMeans(expected, w, h), 1, 3, `${name}: PNG at 1/${factor}`);
-    }
-    const png = await settle(engine, engine.exportToBuffer(page, 'image/png'));
-    assertClose(outsideDecode(outside(png, 'png')), expected, 0, 1, `${name}: PNG`);
-    const exported = await settle(engine, engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.95 }));
-    assertClose(outsideDecode(outside(exported, 'jpg')), expected, 3, 12, `${name}: JPEG`);
-    const pdf = outside(await settle(engine, engine.exportToBuffer(page, 'application/pdf')), 'pdf');
-    runTool('qpdf', ['--check', pdf], { stdio: 'pipe' });
-    if (inks) {
-      // The PDF holds the file's inks, which a viewer shows through a CMYK
-      // model of its own: drawn in CMYK, they are the file's, as the
-      // engine shows them.
-      const plate = path.join(dir, 'export-pdf.pam');
-      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pamcmyk32', '-r300', `-sOutputFile=${plate}`, pdf]);
-      assertClose(inksAsShown(plate), expected, 1, 1, `${name}: PDF`);
-    } else {
-      const rendered = path.join(dir, 'export-pdf.png');
-      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${rendered}`, pdf]);
-      assertClose(outsideDecode(rendered), expected, jpeg ? 1 : 0, 1, `${name}: PDF`);
-    }
-    engine.destroy(scene);
-  }
-}
-
 const TOOLS = ['cjpeg', 'djpeg', 'ffmpeg', 'ffprobe', 'qpdf', 'gs', 'pngcheck'];
 const missingTools = () => TOOLS.filter((name) => !hasTool(name));
 
