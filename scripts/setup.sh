@@ -56,6 +56,10 @@ test_packages=(
   # libpng's pngfix, libjpeg's djpeg, libwebp's webpinfo and dwebp,
   # libxml2's xmllint, FFmpeg's decoders, SoX's soxi, and unzip.
   pngcheck libpng-tools libjpeg-turbo-progs webp libxml2-utils ffmpeg sox unzip
+  # Writers of the photos the image tests read, as users get them: ImageMagick
+  # (libjpeg and libpng behind it), exiftool, which tags them as cameras do,
+  # and netpbm's pngtopam, libpng's decode they are held to.
+  imagemagick libimage-exiftool-perl netpbm
   # Unicode's line and grapheme break test files, which the text tests run.
   unicode-data
   # The definitions and their end lines that scripts/check_function_length.sh

@@ -42,6 +42,37 @@ function outsideDecode(file) {
   return { width: size[0], height: size[1], rgba };
 }
 
+// RGBA pixels { width, height, rgba } of a PNG as libpng decodes it
+// (netpbm's pngtopam, samples as stored: no gamma applied), or of a JPEG
+// as libjpeg does (djpeg, CMYK shown as each channel times K), 16-bit
+// samples rounded to 8 bits.
+function libDecode(file) {
+  const out = file.endsWith('.png') ? runTool('pngtopam', ['-alphapam', file], { maxBuffer: 1 << 28 })
+    : runTool('djpeg', ['-pnm', file], { maxBuffer: 1 << 28 });
+  const text = out.toString('latin1', 0, 200);
+  let header;
+  if (text.startsWith('P7')) {
+    const field = (name) => Number(new RegExp(`${name} (\\d+)`).exec(text)[1]);
+    header = { width: field('WIDTH'), height: field('HEIGHT'), channels: field('DEPTH'), maxval: field('MAXVAL'),
+      start: out.indexOf('ENDHDR\n') + 7 };
+  } else {
+    const m = /^(P[56])\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(text);
+    header = { width: Number(m[2]), height: Number(m[3]), channels: m[1] === 'P6' ? 3 : 1, maxval: Number(m[4]),
+      start: m[0].length };
+  }
+  const { width, height, channels, maxval, start } = header;
+  const wide = maxval > 255;
+  const sample = (i) => Math.round(((wide ? out.readUInt16BE(start + i * 2) : out[start + i]) * 255) / maxval);
+  const rgba = Buffer.alloc(width * height * 4, 255);
+  for (let i = 0; i < width * height; i++) {
+    const at = i * channels;
+    const colour = channels <= 2 ? [sample(at), sample(at), sample(at)] : [sample(at), sample(at + 1), sample(at + 2)];
+    rgba.set(colour, i * 4);
+    if (channels === 2 || channels === 4) rgba[i * 4 + 3] = sample(at + channels - 1);
+  }
+  return { width, height, rgba };
+}
+
 // A page Ghostscript drew in CMYK (a PAM file), as the engine shows inks:
 // each of C, M and Y's complements times K's.
 function inksAsShown(file) {
@@ -152,17 +183,21 @@ const pngSize = (bytes) => [Buffer.from(bytes).readUInt32BE(16), Buffer.from(byt
 
 // Each file as the image fill of a page of its upright size, exported as
 // PNG, JPEG, PDF and reduced PNGs; each export against the outside decode.
-async function checkPhotos(t, dir, cases) {
+// (`reference`, when a case has it, is the outside decode to hold its
+// exports to in place of outsideDecode's; `configure` sees the engine
+// first.)
+async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
   const engine = mod.createEngine(dir, 'cpu');
   t.after(() => engine.dispose());
+  configure(engine);
   const outside = (bytes, extension) => {
     const file = path.join(dir, `export.${extension}`);
     fs.writeFileSync(file, bytes);
     return file;
   };
-  for (const { name, orientation, jpeg, inks } of cases) {
+  for (const { name, orientation, jpeg, inks, reference } of cases) {
     const file = path.join(dir, name);
-    const expected = overWhite(upright(outsideDecode(file), orientation));
+    const expected = overWhite(upright(reference ?? outsideDecode(file), orientation));
     const { width, height } = expected;
     const scene = engine.createScene();
     const page = engine.create('page');
@@ -179,7 +214,8 @@ async function checkPhotos(t, dir, cases) {
     engine.appendChild(page, graphic);
     // Reduced first, while only the reduced decode is there to draw from.
     for (const factor of [3, 8]) {
-      const target = { useTargetSize: true, targetWidth: Math.round(width / factor), targetHeight: Math.round(height / factor) };
+      const side = (length) => Math.max(1, Math.round(length / factor));
+      const target = { useTargetSize: true, targetWidth: side(width), targetHeight: side(height) };
       const png = await settle(engine, engine.exportToBuffer(page, 'image/png', target));
       const [w, h] = pngSize(png);
       const pixels = outsideDecode(outside(png, 'png'));
@@ -209,5 +245,5 @@ async function checkPhotos(t, dir, cases) {
 
 
 module.exports = {
-  scratchFolder, outsideDecode, upright, overWhite, areaMeans, largestDifference, assertClose, pngSize, checkPhotos,
+  scratchFolder, outsideDecode, libDecode, upright, overWhite, areaMeans, largestDifference, assertClose, pngSize, checkPhotos,
 };
