@@ -8,7 +8,9 @@
 // wide or high; PNGs that libpng writes through ImageMagick in every colour
 // type and bit depth, with each row filter and the adaptive choice,
 // interlaced or not, with their gAMA, cHRM and iCCP chunks, and their image
-// data split into chunks of every size down to none. Files cut short at
+// data split into chunks of every size down to none; animated PNGs that
+// ffmpeg writes, each frame disposed and blended in seeded ways, against
+// the frames composed from libpng's decode of each. Files cut short at
 // seeded points fail as undecodable or draw, and never take the process
 // down.
 'use strict';
@@ -312,5 +314,125 @@ test('photos cut short at seeded points fail as undecodable or draw, whole or re
   // Most cuts take pixels away: each file fails most of them.
   for (const [name] of files) {
     assert.ok((outcomes.get(`${name} refused`) ?? 0) >= 4, `${name}: ${JSON.stringify([...outcomes])}`);
+  }
+});
+
+// The frames of an animated PNG as a viewer composes them on its canvas
+// (unpremultiplied RGBA), each frame's own pixels as libpng decodes them:
+// before a frame the previous one's disposal (none, cleared to transparent
+// black, or the canvas before it back), then the frame put in its place as
+// it is or over the canvas.
+function composedFrames(dir, apng) {
+  const chunks = pngChunks(apng);
+  const header = chunks[0].data;
+  const [width, height] = [header.readUInt32BE(0), header.readUInt32BE(4)];
+  const frames = [];
+  for (const { type, data } of chunks) {
+    if (type === 'fcTL') {
+      const [w, h, x, y] = [4, 8, 12, 16].map((at) => data.readUInt32BE(at));
+      frames.push({ w, h, x, y, dispose: data[24], blend: data[25], data: [] });
+    } else if (type === 'IDAT' && frames.length > 0) {
+      frames.at(-1).data.push(data);
+    } else if (type === 'fdAT') {
+      frames.at(-1).data.push(data.subarray(4));
+    }
+  }
+  let canvas = new Float64Array(width * height * 4);
+  const out = [];
+  frames.forEach((frame, i) => {
+    const own = Buffer.from(header);
+    own.writeUInt32BE(frame.w, 0);
+    own.writeUInt32BE(frame.h, 4);
+    const file = path.join(dir, `frame-${i}.png`);
+    fs.writeFileSync(file, Buffer.concat([apng.subarray(0, 8), pngChunk('IHDR', own), pngChunk('IDAT', Buffer.concat(frame.data)),
+      pngChunk('IEND', Buffer.alloc(0))]));
+    const pixels = libDecode(file).rgba;
+    const before = Float64Array.from(canvas);
+    for (let y = 0; y < frame.h; y++) {
+      for (let x = 0; x < frame.w; x++) {
+        const at = ((frame.y + y) * width + frame.x + x) * 4;
+        const src = [...pixels.subarray((y * frame.w + x) * 4, (y * frame.w + x) * 4 + 4)].map((v) => v / 255);
+        if (frame.blend === 0) {
+          canvas.set(src, at);
+          continue;
+        }
+        const dst = canvas.subarray(at, at + 4);
+        const alpha = src[3] + dst[3] * (1 - src[3]);
+        const colour = [0, 1, 2].map((c) => (alpha === 0 ? 0 : (src[c] * src[3] + dst[c] * dst[3] * (1 - src[3])) / alpha));
+        canvas.set([...colour, alpha], at);
+      }
+    }
+    out.push(Float64Array.from(canvas));
+    if (frame.dispose === 2) canvas = before;
+    if (frame.dispose === 1) {
+      for (let y = frame.y; y < frame.y + frame.h; y++) canvas.fill(0, (y * width + frame.x) * 4, (y * width + frame.x + frame.w) * 4);
+    }
+  });
+  return { width, height, frames: out };
+}
+
+test('animated PNGs that ffmpeg writes, their frames disposed and blended in every way, give the frames a viewer composes', async (t) => {
+  if (missingTools().length > 0) return t.skip(`not installed: ${missingTools().join(', ')}`);
+  const dir = scratchFolder(t);
+  // Six frames over a translucent blue: a square moving down the right, a
+  // red one translucent in the same place; ffmpeg keeps of each frame after
+  // the first the rectangle that changed.
+  const count = 6;
+  for (let i = 0; i < count; i++) {
+    runTool('convert', ['-size', '48x32', 'xc:rgba(0,0,255,0.5)', '-fill', `rgb(${i * 40},200,40)`,
+      '-draw', `rectangle ${i * 6},${i * 3} ${i * 6 + 12},${i * 3 + 10}`, '-fill', 'rgba(255,0,0,0.8)', '-draw', 'rectangle 30,20 40,28',
+      path.join(dir, `source-${i}.png`)]);
+  }
+  const written = path.join(dir, 'written.png');
+  runTool('ffmpeg', ['-v', 'error', '-framerate', '10', '-i', path.join(dir, 'source-%d.png'), '-plays', '0', '-f', 'apng', written]);
+  const apng = fs.readFileSync(written);
+  const controls = pngChunks(apng).filter((c) => c.type === 'fcTL');
+  assert.equal(controls.length, count, 'a frame control for each frame');
+  assert.ok(controls.slice(1).some((c) => c.data.readUInt32BE(4) < 48), 'frames of the changed rectangle');
+  const engine = mod.createEngine(dir, 'cpu');
+  t.after(() => engine.dispose());
+  const random = generator(17);
+  for (let round = 0; round < 6; round++) {
+    // The disposal and blending of each frame, drawn.
+    const ops = controls.map(() => [Math.floor(random() * 3), Math.floor(random() * 2)]);
+    let k = 0;
+    const chunks = pngChunks(apng).map(({ type, data }) => {
+      if (type !== 'fcTL') return pngChunk(type, data);
+      const control = Buffer.from(data);
+      [control[24], control[25]] = ops[k++];
+      return pngChunk(type, control);
+    });
+    const name = `ops-${ops.map((o) => o.join('')).join('-')}.png`;
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, Buffer.concat([apng.subarray(0, 8), ...chunks]));
+    const expected = composedFrames(dir, fs.readFileSync(file));
+    const { scene, page } = pageOfSize(engine, [48, 32]);
+    const fill = engine.createFill('video');
+    engine.setString(fill, 'fill/video/fileURI', `file://${file}`);
+    addGraphic(engine, page, 'rect', [0, 0, 48, 32], fill);
+    const calls = [];
+    engine.generateVideoThumbnailSequence(fill, 32, 0, count / 10, count, (error, frame) => calls.push(error ?? frame));
+    for (const start = Date.now(); calls.length < count && Date.now() - start < 20000;) {
+      engine.update();
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    assert.equal(calls.length, count, `${name}: every frame`);
+    calls.forEach((frame, i) => {
+      assert.ok(!(frame instanceof Error), `${name}: ${frame.message}`);
+      assert.equal(frame.frameIndex, i);
+      let worst = { difference: 0 };
+      for (let p = 0; p < 48 * 32; p++) {
+        const want = expected.frames[i].subarray(p * 4, p * 4 + 4);
+        const got = frame.data.subarray(p * 4, p * 4 + 4);
+        // Colour counts as far as it shows: premultiplied.
+        for (let c = 0; c < 4; c++) {
+          const a = c === 3 ? got[3] : (got[c] * got[3]) / 255;
+          const b = c === 3 ? want[3] * 255 : want[c] * want[3] * 255;
+          if (Math.abs(a - b) > worst.difference) worst = { difference: Math.abs(a - b), x: p % 48, y: Math.floor(p / 48), c, got: [...got] };
+        }
+      }
+      assert.ok(worst.difference <= 2, `${name}, frame ${i}: ${JSON.stringify(worst)}`);
+    });
+    engine.destroy(scene);
   }
 });
