@@ -436,3 +436,72 @@ test('animated PNGs that ffmpeg writes, their frames disposed and blended in eve
     engine.destroy(scene);
   }
 });
+
+// Light and colour over a width x height picture, a PPM file, changing
+// slowly enough that a thumbnail of a tenth of its size or more shows each
+// pixel's own colour, not the filter it is drawn with.
+function shadedPpm(width, height) {
+  const body = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const [u, v] = [x / width, y / height];
+      body.set([128 + 110 * Math.sin(2 * Math.PI * (u * 0.5 + v * 0.2)), 40 + 180 * v * v + 20 * u,
+        128 + 100 * Math.cos(2 * Math.PI * (v * 0.6 - u * 0.4))].map(Math.round), (y * width + x) * 3);
+    }
+  }
+  return Buffer.concat([Buffer.from(`P6 ${width} ${height} 255\n`, 'latin1'), body]);
+}
+
+test('thumbnails of photos of seeded sizes, samplings and orientations drawn from a reduced decode are those of the full decode', async (t) => {
+  if (missingTools().length > 0) return t.skip(`not installed: ${missingTools().join(', ')}`);
+  const dir = scratchFolder(t);
+  // The generator's seed (another one, VANTOR_PHOTO_SEED, runs other
+  // photos): 1 drew a 4:1:1 photo whose thumbnail was 3.4 levels off.
+  const random = generator(Number(process.env.VANTOR_PHOTO_SEED ?? 1));
+  const variants = [['420', ['-sample', '2x2']], ['422', ['-sample', '2x1']], ['440', ['-sample', '1x2']], ['411', ['-sample', '4x1']],
+    ['444', ['-sample', '1x1']], ['progressive', ['-progressive']], ['grey', ['-grayscale']], ['restarts', ['-restart', '2B']],
+    ['arithmetic', ['-arithmetic']], ['png', null], ['adam7', null]];
+  // A page the photo covers, upright, and its export at a width x height.
+  const thumbnailer = (file, [width, height]) => {
+    const engine = mod.createEngine(dir, 'cpu');
+    t.after(() => engine.dispose());
+    const { page } = pageOfSize(engine, [width, height]);
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
+    addGraphic(engine, page, 'rect', [0, 0, width, height], fill);
+    return (w, h) => settle(engine, engine.exportToBuffer(page, 'application/octet-stream',
+      { useTargetSize: true, targetWidth: w, targetHeight: h }));
+  };
+  for (let n = 0; n < 2 * variants.length; n++) {
+    const [label, args] = variants[n % variants.length];
+    const [width, height] = [40 + Math.floor(random() * 860), 40 + Math.floor(random() * 860)];
+    const orientation = 1 + Math.floor(random() * 8);
+    const source = path.join(dir, `shaded-${n}.ppm`);
+    fs.writeFileSync(source, shadedPpm(width, height));
+    const file = path.join(dir, `thumbnailed-${n}-${label}.${args ? 'jpg' : 'png'}`);
+    if (args) fs.writeFileSync(file, runTool('cjpeg', ['-quality', '95', ...args, source]));
+    else runTool('convert', [source, ...(label === 'adam7' ? ['-interlace', 'PNG'] : []), file]);
+    if (orientation !== 1) runTool('exiftool', ['-q', '-overwrite_original', '-n', `-Orientation=${orientation}`, file]);
+    const upright = orientation >= 5 ? [height, width] : [width, height];
+    // From 8 pixels on the shorter side to half the picture.
+    const shorter = Math.min(...upright);
+    const scale = (8 + random() * (shorter / 2 - 8)) / shorter;
+    const [w, h] = upright.map((side) => Math.max(1, Math.round(side * scale)));
+    // The full decode first, then the thumbnail drawn from its mipmaps; a
+    // fresh engine draws the thumbnail first, from a reduced decode.
+    const full = thumbnailer(file, upright);
+    await full(...upright);
+    const fromFull = await full(w, h);
+    const fromReduced = await thumbnailer(file, upright)(w, h);
+    let [sum, worst] = [0, 0];
+    for (let i = 0; i < fromFull.length; i++) {
+      const difference = Math.abs(fromFull[i] - fromReduced[i]);
+      sum += difference;
+      worst = Math.max(worst, difference);
+    }
+    const what = `${path.basename(file)}, ${width} x ${height}, orientation ${orientation}, at ${w} x ${h}`;
+    // Turned twice, or not at all, the light runs another way: tens of
+    // levels.
+    assert.ok(sum / fromFull.length <= 1.5, `${what}: mean difference ${(sum / fromFull.length).toFixed(3)} (largest ${worst})`);
+  }
+});

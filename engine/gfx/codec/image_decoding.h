@@ -99,7 +99,9 @@ struct DecodeLimits {
   // maxSide asks for, the pixels a drawing of at most half that scale
   // samples, without the scale's own: the next DCT
   // scale's decode, which is that level as near as makes no difference; at
-  // 1/8, which has no next, the 2 x 2 average of that decode (the budget not
+  // 1/8, which has no next, and for chroma of a quarter of the luma's width
+  // or height (4:1:1), which the next scale repeats over four pixels, the
+  // 2 x 2 average of that decode (the budget not
   // reducing it further, and to at least 2 x 2 pixels), made from its rows
   // as they decode.
   bool halveJpegScale = false;

@@ -178,6 +178,20 @@ struct JpegPlan {
   bool halved = false;
 };
 
+// Whether the next DCT scale's decode is the 2 x 2 average of a scale's as
+// near as makes no difference for the components' sampling: not for a
+// component of a quarter of the luma's width or height (4:1:1), whose
+// samples the next scale down to 1/8 repeats over four pixels each, where
+// the average of the scale blends them (a thumbnail drawn from that decode
+// was 3 levels a channel off the full decode's on average, 20 at most).
+bool nextScaleKeepsChroma(const jpeg_decompress_struct& cinfo) {
+  for (int i = 0; i < cinfo.num_components; ++i) {
+    const jpeg_component_info& c = cinfo.comp_info[i];
+    if (cinfo.max_h_samp_factor > 2 * c.h_samp_factor || cinfo.max_v_samp_factor > 2 * c.v_samp_factor) return false;
+  }
+  return true;
+}
+
 // The DCT scale to decode at (set on `cinfo`) and what it takes: the scale
 // maxSide asks for, then smaller while the budget needs it and the caller
 // takes a reduced image. The decoding work of a Huffman-coded file counts at
@@ -193,11 +207,11 @@ std::expected<JpegPlan, std::string> fitToBudget(jpeg_decompress_struct& cinfo, 
   // The 2 x 2 average of a scale below 1/8 is the next scale's own decode as
   // near as makes no difference (each block's low frequencies, from the same
   // coefficients; at 1/8 exactly the block's mean): that scale is decoded
-  // instead, for a fraction of the inverse transforms, colour conversion
+  // instead where the sampling allows it (nextScaleKeepsChroma), for a fraction of the inverse transforms, colour conversion
   // and upsampling and without the averaging pass (a 48-megapixel photo's
   // thumbnail took a fifth longer).
   const bool halving = limits.halveJpegScale && limits.keepJpegScale && limits.maxSide > 0;
-  const bool nextScale = halving && denom < 8;
+  const bool nextScale = halving && denom < 8 && nextScaleKeepsChroma(cinfo);
   if (nextScale) denom *= 2;
   const unsigned asked = denom;
   for (;;) {
