@@ -251,6 +251,45 @@ test('PNGs that libpng writes in every colour type and depth, with each filter, 
       cases.push({ name, orientation: 1, jpeg: false, reference });
     }
   }
+  // Another gamma than sRGB's in place of ImageMagick's colour chunks: the
+  // samples libpng decodes, brought to sRGB's 2.2 (a linear 0.5 shows as
+  // 0.73); and a transparent colour (tRNS) of grey and RGB samples, whose
+  // pixels libpng makes transparent through ImageMagick (netpbm's pngtopam
+  // leaves them opaque, and ffmpeg those of 1-bit grey).
+  const colourChunks = ['gAMA', 'cHRM', 'sRGB', 'iCCP', 'bKGD'];
+  const withChunk = (file, chunk) => {
+    const chunks = pngChunks(fs.readFileSync(file)).filter((c) => !colourChunks.includes(c.type));
+    const at = chunks.findIndex((c) => c.type === 'PLTE' || c.type === 'IDAT');
+    chunks.splice(at, 0, chunk);
+    return Buffer.concat([fs.readFileSync(file).subarray(0, 8), ...chunks.map((c) => pngChunk(c.type, c.data))]);
+  };
+  const samples = [['grey1', 0, 1], ['grey8', 0, 8], ['grey16', 0, 16], ['rgb8', 2, 8], ['rgb16', 2, 16], ['palette8', 3, 8]];
+  for (const [label, colorType, depth] of samples) {
+    const file = path.join(dir, `${label}.png`);
+    runTool('convert', [source, ...(colorType === 0 ? ['-colorspace', 'Gray'] : []), ...(colorType === 3 ? ['-colors', '12'] : []),
+      '-define', `png:color-type=${colorType}`, '-define', `png:bit-depth=${depth}`, file]);
+    for (const gamma of [1, 0.8]) {
+      const name = `${label}-gamma-${gamma}.png`;
+      const gAMA = Buffer.alloc(4);
+      gAMA.writeUInt32BE(Math.round(gamma * 100000));
+      fs.writeFileSync(path.join(dir, name), withChunk(file, { type: 'gAMA', data: gAMA }));
+      const reference = libDecode(path.join(dir, name));
+      const exponent = 1 / (gamma * 2.2);
+      reference.rgba.forEach((v, i) => { if (i % 4 !== 3) reference.rgba[i] = Math.round(255 * (v / 255) ** exponent); });
+      cases.push({ name, orientation: 1, jpeg: false, reference });
+    }
+    if (colorType === 3) continue;
+    // The colour of the cell at the top left, as stored.
+    const stored = libDecode(file).rgba.subarray(0, 3);
+    const key = Buffer.alloc(colorType === 0 ? 2 : 6);
+    (colorType === 0 ? [stored[0]] : [...stored]).forEach((v, i) => key.writeUInt16BE(depth === 16 ? v * 257 : depth === 1 ? v >> 7 : v, i * 2));
+    const name = `${label}-transparent-colour.png`;
+    fs.writeFileSync(path.join(dir, name), withChunk(file, { type: 'tRNS', data: key }));
+    const reference = { width: 93, height: 61, rgba: runTool('convert', [path.join(dir, name), '-depth', '8', 'rgba:-']) };
+    assert.equal(reference.rgba[3], 0, `${name}: the top left cell is transparent`);
+    cases.push({ name, orientation: 1, jpeg: false, reference });
+  }
+  for (const { name } of cases.slice(-16)) runTool('pngcheck', ['-q', path.join(dir, name)]);
   // With the colour profile libpng keeps in an iCCP chunk beside gAMA and
   // cHRM (skipped: its samples are sRGB's).
   const profiled = path.join(dir, 'profiled.png');
