@@ -38,8 +38,10 @@ using ExportCompletion = std::function<void(const Result<ExportedFile>&)>;
 void attemptExport(core::ServiceRegistry& services, ecs::Entity block, types::MimeType mimeType,
                    ExportCompletion completion, const ExportJob& job);
 
-// The pages a scene's PDF holds: its visible pages in the order they are
-// stacked in the document.
+// The pages a scene's PDF holds: its visible pages that are included in
+// export, in the order they are stacked in the document. A page left out
+// of export is left out of the document, as the scene's other exports
+// leave it out of their picture.
 std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, ecs::Entity sceneBlock) {
   std::vector<ecs::Entity> pages;
   const auto& registry = entities.registry;
@@ -47,6 +49,10 @@ std::vector<ecs::Entity> exportablePages(const SceneEntitiesService& entities, e
     if (!registry.allOf<designblocks::PageTag>(entity)) return;
     if (registry.allOf<designblocks::HiddenTag>(entity) ||
         registry.allOf<designblocks::ExcludedInCurrentPlaybackFrameTag>(entity)) {
+      return;
+    }
+    if (const auto* common = registry.tryGet<designblocks::CommonDesignBlockProps>(entity);
+        common != nullptr && !common->exportable) {
       return;
     }
     const auto* ref = registry.tryGet<scene::SceneRef>(entity);

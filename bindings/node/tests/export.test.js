@@ -408,6 +408,12 @@ test('a PDF of a scene without a visible page is a document without pages', asyn
     engine.setVisible(page, false);
     return { engine, scene };
   };
+  const excludedOnly = () => {
+    const engine = cpuEngine(t);
+    const { scene, page } = pageWith(engine, [['rect', 10, 10, 30, 20, [1, 0, 0, 1]]]);
+    engine.setIncludedInExport(page, false);
+    return { engine, scene };
+  };
   const withoutPages = () => {
     const engine = cpuEngine(t);
     const scene = engine.createScene();
@@ -416,7 +422,9 @@ test('a PDF of a scene without a visible page is a document without pages', asyn
   };
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  for (const [what, make, title] of [['its only page hidden', hiddenOnly, null], ['no page', withoutPages, 'No pages']]) {
+  const cases = [['its only page hidden', hiddenOnly, null], ['its only page excluded from export', excludedOnly, null],
+    ['no page', withoutPages, 'No pages']];
+  for (const [what, make, title] of cases) {
     const { engine, scene } = make();
     engine.update();
     const pdf = Buffer.from(await engine.exportToBuffer(scene, 'application/pdf'));

@@ -158,6 +158,50 @@ test('pages and blocks thinner than a point are exported at their size beside or
     new RegExp(`^Error: \\[block ${pages[3]} measures 0\\.1 x 0\\] Block to export has size 0\\.`));
 });
 
+// A page left out of export is left out of the scene's PDF, as the scene's
+// picture leaves it out; exported itself, it is still a page of its size.
+test('a page excluded from export is no page of the scene\'s PDF', async (t) => {
+  if (!hasTool('qpdf')) {
+    t.skip('qpdf is not installed (scripts/setup.sh installs it)');
+    return;
+  }
+  const engine = cpuEngine(t);
+  const sizes = [[50, 20], [40, 25], [30, 35]];
+  const { scene, pages } = millimetreScene(engine, sizes, 72);
+  pages.forEach((page, i) => addGraphic(engine, page, 'rect', [0, 0, ...sizes[i]], solid(engine, spot('Gold'))));
+  engine.setIncludedInExport(pages[1], false);
+  engine.update();
+  const points = (mm) => (mm * 72) / 25.4;
+  const expectSizes = (file, expected, what) => {
+    const sized = pageSizes(file);
+    assert.equal(sized.length, expected.length, `${what}: the pages`);
+    expected.forEach(([width, height], i) => {
+      near(sized[i][0], points(width), 0.001, `${what}: page ${i + 1}'s width`);
+      near(sized[i][1], points(height), 0.001, `${what}: page ${i + 1}'s height`);
+    });
+  };
+  expectSizes(await pdfOf(t, engine, scene, {}, 'scene'), [sizes[0], sizes[2]], 'the scene');
+  expectSizes(await pdfOf(t, engine, pages[1], {}, 'excluded'), [sizes[1]], 'the excluded page alone');
+  // The scene's picture shows the other pages and not the excluded one: the
+  // alpha at the middle of each page.
+  const png = decodePng(await settle(engine, engine.exportToBuffer(scene, 'image/png'), 60000));
+  const box = (block) => ['X', 'Y', 'Width', 'Height'].map((side) => engine[`getGlobalBoundingBox${side}`](block));
+  const boxes = pages.map(box);
+  const left = Math.min(...boxes.map(([x]) => x));
+  const top = Math.min(...boxes.map(([, y]) => y));
+  const scale = png.width / (Math.max(...boxes.map(([x, , w]) => x + w)) - left);
+  const alphaAt = (page) => {
+    const [x, y, w, h] = box(page);
+    const column = Math.floor((x + w / 2 - left) * scale);
+    const row = Math.floor((y + h / 2 - top) * scale);
+    return png.at(column, row)[3];
+  };
+  assert.deepEqual(pages.map(alphaAt), [255, 0, 255], 'the pages drawn in the scene\'s picture');
+  engine.setIncludedInExport(pages[1], true);
+  engine.update();
+  expectSizes(await pdfOf(t, engine, scene, {}, 'included'), sizes, 'the page included again');
+});
+
 // The blend modes a PDF has no operator for, each on a page of its own: a
 // block in the mode at opacity 0.8 over two colours and the page, and a
 // Gold rectangle under part of it. The PDF looks as the PNG does, pixel for
