@@ -136,7 +136,7 @@ QORResult<void> QORBlocksApi::setKind(Block block, const std::string& kind) {
 
 std::vector<Block> QORBlocksApi::getPages() { return toBlocks(operations::getPages(servicesOf(facade()))); }
 
-int QORBlocksApi::subscribeToCarouselPageChange(std::function<void(unsigned int)> callback) {
+Subscription QORBlocksApi::subscribeToCarouselPageChange(std::function<void(unsigned int)> callback) {
   core::ServiceRegistry& services = servicesOf(facade());
   if (!settings::getSettings(services.get<entities::MainEntitiesService>().registry).features.pageCarouselEnabled) {
     if (auto* logger = services.getService<logger::ILoggerService>()) {
@@ -145,10 +145,9 @@ int QORBlocksApi::subscribeToCarouselPageChange(std::function<void(unsigned int)
     }
   }
   auto& subscriptions = services.get<events::EventSubscriptionService>();
-  return static_cast<int>(
-      subscriptions.subscribeToCarouselPageChange([callback = std::move(callback)](std::uint32_t page) {
-        if (callback) callback(page);
-      }));
+  return subscriptions.subscribeToCarouselPageChange([callback = std::move(callback)](std::uint32_t page) {
+    if (callback) callback(page);
+  });
 }
 
 // --- hierarchy -----------------------------------------------------------------

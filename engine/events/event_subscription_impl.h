@@ -34,7 +34,8 @@ struct EventSubscriptionService::Impl : std::enable_shared_from_this<Impl> {
   Impl(entities::MainEntitiesService& main, entities::SceneEntitiesService& scene)
       : mainEntities(&main), sceneEntities(&scene) {}
 
-  // The next id of the process: 1 first, never reused.
+  // The next id of the process: 1 first, never reused; past the last one
+  // types::IdsUsedUpError (types/id_counter.h), before anything is kept.
   static Subscription nextSubscription();
 
   entities::MainEntitiesService* mainEntities;

@@ -1,17 +1,17 @@
 #include "engine/events/event_subscription_service.h"
 
-#include <atomic>
 #include <utility>
 
 #include "engine/events/event_subscription_impl.h"
+#include "engine/types/id_counter.h"
 
 namespace qor::events {
 
 namespace {
 
 // Shared by every engine of the process, so that an id names one
-// subscription only.
-std::atomic<Subscription> subscriptionCounter{0};
+// subscription only, and never again once it is cancelled.
+types::IdCounter<Subscription> subscriptionCounter;
 
 template <typename Value>
 Subscription insertInto(EventSubscriptionService::Impl::Table<Value>& table, Value value) {
@@ -27,10 +27,8 @@ std::set<entities::Entity> toBlockSet(const std::vector<entities::Entity>& block
 }  // namespace
 
 Subscription EventSubscriptionService::Impl::nextSubscription() {
-  // 0 names no subscription, also once the counter has wrapped around.
-  Subscription id = 0;
-  while (id == 0) id = subscriptionCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-  return id;
+  // 0 names no subscription; past the last id a subscription fails.
+  return types::takeIdOrThrow(subscriptionCounter, "subscription");
 }
 
 EventSubscriptionService::EventSubscriptionService(entities::MainEntitiesService& mainEntities,

@@ -41,6 +41,11 @@ class EventSubscriptionService final : public core::Service<EventSubscriptionSer
   EventSubscriptionService(const EventSubscriptionService&) = delete;
   EventSubscriptionService& operator=(const EventSubscriptionService&) = delete;
 
+  // Each subscribe* gives an id of the process that no other subscription
+  // had or will have; once the ids are used up it throws
+  // types::IdsUsedUpError ("UTILS.IDS_USED_UP", types/id_counter.h) and
+  // keeps nothing.
+  //
   // Block events of the listed blocks (of every block for an empty list).
   Subscription subscribe(const std::vector<entities::Entity>& blocks, BlockEventCallback callback);
   // Changes of the error or pending state of the listed blocks (of every

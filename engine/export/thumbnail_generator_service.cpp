@@ -1,6 +1,5 @@
 #include "engine/export/thumbnail_generator_service.h"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <list>
@@ -20,13 +19,15 @@
 #include "engine/scene/scene_replacement.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
+#include "engine/types/id_counter.h"
 
 namespace qor::media {
 
 namespace {
 
-// Shared by every engine of the process, video and audio alike.
-std::atomic<ThumbnailRequestHandle> handleCounter{0};
+// Shared by every engine of the process, video and audio alike; past its
+// last handle a request is refused.
+types::IdCounter<ThumbnailRequestHandle> handleCounter;
 
 bool validRange(double timeBegin, double timeEnd) { return timeBegin >= 0.0 && timeBegin <= timeEnd; }
 
@@ -113,11 +114,12 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateVideoThumbnail
   if (!registry.allOf<designblocks::VideoFill>(entity) && registry.allOf<designblocks::RenderBlockTag>(entity)) {
     return Error(ErrorId::MEDIA_OPERATION_UNSUPPORTED_FOR_BLOCK);
   }
-  const ThumbnailRequestHandle handle = ++handleCounter;
+  const auto handle = handleCounter.take();
+  if (!handle) return types::idsUsedUp("thumbnail request", std::uint64_t(handleCounter.last()));
   pending_->videoRequests.push_back(newRequest(
-      services, handle, entity,
+      services, *handle, entity,
       exports::makeVideoSequenceJob(entity, height, {timeBegin, timeEnd, numberOfFrames}, std::move(callback))));
-  return handle;
+  return *handle;
 }
 
 Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateAudioThumbnailSequence(
@@ -140,12 +142,13 @@ Result<ThumbnailRequestHandle> ThumbnailGeneratorService::generateAudioThumbnail
                                                  "The number of samples", numberOfSamples)) {
     return std::move(*refused);
   }
-  const ThumbnailRequestHandle handle = ++handleCounter;
-  pending_->audioRequests.push_back(newRequest(services, handle, entity,
+  const auto handle = handleCounter.take();
+  if (!handle) return types::idsUsedUp("thumbnail request", std::uint64_t(handleCounter.last()));
+  pending_->audioRequests.push_back(newRequest(services, *handle, entity,
                                             exports::makeWaveformJob(entity, samplesPerChunk,
                                                                      {timeBegin, timeEnd, numberOfSamples},
                                                                      numberOfChannels, std::move(callback))));
-  return handle;
+  return *handle;
 }
 
 void ThumbnailGeneratorService::cancelRequest(ThumbnailRequestHandle handle) {

@@ -3,7 +3,8 @@
 // waveform sequences, queued first in, first out and advanced once per
 // frame by the thumbnail generator system (one video and one audio
 // request at a time, each identified by a handle from one process-wide
-// counter); and one-shot images: a video fill's thumbnail, an atlas of its
+// counter, never handed out twice: past its last one a request is refused,
+// "UTILS.IDS_USED_UP"); and one-shot images: a video fill's thumbnail, an atlas of its
 // frames and an atlas of a page at evenly spaced times, encoded as JPEG.
 //
 // Every request's callback is called on the engine thread and is destroyed

@@ -1,18 +1,20 @@
 #include "engine/resources/buffer_registry.h"
 
-#include <atomic>
 #include <mutex>
+
+#include "engine/types/id_counter.h"
 
 namespace qor::resource {
 
 namespace {
 // One counter for every registry of the process, so that a buffer URI never
-// names two different buffers while the process lives.
-std::atomic<std::uint32_t> lastBufferId{0};
+// names two different buffers while the process lives; past its last id a
+// buffer is refused.
+types::IdCounter<std::uint32_t> bufferIdCounter;
 }  // namespace
 
 std::uint32_t BufferRegistry::createBuffer() {
-  const std::uint32_t id = lastBufferId.fetch_add(1) + 1;
+  const std::uint32_t id = types::takeIdOrThrow(bufferIdCounter, "buffer");
   std::unique_lock maps(mapsMutex);
   buffers.try_emplace(id, std::make_shared<BufferBytes>());
   locks.try_emplace(id, std::make_unique<std::shared_mutex>());
@@ -80,12 +82,7 @@ void BufferRegistry::restoreBuffers(const std::vector<BufferSnapshot>& snapshots
   for (const auto& snapshot : snapshots) {
     restored.insert_or_assign(snapshot.id, std::make_shared<BufferBytes>(snapshot.bytes));
   }
-  if (!restored.empty()) {
-    const std::uint32_t largest = restored.rbegin()->first;
-    std::uint32_t last = lastBufferId.load();
-    while (last < largest && !lastBufferId.compare_exchange_weak(last, largest)) {
-    }
-  }
+  if (!restored.empty()) bufferIdCounter.takeUpTo(restored.rbegin()->first);
   std::unique_lock maps(mapsMutex);
   buffers = std::move(restored);
   std::map<std::uint32_t, std::unique_ptr<std::shared_mutex>> rebuilt;

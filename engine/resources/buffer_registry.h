@@ -32,7 +32,8 @@ struct BufferSnapshot {
 class BufferRegistry : public core::Service<BufferRegistry> {
  public:
   // Takes the next id of the process (the first is 1; ids are never reused)
-  // and adds an empty buffer under it.
+  // and adds an empty buffer under it; once the ids are used up it throws
+  // types::IdsUsedUpError ("UTILS.IDS_USED_UP") and adds nothing.
   std::uint32_t createBuffer();
   // Whether a buffer was removed. Holders of its snapshot keep their bytes.
   bool destroyBuffer(std::uint32_t id);

@@ -49,7 +49,7 @@ class QORBlocksApi : public QORFacadeBase<QORBlocksApi> {
   QORResult<void> setKind(Block block, const std::string& kind);
   // The pages of the root scene in child order.
   std::vector<Block> getPages();
-  int subscribeToCarouselPageChange(std::function<void(unsigned int)> callback);
+  Subscription subscribeToCarouselPageChange(std::function<void(unsigned int)> callback);
 
   // The block tree.
   QORResult<bool> hasParent(Block block);

@@ -153,7 +153,7 @@ Napi::Value EngineWrapper::SubscribeToRoleChange(const Napi::CallbackInfo& info)
 Napi::Value EngineWrapper::Unsubscribe(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Subscription ID expected");
-  const auto id = toUnsigned32(info[0]);
+  const auto id = toId(info[0], "the subscription id");
   // An id the engine does not know is no error.
   (void)api.unsubscribe(id);
   if (const auto found = subscriptions.find(id); found != subscriptions.end()) {

@@ -71,7 +71,7 @@ Napi::Value EngineWrapper::GetActiveHistory(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetActiveHistory(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "History block ID expected");
-  return undefinedResult(info.Env(), api.setActiveHistory(toUnsigned32(info[0])));
+  return undefinedResult(info.Env(), api.setActiveHistory(toId(info[0], "the history id")));
 }
 
 Napi::Value EngineWrapper::SubscribeToHistoryWithKind(const Napi::CallbackInfo& info) {
@@ -125,12 +125,12 @@ Napi::Value EngineWrapper::SubscribeToCarouselPageChange(const Napi::CallbackInf
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Function}, "Callback expected");
   auto channel = makeSubscriptionChannel(info.Env(), info[0].As<Napi::Function>(), "CarouselPageChangeCallback");
-  const int id = api.subscribeToCarouselPageChange([channel = channel.get()](unsigned int page) {
+  const qor::Subscription id = api.subscribeToCarouselPageChange([channel = channel.get()](unsigned int page) {
     channel->nonBlockingCall([page](Napi::Env env, Napi::Function callback) {
       callSubscriber(callback, {blockToNapiValue(env, static_cast<Block>(page))});
     });
   });
-  return keepSubscription(info.Env(), subscriptions, static_cast<qor::Subscription>(id), std::move(channel));
+  return keepSubscription(info.Env(), subscriptions, id, std::move(channel));
 }
 
 }  // namespace dravik_native

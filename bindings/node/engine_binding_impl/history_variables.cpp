@@ -17,7 +17,7 @@ Napi::Value EngineWrapper::CreateHistory(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::DestroyHistory(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "History ID expected");
-  return undefinedResult(info.Env(), api.destroyHistory(toUnsigned32(info[0])));
+  return undefinedResult(info.Env(), api.destroyHistory(toId(info[0], "the history id")));
 }
 
 Napi::Value EngineWrapper::FindAllVariables(const Napi::CallbackInfo& info) {

@@ -103,7 +103,7 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
 Napi::Value EngineWrapper::CancelVideoThumbnailSequenceGeneration(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "Request handle expected");
-  const qor::ThumbnailRequest request = toUnsigned32(info[0]);
+  const qor::ThumbnailRequest request = toId(info[0], "the request handle");
   api.cancelThumbnailSequence(request);
   // Cancelled, the sequence is over for the host even while the engine
   // still holds its completion.

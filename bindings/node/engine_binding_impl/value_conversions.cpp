@@ -29,6 +29,17 @@ Block toBlock(const Napi::Value& value) {
   return number == -1.0 ? Block{4294967295u} : static_cast<Block>(number);
 }
 
+std::uint32_t toId(const Napi::Value& value, const char* what) {
+  const double number = value.ToNumber().DoubleValue();
+  if (!(number >= 0.0 && number <= 4294967295.0 && std::trunc(number) == number)) {
+    throw engineError(value.Env(), qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
+                                                  {{"value", number},
+                                                   {"property", std::string(what)},
+                                                   {"range", std::string("a whole number from 0 to 4294967295")}}));
+  }
+  return static_cast<std::uint32_t>(number);
+}
+
 std::uint32_t toUnsigned32(const Napi::Value& value) { return value.ToNumber().Uint32Value(); }
 std::int32_t toInt(const Napi::Value& value) { return value.ToNumber().Int32Value(); }
 

@@ -28,9 +28,13 @@ bool isBlockId(double number);
 // with the number, since wrapping it would name another block (NaN the
 // scene, 2^32 + 7 block 7).
 Block toBlock(const Napi::Value& value);
-// Other unsigned 32-bit numbers (history, subscription and request ids,
-// indices, sizes): ToUint32, the fraction dropped, modulo 2^32, NaN and the
-// infinities 0.
+// A history, subscription or request id as passed: any other number than a
+// whole one from 0 to 2^32 - 1 throws the engine's
+// "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming `what` ("the subscription
+// id"), since wrapping it would name another one (2^32 + 7 the id 7).
+std::uint32_t toId(const Napi::Value& value, const char* what);
+// Other unsigned 32-bit numbers (indices, sizes): ToUint32, the fraction
+// dropped, modulo 2^32, NaN and the infinities 0.
 std::uint32_t toUnsigned32(const Napi::Value& value);
 std::int32_t toInt(const Napi::Value& value);
 // A number that is kept as an integer of [low, high], its fraction dropped,

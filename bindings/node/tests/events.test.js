@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod, cpuEngine, nextTurn, waitFor } = require('./support.js');
+const { throwsEngineError } = require('./blocks_support.js');
 
 test('a new subscriber hears nothing until something changes after it subscribed', async (t) => {
   const engine = cpuEngine(t);
@@ -93,6 +94,39 @@ test('unsubscribe stops delivery; unknown and repeated ids are no error', async 
   engine.update();
   await nextTurn();
   assert.equal(calls, 0);
+});
+
+// An id from the host that is no whole number of 32 bits is refused, never
+// wrapped: 2^32 + id named the live id before, so that unsubscribing it
+// ended another subscription, and setActiveHistory switched to another
+// history. The live ones stay as they were.
+test('ids beyond 32 bits, negative or fractional are refused, not wrapped', async (t) => {
+  const engine = cpuEngine(t);
+  let calls = 0;
+  const subscription = engine.subscribe([], () => calls++);
+  const active = engine.getActiveHistory();
+  const other = engine.createHistory();
+  const refusal = (value, what) => `The value ${value} of ${what} is out of range: it must be a whole number ` +
+    'from 0 to 4294967295.';
+  const idCalls = [
+    ['unsubscribe', 'the subscription id', subscription, (id) => engine.unsubscribe(id)],
+    ['setActiveHistory', 'the history id', other, (id) => engine.setActiveHistory(id)],
+    ['destroyHistory', 'the history id', other, (id) => engine.destroyHistory(id)],
+    ['cancelVideoThumbnailSequenceGeneration', 'the request handle', 1,
+      (id) => engine.cancelVideoThumbnailSequenceGeneration(id)],
+  ];
+  for (const [name, what, live, call] of idCalls) {
+    const cases = [[live + 2 ** 32, String(live + 2 ** 32)], [live - 2 ** 32, String(live - 2 ** 32)], [-1, '-1'],
+      [live + 0.5, String(live + 0.5)], [NaN, 'nan'], [Infinity, 'inf']];
+    for (const [value, text] of cases) throwsEngineError(() => call(value), refusal(text, what), `${name}(${text})`);
+  }
+  assert.equal(engine.getActiveHistory(), active, 'the active history stayed');
+  engine.setActiveHistory(other);
+  assert.equal(engine.getActiveHistory(), other, 'the other history lives');
+  engine.createScene();
+  engine.update();
+  await nextTurn();
+  assert.equal(calls, 1, 'the subscription lives');
 });
 
 test('dispose ends subscriptions: nothing is delivered afterwards', async (t) => {
