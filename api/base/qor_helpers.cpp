@@ -52,6 +52,11 @@ std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::stri
   return designblocks::checkStoredString(settings, key, value);
 }
 
+std::optional<Error> checkWrittenLength(QOR& api, std::string_view what, std::span<const std::string_view> pieces) {
+  const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
+  return designblocks::checkWrittenLength(settings, what, pieces);
+}
+
 std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::string_view value) {
   const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
   return designblocks::checkStringBudget(settings, designblocks::StringKind::Name, what, value);

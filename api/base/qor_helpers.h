@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,10 @@ std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::stri
 // The refusal of a name beyond the budget of names ("text/maxNameLength",
 // "<what> length <n> ..."), which a saved document could not keep.
 std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::string_view value);
+// The refusal of a string longer, as a document writes it, than the longest
+// token a load takes ("documents/maxTokenLength",
+// designblocks::checkWrittenLength).
+std::optional<Error> checkWrittenLength(QOR& api, std::string_view what, std::span<const std::string_view> pieces);
 // The refusal of a typeface a saved document could not keep
 // (designblocks::checkStoredTypeface).
 std::optional<Error> checkStoredTypeface(QOR& api, const assets::Typeface& typeface);

@@ -15,6 +15,8 @@ namespace qor {
 
 QORResult<void> QORVariablesApi::setVariableString(const std::string& name, const std::string& value) {
   if (auto error = checkTextLength(facade(), value.size())) return std::move(*error);
+  const std::string_view written[] = {value};
+  if (auto error = checkWrittenLength(facade(), "variable value", written)) return std::move(*error);
   // A saved document's texts end at U+0000 as they load.
   if (auto error = checkStoredString(facade(), "variable name", name)) return std::move(*error);
   if (auto error = checkStoredString(facade(), "variable value", value)) return std::move(*error);

@@ -101,10 +101,13 @@ QORResult<void> QORTextApi::replaceText(Block block, const std::string& newText,
   const std::int32_t start = context.byteAt(from);
   const std::int32_t end = context.byteAt(to);
   Text& component = context.text;
-  if (auto error =
-          checkTextLength(facade(), component.text.size() - std::size_t(std::max(0, end - start)) + text.size())) {
-    return std::move(*error);
-  }
+  const std::size_t length = component.text.size() - std::size_t(std::max(0, end - start)) + text.size();
+  if (auto error = checkTextLength(facade(), length)) return std::move(*error);
+  // The text as a document writes it, its escapes counted.
+  const std::string_view kept(component.text);
+  const std::string_view pieces[] = {kept.substr(0, std::size_t(start)), text,
+                                     kept.substr(std::size_t(std::max(start, end)))};
+  if (auto error = checkWrittenLength(facade(), "text/text", pieces)) return std::move(*error);
 
   // Text that replaces a range keeps the style the range started with;
   // inserted text takes the style of the run on its left.

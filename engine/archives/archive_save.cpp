@@ -6,6 +6,7 @@
 #include "engine/archives/archival_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/serialize/scene_document_writing.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::scene::archival {
@@ -32,6 +33,7 @@ bool isArchivalServiceEnabled(core::ServiceRegistry& services) {
 }
 
 void saveScene(core::ServiceRegistry& services, ecs::Entity scene, ArchiveCallback callback) {
+  if (auto refused = editor::sceneio::checkSceneStringsToSave(services, scene)) return callback(std::move(*refused));
   if (isArchivalServiceEnabled(services)) {
     services.get<ArchivalService>().saveSceneAsync(services, scene, std::move(callback));
     return;

@@ -23,6 +23,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_replacement.h"
 #include "engine/serialize/document_parse.h"
+#include "engine/serialize/scene_document_writing.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_limits.h"
@@ -182,6 +183,7 @@ Result<types::SavedText> SceneSerializationActions::saveSceneToText(core::Servic
   } else if (!registry.valid(scene) || !registry.allOf<SceneTag>(scene)) {
     return Error(ErrorId::SCENE_NOT_SCENE_TYPE);
   }
+  if (auto refused = editor::sceneio::checkSceneStringsToSave(services, scene)) return std::move(*refused);
   options.stringForm = true;
   types::SavedText text;
   auto saved = services.get<serialize::ISerializer>().saveSceneText(services, text, scene, options, partOfArchive);

@@ -31,6 +31,7 @@
 #include "engine/serialize/effect_stack_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/legacy_records.h"
+#include "engine/serialize/scene_document_writing.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/design_unit_factor.h"
@@ -128,6 +129,7 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
     }
   }
 
+  if (auto refused = sceneio::checkStringsToSave(services, elements)) return std::move(*refused);
   return guardedLoad(
       [](const std::string& message) { return detailError(fmt::format("Could not write the blocks: {}", message)); },
       [&] {

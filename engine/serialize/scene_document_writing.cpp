@@ -24,6 +24,7 @@
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/document_state.h"
 #include "engine/serialize/scene_serializer.h"
@@ -162,6 +163,20 @@ Result<void> writeBody(core::ServiceRegistry& services, std::ostream& stream, En
 }
 
 }  // namespace
+
+std::optional<Error> checkStringsToSave(core::ServiceRegistry& services, std::span<const Entity> blocks) {
+  auto refused = serialize::checkDocumentStrings(services, blocks);
+  if (refused) {
+    refused->entries()[0].context = "nothing is saved: the document would not load with these settings";
+  }
+  return refused;
+}
+
+std::optional<Error> checkSceneStringsToSave(core::ServiceRegistry& services, Entity scene) {
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  const std::vector<Entity> blocks = blocksToWrite(registry, sceneToWrite(registry, scene));
+  return checkStringsToSave(services, blocks);
+}
 
 Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
                             const serialize::KeptDocumentRecords& records) {

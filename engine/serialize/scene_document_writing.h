@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,16 @@ std::vector<Entity> childrenToWrite(const entities::SceneEntitiesService& sceneE
 // The selected design blocks a document lists, the one selected last first;
 // generated blocks and page titles are left out.
 std::vector<Entity> selectionToWrite(const ecs::Registry& registry);
+
+// Nothing when a load with the engine's settings would keep every string of
+// the blocks of `blocks` (serialize::checkDocumentStrings: each kind's
+// budget, and the longest token as written), else that refusal, its
+// context saying that nothing is saved: a save the host asks for checks
+// first, so that a document it writes loads again (a budget lowered after
+// a string was set would otherwise make one its own load refuses).
+std::optional<Error> checkStringsToSave(core::ServiceRegistry& services, std::span<const Entity> blocks);
+// The same for the blocks of the scene document of `scene` (blocksToWrite).
+std::optional<Error> checkSceneStringsToSave(core::ServiceRegistry& services, Entity scene);
 
 // The number of blocks the document of `scene` holds.
 std::size_t countBlocksToWrite(const ecs::Registry& registry, Entity scene);

@@ -363,6 +363,30 @@ bool JsonLimitScan::read(std::string_view piece) {
   return readEnvelope(piece);
 }
 
+std::size_t jsonStringLength(std::string_view text) {
+  std::size_t length = text.size();
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+      case '\\':
+      case '\b':
+      case '\f':
+      case '\n':
+      case '\r':
+      case '\t': length += 1; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) length += 5;
+    }
+  }
+  return length;
+}
+
+bool keepsToTokenLength(std::string_view text, const JsonLimits& limits) {
+  if (text.size() > limits.maxTokenLength) return false;
+  if (text.size() <= limits.maxTokenLength / 6) return true;
+  return jsonStringLength(text) <= limits.maxTokenLength;
+}
+
 JsonLimitFault scanJsonText(std::string_view text, const JsonLimits& limits, std::string_view envelope) {
   JsonLimitScan scan(limits, false, envelope);
   scan.read(text);

@@ -137,6 +137,18 @@ class JsonLimitScan {
   JsonLimitFault fault_ = JsonLimitFault::None;
 };
 
+// The bytes `text` takes between its quotes as the engine writes it into a
+// document: a quotation mark, a backslash and the control characters with a
+// short escape (backspace, form feed, line feed, carriage return, tab) two,
+// the other control characters six ("\u0001"), every other byte one. It is
+// what a read of the document holds to maxTokenLength.
+std::size_t jsonStringLength(std::string_view text);
+
+// Whether `text`, written into a document, keeps to maxTokenLength; looks at
+// its bytes only where its length alone does not tell (a text of at most a
+// sixth of the limit always keeps to it).
+bool keepsToTokenLength(std::string_view text, const JsonLimits& limits);
+
 // What JsonLimitScan finds in the whole of `text` (without an object
 // required), of the text an `envelope` carries when it begins with one.
 JsonLimitFault scanJsonText(std::string_view text, const JsonLimits& limits, std::string_view envelope = {});

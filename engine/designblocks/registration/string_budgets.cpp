@@ -18,6 +18,7 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
+#include "engine/types/json_limits.h"
 
 namespace qor::designblocks {
 
@@ -108,8 +109,10 @@ std::optional<StringKind> stringKindOf(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<Error> checkStringBudget(const settings::QORSettings& settings, StringKind kind, std::string_view what,
-                                       std::string_view value) {
+namespace {
+
+std::optional<Error> checkKindBudget(const settings::QORSettings& settings, StringKind kind, std::string_view what,
+                                     std::string_view value) {
   const auto length = static_cast<std::int64_t>(value.size());
   const auto limit = [&](int setting, std::string_view keyPath) {
     return settings::checkSettingLimit(setting, keyPath, fmt::format("{} length", what), length);
@@ -122,6 +125,34 @@ std::optional<Error> checkStringBudget(const settings::QORSettings& settings, St
     case StringKind::Path: return limit(settings.shapes.maxPathLength, "shapes/maxPathLength");
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Error> checkStringBudget(const settings::QORSettings& settings, StringKind kind, std::string_view what,
+                                       std::string_view value) {
+  if (auto refused = checkKindBudget(settings, kind, what, value)) return refused;
+  return checkWrittenLength(settings, what, value);
+}
+
+std::optional<Error> checkWrittenLength(const settings::QORSettings& settings, std::string_view what,
+                                        std::string_view value) {
+  return checkWrittenLength(settings, what, std::span<const std::string_view>(&value, 1));
+}
+
+std::optional<Error> checkWrittenLength(const settings::QORSettings& settings, std::string_view what,
+                                        std::span<const std::string_view> pieces) {
+  const types::JsonLimits limits = settings::jsonLimits(settings);
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) length += piece.size();
+  // Each byte is written as at most six.
+  if (length <= limits.maxTokenLength / 6) return std::nullopt;
+  std::size_t written = 0;
+  for (const std::string_view piece : pieces) written += types::jsonStringLength(piece);
+  if (written <= limits.maxTokenLength) return std::nullopt;
+  return settings::checkSettingLimit(settings.documents.maxTokenLength, types::kJsonTokenSetting,
+                                     fmt::format("{} length as written in a document", what),
+                                     static_cast<std::int64_t>(written));
 }
 
 std::optional<Error> checkStoredString(const settings::QORSettings& settings, std::string_view key,

@@ -361,7 +361,9 @@ struct DocumentLimitSettings {
   // the text is read or comes out of its compression: the longest texts
   // and URIs a document holds take a few megabytes written, and the engine
   // writes no white space; they stop a few kilobytes of compressed text
-  // that hold a gigabyte of one string or of spaces.
+  // that hold a gigabyte of one string or of spaces. The strings the engine
+  // takes keep to it as written too (string_budgets.h), and a save whose
+  // document would exceed it is refused, so a saved document loads again.
   int maxTokenLength = 16 << 20;
   int maxWhiteSpace = 64 << 10;
 

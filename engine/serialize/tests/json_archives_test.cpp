@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 
 #include "engine/serialize/json_archives.h"
 #include "engine/types/json_fields.h"
+#include "engine/types/json_limits.h"
 
 namespace qor::serialize {
 namespace {
@@ -80,6 +83,58 @@ TEST(ParsedDocumentArchive, RefusesARootThatHoldsNoMembers) {
     rapidjson::Document document = parsed(text);
     EXPECT_THROW(JSONInputArchive(document, nullptr), cereal::Exception) << text;
     EXPECT_FALSE(document.IsObject() || document.IsArray()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace qor::serialize
+
+namespace qor::serialize {
+namespace {
+
+// A string of `length` bytes drawn from the bytes that escape in JSON and a
+// few that do not (ASCII, UTF-8 of two and three bytes).
+std::string escapingString(std::mt19937& random, std::size_t length) {
+  static const std::vector<std::string> kPieces = {"a", "/", "\"", "\\", "\b", "\f", "\n", "\r", "\t", "\x01", "\x1f",
+                                                   "\x7f", "\xc3\xa9", "\xe2\x80\xa8", " "};
+  std::string text;
+  while (text.size() < length) text += kPieces[random() % kPieces.size()];
+  return text;
+}
+
+// The bytes a document's writer puts between the quotes of a string are
+// what types::jsonStringLength counts, and a read holds that count to the
+// token limit: at it the document is read, one byte below it is refused.
+TEST(DocumentWriterStrings, WriteAsManyBytesAsTheirWrittenLengthCounts) {
+  std::mt19937 random(2027);
+  for (int round = 0; round < 300; ++round) {
+    const std::string value = escapingString(random, random() % 200);
+    std::ostringstream stream;
+    {
+      JSONOutputArchive archive(stream, nullptr);
+      types::jsonfields::writeString(archive, "v", value);
+    }
+    // The string's token: from the quote after the name's colon to the
+    // text's last quote (the archive alone writes a line break and a space
+    // around it).
+    const std::string text = stream.str();
+    const std::size_t colon = text.find("\"v\":");
+    ASSERT_NE(colon, std::string::npos) << text;
+    const std::size_t opening = text.find('"', colon + 4);
+    const std::size_t closing = text.rfind('"');
+    ASSERT_LT(opening, closing) << text;
+    const std::size_t written = closing - opening - 1;
+    EXPECT_EQ(types::jsonStringLength(value), written) << "round " << round << ": " << text;
+    types::JsonLimits limits;
+    limits.maxTokenLength = std::max<std::size_t>(written, 1);
+    EXPECT_EQ(types::scanJsonText(text, limits), types::JsonLimitFault::None) << text;
+    EXPECT_EQ(types::keepsToTokenLength(value, limits), true) << text;
+    if (written > 1) {
+      limits.maxTokenLength = written - 1;
+      EXPECT_EQ(types::scanJsonText(text, limits), types::JsonLimitFault::TokenTooLong) << text;
+      EXPECT_EQ(types::keepsToTokenLength(value, limits), false) << text;
+    }
+    EXPECT_EQ(parsed(text)["v"].GetString(), value);
   }
 }
 
