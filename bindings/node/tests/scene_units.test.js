@@ -113,3 +113,64 @@ test('texts saved in pixels at 72 DPI keep their size in pixels in a scene of 30
   const [kept] = await same.engine.loadBlocksFromString(document);
   assert.equal(same.engine.getFloat(kept, 'text/fontSize'), 30);
 });
+
+// What a text's frame and layout read: its size and font size, its frame
+// (laid out in a scene only) and the box of each line, to a thousandth.
+function textReads(engine, text) {
+  const reads = {
+    width: engine.getWidth(text),
+    height: engine.getHeight(text),
+    fontSize: engine.getFloat(text, 'text/fontSize'),
+    frame: engine.hasParent(text) ? [engine.getLastFrameWidth(text), engine.getLastFrameHeight(text)] : null,
+    lines: Array.from({ length: engine.getTextVisibleLineCount(text) },
+      (_, line) => engine.getTextVisibleLineGlobalBoundingBoxXYWH(text, line)),
+  };
+  return JSON.parse(JSON.stringify(reads, (key, value) => (typeof value === 'number' ? Math.round(value * 1e3) / 1e3
+    : value)));
+}
+
+// After each change of the design unit (by either setter) or the DPI, read
+// at once, the texts of a scene (one sized by its content, one of a fixed
+// width) and a text outside any scene read as the same texts do in a fresh
+// load of their saved documents.
+test('texts read after a design unit change as a fresh load of the saved scene reads them', async (t) => {
+  for (const seed of [1, 2, 3]) {
+    let state = seed;
+    const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine, 0);
+    const texts = ['Auto', 'Absolute'].map((mode, i) => {
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.replaceText(text, `Words that wrap over lines ${i}`);
+      engine.setWidthMode(text, mode);
+      if (mode === 'Absolute') engine.setWidth(text, 120);
+      engine.setHeightMode(text, 'Auto');
+      engine.setName(text, `text ${i}`);
+      return text;
+    });
+    const loose = engine.create('text');
+    engine.replaceText(loose, 'A text outside any scene');
+    engine.update();
+    const steps = [];
+    for (let step = 0; step < 5; ++step) {
+      const unit = ['Pixel', 'Millimeter', 'Inch'][Math.floor(random() * 3)];
+      if (random() < 0.5) engine.setDesignUnit(scene, unit); else engine.setEnum(scene, 'scene/designUnit', unit);
+      steps.push(unit);
+      if (random() < 0.3) {
+        const dpi = [72, 150, 300][Math.floor(random() * 3)];
+        engine.setFloat(scene, 'scene/dpi', dpi);
+        steps.push(`${dpi} DPI`);
+      }
+      const what = `seed ${seed}: ${steps.join(', ')}`;
+      const here = texts.map((text) => textReads(engine, text));
+      const looseHere = textReads(engine, loose);
+      const fresh = cpuEngine(t);
+      await fresh.loadSceneFromString(await engine.saveSceneToString(scene));
+      const [looseThere] = await fresh.loadBlocksFromString(await engine.saveBlocksToString([loose]));
+      assert.deepEqual(here, texts.map((_, i) => textReads(fresh, fresh.findByName(`text ${i}`)[0])), what);
+      assert.deepEqual(looseHere, textReads(fresh, looseThere), `${what}: the text outside the scene`);
+      fresh.dispose();
+    }
+  }
+});
