@@ -13,8 +13,8 @@
 namespace qor {
 
 History QORHistoryApi::getActiveHistory() {
-  return static_cast<History>(
-      editor::getActiveHistoryBuffer(servicesOf(facade()).get<entities::MainEntitiesService>()));
+  auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
+  return static_cast<History>(editor::historyHandleOf(entities, editor::getActiveHistoryBuffer(entities)));
 }
 
 QORResult<void> QORHistoryApi::undo() {

@@ -1,6 +1,6 @@
-// History handles: the ids of history buffer entities of the engine-global
-// registry. A handle is accepted while its entity (same index and version)
-// is alive and still holds a buffer.
+// History handles: ids of the process that name history buffer entities of
+// the engine-global registry (editor::historyHandleOf). A handle is accepted
+// while its buffer is alive; it never names another buffer.
 #include "api/qor.h"
 #include "api/base/qor_services.h"
 #include "engine/core/service_registry.h"
@@ -11,7 +11,6 @@ namespace qor {
 
 namespace {
 
-ecs::Entity toHistoryEntity(History history) { return static_cast<ecs::Entity>(history); }
 
 Error invalidHandle(History history) {
   return makeError(ErrorId::BLOCK_HISTORY_HANDLE_INVALID_AT, {{"handle", static_cast<std::int64_t>(history)}});
@@ -21,22 +20,24 @@ Error invalidHandle(History history) {
 
 History QORHistoryApi::createHistory() {
   auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
-  return static_cast<History>(editor::createHistoryBuffer(entities));
+  return static_cast<History>(editor::createHandledHistoryBuffer(entities));
 }
 
 QORResult<void> QORHistoryApi::destroyHistory(History history) {
   auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
-  if (!editor::isHistoryBuffer(entities, toHistoryEntity(history))) return invalidHandle(history);
+  const ecs::Entity buffer = editor::historyBufferOf(entities, static_cast<std::uint32_t>(history));
+  if (buffer == ecs::nullEntity) return invalidHandle(history);
   // Destroying the active buffer leaves none active; the next use makes a
   // fresh one.
-  entities.destroyEntity(toHistoryEntity(history));
+  entities.destroyEntity(buffer);
   return {};
 }
 
 QORResult<void> QORHistoryApi::setActiveHistory(History history) {
   auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
-  if (!editor::isHistoryBuffer(entities, toHistoryEntity(history))) return invalidHandle(history);
-  editor::activateHistoryBuffer(servicesOf(facade()), toHistoryEntity(history));
+  const ecs::Entity buffer = editor::historyBufferOf(entities, static_cast<std::uint32_t>(history));
+  if (buffer == ecs::nullEntity) return invalidHandle(history);
+  editor::activateHistoryBuffer(servicesOf(facade()), buffer);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace {
 class HistoryVariablesTest : public FacadeTest {
  protected:
   bool isActive(History history) {
-    return main().registry.allOf<editor::ActiveHistoryBufferTag>(static_cast<ecs::Entity>(history));
+    const ecs::Entity buffer = editor::historyBufferOf(main(), history);
+    return buffer != ecs::nullEntity && main().registry.allOf<editor::ActiveHistoryBufferTag>(buffer);
   }
 };
 
@@ -36,7 +38,8 @@ TEST_F(HistoryVariablesTest, NewHistoriesAreDistinctAndInactiveUntilActivated) {
   ASSERT_TRUE(qor().setActiveHistory(second).hasValue());
   EXPECT_FALSE(isActive(first));
   EXPECT_TRUE(isActive(second));
-  EXPECT_EQ(static_cast<History>(editor::getActiveHistoryBuffer(main())), second);
+  EXPECT_EQ(editor::historyHandleOf(main(), editor::getActiveHistoryBuffer(main())), second);
+  EXPECT_EQ(qor().getActiveHistory(), second);
 }
 
 TEST_F(HistoryVariablesTest, ActivationIsAnnouncedAtOnceEveryTime) {
@@ -45,7 +48,7 @@ TEST_F(HistoryVariablesTest, ActivationIsAnnouncedAtOnceEveryTime) {
   auto& dispatchers = services().get<events::EventDispatcherService>();
   auto connection = dispatchers.addImmediateListener<editor::HistoryActivatedEvent>(
       [&](const editor::HistoryActivatedEvent& event) {
-        EXPECT_EQ(static_cast<History>(event.buffer), history);
+        EXPECT_EQ(editor::historyHandleOf(main(), event.buffer), history);
         ++announced;
       });
   ASSERT_TRUE(qor().setActiveHistory(history).hasValue());
@@ -57,18 +60,39 @@ TEST_F(HistoryVariablesTest, StaleAndForeignHandlesAreRefused) {
   const History history = qor().createHistory();
   ASSERT_TRUE(qor().setActiveHistory(history).hasValue());
   ASSERT_TRUE(qor().destroyHistory(history).hasValue());
-  // The entity's index comes back with another version.
+  // The entity's index comes back with another version, under a new handle.
   const History reused = qor().createHistory();
   ASSERT_NE(reused, history);
 
-  const History settingsEntity = static_cast<History>(settings::settingsEntity(main().registry));
-  for (const History handle : {history, settingsEntity, History{12345}}) {
+  // The entity's own id is no handle either.
+  const auto entityOf = [&](History handle) { return static_cast<History>(editor::historyBufferOf(main(), handle)); };
+  ASSERT_NE(entityOf(reused), reused);
+  for (const History handle : {history, entityOf(reused), History{0}, History{4294967295u}}) {
     for (const auto& result : {qor().destroyHistory(handle), qor().setActiveHistory(handle)}) {
       ASSERT_FALSE(result.hasValue()) << handle;
       EXPECT_EQ(errorText(result.error()), std::to_string(handle) + " is not a valid history handle.");
     }
   }
   EXPECT_TRUE(qor().setActiveHistory(reused).hasValue());
+}
+
+// A buffer's entity id comes back once its index has been reused as often
+// as its version counts (4096 times); its handle never does, so that a host
+// holding the first handle never reaches a later history.
+TEST_F(HistoryVariablesTest, HandlesAreNeverHandedOutAgain) {
+  const History first = qor().createHistory();
+  const ecs::Entity firstBuffer = editor::historyBufferOf(main(), first);
+  ASSERT_TRUE(qor().destroyHistory(first).hasValue());
+  std::set<History> handles{first};
+  bool entityCameBack = false;
+  for (int i = 0; i < 5000; ++i) {
+    const History history = qor().createHistory();
+    ASSERT_TRUE(handles.insert(history).second) << "handle " << history << " again after " << i;
+    entityCameBack = entityCameBack || editor::historyBufferOf(main(), history) == firstBuffer;
+    ASSERT_FALSE(qor().setActiveHistory(first).hasValue()) << "the first handle named a new history after " << i;
+    ASSERT_TRUE(qor().destroyHistory(history).hasValue());
+  }
+  EXPECT_TRUE(entityCameBack) << "the buffer's entity id did not come back: the test no longer shows the fault";
 }
 
 TEST_F(HistoryVariablesTest, DestroyingTheActiveHistoryLeavesNoneUntilNeeded) {

@@ -8,13 +8,44 @@
 #include "engine/entities/event_dispatcher_service.h"
 #include "engine/history/history_requests.h"
 #include "engine/model/editor/editor_state_components.h"
+#include "engine/types/id_counter.h"
 
 namespace qor::editor {
+
+namespace {
+
+// Shared by every engine of the process, so that a handle names one buffer.
+types::IdCounter<std::uint32_t> historyHandles;
+
+}  // namespace
 
 ecs::Entity createHistoryBuffer(entities::MainEntitiesService& entities) {
   const ecs::Entity buffer = entities.registry.create();
   entities.registry.emplace<HistoryBuffer>(buffer);
   return buffer;
+}
+
+std::uint32_t createHandledHistoryBuffer(entities::MainEntitiesService& entities) {
+  const std::uint32_t handle = types::takeIdOrThrow(historyHandles, "history");
+  entities.registry.emplace<HistoryHandle>(createHistoryBuffer(entities), HistoryHandle{handle});
+  return handle;
+}
+
+std::uint32_t historyHandleOf(entities::MainEntitiesService& entities, ecs::Entity buffer) {
+  if (const auto* handle = entities.registry.tryGet<HistoryHandle>(buffer)) return handle->value;
+  const std::uint32_t handle = types::takeIdOrThrow(historyHandles, "history");
+  entities.registry.emplace<HistoryHandle>(buffer, HistoryHandle{handle});
+  return handle;
+}
+
+ecs::Entity historyBufferOf(const entities::MainEntitiesService& entities, std::uint32_t handle) {
+  const auto& registry = entities.registry;
+  const auto* handles = registry.findStorage<HistoryHandle>();
+  if (handles == nullptr || handle == 0) return ecs::nullEntity;
+  for (const ecs::Entity entity : handles->packed()) {
+    if (registry.get<HistoryHandle>(entity).value == handle && isHistoryBuffer(entities, entity)) return entity;
+  }
+  return ecs::nullEntity;
 }
 
 bool isHistoryBuffer(const entities::MainEntitiesService& entities, ecs::Entity entity) {

@@ -40,6 +40,13 @@ struct HistoryBuffer {
   bool operator==(const HistoryBuffer&) const = default;
 };
 
+// The handle the host knows a history buffer by (history_buffers.h): one of
+// the process, never that of another buffer, also once this one is gone.
+struct HistoryHandle {
+  std::uint32_t value = 0;
+  bool operator==(const HistoryHandle&) const = default;
+};
+
 // Marks the one history buffer that undo and redo act on.
 struct ActiveHistoryBufferTag {};
 
