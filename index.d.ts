@@ -316,7 +316,7 @@ export declare class VantorEngine {
   // ---- Events ----
   /** Calls back once per update with the created, updated and destroyed blocks (all blocks when the list is empty); returns the subscription id. */
   subscribe(blocks: BlockId[], callback: (events: BlockEvent[]) => void): number;
-  /** Ends a subscription; an unknown id is no error. Events reach the callback on a later turn of the event loop, so unsubscribing right after an update() drops the events that update reported: the callback is not called for them. */
+  /** Ends a subscription; an unknown id is no error, a number that is no whole number from 0 to 4294967295 throws. Events reach the callback on a later turn of the event loop, so unsubscribing right after an update() drops the events that update reported: the callback is not called for them. */
   unsubscribe(subscription: number): void;
   /** Calls back once per update with the blocks whose state changed. */
   subscribeToBlockState(blocks: BlockId[], callback: (blocks: BlockId[]) => void): number;
@@ -1282,7 +1282,7 @@ export declare class VantorEngine {
   removeVariable(name: string): void;
   /** Whether the block's text uses variables. */
   referencesAnyVariables(block: BlockId): boolean;
-  /** Creates an undo history and returns its id. */
+  /** Creates an undo history and returns its id, which names no other history while the process runs. */
   createHistory(): number;
   /** Destroys an undo history. */
   destroyHistory(history: number): void;

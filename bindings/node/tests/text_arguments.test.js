@@ -10,9 +10,11 @@ const { sceneWithPage } = require('./blocks_support.js');
 test('texts of every kind round trip through the engine unchanged', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [graphic] } = sceneWithPage(engine, 1);
-  // Metadata values carry the texts: without the budget of texts, which
-  // would refuse those of documents' sizes.
+  // Metadata values carry the texts: without the budget of texts and the
+  // longest token of a document (which a saved value keeps to), which would
+  // refuse those of documents' sizes.
   engine.setSettingInt('text/maxLength', 0);
+  engine.setSettingInt('documents/maxTokenLength', 0);
   const cases = [
     ['empty', '', ''],
     ['ASCII', 'plain name 123', 'plain name 123'],
