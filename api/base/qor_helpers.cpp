@@ -54,7 +54,7 @@ std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::stri
 
 std::optional<Error> checkWrittenLength(QOR& api, std::string_view what, std::span<const std::string_view> pieces) {
   const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
-  return designblocks::checkWrittenLength(settings, what, pieces);
+  return settings::checkWrittenLength(settings, what, pieces);
 }
 
 std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::string_view value) {

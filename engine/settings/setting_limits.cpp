@@ -2,6 +2,11 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "engine/settings/settings_access.h"
+#include "engine/types/json_limits.h"
+
 namespace qor::settings {
 
 std::optional<Error> checkSettingLimit(int limit, std::string_view keyPath, std::string_view what, std::int64_t value,
@@ -17,6 +22,24 @@ std::optional<Error> checkSettingLimit(int limit, std::string_view keyPath, std:
 
 std::optional<Error> checkTextLength(const QORSettings& settings, std::size_t length, std::source_location location) {
   return checkSettingLimit(settings.text.maxLength, "text/maxLength", "Text length", std::int64_t(length), location);
+}
+
+std::optional<Error> checkWrittenLength(const QORSettings& settings, std::string_view what,
+                                        std::span<const std::string_view> pieces) {
+  const types::JsonLimits limits = jsonLimits(settings);
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) length += piece.size();
+  // Each byte is written as at most six.
+  if (length <= limits.maxTokenLength / 6) return std::nullopt;
+  std::size_t written = 0;
+  for (const std::string_view piece : pieces) written += types::jsonStringLength(piece);
+  if (written <= limits.maxTokenLength) return std::nullopt;
+  return checkSettingLimit(settings.documents.maxTokenLength, types::kJsonTokenSetting,
+                           fmt::format("{} length as written in a document", what), static_cast<std::int64_t>(written));
+}
+
+std::optional<Error> checkWrittenLength(const QORSettings& settings, std::string_view what, std::string_view value) {
+  return checkWrittenLength(settings, what, std::span<const std::string_view>(&value, 1));
 }
 
 }  // namespace qor::settings

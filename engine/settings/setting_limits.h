@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string_view>
 
 #include "engine/model/settings/qor_settings.h"
@@ -24,5 +25,15 @@ std::optional<Error> checkSettingLimit(int limit, std::string_view keyPath, std:
 // the error above ("Text length <length> is above ...").
 std::optional<Error> checkTextLength(const QORSettings& settings, std::size_t length,
                                      std::source_location location = std::source_location::current());
+
+// Nothing when the string the pieces make one after another, written into
+// a document, keeps to the longest token a load of it takes
+// ("documents/maxTokenLength", counted as written: types::jsonStringLength),
+// so that a document that holds it loads again with the same settings;
+// else "UTILS.SETTING_LIMIT_EXCEEDED" ("<what> length as written in a
+// document <n> is above the limit of <m> set by "documents/maxTokenLength".").
+std::optional<Error> checkWrittenLength(const QORSettings& settings, std::string_view what,
+                                        std::span<const std::string_view> pieces);
+std::optional<Error> checkWrittenLength(const QORSettings& settings, std::string_view what, std::string_view value);
 
 }  // namespace qor::settings

@@ -173,8 +173,9 @@ std::optional<Error> checkDocumentSettingText(const QORSettings& settings, std::
   if (text.find('\0') != std::string_view::npos) {
     return Error(ErrorId::BLOCK_PROPERTY_TEXT_HOLDS_NUL, {{"property", std::string(keyPath)}});
   }
-  if (isFontUriSetting(keyPath)) return checkUriLength(settings, text);
-  return checkTextLength(settings, text.size());
+  auto refused = isFontUriSetting(keyPath) ? checkUriLength(settings, text) : checkTextLength(settings, text.size());
+  if (refused) return refused;
+  return checkWrittenLength(settings, keyPath, text);
 }
 
 bool isFontUriSetting(std::string_view keyPath) {

@@ -106,7 +106,8 @@ bool isRetiredSetting(std::string_view keyPath);
 // keep: one holding U+0000, where a document's texts end as they load
 // ("BLOCK.PROPERTY_TEXT_HOLDS_NUL" naming the key), then one beyond the
 // budget that its reader holds it to: a font's URI "web/maxUriLength", any
-// other text "text/maxLength".
+// other text "text/maxLength"; then one longer as written than the longest
+// token a load takes (checkWrittenLength).
 std::optional<Error> checkDocumentSettingText(const QORSettings& settings, std::string_view keyPath,
                                               std::string_view text);
 

@@ -1,9 +1,11 @@
 // Every string the engine takes is one its saved document keeps and a load
 // with the same settings reads again: a load holds each string, as the
 // document writes it (its escapes counted), to "documents/maxTokenLength",
-// so the setters hold it there too, whatever the budget of its own kind
-// lets in; and a save whose document its load would refuse (a budget lowered
-// after the string was set) is refused before anything is written.
+// so the setters (of blocks' strings, settings that documents carry, spot
+// colours and variables) hold it there too, whatever the budget of its own
+// kind lets in; and a save whose document its load would refuse for a
+// block's string (a budget lowered after the string was set) is refused
+// before anything is written.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -58,6 +60,18 @@ const STRINGS = [
     value: (bytes) => '\t'.repeat(bytes / 2),
     set: (engine, { page }, value) => engine.setMetadata(page, 'key', value),
     get: (engine) => engine.getMetadata(engine.findByType('page')[0], 'key'),
+  },
+  {
+    what: 'page/title/separator',
+    value: (bytes) => '\r'.repeat(bytes / 2),
+    set: (engine, _, value) => engine.setSettingString('page/title/separator', value),
+    get: (engine) => engine.getSettingString('page/title/separator'),
+  },
+  {
+    what: 'spotColorName',
+    value: (bytes) => '"'.repeat(bytes / 2),
+    set: (engine, _, value) => engine.setSpotColorRGB(value, 0.5, 0.25, 1),
+    get: (engine) => engine.findAllSpotColors().find((name) => name.startsWith('"')),
   },
   {
     what: 'variable value',

@@ -38,8 +38,12 @@ std::optional<Error> checkChannels(const types::Color& color, const char* const 
 // U+0000, then the budget of names.
 std::optional<Error> checkName(const settings::QORSettings& settings, std::string_view what, std::string_view name) {
   if (auto refused = checkStoredText(what, name)) return refused;
-  return settings::checkSettingLimit(settings.text.maxNameLength, "text/maxNameLength", fmt::format("{} length", what),
-                                     static_cast<std::int64_t>(name.size()));
+  if (auto refused = settings::checkSettingLimit(settings.text.maxNameLength, "text/maxNameLength",
+                                                 fmt::format("{} length", what),
+                                                 static_cast<std::int64_t>(name.size()))) {
+    return refused;
+  }
+  return settings::checkWrittenLength(settings, what, name);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
-#include "engine/types/json_limits.h"
 
 namespace qor::designblocks {
 
@@ -132,28 +131,9 @@ std::optional<Error> checkKindBudget(const settings::QORSettings& settings, Stri
 std::optional<Error> checkStringBudget(const settings::QORSettings& settings, StringKind kind, std::string_view what,
                                        std::string_view value) {
   if (auto refused = checkKindBudget(settings, kind, what, value)) return refused;
-  return checkWrittenLength(settings, what, value);
+  return settings::checkWrittenLength(settings, what, value);
 }
 
-std::optional<Error> checkWrittenLength(const settings::QORSettings& settings, std::string_view what,
-                                        std::string_view value) {
-  return checkWrittenLength(settings, what, std::span<const std::string_view>(&value, 1));
-}
-
-std::optional<Error> checkWrittenLength(const settings::QORSettings& settings, std::string_view what,
-                                        std::span<const std::string_view> pieces) {
-  const types::JsonLimits limits = settings::jsonLimits(settings);
-  std::size_t length = 0;
-  for (const std::string_view piece : pieces) length += piece.size();
-  // Each byte is written as at most six.
-  if (length <= limits.maxTokenLength / 6) return std::nullopt;
-  std::size_t written = 0;
-  for (const std::string_view piece : pieces) written += types::jsonStringLength(piece);
-  if (written <= limits.maxTokenLength) return std::nullopt;
-  return settings::checkSettingLimit(settings.documents.maxTokenLength, types::kJsonTokenSetting,
-                                     fmt::format("{} length as written in a document", what),
-                                     static_cast<std::int64_t>(written));
-}
 
 std::optional<Error> checkStoredString(const settings::QORSettings& settings, std::string_view key,
                                        std::string_view value) {

@@ -44,21 +44,10 @@ std::optional<StringKind> stringKindOf(std::string_view key);
 // for a URI longer than "web/maxUriLength" (as every URI the engine is given),
 // "UTILS.SETTING_LIMIT_EXCEEDED" naming the setting for the others ("Text
 // length <n> ..." for texts, "<what> length <n> ..." for the rest); then
-// checkWrittenLength.
+// the longest token a load takes (settings::checkWrittenLength).
 std::optional<Error> checkStringBudget(const settings::QORSettings& settings, StringKind kind, std::string_view what,
                                        std::string_view value);
 
-// Nothing when `value`, written into a document, keeps to the longest token
-// a load of it takes ("documents/maxTokenLength", counted as written:
-// types::jsonStringLength), so that a document that holds it loads again
-// with the same settings; else "UTILS.SETTING_LIMIT_EXCEEDED" ("<what>
-// length as written in a document <n> is above the limit of <m> set by
-// "documents/maxTokenLength".").
-std::optional<Error> checkWrittenLength(const settings::QORSettings& settings, std::string_view what,
-                                        std::string_view value);
-// The same for the string the pieces make one after another.
-std::optional<Error> checkWrittenLength(const settings::QORSettings& settings, std::string_view what,
-                                        std::span<const std::string_view> pieces);
 
 // The refusal of `value` under property `key`: U+0000, at which a document's
 // texts end ("BLOCK.PROPERTY_TEXT_HOLDS_NUL"), then the budget of the key's
