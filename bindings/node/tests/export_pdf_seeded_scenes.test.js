@@ -150,10 +150,11 @@ test('the PDF of a group looks as the group\'s PNG, whatever its blend mode, opa
   assert.ok(groups >= 3, `${groups} groups compared`);
 });
 
-// A scene's PDF holds its visible pages: a hidden page is left out, a page
-// not included in the export stays a blank page of its size (exports draw
-// nothing of it), and a block not included is missing from its page, the
-// pages after them whole and in order.
+// A scene's PDF holds its visible pages included in the export: a hidden
+// page and a page not included are left out (the page not included, exported
+// itself, is a blank page of its size: exports draw nothing of it), and a
+// block not included is missing from its page, the pages after them whole
+// and in order.
 test('pages and blocks left out of the export leave the other pages of the PDF whole and in order', async (t) => {
   if (!TOOLS.every(hasTool)) {
     t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
@@ -171,20 +172,23 @@ test('pages and blocks left out of the export leave the other pages of the PDF w
   engine.setIncludedInExport(child, false);
   engine.update();
   const file = await pdfFile(engine, scene, dir, 'left-out');
-  const kept = pages.filter((page) => page !== hidden);
+  const kept = pages.filter((page) => page !== hidden && page !== excluded);
   assert.deepEqual(pageSizes(file), kept.map((page) => [engine.getWidth(page), engine.getHeight(page)]),
-    'the visible pages\' sizes in order');
+    'the visible included pages\' sizes in order');
+  const alone = await pdfFile(engine, excluded, dir, 'excluded-alone');
+  assert.deepEqual(pageSizes(alone), [[engine.getWidth(excluded), engine.getHeight(excluded)]],
+    'the page not included, exported itself');
+  const [drawnAlone] = screens(alone, 72, dir);
+  const notBlank = [];
+  for (let y = 0; y < drawnAlone.height; y++) {
+    for (let x = 0; x < drawnAlone.width; x++) {
+      if (differs(drawnAlone.at(x, y), [255, 255, 255]) > 0) notBlank.push([x, y]);
+    }
+  }
+  assert.deepEqual(notBlank.slice(0, 4), [], 'the page not included in the export, exported itself, is blank');
   const drawn = screens(file, 72, dir);
   assert.equal(drawn.length, kept.length);
   for (const [i, page] of kept.entries()) {
-    if (page === excluded) {
-      const blank = [];
-      for (let y = 0; y < drawn[i].height; y++) {
-        for (let x = 0; x < drawn[i].width; x++) if (differs(drawn[i].at(x, y), [255, 255, 255]) > 0) blank.push([x, y]);
-      }
-      assert.deepEqual(blank.slice(0, 4), [], 'the page not included in the export is blank');
-      continue;
-    }
     const png = decodePng(await exported(engine, page, 'image/png'));
     assertAlike(png, drawn[i], `page ${pages.indexOf(page) + 1}`);
   }
