@@ -1,5 +1,6 @@
 #include "engine/layout/scale_fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -56,12 +57,44 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
         round, factor);
 }
 
-void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
-           designblocks::DesignBlocksRegistry& registry, ecs::Entity block, const glm::vec2& anchor,
-           bool scalePercentages, bool round, float factor) {
-  auto& reg = entities.registry;
-  if (!reg.valid(block) || !std::isfinite(factor) || !std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
-  const auto* framePtr = laidOut.frame(block);
+namespace {
+
+// What a scale gives one block: its position, its extents and the factor of
+// its lengths (the rounded one where the width was rounded). `planned` is
+// false where the anchor in the block's frame is no float, `finite` where a
+// value is none.
+struct ScaledPlacement {
+  ecs::Entity block = ecs::nullEntity;
+  glm::vec2 position{0.0f};
+  float width = 0.0f;
+  float height = 0.0f;
+  float factor = 1.0f;
+  bool scalePercentages = false;
+  bool planned = true;
+  bool finite = true;
+};
+
+// The scale's arguments that stay the same down the tree.
+struct ScaleRun {
+  const entities::SceneEntitiesService& entities;
+  const designblocks::LaidOutScene& laidOut;
+  float factor;
+  std::vector<ScaledPlacement>& placements;
+};
+
+// Where the block goes when scaled about `anchor` (its own frame's
+// coordinates), its children first; nothing is written. A block without a
+// frame gets no placement; an anchor that is no float a placement that is
+// not finite.
+void planScale(const ScaleRun& run, ecs::Entity block, const glm::vec2& anchor, bool scalePercentages, bool round) {
+  const auto& reg = run.entities.registry;
+  const float factor = run.factor;
+  if (!reg.valid(block)) return;
+  if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) {
+    run.placements.push_back(ScaledPlacement{.block = block, .planned = false, .finite = false});
+    return;
+  }
+  const auto* framePtr = run.laidOut.frame(block);
   if (framePtr == nullptr) return;
   const designblocks::DesignBlockFrame frame = *framePtr;
   const glm::mat4 l = matrixOr(reg, block, false);
@@ -71,20 +104,19 @@ void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOut
   const glm::vec4 oldAnchor = l * glm::vec4(anchor, 0.0f, 1.0f);
 
   std::vector<ecs::Entity> children;
-  tree::collectChildren(block, entities, false, false, children);
+  tree::collectChildren(block, run.entities, false, false, children);
   if (tree::isGroupOrTrack(reg, block)) {
     const glm::vec4 worldAnchor = matrixOr(reg, block, true) * glm::vec4(anchor, 0.0f, 1.0f);
     for (const ecs::Entity c : children) {
       const glm::vec4 local =
           glm::inverse(matrixOr(reg, c, true)) * glm::vec4(worldAnchor.x, worldAnchor.y, 0.0f, 1.0f);
-      utils::withStackRoom(
-          [&] { scale(entities, laidOut, registry, c, glm::vec2(local), scalePercentages, false, factor); });
+      utils::withStackRoom([&] { planScale(run, c, glm::vec2(local), scalePercentages, false); });
     }
     if (reg.allOf<designblocks::Track>(block) && !reg.allOf<designblocks::Group>(block)) return;
   } else {
     for (const ecs::Entity c : children) {
       const glm::vec4 local = glm::inverse(matrixOr(reg, c, false)) * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-      utils::withStackRoom([&] { scale(entities, laidOut, registry, c, glm::vec2(local), false, round, factor); });
+      utils::withStackRoom([&] { planScale(run, c, glm::vec2(local), false, round); });
     }
   }
 
@@ -119,9 +151,20 @@ void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOut
       k = 1.0f;
     }
   }
+  const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(w) && std::isfinite(h) &&
+                      std::isfinite(k);
+  run.placements.push_back(ScaledPlacement{block, p, w, h, k, scalePercentages, true, finite});
+}
+
+// Writes one placement of planScale: the position, the extents in design
+// units (Percent ones scaled where asked) and the lengths of the type.
+void writePlacement(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry,
+                    const ScaledPlacement& placement) {
+  auto& reg = entities.registry;
+  const ecs::Entity block = placement.block;
   reg.getOrEmplace<Position>(block);
   reg.patch<Position>(block, [&](Position& position) {
-    position = Position(p.x, p.y);
+    position = Position(placement.position.x, placement.position.y);
     position.type = PositionType::Absolute;
   });
   if (reg.allOf<Size>(block)) {
@@ -129,15 +172,40 @@ void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOut
       auto apply = [&](LayoutValue& v, float designUnits) {
         if (v.unit == LayoutUnit::DesignUnit) {
           v.value = designUnits;
-        } else if (v.unit == LayoutUnit::Percent && scalePercentages) {
-          v.value *= k;
+        } else if (v.unit == LayoutUnit::Percent && placement.scalePercentages) {
+          v.value *= placement.factor;
         }
       };
-      apply(size.width, w);
-      apply(size.height, h);
+      apply(size.width, placement.width);
+      apply(size.height, placement.height);
     });
   }
-  blocktypes::applyScale(registry, entities, block, k);
+  blocktypes::applyScale(registry, entities, block, placement.factor);
+}
+
+}  // namespace
+
+void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+           designblocks::DesignBlocksRegistry& registry, ecs::Entity block, const glm::vec2& anchor,
+           bool scalePercentages, bool round, float factor) {
+  if (!std::isfinite(factor) || !std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
+  std::vector<ScaledPlacement> placements;
+  planScale(ScaleRun{entities, laidOut, factor, placements}, block, anchor, scalePercentages, round);
+  // A scale that would take a value beyond the floats changes nothing; a
+  // block whose anchor is no float stays as it is.
+  const auto beyondFloats = [](const ScaledPlacement& placement) { return placement.planned && !placement.finite; };
+  if (std::ranges::any_of(placements, beyondFloats)) return;
+  for (const ScaledPlacement& placement : placements) {
+    if (placement.planned) writePlacement(entities, registry, placement);
+  }
+}
+
+bool scaleStaysFinite(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                      ecs::Entity block, const glm::vec2& anchor, bool scalePercentages, bool round, float factor) {
+  if (!std::isfinite(factor) || !std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return false;
+  std::vector<ScaledPlacement> placements;
+  planScale(ScaleRun{entities, laidOut, factor, placements}, block, anchor, scalePercentages, round);
+  return std::ranges::all_of(placements, [](const ScaledPlacement& placement) { return placement.finite; });
 }
 
 bool fillParent(const entities::UpToDate& fresh, entities::SceneEntitiesService& entities, ecs::Entity block,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <glm/vec2.hpp>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/content_fill.h"
@@ -13,12 +14,14 @@
 #include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
+#include "engine/layout/scale_fill.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_transform.h"
 #include "engine/operations/crop_resize.h"
+#include "engine/operations/laid_out_reads.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {
@@ -76,6 +79,16 @@ Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Ax
   if (!(std::fabs(value / *current) <= largest)) {
     return designblocks::storedValueOutOfRange(axis == Axis::X ? "width" : "height", value,
                                                fmt::format("at most {} for this group", largest * *current));
+  }
+  // Members near the largest float may go beyond it at a factor the sizes
+  // allow: every place and extent is worked out before any is written.
+  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, group, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
+  auto& entities = services.get<SceneEntitiesService>();
+  if (!layout::scaleStaysFinite(entities, designblocks::LaidOutScene(laidOut.fresh, entities.registry), group,
+                                glm::vec2(0.0f), true, false, value / *current)) {
+    return designblocks::storedValueOutOfRange(axis == Axis::X ? "width" : "height", value,
+                                               "one that keeps the place and size of every member of the group "
+                                               "within the float range");
   }
   return scale(services, group, value / *current, 0.0f, 0.0f);
 }

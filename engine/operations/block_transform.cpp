@@ -76,8 +76,16 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
     return designblocks::storedValueOutOfRange("the scale factor", factor, fmt::format("at most {}", largest));
   }
   const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);
-  layout::scale(entities, designblocks::LaidOutScene(laidOut.fresh, registry),
-                services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false, factor);
+  const designblocks::LaidOutScene scene(laidOut.fresh, registry);
+  // Lengths within bounds may still take a place near the largest float
+  // beyond it: every place and extent is worked out before any is written.
+  if (!layout::scaleStaysFinite(entities, scene, block, anchor, true, false, factor)) {
+    return designblocks::storedValueOutOfRange("the scale factor", factor,
+                                               "one that keeps the place and size of the block and of every "
+                                               "block inside it within the float range");
+  }
+  layout::scale(entities, scene, services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false,
+                factor);
   return {};
 }
 

@@ -45,8 +45,10 @@ function runSeed(seed, steps, limitMs = 240000) {
 // budget of names, whose copy's name went past it, so that the scene no
 // longer loaded nor its steps came back; 178 (400) set a dash offset of -0
 // where it was 0, which the history did not see (the test build ended the
-// process on an undo). Then fresh seeds.
-const SEEDS = [[28, 200], [143, 400], [178, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
+// process on an undo); 107 and 131 (400) resized a group holding a member
+// near the most negative float, which took it to an infinity, so that the
+// scene no longer saved. Then fresh seeds.
+const SEEDS = [[28, 200], [143, 400], [178, 400], [107, 400], [131, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
 
 for (const [seed, steps] of SEEDS) {
   test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
@@ -115,6 +117,38 @@ test('a group reads the position it was given at once, and refuses one that woul
       /of position\/x is out of range: it must be one that keeps every member of the group within the float range/.test(error.message));
   engine.update();
   assert.deepEqual([engine.getPositionX(far), engine.getPositionX(near)], before, 'a refused move moves no member');
+});
+
+test('a group resize or scale that would take a member beyond the floats is refused and changes nothing', async (t) => {
+  // A member near the most negative float, turned inside a turned group,
+  // leaves the outer group's frame small (seeds 107 and 131): scaling that
+  // group by a factor its sizes allow once took the member's place to an
+  // infinity, which no save wrote.
+  const FLOAT_MAX = 3.4028234663852886e38;
+  // [what, the call on the group, the message].
+  const calls = [
+    ['a smaller width', (engine, group) => engine.setWidth(group, 5), /^The value 5 of width is out of range: it must be one that keeps the place and size of every member of the group within the float range/],
+    ['a smaller height', (engine, group) => engine.setHeight(group, 10), /^The value 10 of height is out of range: it must be one that keeps/],
+    ['a width by its key', (engine, group) => engine.setFloat(group, 'width', 1e-3), /of width is out of range: it must be one that keeps/],
+    ['a scale about the corner', (engine, group) => engine.scale(group, 0.25, 0, 0), /^The value 0.25 of the scale factor is out of range: it must be one that keeps the place and size of the block and of every block inside it within the float range/],
+  ];
+  const places = (engine, blocks) => blocks.map((b) => [engine.getPositionX(b), engine.getPositionY(b), engine.getWidth(b), engine.getHeight(b)]);
+  for (const [what, call, message] of calls) {
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine);
+    const far = rectangle(engine, page, [-FLOAT_MAX, 0, 100, 100]);
+    engine.setRotation(far, 1);
+    const inner = engine.group([far]);
+    engine.setRotation(inner, 1);
+    const near = rectangle(engine, page, [10, 40, 10, 10]);
+    const group = engine.group([inner, near]);
+    engine.update();
+    const before = places(engine, [far, inner, near, group]);
+    assert.throws(() => call(engine, group), (error) => error instanceof Error && message.test(error.message), what);
+    engine.update();
+    assert.deepEqual(places(engine, [far, inner, near, group]), before, `${what}: a refused resize changes nothing`);
+    await assert.doesNotReject(engine.saveSceneToString(scene), what);
+  }
 });
 
 test('text indices that name no index are refused, never wrapped to another one', (t) => {
