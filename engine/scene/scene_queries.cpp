@@ -12,6 +12,7 @@
 #include "engine/designblocks/camera/camera_framing.h"
 #include "engine/designblocks/camera/camera_maths.h"
 #include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/document_page_dimensions.h"
 #include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/designblocks/base/transform_math.h"
 #include "engine/designblocks/systems/design_blocks_system.h"
@@ -39,7 +40,6 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/types/component_values.h"
 #include "engine/scene/sorting_order.h"
-#include "engine/serialize/page_dimensions.h"
 #include "engine/utils/stack_room.h"
 
 namespace qor::scene {
@@ -199,7 +199,7 @@ std::optional<types::Size2> recordedPageDimensions(const SceneEntitiesService& e
   const auto* props = reg.valid(root) ? reg.tryGet<db::SceneProps>(root) : nullptr;
   if (props == nullptr) return std::nullopt;
   const std::vector<Entity> pages = getAllPages(entities);
-  const std::optional<types::Size2> recorded = serialize::documentPageDimensions(reg, root, pages);
+  const std::optional<types::Size2> recorded = designblocks::documentPageDimensions(reg, root, pages);
   if (!recorded) return std::nullopt;
   if (props->pageFormatId.empty() && pages.empty() && *recorded == db::SceneProps{}.pageDimensions) {
     return std::nullopt;

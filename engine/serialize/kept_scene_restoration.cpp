@@ -435,7 +435,7 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
 #else
   (void)scene;
 #endif
-  fillPageDimensions(registry, plan.root, plan.order);
+  fillPageDimensions(registry, plan.root);
   addMissingStack(services, plan.root);
   replaceDocumentTypefaces(services, plan.typefaces);
   resetEditorState(services);

@@ -11,6 +11,7 @@
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/base/design_block_utils.h"
+#include "engine/designblocks/base/document_page_dimensions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/layout/flexbox_layout_service.h"
@@ -32,7 +33,6 @@
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/effect_stack_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
-#include "engine/serialize/page_dimensions.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
@@ -214,8 +214,8 @@ void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& orde
   }
 }
 
-void fillPageDimensions(ecs::Registry& registry, Entity root, const std::vector<Entity>& order) {
-  const std::optional<types::Size2> dimensions = serialize::documentPageDimensions(registry, root, order);
+void fillPageDimensions(ecs::Registry& registry, Entity root) {
+  const std::optional<types::Size2> dimensions = designblocks::recordedScenePageDimensions(registry, root);
   if (!dimensions) return;
   registry.patch<designblocks::SceneProps>(root, [&](designblocks::SceneProps& props) {
     props.pageDimensions = *dimensions;
@@ -269,7 +269,7 @@ void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& str
   const Entity root = markRoot(registry, structure.hierarchy, blocks);
   markSelection(registry, structure.selectedIds, blocks);
   setSceneReferences(registry, blocks.order);
-  fillPageDimensions(registry, root, blocks.order);
+  fillPageDimensions(registry, root);
   addMissingStack(services, root);
 }
 

@@ -81,9 +81,9 @@ void placeSceneBlocks(core::ServiceRegistry& services, const SceneStructure& str
 // SceneRef.
 void setSceneReferences(ecs::Registry& registry, const std::vector<Entity>& order);
 
-// The scene takes the page dimensions that serialize::documentPageDimensions
-// finds among the blocks of `order`.
-void fillPageDimensions(ecs::Registry& registry, Entity root, const std::vector<Entity>& order);
+// The scene takes the page dimensions that
+// designblocks::recordedScenePageDimensions finds among its pages.
+void fillPageDimensions(ecs::Registry& registry, Entity root);
 
 // A scene in a stack layout whose children hold no stack gains one, a
 // vertical stack 10 units apart, that takes the scene's pages.

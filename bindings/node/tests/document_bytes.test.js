@@ -105,8 +105,8 @@ function buildBenchScene(engine, count) {
 // SHA-256 of the text this engine saved of them before.
 test('scenes of the benchmark\'s sizes save to the same bytes as before, UUIDs aside', async (t) => {
   const cases = [
-    { count: 1000, length: 9290990, digest: '1f2f92ff91a56fa33c25063fabd2e309711611c303e7633d80d4e2e0059e8dae' },
-    { count: 10000, length: 92797859, digest: 'ab0bf2d211a586bde823494640930053587609415d7801bc3b51cf9c57965c38' },
+    { count: 1000, length: 9290996, digest: '485ac0786e31cbdf80b4874d0a603e46bd7f39dadc617b452ddc9bbba5a24476' },
+    { count: 10000, length: 92797865, digest: '1a9ff7c325a9bc3001b94b54ea6f33857641338dcea8bf2497749e1d1501dfd3' },
   ];
   for (const { count, length, digest } of cases) {
     const engine = cpuEngine(t);

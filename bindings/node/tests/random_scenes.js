@@ -579,10 +579,7 @@ function canonical(text, { forHistory = false } = {}) {
   document.designElements.sort((a, b) => a.entity - b.entity);
   document.hierarchy.children.sort((a, b) => a.key - b.key);
   document.selected.sort((a, b) => a - b);
-  // A scene without a page format takes its page dimensions from its last
-  // page as it loads, while the scene it was saved from may still hold
-  // others: those are left out of the comparison.
-  return JSON.stringify(document).replace(/"pageDimensions":\{[^}]*\}/g, '"pageDimensions":{}');
+  return JSON.stringify(document);
 }
 
 // The first place where two texts differ, with some context.

@@ -151,6 +151,39 @@ test('a group resize or scale that would take a member beyond the floats is refu
   }
 });
 
+test('a scene without a page format saves the page dimensions its load gives, the same save after save', async (t) => {
+  // The scene once saved the dimensions it held (1 x 1 for a built
+  // scene), while a load took its last page's in the order the document
+  // listed the blocks, which each save reversed: the dimensions went from
+  // the last page to the first and back with every save and load.
+  const dimensionsOf = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'))
+    .designElements.find((element) => element.id === '//velmar.qor/scene').pageDimensions;
+  // [the scene's layout, the pages' sizes].
+  for (const [layout, sizes] of [['Free', [[100, 200], [300, 400], [500, 600]]], ['VerticalStack', [[40, 50], [60, 70]]]]) {
+    let engine = cpuEngine(t);
+    let scene = engine.createScene(layout);
+    const holder = layout === 'Free' ? scene : engine.findByType('stack')[0];
+    for (const [width, height] of sizes) {
+      const page = engine.create('page');
+      engine.setWidth(page, width);
+      engine.setHeight(page, height);
+      engine.appendChild(holder, page);
+    }
+    engine.update();
+    const [lastWidth, lastHeight] = sizes[sizes.length - 1];
+    let text = await engine.saveSceneToString(scene);
+    for (let round = 0; round < 3; ++round) {
+      assert.deepEqual([dimensionsOf(text).width, dimensionsOf(text).height], [lastWidth, lastHeight], `${layout}, save ${round}`);
+      engine = cpuEngine(t);
+      scene = await engine.loadSceneFromString(text);
+      engine.update();
+      assert.deepEqual([engine.getFloat(scene, 'scene/pageDimensions/width'), engine.getFloat(scene, 'scene/pageDimensions/height')],
+        [lastWidth, lastHeight], `${layout}, load ${round}`);
+      text = await engine.saveSceneToString(scene);
+    }
+  }
+});
+
 test('text indices that name no index are refused, never wrapped to another one', (t) => {
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine);
@@ -264,16 +297,13 @@ test('a value of -0 where a block held 0 is a change that undo and redo take bac
       const other = engine.create('graphic');
       engine.appendChild(page, other);
       engine.update(); engine.addUndoStep(); engine.update();
-      // The document with its lists of sets in one order and without the
-      // scene's page dimensions.
+      // The document with its lists of sets in one order.
       const save = async () => {
         const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
         const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
         document.designElements.sort((a, b) => a.entity - b.entity);
         document.hierarchy.children.sort((a, b) => a.key - b.key);
-        // A restored step takes its page dimensions from its last page, as a
-        // load does (random_scenes.js).
-        return JSON.stringify(document).replace(/"pageDimensions":\{[^}]*\}/g, '');
+        return JSON.stringify(document);
       };
       (async () => {
         const before = await save();

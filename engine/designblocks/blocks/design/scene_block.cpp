@@ -7,6 +7,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/block_state_service.h"
+#include "engine/designblocks/base/document_page_dimensions.h"
 #include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/model/assets/image_asset.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
@@ -169,8 +170,11 @@ void Scene::update(core::ServiceRegistry& services, Entity scene, DesignBlockCon
 void Scene::serialize(core::ServiceRegistry& services, cereal::JSONOutputArchive& archive, Entity scene) const {
   const auto& reg = services.get<SceneEntitiesService>().registry;
   const auto* props = reg.tryGet<SceneProps>(scene);
-  writeSceneEntry(archive, props != nullptr ? *props : SceneProps{},
-                  reg.tryGet<editor::MovementConstraintsByType>(scene));
+  SceneProps written = props != nullptr ? *props : SceneProps{};
+  // The page dimensions a load of the document gives the scene, so that a
+  // second save writes the same.
+  if (const auto recorded = recordedScenePageDimensions(reg, scene)) written.pageDimensions = *recorded;
+  writeSceneEntry(archive, written, reg.tryGet<editor::MovementConstraintsByType>(scene));
 }
 
 void Scene::deserialize(core::ServiceRegistry& services, cereal::JSONInputArchive& archive, Entity scene) const {

@@ -1,12 +1,15 @@
-#include "engine/serialize/page_dimensions.h"
+#include "engine/designblocks/base/document_page_dimensions.h"
+
+#include <string_view>
 
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/page_props.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/scene/scene_components.h"
 
-namespace qor::serialize {
+namespace qor::designblocks {
 
 std::optional<types::Size2> documentPageDimensions(const ecs::Registry& registry, ecs::Entity root,
                                                    const std::vector<ecs::Entity>& order) {
@@ -32,4 +35,32 @@ std::optional<types::Size2> documentPageDimensions(const ecs::Registry& registry
   return props->pageDimensions;
 }
 
-}  // namespace qor::serialize
+namespace {
+constexpr std::string_view kRecordedStackKey = "//velmar.qor/stack";
+}  // namespace
+
+std::vector<ecs::Entity> scenePagesInChildOrder(const ecs::Registry& registry, ecs::Entity root) {
+  std::vector<ecs::Entity> pages;
+  const auto* children = registry.valid(root) ? registry.tryGet<scene::Children>(root) : nullptr;
+  if (children == nullptr) return pages;
+  const auto addPages = [&](ecs::Entity holder) {
+    const auto* held = registry.tryGet<scene::Children>(holder);
+    if (held == nullptr) return;
+    for (const ecs::Entity child : held->value) {
+      const auto* type = registry.valid(child) ? registry.tryGet<designblocks::DesignBlockType>(child) : nullptr;
+      if (type != nullptr && type->key == designblocks::kPageTypeKey) pages.push_back(child);
+    }
+  };
+  addPages(root);
+  for (const ecs::Entity child : children->value) {
+    const auto* type = registry.valid(child) ? registry.tryGet<designblocks::DesignBlockType>(child) : nullptr;
+    if (type != nullptr && type->key == kRecordedStackKey) addPages(child);
+  }
+  return pages;
+}
+
+std::optional<types::Size2> recordedScenePageDimensions(const ecs::Registry& registry, ecs::Entity root) {
+  return documentPageDimensions(registry, root, scenePagesInChildOrder(registry, root));
+}
+
+}  // namespace qor::designblocks
