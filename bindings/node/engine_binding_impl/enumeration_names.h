@@ -35,6 +35,10 @@ std::uint32_t sceneLayoutFromString(const std::string& name);
 std::uint32_t designUnitFromString(const std::string& name);
 std::uint32_t animationEasingFromString(const std::string& name);
 std::uint32_t fontWeightFromString(const std::string& name);
+// Whether `name` is one of the font weights' names, and those names
+// ("thin, extraLight, …, heavy").
+bool isFontWeightName(const std::string& name);
+std::string fontWeightNames();
 std::uint32_t textCaseFromString(const std::string& name);
 std::uint32_t horizontalTextAlignmentFromString(const std::string& name);
 std::uint32_t globalScopeStateFromString(const std::string& name);

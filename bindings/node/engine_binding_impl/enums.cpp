@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iterator>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -117,6 +118,20 @@ std::uint32_t designUnitFromString(const std::string& name) {
 }
 std::uint32_t fontWeightFromString(const std::string& name) {
   return fromString("FontWeight", kFontWeights, 4, name);
+}
+bool isFontWeightName(const std::string& name) {
+  for (const auto& entry : kFontWeights) {
+    if (entry.name == name) return true;
+  }
+  return false;
+}
+std::string fontWeightNames() {
+  std::string names;
+  for (const auto& entry : kFontWeights) {
+    if (!names.empty()) names += ", ";
+    names += entry.name;
+  }
+  return names;
 }
 std::uint32_t textCaseFromString(const std::string& name) { return fromString("TextCase", kTextCases, 0, name); }
 std::uint32_t horizontalTextAlignmentFromString(const std::string& name) {

@@ -99,8 +99,20 @@ Napi::Value EngineWrapper::SetTextFontWeight(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and font weight expected");
   const Block block = toBlock(info[0]);
-  const auto weight = static_cast<qor::text::FontWeight>(fontWeightFromString(toString(info[1])));
-  return undefinedResult(info.Env(), api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3)));
+  const std::string name = toString(info[1]);
+  // An unknown name warns and sets the default; where the text has no font
+  // of that weight, the error names the unknown name first.
+  const auto weight = static_cast<qor::text::FontWeight>(fontWeightFromString(name));
+  auto result = api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3));
+  if (!result.hasValue() && !isFontWeightName(name)) {
+    Napi::Error error = engineError(info.Env(), result.error());
+    error.Set("message", Napi::String::New(info.Env(), "Unknown font weight '" + qor::echoedValue(name) +
+                                                           "': it must be one of " + fontWeightNames() +
+                                                           "; the default 'normal' set in its place failed: " +
+                                                           error.Message()));
+    throw error;
+  }
+  return undefinedResult(info.Env(), result);
 }
 
 // The toggles read only the block: the bounds are always open.

@@ -52,12 +52,40 @@ qor::text::ListStyle listStyleFromString(const std::string& name) {
 
 constexpr const char* kDecorationStyles[] = {"Solid", "Double", "Dotted", "Dashed", "Wavy"};
 
-// Unknown names give Solid without a warning.
-std::uint8_t decorationStyleFromString(const std::string& name) {
-  for (std::uint8_t i = 1; i < std::size(kDecorationStyles); ++i) {
+constexpr const char* kDecorationLines[] = {"None", "Underline", "Strikethrough", "Overline"};
+
+// "a, b, c" of the names.
+template <std::size_t N>
+std::string joinedNames(const char* const (&names)[N]) {
+  std::string joined;
+  for (const char* name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+// A decoration is a record: an unknown name of a line or a style is
+// refused rather than dropped, so that the call changes nothing.
+[[noreturn]] void refuseDecorationName(Napi::Env env, const char* what, const std::string& name,
+                                       const std::string& names) {
+  throw Napi::Error::New(env, std::string("Unknown text decoration ") + what + " '" + qor::echoedValue(name) +
+                                  "': it must be one of " + names);
+}
+
+std::uint8_t decorationStyleFromString(Napi::Env env, const std::string& name) {
+  for (std::uint8_t i = 0; i < std::size(kDecorationStyles); ++i) {
     if (name == kDecorationStyles[i]) return i;
   }
-  return 0;
+  refuseDecorationName(env, "style", name, joinedNames(kDecorationStyles));
+}
+
+// The bit of a line name (0 for None).
+std::uint8_t decorationLineFromString(Napi::Env env, const std::string& name) {
+  for (std::uint8_t i = 0; i < std::size(kDecorationLines); ++i) {
+    if (name == kDecorationLines[i]) return i == 0 ? 0 : static_cast<std::uint8_t>(1u << (i - 1));
+  }
+  refuseDecorationName(env, "line", name, joinedNames(kDecorationLines));
 }
 
 Napi::Object decorationToNapiValue(Napi::Env env, const TextDecorationConfig& config) {
@@ -78,7 +106,8 @@ Napi::Object decorationToNapiValue(Napi::Env env, const TextDecorationConfig& co
   return out;
 }
 
-// Keys of another type than expected keep their defaults.
+// Keys of another type than expected keep their defaults; an unknown name
+// of a line or a style is refused.
 TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& object) {
   TextDecorationConfig config;
   if (object.Has("lines")) {
@@ -88,20 +117,18 @@ TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& ob
       for (std::uint32_t i = 0; i < lines.Length(); ++i) {
         const Napi::Value entry = lines.Get(i);
         if (!entry.IsString()) continue;
-        const std::string name = entry.As<Napi::String>().Utf8Value();
-        if (name == "None") {
+        const std::uint8_t line = decorationLineFromString(env, entry.As<Napi::String>().Utf8Value());
+        if (line == 0) {
           config.lines = 0;
           break;
         }
-        if (name == "Underline") config.lines |= 1;
-        else if (name == "Strikethrough") config.lines |= 2;
-        else if (name == "Overline") config.lines |= 4;
+        config.lines |= line;
       }
     }
   }
   if (object.Has("style")) {
     const Napi::Value value = object.Get("style");
-    if (value.IsString()) config.style = decorationStyleFromString(value.As<Napi::String>().Utf8Value());
+    if (value.IsString()) config.style = decorationStyleFromString(env, value.As<Napi::String>().Utf8Value());
   }
   if (object.Has("underlineColor")) {
     const Napi::Value value = object.Get("underlineColor");

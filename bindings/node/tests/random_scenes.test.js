@@ -184,6 +184,68 @@ test('a scene without a page format saves the page dimensions its load gives, th
   }
 });
 
+test('a text decoration with a line or style name it does not know is refused and changes nothing', (t) => {
+  // Such names were dropped: 'Blink' took the lines away, 'Zigzag' made
+  // the style Solid, and the call went through.
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.replaceText(text, 'Hello world');
+  engine.setTextDecoration(text, { lines: ['Overline'], style: 'Dashed' });
+  const before = engine.getTextDecorations(text);
+  // [the decoration, the message].
+  const rows = [
+    [{ lines: ['Blink'] }, /^Unknown text decoration line 'Blink': it must be one of None, Underline, Strikethrough, Overline$/],
+    [{ lines: ['Underline', 'underline'] }, /^Unknown text decoration line 'underline'/],
+    [{ lines: ['Underline'], style: 'Zigzag' }, /^Unknown text decoration style 'Zigzag': it must be one of Solid, Double, Dotted, Dashed, Wavy$/],
+    [{ style: '' }, /^Unknown text decoration style '': it must be one of/],
+  ];
+  for (const [decoration, message] of rows) {
+    assert.throws(() => engine.setTextDecoration(text, decoration, 0, 5), (error) => error instanceof Error && message.test(error.message),
+      JSON.stringify(decoration));
+    assert.deepEqual(engine.getTextDecorations(text), before, `${JSON.stringify(decoration)} changed the text`);
+  }
+  // Every name it knows is taken.
+  for (const style of ['Solid', 'Double', 'Dotted', 'Dashed', 'Wavy']) {
+    engine.setTextDecoration(text, { lines: ['Underline', 'Strikethrough', 'Overline'], style }, 0, 5);
+    assert.deepEqual(engine.getTextDecorations(text, 0, 5).map((d) => [d.lines, d.style]), [[['Underline', 'Strikethrough', 'Overline'], style]]);
+  }
+  engine.setTextDecoration(text, { lines: ['None'] }, 0, 5);
+  assert.deepEqual(engine.getTextDecorations(text, 0, 5).map((d) => d.lines), [['None']]);
+});
+
+test('a font weight by a name it does not know that cannot be set says which name was wrong', (t) => {
+  // 'Bold' (the names are in lower camel case) warned and set "normal",
+  // whose refusal spoke only of a font it did not find.
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.replaceText(text, 'Hello');
+  const weights = engine.getTextFontWeights(text);
+  // The default font has no weights to choose from: "normal" is refused.
+  const normal = attemptCall(() => engine.setTextFontWeight(text, 'normal'));
+  assert.notEqual(normal, null, 'the default font took "normal"');
+  for (const name of ['Bold', 'BOLD', '']) {
+    const unknown = attemptCall(() => engine.setTextFontWeight(text, name));
+    assert.ok(unknown !== null && unknown.startsWith(`Unknown font weight '${name}': it must be one of thin, extraLight, light, Light, normal, medium, semiBold, bold, extraBold, heavy; the default 'normal' set in its place failed: `),
+      `${name}: ${unknown}`);
+    assert.ok(unknown.endsWith(normal), `${name}: ${unknown} does not end with the refusal of "normal": ${normal}`);
+    assert.deepEqual(engine.getTextFontWeights(text), weights, name);
+  }
+});
+
+// The message a call throws, or null where it returns.
+function attemptCall(call) {
+  try {
+    call();
+    return null;
+  } catch (error) {
+    return String(error.message);
+  }
+}
+
 test('text indices that name no index are refused, never wrapped to another one', (t) => {
   const engine = cpuEngine(t);
   const { page } = sceneWithPage(engine);

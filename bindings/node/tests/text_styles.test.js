@@ -320,7 +320,12 @@ test('decorations of ranges are set, toggled and listed in text order', (t) => {
   assert.equal(set.style, 'Wavy');
   assert.deepEqual([set.underlineThickness, set.underlineOffset, set.skipInk], [2, 0, false]);
   assert.deepEqual(set.underlineColor, red);
-  engine.setTextDecoration(block, { lines: ['Underline', 'None', 'Overline'], style: 'wavy' });
+  // A style name it does not know is refused, changing nothing; "None"
+  // ends the lines.
+  assert.throws(() => engine.setTextDecoration(block, { lines: ['Underline', 'None', 'Overline'], style: 'wavy' }),
+    /^Error: Unknown text decoration style 'wavy': it must be one of Solid, Double, Dotted, Dashed, Wavy$/);
+  assert.deepEqual(engine.getTextDecorations(block), [set]);
+  engine.setTextDecoration(block, { lines: ['Underline', 'None', 'Overline'] });
   assert.deepEqual(engine.getTextDecorations(block), [plain]);
 });
 
