@@ -47,8 +47,10 @@ function runSeed(seed, steps, limitMs = 240000) {
 // where it was 0, which the history did not see (the test build ended the
 // process on an undo); 107 and 131 (400) resized a group holding a member
 // near the most negative float, which took it to an infinity, so that the
-// scene no longer saved. Then fresh seeds.
-const SEEDS = [[28, 200], [143, 400], [178, 400], [107, 400], [131, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
+// scene no longer saved; 137 (400) changed the camera's pixel ratio after a
+// text was measured at its narrowest, which kept its old width while a load
+// measured it anew. Then fresh seeds.
+const SEEDS = [[28, 200], [143, 400], [178, 400], [107, 400], [131, 400], [137, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
 
 for (const [seed, steps] of SEEDS) {
   test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
@@ -245,6 +247,37 @@ function attemptCall(call) {
     return String(error.message);
   }
 }
+
+test('a text measured at its narrowest reads the width a load gives after its camera changes', async (t) => {
+  // A text is measured at least 5 device pixels wide on its camera: a new
+  // pixel ratio or zoom once left the text at the width of the camera
+  // before, while a load of the scene measured it anew (seed 137, a text
+  // of a negative width, read 32 where a load read 584).
+  // [the text's width, the camera's key, its value].
+  const rows = [[-50, 'camera/pixelRatio', 116.79545752897853], [-3.4028234663852886e38, 'camera/pixelRatio', 10],
+    [0, 'camera/zoomLevel', 0.01], [-1, 'camera/pixelRatio', 0.5]];
+  for (const [width, key, value] of rows) {
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine);
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.replaceText(text, 'Ω');
+    engine.setHeightMode(text, 'Auto');
+    engine.setWidth(text, width);
+    engine.update();
+    const camera = engine.findByType('camera')[0];
+    engine.setFloat(camera, key, value);
+    engine.update();
+    const live = [engine.getGlobalBoundingBoxWidth(text), engine.getLastFrameWidth(text)];
+    const other = cpuEngine(t);
+    await other.loadSceneFromString(await engine.saveSceneToString(scene));
+    other.update();
+    const loaded = other.findByType('text')[0];
+    const what = `width ${width}, ${key} ${value}`;
+    assert.equal(other.getFloat(other.findByType('camera')[0], key), Math.fround(value), what);
+    assert.deepEqual(live, [other.getGlobalBoundingBoxWidth(loaded), other.getLastFrameWidth(loaded)], what);
+  }
+});
 
 test('text indices that name no index are refused, never wrapped to another one', (t) => {
   const engine = cpuEngine(t);

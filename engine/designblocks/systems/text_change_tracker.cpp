@@ -8,6 +8,7 @@
 #include "engine/designblocks/systems/post_layout_change_tracker.h"
 #include "engine/ecs/registry.h"
 #include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
@@ -53,6 +54,7 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   }
   disconnect();
   scene_ = &scene;
+  entities_ = &services.get<SceneEntitiesService>();
   walk_ = services.getService<DesignBlocksWalkTracker>();
   postLayout_ = services.getService<PostLayoutChangeTracker>();
   onChange<Text, &Tracker::recordUpdateInput>(scene, *this, connections_);
@@ -68,6 +70,7 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   onChange<layout::Size, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
   onChange<scene::SceneRef, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
   onChange<SceneProps, &Tracker::recordAll>(scene, *this, connections_);
+  onChange<Camera, &Tracker::recordCamera>(scene, *this, connections_);
   if (auto* main = services.getService<entities::MainEntitiesService>()) {
     onChange<settings::QORSettings, &Tracker::recordAll>(main->registry, *this, connections_);
   }
@@ -87,6 +90,7 @@ void TextChangeTracker::disconnect() {
   connections_.clear();
   due_.clear();
   scene_ = nullptr;
+  entities_ = nullptr;
   walk_ = nullptr;
   postLayout_ = nullptr;
   variables_ = nullptr;
@@ -120,6 +124,15 @@ void TextChangeTracker::noteAllTexts() {
   const auto* texts = scene_->findStorage<Text>();
   if (texts == nullptr) return;
   for (const ecs::Entity block : *texts) noteBlock(block);
+}
+
+void TextChangeTracker::recordCamera(ecs::Registry& registry, ecs::Entity /*camera*/) {
+  if (scene_ == nullptr || entities_ == nullptr) return;
+  const auto* texts = registry.findStorage<LaidOutText>();
+  if (texts == nullptr) return;
+  for (const ecs::Entity block : *texts) {
+    if (registry.get<LaidOutText>(block).minimumWidth != minimumTextWidth(*entities_, block)) noteBlock(block);
+  }
 }
 
 void TextChangeTracker::recordUpdateInput(ecs::Registry& /*registry*/, ecs::Entity entity) { noteBlock(entity); }

@@ -42,6 +42,7 @@
 #include "engine/designblocks/blocks/text/text_update_marks.h"
 #include "engine/ecs/entity.h"
 #include "engine/ecs/signal.h"
+#include "engine/entities/entities_service.h"
 
 namespace qor::ecs {
 class Registry;
@@ -89,6 +90,8 @@ class TextChangeTracker final : public TextUpdateMarks {
   void recordAll(ecs::Registry& /*registry*/, ecs::Entity /*entity*/) { noteAllTexts(); }
   void recordFinished(const std::string& /*uri*/) { noteAllTexts(); }
   void recordVariable(const std::string& name);
+  // A camera changed: the texts whose narrowest width it moves.
+  void recordCamera(ecs::Registry& registry, ecs::Entity camera);
   // The text blocks that show a variable when one was removed since the
   // last look.
   void noteRemovedVariables();
@@ -97,6 +100,7 @@ class TextChangeTracker final : public TextUpdateMarks {
   // The marks by entity index: the block that is due, or the null entity.
   std::vector<ecs::Entity> due_;
   ecs::Registry* scene_ = nullptr;
+  const entities::SceneEntitiesService* entities_ = nullptr;
   DesignBlocksWalkTracker* walk_ = nullptr;
   PostLayoutChangeTracker* postLayout_ = nullptr;
   templates::TemplateStringsService* variables_ = nullptr;

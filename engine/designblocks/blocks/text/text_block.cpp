@@ -71,6 +71,18 @@ float worldScaleOfXAxis(const scene::LocalToWorld* world) {
   return float(std::ldexp(std::round(std::ldexp(mantissa, 16)), exponent - 16));
 }
 
+void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
+  if (!reg.allOf<types::BackgroundColor>(block)) return;
+  reg.patch<types::BackgroundColor>(block, [factor](types::BackgroundColor& background) {
+    for (float* length : {&background.cornerRadius, &background.paddingLeft, &background.paddingTop,
+                          &background.paddingRight, &background.paddingBottom}) {
+      *length *= factor;
+    }
+  });
+}
+
+}  // namespace
+
 // The narrowest a text block is measured: 5 device pixels on the screen
 // of its scene's camera, so that an empty text can still be seen and
 // grabbed. It is the same before the block is placed (the first layout of
@@ -94,18 +106,6 @@ float minimumTextWidth(const SceneEntitiesService& entities, Entity block) {
   const float minimum = 5.0f * props->pixelRatio / pixelsPerUnit;
   return std::isfinite(minimum) ? minimum : 0.0f;
 }
-
-void scaleBackgroundBox(ecs::Registry& reg, Entity block, float factor) {
-  if (!reg.allOf<types::BackgroundColor>(block)) return;
-  reg.patch<types::BackgroundColor>(block, [factor](types::BackgroundColor& background) {
-    for (float* length : {&background.cornerRadius, &background.paddingLeft, &background.paddingTop,
-                          &background.paddingRight, &background.paddingBottom}) {
-      *length *= factor;
-    }
-  });
-}
-
-}  // namespace
 
 const std::set<std::string>& captionSyncedPropertyKeys() {
   static const std::set<std::string> keys{
@@ -341,13 +341,20 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   const auto* laidOut = reg.tryGet<LaidOutText>(block);
   const bool textChanged = laidOut == nullptr || laidOut->props != *text;
   const bool waitedForFonts = laidOut != nullptr && laidOut->fontsPending;
-  if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts) return;
+  // The camera shows the text at another size: its narrowest width moved.
+  const float minimum = minimumTextWidth(entities, block);
+  const bool minimumMoved = laidOut != nullptr && laidOut->minimumWidth != minimum;
+  if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts &&
+      !minimumMoved) {
+    return;
+  }
   // New colours alone leave the size as it is: the block is drawn anew, not
   // measured and laid out again.
   const bool recolouredOnly = previous != nullptr && laidOut != nullptr && !fontsPending && !waitedForFonts &&
-                              sameButColours(*previous, resolved) && sameButColours(laidOut->props, *text);
+                              !minimumMoved && sameButColours(*previous, resolved) &&
+                              sameButColours(laidOut->props, *text);
   if (previous == nullptr || *previous != resolved) reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
-  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending});
+  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending, minimum});
   if (!recolouredOnly) addTextDefault<layout::NeedsLayoutTag>(reg, block);
 }
 

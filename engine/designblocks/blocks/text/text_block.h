@@ -25,7 +25,14 @@ struct LaidOutText {
   Text props;
   // A font of the text was loading when it was laid out.
   bool fontsPending = false;
+  // The narrowest the text was measured (minimumTextWidth then): a camera
+  // that shows it at another size lays it out again.
+  float minimumWidth = 0.0f;
 };
+
+// The narrowest a text block is measured: 5 device pixels on the screen of
+// its scene's camera (0 without one).
+float minimumTextWidth(const SceneEntitiesService& entities, Entity block);
 
 class TextBlock final : public DesignBlock<TextBlock, Text> {
  public:
