@@ -5,10 +5,14 @@
 // repeats when it is read, or once it has doubled since it was last freed
 // of them: no tree node is made per block, and the same blocks told again
 // and again with no read between (scenes loaded one after another with no
-// update) hold at most about twice their number.
+// update) hold at most about twice their number. A load tells its blocks in
+// a few long runs (in its document's order, rising or falling, one kind of
+// change after the other), so an array of a few runs is sorted by turning
+// the falling ones round and merging them.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -63,12 +67,56 @@ class CollectedBlocks {
   // Sorts the blocks and drops repeats, once after appends out of order.
   void settle() const {
     if (sorted_) return;
-    std::sort(blocks_.begin(), blocks_.end());
+    if (!mergeRuns()) std::sort(blocks_.begin(), blocks_.end());
     blocks_.erase(std::unique(blocks_.begin(), blocks_.end()), blocks_.end());
     sorted_ = true;
     settledSize_ = blocks_.size();
   }
 
+  // Sorts an array of at most kMostRuns runs, each rising or falling (equal
+  // neighbours in either), by turning the falling ones round and merging
+  // the runs pairwise; false where it finds more runs (the array is then
+  // left in some order of its entries).
+  bool mergeRuns() const {
+    using Blocks = std::vector<ecs::Entity>;
+    auto at = [](Blocks& blocks, std::size_t i) { return blocks.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::array<std::size_t, kMostRuns + 1> bounds{};
+    std::size_t runs = 0;
+    const std::size_t n = blocks_.size();
+    for (std::size_t from = 0; from < n;) {
+      if (runs == kMostRuns) return false;
+      std::size_t to = from + 1;
+      while (to < n && blocks_[to] == blocks_[to - 1]) ++to;
+      if (to < n && blocks_[to] < blocks_[to - 1]) {
+        while (to < n && !(blocks_[to - 1] < blocks_[to])) ++to;
+        std::reverse(at(blocks_, from), at(blocks_, to));
+      } else {
+        while (to < n && !(blocks_[to] < blocks_[to - 1])) ++to;
+      }
+      bounds[runs++] = from;
+      from = to;
+    }
+    bounds[runs] = n;
+    if (runs <= 1) return true;
+    Blocks merged;
+    merged.reserve(blocks_.capacity());
+    merged.resize(n);
+    for (; runs > 1; runs = (runs + 1) / 2) {
+      std::size_t out = 0;
+      for (std::size_t r = 0; r < runs; r += 2) {
+        const std::size_t last = std::min(r + 2, runs);
+        std::merge(at(blocks_, bounds[r]), at(blocks_, bounds[r + 1]), at(blocks_, bounds[r + 1]),
+                   at(blocks_, bounds[last]), at(merged, bounds[r]));
+        bounds[out++] = bounds[r];
+      }
+      bounds[out] = n;
+      blocks_.swap(merged);
+    }
+    return true;
+  }
+
+  // At most this many runs are merged; an array of more is sorted whole.
+  static constexpr std::size_t kMostRuns = 16;
   // Below this many entries an unread array is left as it is.
   static constexpr std::size_t kFewest = 1024;
 

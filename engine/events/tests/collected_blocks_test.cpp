@@ -54,6 +54,51 @@ TEST(CollectedBlocksTest, HoldsWhatAStandardSetHolds) {
   }
 }
 
+// Blocks told in runs, each rising or falling with repeats and each from
+// anywhere (a load tells its blocks in its document's order, once for each
+// kind of change), read back as a standard set holds them, with reads and
+// removals between the runs: from a single run to more runs than are merged.
+TEST(CollectedBlocksTest, BlocksToldInRunsReadAsASetHoldsThem) {
+  for (const int runs : {1, 2, 3, 4, 7, 15, 16, 17, 40}) {
+    for (const std::uint32_t seed : {8u, 64u, 1000u}) {
+      std::mt19937 random(seed + static_cast<std::uint32_t>(runs));
+      CollectedBlocks blocks;
+      std::set<Entity> reference;
+      for (int run = 0; run < runs; ++run) {
+        const bool falling = random() % 2 == 0;
+        const auto length = static_cast<std::int64_t>(random() % 700);
+        auto value = static_cast<std::int64_t>(random() % 3000);
+        for (std::int64_t i = 0; i < length; ++i) {
+          const Entity e{static_cast<std::uint32_t>(value)};
+          blocks.insert(e);
+          reference.insert(e);
+          // Some blocks are told twice over, some steps skip ids.
+          if (random() % 5 != 0) value += (falling ? -1 : 1) * static_cast<std::int64_t>(random() % 3);
+          value = std::max<std::int64_t>(value, 0);
+        }
+        switch (random() % 4) {
+          case 0: {
+            const Entity e{static_cast<std::uint32_t>(random() % 3000)};
+            ASSERT_EQ(blocks.contains(e), reference.contains(e)) << "runs " << runs << " seed " << seed;
+            break;
+          }
+          case 1: {
+            const Entity e{static_cast<std::uint32_t>(random() % 3000)};
+            blocks.erase(e);
+            reference.erase(e);
+            break;
+          }
+          default: break;
+        }
+      }
+      EXPECT_EQ(blocks.size(), reference.size()) << "runs " << runs << " seed " << seed;
+      EXPECT_EQ(std::vector<Entity>(blocks.begin(), blocks.end()),
+                std::vector<Entity>(reference.begin(), reference.end()))
+          << "runs " << runs << " seed " << seed;
+    }
+  }
+}
+
 // The blocks of a scene told again and again with no read between (scenes
 // loaded one after another before an update: each load tells every block it
 // destroys and every block it makes, under the ids of its document) hold at
