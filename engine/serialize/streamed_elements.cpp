@@ -23,6 +23,9 @@ namespace {
 // An element's tree fits here; a larger one takes more chunks for its own
 // reading.
 constexpr std::size_t kElementBufferBytes = std::size_t{256} << 10;
+// The stack an element's parse starts with (kept as it grows): a block of a
+// scene document takes a few kilobytes.
+constexpr std::size_t kElementStackBytes = std::size_t{16} << 10;
 
 }  // namespace
 
@@ -42,21 +45,21 @@ bool StreamedElements::begin(std::span<const types::JsonNote> before) {
   oldForm_ = SceneHeader{*parsed}.oldForm();
   buffer_ = std::make_unique<char[]>(kElementBufferBytes);
   pool_.emplace(buffer_.get(), kElementBufferBytes);
-  element_.emplace(&*pool_);
+  element_.emplace(&*pool_, kElementStackBytes, &stack_);
   empty_.SetObject();
   archive_.emplace(empty_, &services_);
   streamed_ = true;
   return true;
 }
 
-Json& StreamedElements::elementDocument() {
+types::JsonElementDocument& StreamedElements::elementDocument() {
   // The last element's tree goes: its memory holds the next one.
   element_->SetNull();
   pool_->Clear();
   return *element_;
 }
 
-void StreamedElements::element(Json& element) {
+void StreamedElements::element(types::JsonElementDocument& element) {
   if (count_++ >= maxBlocks_ || structureFault_) return;
   std::uint32_t id = 0;
   try {
@@ -73,7 +76,7 @@ void StreamedElements::element(Json& element) {
   }
 }
 
-std::uint32_t StreamedElements::checkedId(const Json& element) {
+std::uint32_t StreamedElements::checkedId(const JsonValue& element) {
   if (!element.IsObject()) failWrongType("designElements");
   std::uint32_t id = 0;
   if (oldForm_) {
@@ -88,7 +91,7 @@ std::uint32_t StreamedElements::checkedId(const Json& element) {
   return id;
 }
 
-void StreamedElements::read(Json& element, std::uint32_t id) {
+void StreamedElements::read(const JsonValue& element, std::uint32_t id) {
   auto& registry = services_.get<entities::SceneEntitiesService>().registry;
   const Entity block = registry.create(Entity{id});
   blocks_.byId.emplace(id, block);

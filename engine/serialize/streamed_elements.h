@@ -40,8 +40,8 @@ class StreamedElements final : public types::JsonElementStream {
 
   std::string_view member() const override;
   bool begin(std::span<const types::JsonNote> before) override;
-  Json& elementDocument() override;
-  void element(Json& element) override;
+  types::JsonElementDocument& elementDocument() override;
+  void element(types::JsonElementDocument& element) override;
 
   // Whether the document's elements came through here.
   bool streamed() const { return streamed_; }
@@ -57,8 +57,8 @@ class StreamedElements final : public types::JsonElementStream {
 
  private:
   // scanElements' checks of one element: its id.
-  std::uint32_t checkedId(const Json& element);
-  void read(Json& element, std::uint32_t id);
+  std::uint32_t checkedId(const JsonValue& element);
+  void read(const JsonValue& element, std::uint32_t id);
 
   core::ServiceRegistry& services_;
   const std::size_t maxBlocks_;
@@ -73,7 +73,8 @@ class StreamedElements final : public types::JsonElementStream {
   // The element document's memory, used again for every element.
   std::unique_ptr<char[]> buffer_;
   std::optional<rapidjson::MemoryPoolAllocator<>> pool_;
-  std::optional<Json> element_;
+  types::JsonKeptStack stack_;
+  std::optional<types::JsonElementDocument> element_;
   // The archive the elements are read through (over an empty object of its
   // own).
   Json empty_;

@@ -294,15 +294,25 @@ class Parser {
   // (its values and levels counted and limited as any others) and handed
   // to the stream. Gives the place after it.
   char* element(char* at) {
-    Document& element = stream_->elementDocument();
-    Document* const outer = out_;
-    out_ = &element;
+    JsonElementDocument& element = stream_->elementDocument();
+    elementOut_ = &element;
     char* after = nullptr;
-    auto generate = [&](Document&) { return (after = values(at, level_)) != nullptr; };
+    auto generate = [&](auto&) { return (after = values(at, level_)) != nullptr; };
     element.Populate(generate);
-    out_ = outer;
+    elementOut_ = nullptr;
     if (after != nullptr) stream_->element(element);
     return after;
+  }
+
+  // Hands one value or step to the document being built: the streamed
+  // element's while one is read, else the document.
+  template <typename Put>
+  void put(Put put) {
+    if (elementOut_ != nullptr) {
+      put(*elementOut_);
+    } else {
+      put(*out_);
+    }
   }
 
   // Notes a value of the top-level object met before the streamed array.
@@ -333,15 +343,15 @@ class Parser {
         return open(at, *at == '{', opened);
       case 'n':
         if (at[1] != 'u' || at[2] != 'l' || at[3] != 'l') return syntax_.set(at, "an invalid value");
-        if (!skipping_) out_->Null();
+        if (!skipping_) put([](auto& into) { into.Null(); });
         return token(at, at + 4);
       case 't':
         if (at[1] != 'r' || at[2] != 'u' || at[3] != 'e') return syntax_.set(at, "an invalid value");
-        if (!skipping_) out_->Bool(true);
+        if (!skipping_) put([](auto& into) { into.Bool(true); });
         return token(at, at + 4);
       case 'f':
         if (at[1] != 'a' || at[2] != 'l' || at[3] != 's' || at[4] != 'e') return syntax_.set(at, "an invalid value");
-        if (!skipping_) out_->Bool(false);
+        if (!skipping_) put([](auto& into) { into.Bool(false); });
         return token(at, at + 5);
       default:
         return token(at, number(at));
@@ -355,9 +365,9 @@ class Parser {
     if (level_ >= limits_.maxDepth) return beyond(JsonLimitFault::TooDeep);
     if (skipping_) {
     } else if (object) {
-      out_->StartObject();
+      put([](auto& into) { into.StartObject(); });
     } else {
-      out_->StartArray();
+      put([](auto& into) { into.StartArray(); });
     }
     const bool streamed = std::exchange(streamNext_, false);
     at = skipSpace(at + 1);
@@ -377,9 +387,9 @@ class Parser {
   void close(const Open& open) {
     if (skipping_) return;
     if (open.object) {
-      out_->EndObject(open.count);
+      put([&](auto& into) { into.EndObject(open.count); });
     } else {
-      out_->EndArray(open.count);
+      put([&](auto& into) { into.EndArray(open.count); });
     }
   }
 
@@ -451,9 +461,9 @@ class Parser {
     string_ = std::string_view(start, length);
     if (skipping_) return at + 1;
     if (isKey) {
-      out_->Key(start, static_cast<SizeType>(length), false);
+      put([&](auto& into) { into.Key(start, static_cast<SizeType>(length), false); });
     } else {
-      out_->String(start, static_cast<SizeType>(length), false);
+      put([&](auto& into) { into.String(start, static_cast<SizeType>(length), false); });
     }
     return at + 1;
   }
@@ -508,14 +518,14 @@ class Parser {
     if (skipping_) return true;
     if (!minus) {
       if (magnitude <= std::numeric_limits<std::uint32_t>::max()) {
-        out_->Uint(static_cast<unsigned>(magnitude));
+        put([&](auto& into) { into.Uint(static_cast<unsigned>(magnitude)); });
       } else {
-        out_->Uint64(magnitude);
+        put([&](auto& into) { into.Uint64(magnitude); });
       }
     } else if (magnitude <= std::uint64_t{1} << 31) {
-      out_->Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(magnitude)));
+      put([&](auto& into) { into.Int(static_cast<std::int32_t>(0u - static_cast<unsigned>(magnitude))); });
     } else if (magnitude <= std::uint64_t{1} << 63) {
-      out_->Int64(static_cast<std::int64_t>(0 - magnitude));
+      put([&](auto& into) { into.Int64(static_cast<std::int64_t>(0 - magnitude)); });
     } else {
       return false;
     }
@@ -557,7 +567,7 @@ class Parser {
   }
 
   void putDouble(double value) {
-    if (!skipping_) out_->Double(value);
+    if (!skipping_) put([&](auto& into) { into.Double(value); });
   }
 
   // Whether the member whose name starts at `at` (its opening quote) is
@@ -576,8 +586,10 @@ class Parser {
 
   char* const text_;
   const char* const end_;
-  // Where values go: the document, or the stream's while an element is read.
-  Document* out_;
+  // Where values go: the document, or the stream's element document while
+  // an element is read.
+  Document* const out_;
+  JsonElementDocument* elementOut_ = nullptr;
   const JsonLimits limits_;
   const std::span<const std::string_view> keptMembers_;
   JsonElementStream* const stream_;

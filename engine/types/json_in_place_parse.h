@@ -40,6 +40,7 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/types/json_kept_stack.h"
 #include "engine/types/json_limits.h"
 
 namespace qor::types {
@@ -102,10 +103,10 @@ class JsonElementStream {
   // the array is built into the document as any other).
   virtual bool begin(std::span<const JsonNote> before) = 0;
   // The document the next element is parsed into.
-  virtual rapidjson::Document& elementDocument() = 0;
+  virtual JsonElementDocument& elementDocument() = 0;
   // Told with each element once it is parsed: the root of `element`, whose
   // strings lie in the text.
-  virtual void element(rapidjson::Document& element) = 0;
+  virtual void element(JsonElementDocument& element) = 0;
 };
 
 JsonParseOutcome parseJsonInPlace(char* text, std::size_t size, rapidjson::Document& document,

@@ -235,8 +235,8 @@ class RecordingStream final : public JsonElementStream {
     for (const JsonNote& note : before) notes.emplace_back(std::string(note.name), note.text ? std::string(*note.text) : "-");
     return take_;
   }
-  rapidjson::Document& elementDocument() override { return element_; }
-  void element(rapidjson::Document& element) override {
+  JsonElementDocument& elementDocument() override { return element_; }
+  void element(JsonElementDocument& element) override {
     elements.PushBack(rapidjson::Value(element, elements.GetAllocator()), elements.GetAllocator());
   }
   int begun = 0;
@@ -245,7 +245,7 @@ class RecordingStream final : public JsonElementStream {
 
  private:
   bool take_;
-  rapidjson::Document element_;
+  JsonElementDocument element_;
 };
 
 // Parses `text` within `limits` with and without a stream that takes "list",
