@@ -111,9 +111,9 @@ void postLayOutWalked(core::ServiceRegistry& services, DesignBlocksRegistry& typ
     if (key == nullptr) continue;
     // A type key changed by an earlier post-layout of this pass counts; one
     // that names no registered type has no post-layout.
-    if (tracker.walkChanged && !types.has(key->key)) continue;
-    const IDesignBlock& type = tracker.walkChanged ? types.get(key->key) : *tracker.walked(entry)->type;
-    type.postLayout(services, entry);
+    const IDesignBlock* type = tracker.walkChanged ? types.tryGet(key->key) : tracker.walked(entry)->type;
+    if (type == nullptr) continue;
+    type->postLayout(services, entry);
   }
 }
 
@@ -172,13 +172,12 @@ void DesignBlocksPostLayoutSystem::update(core::ServiceRegistry& services) const
         // An entity without a type key, or with one that names no registered
         // type, is no block and has no post-layout.
         const auto* key = std::as_const(reg).tryGet<DesignBlockType>(entry);
-        if (key != nullptr && types.has(key->key)) {
+        if (const IDesignBlock* type = key != nullptr ? types.tryGet(key->key) : nullptr) {
           const bool touched = isMarked(marks, entry);
           if (touched) marks[ecs::entityIndex(entry)] = ecs::nullEntity;
           const bool everyPass = postLaysOutEveryPass(entities, entry);
-          const IDesignBlock& type = types.get(key->key);
-          tracker->keepWalked(entry, type, everyPass);
-          if (all || touched || everyPass) type.postLayout(services, entry);
+          tracker->keepWalked(entry, *type, everyPass);
+          if (all || touched || everyPass) type->postLayout(services, entry);
         }
       }
       if (!reg.valid(entry)) continue;
