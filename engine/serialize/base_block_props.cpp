@@ -1,7 +1,9 @@
 #include "engine/serialize/base_block_props.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -828,11 +830,22 @@ TimingRead loadTiming(In& archive, Entity block, ecs::Registry& registry, int v)
 // them (version 21 on); passed over otherwise.
 void loadRenderConnections(In& archive, Entity block, ecs::Registry& registry, int v) {
   if (v >= 21 && registry.allOf<designblocks::RenderBlockConnections>(block)) {
-    std::vector<Entity> read;
-    readArray(archive, "block_render_connections",
-              [&](std::size_t) { read.push_back(readEntityElement(archive, "block_render_connections")); });
+    // A render block mostly serves one block: the first few are read into
+    // slots of their own, any more into a list.
+    std::array<Entity, 4> first{};
+    std::size_t firstCount = 0;
+    std::vector<Entity> more;
+    readArray(archive, "block_render_connections", [&](std::size_t) {
+      const Entity e = readEntityElement(archive, "block_render_connections");
+      if (firstCount < first.size()) {
+        first[firstCount++] = e;
+      } else {
+        more.push_back(e);
+      }
+    });
     registry.patch<designblocks::RenderBlockConnections>(block, [&](auto& c) {
-      c.connections.insert(read.begin(), read.end());
+      c.connections.insert(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(firstCount));
+      c.connections.insert(more.begin(), more.end());
     });
   } else {
     passMember(archive, "block_render_connections");

@@ -20,6 +20,7 @@
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/serialize/document_ids.h"
 
 namespace qor::editor::sceneio {
 
@@ -96,6 +97,13 @@ void remapReferences(ecs::Registry& registry, Entity block, utils::FunctionRef<E
         c.loop = used[1];
         c.out = used[2];
       });
+  // Under the document's own ids (every load) each connection maps to
+  // itself, and no mapped set need be built to find that out.
+  const auto* connected = registry.tryGet<designblocks::RenderBlockConnections>(block);
+  if (connected == nullptr || std::all_of(connected->connections.begin(), connected->connections.end(),
+                                          [&](Entity e) { return one(e) == e; })) {
+    return;
+  }
   patchWhereMapped<designblocks::RenderBlockConnections>(
       registry, block, [](const auto& c) -> const std::unordered_set<Entity>& { return c.connections; },
       [&](const std::unordered_set<Entity>& connections) {
@@ -122,11 +130,12 @@ void refuseSharedShapes(ecs::Registry& registry, const serialize::BlocksById& by
     }
     return ecs::toIntegral(shape->value);
   };
-  std::unordered_map<std::uint32_t, std::uint32_t> firstUser;
+  serialize::DocumentIds named;
+  named.reserve(byId.size());
   std::optional<std::uint32_t> shared;
   for (const auto& [id, block] : byId) {
     const auto shape = shapeOf(block);
-    if (shape && !firstUser.try_emplace(*shape, id).second && (!shared || *shape < *shared)) shared = shape;
+    if (shape && !named.insert(*shape) && (!shared || *shape < *shared)) shared = shape;
   }
   if (!shared) return;
   std::vector<std::uint32_t> users;

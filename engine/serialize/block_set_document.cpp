@@ -205,7 +205,7 @@ Result<BlockSetStructure> checkBlockSetStructure(const Json& document, const Doc
       }
     }
     forest.requireAcyclic(maxAncestors);
-    s.parents = forest.parents();
+    s.parents = forest.takeParents();
     const JsonValue& parentList = required(set, "parents");
     if (!parentList.IsArray()) failWrongType("parents");
     for (const JsonValue& id : parentList.GetArray()) s.parentIds.push_back(idOf(id, "parents"));

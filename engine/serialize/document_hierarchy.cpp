@@ -70,13 +70,17 @@ HierarchyRecord readHierarchy(const JsonValue& value, ForestCheck& forest) {
   record.root = idOf(required(value, "root"), "root");
   const JsonValue& children = required(value, "children");
   if (!children.IsArray()) failWrongType("children");
-  std::unordered_set<std::uint32_t> seen;
+  // A record per block of the document, mostly: one table of the parents
+  // met, no node per parent.
+  serialize::DocumentIds seen;
+  seen.reserve(children.Size());
+  record.children.reserve(children.Size());
   for (const JsonValue& entry : children.GetArray()) {
     if (!entry.IsObject()) failWrongType("children");
     const std::uint32_t parent = idOf(required(entry, "key"), "key");
     const JsonValue& list = required(entry, "value");
     if (!list.IsArray()) failWrongType("value");
-    if (!seen.insert(parent).second) continue;
+    if (!seen.insert(parent)) continue;
     std::vector<std::uint32_t> ids;
     ids.reserve(list.Size());
     for (const JsonValue& child : list.GetArray()) {

@@ -32,7 +32,8 @@ class ForestCheck {
   // (tooDeepReason).
   void requireAcyclic(std::size_t maxAncestors) const;
 
-  const std::unordered_map<std::uint32_t, std::uint32_t>& parents() const { return parentOf_; }
+  // The parent of each child, moved out once the check is done.
+  std::unordered_map<std::uint32_t, std::uint32_t> takeParents() { return std::move(parentOf_); }
 
  private:
   [[noreturn]] static void fail(std::string message);

@@ -88,7 +88,7 @@ Result<SceneStructure> checkSceneStructure(const Json& document, const SceneHead
     structure.hierarchy = readHierarchy(required(document, "hierarchy"), forest);
     serialize::requireKnownHierarchyParents(structure.hierarchy.children, known);
     forest.requireAcyclic(maxAncestors);
-    structure.parents = forest.parents();
+    structure.parents = forest.takeParents();
     const std::uint32_t root = structure.hierarchy.root;
     if (root != ecs::toIntegral(ecs::nullEntity) && !known.contains(root)) {
       throw cereal::Exception(fmt::format("the hierarchy's root {} is not a block of the document", root));
