@@ -221,7 +221,7 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
   const Meta& meta = asset.meta;
   if (t.blockType == kCutout) {
     QOR_TRY(const ecs::Entity block,
-            serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, kCutout)));
+            serialize::createWithinBudget(services, kCutout));
     registry.patch<db::Cutout>(block, [&](db::Cutout& c) {
       if (meta.contains("vectorPath")) c.path = meta.at("vectorPath");
       if (auto offset = metaNumber<float>(meta, "offset")) c.offset = *offset;
@@ -238,7 +238,7 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
     const ecs::Entity root = db::DesignBlockUtils::findRootScene(scene);
     if (root == ecs::nullEntity || !registry.valid(root)) return makeError(ErrorId::SCENE_MUST_EXIST);
     QOR_TRY(const ecs::Entity block,
-            serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, kAudio)));
+            serialize::createWithinBudget(services, kAudio));
     if (meta.contains("uri")) registry.patch<db::Audio>(block, [&](db::Audio& a) { a.fileURI = meta.at("uri"); });
     const auto page = operations::getCurrentPage(services, root);
     place.parent = page.hasValue() ? page.value() : root;
@@ -252,7 +252,7 @@ Result<Created> createBlocks(core::ServiceRegistry& services, const AssetBlockTy
     const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
     if (auto refused = settings::checkTextLength(settings, asset.label.size())) return std::move(*refused);
     QOR_TRY(const ecs::Entity block,
-            serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, kText)));
+            serialize::createWithinBudget(services, kText));
     const std::optional<float> fontSize = textFontSize(registry, place.parent, place.pW, place.pH, meta);
     registry.patch<db::Text>(block, [&](db::Text& text) {
       text.text = asset.label;

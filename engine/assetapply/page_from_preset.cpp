@@ -3,7 +3,6 @@
 #include <variant>
 
 #include "engine/core/service_registry.h"
-#include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_tags.h"
@@ -69,7 +68,7 @@ Result<ecs::Entity> createPageFromPreset(core::ServiceRegistry& services, const 
   if (!scene.registry.valid(root)) root = ecs::nullEntity;
   QOR_TRY(const PageSize size, presetPageSize(services, preset, root));
   QOR_TRY(const ecs::Entity page,
-          serialize::keptWithinBudget(services, db::DesignBlockActions::createBlock(services, "//velmar.qor/page")));
+          serialize::createWithinBudget(services, "//velmar.qor/page"));
   scene.registry.emplaceOrReplace<layout::Size>(page, layout::Size(size.width, size.height));
   scene::SceneActions::addPageToScene(scene, root, page);
   if (size.fixedAspectRatio) scene.registry.getOrEmplace<db::FixedAspectRatioTag>(page);

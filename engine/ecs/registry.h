@@ -72,6 +72,11 @@ class Registry {
   // The entities in use, in the order of the entity storage.
   std::span<const Entity> entities() const { return {entities_.data(), alive_}; }
   std::size_t alive() const { return alive_; }
+  // The most entities a registry holds at once (every index up to
+  // kMaxEntityIndex); making one more ends the process.
+  static constexpr std::size_t kCapacity = std::size_t{kMaxEntityIndex} + 1;
+  // How many more entities create() can make now.
+  std::size_t room() const { return kCapacity - alive_; }
 
   // Clears every storage, newest first (each telling its destroy signal
   // from its last element to its first), then releases every entity.

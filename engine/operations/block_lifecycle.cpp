@@ -55,15 +55,6 @@ bool isRegistered(core::ServiceRegistry& services, const std::string& typeKey) {
   return services.get<designblocks::DesignBlocksRegistry>().tryGet(typeKey) != nullptr;
 }
 
-// A new block of the type within the scene's block budget: refused before
-// it is made when there is no room for it, and taken back when the fills
-// and shapes its type makes with it (a page's, a text's) are more than
-// there is room for.
-Result<ecs::Entity> createWithinBudget(core::ServiceRegistry& services, const std::string& typeKey) {
-  if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
-  return serialize::keptWithinBudget(services, designblocks::DesignBlockActions::createBlock(services, typeKey));
-}
-
 // The blocks a copy of the block makes at most: the block and each block
 // below it that a save writes, with the render blocks each uses.
 std::size_t blocksOfCopy(const entities::SceneEntitiesService& entities, ecs::Entity block) {
@@ -87,7 +78,7 @@ Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::stri
   if (typeKey == "//velmar.qor/caption" && !captionsEnabled) return Error(ErrorId::BLOCK_CAPTIONS_DISABLED);
   if (typeKey == "//velmar.qor/captionTrack" && !captionsEnabled) return Error(ErrorId::BLOCK_CAPTION_TRACKS_DISABLED);
 
-  QOR_TRY(const ecs::Entity block, createWithinBudget(services, typeKey));
+  QOR_TRY(const ecs::Entity block, serialize::createWithinBudget(services, typeKey));
   ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
   registry.emplaceOrReplace<layout::Position>(block, layout::Position(0.0f, 0.0f));
   registry.getOrEmplace<layout::Size>(block, layout::Size(100.0f, 100.0f));
@@ -97,12 +88,12 @@ Result<ecs::Entity> createBlock(core::ServiceRegistry& services, const std::stri
 Result<ecs::Entity> createFill(core::ServiceRegistry& services, const std::string& typeKey) {
   if (!isRegistered(services, typeKey)) return Error(ErrorId::BLOCK_UNKNOWN_FILL_TYPE, typeParameter(typeKey));
   if (!listed(kCreatableFillTypes, typeKey)) return Error(ErrorId::BLOCK_CREATION_NOT_ALLOWED, typeParameter(typeKey));
-  return createWithinBudget(services, typeKey);
+  return serialize::createWithinBudget(services, typeKey);
 }
 
 Result<ecs::Entity> createRenderBlock(core::ServiceRegistry& services, const std::string& typeKey, ErrorId unknownId) {
   if (!isRegistered(services, typeKey)) return Error(unknownId, typeParameter(typeKey));
-  return createWithinBudget(services, typeKey);
+  return serialize::createWithinBudget(services, typeKey);
 }
 
 Result<ecs::Entity> duplicate(core::ServiceRegistry& services, ecs::Entity block, bool attach) {

@@ -26,11 +26,26 @@ std::size_t heldBlocks(const ecs::Registry& registry) {
   return all > made ? all - made : 0;
 }
 
+std::size_t blockRoom(std::size_t room) { return room > kEngineEntityReserve ? room - kEngineEntityReserve : 0; }
+
+std::optional<Error> checkEntityRoom(std::size_t room, std::size_t adding, std::source_location location) {
+  const std::size_t left = blockRoom(room);
+  if (adding <= left) return std::nullopt;
+  constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+  return Error(ErrorId::BLOCK_TOO_MANY_BLOCKS,
+               {{"adding", static_cast<std::int64_t>(std::min(adding, kLargest))},
+                {"limit", static_cast<std::int64_t>(blockRoom(ecs::Registry::kCapacity))},
+                {"room", static_cast<std::int64_t>(left)}},
+               location);
+}
+
 std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size_t adding,
                                       std::source_location location) {
+  const ecs::Registry& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (auto full = checkEntityRoom(registry.room(), adding, location)) return full;
   auto* main = services.getService<entities::MainEntitiesService>();
   const settings::QORSettings& settings = main ? settings::getSettings(main->registry) : settings::defaultSettings;
-  const std::size_t held = heldBlocks(services.get<entities::SceneEntitiesService>().registry);
+  const std::size_t held = heldBlocks(registry);
   constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
   const std::size_t total = adding > kLargest - held ? kLargest : held + adding;
   return settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks", "The number of blocks",
@@ -54,6 +69,12 @@ Result<ecs::Entity> keptWithinBudget(core::ServiceRegistry& services, ecs::Entit
   if (!refused) return made;
   designblocks::DesignBlockActions::destroyBlock(services, made);
   return std::move(*refused);
+}
+
+Result<ecs::Entity> createWithinBudget(core::ServiceRegistry& services, const std::string& typeKey,
+                                       std::source_location location) {
+  if (auto refused = checkBlockBudget(services, 1, location)) return std::move(*refused);
+  return keptWithinBudget(services, designblocks::DesignBlockActions::createBlock(services, typeKey), location);
 }
 
 }  // namespace qor::serialize

@@ -10,6 +10,7 @@
 #include <optional>
 #include <source_location>
 #include <span>
+#include <string>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/registry.h"
@@ -18,11 +19,31 @@
 
 namespace qor::serialize {
 
+// The entities of the scene registry kept free for the engine's own: those
+// a block's type makes with it beyond the block counted (a page's and a
+// text's fill and shape), the scratch entities a load reads into, and the
+// handles, outlines, requests and commands of editing and drawing. Each of
+// these comes a few at a time, so 65536 (one in sixteen of the registry's
+// capacity) holds them many times over while leaving the blocks nearly a
+// million.
+inline constexpr std::size_t kEngineEntityReserve = std::size_t{1} << 16;
+
+// The blocks that may still be made where `room` entities are free: the
+// room less the reserve.
+std::size_t blockRoom(std::size_t room);
+
+// Nothing while `adding` blocks fit in blockRoom(room), else
+// "BLOCK.TOO_MANY_BLOCKS", naming the limit (the registry's capacity less the
+// reserve) and the room left.
+std::optional<Error> checkEntityRoom(std::size_t room, std::size_t adding,
+                                     std::source_location location = std::source_location::current());
+
 // The blocks of the scene registry a save may write (page titles, which it
 // leaves out, among them).
 std::size_t heldBlocks(const ecs::Registry& registry);
 
-// Nothing while the scene with `adding` more blocks holds at most
+// Nothing while the scene registry has room for `adding` more blocks
+// (checkEntityRoom's error otherwise) and the scene with them holds at most
 // "documents/maxBlocks", else "UTILS.SETTING_LIMIT_EXCEEDED": "The number of
 // blocks <n> is above the limit of <limit> set by "documents/maxBlocks"."
 std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size_t adding,
@@ -40,5 +61,11 @@ bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Regi
 // it the block is destroyed again and checkBlockBudget's error returned.
 Result<ecs::Entity> keptWithinBudget(core::ServiceRegistry& services, ecs::Entity made,
                                      std::source_location location = std::source_location::current());
+
+// A new block of the type, refused with checkBlockBudget's error before it
+// is made when there is no room for it, and taken back as keptWithinBudget
+// does when what its type makes with it leaves the scene over the budget.
+Result<ecs::Entity> createWithinBudget(core::ServiceRegistry& services, const std::string& typeKey,
+                                       std::source_location location = std::source_location::current());
 
 }  // namespace qor::serialize

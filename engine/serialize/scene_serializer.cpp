@@ -27,6 +27,7 @@
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/serialize/aside_reading.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_parse.h"
@@ -375,6 +376,11 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
       checkSceneStructure(document, *header, serialize::documentBlockLimit(services),
                           serialize::documentDepthLimit(services), &elements);
   if (!structure) return structure.error();
+  // The elements are made once the current scene is gone: they fit in an
+  // emptied registry, with the reserve for the engine's own entities.
+  if (auto full = serialize::checkEntityRoom(ecs::Registry::kCapacity, structure->entries.size())) {
+    return std::move(*full);
+  }
 
   SceneDocumentState state;
   LoadedBlocks read;
