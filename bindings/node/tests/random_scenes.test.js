@@ -52,17 +52,20 @@ function runSeed(seed, steps, limitMs = 240000) {
 // measured it anew. Then fresh seeds.
 const SEEDS = [[28, 200], [143, 400], [178, 400], [107, 400], [131, 400], [137, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
 
-for (const [seed, steps] of SEEDS) {
-  test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
-    const { status, signal, outcome, stderr } = await runSeed(seed, steps);
-    assert.ok(outcome !== null, `seed ${seed}: the process ended (status ${status}, signal ${signal}) without an outcome:\n${stderr}`);
-    assert.equal(status, 0, `seed ${seed}: status ${status}`);
-    assert.deepEqual(outcome.faults, [], `seed ${seed}:\n${outcome.faults.join('\n')}`);
-    // The scene was no empty one: most calls were taken and blocks made.
-    assert.ok(outcome.taken > outcome.calls / 2 && outcome.blocks > 10,
-      `seed ${seed}: ${outcome.taken} of ${outcome.calls} calls taken, ${outcome.blocks} blocks`);
-  });
-}
+// Two seeds at a time: each waits on a process of its own.
+test.describe('seeded random scenes', { concurrency: 2 }, () => {
+  for (const [seed, steps] of SEEDS) {
+    test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
+      const { status, signal, outcome, stderr } = await runSeed(seed, steps);
+      assert.ok(outcome !== null, `seed ${seed}: the process ended (status ${status}, signal ${signal}) without an outcome:\n${stderr}`);
+      assert.equal(status, 0, `seed ${seed}: status ${status}`);
+      assert.deepEqual(outcome.faults, [], `seed ${seed}:\n${outcome.faults.join('\n')}`);
+      // The scene was no empty one: most calls were taken and blocks made.
+      assert.ok(outcome.taken > outcome.calls / 2 && outcome.blocks > 10,
+        `seed ${seed}: ${outcome.taken} of ${outcome.calls} calls taken, ${outcome.blocks} blocks`);
+    });
+  }
+});
 
 function rectangle(engine, page, [x, y, width, height]) {
   const graphic = engine.create('graphic');
