@@ -26,16 +26,10 @@ std::optional<Error> checkTextLength(const QORSettings& settings, std::size_t le
 
 std::optional<Error> checkWrittenLength(const QORSettings& settings, std::string_view what,
                                         std::span<const std::string_view> pieces) {
-  const types::JsonLimits limits = jsonLimits(settings);
-  std::size_t length = 0;
-  for (const std::string_view piece : pieces) length += piece.size();
-  // Each byte is written as at most six.
-  if (length <= limits.maxTokenLength / 6) return std::nullopt;
-  std::size_t written = 0;
-  for (const std::string_view piece : pieces) written += types::jsonStringLength(piece);
-  if (written <= limits.maxTokenLength) return std::nullopt;
+  const auto written = types::writtenLengthAbove(pieces, jsonLimits(settings));
+  if (!written) return std::nullopt;
   return checkSettingLimit(settings.documents.maxTokenLength, types::kJsonTokenSetting,
-                           fmt::format("{} length as written in a document", what), static_cast<std::int64_t>(written));
+                           fmt::format("{} length as written in a document", what), static_cast<std::int64_t>(*written));
 }
 
 std::optional<Error> checkWrittenLength(const QORSettings& settings, std::string_view what, std::string_view value) {

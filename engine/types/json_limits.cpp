@@ -381,10 +381,19 @@ std::size_t jsonStringLength(std::string_view text) {
   return length;
 }
 
+std::optional<std::size_t> writtenLengthAbove(std::span<const std::string_view> pieces, const JsonLimits& limits) {
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) length += piece.size();
+  // Each byte is written as at most six.
+  if (length <= limits.maxTokenLength / 6) return std::nullopt;
+  std::size_t written = 0;
+  for (const std::string_view piece : pieces) written += jsonStringLength(piece);
+  if (written <= limits.maxTokenLength) return std::nullopt;
+  return written;
+}
+
 bool keepsToTokenLength(std::string_view text, const JsonLimits& limits) {
-  if (text.size() > limits.maxTokenLength) return false;
-  if (text.size() <= limits.maxTokenLength / 6) return true;
-  return jsonStringLength(text) <= limits.maxTokenLength;
+  return !writtenLengthAbove(std::span<const std::string_view>(&text, 1), limits).has_value();
 }
 
 JsonLimitFault scanJsonText(std::string_view text, const JsonLimits& limits, std::string_view envelope) {

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <source_location>
+#include <span>
 #include <string_view>
 
 #include "engine/result/result.h"
@@ -144,9 +146,14 @@ class JsonLimitScan {
 // what a read of the document holds to maxTokenLength.
 std::size_t jsonStringLength(std::string_view text);
 
-// Whether `text`, written into a document, keeps to maxTokenLength; looks at
-// its bytes only where its length alone does not tell (a text of at most a
-// sixth of the limit always keeps to it).
+// The length of the string `pieces` make one after another, as written
+// into a document (jsonStringLength), where it is above maxTokenLength;
+// nothing where it keeps to it. Looks at the bytes only where their number
+// alone does not tell (a string of at most a sixth of the limit always
+// keeps to it).
+std::optional<std::size_t> writtenLengthAbove(std::span<const std::string_view> pieces, const JsonLimits& limits);
+
+// Whether `text`, written into a document, keeps to maxTokenLength.
 bool keepsToTokenLength(std::string_view text, const JsonLimits& limits);
 
 // What JsonLimitScan finds in the whole of `text` (without an object
