@@ -33,6 +33,7 @@
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/photo_thumbnail.js --rows hold
 // [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
+// [--ready-blocks 3] (the engine's "buffers/readyBlocks" for the rows' engine)
 // The PNGs: png-12mp and png-48mp as sharp writes them (filter None on
 // every row); -sub, -up, -average and -paeth with that one filter on every
 // row (deflated by zlib at level 6 into IDAT chunks of 8 KB, as libpng
@@ -53,6 +54,9 @@ const rounds = Number(option('--rounds', '5'));
 const seconds = Number(option('--seconds', '4'));
 const rowsWanted = option('--rows', 'one-core,busy-loop,concurrent,hold').split(',');
 const saveDir = option('--save', '');
+// The engine's "buffers/readyBlocks": blocks of the last upload's size kept
+// written through beyond those in use (0, its default, keeps none).
+const readyBlocks = Number(option('--ready-blocks', '0'));
 const PNG_FILTERS = { sub: 1, up: 2, average: 3, paeth: 4 };
 const PHOTOS = {
   'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
@@ -178,6 +182,7 @@ function withOrientation(jpeg, orientation) {
 // loop of setImmediate would take the core from the decoding thread).
 function engineThumbnails(folder) {
   const engine = createEngine(folder, 'cpu');
+  engine.setSettingInt('buffers/readyBlocks', readyBlocks);
   const scene = engine.createScene();
   // One timer chain at a time: a request that starts while the chain of an
   // earlier one is still set to fire joins it instead of starting another.

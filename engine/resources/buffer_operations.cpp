@@ -61,6 +61,16 @@ std::optional<Error> checkGrowth(core::ServiceRegistry& services, std::uint64_t 
                                      "Buffer length", std::int64_t(length), location);
 }
 
+// Asks for blocks of memory for buffers of `length` bytes to be kept ready,
+// as many as "buffers/readyBlocks" says, after an upload grew a buffer to
+// that length.
+void keepReadyForUploads(core::ServiceRegistry& services, std::uint64_t length) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr) return;
+  const int ready = settings::getSettings(main->registry).buffers.readyBlocks;
+  if (ready > 0) utils::keepBlocksReady(std::size_t(length), std::size_t(ready));
+}
+
 // Runs the edit under the buffer's lock; false when memory ran out (the
 // buffer is then as it was).
 bool editBuffer(core::ServiceRegistry& services, std::uint32_t id, const std::function<void(BufferBytes&)>& edit) {
@@ -141,6 +151,7 @@ Result<void> setBufferData(core::ServiceRegistry& services, const std::string& u
     utils::copyInParallel(buffer.data() + offset, bytes.bytes.get(), bytes.size);
   });
   if (!written) return allocationFailed(uri);
+  if (end > size.value()) keepReadyForUploads(services, end);
   invalidateBuffer(services, *id);
   return {};
 }

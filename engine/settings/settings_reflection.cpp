@@ -309,7 +309,9 @@ void registerPageAndRemainingGroups() {
       .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth")
       .member<&DocumentLimitSettings::maxTokenLength>("maxTokenLength")
       .member<&DocumentLimitSettings::maxWhiteSpace>("maxWhiteSpace");
-  SettingsRecord<BufferSettings>("qor/core/BufferSettings").member<&BufferSettings::maxSize>("maxSize");
+  SettingsRecord<BufferSettings>("qor/core/BufferSettings")
+      .member<&BufferSettings::maxSize>("maxSize")
+      .member<&BufferSettings::readyBlocks>("readyBlocks");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
   SettingsRecord<AudioDecodingSettings>("qor/core/AudioDecodingSettings")

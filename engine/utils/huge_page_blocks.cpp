@@ -45,8 +45,14 @@ struct KeptBlocks {
   std::array<KeptBlock, kAtHandBlocksOut> replacing;
   std::size_t replacingCount = 0;
   void* preparing = nullptr;
-  // Counts the releases of all kept blocks: a replacement begun before one
-  // is not kept.
+  // The ready blocks asked for (keepBlocksReady): until readyCount kept
+  // blocks serve a buffer of readyBytes' block; 0 when none are, and
+  // whether one is being made.
+  std::size_t readyBytes = 0;
+  std::size_t readyCount = 0;
+  bool makingReady = false;
+  // Counts the releases of all kept blocks: a replacement or ready block
+  // begun before one is not kept.
   std::size_t releases = 0;
   std::condition_variable work;
   std::condition_variable settled;
@@ -73,6 +79,21 @@ struct KeptBlocks {
       if (best != count) return best;
     }
     return best;
+  }
+
+  // How many kept blocks would serve a buffer of `wanted` bytes' block: of
+  // its size or up to an eighth larger.
+  std::size_t serving(std::size_t wanted) const {
+    return std::size_t(std::count_if(blocks.begin(), blocks.begin() + std::ptrdiff_t(count), [wanted](const KeptBlock& b) {
+      return b.bytes >= wanted && b.bytes - wanted <= wanted / 8;
+    }));
+  }
+
+  // Whether one more ready block is to be made: fewer serve than asked for,
+  // and one more fits beside the kept ones without freeing any.
+  bool readyShort(std::size_t cap) const {
+    return readyCount > 0 && serving(readyBytes) < readyCount && count < kKeptHugePageBlocks &&
+           bytes + readyBytes <= cap;
   }
 
   // The live block on pages at hand at `data`, or nullptr.
@@ -203,45 +224,83 @@ std::size_t placeReplacement(KeptBlocks& k, const KeptBlock& old, void* fresh, s
   return 1;
 }
 
-// Makes each waiting replacement in turn: a block of the same size on huge
-// pages, each touched (so that the system backs it now, on this thread of
-// background work, not on the first buffer's), offered to the system like
-// any kept block.
+// A new block of `bytes` on huge pages, each touched (so that the system
+// backs it now, on this thread of background work, not on the first
+// buffer's) and offered to the system like any kept block; nullptr when it
+// cannot be had or offered.
+void* blockWrittenThrough(std::size_t bytes) {
+  void* fresh = newBlock(bytes, FreshPages::Huge);
+  if (fresh == nullptr) return nullptr;
+  auto* pages = static_cast<volatile unsigned char*>(fresh);
+  for (std::size_t at = 0; at < bytes; at += kSmallPageBytes) pages[at] = 0;
+  if (offerPages(fresh, bytes)) return fresh;
+  std::free(fresh);
+  return nullptr;
+}
+
+// Makes the oldest waiting replacement: a block of the same size written
+// through. Called and returns under the mutex.
+void makeReplacement(KeptBlocks& k, std::unique_lock<std::mutex>& lock) {
+  const KeptBlock old = k.replacing[--k.replacingCount];
+  const std::size_t releases = k.releases;
+  k.preparing = old.data;
+  lock.unlock();
+  void* fresh = blockWrittenThrough(old.bytes);
+  void* freed[kKeptHugePageBlocks] = {};
+  std::size_t freeing = 0;
+  if (fresh != nullptr) {
+    lock.lock();
+    freeing = placeReplacement(k, old, fresh, releases, freed);
+    lock.unlock();
+  }
+  freeBlocks(freed, freeing);
+  lock.lock();
+  k.preparing = nullptr;
+}
+
+// Makes one ready block of the size asked for and keeps it, or ends the
+// request where none can be had (or the kept blocks were released since it
+// was begun). Called and returns under the mutex.
+void makeReadyBlock(KeptBlocks& k, std::unique_lock<std::mutex>& lock) {
+  const std::size_t bytes = k.readyBytes;
+  const std::size_t releases = k.releases;
+  k.makingReady = true;
+  lock.unlock();
+  void* fresh = blockWrittenThrough(bytes);
+  lock.lock();
+  k.makingReady = false;
+  if (fresh != nullptr && releases == k.releases && k.count < kKeptHugePageBlocks &&
+      k.bytes + bytes <= keptHugePageBlockBytesCap()) {
+    k.blocks[k.count++] = KeptBlock{fresh, bytes, false};
+    k.bytes += bytes;
+    return;
+  }
+  if (fresh == nullptr) k.readyCount = 0;
+  lock.unlock();
+  std::free(fresh);
+  lock.lock();
+}
+
+// Makes each waiting replacement in turn, then the ready blocks asked for.
 [[noreturn]] void replaceBlocks() {
   runAsBackgroundWork();
   KeptBlocks& k = kept();
   std::unique_lock lock(k.mutex);
   for (;;) {
-    k.work.wait(lock, [&k] { return k.replacingCount > 0; });
-    const KeptBlock old = k.replacing[--k.replacingCount];
-    const std::size_t releases = k.releases;
-    k.preparing = old.data;
-    lock.unlock();
-    void* fresh = newBlock(old.bytes, FreshPages::Huge);
-    void* freed[kKeptHugePageBlocks] = {};
-    std::size_t freeing = 0;
-    if (fresh != nullptr) {
-      auto* pages = static_cast<volatile unsigned char*>(fresh);
-      for (std::size_t at = 0; at < old.bytes; at += kSmallPageBytes) pages[at] = 0;
-      if (offerPages(fresh, old.bytes)) {
-        lock.lock();
-        freeing = placeReplacement(k, old, fresh, releases, freed);
-        lock.unlock();
-      } else {
-        freed[freeing++] = fresh;
-      }
+    k.work.wait(lock, [&k] { return k.replacingCount > 0 || k.readyCount > 0; });
+    if (k.replacingCount > 0) {
+      makeReplacement(k, lock);
+    } else if (k.readyShort(keptHugePageBlockBytesCap())) {
+      makeReadyBlock(k, lock);
+    } else {
+      k.readyCount = 0;
     }
-    freeBlocks(freed, freeing);
-    lock.lock();
-    k.preparing = nullptr;
-    if (k.replacingCount == 0) k.settled.notify_all();
+    if (k.replacingCount == 0 && k.readyCount == 0) k.settled.notify_all();
   }
 }
 
-// Asks for a replacement of the block on pages at hand `block`, under the
-// mutex, unless one is asked for already; false where none will come (no
-// thread to make it, or too many asked for).
-bool askForReplacement(KeptBlocks& k, const KeptBlock& block) {
+// Whether the thread of background work runs (started at the first call).
+bool backgroundStarted() {
   static const bool started = [] {
     try {
       std::thread(replaceBlocks).detach();
@@ -250,7 +309,14 @@ bool askForReplacement(KeptBlocks& k, const KeptBlock& block) {
       return false;
     }
   }();
-  if (!started) return false;
+  return started;
+}
+
+// Asks for a replacement of the block on pages at hand `block`, under the
+// mutex, unless one is asked for already; false where none will come (no
+// thread to make it, or too many asked for).
+bool askForReplacement(KeptBlocks& k, const KeptBlock& block) {
+  if (!backgroundStarted()) return false;
   if (k.beingReplaced(block.data)) return true;
   if (k.replacingCount == k.replacing.size()) return false;
   k.replacing[k.replacingCount++] = block;
@@ -329,6 +395,17 @@ void releaseLargeBuffer(void* data, std::size_t size) noexcept {
   freeBlocks(freed, freeing);
 }
 
+void keepBlocksReady(std::size_t size, std::size_t count) noexcept {
+  const std::size_t bytes = keptBlockBytes(size);
+  if (bytes == 0 || count == 0) return;
+  KeptBlocks& k = kept();
+  const std::lock_guard lock(k.mutex);
+  if (!backgroundStarted()) return;
+  k.readyBytes = bytes;
+  k.readyCount = std::min(count, kKeptHugePageBlocks);
+  k.work.notify_one();
+}
+
 void releaseKeptHugePageBlocks() noexcept {
   KeptBlocks& k = kept();
   void* freed[kKeptHugePageBlocks] = {};
@@ -340,6 +417,7 @@ void releaseKeptHugePageBlocks() noexcept {
       k.removeAt(0);
     }
     k.replacingCount = 0;
+    k.readyCount = 0;
     ++k.releases;
   }
   freeBlocks(freed, freeing);
@@ -348,7 +426,9 @@ void releaseKeptHugePageBlocks() noexcept {
 void settleKeptHugePageBlocks() noexcept {
   KeptBlocks& k = kept();
   std::unique_lock lock(k.mutex);
-  k.settled.wait(lock, [&k] { return k.replacingCount == 0 && k.preparing == nullptr; });
+  k.settled.wait(lock, [&k] {
+    return k.replacingCount == 0 && k.preparing == nullptr && k.readyCount == 0 && !k.makingReady;
+  });
 }
 
 std::size_t keptAtHandBlocks() noexcept {

@@ -83,11 +83,19 @@ struct LargeBufferRelease {
   void operator()(void* data) const noexcept { releaseLargeBuffer(data, size); }
 };
 
+// Asks a thread of background work to make blocks on huge pages, each
+// written through, for buffers of `size` bytes until `count` kept blocks
+// would serve one (within kKeptHugePageBlocks and the bytes' cap, evicting
+// no kept block): the first buffers of a burst of that size then find their
+// pages there, as later ones do. It replaces the last such request; a count
+// of 0 withdraws it. A size allocated as it is asks for nothing.
+void keepBlocksReady(std::size_t size, std::size_t count) noexcept;
+
 // Frees the kept blocks (utils::releaseFreeHeap does too), and drops the
-// replacements asked for and not yet kept.
+// replacements and ready blocks asked for and not yet kept.
 void releaseKeptHugePageBlocks() noexcept;
 
-// Waits until the replacements asked for so far are kept.
+// Waits until the replacements and ready blocks asked for so far are kept.
 void settleKeptHugePageBlocks() noexcept;
 
 // How many blocks are kept now, their bytes, and how many of them are on

@@ -380,9 +380,14 @@ struct ShapeLimitSettings {
 };
 
 // The largest byte buffer the host may make ("buffers/maxSize", in bytes);
-// 0 or less leaves only the 32-bit length limit.
+// 0 or less leaves only the 32-bit length limit. How many blocks of memory
+// of the size of the last upload that grew a buffer the engine keeps
+// written through beyond those in use ("buffers/readyBlocks"), so that the
+// first uploads of a burst do not wait for fresh memory; 0 or less keeps
+// none ahead of demand.
 struct BufferSettings {
   int maxSize = 1 << 30;
+  int readyBlocks = 0;
 
   bool operator==(const BufferSettings&) const = default;
 };

@@ -206,5 +206,35 @@ TEST(BufferOperationsTest, ADestroyedBuffersStorageHoldsTheNextUpload) {
   utils::releaseKeptHugePageBlocks();
 }
 
+// With "buffers/readyBlocks" set, an upload that grows a buffer leaves as
+// many blocks of its size kept ready beyond its own, and the next uploads of
+// a burst take them; writes within a buffer's length ask for none, and the
+// default asks for none at all.
+TEST(BufferOperationsTest, ReadyBlocksFollowTheSettingAfterAnUploadGrowsABuffer) {
+  ResourceServices env;
+  utils::releaseKeptHugePageBlocks();
+  const std::string photo(std::size_t{9} << 20, 'p');
+  const std::string first = createBufferUri(env.services);
+  ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf(photo)).hasValue());
+  utils::settleKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
+
+  env.settings().buffers.readyBlocks = 2;
+  ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf("over")).hasValue());
+  utils::settleKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
+  const std::string second = createBufferUri(env.services);
+  ASSERT_TRUE(setBufferData(env.services, second, 0, dataOf(photo)).hasValue());
+  utils::settleKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 2u);
+  EXPECT_EQ(utils::keptHugePageBlockBytes(), 2 * utils::keptBlockBytes(photo.size()));
+  const std::string third = createBufferUri(env.services);
+  ASSERT_TRUE(setBufferData(env.services, third, 0, dataOf(photo)).hasValue());
+  EXPECT_EQ(contentsOf(env, third), photo);
+  utils::settleKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 2u);
+  utils::releaseKeptHugePageBlocks();
+}
+
 }  // namespace
 }  // namespace qor::resource::testing

@@ -375,6 +375,72 @@ TEST(HugePageBlocksTest, FreeingTheKeptBlocksDropsTheirReplacements) {
   }
 }
 
+// Blocks asked to be kept ready are made in the background, on huge pages,
+// and serve the uploads of a burst; each upload's request tops them up
+// again, and an upload that finds them is given one of them.
+TEST(HugePageBlocksTest, ReadyBlocksServeABurstAndAreToppedUp) {
+  releaseKeptHugePageBlocks();
+  keepBlocksReady(kUpload, 0);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 0u);
+
+  keepBlocksReady(kUpload, 3);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 3u);
+  EXPECT_EQ(keptAtHandBlocks(), 0u);
+  EXPECT_EQ(keptHugePageBlockBytes(), 3 * kUpload);
+
+  std::vector<void*> burst;
+  for (int i = 0; i < 3; ++i) {
+    burst.push_back(allocateLargeBuffer(kUpload, FreshPages::AtHand));
+    ASSERT_NE(burst.back(), nullptr);
+    std::memset(burst.back(), i + 1, kUpload);
+    if (hugePagesOnRequest()) {
+      EXPECT_GE(hugePageBytesAround(burst.back()), kUpload / 2) << i;
+    }
+  }
+  EXPECT_EQ(keptHugePageBlocks(), 0u);
+  // A request of a size that is allocated as it is asks for nothing.
+  keepBlocksReady(kMinKeptBlockBytes - 1, 3);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 0u);
+
+  keepBlocksReady(kUpload, 2);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 2u);
+  for (void* upload : burst) releaseLargeBuffer(upload, kUpload);
+  // Released blocks count among those that serve: no more are made.
+  keepBlocksReady(kUpload, 2);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), 5u);
+  releaseKeptHugePageBlocks();
+}
+
+// Ready blocks stay within the kept blocks' count (smaller sizes show it
+// without touching gigabytes), never evict a kept block, and freeing the kept
+// blocks drops a request not yet met.
+TEST(HugePageBlocksTest, ReadyBlocksStayWithinTheKeptCountAndAreDroppedWithThem) {
+  releaseKeptHugePageBlocks();
+  void* older = allocateLargeBuffer(kUpload);
+  ASSERT_NE(older, nullptr);
+  releaseLargeBuffer(older, kUpload);
+  keepBlocksReady(kMinKeptBlockBytes, kKeptHugePageBlocks + 8);
+  settleKeptHugePageBlocks();
+  EXPECT_EQ(keptHugePageBlocks(), kKeptHugePageBlocks);
+  EXPECT_EQ(keptHugePageBlockBytes(), kUpload + (kKeptHugePageBlocks - 1) * keptBlockBytes(kMinKeptBlockBytes));
+  EXPECT_EQ(allocateLargeBuffer(kUpload), older);
+  releaseLargeBuffer(older, kUpload);
+
+  for (int round = 0; round < 6; ++round) {
+    releaseKeptHugePageBlocks();
+    keepBlocksReady(kUpload, 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 2));
+    releaseFreeHeap();
+    settleKeptHugePageBlocks();
+    EXPECT_EQ(keptHugePageBlocks(), 0u) << round;
+  }
+}
+
 #endif
 
 }  // namespace
