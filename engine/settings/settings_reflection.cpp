@@ -296,6 +296,13 @@ void registerPageAndRemainingGroups() {
   SettingsRecord<CaptionSettings>("qor/core/CaptionSettings")
       .member<&CaptionSettings::maxCues>("maxCues")
       .member<&CaptionSettings::maxCaptions>("maxCaptions");
+  settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
+      .value<DoubleClickSelectionMode::Direct>("Direct")
+      .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");
+}
+
+// The groups of limits on what the host and documents hand in.
+void registerLimitGroups() {
   SettingsRecord<TextLimitSettings>("qor/core/TextLimitSettings")
       .member<&TextLimitSettings::maxLength>("maxLength")
       .member<&TextLimitSettings::maxTemplateLength>("maxTemplateLength")
@@ -326,9 +333,6 @@ void registerPageAndRemainingGroups() {
       .member<&ArchivalSettings::maxCompressionRatio>("maxCompressionRatio")
       .member<&ArchivalSettings::maxEntryCount>("maxEntryCount")
       .member<&ArchivalSettings::maxEntryNameLength>("maxEntryNameLength");
-  settingsEnum<DoubleClickSelectionMode>("qor/core/DoubleClickSelectionMode")
-      .value<DoubleClickSelectionMode::Direct>("Direct")
-      .value<DoubleClickSelectionMode::Hierarchical>("Hierarchical");
 }
 
 // The declared type of the value argument of "qor/settings/set" (registered
@@ -351,6 +355,7 @@ void registerSettingsReflection() {
   registerFeaturesAndDebug();
   registerInputAndCamera();
   registerPageAndRemainingGroups();
+  registerLimitGroups();
   registerSetSettingArgument();
 }
 
