@@ -29,6 +29,14 @@ struct AtHandBlock {
   bool replaced = false;
 };
 
+// How many live blocks there are of a block size.
+struct LiveSize {
+  std::size_t bytes = 0;
+  std::size_t count = 0;
+};
+// Block sizes whose live blocks are counted (sizes beyond are not).
+constexpr std::size_t kLiveSizes = 64;
+
 // Oldest first; the live blocks that serve a smaller buffer than their
 // size, whose release names only the buffer's size; the live blocks on
 // pages at hand; and the blocks on pages at hand waiting for their
@@ -51,6 +59,7 @@ struct KeptBlocks {
   std::size_t readyBytes = 0;
   std::size_t readyCount = 0;
   bool makingReady = false;
+  std::array<LiveSize, kLiveSizes> live;
   // Counts the releases of all kept blocks: a replacement or ready block
   // begun before one is not kept.
   std::size_t releases = 0;
@@ -81,12 +90,27 @@ struct KeptBlocks {
     return best;
   }
 
-  // How many kept blocks would serve a buffer of `wanted` bytes' block: of
-  // its size or up to an eighth larger.
+  // Counts a block of `size` bytes handed out (`by` 1) or released (-1).
+  void countLive(std::size_t size, int by) {
+    LiveSize* free = nullptr;
+    for (LiveSize& entry : live) {
+      if (entry.count > 0 && entry.bytes == size) {
+        entry.count += std::size_t(by);
+        return;
+      }
+      if (entry.count == 0 && free == nullptr) free = &entry;
+    }
+    if (by > 0 && free != nullptr) *free = LiveSize{size, 1};
+  }
+
+  // How many blocks, live and kept, would serve a buffer of `wanted` bytes'
+  // block: of its size or up to an eighth larger.
   std::size_t serving(std::size_t wanted) const {
-    return std::size_t(std::count_if(blocks.begin(), blocks.begin() + std::ptrdiff_t(count), [wanted](const KeptBlock& b) {
-      return b.bytes >= wanted && b.bytes - wanted <= wanted / 8;
-    }));
+    const auto serves = [wanted](std::size_t size) { return size >= wanted && size - wanted <= wanted / 8; };
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) found += serves(blocks[i].bytes) ? 1 : 0;
+    for (const LiveSize& entry : live) found += serves(entry.bytes) ? entry.count : 0;
+    return found;
   }
 
   // Whether one more ready block is to be made: fewer serve than asked for,
@@ -142,6 +166,7 @@ void* takeKept(std::size_t bytes) {
   if (i == k.count) return nullptr;
   const KeptBlock block = k.blocks[i];
   k.removeAt(i);
+  k.countLive(block.bytes, 1);
   if (block.bytes != bytes) k.larger[k.largerCount++] = block;
   // One that cannot be remembered goes on as a block of huge pages would.
   if (block.atHand && k.atHandCount < k.atHand.size()) k.atHand[k.atHandCount++] = AtHandBlock{block.data};
@@ -160,6 +185,7 @@ KeptBlock liveBlock(void* data, std::size_t bytes) {
     k.larger[i] = k.larger[--k.largerCount];
     break;
   }
+  k.countLive(bytes, -1);
   AtHandBlock* atHand = k.liveAtHand(data);
   if (atHand == nullptr) return KeptBlock{data, bytes, false};
   const bool replaced = atHand->replaced;
@@ -362,11 +388,20 @@ void* allocateLargeBuffer(std::size_t size, FreshPages fresh) noexcept {
     // block is made on huge pages.
     if (k.atHandCount < k.atHand.size()) {
       void* data = newBlock(bytes, FreshPages::AtHand);
-      if (data != nullptr) k.atHand[k.atHandCount++] = AtHandBlock{data};
+      if (data != nullptr) {
+        k.atHand[k.atHandCount++] = AtHandBlock{data};
+        k.countLive(bytes, 1);
+      }
       return data;
     }
   }
-  return newBlock(bytes, FreshPages::Huge);
+  void* data = newBlock(bytes, FreshPages::Huge);
+  if (data != nullptr) {
+    KeptBlocks& k = kept();
+    const std::lock_guard lock(k.mutex);
+    k.countLive(bytes, 1);
+  }
+  return data;
 }
 
 void releaseLargeBuffer(void* data, std::size_t size) noexcept {

@@ -84,11 +84,12 @@ struct LargeBufferRelease {
 };
 
 // Asks a thread of background work to make blocks on huge pages, each
-// written through, for buffers of `size` bytes until `count` kept blocks
-// would serve one (within kKeptHugePageBlocks and the bytes' cap, evicting
-// no kept block): the first buffers of a burst of that size then find their
-// pages there, as later ones do. It replaces the last such request; a count
-// of 0 withdraws it. A size allocated as it is asks for nothing.
+// written through, for buffers of `size` bytes until `count` blocks, live
+// or kept, would serve one (kept ones within kKeptHugePageBlocks and the
+// bytes' cap, evicting none): the buffers of a burst of up to `count` of
+// that size then find their pages there, as later ones do. It replaces the
+// request not yet met; a count of 0, or a size allocated as it is, asks for
+// nothing.
 void keepBlocksReady(std::size_t size, std::size_t count) noexcept;
 
 // Frees the kept blocks (utils::releaseFreeHeap does too), and drops the

@@ -206,10 +206,10 @@ TEST(BufferOperationsTest, ADestroyedBuffersStorageHoldsTheNextUpload) {
   utils::releaseKeptHugePageBlocks();
 }
 
-// With "buffers/readyBlocks" set, an upload that grows a buffer leaves as
-// many blocks of its size kept ready beyond its own, and the next uploads of
-// a burst take them; writes within a buffer's length ask for none, and the
-// default asks for none at all.
+// With "buffers/readyBlocks" set, an upload that grows a buffer leaves
+// blocks of its size kept ready until as many are live or kept, and the next
+// uploads of a burst take them; writes within a buffer's length ask for
+// none, and the default asks for none at all.
 TEST(BufferOperationsTest, ReadyBlocksFollowTheSettingAfterAnUploadGrowsABuffer) {
   ResourceServices env;
   utils::releaseKeptHugePageBlocks();
@@ -223,6 +223,7 @@ TEST(BufferOperationsTest, ReadyBlocksFollowTheSettingAfterAnUploadGrowsABuffer)
   ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf("over")).hasValue());
   utils::settleKeptHugePageBlocks();
   EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
+  env.settings().buffers.readyBlocks = 4;
   const std::string second = createBufferUri(env.services);
   ASSERT_TRUE(setBufferData(env.services, second, 0, dataOf(photo)).hasValue());
   utils::settleKeptHugePageBlocks();
@@ -232,7 +233,10 @@ TEST(BufferOperationsTest, ReadyBlocksFollowTheSettingAfterAnUploadGrowsABuffer)
   ASSERT_TRUE(setBufferData(env.services, third, 0, dataOf(photo)).hasValue());
   EXPECT_EQ(contentsOf(env, third), photo);
   utils::settleKeptHugePageBlocks();
-  EXPECT_EQ(utils::keptHugePageBlocks(), 2u);
+  EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
+  for (const std::string& uri : {first, second, third}) ASSERT_TRUE(destroyBuffer(env.services, uri).hasValue());
+  utils::settleKeptHugePageBlocks();
+  EXPECT_EQ(utils::keptHugePageBlocks(), 4u);
   utils::releaseKeptHugePageBlocks();
 }
 

@@ -376,8 +376,8 @@ TEST(HugePageBlocksTest, FreeingTheKeptBlocksDropsTheirReplacements) {
 }
 
 // Blocks asked to be kept ready are made in the background, on huge pages,
-// and serve the uploads of a burst; each upload's request tops them up
-// again, and an upload that finds them is given one of them.
+// until as many blocks, live or kept, would serve a buffer of the size; they
+// serve the uploads of a burst, and a burst of that many makes no more.
 TEST(HugePageBlocksTest, ReadyBlocksServeABurstAndAreToppedUp) {
   releaseKeptHugePageBlocks();
   keepBlocksReady(kUpload, 0);
@@ -398,19 +398,23 @@ TEST(HugePageBlocksTest, ReadyBlocksServeABurstAndAreToppedUp) {
     if (hugePagesOnRequest()) {
       EXPECT_GE(hugePageBytesAround(burst.back()), kUpload / 2) << i;
     }
+    // The live blocks count: nothing more is made.
+    keepBlocksReady(kUpload, 3);
   }
+  settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 0u);
   // A request of a size that is allocated as it is asks for nothing.
   keepBlocksReady(kMinKeptBlockBytes - 1, 3);
   settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 0u);
 
-  keepBlocksReady(kUpload, 2);
+  // Two more beside the three live.
+  keepBlocksReady(kUpload, 5);
   settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 2u);
   for (void* upload : burst) releaseLargeBuffer(upload, kUpload);
-  // Released blocks count among those that serve: no more are made.
-  keepBlocksReady(kUpload, 2);
+  EXPECT_EQ(keptHugePageBlocks(), 5u);
+  keepBlocksReady(kUpload, 5);
   settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 5u);
   releaseKeptHugePageBlocks();
