@@ -53,9 +53,10 @@ struct KeptBlocks {
   std::array<KeptBlock, kAtHandBlocksOut> replacing;
   std::size_t replacingCount = 0;
   void* preparing = nullptr;
-  // The ready blocks asked for (keepBlocksReady): until readyCount kept
-  // blocks serve a buffer of readyBytes' block; 0 when none are, and
-  // whether one is being made.
+  // The ready blocks asked for (keepBlocksReady): until readyCount blocks,
+  // live or kept, serve a buffer of readyBytes' block; 0 when none are, and
+  // whether one is being made. The live blocks by size (one on pages at hand
+  // whose replacement is kept counts as that replacement).
   std::size_t readyBytes = 0;
   std::size_t readyCount = 0;
   bool makingReady = false;
@@ -185,8 +186,8 @@ KeptBlock liveBlock(void* data, std::size_t bytes) {
     k.larger[i] = k.larger[--k.largerCount];
     break;
   }
-  k.countLive(bytes, -1);
   AtHandBlock* atHand = k.liveAtHand(data);
+  if (atHand == nullptr || !atHand->replaced) k.countLive(bytes, -1);
   if (atHand == nullptr) return KeptBlock{data, bytes, false};
   const bool replaced = atHand->replaced;
   *atHand = k.atHand[--k.atHandCount];
@@ -243,6 +244,7 @@ std::size_t placeReplacement(KeptBlocks& k, const KeptBlock& old, void* fresh, s
     }
     if (AtHandBlock* live = k.liveAtHand(old.data)) {
       live->replaced = true;
+      k.countLive(old.bytes, -1);
       return k.keep(KeptBlock{fresh, old.bytes, false}, keptHugePageBlockBytesCap(), freed);
     }
   }
