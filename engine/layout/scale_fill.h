@@ -25,21 +25,15 @@ namespace qor::layout {
 // the width are rounded to whole units. A factor that is not finite changes
 // nothing, and so does a block without a frame; so does a scale that would
 // take a position or an extent of the block or of a block inside it beyond
-// the floats (all are worked out before any is written). The frames are
-// those of the pass that `laidOut` views; without the view, as the pass in
-// progress has laid them out so far (the systems' call).
+// the floats (all are worked out before any is written: a ScalePlan, which
+// a caller that refuses such a scale asks first). The frames are those of
+// the pass that `laidOut` views; without the view, as the pass in progress
+// has laid them out so far (the systems' call).
 void scale(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
            designblocks::DesignBlocksRegistry& registry, ecs::Entity block, const glm::vec2& anchor,
            bool scalePercentages, bool round, float factor);
 void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksRegistry& registry, ecs::Entity block,
            const glm::vec2& anchor, bool scalePercentages, bool round, float factor);
-
-// Whether scale() would keep every position and extent it writes a float,
-// and find every block's anchor: the check before a scale that must be
-// refused rather than do nothing. The frames are those of the pass that
-// `laidOut` views.
-bool scaleStaysFinite(const entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
-                      ecs::Entity block, const glm::vec2& anchor, bool scalePercentages, bool round, float factor);
 
 // Gives the block (a group: its members too) its parent's size at the
 // parent's origin, without rotation or flip. The croppable blocks it

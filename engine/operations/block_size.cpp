@@ -10,18 +10,19 @@
 #include "engine/designblocks/actions/content_fill.h"
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/base/laid_out_scene.h"
 #include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
-#include "engine/layout/scale_fill.h"
+#include "engine/layout/scale_plan.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_tags.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_transform.h"
 #include "engine/operations/crop_resize.h"
-#include "engine/operations/laid_out_reads.h"
+#include "engine/operations/finite_scale.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {
@@ -63,10 +64,12 @@ void resizeKeepingCrop(core::ServiceRegistry& services, const designblocks::Laid
 }
 
 // A group is scaled as a whole about its top-left corner, as far as its
-// lengths stay finite (largestScaleFactor).
+// lengths stay finite (largestScaleFactor). The checks are those of a
+// scale (scale) after the group's own, in one pass: the group's size and the
+// plan of every member are worked out once, and the plan checked is the
+// plan written.
 Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Axis axis, float value) {
-  // The size and the scale below ask for their own pass where they read one.
-  QOR_TRY_VOID(entities::bringSceneUpToDate(services, false));
+  QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
   auto current = getReportedSize(services, group, axis);
   if (!current) return std::move(current).error();
   if (!(*current > 0.0f)) {
@@ -75,22 +78,25 @@ Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Ax
   }
   auto other = getReportedSize(services, group, axis == Axis::X ? Axis::Y : Axis::X);
   if (!other) return std::move(other).error();
+  const char* key = axis == Axis::X ? "width" : "height";
   const float largest = largestScaleFactor(*current, *other);
-  if (!(std::fabs(value / *current) <= largest)) {
-    return designblocks::storedValueOutOfRange(axis == Axis::X ? "width" : "height", value,
-                                               fmt::format("at most {} for this group", largest * *current));
+  const float factor = value / *current;
+  if (!(std::fabs(factor) <= largest)) {
+    return designblocks::storedValueOutOfRange(key, value, fmt::format("at most {} for this group", largest * *current));
   }
+  auto& entities = services.get<SceneEntitiesService>();
+  const designblocks::LaidOutScene laidOut(fresh, entities.registry);
+  if (!laidOut.laidOut(group)) return Error(ErrorId::BLOCK_NOT_LAID_OUT_SCALE);
   // Members near the largest float may go beyond it at a factor the sizes
   // allow: every place and extent is worked out before any is written.
-  QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, group, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
-  auto& entities = services.get<SceneEntitiesService>();
-  if (!layout::scaleStaysFinite(entities, designblocks::LaidOutScene(laidOut.fresh, entities.registry), group,
-                                glm::vec2(0.0f), true, false, value / *current)) {
-    return designblocks::storedValueOutOfRange(axis == Axis::X ? "width" : "height", value,
-                                               "one that keeps the place and size of every member of the group "
-                                               "within the float range");
-  }
-  return scale(services, group, value / *current, 0.0f, 0.0f);
+  QOR_TRY(const layout::ScalePlan plan,
+          planFiniteScale(entities, laidOut, group, glm::vec2(0.0f), factor,
+                          {key, value,
+                           "one that keeps the place and size of every member of the group within the float range"}));
+  if (auto error = checkScaleFactorAbove0(factor)) return std::move(*error);
+  if (auto error = checkScaleFactorWithinLengths(entities, laidOut, group, factor)) return std::move(*error);
+  plan.write(entities, services.get<designblocks::DesignBlocksRegistry>());
+  return {};
 }
 
 // The checks that both size edits make after the block check (and, for the

@@ -18,6 +18,7 @@
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/rotation_flip.h"
 #include "engine/layout/scale_fill.h"
+#include "engine/layout/scale_plan.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -25,8 +26,8 @@
 #include "engine/operations/block_checks.h"
 #include "engine/operations/block_hierarchy.h"
 #include "engine/operations/content_aware_resize.h"
+#include "engine/operations/finite_scale.h"
 #include "engine/operations/laid_out_reads.h"
-#include "engine/operations/scaled_lengths.h"
 
 namespace qor::operations {
 
@@ -66,26 +67,19 @@ Result<void> scale(core::ServiceRegistry& services, ecs::Entity block, float fac
   }
   if (auto error = refuseRenderBlock(registry, block, ErrorId::BLOCK_TYPE_NO_FRAME)) return std::move(*error);
   if (registry.allOf<designblocks::TransformLockedTag>(block)) return Error(ErrorId::BLOCK_TRANSFORM_LOCKED_SCALE);
-  // A factor of 0 or less would leave sizes at 0 or below, which the
-  // lengths of strokes, shadows and texts do not follow.
-  if (!(factor > 0.0f)) return designblocks::storedValueOutOfRange("the scale factor", factor, "greater than 0");
+  if (auto error = checkScaleFactorAbove0(factor)) return std::move(*error);
   QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, false, ErrorId::BLOCK_NOT_LAID_OUT_SCALE));
-  const float extent = largestScaledLength(entities, designblocks::LaidOutScene(laidOut.fresh, registry), block);
-  const float largest = largestScaleFactor(extent, extent);
-  if (!(factor <= largest)) {
-    return designblocks::storedValueOutOfRange("the scale factor", factor, fmt::format("at most {}", largest));
-  }
-  const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);
   const designblocks::LaidOutScene scene(laidOut.fresh, registry);
+  if (auto error = checkScaleFactorWithinLengths(entities, scene, block, factor)) return std::move(*error);
   // Lengths within bounds may still take a place near the largest float
   // beyond it: every place and extent is worked out before any is written.
-  if (!layout::scaleStaysFinite(entities, scene, block, anchor, true, false, factor)) {
-    return designblocks::storedValueOutOfRange("the scale factor", factor,
-                                               "one that keeps the place and size of the block and of every "
-                                               "block inside it within the float range");
-  }
-  layout::scale(entities, scene, services.get<designblocks::DesignBlocksRegistry>(), block, anchor, true, false,
-                factor);
+  const glm::vec2 anchor(anchorX * laidOut.frame.dimensions.x, anchorY * laidOut.frame.dimensions.y);
+  QOR_TRY(const layout::ScalePlan plan,
+          planFiniteScale(entities, scene, block, anchor, factor,
+                          {"the scale factor", factor,
+                           "one that keeps the place and size of the block and of every block inside it within the "
+                           "float range"}));
+  plan.write(entities, services.get<designblocks::DesignBlocksRegistry>());
   return {};
 }
 
