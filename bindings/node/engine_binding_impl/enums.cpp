@@ -8,6 +8,7 @@
 
 #include "api/types.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
+#include "bindings/node/engine_binding_impl/joined_names.h"
 
 namespace dravik_native {
 
@@ -125,14 +126,7 @@ bool isFontWeightName(const std::string& name) {
   }
   return false;
 }
-std::string fontWeightNames() {
-  std::string names;
-  for (const auto& entry : kFontWeights) {
-    if (!names.empty()) names += ", ";
-    names += entry.name;
-  }
-  return names;
-}
+std::string fontWeightNames() { return joinedNames(kFontWeights, &EnumName::name); }
 std::uint32_t textCaseFromString(const std::string& name) { return fromString("TextCase", kTextCases, 0, name); }
 std::uint32_t horizontalTextAlignmentFromString(const std::string& name) {
   return fromString("HorizontalTextAlignment", kHorizontalTextAlignments, 0, name);

@@ -10,6 +10,7 @@
 #include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
+#include "bindings/node/engine_binding_impl/joined_names.h"
 
 namespace dravik_native {
 
@@ -53,17 +54,6 @@ qor::text::ListStyle listStyleFromString(const std::string& name) {
 constexpr const char* kDecorationStyles[] = {"Solid", "Double", "Dotted", "Dashed", "Wavy"};
 
 constexpr const char* kDecorationLines[] = {"None", "Underline", "Strikethrough", "Overline"};
-
-// "a, b, c" of the names.
-template <std::size_t N>
-std::string joinedNames(const char* const (&names)[N]) {
-  std::string joined;
-  for (const char* name : names) {
-    if (!joined.empty()) joined += ", ";
-    joined += name;
-  }
-  return joined;
-}
 
 // A decoration is a record: an unknown name of a line or a style is
 // refused rather than dropped, so that the call changes nothing.
