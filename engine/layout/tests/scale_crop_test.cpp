@@ -11,6 +11,7 @@
 #include "engine/designblocks/base/design_block.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/scale_fill.h"
+#include "engine/layout/scale_plan.h"
 #include "engine/layout/tests/layout_fixture.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -107,6 +108,46 @@ TEST_F(Scaling, GroupScalesMembersAboutTheWorldPoint) {
   EXPECT_EQ(reg().get<Size>(a), Size(50.0f, 50.0f));
   EXPECT_EQ(reg().get<Position>(b), Position(250.0f, 100.0f));
   EXPECT_EQ(reg().get<Size>(group), Size(200.0f, 100.0f));
+}
+
+// The plan that a refusing caller asks is the plan it writes: a plan within
+// the floats writes what the scale of the systems writes, and one that takes
+// a member beyond them stays not finite and writes nothing.
+TEST_F(Scaling, APlanBeyondTheFloatsIsNotFiniteAndWritesNothing) {
+  struct Case {
+    const char* name;
+    float farX;
+    float factor;
+    bool finite;
+  };
+  const Case cases[] = {
+      {"within the floats", 1e37f, 2.0f, true},
+      {"the far member beyond them", 3e38f, 2.0f, false},
+      {"a factor that is no float", 10.0f, std::numeric_limits<float>::infinity(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Entity group = child(page);
+    reg().emplace<designblocks::Group>(group);
+    reg().emplace<DoNotLayoutTag>(group);
+    const Entity near = placed(group, 10, 20, 100, 50);
+    const Entity far = placed(group, c.farX, 0, 100, 50);
+    runAll();
+    const auto fresh = entities::bringSceneUpToDate(services, true);
+    const ScalePlan plan = ScalePlan::of(scene(), designblocks::LaidOutScene(*fresh, reg()), group, {0, 0}, true,
+                                         false, c.factor);
+    EXPECT_EQ(plan.staysFinite(), c.finite);
+    plan.write(scene(), blockTypes());
+    // The group's frame starts at (10, 0), the anchor.
+    const float written = c.finite ? c.factor : 1.0f;
+    EXPECT_EQ(reg().get<Position>(near), Position(10.0f, 20.0f * written));
+    EXPECT_EQ(reg().get<Size>(near), Size(100.0f * written, 50.0f * written));
+    if (c.finite) {
+      EXPECT_FLOAT_EQ(reg().get<Position>(far).left.value, 10.0f + c.factor * (c.farX - 10.0f));
+    } else {
+      EXPECT_EQ(reg().get<Position>(far).left.value, c.farX);
+    }
+  }
 }
 
 TEST_F(Scaling, FillParentTakesTheParentsSizeAndClearsTurns) {
