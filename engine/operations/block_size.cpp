@@ -64,10 +64,10 @@ void resizeKeepingCrop(core::ServiceRegistry& services, const designblocks::Laid
 }
 
 // A group is scaled as a whole about its top-left corner, as far as its
-// lengths stay finite (largestScaleFactor). The checks are those of a
-// scale (scale) after the group's own, in one pass: the group's size and the
-// plan of every member are worked out once, and the plan checked is the
-// plan written.
+// lengths stay finite (largestScaleFactor). The group's own checks come
+// first, then those of scale() that a group may still fail (a factor above 0
+// and within the lengths it holds), all over one pass: the plan of every
+// member is worked out once, and the plan checked is the plan written.
 Result<void> scaleGroupTo(core::ServiceRegistry& services, ecs::Entity group, Axis axis, float value) {
   QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
   auto current = getReportedSize(services, group, axis);
