@@ -185,6 +185,7 @@ Result<types::SavedText> SceneSerializationActions::saveSceneToText(core::Servic
   }
   if (auto refused = editor::sceneio::checkSceneStringsToSave(services, scene)) return std::move(*refused);
   options.stringForm = true;
+  options.checkedForLoad = true;
   types::SavedText text;
   auto saved = services.get<serialize::ISerializer>().saveSceneText(services, text, scene, options, partOfArchive);
   if (!saved) return saved.error();

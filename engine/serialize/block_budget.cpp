@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/base/ancestor_fold.h"
@@ -61,6 +63,26 @@ bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Regi
   const auto oneMore = [](std::size_t above, ecs::Entity) { return above + 1; };
   return std::all_of(written.begin(), written.end(),
                      [&](ecs::Entity block) { return ancestors.of(registry, block, none, oneMore) <= deepest; });
+}
+
+std::optional<Error> checkWrittenBlocks(const settings::QORSettings& settings, const ecs::Registry& registry,
+                                        std::span<const ecs::Entity> written) {
+  if (auto refused = settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks",
+                                                 "The number of blocks", static_cast<std::int64_t>(written.size()))) {
+    return refused;
+  }
+  designblocks::AncestorFold<std::size_t> ancestors;
+  const auto none = [](ecs::Entity, bool) { return std::size_t{0}; };
+  const auto oneMore = [](std::size_t above, ecs::Entity) { return above + 1; };
+  for (const ecs::Entity block : written) {
+    const std::size_t above = ancestors.of(registry, block, none, oneMore);
+    if (auto refused = settings::checkSettingLimit(settings.documents.maxHierarchyDepth, "documents/maxHierarchyDepth",
+                                                   fmt::format("Block {}'s number of ancestors", ecs::toIntegral(block)),
+                                                   static_cast<std::int64_t>(above))) {
+      return refused;
+    }
+  }
+  return std::nullopt;
 }
 
 Result<ecs::Entity> keptWithinBudget(core::ServiceRegistry& services, ecs::Entity made,

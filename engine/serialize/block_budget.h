@@ -56,6 +56,15 @@ std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size
 bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Registry& registry,
                           std::span<const ecs::Entity> written);
 
+// Nothing when a document of `written` (as withinDocumentLimits) is one its
+// reader takes under `settings`, else "UTILS.SETTING_LIMIT_EXCEEDED" for the
+// first limit it passes: "The number of blocks <n> is above the limit of
+// <limit> set by "documents/maxBlocks".", or "Block <id>'s number of
+// ancestors <n> is above the limit of <limit> set by
+// "documents/maxHierarchyDepth"." for the first block beyond it.
+std::optional<Error> checkWrittenBlocks(const settings::QORSettings& settings, const ecs::Registry& registry,
+                                        std::span<const ecs::Entity> written);
+
 // `made`, a block just made (a page and a text make their fill and shape
 // with them), while the scene holds at most "documents/maxBlocks"; beyond
 // it the block is destroyed again and checkBlockBudget's error returned.

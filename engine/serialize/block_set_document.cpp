@@ -23,6 +23,7 @@
 #include "engine/serialize/block_budget.h"
 #include "engine/serialize/block_references.h"
 #include "engine/serialize/block_set_scenes.h"
+#include "engine/serialize/checked_document_stream.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
@@ -66,6 +67,52 @@ types::DesignUnit rememberedDesignUnit(ecs::Registry& registry, const std::vecto
   return types::DesignUnit::Pixel;
 }
 
+// The blocks of a block set, their hierarchies (one record for each given
+// block whose parent is not given) and the parents of those.
+struct BlockSetRecord {
+  Entity root = ecs::nullEntity;
+  std::vector<std::pair<Entity, std::vector<Entity>>> children;
+};
+
+struct BlockSetContents {
+  const std::vector<Entity>& elements;
+  const std::vector<BlockSetRecord>& records;
+  const std::vector<Entity>& parents;
+  types::DesignUnit unit;
+  float dpi;
+};
+
+Result<void> writeBlockSet(core::ServiceRegistry& services, std::ostream& output, const BlockSetContents& set) {
+  const auto& [elements, records, parents, unit, dpi] = set;
+  return guardedLoad(
+      [](const std::string& message) { return detailError(fmt::format("Could not write the blocks: {}", message)); },
+      [&] {
+        serialize::JSONOutputArchive archive(output, &services);
+        cereal::JSONOutputArchive& out = archive;
+        writeString(out, "format", kBlockSetFormat);
+        writeString(out, "version", serialize::versionToString(serialize::kBlockSetDocumentVersion));
+        writeUint(out, "designUnit", static_cast<std::uint32_t>(unit));
+        writeDoubleOrZero(out, "dpi", dpi);
+        writeNode(out, "designElements", [&] {
+          writeArray(out, "designElements", [&] {
+            for (const Entity e : elements) {
+              writeElement(out, [&] {
+                writeUint(out, "entity", ecs::toIntegral(e));
+                serialize::saveDesignBlock(archive, e);
+              });
+            }
+          });
+          writeArray(out, "hierarchies", [&] {
+            for (const BlockSetRecord& record : records) {
+              writeElement(out, [&] { writeHierarchy(out, record.root, record.children); });
+            }
+          });
+          writeIdArray(out, "parents", parents);
+        });
+        writeDocumentTypefaces(out, typefacesOfTexts(services, elements));
+      });
+}
+
 }  // namespace
 
 Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std::ostream& output,
@@ -78,10 +125,7 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
   const std::unordered_set<Entity> given(blocks.begin(), blocks.end());
   std::vector<Entity> elements;
   std::unordered_set<Entity> listedRenderBlocks;
-  struct Record {
-    Entity root = ecs::nullEntity;
-    std::vector<std::pair<Entity, std::vector<Entity>>> children;
-  };
+  using Record = BlockSetRecord;
   std::vector<Record> records;
   std::vector<Entity> parents;
   Record current;
@@ -130,33 +174,11 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
   }
 
   if (auto refused = sceneio::checkStringsToSave(services, elements)) return std::move(*refused);
-  return guardedLoad(
-      [](const std::string& message) { return detailError(fmt::format("Could not write the blocks: {}", message)); },
-      [&] {
-        serialize::JSONOutputArchive archive(output, &services);
-        cereal::JSONOutputArchive& out = archive;
-        writeString(out, "format", kBlockSetFormat);
-        writeString(out, "version", serialize::versionToString(serialize::kBlockSetDocumentVersion));
-        writeUint(out, "designUnit", static_cast<std::uint32_t>(unit));
-        writeDoubleOrZero(out, "dpi", dpi);
-        writeNode(out, "designElements", [&] {
-          writeArray(out, "designElements", [&] {
-            for (const Entity e : elements) {
-              writeElement(out, [&] {
-                writeUint(out, "entity", ecs::toIntegral(e));
-                serialize::saveDesignBlock(archive, e);
-              });
-            }
-          });
-          writeArray(out, "hierarchies", [&] {
-            for (const Record& record : records) {
-              writeElement(out, [&] { writeHierarchy(out, record.root, record.children); });
-            }
-          });
-          writeIdArray(out, "parents", parents);
-        });
-        writeDocumentTypefaces(out, typefacesOfTexts(services, elements));
-      });
+  serialize::CheckedDocumentStream checked(output, serialize::documentLimits(services));
+  Result<void> written = writeBlockSet(services, checked, {elements, records, parents, unit, dpi});
+  const auto& excess = checked.finish();
+  if (written && excess) return serialize::unloadableDocument(serialize::documentSettings(services), *excess);
+  return written;
 }
 
 namespace {

@@ -20,6 +20,8 @@ const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
 
 }  // namespace
 
+const settings::QORSettings& documentSettings(core::ServiceRegistry& services) { return settingsOf(services); }
+
 types::JsonLimits documentLimits(core::ServiceRegistry& services) { return settings::jsonLimits(settingsOf(services)); }
 
 std::size_t documentBlockLimit(core::ServiceRegistry& services) {

@@ -26,7 +26,15 @@ class ICompressionService;
 enum class CompressionFormat : std::uint8_t;
 }  // namespace qor::compression
 
+namespace qor::settings {
+struct QORSettings;
+}  // namespace qor::settings
+
 namespace qor::serialize {
+
+// The settings a document is read with by `services` (the default
+// settings where they hold none).
+const settings::QORSettings& documentSettings(core::ServiceRegistry& services);
 
 // What a document read with `services` may hold (the default settings'
 // where they hold no settings).

@@ -25,4 +25,16 @@ void checkEffectStacks(core::ServiceRegistry& services, const ecs::Registry& reg
   }
 }
 
+std::optional<Error> checkWrittenEffectStacks(const settings::QORSettings& settings, const ecs::Registry& registry,
+                                              std::span<const ecs::Entity> written) {
+  for (const ecs::Entity block : written) {
+    const auto* stack = registry.tryGet<designblocks::DesignBlockEffectsStack>(block);
+    if (stack == nullptr) continue;
+    if (auto refused = settings::checkEffectStackLength(settings, ecs::toIntegral(block), stack->effects.size())) {
+      return refused;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace qor::serialize

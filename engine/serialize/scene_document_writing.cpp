@@ -20,14 +20,18 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/serialize/block_references.h"
+#include "engine/serialize/checked_document_stream.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/document_state.h"
+#include "engine/serialize/effect_stack_budget.h"
 #include "engine/serialize/scene_serializer.h"
+#include "engine/settings/setting_limits.h"
 #include "engine/types/json_fields.h"
 #include "engine/utils/huge_pages.h"
 
@@ -125,12 +129,37 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
 
 namespace {
 
+// What a load of a document of `elements` and `records` checks besides its
+// text and its blocks' strings: the blocks, their ancestors and effects,
+// and the template variables' values, which it holds to the text limit.
+std::optional<Error> checkLoadedCounts(core::ServiceRegistry& services, std::span<const Entity> elements,
+                                       const serialize::KeptDocumentRecords& records) {
+  const settings::QORSettings& settings = serialize::documentSettings(services);
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (auto refused = serialize::checkWrittenBlocks(settings, registry, elements)) return refused;
+  if (auto refused = serialize::checkWrittenEffectStacks(settings, registry, elements)) return refused;
+  for (const auto& [name, value] : records.templateVariables) {
+    if (auto refused = settings::checkSettingLimit(settings.text.maxLength, "text/maxLength",
+                                                   fmt::format("Variable \"{}\" value length", name),
+                                                   static_cast<std::int64_t>(value.size()))) {
+      return refused;
+    }
+  }
+  return std::nullopt;
+}
+
 Result<void> writeBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
-                       const serialize::KeptDocumentRecords& records) {
+                       const serialize::KeptDocumentRecords& records, bool checkedForLoad) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
   scene = sceneToWrite(registry, scene);
   const std::vector<Entity> elements = blocksToWrite(registry, scene);
+  if (checkedForLoad) {
+    if (auto refused = checkLoadedCounts(services, elements, records)) {
+      refused->entries()[0].context = std::string(serialize::kNothingSaved);
+      return std::move(*refused);
+    }
+  }
   const WrittenHierarchy hierarchy = hierarchyToWrite(sceneEntities, elements);
   const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(registry, elements, records.typefaces);
   const std::vector<Entity> selected = selectionToWrite(registry);
@@ -167,7 +196,7 @@ Result<void> writeBody(core::ServiceRegistry& services, std::ostream& stream, En
 std::optional<Error> checkStringsToSave(core::ServiceRegistry& services, std::span<const Entity> blocks) {
   auto refused = serialize::checkDocumentStrings(services, blocks);
   if (refused) {
-    refused->entries()[0].context = "nothing is saved: the document would not load with these settings";
+    refused->entries()[0].context = std::string(serialize::kNothingSaved);
   }
   return refused;
 }
@@ -179,12 +208,20 @@ std::optional<Error> checkSceneStringsToSave(core::ServiceRegistry& services, En
 }
 
 Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
-                            const serialize::KeptDocumentRecords& records) {
+                            const serialize::KeptDocumentRecords& records, bool checkedForLoad) {
   // Writing reads the scene: the history's kept states need no copies of
   // what the writers reach writably.
   Result<void> written;
-  services.get<entities::SceneEntitiesService>().registry.readUnkept(
-      [&] { written = writeBody(services, stream, scene, partOfArchive, records); });
+  services.get<entities::SceneEntitiesService>().registry.readUnkept([&] {
+    if (!checkedForLoad) {
+      written = writeBody(services, stream, scene, partOfArchive, records, false);
+      return;
+    }
+    serialize::CheckedDocumentStream checked(stream, serialize::documentLimits(services));
+    written = writeBody(services, checked, scene, partOfArchive, records, true);
+    const auto& excess = checked.finish();
+    if (written && excess) written = serialize::unloadableDocument(serialize::documentSettings(services), *excess);
+  });
   return written;
 }
 

@@ -61,9 +61,11 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json);
 // Writes the JSON text of the scene document of `scene` (the null entity:
 // the scene block made last) to `stream`: format and version, the blocks,
 // the hierarchy, the selection, the archive flag, spot colours, typefaces,
-// template strings and settings (those of `records`). Fails only when a block
-// cannot be written.
+// template strings and settings (those of `records`). Fails when a block
+// cannot be written; `checkedForLoad`, also when a load with the engine's
+// limits would refuse what was written (serialize::unloadableDocument):
+// the stream then holds a document nobody is to be handed.
 Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
-                            const serialize::KeptDocumentRecords& records);
+                            const serialize::KeptDocumentRecords& records, bool checkedForLoad);
 
 }  // namespace qor::editor::sceneio

@@ -89,10 +89,11 @@ Result<void> checkPlainText(std::string_view input, const types::JsonLimits& lim
 // Scene documents: writing
 
 Result<void> SceneSerializer::writeSceneJson(core::ServiceRegistry& services, std::string& json, Entity scene,
-                                             bool partOfArchive, const serialize::KeptDocumentRecords& records) {
+                                             bool partOfArchive, const serialize::KeptDocumentRecords& records,
+                                             bool checkedForLoad) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
   std::ostringstream stream = streamWithRoomFor(countBlocksToWrite(registry, scene), std::move(json));
-  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
+  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records, checkedForLoad);
   if (!written) return written;
   json = std::move(stream).str();
   return {};
@@ -125,7 +126,7 @@ std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocume
       compressor ? compressor->openStream(compression::CompressionConfig{options.format, options.level}) : nullptr;
   if (!packer) return std::nullopt;
   std::ostream stream(packer.get());
-  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
+  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records, options.checkedForLoad);
   if (!written) return Result<std::vector<std::uint8_t>>(written.error());
   auto packed = packer->finish();
   // A stream that could not be packed leaves the document to the writer of
@@ -185,7 +186,7 @@ Result<void> SceneSerializer::saveSceneWith(core::ServiceRegistry& services, std
     return {};
   }
   std::string json = std::move(jsonBuffer_);
-  Result<void> written = writeSceneJson(services, json, scene, partOfArchive, records);
+  Result<void> written = writeSceneJson(services, json, scene, partOfArchive, records, options.checkedForLoad);
   if (!written) return written;
 
   // 7. the output form
@@ -212,13 +213,13 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, std
     auto& registry = services.get<entities::SceneEntitiesService>().registry;
     serialize::QOR1TextStream envelope((countBlocksToWrite(registry, scene) + 1) * kReservedBytesPerElement);
     std::ostream stream(&envelope);
-    Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
+    Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records, options.checkedForLoad);
     if (!written) return written;
     output = envelope.finish();
     return {};
   }
   std::string json = std::move(jsonBuffer_);
-  Result<void> written = writeSceneJson(services, json, scene, partOfArchive, records);
+  Result<void> written = writeSceneJson(services, json, scene, partOfArchive, records, options.checkedForLoad);
   if (!written) return written;
 
   if (auto compressed = compressedDocument(services, json, options)) {
@@ -255,7 +256,7 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, typ
   const std::size_t room = std::min(options.keptTextLongest, 4 + guess / 3 * 4 + 4);
   serialize::QOR1TextStream envelope{types::KeptText(room)};
   std::ostream stream(&envelope);
-  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records);
+  Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records, options.checkedForLoad);
   if (!written) return written;
   output.text.clear();
   output.kept = envelope.finishKept();

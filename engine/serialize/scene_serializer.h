@@ -97,9 +97,11 @@ class SceneSerializer final : public serialize::ISerializer {
                              const serialize::CompressionOptions& options, bool partOfArchive,
                              const serialize::KeptDocumentRecords& records);
   // Writes the JSON text of the scene document into `json`, whose room is
-  // used when it is large enough.
+  // used when it is large enough; checked for its load as
+  // sceneio::writeSceneBody checks it.
   Result<void> writeSceneJson(core::ServiceRegistry& services, std::string& json, ecs::Entity scene,
-                              bool partOfArchive, const serialize::KeptDocumentRecords& records);
+                              bool partOfArchive, const serialize::KeptDocumentRecords& records,
+                              bool checkedForLoad);
   // The document compressed as it is written, never held whole as text,
   // when the options ask for a streamed compression and the engine packs
   // by stream; none otherwise. An error when the document could not be

@@ -39,6 +39,9 @@ struct CompressionOptions {
   // the save expects but no more than this many bytes: the longest text
   // its reader takes (a longer one grows the block).
   std::size_t keptTextLongest = 0;
+  // For a save the host asks for: refused, with nothing handed out, where a
+  // load with the engine's limits would refuse the document it writes.
+  bool checkedForLoad = false;
 };
 
 // One top-level block of a loaded block set.
