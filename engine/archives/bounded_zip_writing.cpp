@@ -3,6 +3,8 @@
 #include <optional>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "engine/archives/zip_memory_archive.h"
 
 namespace qor::scene::archival {
@@ -46,9 +48,52 @@ std::optional<Packing> repacking(const types::Data& archive, const Packing& pack
   return next;
 }
 
+Error beyondLimit(std::string what, std::uint64_t value, std::uint64_t limit, std::string_view setting) {
+  Error error(ErrorId::UTILS_SETTING_LIMIT_EXCEEDED, {{"what", std::move(what)},
+                                                      {"value", static_cast<std::int64_t>(value)},
+                                                      {"max", static_cast<std::int64_t>(limit)},
+                                                      {"setting", std::string(setting)}});
+  error.entries()[0].context = "nothing is saved: the archive would not load with these settings";
+  return error;
+}
+
+// What a load of the archive refuses before it inflates anything, but for
+// the growth of its entries, which the packing keeps within its limit.
+std::optional<Error> checkEntries(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits) {
+  // The writer adds an entry for each folder the names are in.
+  std::set<std::string_view> names;
+  for (const ZipEntryBytes& entry : entries) {
+    const std::string_view name = entry.name;
+    names.insert(name);
+    for (std::size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
+      names.insert(name.substr(0, slash + 1));
+    }
+  }
+  if (names.size() > limits.maxEntryCount) {
+    return beyondLimit("The number of archive entries", names.size(), limits.maxEntryCount, "archival/maxEntryCount");
+  }
+  std::uint64_t total = 0;
+  for (const ZipEntryBytes& entry : entries) {
+    if (entry.name.size() > limits.maxEntryNameLength) {
+      return beyondLimit(fmt::format("Archive entry '{}' name length", entry.name), entry.name.size(),
+                         limits.maxEntryNameLength, "archival/maxEntryNameLength");
+    }
+    if (entry.size > limits.maxEntrySize) {
+      return beyondLimit(fmt::format("Archive entry '{}' size", entry.name), entry.size, limits.maxEntrySize,
+                         "archival/maxEntrySize");
+    }
+    total += entry.size;
+  }
+  if (total > limits.maxTotalSize) {
+    return beyondLimit("The archive entries' total size", total, limits.maxTotalSize, "archival/maxTotalSize");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<types::Data> writeZipWithinLimits(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits) {
+  if (auto refused = checkEntries(entries, limits)) return std::move(*refused);
   Packing packing;
   // Each pass stores more entries than the one before (at most: the
   // entries that grow too much, then all of them).

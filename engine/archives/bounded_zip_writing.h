@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/archives/archive_limits.h"
 #include "engine/result/result.h"
@@ -24,7 +25,11 @@ struct ZipEntryBytes {
 };
 
 // The ZIP archive of `entries`, in their order, each deflated unless that
-// would break `limits`: "SCENE.ARCHIVE_ADD_RESOURCE_FAILED" naming the
+// would break `limits`: "UTILS.SETTING_LIMIT_EXCEEDED", before anything is
+// written, where a load under `limits` would refuse the archive for its
+// entries' number, the length of one's name, one's size or their total
+// size ("Archive entry '<name>' size <n> is above the limit of <m> set by
+// "archival/maxEntrySize"."); "SCENE.ARCHIVE_ADD_RESOURCE_FAILED" naming the
 // source of an entry that cannot be added, or the errors of
 // ZipMemoryWriter::close.
 Result<types::Data> writeZipWithinLimits(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits);
