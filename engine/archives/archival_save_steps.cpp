@@ -11,6 +11,7 @@
 #include "engine/archives/archive_font_settings.h"
 #include "engine/archives/archive_resources.h"
 #include "engine/archives/archive_uri_resolution.h"
+#include "engine/archives/bounded_zip_writing.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/logger/logger_service.h"
@@ -19,6 +20,7 @@
 #include "engine/resources/resource_registry.h"
 #include "engine/result/error_cause.h"
 #include "engine/scene/scene_serialization_actions.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::scene::archival {
 
@@ -80,6 +82,24 @@ std::expected<std::string, std::string> serialise(core::ServiceRegistry& service
   options.format = compression::CompressionFormat::None;
   options.level = 1;
   return text(SceneSerializationActions::saveSceneToString(services, scene, options, true));
+}
+
+// What a load of the archive the request writes would refuse of its
+// entries: the document and each resource that has bytes, as the writer
+// names them.
+std::optional<Error> checkEntriesToWrite(core::ServiceRegistry& services, const ArchivalRequest& request) {
+  std::vector<ZipEntryBytes> entries{
+      {request.mainEntryName, nullptr, request.serializedDocument.size(), request.mainEntryName}};
+  for (const auto& [path, uri] : request.archivePathToUri) {
+    const resource::Resource resource = resourceOf(services, uri);
+    auto size = request.dataProvider->getResourceSize(resource);
+    if (!hasBytes(resource) || !size.hasValue()) continue;
+    std::string name = path;
+    if (name.starts_with(kSceneRootPrefix)) name.erase(0, kSceneRootPrefix.size());
+    entries.push_back({std::move(name), nullptr, *size, uri});
+  }
+  const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  return checkArchiveEntries(entries, archiveLimits(settings));
 }
 
 }  // namespace
@@ -154,7 +174,8 @@ void ArchivalService::handleInitializingWriter(core::ServiceRegistry& /*services
   request.state = ArchivalRequestState::WritingDocument;
 }
 
-void ArchivalService::handleWritingDocument(core::ServiceRegistry& /*services*/, ArchivalRequest& request) {
+void ArchivalService::handleWritingDocument(core::ServiceRegistry& services, ArchivalRequest& request) {
+  if (auto refused = checkEntriesToWrite(services, request)) return request.fail(errorChainText(*refused));
   if (auto added = request.writer->addSerializedData(request.mainEntryName, request.serializedDocument);
       !added.hasValue()) {
     return request.fail(errorChainText(added.error()));

@@ -57,9 +57,9 @@ Error beyondLimit(std::string what, std::uint64_t value, std::uint64_t limit, st
   return error;
 }
 
-// What a load of the archive refuses before it inflates anything, but for
-// the growth of its entries, which the packing keeps within its limit.
-std::optional<Error> checkEntries(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits) {
+}  // namespace
+
+std::optional<Error> checkArchiveEntries(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits) {
   // The writer adds an entry for each folder the names are in.
   std::set<std::string_view> names;
   for (const ZipEntryBytes& entry : entries) {
@@ -90,10 +90,8 @@ std::optional<Error> checkEntries(std::span<const ZipEntryBytes> entries, const 
   return std::nullopt;
 }
 
-}  // namespace
-
 Result<types::Data> writeZipWithinLimits(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits) {
-  if (auto refused = checkEntries(entries, limits)) return std::move(*refused);
+  if (auto refused = checkArchiveEntries(entries, limits)) return std::move(*refused);
   Packing packing;
   // Each pass stores more entries than the one before (at most: the
   // entries that grow too much, then all of them).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,14 @@ struct ZipEntryBytes {
   // What a failure to add the entry names ("resource").
   std::string source;
 };
+
+// Nothing when a load under `limits` takes an archive of `entries` (and an
+// entry for each folder their names are in) for their number, the length
+// of each one's name, each one's size and their total size; else
+// "UTILS.SETTING_LIMIT_EXCEEDED" for the first it does not, its context
+// saying that nothing is saved. The growth of deflated entries is left to
+// the writer.
+std::optional<Error> checkArchiveEntries(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits);
 
 // The ZIP archive of `entries`, in their order, each deflated unless that
 // would break `limits`: "UTILS.SETTING_LIMIT_EXCEEDED", before anything is

@@ -38,6 +38,7 @@
 #include "engine/types/design_unit_factor.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
+#include "engine/settings/setting_limits.h"
 #include "engine/types/json_limits.h"
 #include "engine/utils/heap_release.h"
 #include "engine/utils/string_utils.h"
@@ -113,6 +114,18 @@ Result<void> writeBlockSet(core::ServiceRegistry& services, std::ostream& output
       });
 }
 
+// What a load of a block set of `elements` checks of its blocks besides
+// their strings: their number and each one's effects.
+std::optional<Error> checkBlockSetCounts(core::ServiceRegistry& services, std::span<const Entity> elements) {
+  const settings::QORSettings& settings = serialize::documentSettings(services);
+  if (auto refused = settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks",
+                                                 "The number of blocks", static_cast<std::int64_t>(elements.size()))) {
+    return refused;
+  }
+  return serialize::checkWrittenEffectStacks(settings, services.get<entities::SceneEntitiesService>().registry,
+                                             elements);
+}
+
 }  // namespace
 
 Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std::ostream& output,
@@ -174,6 +187,10 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
   }
 
   if (auto refused = sceneio::checkStringsToSave(services, elements)) return std::move(*refused);
+  if (auto refused = checkBlockSetCounts(services, elements)) {
+    refused->entries()[0].context = std::string(serialize::kNothingSaved);
+    return std::move(*refused);
+  }
   serialize::CheckedDocumentStream checked(output, serialize::documentLimits(services));
   Result<void> written = writeBlockSet(services, checked, {elements, records, parents, unit, dpi});
   const auto& excess = checked.finish();

@@ -217,7 +217,10 @@ test('a document that makes more blocks than the budget is refused before any is
   engine.setSettingInt('documents/maxBlocks', blockElements - 1);
   await assert.rejects(engine.loadBlocksFromString(JSON.stringify(docs.blocks)),
     { message: tooManyBlocks(blockElements, blockElements - 1, blocksReader) });
-  // Pasted into the scene, the set's blocks count with the scene's own.
+  // Pasted into the scene, the set's blocks count with the scene's own
+  // (counted in a save without the budget, which refuses a document beyond
+  // it).
+  engine.setSettingInt('documents/maxBlocks', 0);
   const held = unwrapped(await engine.saveSceneToString(engine.findByType('scene')[0])).designElements.length;
   engine.setSettingInt('documents/maxBlocks', held + blockElements - 1);
   await assert.rejects(engine.loadBlocksFromString(JSON.stringify(docs.blocks)), {

@@ -186,6 +186,36 @@ test('each kind of value beyond each lowered limit is refused by the save; at th
   }
 });
 
+// A block set (a page with three effects) likewise, loaded back as blocks.
+const BLOCK_SET_CASES = [
+  ['documents/maxBlocks', 'The number of blocks'],
+  ['effects/maxPerBlock', /^Block \d+'s effect count$/],
+  ['documents/maxValues', 'The number of values of the document'],
+  ['documents/maxNestingDepth', /^The level of the arrays and objects at designElements\.designElements\[\d+\]/],
+];
+
+async function blocksLoadWith(t, setting, value, saved) {
+  const engine = cpuEngine(t);
+  engine.setSettingInt(setting, value);
+  return refusalOf(engine.loadBlocksFromString(saved));
+}
+
+test('a block set beyond a lowered limit is refused by the save; at the limit it loads back', async (t) => {
+  for (const [setting, expected] of BLOCK_SET_CASES) {
+    const { engine } = sceneFor(t, CASES.find((c) => c.setting === 'effects/maxPerBlock'));
+    const page = engine.findByType('page')[0];
+    const { refusals, limit } = await leastLimit(engine, setting, () => engine.saveBlocksToString([page]), NOTHING_SAVED);
+    assert.ok(refusals.length >= 1 && limit >= 2, `${setting}: refused below ${limit}`);
+    const { what } = refusals[refusals.length - 1];
+    if (typeof expected === 'string') assert.equal(what, expected, setting);
+    else assert.match(what, expected, setting);
+    engine.setSettingInt(setting, limit);
+    const saved = await engine.saveBlocksToString([page]);
+    assert.equal(await blocksLoadWith(t, setting, limit, saved), null, `${setting}: loads at the limit`);
+    assert.notEqual(await blocksLoadWith(t, setting, limit - 1, saved), null, `${setting}: a load one below refuses it`);
+  }
+});
+
 // ---------------------------------------------------------------------------
 // Scene archives
 
@@ -238,23 +268,31 @@ const ARCHIVE_CASES = [
   { setting: 'archival/maxEntryNameLength', what: /^Archive entry 'images\/[0-9]+\.png' name length$/ },
 ];
 
+// Both writers of archives: the engine's own, and the archival service's
+// over frames (with file-system usage on), which stores every entry.
 test('a scene archive whose entries its load would refuse is refused; at the limit it passes unzip -t and loads',
   async (t) => {
-    for (const c of ARCHIVE_CASES) {
-      const engine = cpuEngine(t);
-      const scene = sceneWithImage(engine);
-      const { refusals, limit } = await leastLimit(engine, c.setting, () => engine.saveSceneToArchive(scene),
-        ARCHIVE_NOT_SAVED);
-      assert.ok(refusals.length >= 1 && limit >= 2, `${c.setting}: refused below ${limit}`);
-      const { what } = refusals[refusals.length - 1];
-      if (typeof c.what === 'string') assert.equal(what, c.what, c.setting);
-      else assert.match(what, c.what, c.setting);
-      engine.setSettingInt(c.setting, limit);
-      const archive = await engine.saveSceneToArchive(scene);
-      unzipTest(t, archive);
-      assert.equal(await archiveLoadsWith(t, c.setting, limit, archive), null, `${c.setting}: loads at the limit`);
-      assert.notEqual(await archiveLoadsWith(t, c.setting, limit - 1, archive), null,
-        `${c.setting}: a load one below refuses it`);
+    for (const service of [false, true]) {
+      for (const c of ARCHIVE_CASES) {
+        const label = `${c.setting}${service ? ' (archival service)' : ''}`;
+        const engine = cpuEngine(t);
+        engine.setSettingBool('features/fileSystemUsageEnabled', service);
+        const scene = sceneWithImage(engine);
+        const save = () => settled(engine, engine.saveSceneToArchive(scene));
+        // The service says its request failed, and why.
+        const context = service ? `Archival request failed: ${ARCHIVE_NOT_SAVED}` : ARCHIVE_NOT_SAVED;
+        const { refusals, limit } = await leastLimit(engine, c.setting, save, context);
+        assert.ok(refusals.length >= 1 && limit >= 2, `${label}: refused below ${limit}`);
+        const { what } = refusals[refusals.length - 1];
+        if (typeof c.what === 'string') assert.equal(what, c.what, label);
+        else assert.match(what, c.what, label);
+        engine.setSettingInt(c.setting, limit);
+        const archive = await save();
+        unzipTest(t, archive);
+        assert.equal(await archiveLoadsWith(t, c.setting, limit, archive), null, `${label}: loads at the limit`);
+        assert.notEqual(await archiveLoadsWith(t, c.setting, limit - 1, archive), null,
+          `${label}: a load one below refuses it`);
+      }
     }
   });
 
