@@ -191,11 +191,9 @@ Result<void> SceneSerializer::saveElements(core::ServiceRegistry& services, std:
     refused->entries()[0].context = std::string(serialize::kNothingSaved);
     return std::move(*refused);
   }
-  serialize::CheckedDocumentStream checked(output, serialize::documentLimits(services));
-  Result<void> written = writeBlockSet(services, checked, {elements, records, parents, unit, dpi});
-  const auto& excess = checked.finish();
-  if (written && excess) return serialize::unloadableDocument(serialize::documentSettings(services), *excess);
-  return written;
+  return serialize::writeCheckedDocument(output, serialize::documentSettings(services), [&](std::ostream& out) {
+    return writeBlockSet(services, out, {elements, records, parents, unit, dpi});
+  });
 }
 
 namespace {

@@ -1,36 +1,60 @@
 #include "engine/serialize/checked_document_stream.h"
 
 #include <cstring>
-#include <string_view>
+#include <string>
 
 #include <fmt/format.h>
 
+#include "engine/settings/settings_access.h"
 
 namespace qor::serialize {
 
 CheckedDocumentStream::CheckedDocumentStream(std::ostream& target, const types::JsonLimits& limits)
-    : std::ostream(nullptr), passing_(target, limits) {
+    : std::ostream(nullptr), passing_(&target, limits) {
   rdbuf(&passing_);
+}
+
+CheckedDocumentStream::CheckedDocumentStream(const types::JsonLimits& limits)
+    : std::ostream(nullptr), passing_(nullptr, limits) {
+  rdbuf(&passing_);
+}
+
+bool CheckedDocumentStream::surelyWithin() {
+  flush();
+  passing_.pass();
+  return passing_.surelyWithin();
 }
 
 const std::optional<types::WrittenJsonExcess>& CheckedDocumentStream::finish() {
   flush();
+  passing_.pass();
   return passing_.finish();
 }
 
-CheckedDocumentStream::Passing::Passing(std::ostream& target, const types::JsonLimits& limits)
-    : target_(target), check_(limits) {
+CheckedDocumentStream::Passing::Passing(std::ostream* target, const types::JsonLimits& limits)
+    : target_(target), limits_(limits), scan_(limits) {
+  if (target == nullptr) exact_.emplace(limits);
   setp(held_.data(), held_.data() + held_.size());
+}
+
+void CheckedDocumentStream::Passing::take(std::string_view piece) {
+  if (exact_) {
+    exact_->read(piece);
+  } else if (scan_.fault() == types::JsonLimitFault::None) {
+    scan_.read(piece);
+  }
+  if (target_ != nullptr) target_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+bool CheckedDocumentStream::Passing::surelyWithin() const {
+  return scan_.fault() == types::JsonLimitFault::None && scan_.valuesAtMost() <= limits_.maxValues;
 }
 
 bool CheckedDocumentStream::Passing::pass() {
   const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
-  if (count != 0) {
-    check_.read(std::string_view(pbase(), count));
-    target_.write(pbase(), static_cast<std::streamsize>(count));
-  }
+  if (count != 0) take(std::string_view(pbase(), count));
   setp(held_.data(), held_.data() + held_.size());
-  return static_cast<bool>(target_);
+  return target_ == nullptr || static_cast<bool>(*target_);
 }
 
 CheckedDocumentStream::Passing::int_type CheckedDocumentStream::Passing::overflow(int_type c) {
@@ -42,29 +66,34 @@ CheckedDocumentStream::Passing::int_type CheckedDocumentStream::Passing::overflo
 }
 
 std::streamsize CheckedDocumentStream::Passing::xsputn(const char* bytes, std::streamsize count) {
-  const auto room = static_cast<std::streamsize>(epptr() - pptr());
-  if (count <= room) {
-    std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
-    pbump(static_cast<int>(count));
-    return count;
+  if (count > static_cast<std::streamsize>(epptr() - pptr())) {
+    if (!pass()) return 0;
+    if (count > static_cast<std::streamsize>(held_.size())) {
+      // A long run goes on at once.
+      take(std::string_view(bytes, static_cast<std::size_t>(count)));
+      return target_ == nullptr || *target_ ? count : 0;
+    }
   }
-  if (!pass()) return 0;
-  if (count <= static_cast<std::streamsize>(held_.size())) {
-    std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
-    pbump(static_cast<int>(count));
-    return count;
-  }
-  // A long run goes on at once.
-  check_.read(std::string_view(bytes, static_cast<std::size_t>(count)));
-  target_.write(bytes, count);
-  return target_ ? count : 0;
+  std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
+  pbump(static_cast<int>(count));
+  return count;
 }
 
 int CheckedDocumentStream::Passing::sync() { return pass() ? 0 : -1; }
 
-const std::optional<types::WrittenJsonExcess>& CheckedDocumentStream::Passing::finish() {
-  pass();
-  return check_.finish();
+Result<void> writeCheckedDocument(std::ostream& target, const settings::QORSettings& settings,
+                                  const std::function<Result<void>(std::ostream&)>& write) {
+  const types::JsonLimits limits = settings::jsonLimits(settings);
+  CheckedDocumentStream checked(target, limits);
+  Result<void> written = write(checked);
+  if (!written || checked.surelyWithin()) return written;
+  // Written again, for the check alone: the writers write the same bytes
+  // of the same scene.
+  CheckedDocumentStream exact(limits);
+  Result<void> again = write(exact);
+  if (!again) return again;
+  if (const auto& excess = exact.finish()) return unloadableDocument(settings, *excess);
+  return written;
 }
 
 namespace {

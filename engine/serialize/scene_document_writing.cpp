@@ -217,10 +217,9 @@ Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& strea
       written = writeBody(services, stream, scene, partOfArchive, records, false);
       return;
     }
-    serialize::CheckedDocumentStream checked(stream, serialize::documentLimits(services));
-    written = writeBody(services, checked, scene, partOfArchive, records, true);
-    const auto& excess = checked.finish();
-    if (written && excess) written = serialize::unloadableDocument(serialize::documentSettings(services), *excess);
+    written = serialize::writeCheckedDocument(stream, serialize::documentSettings(services), [&](std::ostream& out) {
+      return writeBody(services, out, scene, partOfArchive, records, true);
+    });
   });
   return written;
 }

@@ -63,7 +63,7 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json);
 // the hierarchy, the selection, the archive flag, spot colours, typefaces,
 // template strings and settings (those of `records`). Fails when a block
 // cannot be written; `checkedForLoad`, also when a load with the engine's
-// limits would refuse what was written (serialize::unloadableDocument):
+// limits would refuse what was written (serialize::writeCheckedDocument):
 // the stream then holds a document nobody is to be handed.
 Result<void> writeSceneBody(core::ServiceRegistry& services, std::ostream& stream, Entity scene, bool partOfArchive,
                             const serialize::KeptDocumentRecords& records, bool checkedForLoad);

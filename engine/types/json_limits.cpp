@@ -190,6 +190,7 @@ bool JsonLimitScan::take(char c, std::size_t at) {
     // Each comma stands between two values, of an array or of two members.
     if (++commas_ >= limits_.maxValues) return refuse(JsonLimitFault::TooManyValues);
   } else if (c == '[' || c == '{') {
+    ++opens_;
     if (++depth_ > limits_.maxDepth) return refuse(JsonLimitFault::TooDeep);
   } else if ((c == ']' || c == '}') && depth_ > 0) {
     --depth_;
@@ -248,6 +249,7 @@ __attribute__((target("avx2,popcnt"))) bool JsonLimitScan::blockWithin(const cha
   tokenRun_ = ~token == 0 ? tokenRun_ + 64 : highRun(token);
   spaceRun_ = ~space == 0 ? spaceRun_ + 64 : highRun(space);
   commas_ += commas;
+  opens_ += opens;
   depth_ = depth_ + opens - closes;
   inString_ = (inString >> 63) != 0;
   if (inString_ && opening != 0) stringStart_ = place + 63 - std::size_t(__builtin_clzll(opening));

@@ -81,6 +81,10 @@ class JsonLimitScan {
   // (it stops there, and reads nothing more).
   bool read(std::string_view piece);
   JsonLimitFault fault() const { return fault_; }
+  // The most values the text read so far may hold: one for each comma and
+  // for each array or object opened (each ends a value, or holds none),
+  // and one for the text's own.
+  std::size_t valuesAtMost() const { return commas_ + opens_ + 1; }
 
  private:
   // Reads the start of the text (its white space, what may be the envelope)
@@ -127,6 +131,7 @@ class JsonLimitScan {
   std::size_t matched_ = 0;
   std::size_t depth_ = 0;
   std::size_t commas_ = 0;
+  std::size_t opens_ = 0;
   bool inString_ = false;
   bool escaped_ = false;
   // The bytes of the text proper before the piece being read; where the

@@ -1,5 +1,7 @@
 #include "engine/types/written_json_check.h"
 
+#include <span>
+
 #include <fmt/format.h>
 
 namespace qor::types {
@@ -54,7 +56,10 @@ void WrittenJsonCheck::take(char c) {
       return;
     }
     ++token_;
-    if (within_ == Within::Name && levels_.back().name.size() <= kShownName) levels_.back().name.push_back(c);
+    if (within_ == Within::Name) {
+      std::string& name = levels_[depth_ - 1].name;
+      if (name.size() <= kShownName) name.push_back(c);
+    }
     if (token_ > limits_.maxTokenLength && !excess_) {
       beyond(JsonLimitFault::TokenTooLong, within_ == Within::Name ? "member name" : "string", token_);
     }
@@ -83,7 +88,7 @@ void WrittenJsonCheck::between(char c) {
     space_ = 0;
     growing_ = growing_ && excess_->fault != JsonLimitFault::WhiteSpaceTooLong;
   }
-  Level* level = levels_.empty() ? nullptr : &levels_.back();
+  Level* level = depth_ == 0 ? nullptr : &levels_[depth_ - 1];
   switch (c) {
     case '"':
       token_ = 0;
@@ -99,15 +104,15 @@ void WrittenJsonCheck::between(char c) {
     case '[':
       startValue();
       // Its level is one more than those it is in.
-      if (levels_.size() >= limits_.maxDepth && !excess_) {
-        beyond(JsonLimitFault::TooDeep, "", levels_.size() + 1);
+      if (depth_ >= limits_.maxDepth && !excess_) {
+        beyond(JsonLimitFault::TooDeep, "", depth_ + 1);
         growing_ = false;
       }
-      levels_.push_back(Level{c == '{', 0, c == '{', {}});
+      open(c == '{');
       return;
     case '}':
     case ']':
-      if (level != nullptr) levels_.pop_back();
+      if (level != nullptr) --depth_;
       return;
     case ':':
       if (level != nullptr) level->atName = false;
@@ -126,6 +131,16 @@ void WrittenJsonCheck::between(char c) {
       if (token_ > limits_.maxTokenLength && !excess_) beyond(JsonLimitFault::TokenTooLong, tokenKind(), token_);
       return;
   }
+}
+
+void WrittenJsonCheck::open(bool object) {
+  // The levels left keep their names' room for the next ones.
+  if (depth_ == levels_.size()) levels_.emplace_back();
+  Level& level = levels_[depth_++];
+  level.object = object;
+  level.index = 0;
+  level.atName = object;
+  level.name.clear();
 }
 
 void WrittenJsonCheck::startValue() {
@@ -148,7 +163,7 @@ void WrittenJsonCheck::beyond(JsonLimitFault fault, std::string_view token, std:
 
 std::string WrittenJsonCheck::place() const {
   std::string out;
-  for (const Level& level : levels_) {
+  for (const Level& level : std::span(levels_).first(depth_)) {
     if (!level.object) {
       out += fmt::format("[{}]", level.index);
     } else if (level.atName && within_ != Within::Name) {

@@ -58,13 +58,16 @@ class WrittenJsonCheck {
   void take(char c);
   void between(char c);
   void startValue();
+  void open(bool object);
   void endToken();
   void beyond(JsonLimitFault fault, std::string_view token, std::size_t figure);
   std::string place() const;
   std::string_view tokenKind() const { return word_ ? "word" : "number"; }
 
   JsonLimits limits_;
+  // The levels the text is in: the first depth_ of levels_.
   std::vector<Level> levels_;
+  std::size_t depth_ = 0;
   Within within_ = Within::Between;
   bool escaped_ = false;
   // The token outside strings is true, false or null.

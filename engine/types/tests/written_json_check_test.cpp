@@ -153,8 +153,11 @@ class RandomText {
 
 // The check and the parse a load runs agree on every text: the check finds
 // nothing where the parse takes the text, and the fault it finds where the
-// parse refuses it, whatever the pieces the text is read in.
+// parse refuses it, whatever the pieces the text is read in; and the scan
+// a load reads with first, with its bound of the values, is never sure of
+// a text the parse refuses.
 TEST(WrittenJsonCheckTest, AgreesWithTheParseOnRandomTexts) {
+  int sureOnes = 0;
   for (unsigned seed = 1; seed <= 3000; ++seed) {
     RandomText random(seed);
     const std::string text = random.document();
@@ -167,9 +170,18 @@ TEST(WrittenJsonCheckTest, AgreesWithTheParseOnRandomTexts) {
     rapidjson::Document document;
     const JsonParseOutcome outcome = parseJsonInPlace(working.data(), working.size(), document, limits);
     ASSERT_NE(outcome, JsonParseOutcome::NotJson) << "seed " << seed << ": " << text;
-    const auto excess = checkInPieces(text, limits, 1 + pick() % 50);
+    const std::size_t piece = 1 + pick() % 50;
+    const auto excess = checkInPieces(text, limits, piece);
     EXPECT_EQ(excess ? excess->fault : JsonLimitFault::None, limitFaultOf(outcome)) << "seed " << seed << ": " << text;
+    // The first reading of a save, which writes again for this check where
+    // it is not sure, is sure only of texts the parse takes.
+    JsonLimitScan scan(limits);
+    for (std::size_t at = 0; at < text.size(); at += piece) scan.read(std::string_view(text).substr(at, piece));
+    const bool sure = scan.fault() == JsonLimitFault::None && scan.valuesAtMost() <= limits.maxValues;
+    if (outcome != JsonParseOutcome::Parsed) EXPECT_FALSE(sure) << "seed " << seed << ": " << text;
+    sureOnes += sure ? 1 : 0;
   }
+  EXPECT_GT(sureOnes, 300);
 }
 
 }  // namespace
