@@ -15,9 +15,17 @@ std::int64_t micros(double seconds) { return std::int64_t(std::round(seconds * 1
 }  // namespace
 
 VideoChunkInterleaver::VideoChunkInterleaver(media::Mp4Muxer& muxer, double frameDuration)
-    : muxer_(muxer),
-      frameDuration_(frameDuration),
-      videoTicks_(frameDuration > 0.0 ? std::uint32_t(std::trunc(90000.0 * frameDuration + 1e-9)) : 0) {}
+    : muxer_(muxer), frameDuration_(frameDuration > 0.0 && std::isfinite(frameDuration) ? frameDuration : 0.0) {}
+
+// Frame n starts at the tick nearest to n frame durations: a duration that
+// is no whole number of ticks (1 / 23.976 s is 3753.75) alternates between
+// the ticks around it rather than losing the fraction on every frame, which
+// put the frames of an hour at 23.976 fps 0.7 s ahead of their sound.
+std::uint32_t VideoChunkInterleaver::nextVideoTicks() const {
+  const double n = double(muxer_.videoSampleCount());
+  const auto tick = [this](double frames) { return std::llround(kVideoTimescale * frames * frameDuration_); };
+  return std::uint32_t(tick(n + 1.0) - tick(n));
+}
 
 double VideoChunkInterleaver::videoTime() const { return double(muxer_.videoSampleCount()) * frameDuration_; }
 double VideoChunkInterleaver::audioTime() const { return double(muxer_.audioSampleCount()) * kAacFrameSeconds; }
@@ -33,7 +41,7 @@ bool VideoChunkInterleaver::videoIsNext() const {
 
 void VideoChunkInterleaver::writeFront(bool video) {
   if (video) {
-    muxer_.writeVideoSample(video_.front(), videoTicks_);
+    muxer_.writeVideoSample(video_.front(), nextVideoTicks());
     video_.pop_front();
   } else {
     muxer_.writeAudioSample(audio_.front(), kAacFrameTicks);
@@ -43,7 +51,7 @@ void VideoChunkInterleaver::writeFront(bool video) {
 
 void VideoChunkInterleaver::addVideo(std::span<const std::uint8_t> accessUnit) {
   if (video_.empty() && videoIsNext()) {
-    muxer_.writeVideoSample(accessUnit, videoTicks_);
+    muxer_.writeVideoSample(accessUnit, nextVideoTicks());
   } else {
     video_.emplace_back(accessUnit.begin(), accessUnit.end());
   }

@@ -24,6 +24,8 @@ namespace qor::exports {
 class VideoChunkInterleaver {
  public:
   static constexpr std::uint32_t kAacFrameTicks = 1024;  // at 48000 Hz
+  // The video track's time scale, which the muxer's video track must have.
+  static constexpr double kVideoTimescale = 90000.0;
   VideoChunkInterleaver(media::Mp4Muxer& muxer, double frameDuration);
 
   void addVideo(std::span<const std::uint8_t> accessUnit);
@@ -37,12 +39,13 @@ class VideoChunkInterleaver {
   // Whether the next chunk written is the video track's.
   bool videoIsNext() const;
   void writeFront(bool video);
+  // The duration of the next video sample, in ticks of kVideoTimescale.
+  std::uint32_t nextVideoTicks() const;
   double videoTime() const;
   double audioTime() const;
 
   media::Mp4Muxer& muxer_;
   double frameDuration_;
-  std::uint32_t videoTicks_;
   std::deque<std::vector<std::uint8_t>> video_;
   std::deque<std::vector<std::uint8_t>> audio_;
 };

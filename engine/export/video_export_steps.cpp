@@ -135,7 +135,7 @@ Result<void> VideoExportSteps::startEncoders(VideoExport& state, std::uint32_t w
   state.width = width;
   state.height = height;
   state.muxer = std::make_unique<media::Mp4Muxer>();
-  state.muxer->setVideoTrack({width, height, 90000});
+  state.muxer->setVideoTrack({width, height, std::uint32_t(exports::VideoChunkInterleaver::kVideoTimescale)});
   state.muxer->setAudioTrack({0x40, kVideoExportSampleRate, kVideoExportChannels, audioBitrate, {}});
   state.interleaver = std::make_unique<exports::VideoChunkInterleaver>(*state.muxer, state.span.frameDuration);
   return {};
