@@ -48,6 +48,10 @@ using designblocks::ErrorState;
 // A seed per file, so that the same scene sounds the same in every export.
 std::uint64_t seedOf(const std::string& uri) { return std::hash<std::string>{}(uri) | 1u; }
 
+// How far a sound may be from the time of a medium that has started again
+// before it is sought there: a tenth of a mix period of 10 ms.
+constexpr float kRestartTolerance = 0.001f;
+
 std::shared_ptr<const std::uint32_t> ownSound(audio::AudioContext& context, audio::SoundHandle sound,
                                               codec::CodecService* codec, std::uint32_t decoder) {
   std::weak_ptr<codec::CodecService* const> service;
@@ -155,26 +159,35 @@ struct AudioPass {
   }
 
   // The block's media time from its local time and the sound's length;
-  // false when the media has ended.
-  bool followTime(ecs::Entity block, const AudioPlayback& playback, const designblocks::PlaybackControl& control) {
+  // false when the media has ended. `restarted` tells whether a looping
+  // block has started its medium again since the last pass.
+  bool followTime(ecs::Entity block, const AudioPlayback& playback, const designblocks::PlaybackControl& control,
+                  bool& restarted) {
+    restarted = false;
     const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
     if (local == nullptr) return true;
     auto length = context.getSoundDuration(*playback.sound);
     if (!length.hasValue()) return true;
     const auto* trim = registry.tryGet<designblocks::Trim>(block);
-    const double t =
-        designblocks::directVideoFrameTime(double(length.value()), local->value, control.speed, control.looping, trim);
+    const double duration = double(length.value());
+    const double t = designblocks::directVideoFrameTime(duration, local->value, control.speed, control.looping, trim);
+    const double loops = designblocks::mediaLoopCount(duration, local->value, control.speed, control.looping, trim);
     const double rate = std::isfinite(control.speed) && control.speed > 0.0f ? double(control.speed) : 1.0;
-    const double span = trim != nullptr ? double(length.value()) * playedTrimLength(*trim) : double(length.value());
+    const double span = trim != nullptr ? duration * playedTrimLength(*trim) : duration;
     const bool ended = !control.looping && local->value * rate >= span;
-    registry.patch<AudioPlayback>(block, [t](AudioPlayback& r) { r.time = float(t); });
+    restarted = loops != playback.loops;
+    registry.patch<AudioPlayback>(block, [t, loops](AudioPlayback& r) {
+      r.time = float(t);
+      r.loops = loops;
+    });
     return !ended;
   }
 
   void follow(ecs::Entity block, ecs::Entity page, bool play, bool fileSound) {
     const auto& control = registry.get<designblocks::PlaybackControl>(block);
     const AudioPlayback& playback = registry.get<AudioPlayback>(block);
-    play = followTime(block, playback, control) && play;
+    bool restarted = false;
+    play = followTime(block, playback, control, restarted) && play;
     const AudioPlayback& current = registry.get<AudioPlayback>(block);
     if (current.audioDecoder != 0) {
       if (auto polled = services.get<codec::CodecService>().pollAudioDecoderErrors(current.audioDecoder);
@@ -196,7 +209,7 @@ struct AudioPass {
       muted = muted || (control.speed > 3.0f && registry.allOf<designblocks::VideoFill>(block));
     }
     updateSoundPlayback(services, context, *current.sound, play && start >= 0.0f, muted, std::max(start, 0.0f),
-                        volume, control.speed, seekLead);
+                        volume, control.speed, seekLead, restarted);
   }
 
   void playBuffer(ecs::Entity block, ecs::Entity page, bool play, const std::string& uri, std::uint32_t id) {
@@ -301,7 +314,8 @@ void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& con
 }
 
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
-                         bool playing, bool muted, float time, float volume, float speed, float seekLead) {
+                         bool playing, bool muted, float time, float volume, float speed, float seekLead,
+                         bool restarted) {
   const auto playingNow = context.isSoundPlaying(sound);
   const auto progress = context.getSoundProgress(sound);
   const float at = progress.hasValue() ? progress.value() : 0.0f;
@@ -309,7 +323,7 @@ void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& c
     // A sound that starts is heard from the frame the block shows: the
     // device's first period begins there.
     (void)context.setSoundProgress(sound, time);
-  } else if (playing && std::abs(time - at) > 0.1f) {
+  } else if (playing && (std::abs(time - at) > 0.1f || (restarted && std::abs(time - at) > kRestartTolerance))) {
     (void)context.setSoundProgress(sound, time + seekLead);
   }
   if (playingNow.hasValue() && playingNow.value() != playing) {

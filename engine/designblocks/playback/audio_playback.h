@@ -58,11 +58,16 @@ bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 bool holdsRawSamples(std::span<const std::uint8_t> bytes);
 
 // Applies playing, mute, volume, speed and time to one sound: a sound that
-// starts begins at `time`. Errors of the context are dropped, except that a
-// start for which the output device does not open is logged and reported to
-// the subscribers of device failures, the first time in a row.
+// starts begins at `time`, and a playing one is sought there when it has
+// drifted from it, or, with `restarted` (its looping medium started again
+// since the last call), whenever it is not there: a loop shorter than the
+// drift allowed would otherwise play on past its end. Errors of the context
+// are dropped, except that a start for which the output device does not
+// open is logged and reported to the subscribers of device failures, the
+// first time in a row.
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
-                         bool playing, bool muted, float time, float volume, float speed, float seekLead);
+                         bool playing, bool muted, float time, float volume, float speed, float seekLead,
+                         bool restarted);
 
 }  // namespace qor::editor
 

@@ -89,9 +89,9 @@ struct Pass {
     }
   }
 
-  // The sound of the video follows the block; a decoder error silences the
-  // video for good.
-  void followSound(ecs::Entity block, ecs::Entity fill, const VideoPlayback& record) {
+  // The sound of the video follows the block (`restarted`: its looping
+  // medium has started again); a decoder error silences the video for good.
+  void followSound(ecs::Entity block, ecs::Entity fill, const VideoPlayback& record, bool restarted) {
     if (context == nullptr || !record.sound) return;
     if (auto polled = codec.pollAudioDecoderErrors(record.audioDecoder); !polled.hasValue()) {
       logError(services, polled.error());
@@ -113,7 +113,22 @@ struct Pass {
     }
     const float start = record.time + record.audioStartTime;
     updateSoundPlayback(services, *context, *record.sound, mediaShouldPlay(services, block) && start >= 0.0f, muted,
-                        std::max(start, 0.0f), volume, control.speed, seekLead);
+                        std::max(start, 0.0f), volume, control.speed, seekLead, restarted);
+  }
+
+  // Sets the record's media time for the block's local time; true when the
+  // fill's looping medium has started again since the record's last time.
+  bool followTime(ecs::Entity block, ecs::Entity fill, double duration, double localTime) {
+    const auto& control = registry.get<designblocks::PlaybackControl>(fill);
+    const auto* trim = registry.tryGet<designblocks::Trim>(fill);
+    const double t = designblocks::directVideoFrameTime(duration, localTime, control.speed, control.looping, trim);
+    const double loops = designblocks::mediaLoopCount(duration, localTime, control.speed, control.looping, trim);
+    const bool restarted = loops != registry.get<VideoPlayback>(block).loops;
+    registry.patch<VideoPlayback>(block, [t, loops](VideoPlayback& r) {
+      r.time = float(t);
+      r.loops = loops;
+    });
+    return restarted;
   }
 
   // The block's record for this fill's source, made when it has none.
@@ -162,11 +177,9 @@ struct Pass {
                  const std::shared_ptr<compute::IAVContainer>& container) {
     const VideoPlayback* record = recordFor(block, fill, uri, container);
     if (record == nullptr) return;
+    bool restarted = false;
     if (const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block)) {
-      const auto& control = registry.get<designblocks::PlaybackControl>(fill);
-      const double t = designblocks::directVideoFrameTime(container->getDuration(), local->value, control.speed,
-                                                          control.looping, registry.tryGet<designblocks::Trim>(fill));
-      registry.patch<VideoPlayback>(block, [t](VideoPlayback& r) { r.time = float(t); });
+      restarted = followTime(block, fill, container->getDuration(), local->value);
       record = &registry.get<VideoPlayback>(block);
     }
     if (!record->decoder) {
@@ -180,7 +193,7 @@ struct Pass {
       failDecoding(fill, uri, updated.error());
       return;
     }
-    followSound(block, fill, *record);
+    followSound(block, fill, *record, restarted);
     if (exporting && !codec.isVideoFrameReady(*record->decoder)) setPending(fill);
   }
 
@@ -239,13 +252,11 @@ void followVideoFillSounds(core::ServiceRegistry& services) {
     if (!record.sound || !registry.valid(record.fill)) continue;
     const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
     const auto loaded = compute::getVideoContainer(services, record.uri, resource::ResourceLifetime::Referenced);
+    bool restarted = false;
     if (local != nullptr && loaded.value) {
-      const auto& control = registry.get<designblocks::PlaybackControl>(record.fill);
-      const double t = designblocks::directVideoFrameTime(loaded.value->getDuration(), local->value, control.speed,
-                                                          control.looping, registry.tryGet<designblocks::Trim>(record.fill));
-      registry.patch<VideoPlayback>(block, [t](VideoPlayback& r) { r.time = float(t); });
+      restarted = pass.followTime(block, record.fill, loaded.value->getDuration(), local->value);
     }
-    pass.followSound(block, record.fill, registry.get<VideoPlayback>(block));
+    pass.followSound(block, record.fill, registry.get<VideoPlayback>(block), restarted);
   }
 }
 

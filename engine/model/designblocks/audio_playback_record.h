@@ -15,6 +15,9 @@ struct AudioPlayback {
   std::uint32_t audioDecoder = 0;
   float time = 0.0f;
   float audioStartTime = 0.0f;
+  // How often a looping block has started its medium again (the count of
+  // designblocks::mediaLoopCount at `time`).
+  double loops = 0.0;
   bool operator==(const AudioPlayback&) const = default;
 };
 

@@ -23,6 +23,9 @@ struct VideoPlayback {
   std::shared_ptr<const std::uint32_t> sound;
   std::uint32_t audioDecoder = 0;
   float audioStartTime = 0.0f;
+  // How often a looping fill has started its medium again (the count of
+  // designblocks::mediaLoopCount at `time`).
+  double loops = 0.0;
   bool operator==(const VideoPlayback&) const = default;
 };
 

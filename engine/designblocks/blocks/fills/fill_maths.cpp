@@ -85,26 +85,50 @@ glm::mat3 exifOrientationTransform(types::ExifOrientation orientation, float w, 
   return glm::mat3(1.0f);
 }
 
-double directVideoFrameTime(double duration, double localTime, float speed, bool looping, const Trim* trim) {
-  const double d = std::isfinite(duration) && duration > 0.0 ? duration : 0.0;
+namespace {
+
+// The trimmed range [start, start + length) of a medium of duration D, and
+// the owner's local time T at the medium's speed; non-finite or negative
+// values are 0.
+struct PlayedTime {
   double start = 0.0;
-  double length = d;
+  double length = 0.0;
+  double t = 0.0;
+};
+
+PlayedTime playedTime(double duration, double localTime, float speed, const Trim* trim) {
+  const double d = std::isfinite(duration) && duration > 0.0 ? duration : 0.0;
+  PlayedTime played{0.0, d, 0.0};
   if (trim != nullptr) {
-    start = d * trim->offset;
-    length = d * playedTrimLength(*trim);
+    played.start = d * trim->offset;
+    played.length = d * playedTrimLength(*trim);
   }
-  if (!std::isfinite(start) || start < 0.0) start = 0.0;
-  if (!std::isfinite(length) || length < 0.0) length = 0.0;
+  if (!std::isfinite(played.start) || played.start < 0.0) played.start = 0.0;
+  if (!std::isfinite(played.length) || played.length < 0.0) played.length = 0.0;
   const double rate = std::isfinite(speed) && speed > 0.0f ? static_cast<double>(speed) : 1.0;
-  double t = std::isfinite(localTime) ? localTime * rate : 0.0;
-  if (looping && length > 0.0) {
-    t = std::fmod(t, length);
+  played.t = std::isfinite(localTime) ? localTime * rate : 0.0;
+  return played;
+}
+
+}  // namespace
+
+double directVideoFrameTime(double duration, double localTime, float speed, bool looping, const Trim* trim) {
+  const PlayedTime played = playedTime(duration, localTime, speed, trim);
+  double t = played.t;
+  if (looping && played.length > 0.0) {
+    t = std::fmod(t, played.length);
   } else if (t < 0.0) {
     t = 0.0;
   } else {
-    t = std::min(t, length);
+    t = std::min(t, played.length);
   }
-  return start + t;
+  return played.start + t;
+}
+
+double mediaLoopCount(double duration, double localTime, float speed, bool looping, const Trim* trim) {
+  const PlayedTime played = playedTime(duration, localTime, speed, trim);
+  if (!looping || !(played.length > 0.0) || !(played.t > 0.0)) return 0.0;
+  return std::floor(played.t / played.length);
 }
 
 std::uint32_t videoThumbnailIndex(double mediaTime, double duration) {

@@ -67,6 +67,12 @@ glm::mat3 exifOrientationTransform(types::ExifOrientation orientation, float wid
 // a neutral result (the range's start) instead of NaN.
 double directVideoFrameTime(double duration, double localTime, float speed, bool looping, const Trim* trim);
 
+// How often a looping medium has started again from its trimmed range's
+// start by the owner's local time T (the range and speed of
+// directVideoFrameTime): a change of the count is a jump back that whoever
+// plays the medium's sound must follow. 0 for a medium that does not loop.
+double mediaLoopCount(double duration, double localTime, float speed, bool looping, const Trim* trim);
+
 // The index (0 … 15) of the cached thumbnail for media time m of a video of
 // duration D; 0 for a duration that is not positive and finite.
 std::uint32_t videoThumbnailIndex(double mediaTime, double duration);

@@ -1,0 +1,135 @@
+// Looping media in the mix: an audio block, or a video fill's sound track,
+// that loops its trimmed window plays that window again and again, and
+// nothing of its file beyond the window. The file is six tenths of a
+// second of six tones, one a tenth each, so that every stretch of the
+// export names the part of the file it came from; a model of the block's
+// timing says which tone each stretch must carry. Trims drawn from a
+// seeded generator, with the cases that failed kept as rows.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { cpuEngine, fileURI, runMediaExport, settle, timedPage } = require('./media_engine.js');
+const { generator } = require('./history_walk.js');
+const { wavFile, wavSamples, toneLevel } = require('./sound_files.js');
+const { writeVideo } = require('./video_export_support.js');
+
+const SEED = Number(process.env.VANTOR_LOOP_SEED ?? 41);
+const TONES = [500, 1000, 1500, 2000, 2500, 3000];
+const PART = 0.1;
+const FILE_SECONDS = TONES.length * PART;
+const toneAt = (time) => TONES[Math.min(TONES.length - 1, Math.floor(time / PART))];
+const parts = wavFile('loop-parts.wav', FILE_SECONDS, (time) => 0.5 * Math.sin(2 * Math.PI * toneAt(time) * time));
+
+// What the mix may take to follow a jump back: one mix period of 10 ms,
+// and the 2 ms of a window's edge.
+const SETTLE = 0.012;
+const WINDOW = 0.02;
+
+async function exportedSamples(engine, page) {
+  const { error, data } = await runMediaExport(engine, (progress, result) =>
+    engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', progress, result, {}), 120000);
+  assert.equal(error, null);
+  return wavSamples(data);
+}
+
+// The file time that the block plays at page time `time`, with how far the
+// window has come since its last start; undefined outside the block.
+function modelTime({ at, duration, trimOffset, trimLength }, time) {
+  const local = time - at;
+  if (local < 0 || local >= duration) return undefined;
+  return { file: trimOffset + (local % trimLength), sinceStart: local % trimLength, untilEnd: trimLength - (local % trimLength) };
+}
+
+// Each stretch of WINDOW seconds within one tone of one pass through the
+// window must carry that tone and no other.
+function checkStretches(samples, timing, pageSeconds, label) {
+  let checked = 0;
+  for (let from = 0; from + WINDOW <= pageSeconds; from += 0.005) {
+    const start = modelTime(timing, from);
+    const end = modelTime(timing, from + WINDOW);
+    if (!start || !end || start.sinceStart < SETTLE || start.untilEnd <= WINDOW) continue;
+    const tone = toneAt(start.file);
+    if (toneAt(end.file - 1e-6) !== tone || Math.abs(start.file % PART) > PART - 0.002) continue;
+    const levels = TONES.map((hz) => toneLevel(samples, hz, from, from + WINDOW));
+    const others = Math.max(...TONES.map((hz, i) => (hz === tone ? 0 : levels[i])));
+    assert.ok(levels[TONES.indexOf(tone)] > 0.35 && others < 0.1,
+      `${label}: from ${from.toFixed(3)} s the file's ${start.file.toFixed(3)} s (${tone} Hz) plays, ` +
+      `levels ${TONES.map((hz, i) => `${hz}: ${levels[i].toFixed(2)}`).join(', ')}`);
+    checked += 1;
+  }
+  assert.ok(checked > 0, `${label}: some stretch was checked`);
+}
+
+// Rows: trim offset and length (seconds of the file), where the block
+// starts and how long it lasts. The first two loop windows of a tenth of a
+// second and less, which played on past their end into the next tones.
+const kept = [
+  { trimOffset: 0.1, trimLength: 0.05, at: 0, duration: 1 },
+  { trimOffset: 0.1, trimLength: 0.1, at: 0.13, duration: 1.2 },
+  { trimOffset: 0.2, trimLength: 0.3, at: 0.05, duration: 1.5 },
+  { trimOffset: 0, trimLength: FILE_SECONDS, at: 0, duration: 1.6 },
+];
+
+function seededRows(random, count) {
+  const rows = [];
+  for (let i = 0; i < count; i += 1) {
+    const trimOffset = Math.round(random() * 50) / 100;
+    const trimLength = Math.max(0.03, Math.round(random() * (FILE_SECONDS - trimOffset) * 1000) / 1000);
+    rows.push({ trimOffset, trimLength, at: Math.round(random() * 30) / 100, duration: 0.5 + Math.round(random() * 100) / 100 });
+  }
+  return rows;
+}
+
+const describe = ({ trimOffset, trimLength, at, duration }) =>
+  `trim ${trimOffset} s + ${trimLength} s, from ${at} s for ${duration} s`;
+
+test('an audio block that loops its trim plays the trimmed window again and again, and nothing beyond it', async (t) => {
+  const engine = cpuEngine(t);
+  for (const row of [...kept, ...seededRows(generator(SEED), 4)]) {
+    const pageSeconds = row.at + row.duration + 0.1;
+    const page = timedPage(engine, [16, 16], pageSeconds);
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', fileURI(parts));
+    engine.appendChild(page, audio);
+    await settle(engine, engine.forceLoadAVResource(audio));
+    engine.setLooping(audio, true);
+    engine.setTrimOffset(audio, row.trimOffset);
+    engine.setTrimLength(audio, row.trimLength);
+    engine.setTimeOffset(audio, row.at);
+    engine.setDuration(audio, row.duration);
+    checkStretches(await exportedSamples(engine, page), row, pageSeconds, `seed ${SEED}, ${describe(row)}`);
+    engine.destroy(engine.getParent(page));
+  }
+});
+
+test('a video fill that loops its trim plays the trimmed window of its sound track again and again', async (t) => {
+  const engine = cpuEngine(t);
+  // The tones as the sound track of an MP4 the engine writes.
+  const source = timedPage(engine, [16, 16], FILE_SECONDS);
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', fileURI(parts));
+  engine.appendChild(source, audio);
+  const { error, data } = await runMediaExport(engine, (progress, result) =>
+    engine.exportVideoToBuffer(source, 0, FILE_SECONDS, 'video/mp4', progress, result, {}), 120000);
+  assert.equal(error, null);
+  const video = fileURI(writeVideo(data, 'loop-parts.mp4'));
+  engine.destroy(engine.getParent(source));
+  for (const row of [kept[0], kept[1]]) {
+    const pageSeconds = row.at + row.duration + 0.1;
+    const page = timedPage(engine, [16, 16], pageSeconds);
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape('rect'));
+    const fill = engine.createFill('video');
+    engine.setString(fill, 'fill/video/fileURI', video);
+    engine.setFill(graphic, fill);
+    engine.appendChild(page, graphic);
+    await settle(engine, engine.forceLoadAVResource(fill));
+    engine.setLooping(fill, true);
+    engine.setTrimOffset(fill, row.trimOffset);
+    engine.setTrimLength(fill, row.trimLength);
+    engine.setTimeOffset(graphic, row.at);
+    engine.setDuration(graphic, row.duration);
+    checkStretches(await exportedSamples(engine, page), row, pageSeconds, `video fill, ${describe(row)}`);
+    engine.destroy(engine.getParent(page));
+  }
+});
