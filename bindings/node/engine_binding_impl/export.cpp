@@ -32,12 +32,6 @@ void readUnsigned(const Napi::Object& options, const char* key, float& field) {
   field = static_cast<float>(whole);
 }
 
-void readInt(const Napi::Object& options, const char* key, std::int32_t& field) {
-  if (!options.Has(key)) return;
-  field = static_cast<std::int32_t>(
-      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().Uint32Value());
-}
-
 // A signed 32-bit integer option, its fraction dropped; a value outside
 // that range (NaN and the infinities included) is a RangeError naming the
 // option, never wrapped into it.
@@ -92,7 +86,7 @@ constexpr ExportOptionKey kExportOptionKeys[] = {
     {"useTargetSize", readField<&Options::useTargetSize, readBool>, true},
     {"jpegQuality", readField<&Options::jpegQuality, readFloat>, true},
     {"webpQuality", readField<&Options::webpQuality, readFloat>, true},
-    {"pngCompressionLevel", readField<&Options::pngCompressionLevel, readInt>, true},
+    {"pngCompressionLevel", readField<&Options::pngCompressionLevel, readInt32>, true},
     {"exportPdfWithHighCompatibility", readField<&Options::exportPdfWithHighCompatibility, readBool>, true},
     {"exportPdfWithDeviceCMYK", readField<&Options::exportPdfWithDeviceCMYK, readBool>, false},
     {"exportPdfWithUnderlayer", readField<&Options::exportPdfWithUnderlayer, readBool>, true},
@@ -260,8 +254,8 @@ Napi::Value startMediaExport(qor::QOR& api, const Napi::CallbackInfo& info,
 }
 
 void readAudioOptions(const Napi::Object& object, qor::ExportAudioOptions& options) {
-  readInt(object, "sampleRate", options.sampleRate);
-  readInt(object, "numberOfChannels", options.numberOfChannels);
+  readInt32(object, "sampleRate", options.sampleRate);
+  readInt32(object, "numberOfChannels", options.numberOfChannels);
   readBool(object, "skipEncoding", options.skipEncoding);
 }
 
@@ -272,8 +266,8 @@ void readVideoOptions(const Napi::Object& object, qor::ExportVideoOptions& optio
   readInt32(object, "audioBitrate", options.audioBitrate);
   readFloat(object, "framerate", options.framerate);
   readBool(object, "useTargetSize", options.useTargetSize);
-  readFloat(object, "targetWidth", options.targetWidth);
-  readFloat(object, "targetHeight", options.targetHeight);
+  readUnsigned(object, "targetWidth", options.targetWidth);
+  readUnsigned(object, "targetHeight", options.targetHeight);
   readBool(object, "allowTextOverhang", options.allowTextOverhang);
 }
 

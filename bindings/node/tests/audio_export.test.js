@@ -189,6 +189,22 @@ test('exports refuse bad options and arguments, and a paused app has no audio', 
   assert.equal((await exportAudio(engine, page, 'audio/wav')).error, null);
 });
 
+// 2^32 more than the one value taken: wrapped to 32 bits it would pass.
+test('integer options of an audio export beyond 32 bits are a RangeError naming the option, never wrapped', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine);
+  for (const [option, taken] of [['sampleRate', 48000], ['numberOfChannels', 2]]) {
+    for (const value of [2 ** 32 + taken, -(2 ** 32) + taken, 1e12, NaN, Infinity]) {
+      let called = false;
+      assert.throws(() => engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', () => {}, () => { called = true; },
+        { [option]: value }),
+      { name: 'RangeError', message: `The option ${option} must be an integer from -2147483648 to 2147483647` },
+      `${option} ${value}`);
+      assert.equal(called, false, `${option} ${value}: no answer follows the refusal`);
+    }
+  }
+});
+
 test('a second audio export while one runs is refused and the first completes', async (t) => {
   const engine = cpuEngine(t);
   const { page } = audioPage(engine);

@@ -298,6 +298,12 @@ test('export errors reject with the engine texts; argument errors throw', async 
     assert.throws(() => engine.exportToBuffer(page, 'image/png', options),
       { name: 'RangeError', message: `The option ${key} must be an integer from 0 to 4294967295` }, `${key} ${value}`);
   }
+  // The compression level is a signed integer, refused beyond 32 bits (2^32 + 5 was read as 5).
+  for (const value of [2 ** 32 + 5, -(2 ** 32), NaN]) {
+    assert.throws(() => engine.exportToBuffer(page, 'image/png', { pngCompressionLevel: value }),
+      { name: 'RangeError', message: 'The option pngCompressionLevel must be an integer from -2147483648 to 2147483647' },
+      String(value));
+  }
   // An inherited option is read like an own one; other third arguments are ignored.
   const inherited = Object.create({ useTargetSize: true, targetWidth: 50 });
   assert.equal(decodePng(await engine.exportToBuffer(page, 'image/png', inherited)).width, 50);

@@ -74,6 +74,16 @@ test('integer options that do not fit 32 bits are a RangeError naming the option
       assert.equal(called, false);
     }
   }
+  // A target size is an unsigned integer, as in an image export: a
+  // negative one or NaN was taken as it came.
+  for (const [option, value] of [['targetWidth', -5], ['targetHeight', -1], ['targetWidth', 2 ** 32], ['targetHeight', NaN],
+    ['targetWidth', Infinity]]) {
+    const options = { useTargetSize: true, targetWidth: 64, targetHeight: 48, [option]: value };
+    let called = false;
+    assert.throws(() => engine.exportVideoToBuffer(page, 0, 1, 'video/mp4', () => {}, () => { called = true; }, options),
+      { name: 'RangeError', message: `The option ${option} must be an integer from 0 to 4294967295` }, `${option} ${value}`);
+    assert.equal(called, false);
+  }
 });
 
 test('the specified defaults stay: bit rate 0, an AAC bit rate below 1 and a negative duration export', async (t) => {
