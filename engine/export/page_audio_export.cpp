@@ -243,6 +243,15 @@ void PageAudioSteps::step(AudioEncodeService& service, core::ServiceRegistry& se
   PageAudioExport& state = *service.export_;
   if (!state.running || state.generation != generation || state.finalizing) return;
   if (state.replaced) return deliver(service, services, exports::replacedSceneError(state.page));
+  // A page or exported block destroyed while its sound is mixed ends the
+  // export, as it ends a video export: the rest of the mix would be
+  // silence delivered as the block's sound.
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  for (const ecs::Entity block : {state.page, state.target}) {
+    if (block == ecs::nullEntity || registry.valid(block)) continue;
+    return deliver(service, services,
+                   Error(ErrorId::BLOCK_UNKNOWN, {{"block", std::int64_t(static_cast<std::uint32_t>(block))}}));
+  }
   if (state.currentFrame >= state.totalFrames) return finalize(service, services);
   audio::AudioContext* context = editor::activeAudioContext(services);
   if (context == nullptr) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_NOT_AVAILABLE_DURING_EXPORT));

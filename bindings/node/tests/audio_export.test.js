@@ -370,3 +370,33 @@ test('an audio export is cancelled by a failed audio block, naming the block and
     assert.equal((await exportAudio(engine, blocks[0], 'audio/wav')).error, null, what);
   }
 });
+
+// Rows: what the progress callback destroys, and which block is exported.
+// The sound export went on and delivered the rest of its span as silence.
+test('a page or exported block destroyed while its sound or video is exported fails the export, naming the block', async (t) => {
+  const engine = cpuEngine(t);
+  const rows = [
+    ['the page', 'exportAudioToBuffer', 'audio/wav', 'page', ({ page }) => page],
+    ['the scene', 'exportAudioToBuffer', 'audio/mp4', 'page', ({ scene }) => scene],
+    ['the exported audio block', 'exportAudioToBuffer', 'audio/wav', 'audio', ({ blocks }) => blocks[0]],
+    ['the page', 'exportVideoToBuffer', 'video/mp4', 'page', ({ page }) => page],
+  ];
+  for (const [what, method, mime, exported, victim] of rows) {
+    const made = audioPage(engine);
+    engine.setDuration(made.page, 30);
+    engine.setDuration(made.blocks[0], 30);
+    const target = exported === 'page' ? made.page : made.blocks[0];
+    const gone = victim(made);
+    const page = made.page;
+    let destroyed = false;
+    const { error, data } = await runMediaExport(engine, (progress, result) =>
+      engine[method](target, 0, 30, mime, (...counts) => {
+        progress(...counts);
+        if (!destroyed) { destroyed = true; engine.destroy(gone); }
+      }, result, {}), 120000);
+    assert.equal(data, undefined, `${method} ${mime}, ${what} destroyed: no file`);
+    assert.match(error?.message ?? '', new RegExp(`^Block ${exported === 'page' ? page : target} is unknown\\.`),
+      `${method} ${mime}, ${what} destroyed`);
+    if (engine.isValid(made.scene)) engine.destroy(made.scene);
+  }
+});
