@@ -31,9 +31,13 @@ namespace qor::encode {
 
 namespace {
 
-// The sample frames of audio that go with one video frame.
-std::size_t audioFramesPerVideoFrame(const VideoExport& state) {
-  return std::size_t(std::llround(double(kVideoExportSampleRate) * state.span.frameDuration));
+// The first sample frame of audio that goes with video frame `frame`: the
+// one nearest its time, so that a frame whose span is no whole number of
+// samples (1601.6 at 29.97 fps) takes the samples around it in turn, and
+// the sound track ends with the last frame rather than 0.4 samples a frame
+// beyond it.
+std::size_t firstAudioFrameOf(const VideoExport& state, std::int64_t frame) {
+  return std::size_t(std::llround(double(kVideoExportSampleRate) * double(frame) * state.span.frameDuration));
 }
 
 // The page audio export that mixes the sound, none without an audio
@@ -156,8 +160,9 @@ Result<void> VideoExportSteps::submitFrame(VideoExport& state, const types::Data
     // The drawn frame is handed over as it is: nothing writes to it again.
     QOR_TRY_VOID(state.video->encode(std::shared_ptr<const std::byte[]>(pixels.bytes), pixels.size));
   }
-  const std::size_t frames = audioFramesPerVideoFrame(state);
-  const std::size_t first = std::size_t(state.currentFrame) * frames * kVideoExportChannels;
+  const std::size_t start = firstAudioFrameOf(state, state.currentFrame);
+  const std::size_t frames = firstAudioFrameOf(state, std::int64_t(state.currentFrame) + 1) - start;
+  const std::size_t first = start * kVideoExportChannels;
   state.slice.assign(frames * kVideoExportChannels, 0.0f);
   if (first < state.pcm.size()) {
     const std::size_t available = std::min(state.slice.size(), state.pcm.size() - first);

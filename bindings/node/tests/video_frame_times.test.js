@@ -2,7 +2,8 @@
 // export at r frames a second is presented at k / r seconds (to the tick of
 // the track's time scale), whatever the rate, also the rates of broadcast
 // (23.976, 29.97, 59.94) whose frame is no whole number of ticks; the
-// video track lasts the scene's frames and the sound track as long. Rates
+// video track lasts the scene's frames and the sound track as long (a
+// frame's sound is no whole number of samples at 29.97 fps). Rates
 // and durations from a table, and seeded ones.
 'use strict';
 const test = require('node:test');
@@ -29,7 +30,7 @@ function probe(file) {
 }
 
 // A frame rate and seconds of the table, and seeded ones.
-const rows = [[23.976, 2.1], [29.97, 1.5], [59.94, 1.2], [24, 1], [7, 2], [60, 0.5], [12.5, 1.3]];
+const rows = [[23.976, 2.1], [29.97, 1.5], [59.94, 3], [29.97, 10], [24, 1], [7, 2], [60, 0.5], [12.5, 1.3]];
 function seededRows(random, count) {
   const rates = [23.976, 29.97, 59.94, 25, 30, 15, 1, 50];
   return Array.from({ length: count }, () => [rates[Math.floor(random() * rates.length)],
@@ -48,11 +49,14 @@ test('frame k of an MP4 export is presented at k / rate seconds, and the tracks 
     const { tick, pts, videoSeconds, audioSeconds } = probe(writeVideo(data, 'frame-times.mp4'));
     const frames = Math.max(1, Math.round(seconds * framerate));
     assert.equal(pts.length, frames, `${label}: frames`);
-    // Half a tick of rounding, and the float the rate travels as.
-    const worst = pts.reduce((most, p, k) => Math.max(most, Math.abs(p * tick - k / framerate)), 0);
+    // Half a tick of rounding, of the times of the rate as the engine takes
+    // it (a 32-bit float).
+    const rate = Math.fround(framerate);
+    const worst = pts.reduce((most, p, k) => Math.max(most, Math.abs(p * tick - k / rate)), 0);
     assert.ok(worst <= tick / 2 + 1e-7, `${label}: a frame is ${(worst * 1e6).toFixed(1)} µs from its time`);
     assert.ok(Math.abs(videoSeconds - frames / framerate) <= tick, `${label}: the video lasts ${videoSeconds} s`);
-    assert.ok(Math.abs(audioSeconds - frames / framerate) <= 0.001, `${label}: the sound lasts ${audioSeconds} s`);
+    // To the millisecond the movie's time scale gives the sound track's edit.
+    assert.ok(Math.abs(audioSeconds - frames / framerate) <= 0.0006, `${label}: the sound lasts ${audioSeconds} s`);
     engine.destroy(engine.getParent(page));
   }
 });
