@@ -164,7 +164,7 @@ void AudioEncodeService::startPageExport(core::ServiceRegistry& services, ecs::E
     return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_DURATION_INVALID));
   }
   if (auto refused = checkPageMix(services, duration)) return PageAudioSteps::deliver(*this, services, std::move(*refused));
-  state.startFrame = std::int32_t(std::lround(std::clamp(options.timeOffset, 0.0, 1e7) * 100.0));
+  state.startTime = std::clamp(options.timeOffset, 0.0, 1e7);
   state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
   if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
   auto& registry = entities.registry;
@@ -206,7 +206,7 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
     return fresh.hasValue();
   };
   while (state.currentFrame < limit) {
-    const double pageTime = double(state.currentFrame + state.startFrame) * state.frameDuration;
+    const double pageTime = state.startTime + double(state.currentFrame) * state.frameDuration;
     if (entities.registry.valid(state.page)) {
       entities.registry.emplaceOrReplace<designblocks::PlaybackTime>(state.page, designblocks::PlaybackTime{pageTime});
     }

@@ -28,7 +28,9 @@ struct PageAudioExport {
   // scene) gets neither its time nor its children back.
   bool replaced = false;
   double frameDuration = 0.01;
-  std::int32_t startFrame = 0;
+  // The page time of the first sample: the time offset as asked, not
+  // rounded to the frames of the mix.
+  double startTime = 0.0;
   std::int32_t currentFrame = 0;
   std::int32_t encodedFrames = 0;
   std::int32_t totalFrames = 0;

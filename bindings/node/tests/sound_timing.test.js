@@ -1,9 +1,10 @@
 // Where sounds land in exports and how loud they are: audio blocks of a
 // default (endless) duration, an M4A shorter than its page, audio blocks
-// whose saved trim has no length, a beep at its time in WAV, M4A and MP4 files
-// (read back by GStreamer) and in an M4A whose edit list skips its encoder's
-// priming, stretched sounds against the video time, and the same levels in
-// WAV and M4A, also for a mix above full scale.
+// whose saved trim has no length, a beep at its time in WAV, M4A and MP4
+// files (read back by GStreamer), also from a time offset between the mix's
+// frames, and in an M4A whose edit list skips its encoder's priming,
+// stretched sounds against the video time, and the same levels in WAV and
+// M4A, also for a mix above full scale.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -141,6 +142,35 @@ test('a beep lands within 1 ms of its time in WAV, M4A and MP4 exports', async (
   const replayed = await exportAudio(engine, again, 'audio/wav', 0, 2);
   const at = beepTime(wavSamples(replayed.data), 0.9, 1.1);
   assert.ok(Math.abs(at - BEEP_AT) <= 0.001, `replayed M4A: the beep at ${at}`);
+});
+
+// Rows: a time offset that falls between the mix's frames of 10 ms, and
+// the frame rate of the video export. A sound export starts at the offset
+// itself, a video export's sound at its first frame (the frame nearest the
+// offset); both started at the 10 ms frame nearest the offset, up to 5 ms
+// away.
+test('from a time offset between the frames of the mix, a beep lands within 1 ms of its time in every export', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine, beepWav, 2);
+  for (const [timeOffset, framerate] of [[0.3333, 30], [0.37, 29.97], [0.123, 59.94], [0.5, 23.976]]) {
+    const duration = 1.2;
+    const wav = await exportAudio(engine, page, 'audio/wav', timeOffset, duration);
+    const m4a = await exportAudio(engine, page, 'audio/mp4', timeOffset, duration);
+    const mp4 = await runMediaExport(engine, (progress, result) =>
+      engine.exportVideoToBuffer(page, timeOffset, duration, 'video/mp4', progress, result, { framerate }), 120000);
+    for (const { error } of [wav, m4a, mp4]) assert.equal(error, null);
+    const firstFrame = Math.round(timeOffset * framerate) / framerate;
+    const rows = [
+      ['WAV', wavSamples(wav.data), BEEP_AT - timeOffset],
+      ['M4A', decodeAudio(writeFile('offset-beep.m4a', m4a.data)), BEEP_AT - timeOffset],
+      ['MP4', decodeAudio(writeFile('offset-beep.mp4', mp4.data)), BEEP_AT - firstFrame],
+    ];
+    for (const [format, samples, expected] of rows) {
+      const at = beepTime(samples, expected - 0.05, expected + 0.05);
+      assert.ok(Math.abs(at - expected) <= 0.001,
+        `${format} from ${timeOffset} s (${framerate} fps): the beep at ${at.toFixed(4)} s, not ${expected.toFixed(4)} s`);
+    }
+  }
 });
 
 // An M4A from GStreamer's own encoder and muxer, its edit list set to skip
