@@ -245,11 +245,16 @@ Napi::Value startMediaExport(qor::QOR& api, const Napi::CallbackInfo& info,
                              void (*readOptions)(const Napi::Object&, Options&), const char* progressName,
                              const char* resultName, MediaExport<Options> start) {
   checkMediaExportArguments(info);
+  // Every argument that may be refused is converted before the callbacks
+  // exist: a refusal throws and leaves no callback to be answered later.
+  const qor::Block block = toBlock(info[0]);
+  const double timeOffset = toDouble(info[1]);
+  const double duration = toDouble(info[2]);
+  const std::string mimeType = toString(info[3]);
   Options options;
   readOptions(info[6].As<Napi::Object>(), options);
   auto [progress, result] = mediaExportCallbacks(info, progressName, resultName);
-  (api.*start)(toBlock(info[0]), toDouble(info[1]), toDouble(info[2]), toString(info[3]), std::move(progress),
-               std::move(result), options);
+  (api.*start)(block, timeOffset, duration, mimeType, std::move(progress), std::move(result), options);
   return info.Env().Undefined();
 }
 

@@ -1,6 +1,7 @@
 // The options of a video export are checked against what the H.264 encoder,
 // the MP4 file and the settings take before any work starts; each refusal
-// names the option.
+// names the option. A block id that is refused throws, and no callback
+// follows.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -129,4 +130,26 @@ test('a frame the encoder takes at its largest exports', async (t) => {
   const { report } = discover(writeVideo(data, 'largest.mp4'));
   assert.match(report, /Width: 4096/);
   assert.match(report, /Height: 2304/);
+});
+
+// A block id out of range was refused with a throw, and the result
+// callback, made before the id was read, heard "Engine has been disposed"
+// when it was let go.
+test('a media export whose block id is refused throws at once and never calls back', async (t) => {
+  const engine = cpuEngine(t);
+  const page = timedPage(engine, [64, 48], 0.2);
+  const calls = [];
+  for (const [method, mime] of [['exportVideoToBuffer', 'video/mp4'], ['exportAudioToBuffer', 'audio/wav']]) {
+    for (const block of [2 ** 40, page + 0.5, -2]) {
+      assert.throws(() => engine[method](block, 0, 0.2, mime, () => calls.push(`${method} ${block} progress`),
+        (error) => calls.push(`${method} ${block}: ${error?.message}`), {}),
+      { message: new RegExp(`^The value ${block} of the block id is out of range`) }, `${method} ${block}`);
+    }
+  }
+  for (let i = 0; i < 20; i++) {
+    engine.update();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.deepEqual(calls, []);
 });
