@@ -18,7 +18,9 @@ namespace qor::encode {
 Result<VideoFrameSpan> videoFrameSpan(float framerate, double timeOffset, double duration) {
   if (!(framerate > 0.0f) || !std::isfinite(framerate)) return Error(ErrorId::ENCODE_VIDEO_FRAMERATE_INVALID);
   const double rate = double(framerate);
-  const double first = std::trunc(timeOffset * rate + 0.5);
+  // The frame nearest the offset, before the page's start too (a truncation
+  // took -12 + 0.5 frames to frame -11).
+  const double first = std::floor(timeOffset * rate + 0.5);
   const double count = std::trunc(duration * rate + 0.5);
   constexpr double kLimit = double(std::numeric_limits<std::int32_t>::max());
   if (!std::isfinite(first) || !std::isfinite(count) || std::abs(first) > kLimit || count > kLimit ||

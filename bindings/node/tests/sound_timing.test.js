@@ -2,7 +2,7 @@
 // default (endless) duration, an M4A shorter than its page, audio blocks
 // whose saved trim has no length, a beep at its time in WAV, M4A and MP4
 // files (read back by GStreamer), also from a time offset between the mix's
-// frames, and in an M4A whose edit list skips its encoder's priming,
+// frames and from before the page's start, and in an M4A whose edit list skips its encoder's priming,
 // stretched sounds against the video time, and the same levels in WAV and
 // M4A, also for a mix above full scale.
 'use strict';
@@ -170,6 +170,25 @@ test('from a time offset between the frames of the mix, a beep lands within 1 ms
       assert.ok(Math.abs(at - expected) <= 0.001,
         `${format} from ${timeOffset} s (${framerate} fps): the beep at ${at.toFixed(4)} s, not ${expected.toFixed(4)} s`);
     }
+  }
+});
+
+// The frames before the page's start are drawn before it; their sound was
+// the page's first seconds, so that every sound came that much early.
+test('a video export from before its page starts has silence under the frames before it', async (t) => {
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine, beepWav, 2);
+  for (const [timeOffset, framerate] of [[-0.4, 30], [-0.25, 24], [-1.51, 25]]) {
+    // The first frame is the one nearest the offset.
+    const firstFrame = Math.round(timeOffset * framerate) / framerate;
+    const { error, data } = await runMediaExport(engine, (progress, result) =>
+      engine.exportVideoToBuffer(page, timeOffset, 3, 'video/mp4', progress, result, { framerate }), 120000);
+    assert.equal(error, null);
+    const samples = decodeAudio(writeFile('before-page.mp4', data));
+    const label = `from ${timeOffset} s at ${framerate} fps`;
+    const at = beepTime(samples, 0, 2.9);
+    assert.ok(Math.abs(at - (BEEP_AT - firstFrame)) <= 0.001, `${label}: the beep at ${at.toFixed(4)} s`);
+    assert.ok(peak(samples, 0, -firstFrame) < 1e-3, `${label}: silence before the page`);
   }
 });
 

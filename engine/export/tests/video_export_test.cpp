@@ -19,7 +19,9 @@ TEST(VideoFrameSpan, FirstFrameCountAndDuration) {
     double offset, duration;
     std::int32_t start, total;
   } cases[] = {{30, 1.0, 2.0, 30, 60}, {30, 0, 0, 0, 1}, {30, 0, 0.04, 0, 1}, {30, 0, 0.05, 0, 2},
-               {29.97f, 0, 1.0, 0, 30}, {30, 0, -5, 0, 1}};
+               {29.97f, 0, 1.0, 0, 30}, {30, 0, -5, 0, 1},
+               // Before the page's start: the nearest frame as after it.
+               {30, -0.4, 1.0, -12, 30}, {30, -0.41, 1.0, -12, 30}, {30, -0.39, 1.0, -12, 30}, {25, -1.5, 1.0, -37, 25}};
   for (const Case& c : cases) {
     auto span = videoFrameSpan(c.rate, c.offset, c.duration);
     ASSERT_TRUE(span.hasValue()) << c.duration;
