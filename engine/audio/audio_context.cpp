@@ -14,7 +14,7 @@ namespace qor::audio {
 namespace {
 
 // Reads one node's frames for this period; a looping source that reached
-// its end starts again from its beginning.
+// its end starts again from its loop start.
 std::uint64_t readNode(SoundNode& node, float* out, std::uint64_t frameCount, std::uint32_t channels) {
   std::uint64_t done = 0;
   bool restarted = false;
@@ -26,7 +26,7 @@ std::uint64_t readNode(SoundNode& node, float* out, std::uint64_t frameCount, st
       continue;
     }
     if (result.status != ReadStatus::Success || !node.looping.load() || restarted) break;
-    node.source->seek(0);
+    node.source->seek(node.loopStart.load());
     restarted = true;
   }
   return done;

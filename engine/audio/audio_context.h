@@ -39,6 +39,9 @@ struct SoundNode {
   std::atomic<bool> started{false};
   std::atomic<float> gain{1.0f};
   std::atomic<bool> looping{false};
+  // The frame (of the source's rate) from which a looping sound starts
+  // again when it reaches its end, within the same read.
+  std::atomic<std::uint64_t> loopStart{0};
   std::uint32_t decoderHandle = 0;  // for decoder-fed sounds
   // This period's frames of the sound, read before the mix adds them up.
   std::vector<float> period;
@@ -101,7 +104,8 @@ class AudioContext {
   // frame the device plays holds the sound's frame at its position).
   Result<void> setSoundPlaying(SoundHandle handle, bool playing);
   Result<bool> isSoundPlaying(SoundHandle handle);
-  Result<void> setSoundLooping(SoundHandle handle, bool looping);
+  // A looping sound starts again from `from` seconds when it reaches its end.
+  Result<void> setSoundLooping(SoundHandle handle, bool looping, float from = 0.0f);
   Result<void> setSoundVolume(SoundHandle handle, float volume);
   Result<float> getSoundVolume(SoundHandle handle);
   Result<void> setSoundSpeed(SoundHandle handle, float speed);

@@ -64,8 +64,11 @@ Result<bool> AudioContext::isSoundPlaying(SoundHandle handle) {
   return node->started.load();
 }
 
-Result<void> AudioContext::setSoundLooping(SoundHandle handle, bool looping) {
+Result<void> AudioContext::setSoundLooping(SoundHandle handle, bool looping, float from) {
   QOR_TRY(SoundNode * node, getSound(handle));
+  const double frame = std::isfinite(from) && from > 0.0f ? double(from) * double(node->source->sampleRate()) : 0.0;
+  const std::uint64_t length = node->source->length().value_or(0);
+  node->loopStart.store(std::min(std::uint64_t(std::llround(frame)), length));
   node->looping.store(looping);
   return {};
 }

@@ -4,13 +4,14 @@
 // second of six tones, one a tenth each, so that every stretch of the
 // export names the part of the file it came from; a model of the block's
 // timing says which tone each stretch must carry. Trims drawn from a
-// seeded generator, with the cases that failed kept as rows.
+// seeded generator, with the cases that failed kept as rows; and a window
+// that ends where its file ends starts again with no silence between.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, fileURI, runMediaExport, settle, timedPage } = require('./media_engine.js');
 const { generator } = require('./history_walk.js');
-const { wavFile, wavSamples, toneLevel } = require('./sound_files.js');
+const { wavFile, wavSamples, toneLevel, writeFile } = require('./sound_files.js');
 const { writeVideo } = require('./video_export_support.js');
 
 const SEED = Number(process.env.VANTOR_LOOP_SEED ?? 41);
@@ -130,6 +131,59 @@ test('a video fill that loops its trim plays the trimmed window of its sound tra
     engine.setTimeOffset(graphic, row.at);
     engine.setDuration(graphic, row.duration);
     checkStretches(await exportedSamples(engine, page), row, pageSeconds, `video fill, ${describe(row)}`);
+    engine.destroy(engine.getParent(page));
+  }
+});
+
+// A 16-bit stereo WAV of a 1-kHz tone at level 0.5 at `rate`.
+function toneAtRate(name, rate, seconds) {
+  const frames = Math.round(rate * seconds);
+  const b = Buffer.alloc(44 + frames * 4);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 4, 4); b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
+  b.write('data', 36); b.writeUInt32LE(frames * 4, 40);
+  for (let i = 0; i < frames; i++) {
+    const v = Math.round(16384 * Math.sin(2 * Math.PI * 1000 * i / rate));
+    b.writeInt16LE(v, 44 + i * 4); b.writeInt16LE(v, 46 + i * 4);
+  }
+  return writeFile(name, b);
+}
+
+// Rows: the file's rate and length, the trim offset of a window that ends
+// where the file ends, the speed, and the share of milliseconds that may be
+// quiet. The sound stopped at the file's end until the next mix period
+// sought it back: up to 10 ms of silence at every loop. A stretched sound
+// gives out its stretcher's delay at each end, and is sought back after
+// it: a short gap, never the rest of the pass.
+test('an audio block that loops to the end of its file starts again at once, with no silence between the passes', async (t) => {
+  const engine = cpuEngine(t);
+  for (const [rate, seconds, trimOffset, speed, quiet] of [[48000, 0.3, 0, 1, 0], [44100, 0.3, 0, 1, 0],
+    [22050, 0.25, 0, 1, 0], [48000, 0.3, 0.1, 1, 0], [44100, 0.2573, 0.05, 1, 0], [48000, 0.3, 0, 1.5, 0.05]]) {
+    const label = `${rate} Hz, ${seconds} s from ${trimOffset} s at speed ${speed}`;
+    const page = timedPage(engine, [16, 16], 2.4);
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', fileURI(toneAtRate(`loop-tone-${rate}-${seconds}.wav`, rate, seconds)));
+    engine.appendChild(page, audio);
+    await settle(engine, engine.forceLoadAVResource(audio));
+    engine.setLooping(audio, true);
+    if (trimOffset > 0) {
+      engine.setTrimOffset(audio, trimOffset);
+      engine.setTrimLength(audio, seconds - trimOffset);
+    }
+    engine.setPlaybackSpeed(audio, speed);
+    engine.setTimeOffset(audio, 0.2);
+    engine.setDuration(audio, 2);
+    const samples = await exportedSamples(engine, page);
+    // Every millisecond of the block carries the tone (but the share allowed).
+    const quietOnes = [];
+    for (let from = 0.21; from < 2.19; from += 0.001) {
+      const a = Math.round(from * 48000);
+      let sum = 0;
+      for (let i = a; i < a + 48; i++) sum += samples[2 * i] ** 2;
+      if (Math.sqrt(sum / 48) <= 0.1) quietOnes.push(from.toFixed(3));
+    }
+    assert.ok(quietOnes.length <= quiet * 1980, `${label}: ${quietOnes.length} quiet milliseconds, from ${quietOnes.slice(0, 5)}`);
     engine.destroy(engine.getParent(page));
   }
 });

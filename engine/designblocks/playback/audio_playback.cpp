@@ -159,11 +159,11 @@ struct AudioPass {
   }
 
   // The block's media time from its local time and the sound's length;
-  // false when the media has ended. `restarted` tells whether a looping
-  // block has started its medium again since the last pass.
+  // false when the media has ended. `loop`: how the sound follows a block
+  // that loops.
   bool followTime(ecs::Entity block, const AudioPlayback& playback, const designblocks::PlaybackControl& control,
-                  bool& restarted) {
-    restarted = false;
+                  SoundLoop& loop) {
+    loop = {};
     const auto* local = registry.tryGet<designblocks::LocalPlaybackTime>(block);
     if (local == nullptr) return true;
     auto length = context.getSoundDuration(*playback.sound);
@@ -175,7 +175,7 @@ struct AudioPass {
     const double rate = std::isfinite(control.speed) && control.speed > 0.0f ? double(control.speed) : 1.0;
     const double span = trim != nullptr ? duration * playedTrimLength(*trim) : duration;
     const bool ended = !control.looping && local->value * rate >= span;
-    restarted = loops != playback.loops;
+    loop = soundLoopOf(duration, control.looping, trim, control.speed, loops != playback.loops);
     registry.patch<AudioPlayback>(block, [t, loops](AudioPlayback& r) {
       r.time = float(t);
       r.loops = loops;
@@ -186,8 +186,8 @@ struct AudioPass {
   void follow(ecs::Entity block, ecs::Entity page, bool play, bool fileSound) {
     const auto& control = registry.get<designblocks::PlaybackControl>(block);
     const AudioPlayback& playback = registry.get<AudioPlayback>(block);
-    bool restarted = false;
-    play = followTime(block, playback, control, restarted) && play;
+    SoundLoop loop;
+    play = followTime(block, playback, control, loop) && play;
     const AudioPlayback& current = registry.get<AudioPlayback>(block);
     if (current.audioDecoder != 0) {
       if (auto polled = services.get<codec::CodecService>().pollAudioDecoderErrors(current.audioDecoder);
@@ -209,7 +209,7 @@ struct AudioPass {
       muted = muted || (control.speed > 3.0f && registry.allOf<designblocks::VideoFill>(block));
     }
     updateSoundPlayback(services, context, *current.sound, play && start >= 0.0f, muted, std::max(start, 0.0f),
-                        volume, control.speed, seekLead, restarted);
+                        volume, control.speed, seekLead, loop);
   }
 
   void playBuffer(ecs::Entity block, ecs::Entity page, bool play, const std::string& uri, std::uint32_t id) {
@@ -313,17 +313,35 @@ void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& con
   }
 }
 
+SoundLoop soundLoopOf(double duration, bool looping, const designblocks::Trim* trim, float speed, bool restarted) {
+  SoundLoop loop;
+  loop.restarted = restarted;
+  if (!looping || !(duration > 0.0) || !std::isfinite(duration)) return loop;
+  const double offset = trim != nullptr ? trim->offset : 0.0;
+  const double length = trim != nullptr ? designblocks::playedTrimLength(*trim) : 1.0;
+  if (!(length > 0.0) || !std::isfinite(offset) || offset < 0.0) return loop;
+  // A window that ends within a millisecond of the medium's end ends there.
+  loop.atEnd = (offset + length) * duration >= duration - 0.001 && std::abs(speed - 1.0f) < 0.0001f;
+  loop.start = float(offset * duration);
+  loop.length = float(length * duration);
+  return loop;
+}
+
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
                          bool playing, bool muted, float time, float volume, float speed, float seekLead,
-                         bool restarted) {
+                         const SoundLoop& loop) {
+  (void)context.setSoundLooping(sound, loop.atEnd, loop.start);
   const auto playingNow = context.isSoundPlaying(sound);
   const auto progress = context.getSoundProgress(sound);
   const float at = progress.hasValue() ? progress.value() : 0.0f;
+  // A sound that started its window again by itself is a window ahead.
+  float drift = std::abs(time - at);
+  if (loop.atEnd && loop.length > 0.0f) drift = std::min(drift, std::abs(loop.length - drift));
   if (playing && playingNow.hasValue() && !playingNow.value()) {
     // A sound that starts is heard from the frame the block shows: the
     // device's first period begins there.
     (void)context.setSoundProgress(sound, time);
-  } else if (playing && (std::abs(time - at) > 0.1f || (restarted && std::abs(time - at) > kRestartTolerance))) {
+  } else if (playing && (drift > 0.1f || (loop.restarted && !loop.atEnd && drift > kRestartTolerance))) {
     (void)context.setSoundProgress(sound, time + seekLead);
   }
   if (playingNow.hasValue() && playingNow.value() != playing) {

@@ -25,6 +25,9 @@ class AudioContext;
 namespace qor::compute {
 class IAVContainer;
 }
+namespace qor::designblocks {
+struct Trim;
+}
 
 namespace qor::editor {
 
@@ -57,17 +60,35 @@ bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 // MP3, MP4, ...) that is played through its container.
 bool holdsRawSamples(std::span<const std::uint8_t> bytes);
 
+// How a sound follows its looping medium: `restarted` when the medium has
+// started its trimmed window again since the last pass; `atEnd` when the
+// window reaches the medium's end, where the sound starts again by itself
+// from the window's `start` (seconds of the medium), with no gap, and a
+// sound a window's `length` away from the medium's time is at it.
+struct SoundLoop {
+  bool restarted = false;
+  bool atEnd = false;
+  float start = 0.0f;
+  float length = 0.0f;
+};
+
+// The loop of a medium of `duration` seconds with `trim` (none: all of it)
+// that loops with `looping` at `speed`; `restarted` as given. At a speed
+// other than 1 the stretcher gives out its delay at the sound's end, so the
+// sound never starts again by itself (`atEnd` false).
+SoundLoop soundLoopOf(double duration, bool looping, const designblocks::Trim* trim, float speed, bool restarted);
+
 // Applies playing, mute, volume, speed and time to one sound: a sound that
 // starts begins at `time`, and a playing one is sought there when it has
-// drifted from it, or, with `restarted` (its looping medium started again
-// since the last call), whenever it is not there: a loop shorter than the
-// drift allowed would otherwise play on past its end. Errors of the context
-// are dropped, except that a start for which the output device does not
-// open is logged and reported to the subscribers of device failures, the
-// first time in a row.
+// drifted from it, or, once its looping medium has restarted a window that
+// ends before the medium's end, whenever it is not there: a loop shorter
+// than the drift allowed would otherwise play on past its end (one that
+// ends at the end starts again by itself). Errors of the context are dropped, except that a start
+// for which the output device does not open is logged and reported to the
+// subscribers of device failures, the first time in a row.
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
                          bool playing, bool muted, float time, float volume, float speed, float seekLead,
-                         bool restarted);
+                         const SoundLoop& loop);
 
 }  // namespace qor::editor
 

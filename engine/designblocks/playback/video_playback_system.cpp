@@ -90,7 +90,8 @@ struct Pass {
   }
 
   // The sound of the video follows the block (`restarted`: its looping
-  // medium has started again); a decoder error silences the video for good.
+  // medium has started again; the sound track may end before the video, so
+  // it never loops by itself); a decoder error silences the video for good.
   void followSound(ecs::Entity block, ecs::Entity fill, const VideoPlayback& record, bool restarted) {
     if (context == nullptr || !record.sound) return;
     if (auto polled = codec.pollAudioDecoderErrors(record.audioDecoder); !polled.hasValue()) {
@@ -113,7 +114,7 @@ struct Pass {
     }
     const float start = record.time + record.audioStartTime;
     updateSoundPlayback(services, *context, *record.sound, mediaShouldPlay(services, block) && start >= 0.0f, muted,
-                        std::max(start, 0.0f), volume, control.speed, seekLead, restarted);
+                        std::max(start, 0.0f), volume, control.speed, seekLead, SoundLoop{restarted});
   }
 
   // Sets the record's media time for the block's local time; true when the
