@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/gfx/cairo/cluster_text.h"
 #include "engine/gfx/text/embeddable_font.h"
 #include "engine/gfx/text/glyph_run.h"
 
@@ -73,41 +75,6 @@ std::vector<cairo_text_cluster_t> clustersOf(const GlyphRun& run, cairo_text_clu
   return clusters;
 }
 
-// Whether the bytes are well-formed UTF-8 (Cairo refuses anything else and
-// would put the whole context into an error state).
-bool isUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t c = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1, c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2, c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3, c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto n = static_cast<unsigned char>(text[i + k]);
-      if ((n & 0xC0) != 0x80) return false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF))) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 CairoGlyphFonts::CairoGlyphFonts() {
@@ -166,9 +133,15 @@ bool CairoGlyphFonts::show(cairo_t* cr, const GlyphRun& run) {
     glyphs[i] = {run.glyphs[i], double(run.positions[i].x), double(run.positions[i].y)};
   }
   cairo_text_cluster_flags_t flags{};
-  const bool withText = isUtf8(run.text);
+  const std::optional<ClusterText> text = clusterTextOf(run.text, run.clusters);
+  const bool withText = text.has_value();
+  GlyphRun textRun = run;
+  if (withText) {
+    textRun.text = text->text;
+    textRun.clusters = text->clusters;
+  }
   const std::vector<cairo_text_cluster_t> clusters =
-      withText ? clustersOf(run, flags) : std::vector<cairo_text_cluster_t>{};
+      withText ? clustersOf(textRun, flags) : std::vector<cairo_text_cluster_t>{};
 
   cairo_save(cr);
   cairo_set_font_face(cr, face.face);
@@ -181,7 +154,7 @@ bool CairoGlyphFonts::show(cairo_t* cr, const GlyphRun& run) {
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
   if (withText) {
-    cairo_show_text_glyphs(cr, run.text.data(), int(run.text.size()), glyphs.data(), int(glyphs.size()),
+    cairo_show_text_glyphs(cr, textRun.text.data(), int(textRun.text.size()), glyphs.data(), int(glyphs.size()),
                            clusters.data(), int(clusters.size()), flags);
   } else {
     cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));

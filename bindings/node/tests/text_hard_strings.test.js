@@ -1,0 +1,211 @@
+// Text blocks holding seeded hard strings (text_hard_strings.js): what is
+// set reads back, a saved scene loads into another engine with the same
+// text and layout, undoing and redoing styled edits gives each recorded
+// document, and the PDF and SVG exports pass strict readers, keep the text
+// in order and draw as the PNG does.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { cpuEngine, sceneStructure } = require('./support.js');
+const { settle } = require('./media_engine.js');
+const { generator } = require('./history_walk.js');
+const { decodePng } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
+const { tempDir } = require('./pdf_plates.js');
+const { runTool } = require('./run_tool.js');
+const { hardStrings } = require('./text_hard_strings.js');
+
+const SEEDS = [1, 2];
+const TOOLS = ['qpdf', 'pdftotext', 'gs', 'xmllint', 'rsvg-convert'];
+
+// A page 1000 wide holding one text block of automatic height in 6 pt
+// type; once laid out the page is as high as the text, so that every line
+// is drawn.
+async function pageOfText(engine, text) {
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 1000);
+  engine.setHeight(page, 100);
+  const block = engine.create('text');
+  engine.appendChild(page, block);
+  engine.setWidth(block, 1000);
+  engine.setHeightMode(block, 'Auto');
+  engine.setFloat(block, 'text/fontSize', 6);
+  engine.setString(block, 'text/text', text);
+  await settle(engine, engine.exportToBuffer(page, 'image/png'), 60000);
+  engine.setHeight(page, Math.ceil(engine.getHeight(block)) + 10);
+  engine.update();
+  return { scene, page, block };
+}
+
+const linesOf = (engine, block) =>
+  Array.from({ length: engine.getTextVisibleLineCount(block) }, (_, i) => engine.getTextVisibleLineContent(block, i));
+
+test('hard strings read back as set, and their scene loads into another engine with the same text and lines', async (t) => {
+  const engine = cpuEngine(t);
+  const other = cpuEngine(t);
+  for (const seed of SEEDS) {
+    for (const [name, text] of Object.entries(hardStrings(seed))) {
+      const label = `${name} of seed ${seed}`;
+      const { scene, block } = await pageOfText(engine, text);
+      // Each lone surrogate is kept as U+FFFD.
+      assert.equal(engine.getString(block, 'text/text'), text.toWellFormed(), `${label}: read back`);
+      const saved = await settle(engine, engine.saveSceneToString(scene));
+      const loaded = await settle(other, other.loadSceneFromString(saved));
+      other.update();
+      const [again] = other.findByType('text');
+      assert.equal(other.getString(again, 'text/text'), text.toWellFormed(), `${label}: loaded`);
+      assert.deepEqual(linesOf(other, again), linesOf(engine, block), `${label}: the lines`);
+      assert.equal(other.getHeight(again), engine.getHeight(block), `${label}: the height`);
+      const resaved = await settle(other, other.saveSceneToString(loaded));
+      assert.deepEqual(sceneStructure(resaved), sceneStructure(saved), `${label}: saved again`);
+      assert.equal(await settle(other, other.saveSceneToString(loaded)), resaved, `${label}: a second save`);
+      engine.destroy(scene);
+    }
+  }
+});
+
+// Inks per cell of 16 × 16 pixels (255 less the grey, over white).
+function inkCells(png) {
+  const size = 16;
+  const columns = Math.floor(png.width / size);
+  const cells = new Float64Array(columns * Math.floor(png.height / size));
+  for (let y = 0; y < cells.length / columns * size; y++) {
+    for (let x = 0; x < columns * size; x++) {
+      const [r, g, b, a = 255] = png.at(x, y);
+      const grey = (((r + g + b) / 3) * a) / 255 + 255 * (1 - a / 255);
+      cells[Math.floor(y / size) * columns + Math.floor(x / size)] += (255 - grey) / (size * size);
+    }
+  }
+  return cells;
+}
+
+// How far `drawn` lies from the PNG export: the sum of the cells' ink
+// differences over the PNG's ink (antialiasing alone gives a few hundredths).
+function inkDifference(png, drawn) {
+  assert.deepEqual([drawn.width, drawn.height], [png.width, png.height], 'the size');
+  const want = inkCells(png);
+  const seen = inkCells(drawn);
+  let difference = 0;
+  let ink = 0;
+  for (let i = 0; i < want.length; i++) {
+    difference += Math.abs(want[i] - seen[i]);
+    ink += want[i];
+  }
+  return difference / Math.max(ink, 1);
+}
+
+// The characters pdftotext gives for the text, in order, without white
+// space, controls and invisible format characters; a noncharacter as
+// U+FFFD.
+const extracted = (text) => [...text.toWellFormed()]
+  .map((c) => ((c.codePointAt(0) & 0xfffe) === 0xfffe || (c >= '\uFDD0' && c <= '\uFDEF') ? '\uFFFD' : c))
+  .join('').replace(/[\s\p{Cc}\u00AD\u200B-\u200F\u202A-\u202E\u2066-\u2069\uFEFF]/gu, '');
+
+// Scripts whose text poppler gives back in order as it was written (not
+// emoji, which go in as pictures, nor right-to-left text, which it gives in
+// its own order).
+const IN_ORDER = new Set(['one word', 'paragraphs', 'deep marks', 'many marks', 'cjk', 'thai', 'odd code points', 'controls']);
+
+test('hard strings export to a PDF and an SVG that strict readers pass, with the text in order, drawn as the PNG', async (t) => {
+  if (!TOOLS.every(hasTool)) {
+    t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  const dir = tempDir(t);
+  for (const seed of SEEDS) {
+    for (const [i, [name, text]] of Object.entries(hardStrings(seed)).entries()) {
+      const label = `${name} of seed ${seed}`;
+      const { scene, page } = await pageOfText(engine, text);
+      const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
+      const png = decodePng(await exported('image/png'));
+      const file = (extension) => path.join(dir, `${seed}-${i}.${extension}`);
+      fs.writeFileSync(file('pdf'), await exported('application/pdf'));
+      fs.writeFileSync(file('svg'), await exported('image/svg+xml'));
+      runTool('qpdf', ['--check', file('pdf')], { stdio: 'pipe' });
+      runTool('xmllint', ['--noout', file('svg')], { stdio: 'pipe' });
+      if (IN_ORDER.has(name)) {
+        const read = runTool('pdftotext', [file('pdf'), '-'], { encoding: 'utf8' });
+        assert.equal(extracted(read), extracted(text), `${label}: the PDF's text`);
+      }
+      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', '-dTextAlphaBits=4',
+        '-dGraphicsAlphaBits=4', `-sOutputFile=${file('gs.png')}`, file('pdf')], { stdio: 'pipe' });
+      runTool('rsvg-convert', ['-b', 'white', '-o', file('rsvg.png'), file('svg')], { stdio: 'pipe' });
+      const byGhostscript = inkDifference(png, decodePng(fs.readFileSync(file('gs.png'))));
+      const byLibrsvg = inkDifference(png, decodePng(fs.readFileSync(file('rsvg.png'))));
+      assert.ok(byGhostscript < 0.15, `${label}: Ghostscript draws the PDF ${byGhostscript} off the PNG`);
+      assert.ok(byLibrsvg < 0.05, `${label}: librsvg draws the SVG ${byLibrsvg} off the PNG`);
+      engine.destroy(scene);
+    }
+  }
+});
+
+// Random range edits of every kind on the string: colours, sizes,
+// spacings, cases, decorations, and text replaced and removed.
+function styleEdits(engine, block, random) {
+  const graphemes = () => [...new Intl.Segmenter().segment(engine.getString(block, 'text/text'))].length;
+  const choose = (list) => list[Math.floor(random() * list.length)];
+  const edits = [
+    (from, to) => engine.setTextColor(block, { components: { x: random(), y: random(), z: random(), w: 1 } }, from, to),
+    (from, to) => engine.setTextFontSize(block, 4 + Math.floor(random() * 10), from, to),
+    (from, to) => engine.setTextKerning(block, Math.round((random() - 0.5) * 40) / 100, from, to),
+    (from, to) => engine.setTextCase(block, choose(['Normal', 'Uppercase', 'Lowercase', 'Titlecase']), from, to),
+    (from, to) => engine.setTextDecoration(block, { lines: choose([['Underline'], ['Strikethrough'], ['Overline'], []]) },
+      from, to),
+    (from, to) => engine.toggleTextDecorationUnderline(block, from, to),
+    (from, to) => engine.replaceText(block, choose(['x', '👍🏽', 'ש', '\u0301', '\n']), from, to),
+    (from, to) => engine.removeText(block, from, to),
+  ];
+  return (count) => {
+    let length = graphemes();
+    for (let i = 0; i < count; i++) {
+      const from = Math.floor(random() * length);
+      const to = Math.min(length, from + 1 + Math.floor(random() * 40));
+      const edit = Math.floor(random() * edits.length);
+      edits[edit](from, to);
+      if (edit >= 6) length = graphemes();
+    }
+  };
+}
+
+test('undoing every styled edit of a hard string and redoing them gives each recorded document', async (t) => {
+  const engine = cpuEngine(t);
+  const other = cpuEngine(t);
+  const text = (document) => {
+    const { elements } = sceneStructure(document);
+    const block = Object.values(elements).find((element) => element.id === '//velmar.qor/text');
+    return { text: block.text, runs: block.textRuns, paragraphs: block.paragraphOverrides };
+  };
+  for (const [seed, name] of [[3, 'bidi'], [4, 'emoji'], [5, 'many marks'], [6, 'controls']]) {
+    const label = `${name} of seed ${seed}`;
+    const { scene, block } = await pageOfText(engine, hardStrings(seed)[name]);
+    const edit = styleEdits(engine, block, generator(seed));
+    const documents = [];
+    for (let step = 0; step < 6; step++) {
+      edit(100);
+      engine.addUndoStep();
+      engine.update();
+      documents.push(await settle(engine, engine.saveSceneToString(scene)));
+    }
+    for (let step = documents.length - 2; step >= 0; step--) {
+      engine.undo();
+      assert.deepEqual(text(await settle(engine, engine.saveSceneToString(scene))), text(documents[step]),
+        `${label}: undone to step ${step}`);
+    }
+    for (let step = 1; step < documents.length; step++) {
+      engine.redo();
+      assert.deepEqual(text(await settle(engine, engine.saveSceneToString(scene))), text(documents[step]),
+        `${label}: redone to step ${step}`);
+    }
+    // The last step as a load of its document lays out the same lines.
+    await settle(other, other.loadSceneFromString(documents.at(-1)));
+    other.update();
+    engine.update();
+    assert.deepEqual(linesOf(other, other.findByType('text')[0]), linesOf(engine, block), `${label}: loaded`);
+    engine.destroy(scene);
+  }
+});
