@@ -1238,7 +1238,7 @@ export declare class VantorEngine {
   getTextVisibleLineCount(block: BlockId): number;
   /** The text of a drawn line. */
   getTextVisibleLineContent(block: BlockId, line: number): string;
-  /** The bounds of a drawn line in scene coordinates. */
+  /** The bounds of a drawn line in scene coordinates: the ink of its glyphs, or for a line without any (an empty line) an empty box where it starts on its baseline. */
   getTextVisibleLineGlobalBoundingBoxXYWH(block: BlockId, line: number): BoundingBox;
   /** The ink boxes of the range's characters. */
   getTextCharacterInkBoxes(block: BlockId, from?: number, to?: number): CharacterInkBox[];

@@ -65,7 +65,7 @@ QORResult<std::array<float, 4>> QORTextApi::getTextVisibleLineGlobalBoundingBoxX
   if (lineIndex < 0 || static_cast<std::size_t>(lineIndex) >= lines.size()) {
     return Error(ErrorId::BLOCK_TEXT_INVALID_LINE_INDEX, {{"lineIndex", lineIndex}});
   }
-  const auto box = text::lineInkBox(*shaped, lines[static_cast<std::size_t>(lineIndex)]);
+  const auto box = text::lineBox(*shaped, lines[static_cast<std::size_t>(lineIndex)]);
   if (!box) return Error(ErrorId::BLOCK_TEXT_LINE_BOUNDS_FAILED, {{"lineIndex", lineIndex}});
   // The axis-aligned box of the four corners in global coordinates.
   glm::vec2 low(std::numeric_limits<float>::infinity());

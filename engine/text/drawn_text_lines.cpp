@@ -80,4 +80,14 @@ std::optional<TextLineBox> lineInkBox(const ShapedTextBlock& block, std::int32_t
   return box;
 }
 
+std::optional<TextLineBox> lineBox(const ShapedTextBlock& block, std::int32_t index) {
+  if (auto ink = lineInkBox(block, index)) return ink;
+  if (index < 0 || static_cast<std::size_t>(index) >= block.lines.size()) return std::nullopt;
+  const TextLine& line = block.lines[static_cast<std::size_t>(index)];
+  // As drawn: the layout's y grows upwards, the frame's downwards.
+  const float x = line.bounds.x;
+  const float y = -(line.bounds.y - line.descender);
+  return TextLineBox{x, y, x, y};
+}
+
 }  // namespace qor::text

@@ -34,4 +34,10 @@ std::optional<std::string> lineContent(const ShapedTextBlock& block, std::int32_
 // is empty (a space). None when the line has no such glyph.
 std::optional<TextLineBox> lineInkBox(const ShapedTextBlock& block, std::int32_t line);
 
+// The box of a drawn line as the host reads it: its ink box, or for a line
+// without such a glyph (an empty line, one of controls only) an empty box
+// where the line starts on its baseline. None for a line index outside the
+// block's lines.
+std::optional<TextLineBox> lineBox(const ShapedTextBlock& block, std::int32_t line);
+
 }  // namespace qor::text

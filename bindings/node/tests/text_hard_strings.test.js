@@ -68,6 +68,34 @@ test('hard strings read back as set, and their scene loads into another engine w
   }
 });
 
+test('every drawn line of a hard string has a box, an empty line an empty box where it starts on its baseline', async (t) => {
+  const engine = cpuEngine(t);
+  for (const [name, text] of Object.entries(hardStrings(7))) {
+    const { scene, block } = await pageOfText(engine, text);
+    for (let line = 0; line < engine.getTextVisibleLineCount(block); line++) {
+      const box = engine.getTextVisibleLineGlobalBoundingBoxXYWH(block, line);
+      assert.ok(Object.values(box).every(Number.isFinite), `${name}, line ${line}: ${JSON.stringify(box)}`);
+    }
+    engine.destroy(scene);
+  }
+  // [alignment, where an empty line starts in a block 1000 wide]
+  for (const [alignment, x] of [['Left', 0], ['Center', 500], ['Right', 1000]]) {
+    const { scene, block } = await pageOfText(engine, 'abc\n\nabc\n');
+    engine.setTextHorizontalAlignment(block, alignment);
+    engine.update();
+    const boxes = [0, 1, 2, 3].map((line) => engine.getTextVisibleLineGlobalBoundingBoxXYWH(block, line));
+    const bottom = (box) => box.y + box.height;
+    for (const line of [1, 3]) {
+      assert.deepEqual([boxes[line].x, boxes[line].width, boxes[line].height], [x, 0, 0], `${alignment}, line ${line}`);
+      // Lines of one font lie their line height apart, baseline to baseline.
+      const step = bottom(boxes[2]) - bottom(boxes[0]);
+      assert.ok(Math.abs(boxes[line].y - (bottom(boxes[0]) + ((line * step) / 2))) < step / 20,
+        `${alignment}, line ${line}: at ${boxes[line].y}, lines ${step} apart from ${bottom(boxes[0])}`);
+    }
+    engine.destroy(scene);
+  }
+});
+
 // Inks per cell of 16 × 16 pixels (255 less the grey, over white).
 function inkCells(png) {
   const size = 16;
