@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include "engine/text/shaped_text_block.h"
+#include "engine/text/text_drawing.h"
 #include "engine/text/text_shape_data.h"
 
 namespace qor::text {
@@ -60,7 +61,7 @@ std::optional<TextLineBox> lineInkBox(const ShapedTextBlock& block, std::int32_t
     for (std::size_t g = 0; g < run.glyphs.size(); ++g) {
       const auto cluster = static_cast<std::int32_t>(run.clusters[g]);
       if (cluster < line.textStart || cluster >= end) continue;
-      if (static_cast<unsigned char>(block.text[static_cast<std::size_t>(cluster)]) < 32) continue;
+      if (!isDrawableGlyph(block.text, nullptr, static_cast<std::uint32_t>(cluster))) continue;
       hb_glyph_extents_t extents{};
       if (!hb_font_get_glyph_extents(run.shapeData->font, run.glyphs[g], &extents)) extents = {};
       const float x = originX + run.positions[g].x + static_cast<float>(extents.x_bearing) * scale;

@@ -29,8 +29,8 @@ std::vector<std::int32_t> drawnLineIndices(const ShapedTextBlock& block);
 // range lies outside the text.
 std::optional<std::string> lineContent(const ShapedTextBlock& block, std::int32_t line);
 
-// The union of the ink boxes of the line's glyphs, control characters and
-// the undisplayed tail left out; the first glyph's box counts even when it
+// The union of the ink boxes of the line's glyphs, characters without ink
+// (isDrawableGlyph: controls, separators) and the undisplayed tail left out; the first glyph's box counts even when it
 // is empty (a space). None when the line has no such glyph.
 std::optional<TextLineBox> lineInkBox(const ShapedTextBlock& block, std::int32_t line);
 

@@ -162,11 +162,15 @@ gfx::Path plainTextOutline(const TextShapeData& font, float fontSize, std::strin
 
 bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_t cluster) {
   if (cluster >= text.size()) return false;
-  // Control characters (tab and line feed among them) have no ink.
-  if (static_cast<unsigned char>(text[cluster]) < 0x20) return false;
-  // U+2028 LINE SEPARATOR.
-  if (std::size_t(cluster) + 2 < text.size() && static_cast<unsigned char>(text[cluster]) == 0xE2 &&
-      static_cast<unsigned char>(text[cluster + 1]) == 0x80 && static_cast<unsigned char>(text[cluster + 2]) == 0xA8) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  // Control characters (tab and line feed among them, and the C1 controls
+  // with U+0085 NEXT LINE) have no ink.
+  if (byte(cluster) < 0x20 || (byte(cluster) == 0xC2 && byte(cluster + 1) >= 0x80 && byte(cluster + 1) <= 0x9F)) {
+    return false;
+  }
+  // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, which a fallback
+  // font may have a picture for.
+  if (byte(cluster) == 0xE2 && byte(cluster + 1) == 0x80 && (byte(cluster + 2) == 0xA8 || byte(cluster + 2) == 0xA9)) {
     return false;
   }
   // The trimmed whitespace at the end of a line.

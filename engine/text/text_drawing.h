@@ -63,9 +63,9 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
                     const TextDrawOptions& options = {});
 
 // Whether the glyph whose character starts at byte `cluster` of `text` has
-// ink to draw: not past the text, not a control character (tab, line feed),
-// not a line separator (U+2028), and not in the trimmed whitespace at the
-// end of `line` when a line is given.
+// ink to draw: not past the text, not a control character (tab, line feed,
+// U+0085), not a line or paragraph separator (U+2028, U+2029), and not in
+// the trimmed whitespace at the end of `line` when a line is given.
 bool isDrawableGlyph(const std::string& text, const TextLine* line, std::uint32_t cluster);
 
 // The outline of one glyph of the run's font at the run's size, origin on

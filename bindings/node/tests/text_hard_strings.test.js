@@ -96,6 +96,30 @@ test('every drawn line of a hard string has a box, an empty line an empty box wh
   }
 });
 
+test('every line and paragraph separator breaks the line as a line feed does and draws nothing itself', async (t) => {
+  const engine = cpuEngine(t);
+  const drawn = async (text) => {
+    const { scene, page, block } = await pageOfText(engine, text);
+    engine.setHeight(page, 200);
+    engine.update();
+    const png = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'image/png')));
+    const lines = engine.getTextVisibleLineCount(block);
+    engine.destroy(scene);
+    return { png: decodePng(png), lines };
+  };
+  const want = await drawn('a\nb');
+  for (const separator of ['\r\n', '\r', '\v', '\f', '\u2028', '\u2029']) {
+    const got = await drawn(`a${separator}b`);
+    const label = JSON.stringify(separator);
+    assert.equal(got.lines, 2, `${label}: the lines`);
+    let off = 0;
+    for (let y = 0; y < want.png.height; y++) {
+      for (let x = 0; x < want.png.width; x++) if (want.png.at(x, y).some((v, c) => v !== got.png.at(x, y)[c])) off++;
+    }
+    assert.equal(off, 0, `${label}: pixels unlike those of a line feed`);
+  }
+});
+
 // Inks per cell of 16 × 16 pixels (255 less the grey, over white).
 function inkCells(png) {
   const size = 16;
