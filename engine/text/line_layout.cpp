@@ -59,6 +59,12 @@ class RangeMeter {
     }
     reach.reserve(runs.size());
     for (const ShapedRun& run : runs) reach.push_back(std::max(reach.empty() ? run.end : reach.back(), run.end));
+    negativeBefore.reserve(runs.size() + 1);
+    negativeBefore.push_back(0);
+    for (const ShapedRun& run : runs) {
+      negativeBefore.push_back(negativeBefore.back() + (spacingOfRuns(std::span(&run, 1)).anyNegative ? 1 : 0));
+    }
+    margin = spacingOfRuns(runs).margin;
   }
 
   const ShapingContext& context;
@@ -79,8 +85,13 @@ class RangeMeter {
         std::lower_bound(runs.begin(), runs.end(), end, [](const ShapedRun& r, std::int32_t e) { return r.start < e; }) -
         runs.begin());
     if (first >= last) return 0.0f;
+    // What the runs of the range space by, without reading each of them (a
+    // word of the whole text, measured from each line's start, reaches
+    // into every run after it): a margin from all runs is larger, which
+    // only stops the measure a little later.
+    const RangeSpacing spacing{negativeBefore[last] > negativeBefore[first], margin};
     return measureRange(context, std::span(runs).subspan(first, last - first), {start, end}, includeTrailingSpacing,
-                        limit);
+                        limit, spacing);
   }
 
   float trimmedWidth(std::int32_t start, std::int32_t end, float limit = std::numeric_limits<float>::infinity()) const {
@@ -111,6 +122,8 @@ class RangeMeter {
  private:
   std::vector<std::int32_t> solidEnd;  // solidEnd[e]: e without the trimmed bytes before it
   std::vector<std::int32_t> reach;     // reach[k]: the largest end of runs 0..k
+  std::vector<std::int32_t> negativeBefore;  // negativeBefore[k]: runs before k of a negative spacing
+  float margin = 0.0f;                       // twice the largest spacing of any run
 };
 
 // The paragraph overrides by paragraph index (the first one given for an

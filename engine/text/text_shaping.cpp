@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "engine/text/bidi_runs.h"
+#include "engine/text/bidi_runs_by_start.h"
 #include "engine/text/grapheme_boundary_memo.h"
 #include "engine/text/run_glyph_cache.h"
 #include "engine/text/text_breaks.h"
@@ -333,16 +334,31 @@ bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const R
   return true;
 }
 
+RangeSpacing spacingOfRuns(std::span<const ShapedRun> runs) {
+  RangeSpacing spacing;
+  for (const ShapedRun& run : runs) {
+    const float s = spacingOf(run);
+    spacing.anyNegative = spacing.anyNegative || s < 0.0f;
+    spacing.margin = std::max(spacing.margin, 2.0f * s);
+  }
+  return spacing;
+}
+
 float measureRange(const ShapingContext& context, std::span<const ShapedRun> runs,
-                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing, float limit) {
+                   std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing, float limit,
+                   std::optional<RangeSpacing> known) {
   const auto [a, b] = range;
   // Once the sum passes the limit by more than the trailing spacing it may
   // lose, it is known to stay above it when no run of the range has a
   // negative spacing (every advance is at least 0).
   bool stopsEarly = limit < std::numeric_limits<float>::infinity();
   float margin = 0.0f;
+  if (stopsEarly && known) {
+    stopsEarly = !known->anyNegative;
+    margin = known->margin;
+  }
   for (const ShapedRun& run : runs) {
-    if (!stopsEarly) break;
+    if (!stopsEarly || known) break;
     if (std::max(a, run.start) >= std::min(b, run.end)) continue;
     const float spacing = spacingOf(run);
     stopsEarly = spacing >= 0.0f;
@@ -478,11 +494,13 @@ ShapedTextBlock shapeTextBlock(core::ServiceRegistry& services, const std::share
   }
 
   const std::vector<BidiRun> bidiRuns = getBidiRuns(context.text, {0, n + 1});
+  const BidiRunsByStart bidiByStart(bidiRuns);
   std::vector<ShapedRun> pieces;
   std::vector<std::shared_ptr<const RunGlyphs>> shaped;
   for (const ShapedRun& run : result.runs) {
     bool any = false;
-    for (const BidiRun& bidi : bidiRuns) {
+    for (const std::size_t crossed : bidiByStart.crossing(run.start, run.end)) {
+      const BidiRun& bidi = bidiRuns[crossed];
       std::int32_t start = std::max(run.start, bidi.start);
       std::int32_t end = std::min(run.end, bidi.end);
       if (start >= end) continue;

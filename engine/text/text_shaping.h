@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -48,13 +49,29 @@ std::shared_ptr<const RunGlyphs> shapeRun(const ShapingContext& context, ShapedR
 // script. False (and `piece` unchanged) otherwise.
 bool cutShapedRun(const ShapingContext& context, const ShapedRun& whole, const RunGlyphs& shaped, ShapedRun& piece);
 
+// How the runs of a range space their glyphs, as far as measureRange's early
+// stop needs it: whether one of them spaces by a negative amount, and a
+// margin of at least twice the largest spacing.
+struct RangeSpacing {
+  bool anyNegative = false;
+  float margin = 0.0f;
+};
+
+// How the runs space their glyphs (every run counted, whatever range it
+// covers).
+RangeSpacing spacingOfRuns(std::span<const ShapedRun> runs);
+
 // The advance width in pixels of the range as shaped with the runs. With a
 // limit the result is exact while it is at most the limit; a range found
 // wider than the limit before its end gives infinity (so a long range is not
-// measured to its end only to learn that it does not fit).
+// measured to its end only to learn that it does not fit). `spacing`, when
+// given, stands for what the runs reaching into the range space by, which
+// otherwise is read from every one of them (a caller that measures many
+// long ranges of many runs knows it at once).
 float measureRange(const ShapingContext& context, std::span<const ShapedRun> runs,
                    std::pair<std::int32_t, std::int32_t> range, bool includeTrailingSpacing,
-                   float limit = std::numeric_limits<float>::infinity());
+                   float limit = std::numeric_limits<float>::infinity(),
+                   std::optional<RangeSpacing> spacing = std::nullopt);
 // The full width and the width without trailing white space and spacing.
 std::pair<float, float> measureRangeFullAndTrimmed(const ShapingContext& context, const std::vector<ShapedRun>& runs,
                                                    std::pair<std::int32_t, std::int32_t> range);

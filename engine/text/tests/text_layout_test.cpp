@@ -411,5 +411,74 @@ TEST(TextLayout, RangesEndingBeforeTheyStartMeasureNothing) {
   EXPECT_EQ(harfbuzz::getBidiRuns(block.text, {3, 1}).size(), 1u);
 }
 
+// A long text of mixed directions cut into many runs of one style (at its
+// spaces, where shaping has nothing to join) breaks into the lines of the
+// text as one run, at every letter spacing: the measures of the many runs
+// and the bidi runs they cross stand for those of the one run.
+TEST(TextLayout, ManyRunsOfOneStyleBreakAsOneRunDoes) {
+  std::string text;
+  const char* const words[] = {"alpha", "\u05E9\u05DC\u05D5\u05DD", "12.5", "beta", "\u05E2\u05D5\u05DC\u05DD", "(7)"};
+  for (int i = 0; i < 600; ++i) text += std::string(words[(i * 7 + i / 5) % 6]) + " ";
+  for (const float letterSpacing : {0.0f, 0.1f, -0.05f}) {
+    TextShapingRequest whole = oneRun(text, kDejaVu, 16);
+    whole.runs[0].style.letterSpacing = letterSpacing;
+    TextShapingRequest cut = whole;
+    cut.runs.clear();
+    for (std::int32_t at = 0; at < std::int32_t(text.size());) {
+      const auto space = std::int32_t(text.find(' ', std::size_t(at)));
+      TextShapingRun run = whole.runs[0];
+      run.start = at;
+      run.end = space + 1 == std::int32_t(text.size()) ? space + 2 : space + 1;
+      cut.runs.push_back(run);
+      at = space + 1;
+    }
+    ASSERT_GT(cut.runs.size(), 500u);
+    TextEngine engine;
+    const ShapedTextBlock one = engine.layout(whole, {400, kUnbounded});
+    const ShapedTextBlock many = engine.layout(cut, {400, kUnbounded});
+    ASSERT_GT(one.lines.size(), 50u) << letterSpacing;
+    EXPECT_EQ(lineTexts(many), lineTexts(one)) << letterSpacing;
+  }
+}
+
+
+// A measure told what its runs space by (spacingOfRuns) gives what it gives
+// reading them, exact below the limit and infinite above it, also where a
+// run of the range spaces by a negative amount.
+TEST(TextLayout, MeasuresToldTheirRunsSpacingGiveWhatTheyGiveReadingThem) {
+  const std::string text = "hello world, this is a text that runs long";
+  const auto n = std::int32_t(text.size());
+  for (const float second : {0.2f, -0.1f}) {
+    TextShapingRequest request = oneRun(text, kDejaVu, 20);
+    TextShapingRun run = request.runs[0];
+    request.runs[0].end = 12;
+    run.start = 12;
+    run.style.letterSpacing = second;
+    request.runs.push_back(run);
+    TextEngine engine;
+    const ShapedTextBlock block = engine.layout(request, {kUnbounded, kUnbounded}, true);
+    harfbuzz::ShapingContext context;
+    context.text = block.text;
+    const harfbuzz::RangeSpacing spacing = harfbuzz::spacingOfRuns(block.runs);
+    EXPECT_EQ(spacing.anyNegative, second < 0.0f);
+    const float full = harfbuzz::measureRange(context, block.runs, {0, n}, false);
+    for (const std::pair<std::int32_t, std::int32_t>& range : {std::pair{0, n}, std::pair{3, 20}, std::pair{12, n}}) {
+      for (const float limit : {0.0f, full / 4, full / 2, full, full * 2}) {
+        for (const bool trailing : {false, true}) {
+          const float read = harfbuzz::measureRange(context, block.runs, range, trailing, limit);
+          const float told = harfbuzz::measureRange(context, block.runs, range, trailing, limit, spacing);
+          const std::string label = std::to_string(second) + " " + std::to_string(range.first) + ".." +
+                                    std::to_string(range.second) + " " + std::to_string(limit) + (trailing ? " t" : "");
+          if (read <= limit) {
+            EXPECT_EQ(told, read) << label;
+          } else {
+            EXPECT_GT(told, limit) << label;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qor::text
