@@ -108,15 +108,24 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
   bool drawn = false;
   hb_glyph_extents_t extents{};
   if (length > 0 && hb_font_get_glyph_extents(font, glyph, &extents)) {
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(length);
-    std::memcpy(bytes->data(), data, length);
-    if (auto image = gfx::makeImageFromEncoded(bytes)) {
-      const float left = origin.x + float(extents.x_bearing) * scale;
-      const float top = origin.y - float(extents.y_bearing) * scale;
-      const gfx::Rect dst{left, top, left + float(extents.width) * scale, top - float(extents.height) * scale};
-      const gfx::Rect src{0, 0, float((*image)->width()), float((*image)->height())};
-      canvas.drawImageRect(*image, src, dst, gfx::SamplingOptions::linear());
+    const float left = origin.x + float(extents.x_bearing) * scale;
+    const float top = origin.y - float(extents.y_bearing) * scale;
+    const gfx::Rect dst{left, top, left + float(extents.width) * scale, top - float(extents.height) * scale};
+    // A picture wholly outside the clip shows nothing (nor does it in a
+    // layer, which the clip bounds): it is not decoded, which in a long
+    // text of emoji was most of an export's time.
+    const gfx::Rect device = canvas.getTotalMatrix().mapRect(dst.sorted());
+    const gfx::Rect clip = canvas.getDeviceClipBounds();
+    if (device.right < clip.left || device.left > clip.right || device.bottom < clip.top || device.top > clip.bottom) {
       drawn = true;
+    } else {
+      auto bytes = std::make_shared<std::vector<std::uint8_t>>(length);
+      std::memcpy(bytes->data(), data, length);
+      if (auto image = gfx::makeImageFromEncoded(bytes)) {
+        const gfx::Rect src{0, 0, float((*image)->width()), float((*image)->height())};
+        canvas.drawImageRect(*image, src, dst, gfx::SamplingOptions::linear());
+        drawn = true;
+      }
     }
   }
   hb_blob_destroy(png);

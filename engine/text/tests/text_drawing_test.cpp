@@ -203,6 +203,31 @@ TEST(TextDrawing, EmojiDrawInColour) {
   EXPECT_GT(yellow, 500);
 }
 
+// Colour glyphs wholly outside the clip are left out (their pictures are
+// not decoded); those it reaches are drawn.
+TEST(TextDrawing, EmojiOutsideTheClipAreNotDrawn) {
+  TextEngine engine;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "\xF0\x9F\x98\x80";
+  const ShapedTextBlock block = engine.layout(oneRun(text, kEmoji, 24), {200, 4000});
+  SpyCanvas all;
+  drawShapedText(all, block, gfx::Matrix());
+  ASSERT_EQ(all.images.size(), 40u);
+  SpyCanvas clipped;
+  const gfx::Rect clip{0, 0, 400, 60};
+  clipped.clipRect(clip);
+  drawShapedText(clipped, block, gfx::Matrix());
+  std::size_t reaching = 0;
+  for (const gfx::Rect& image : all.images) {
+    if (image.left <= clip.right && image.right >= clip.left && image.top <= clip.bottom && image.bottom >= clip.top) {
+      ++reaching;
+    }
+  }
+  ASSERT_GT(reaching, 0u);
+  ASSERT_LT(reaching, 40u);
+  EXPECT_EQ(clipped.images.size(), reaching);
+}
+
 TEST(TextDrawing, TheTextOutlineIsAbsentWhenAGlyphHasNoVectorOutline) {
   TextEngine engine;
   // Vector glyphs: one outline over the ink of the drawn glyphs.
@@ -279,6 +304,8 @@ TEST(TextDrawing, ControlCharactersAndLineSeparatorsSplitGlyphRunsAndDrawNothing
       {"a\tb", {"a", "b"}},
       {"a\xE2\x80\xA8" "b", {"a", "b"}},
       {"a\xE2\x80\xA8", {"a"}},
+      {"a\xE2\x80\xA9" "b", {"a", "b"}},  // U+2029 PARAGRAPH SEPARATOR
+      {"a\xC2\x85" "b", {"a", "b"}},      // U+0085 NEXT LINE
       {"h\xC3\xA9!", {"h\xC3\xA9!"}},
   };
   for (const Case& c : cases) {
