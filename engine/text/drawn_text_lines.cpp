@@ -12,14 +12,24 @@ namespace qor::text {
 
 namespace {
 
+// The length of the line break that ends the bytes before `end` (a line
+// feed, a carriage return, a vertical tab, a form feed, U+0085, U+2028 or
+// U+2029) after `start`; 0 when they end otherwise.
+std::int32_t breakBefore(const std::string& text, std::int32_t start, std::int32_t end) {
+  const auto at = [&](std::int32_t i) { return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]); };
+  if (end - 1 < start) return 0;
+  const unsigned char last = at(end - 1);
+  if (last == '\n' || last == '\r' || last == '\v' || last == '\f') return 1;
+  if (end - 2 >= start && at(end - 2) == 0xC2 && last == 0x85) return 2;
+  if (end - 3 >= start && at(end - 3) == 0xE2 && at(end - 2) == 0x80 && (last == 0xA8 || last == 0xA9)) return 3;
+  return 0;
+}
+
 // The end of the line's displayed bytes.
 std::int32_t displayedEnd(const ShapedTextBlock& block, const TextLine& line) {
   std::int32_t end = std::min<std::int32_t>(line.textEnd, static_cast<std::int32_t>(block.text.size()));
   if (line.hasTrailingWhitespace) end -= line.trailingWhitespaceCount;
-  while (end > line.textStart && (block.text[static_cast<std::size_t>(end - 1)] == '\n' ||
-                                  block.text[static_cast<std::size_t>(end - 1)] == '\r')) {
-    --end;
-  }
+  while (const std::int32_t length = breakBefore(block.text, line.textStart, end)) end -= length;
   return std::max(end, line.textStart);
 }
 

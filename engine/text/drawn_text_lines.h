@@ -24,8 +24,9 @@ struct TextLineBox {
 // Indices into `block.lines` of the drawn lines, in order.
 std::vector<std::int32_t> drawnLineIndices(const ShapedTextBlock& block);
 
-// The displayed text of a line: its bytes without the line feed or the
-// trailing spaces that layout leaves undisplayed. None for a line whose byte
+// The displayed text of a line: its bytes without the line break (a line
+// feed, a carriage return, a vertical tab, a form feed, U+0085, U+2028 or
+// U+2029) or the trailing spaces that layout leaves undisplayed. None for a line whose byte
 // range lies outside the text.
 std::optional<std::string> lineContent(const ShapedTextBlock& block, std::int32_t line);
 

@@ -103,7 +103,7 @@ test('every line and paragraph separator breaks the line as a line feed does and
     engine.setHeight(page, 200);
     engine.update();
     const png = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'image/png')));
-    const lines = engine.getTextVisibleLineCount(block);
+    const lines = linesOf(engine, block);
     engine.destroy(scene);
     return { png: decodePng(png), lines };
   };
@@ -111,7 +111,8 @@ test('every line and paragraph separator breaks the line as a line feed does and
   for (const separator of ['\r\n', '\r', '\v', '\f', '\u2028', '\u2029']) {
     const got = await drawn(`a${separator}b`);
     const label = JSON.stringify(separator);
-    assert.equal(got.lines, 2, `${label}: the lines`);
+    // The separator is no displayed text of its line.
+    assert.deepEqual(got.lines, ['a', 'b'], `${label}: the lines`);
     let off = 0;
     for (let y = 0; y < want.png.height; y++) {
       for (let x = 0; x < want.png.width; x++) if (want.png.at(x, y).some((v, c) => v !== got.png.at(x, y)[c])) off++;
