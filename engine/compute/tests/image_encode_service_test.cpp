@@ -110,7 +110,7 @@ TEST(ImageEncodeServiceTest, TheStrideFactorSpacesTheRows) {
   EXPECT_EQ(bytes[12], 8);    // width
   EXPECT_EQ(bytes[14], 4);    // height
   EXPECT_EQ(bytes[16], 32);   // bits per pixel
-  EXPECT_EQ(bytes[17], 0x20); // top-left origin
+  EXPECT_EQ(bytes[17], 0x28); // top-left origin, 8 alpha bits
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 18, bytes.end()), expected);
 }
 

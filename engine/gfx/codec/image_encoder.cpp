@@ -100,11 +100,13 @@ struct JpegWriteState {
 };
 
 // The libjpeg layout that reads a pixmap's rows as they are stored: every
-// four-byte layout keeps its colour channels in three of its bytes (alpha
-// is ignored: premultiplied colours come out as if drawn over black).
-// Nothing for a layout without colour channels, which goes through a row
-// of RGB.
-std::optional<J_COLOR_SPACE> storedRowLayout(ColorType type) {
+// four-byte layout of premultiplied or opaque pixels keeps its colour
+// channels in three of its bytes (alpha is ignored: premultiplied colours
+// come out as if drawn over black). Nothing for unpremultiplied pixels,
+// which go through a row of RGB premultiplied on the way so that they come
+// out over black too, and for a layout without colour channels.
+std::optional<J_COLOR_SPACE> storedRowLayout(ColorType type, AlphaType alpha) {
+  if (alpha == AlphaType::Unpremul) return std::nullopt;
   switch (type) {
     case ColorType::BGRA8888: return JCS_EXT_BGRX;
     case ColorType::RGBA8888:
@@ -113,14 +115,13 @@ std::optional<J_COLOR_SPACE> storedRowLayout(ColorType type) {
   }
 }
 
-// Row y of `p` as RGB into `row`: the colour channels as stored.
+// Row y of `p` as RGB into `row`: the premultiplied colour channels, as
+// if drawn over black.
 void rgbRow(const Pixmap& p, int y, std::uint8_t* row) {
   const int bpp = p.info().bytesPerPixel();
   const std::uint8_t* s = p.row(y);
   for (int x = 0; x < p.width(); ++x, s += bpp) {
-    const std::uint32_t w = p.info().alphaType == AlphaType::Unpremul
-                                ? loadPremulARGB(p.info().colorType, AlphaType::Opaque, s)
-                                : loadPremulARGB(p.info().colorType, p.info().alphaType, s);
+    const std::uint32_t w = loadPremulARGB(p.info().colorType, p.info().alphaType, s);
     row[x * 3] = std::uint8_t(w >> 16);
     row[x * 3 + 1] = std::uint8_t(w >> 8);
     row[x * 3 + 2] = std::uint8_t(w);
@@ -140,7 +141,7 @@ bool writeJpeg(const Pixmap& p, int quality, std::span<const std::uint8_t> icc, 
   jpeg_mem_dest(&cinfo, &st.buffer, &st.size);
   cinfo.image_width = JDIMENSION(p.width());
   cinfo.image_height = JDIMENSION(p.height());
-  const std::optional<J_COLOR_SPACE> stored = storedRowLayout(p.info().colorType);
+  const std::optional<J_COLOR_SPACE> stored = storedRowLayout(p.info().colorType, p.info().alphaType);
   cinfo.input_components = stored ? 4 : 3;
   cinfo.in_color_space = stored ? *stored : JCS_RGB;
   jpeg_set_defaults(&cinfo);  // 4:2:0 subsampling
@@ -342,7 +343,7 @@ QORResult<EncodedBytes> encodeTga(const Pixmap& pixmap, int width, int height) {
   h[14] = std::uint8_t(height & 0xff);
   h[15] = std::uint8_t(height >> 8);
   h[16] = 32;
-  h[17] = 0x20;  // top-left origin
+  h[17] = 0x28;  // top-left origin, 8 bits of alpha a pixel
   const bool premul = pixmap.info().alphaType == AlphaType::Premul;
   std::uint8_t* d = out.data() + 18;
   for (int y = 0; y < height; ++y) {

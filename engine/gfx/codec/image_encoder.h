@@ -23,14 +23,16 @@ using EncodedBytes = std::vector<std::uint8_t>;
 QORResult<EncodedBytes> encodePng(const Pixmap& pixmap, int compressionLevel,
                                   std::span<const std::uint8_t> icc = {});
 // JPEG of quality 0 to 100 (clamped) with 4:2:0 chroma subsampling; alpha
-// is ignored.
+// is flattened over black whatever the pixmap's alpha type (translucent
+// pixels give their premultiplied colours).
 QORResult<EncodedBytes> encodeJpeg(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc = {});
 // WebP: lossy with quality 0 to 99, lossless at 100 (and above). Neither
 // side may be more than kWebpMaxSide pixels, the most the format holds.
 inline constexpr int kWebpMaxSide = 16383;
 QORResult<EncodedBytes> encodeWebp(const Pixmap& pixmap, int quality, std::span<const std::uint8_t> icc = {});
-// Uncompressed 32-bit TGA, top-left origin, pixels as blue, green, red,
-// alpha (unpremultiplied when the pixmap is premultiplied). The pixmap must
+// Uncompressed 32-bit TGA, top-left origin, its descriptor stating 8 alpha
+// bits a pixel, pixels as blue, green, red, alpha (unpremultiplied when the
+// pixmap is premultiplied). The pixmap must
 // be RGBA8888 with pixels. Sides of 65536 or more do not fit the header's
 // 16-bit fields and are refused.
 QORResult<EncodedBytes> encodeTga(const Pixmap& pixmap, int width, int height);

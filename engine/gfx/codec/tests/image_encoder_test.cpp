@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/gfx/core/bitmap.h"
+#include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/codec/image_decoding.h"
 #include "engine/gfx/codec/image_encoder.h"
 #include "engine/gfx/codec/tests/libjpeg_file.h"
@@ -19,7 +20,7 @@ TEST(TgaEncoderTest, HeaderAndPixelBytes) {
   const Pixmap p(ImageInfo::make(2, 1, ColorType::RGBA8888, AlphaType::Premul), px.data(), 8);
   auto tga = encodeTga(p, 2, 1);
   ASSERT_TRUE(tga.hasValue());
-  const std::vector<std::uint8_t> want = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x20,
+  const std::vector<std::uint8_t> want = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28,
                                           31, 63, 127, 128, 7, 8, 9, 0};
   EXPECT_EQ(*tga, want);
   // Opaque pixmaps are copied unchanged (reordered to BGRA).
@@ -56,9 +57,10 @@ TEST(ImageEncoderTest, EmptyPixmapsFail) {
   EXPECT_EQ(encodeWebp(none, 90).error().id(), "ENCODE.IMAGE_WEBP_FAILED");
 }
 
-// Every four-byte layout is read as it is stored: the JPEG is the one of
-// its colour channels as packed RGB (alpha ignored, premultiplied colours
-// as they are), byte for byte, with the channels in their places.
+// Every four-byte layout of premultiplied or opaque pixels is read as it is
+// stored: the JPEG is the one of its colour channels as packed RGB (alpha
+// ignored, premultiplied colours as they are), byte for byte, with the
+// channels in their places.
 TEST(ImageEncoderTest, JpegOfEveryFourByteLayoutIsTheJpegOfItsColourChannels) {
   struct Layout {
     ColorType type;
@@ -68,7 +70,6 @@ TEST(ImageEncoderTest, JpegOfEveryFourByteLayoutIsTheJpegOfItsColourChannels) {
   const Layout layouts[] = {{ColorType::BGRA8888, AlphaType::Premul, 2, 1, 0},
                             {ColorType::BGRA8888, AlphaType::Opaque, 2, 1, 0},
                             {ColorType::RGBA8888, AlphaType::Premul, 0, 1, 2},
-                            {ColorType::RGBA8888, AlphaType::Unpremul, 0, 1, 2},
                             {ColorType::RGB888x, AlphaType::Opaque, 0, 1, 2}};
   for (const unsigned seed : {1u, 2u, 3u}) {
     std::mt19937 random(seed);
@@ -99,6 +100,42 @@ TEST(ImageEncoderTest, JpegOfEveryFourByteLayoutIsTheJpegOfItsColourChannels) {
       const auto jpeg = encodeJpeg(pixmap, 80);
       ASSERT_TRUE(jpeg.hasValue());
       EXPECT_EQ(std::vector<std::uint8_t>(jpeg->begin(), jpeg->end()), want);
+    }
+  }
+}
+
+// A JPEG has no alpha: translucent pixels come out as if drawn over black,
+// whatever the alpha type of the pixmap. The unpremultiplied pixels of an
+// export's second pass (the image and mask of a colour-mask export) came
+// out at their full colour, where the same page's plain export was
+// flattened over black.
+TEST(ImageEncoderTest, JpegOfUnpremultipliedPixelsIsTheJpegOfThemPremultiplied) {
+  for (const unsigned seed : {4u, 5u, 6u}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const int width = 1 + int(random() % 50), height = 1 + int(random() % 40);
+    std::vector<std::uint8_t> straight(std::size_t(width) * std::size_t(height) * 4);
+    std::vector<std::uint8_t> premultiplied(straight.size());
+    for (std::size_t i = 0; i < straight.size(); i += 4) {
+      // Opaque, transparent and translucent pixels.
+      const unsigned kind = random() % 3;
+      const unsigned a = kind == 0 ? 255u : kind == 1 ? 0u : 1u + random() % 254u;
+      for (int c = 0; c < 3; ++c) {
+        straight[i + c] = std::uint8_t(random());
+        premultiplied[i + c] = premulByte(straight[i + c], a);
+      }
+      straight[i + 3] = premultiplied[i + 3] = std::uint8_t(a);
+    }
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    for (const int quality : {0, 80, 100}) {
+      const auto want = encodeJpeg(
+          Pixmap(ImageInfo::make(width, height, ColorType::RGBA8888, AlphaType::Premul), premultiplied.data(), rowBytes),
+          quality);
+      const auto got = encodeJpeg(
+          Pixmap(ImageInfo::make(width, height, ColorType::RGBA8888, AlphaType::Unpremul), straight.data(), rowBytes),
+          quality);
+      ASSERT_TRUE(want.hasValue() && got.hasValue());
+      EXPECT_EQ(*got, *want) << "quality " << quality;
     }
   }
 }
