@@ -53,6 +53,19 @@ void readFloat(const Napi::Object& options, const char* key, float& field) {
       presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue());
 }
 
+// A quality from 0 to 1 (the engine holds a value beyond to the nearer
+// end); NaN and the infinities, which name no quality, are a RangeError
+// naming the option.
+void readQuality(const Napi::Object& options, const char* key, float& field) {
+  if (!options.Has(key)) return;
+  const double value =
+      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue();
+  if (!std::isfinite(value)) {
+    throw Napi::RangeError::New(options.Env(), std::string("The option ") + key + " must be a finite number from 0 to 1");
+  }
+  field = static_cast<float>(value);
+}
+
 void readBool(const Napi::Object& options, const char* key, bool& field) {
   if (!options.Has(key)) return;
   field = presentOption(options, key, napi_boolean, "A boolean was expected").As<Napi::Boolean>().Value();
@@ -84,8 +97,8 @@ constexpr ExportOptionKey kExportOptionKeys[] = {
     {"targetWidth", readField<&Options::targetWidth, readUnsigned>, true},
     {"targetHeight", readField<&Options::targetHeight, readUnsigned>, true},
     {"useTargetSize", readField<&Options::useTargetSize, readBool>, true},
-    {"jpegQuality", readField<&Options::jpegQuality, readFloat>, true},
-    {"webpQuality", readField<&Options::webpQuality, readFloat>, true},
+    {"jpegQuality", readField<&Options::jpegQuality, readQuality>, true},
+    {"webpQuality", readField<&Options::webpQuality, readQuality>, true},
     {"pngCompressionLevel", readField<&Options::pngCompressionLevel, readInt32>, true},
     {"exportPdfWithHighCompatibility", readField<&Options::exportPdfWithHighCompatibility, readBool>, true},
     {"exportPdfWithDeviceCMYK", readField<&Options::exportPdfWithDeviceCMYK, readBool>, false},

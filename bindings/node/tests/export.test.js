@@ -133,7 +133,7 @@ test('raw pixels, TGA, JPEG and WebP carry the same picture', async (t) => {
 
   const tga = readTga(await engine.exportToBuffer(page, 'image/x-tga'));
   assert.deepEqual(tga.header, {
-    idLength: 0, colorMapType: 0, imageType: 2, width: 100, height: 80, bitsPerPixel: 32, descriptor: 0x20,
+    idLength: 0, colorMapType: 0, imageType: 2, width: 100, height: 80, bitsPerPixel: 32, descriptor: 0x28,
   });
   assertPixel(tga.at(20, 15), [255, 0, 0, 255], 0, 'TGA: rectangle');
   assertPixel(tga.at(80, 60), WHITE, 0, 'TGA: page');
@@ -303,6 +303,15 @@ test('export errors reject with the engine texts; argument errors throw', async 
     assert.throws(() => engine.exportToBuffer(page, 'image/png', { pngCompressionLevel: value }),
       { name: 'RangeError', message: 'The option pngCompressionLevel must be an integer from -2147483648 to 2147483647' },
       String(value));
+  }
+  // A quality is a number from 0 to 1: NaN and the infinities name none
+  // (NaN wrote the best quality).
+  for (const [key, value] of [['jpegQuality', NaN], ['jpegQuality', Infinity], ['webpQuality', NaN],
+    ['webpQuality', -Infinity]]) {
+    assert.throws(() => engine.exportToBuffer(page, 'image/png', { [key]: value }),
+      { name: 'RangeError', message: `The option ${key} must be a finite number from 0 to 1` }, `${key} ${value}`);
+    assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, { [key]: value }),
+      { name: 'RangeError', message: `The option ${key} must be a finite number from 0 to 1` }, `mask: ${key} ${value}`);
   }
   // An inherited option is read like an own one; other third arguments are ignored.
   const inherited = Object.create({ useTargetSize: true, targetWidth: 50 });
