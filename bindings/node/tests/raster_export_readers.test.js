@@ -299,3 +299,50 @@ test('an export at a target size is the export at the DPI of that size', async (
     engine.destroy(scene);
   }
 });
+
+// Pages as long as an export may be, one pixel across: each format's
+// strict readers take them (a WebP holds at most 16383 pixels a side, and
+// ImageMagick's policy here reads no side beyond 16000), and a pixel more
+// is refused before anything is drawn.
+test('exports of the largest side the engine draws pass the strict readers; one pixel more is refused', async (t) => {
+  if (skipWithoutTools(t, ['identify', 'pngcheck', 'pngfix', 'ffmpeg', 'djpeg', 'webpinfo', 'dwebp'])) return;
+  const engine = cpuEngine(t);
+  const max = engine.getMaxExportSize();
+  const reading = new StrictReading();
+  const scene = engine.createScene();
+  for (const [width, height] of [[max, 1], [1, max], [16383, 1], [1, 16000]]) {
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, width);
+    engine.setHeight(page, height);
+    addGraphic(engine, page, 'rect', [width / 3, height / 3, width / 3, height / 3], colorFill(engine, [1, 0.5, 0, 0.5]));
+    engine.update();
+    const size = { width, height };
+    const label = `${width} × ${height}`;
+    const side = Math.max(width, height);
+    const png = await exported(engine, page, 'image/png');
+    reading.png(label, png, { ...size, alpha: false });
+    const jpeg = await exported(engine, page, 'image/jpeg');
+    checkJpeg(label, jpeg, size);
+    const tga = await exported(engine, page, 'image/x-tga');
+    checkTgaHeader(label, tga, size);
+    reading.tga(label, tga, size);
+    if (side <= 16383) {
+      const webp = await exported(engine, page, 'image/webp');
+      checkWebp(label, webp, { ...size, lossless: true, alpha: false });
+      if (side > 16000) continue;
+      for (const [bytes, extension, format] of [[png, 'png', 'PNG'], [jpeg, 'jpg', 'JPEG'], [tga, 'tga', 'TGA'],
+        [webp, 'webp', 'WEBP']]) {
+        identified(label, bytes, extension, format, size);
+      }
+      continue;
+    }
+    for (const mime of ['image/png', 'image/jpeg', 'image/x-tga', 'application/octet-stream']) {
+      const [w, h] = width === max ? [max + 1, 1] : [1, max + 1];
+      await assert.rejects(exported(engine, page, mime, { useTargetSize: true, targetWidth: w, targetHeight: h }),
+        { message: `The output size of ${w}x${h} px for the export exceeds the maximum supported size ${max} of the device.\n` },
+        `${label}: ${mime} a pixel longer`);
+    }
+  }
+  reading.finish();
+});
