@@ -13,21 +13,14 @@ namespace qor::audio {
 
 namespace {
 
-// Reads one node's frames for this period; a looping source that reached
-// its end starts again from its loop start.
+// Reads one node's frames for this period (a looping source goes back to
+// its loop's start by itself).
 std::uint64_t readNode(SoundNode& node, float* out, std::uint64_t frameCount, std::uint32_t channels) {
   std::uint64_t done = 0;
-  bool restarted = false;
   while (done < frameCount) {
     const ReadResult result = node.source->read(out + done * channels, frameCount - done);
+    if (result.frames == 0) break;
     done += result.frames;
-    if (result.frames > 0) {
-      restarted = false;
-      continue;
-    }
-    if (result.status != ReadStatus::Success || !node.looping.load() || restarted) break;
-    node.source->seek(node.loopStart.load());
-    restarted = true;
   }
   return done;
 }

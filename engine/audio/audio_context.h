@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,10 +39,6 @@ struct SoundNode {
   std::unique_ptr<SoundSource> source;
   std::atomic<bool> started{false};
   std::atomic<float> gain{1.0f};
-  std::atomic<bool> looping{false};
-  // The frame (of the source's rate) from which a looping sound starts
-  // again when it reaches its end, within the same read.
-  std::atomic<std::uint64_t> loopStart{0};
   std::uint32_t decoderHandle = 0;  // for decoder-fed sounds
   // This period's frames of the sound, read before the mix adds them up.
   std::vector<float> period;
@@ -104,8 +101,12 @@ class AudioContext {
   // frame the device plays holds the sound's frame at its position).
   Result<void> setSoundPlaying(SoundHandle handle, bool playing);
   Result<bool> isSoundPlaying(SoundHandle handle);
-  // A looping sound starts again from `from` seconds when it reaches its end.
-  Result<void> setSoundLooping(SoundHandle handle, bool looping, float from = 0.0f);
+  // A looping sound plays its seconds [from, until) again and again: the
+  // frame after the last one before `until` (or its end, when that comes
+  // first or `until` is not above `from`) is the one at `from`, within
+  // the same read and, for a stretched sound, the same stretch.
+  Result<void> setSoundLooping(SoundHandle handle, bool looping, double from = 0.0,
+                               double until = std::numeric_limits<double>::infinity());
   Result<void> setSoundVolume(SoundHandle handle, float volume);
   Result<float> getSoundVolume(SoundHandle handle);
   Result<void> setSoundSpeed(SoundHandle handle, float speed);

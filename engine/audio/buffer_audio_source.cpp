@@ -22,7 +22,9 @@ class BufferAudioSource final : public SoundSource {
 
  protected:
   bool present() const override { return registry_.findBuffer(id_) != nullptr; }
-  std::uint64_t fetch(float* in, std::uint64_t frames) override {
+  std::uint64_t fetch(float* in, std::uint64_t frames, std::uint64_t until) override {
+    const std::uint64_t at = inputCursor();
+    frames = at < until ? std::min(frames, until - at) : 0;
     std::uint64_t got = 0;
     bool seen = false;
     registry_.readBuffer(id_, [&](const resource::BufferBytes& bytes) {

@@ -22,10 +22,13 @@ class DecoderAudioSource final : public SoundSource {
   std::uint32_t decoder() const { return decoder_; }
 
  protected:
-  std::uint64_t fetch(float* in, std::uint64_t frames) override {
-    if (!resampler_) return codec_.readAudioFrames(decoder_, in, frames);
+  std::uint64_t fetch(float* in, std::uint64_t frames, std::uint64_t until) override {
+    const std::uint64_t at = codec_.getAudioCursor(decoder_);
+    if (at >= until) return 0;
+    if (!resampler_) return codec_.readAudioFrames(decoder_, in, std::min(frames, until - at));
     std::size_t required = resampler_->requiredInput(std::size_t(frames));
     if (frames > 0 && required == 0) required = 1;
+    required = std::size_t(std::min<std::uint64_t>(required, until - at));
     decoded_.resize(std::max(decoded_.size(), required * channels()));
     const std::uint64_t read = codec_.readAudioFrames(decoder_, decoded_.data(), required);
     if (read == 0) return 0;
@@ -40,6 +43,10 @@ class DecoderAudioSource final : public SoundSource {
   bool seekInput(std::uint64_t frame) override {
     codec_.setAudioCursor(decoder_, frame);
     if (resampler_) resampler_->reset();
+    return true;
+  }
+  bool rewindInput(std::uint64_t frame) override {
+    codec_.setAudioCursor(decoder_, frame);
     return true;
   }
 

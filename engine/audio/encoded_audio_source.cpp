@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/audio/pcm_file_decoder.h"
 #include "engine/audio/sound_source_kinds.h"
 
@@ -14,9 +16,13 @@ class EncodedAudioSource final : public SoundSource {
   std::uint64_t inputCursor() const override { return decoder_->cursor(); }
 
  protected:
-  std::uint64_t fetch(float* in, std::uint64_t frames) override { return decoder_->read(in, frames); }
+  std::uint64_t fetch(float* in, std::uint64_t frames, std::uint64_t until) override {
+    const std::uint64_t at = decoder_->cursor();
+    return at < until ? decoder_->read(in, std::size_t(std::min(frames, until - at))) : 0;
+  }
   bool inputEnded() const override { return true; }
   bool seekInput(std::uint64_t frame) override { return decoder_->seek(frame); }
+  bool rewindInput(std::uint64_t frame) override { return decoder_->seek(frame, true); }
 
  private:
   std::unique_ptr<PcmFileDecoder> decoder_;

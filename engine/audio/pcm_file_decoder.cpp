@@ -40,11 +40,11 @@ std::uint64_t PcmFileDecoder::length() const {
   return std::uint64_t(std::llround(double(native) * double(sampleRate_) / double(reader_->sampleRate())));
 }
 
-bool PcmFileDecoder::seek(std::uint64_t frame) {
+bool PcmFileDecoder::seek(std::uint64_t frame, bool keepResampler) {
   std::uint64_t native = frame;
   if (resampler_) native = std::uint64_t(double(frame) * double(reader_->sampleRate()) / double(sampleRate_));
   if (!reader_->seek(native)) return false;
-  if (resampler_) resampler_->reset();
+  if (resampler_ && !keepResampler) resampler_->reset();
   convertedStart_ = convertedEnd_ = 0;
   cursor_ = frame;
   return true;

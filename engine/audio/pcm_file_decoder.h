@@ -46,7 +46,10 @@ class PcmFileDecoder {
 
   // Frames at the output rate.
   std::size_t read(float* out, std::size_t frames);
-  bool seek(std::uint64_t frame);
+  // `keepResampler`: the resampler's last frames and filter stay, so that
+  // the frames from `frame` follow those read last without a new start
+  // (a loop going back to its start).
+  bool seek(std::uint64_t frame, bool keepResampler = false);
   std::uint64_t length() const;
   std::uint64_t cursor() const { return cursor_; }
   std::uint32_t sampleRate() const { return sampleRate_; }

@@ -2,6 +2,8 @@
 // stop, looping, gain, speed, duration and position.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "engine/audio/audio_context.h"
 #include "engine/audio/audio_context_impl.h"
@@ -64,12 +66,25 @@ Result<bool> AudioContext::isSoundPlaying(SoundHandle handle) {
   return node->started.load();
 }
 
-Result<void> AudioContext::setSoundLooping(SoundHandle handle, bool looping, float from) {
+Result<void> AudioContext::setSoundLooping(SoundHandle handle, bool looping, double from, double until) {
   QOR_TRY(SoundNode * node, getSound(handle));
-  const double frame = std::isfinite(from) && from > 0.0f ? double(from) * double(node->source->sampleRate()) : 0.0;
-  const std::uint64_t length = node->source->length().value_or(0);
-  node->loopStart.store(std::min(std::uint64_t(std::llround(frame)), length));
-  node->looping.store(looping);
+  if (!looping) {
+    node->source->setLoop(std::nullopt);
+    return {};
+  }
+  const double rate = double(node->source->sampleRate());
+  // A buffer not there yet has no length: its end is wherever it ends.
+  const std::uint64_t length = node->source->length().value_or(std::numeric_limits<std::uint64_t>::max());
+  // Seconds to the nearest frame within the sound; what is not a time in
+  // it (NaN, infinite, past its end) is its end.
+  auto frameOf = [&](double seconds, std::uint64_t otherwise) {
+    if (std::isnan(seconds) || !(seconds > 0.0)) return std::isnan(seconds) ? otherwise : std::uint64_t{0};
+    const double frame = std::round(seconds * rate);
+    return frame < double(length) ? std::uint64_t(frame) : length;
+  };
+  LoopRange range{frameOf(from, 0), frameOf(until, length)};
+  if (range.end <= range.start) range.end = length;
+  node->source->setLoop(range);
   return {};
 }
 
@@ -111,7 +126,8 @@ Result<void> AudioContext::setSoundProgress(SoundHandle handle, float progress) 
   if (!duration.hasValue() || !(duration.value() > 0.0f)) return Error(ErrorId::AUDIO_DATA_SOURCE_NO_DURATION);
   const std::uint64_t length = *node->source->length();
   const double fraction = std::clamp(double(progress / duration.value()), 0.0, 1.0);
-  node->source->seek(std::uint64_t(fraction * double(length)));
+  // To the nearest frame: a time in float seconds is a little off a frame's.
+  node->source->seek(std::uint64_t(std::llround(fraction * double(length))));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace qor::audio {
@@ -43,6 +44,38 @@ void SoundSource::restartStretch() {
   prerollPending_ = true;
   lead_ = 0;
   tailLeft_ = 0;
+  wrappedAt_.reset();
+}
+
+void SoundSource::setLoop(std::optional<LoopRange> range) {
+  std::lock_guard lock(mutex_);
+  if (range == loop_) return;
+  loop_ = range;
+  wrappedAt_.reset();
+}
+
+std::uint64_t SoundSource::fetchInput(float* in, std::uint64_t frames) {
+  if (!loop_) return fetch(in, frames, std::numeric_limits<std::uint64_t>::max());
+  std::uint64_t got = 0;
+  bool rewound = false;
+  while (got < frames) {
+    const std::uint64_t at = inputCursor();
+    const std::uint64_t n = at < loop_->end ? fetch(in + got * channels_, frames - got, loop_->end) : 0;
+    got += n;
+    const std::uint64_t to = inputCursor();
+    advanced_ += to > at ? to - at : 0;
+    if (n > 0) {
+      rewound = false;
+      continue;
+    }
+    // Input that has not arrived yet is waited for; a pass that gives
+    // nothing ends the read.
+    if (rewound || (at < loop_->end && !inputEnded())) break;
+    wrappedAt_ = at;
+    if (!rewindInput(loop_->start)) break;
+    rewound = true;
+  }
+  return got;
 }
 
 std::optional<std::uint64_t> SoundSource::length() {
@@ -57,6 +90,15 @@ std::uint64_t SoundSource::cursor() {
 
 std::uint64_t SoundSource::cursorHeard() const {
   const std::uint64_t read = inputCursor();
+  // The input read ahead went back to the loop's start: the frame heard
+  // is still in the pass before.
+  if (loop_ && wrappedAt_ && *wrappedAt_ > loop_->start && read >= loop_->start && read - loop_->start < lead_) {
+    // As many passes back as the input read ahead holds (the loop may be
+    // shorter than it).
+    const std::uint64_t pass = *wrappedAt_ - loop_->start;
+    const std::uint64_t behind = (lead_ - (read - loop_->start) - 1) % pass + 1;
+    return *wrappedAt_ - behind;
+  }
   return read - std::min(read, lead_);
 }
 
@@ -65,7 +107,11 @@ std::uint64_t SoundSource::inputNeeded(std::uint64_t outputFrames) {
   const double ownFramesPerFrame = double(std::max(sampleRate(), 1u)) / double(rate_);
   double frames = double(outputFrames) * (stretches() ? speed_ : 1.0);
   if (prerollPending_ && stretches() && makesUpDelay(speed_)) frames += stretcher_.outputLatency(speed_) * speed_;
-  return std::uint64_t(std::ceil(frames * ownFramesPerFrame));
+  const auto needed = std::uint64_t(std::ceil(frames * ownFramesPerFrame));
+  if (!loop_) return needed;
+  // Past the loop's end the read goes on from its start, read before.
+  const std::uint64_t at = inputCursor();
+  return at < loop_->end ? std::min(needed, loop_->end - at) : needed;
 }
 
 void SoundSource::setSpeed(double speed) {
@@ -106,17 +152,20 @@ bool SoundSource::preroll() {
   const auto inFrames = std::uint64_t(std::llround(double(outFrames) * speed_));
   const std::uint64_t from = inputCursor();
   input_.assign(inFrames * channels_, 0.0f);
-  const std::uint64_t got = fetch(input_.data(), inFrames);
+  advanced_ = 0;
+  const std::uint64_t got = fetchInput(input_.data(), inFrames);
   if (got < inFrames && !inputEnded()) {
     seekInput(from);
+    wrappedAt_.reset();
     return false;
   }
   // What the stretcher gives for this input belongs before the sought
   // frame; from here on its output is in step with the input read.
   dropped_.resize(outFrames * channels_);
   stretcher_.process(channels_, inFrames, outFrames, input_.data(), dropped_.data());
+  // Without a loop the input only moved on.
   const std::uint64_t to = inputCursor();
-  lead_ = to > from ? to - from : 0;
+  lead_ = loop_ ? advanced_ : (to > from ? to - from : 0);
   tailLeft_ = inFrames;
   return true;
 }
@@ -131,7 +180,7 @@ ReadResult SoundSource::readLocked(float* out, std::uint64_t frameCount) {
   frameRemainder_ = wanted - double(n);
   const std::uint64_t inFrames = n < 0 ? 0 : std::uint64_t(n);
   input_.assign(inFrames * channels_, 0.0f);
-  std::uint64_t got = inFrames == 0 ? 0 : fetch(input_.data(), inFrames);
+  std::uint64_t got = inFrames == 0 ? 0 : fetchInput(input_.data(), inFrames);
   const bool passThrough = !stretches();
   if (!passThrough && got < inFrames && tailLeft_ > 0 && inputEnded()) {
     // The input read ahead has ended: silence takes its place until the

@@ -4,8 +4,10 @@
 // second of six tones, one a tenth each, so that every stretch of the
 // export names the part of the file it came from; a model of the block's
 // timing says which tone each stretch must carry. Trims drawn from a
-// seeded generator, with the cases that failed kept as rows; and a window
-// that ends where its file ends starts again with no silence between.
+// seeded generator, with the cases that failed kept as rows; a file whose
+// every frame names itself, read back by sox, for the sample at which a
+// pass turns; and a window, at any speed, that starts again with no
+// silence between.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -13,6 +15,8 @@ const { cpuEngine, fileURI, runMediaExport, settle, timedPage } = require('./med
 const { generator } = require('./history_walk.js');
 const { wavFile, wavSamples, toneLevel, writeFile } = require('./sound_files.js');
 const { writeVideo } = require('./video_export_support.js');
+const { skipWithoutTools } = require('./strict_readers.js');
+const { runTool } = require('./run_tool.js');
 
 const SEED = Number(process.env.VANTOR_LOOP_SEED ?? 41);
 const TONES = [500, 1000, 1500, 2000, 2500, 3000];
@@ -21,9 +25,9 @@ const FILE_SECONDS = TONES.length * PART;
 const toneAt = (time) => TONES[Math.min(TONES.length - 1, Math.floor(time / PART))];
 const parts = wavFile('loop-parts.wav', FILE_SECONDS, (time) => 0.5 * Math.sin(2 * Math.PI * toneAt(time) * time));
 
-// What the mix may take to follow a jump back: one mix period of 10 ms,
-// and the 2 ms of a window's edge.
-const SETTLE = 0.012;
+// The 2 ms of a window's edge (the mix followed a jump back one period of
+// 10 ms late).
+const SETTLE = 0.002;
 const WINDOW = 0.02;
 
 async function exportedSamples(engine, page) {
@@ -150,32 +154,33 @@ function toneAtRate(name, rate, seconds) {
   return writeFile(name, b);
 }
 
-// Rows: the file's rate and length, the trim offset of a window that ends
-// where the file ends, the speed, and the share of milliseconds that may be
-// quiet. The sound stopped at the file's end until the next mix period
-// sought it back: up to 10 ms of silence at every loop. A stretched sound
-// gives out its stretcher's delay at each end, and is sought back after
-// it: a short gap, never the rest of the pass.
-test('an audio block that loops to the end of its file starts again at once, with no silence between the passes', async (t) => {
+// Rows: the file's rate and length, the trim offset and length of the
+// window (none: to the file's end), and the speed. The sound stopped at the
+// file's end until the next mix period sought it back: up to 10 ms of
+// silence at every loop. A stretched sound gave out its stretcher's delay
+// at each end, and was sought back after it: a gap of a few milliseconds
+// at every pass.
+test('an audio block that loops its window starts again at once at any speed, with no silence between the passes', async (t) => {
   const engine = cpuEngine(t);
-  for (const [rate, seconds, trimOffset, speed, quiet] of [[48000, 0.3, 0, 1, 0], [44100, 0.3, 0, 1, 0],
-    [22050, 0.25, 0, 1, 0], [48000, 0.3, 0.1, 1, 0], [44100, 0.2573, 0.05, 1, 0], [48000, 0.3, 0, 1.5, 0.05]]) {
-    const label = `${rate} Hz, ${seconds} s from ${trimOffset} s at speed ${speed}`;
+  for (const [rate, seconds, trimOffset, trimLength, speed] of [[48000, 0.3, 0, 0, 1], [44100, 0.3, 0, 0, 1],
+    [22050, 0.25, 0, 0, 1], [48000, 0.3, 0.1, 0, 1], [44100, 0.2573, 0.05, 0, 1], [48000, 0.3, 0, 0, 1.5],
+    [48000, 0.3, 0.05, 0.15, 1.5], [44100, 0.3, 0.1, 0.12, 0.5], [48000, 0.25, 0, 0.2, 2], [48000, 0.3, 0.2, 0.1, 3]]) {
+    const label = `${rate} Hz, ${seconds} s, window from ${trimOffset} s for ${trimLength || 'the rest'} at speed ${speed}`;
     const page = timedPage(engine, [16, 16], 2.4);
     const audio = engine.create('audio');
     engine.setString(audio, 'audio/fileURI', fileURI(toneAtRate(`loop-tone-${rate}-${seconds}.wav`, rate, seconds)));
     engine.appendChild(page, audio);
     await settle(engine, engine.forceLoadAVResource(audio));
     engine.setLooping(audio, true);
-    if (trimOffset > 0) {
+    if (trimOffset > 0 || trimLength > 0) {
       engine.setTrimOffset(audio, trimOffset);
-      engine.setTrimLength(audio, seconds - trimOffset);
+      engine.setTrimLength(audio, trimLength || seconds - trimOffset);
     }
     engine.setPlaybackSpeed(audio, speed);
     engine.setTimeOffset(audio, 0.2);
     engine.setDuration(audio, 2);
     const samples = await exportedSamples(engine, page);
-    // Every millisecond of the block carries the tone (but the share allowed).
+    // Every millisecond of the block carries the tone.
     const quietOnes = [];
     for (let from = 0.21; from < 2.19; from += 0.001) {
       const a = Math.round(from * 48000);
@@ -183,7 +188,71 @@ test('an audio block that loops to the end of its file starts again at once, wit
       for (let i = a; i < a + 48; i++) sum += samples[2 * i] ** 2;
       if (Math.sqrt(sum / 48) <= 0.1) quietOnes.push(from.toFixed(3));
     }
-    assert.ok(quietOnes.length <= quiet * 1980, `${label}: ${quietOnes.length} quiet milliseconds, from ${quietOnes.slice(0, 5)}`);
+    assert.deepEqual(quietOnes.slice(0, 5), [], `${label}: ${quietOnes.length} quiet milliseconds`);
+    engine.destroy(engine.getParent(page));
+  }
+});
+
+// A 16-bit mono WAV at 48000 Hz whose frame f holds the sample f - 16384,
+// so that each frame of an export names the frame of the file it plays.
+const RAMP_FRAMES = 28800;
+function rampFile() {
+  const b = Buffer.alloc(44 + RAMP_FRAMES * 2);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + RAMP_FRAMES * 2, 4); b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(1, 22); b.writeUInt32LE(48000, 24);
+  b.writeUInt32LE(96000, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(16, 34);
+  b.write('data', 36); b.writeUInt32LE(RAMP_FRAMES * 2, 40);
+  for (let i = 0; i < RAMP_FRAMES; i++) b.writeInt16LE(i - 16384, 44 + i * 2);
+  return writeFile('loop-ramp.wav', b);
+}
+
+// The left channel of a WAV file as sox reads it, in frames of the file.
+function soxFrames(bytes) {
+  const raw = runTool('sox', [writeFile('loop-ramp-export.wav', bytes), '-t', 'f32', '-c', '1', '-'],
+    { maxBuffer: 1 << 26, stdio: ['ignore', 'pipe', 'ignore'] });
+  const left = new Float32Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + raw.length));
+  return Array.from(left, (v) => Math.round(v * 32768) + 16384);
+}
+
+// Rows: trim offset and length, where the block starts and how long it
+// lasts (whole frames of 10 ms), in seconds. The block played up to 10 ms
+// of its file past the window's end at each pass, and each pass started
+// that much late.
+const frameRows = [
+  { trimOffset: 0.1, trimLength: 0.05, at: 0, duration: 1 },
+  { trimOffset: 0.1, trimLength: 0.1, at: 0.13, duration: 1.2 },
+  { trimOffset: 0.2, trimLength: 0.3, at: 0.05, duration: 1.5 },
+  { trimOffset: 0.25, trimLength: 0.0125, at: 0.1, duration: 0.5 },
+  { trimOffset: 0.0625, trimLength: 0.2571, at: 0.02, duration: 1.3 },
+];
+
+test('a looping audio block turns at its window\'s end to the sample, read back by sox', async (t) => {
+  if (skipWithoutTools(t, ['soxi'])) return;
+  const engine = cpuEngine(t);
+  const ramp = rampFile();
+  for (const row of frameRows) {
+    const label = describe(row);
+    const page = timedPage(engine, [16, 16], row.at + row.duration + 0.1);
+    const audio = engine.create('audio');
+    engine.setString(audio, 'audio/fileURI', fileURI(ramp));
+    engine.appendChild(page, audio);
+    await settle(engine, engine.forceLoadAVResource(audio));
+    engine.setLooping(audio, true);
+    engine.setTrimOffset(audio, row.trimOffset);
+    engine.setTrimLength(audio, row.trimLength);
+    engine.setTimeOffset(audio, row.at);
+    engine.setDuration(audio, row.duration);
+    const { error, data } = await runMediaExport(engine, (progress, result) =>
+      engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', progress, result, {}), 120000);
+    assert.equal(error, null);
+    const frames = soxFrames(data);
+    const [start, length, first] = [row.trimOffset, row.trimLength, row.at].map((s) => Math.round(s * 48000));
+    const wrong = [];
+    for (let n = 0; n < Math.round(row.duration * 48000); n++) {
+      const expected = start + (n % length);
+      if (frames[first + n] !== expected) wrong.push(`${first + n}: ${frames[first + n]} for ${expected}`);
+    }
+    assert.deepEqual(wrong.slice(0, 5), [], `${label}: ${wrong.length} frames play other frames of the file`);
     engine.destroy(engine.getParent(page));
   }
 });

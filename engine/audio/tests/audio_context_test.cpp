@@ -287,5 +287,124 @@ TEST(AudioContext, SpeedChangeKeepsTheTimingAndTheProgressIsTheFrameHeard) {
   EXPECT_NEAR(burstOnset(mixed, 0.5f), 0.3 + 0.7 / 2.0, 1024.0 / 48000.0);
 }
 
+// A 16-bit mono WAV at 48000 Hz whose frame f holds the sample f, so that
+// every frame of the mix names the frame of the file it came from.
+types::Data rampWav(std::uint32_t frames) {
+  std::vector<std::uint8_t> b;
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put32(b, 36 + frames * 2);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(b, 16);
+  put16(b, 1);
+  put16(b, 1);
+  put32(b, 48000);
+  put32(b, 96000);
+  put16(b, 2);
+  put16(b, 16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put32(b, frames * 2);
+  for (std::uint32_t i = 0; i < frames; ++i) put16(b, std::uint16_t(i));
+  auto bytes = std::make_unique<std::byte[]>(b.size());
+  std::memcpy(bytes.get(), b.data(), b.size());
+  return types::Data(std::move(bytes), std::uint32_t(b.size()));
+}
+
+// The same frames as raw floats of a buffer.
+std::uint32_t rampBuffer(resource::BufferRegistry& registry, std::uint32_t frames) {
+  const std::uint32_t id = registry.createBuffer();
+  registry.writeBuffer(id, [frames](resource::BufferBytes& bytes) {
+    std::vector<float> samples(std::size_t(frames) * 2);
+    for (std::uint32_t f = 0; f < frames; ++f) samples[2 * f] = samples[2 * f + 1] = float(f) / 32768.0f;
+    bytes.resize(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+  });
+  return id;
+}
+
+// Rows: the loop's seconds, the progress it starts from, the frames of a
+// period, and whether the sound is a WAV file or a buffer. A loop that
+// ended before the end of its sound played on until the next pass sought
+// it back, up to a period past its end.
+TEST(AudioContext, LoopingSoundTurnsAtTheEndOfItsRangeToTheFrame) {
+  struct Row {
+    double from, until, progress;
+    std::uint32_t period;
+    bool wav;
+  };
+  const Row rows[] = {{0.1, 0.15, 0.1, 480, true},   {0.1, 0.15, 0.12, 137, false}, {0.0, 0.01, 0.0, 480, false},
+                      {0.2, 0.6, 0.55, 1000, true},  {0.25, 0.3001, 0.3, 480, true}, {0.05, 0.2, 0.0, 4800, false},
+                      {0.3, 0.2, 0.4, 480, true}};
+  constexpr std::uint32_t kFrames = 28800;  // 0.6 s
+  resource::BufferRegistry registry;
+  const std::uint32_t buffer = rampBuffer(registry, kFrames);
+  for (const Row& row : rows) {
+    AudioContext context;
+    const auto sound = row.wav ? context.createSoundFromData(rampWav(kFrames), "wav").value()
+                               : context.createSoundFromBuffer(registry, buffer).value();
+    ASSERT_TRUE(context.setSoundProgress(sound, float(row.progress)).hasValue());
+    ASSERT_TRUE(context.setSoundLooping(sound, true, row.from, row.until).hasValue());
+    ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+    const auto start = std::uint32_t(std::llround(row.from * 48000.0));
+    // A range that ends before it starts runs to the sound's end.
+    const std::uint32_t end = row.until > row.from ? std::uint32_t(std::llround(row.until * 48000.0)) : kFrames;
+    auto expected = std::uint32_t(std::llround(double(context.getSoundProgress(sound).value()) * 48000.0));
+    ASSERT_NEAR(double(expected), row.progress * 48000.0, 1.5);
+    int wraps = 0;
+    for (std::uint32_t done = 0; done < 3 * 48000; done += row.period) {
+      const auto mixed = readMix(context, row.period);
+      for (std::uint32_t f = 0; f < row.period; ++f) {
+        ASSERT_EQ(std::lround(mixed[2 * f] * 32768.0f), expected)
+            << "loop " << row.from << " to " << row.until << " s, output frame " << done + f;
+        if (++expected == end) {
+          expected = start;
+          ++wraps;
+        }
+      }
+    }
+    EXPECT_GT(wraps, 3);
+  }
+}
+
+// A stretched sound takes its passes through the loop as one input: a
+// tone whose loop holds whole periods of it sounds without a gap, and the
+// progress stays within the loop. At a speed other than 1 the sound gave
+// out its stretcher's delay at each end and was sought back after it.
+TEST(AudioContext, StretchedLoopingSoundPlaysItsPassesWithoutAGap) {
+  resource::BufferRegistry registry;
+  const std::uint32_t id = registry.createBuffer();
+  registry.writeBuffer(id, [](resource::BufferBytes& bytes) {
+    std::vector<float> samples(48000 * 2);
+    for (std::size_t f = 0; f < 48000; ++f) {
+      samples[2 * f] = samples[2 * f + 1] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(f) / 48000.0));
+    }
+    bytes.resize(samples.size() * 4);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+  });
+  for (const float speed : {0.5f, 1.5f, 3.0f}) {
+    for (const auto& [from, until] : {std::pair{0.1, 0.25}, std::pair{0.5, 1.0}, std::pair{0.0, 0.05}}) {
+      AudioContext context;
+      const auto sound = context.createSoundFromBuffer(registry, id, 3).value();
+      ASSERT_TRUE(context.setSoundProgress(sound, float(from)).hasValue());
+      ASSERT_TRUE(context.setSoundLooping(sound, true, from, until).hasValue());
+      ASSERT_TRUE(context.setSoundSpeed(sound, speed).hasValue());
+      ASSERT_TRUE(context.setSoundPlaying(sound, true).hasValue());
+      std::vector<float> mixed;
+      for (int period = 0; period < 200; ++period) {
+        const auto read = readMix(context, 480);
+        mixed.insert(mixed.end(), read.begin(), read.end());
+        const float at = context.getSoundProgress(sound).value();
+        ASSERT_TRUE(at >= float(from) - 1e-4f && at < float(until) + 1e-4f) << "speed " << speed << ": at " << at;
+      }
+      // Every millisecond after the first tenth of a second carries the tone.
+      for (std::size_t f = 4800; f + 48 <= mixed.size() / 2; f += 48) {
+        double sum = 0.0;
+        for (std::size_t k = f; k < f + 48; ++k) sum += double(mixed[2 * k]) * mixed[2 * k];
+        ASSERT_GT(std::sqrt(sum / 48.0), 0.25) << "speed " << speed << ", loop " << from << " to " << until
+                                               << " s: quiet at " << double(f) / 48000.0 << " s";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qor::audio

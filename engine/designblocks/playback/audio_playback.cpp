@@ -175,7 +175,7 @@ struct AudioPass {
     const double rate = std::isfinite(control.speed) && control.speed > 0.0f ? double(control.speed) : 1.0;
     const double span = trim != nullptr ? duration * playedTrimLength(*trim) : duration;
     const bool ended = !control.looping && local->value * rate >= span;
-    loop = soundLoopOf(duration, control.looping, trim, control.speed, loops != playback.loops);
+    loop = soundLoopOf(duration, control.looping, trim, loops != playback.loops, playback.audioStartTime, duration);
     registry.patch<AudioPlayback>(block, [t, loops](AudioPlayback& r) {
       r.time = float(t);
       r.loops = loops;
@@ -313,35 +313,39 @@ void updateAudioBlocks(core::ServiceRegistry& services, audio::AudioContext& con
   }
 }
 
-SoundLoop soundLoopOf(double duration, bool looping, const designblocks::Trim* trim, float speed, bool restarted) {
+SoundLoop soundLoopOf(double duration, bool looping, const designblocks::Trim* trim, bool restarted,
+                      double soundStart, double soundDuration) {
   SoundLoop loop;
   loop.restarted = restarted;
   if (!looping || !(duration > 0.0) || !std::isfinite(duration)) return loop;
   const double offset = trim != nullptr ? trim->offset : 0.0;
   const double length = trim != nullptr ? designblocks::playedTrimLength(*trim) : 1.0;
-  if (!(length > 0.0) || !std::isfinite(offset) || offset < 0.0) return loop;
-  // A window that ends within a millisecond of the medium's end ends there.
-  loop.atEnd = (offset + length) * duration >= duration - 0.001 && std::abs(speed - 1.0f) < 0.0001f;
-  loop.start = float(offset * duration);
-  loop.length = float(length * duration);
+  if (!(length > 0.0) || !std::isfinite(offset) || offset < 0.0 || !std::isfinite(length)) return loop;
+  loop.start = offset * duration + soundStart;
+  loop.end = std::min(offset + length, 1.0) * duration + soundStart;
+  if (!(soundDuration > 0.0) || !std::isfinite(soundDuration)) return loop;
+  // A window that ends within a millisecond of the sound's end ends there.
+  if (loop.end >= soundDuration - 0.001) loop.end = soundDuration;
+  loop.held = loop.start >= 0.0 && loop.end <= soundDuration + 0.001 && loop.end > loop.start;
   return loop;
 }
 
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,
                          bool playing, bool muted, float time, float volume, float speed, float seekLead,
                          const SoundLoop& loop) {
-  (void)context.setSoundLooping(sound, loop.atEnd, loop.start);
+  (void)context.setSoundLooping(sound, loop.held, loop.start, loop.end);
   const auto playingNow = context.isSoundPlaying(sound);
   const auto progress = context.getSoundProgress(sound);
   const float at = progress.hasValue() ? progress.value() : 0.0f;
   // A sound that started its window again by itself is a window ahead.
   float drift = std::abs(time - at);
-  if (loop.atEnd && loop.length > 0.0f) drift = std::min(drift, std::abs(loop.length - drift));
+  const auto length = float(loop.end - loop.start);
+  if (loop.held && length > 0.0f) drift = std::min(drift, std::abs(length - drift));
   if (playing && playingNow.hasValue() && !playingNow.value()) {
     // A sound that starts is heard from the frame the block shows: the
     // device's first period begins there.
     (void)context.setSoundProgress(sound, time);
-  } else if (playing && (drift > 0.1f || (loop.restarted && !loop.atEnd && drift > kRestartTolerance))) {
+  } else if (playing && (drift > 0.1f || (loop.restarted && !loop.held && drift > kRestartTolerance))) {
     (void)context.setSoundProgress(sound, time + seekLead);
   }
   if (playingNow.hasValue() && playingNow.value() != playing) {

@@ -61,29 +61,34 @@ bool mediaShouldPlay(core::ServiceRegistry& services, ecs::Entity block);
 bool holdsRawSamples(std::span<const std::uint8_t> bytes);
 
 // How a sound follows its looping medium: `restarted` when the medium has
-// started its trimmed window again since the last pass; `atEnd` when the
-// window reaches the medium's end, where the sound starts again by itself
-// from the window's `start` (seconds of the medium), with no gap, and a
-// sound a window's `length` away from the medium's time is at it.
+// started its trimmed window again since the last pass; `held` when the
+// window lies within the sound, which then plays its seconds [start, end)
+// again and again by itself, with no gap (at every speed: the stretcher
+// takes the passes as one input), and a sound a window's length away from
+// the medium's time is at it.
 struct SoundLoop {
   bool restarted = false;
-  bool atEnd = false;
-  float start = 0.0f;
-  float length = 0.0f;
+  bool held = false;
+  double start = 0.0;
+  double end = 0.0;
 };
 
 // The loop of a medium of `duration` seconds with `trim` (none: all of it)
-// that loops with `looping` at `speed`; `restarted` as given. At a speed
-// other than 1 the stretcher gives out its delay at the sound's end, so the
-// sound never starts again by itself (`atEnd` false).
-SoundLoop soundLoopOf(double duration, bool looping, const designblocks::Trim* trim, float speed, bool restarted);
+// that loops with `looping`; `restarted` as given. The sound starts at
+// `soundStart` seconds of the medium (a negative start delays it) and
+// lasts `soundDuration` seconds; a window that starts before the sound or
+// ends more than a millisecond after it is not held (the sound is sought
+// back at each restart), one that ends within a millisecond of the sound's
+// end ends there.
+SoundLoop soundLoopOf(double duration, bool looping, const designblocks::Trim* trim, bool restarted,
+                      double soundStart, double soundDuration);
 
-// Applies playing, mute, volume, speed and time to one sound: a sound that
-// starts begins at `time`, and a playing one is sought there when it has
-// drifted from it, or, once its looping medium has restarted a window that
-// ends before the medium's end, whenever it is not there: a loop shorter
-// than the drift allowed would otherwise play on past its end (one that
-// ends at the end starts again by itself). Errors of the context are dropped, except that a start
+// Applies playing, mute, volume, speed, time and loop to one sound: a
+// sound that starts begins at `time`, and a playing one is sought there
+// when it has drifted from it, or, once its looping medium has restarted a
+// window that the sound does not hold, whenever it is not there: a loop
+// shorter than the drift allowed would otherwise play on past its end (a
+// held one starts again by itself). Errors of the context are dropped, except that a start
 // for which the output device does not open is logged and reported to the
 // subscribers of device failures, the first time in a row.
 void updateSoundPlayback(core::ServiceRegistry& services, audio::AudioContext& context, std::uint32_t sound,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audio/audio_context.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/designblocks/base/block_state_tracking.h"
@@ -90,9 +91,11 @@ struct Pass {
   }
 
   // The sound of the video follows the block (`restarted`: its looping
-  // medium has started again; the sound track may end before the video, so
-  // it never loops by itself); a decoder error silences the video for good.
-  void followSound(ecs::Entity block, ecs::Entity fill, const VideoPlayback& record, bool restarted) {
+  // medium of `duration` seconds has started again; the sound loops by
+  // itself where the trimmed window lies within its track); a decoder
+  // error silences the video for good.
+  void followSound(ecs::Entity block, ecs::Entity fill, const VideoPlayback& record, bool restarted,
+                   double duration) {
     if (context == nullptr || !record.sound) return;
     if (auto polled = codec.pollAudioDecoderErrors(record.audioDecoder); !polled.hasValue()) {
       logError(services, polled.error());
@@ -113,8 +116,11 @@ struct Pass {
       }
     }
     const float start = record.time + record.audioStartTime;
+    const auto track = context->getSoundDuration(*record.sound);
+    const SoundLoop loop = soundLoopOf(duration, control.looping, registry.tryGet<designblocks::Trim>(fill), restarted,
+                                       record.audioStartTime, track.hasValue() ? double(track.value()) : 0.0);
     updateSoundPlayback(services, *context, *record.sound, mediaShouldPlay(services, block) && start >= 0.0f, muted,
-                        std::max(start, 0.0f), volume, control.speed, seekLead, SoundLoop{restarted});
+                        std::max(start, 0.0f), volume, control.speed, seekLead, loop);
   }
 
   // Sets the record's media time for the block's local time; true when the
@@ -194,7 +200,7 @@ struct Pass {
       failDecoding(fill, uri, updated.error());
       return;
     }
-    followSound(block, fill, *record, restarted);
+    followSound(block, fill, *record, restarted, container->getDuration());
     if (exporting && !codec.isVideoFrameReady(*record->decoder)) setPending(fill);
   }
 
@@ -257,7 +263,8 @@ void followVideoFillSounds(core::ServiceRegistry& services) {
     if (local != nullptr && loaded.value) {
       restarted = pass.followTime(block, record.fill, loaded.value->getDuration(), local->value);
     }
-    pass.followSound(block, record.fill, registry.get<VideoPlayback>(block), restarted);
+    pass.followSound(block, record.fill, registry.get<VideoPlayback>(block), restarted,
+                     loaded.value ? loaded.value->getDuration() : 0.0);
   }
 }
 
