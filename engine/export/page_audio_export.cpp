@@ -62,6 +62,20 @@ std::optional<Error> checkMixedSize(core::ServiceRegistry& services, std::int32_
                                      (bytes + (1 << 20) - 1) >> 20);
 }
 
+// An offset before the page's start (negative) begins the sound with
+// silence until the page starts, to the frame of 1 / 48000 s, as a video
+// export's sound does under its frames before the page; the mix then runs
+// from the page's start. The silence counts as the frames of 10 ms before
+// the first one mixed.
+void startBeforePage(PageAudioExport& state, double timeOffset) {
+  if (!(timeOffset < 0.0)) return;
+  const std::size_t total = std::size_t(state.totalFrames) * 480;
+  state.leadFrames = std::size_t(std::min(std::round(-timeOffset * 48000.0), double(total)));
+  state.pcmSamples.assign(state.leadFrames * 2, 0.0f);
+  state.firstMixFrame = state.totalFrames - std::int32_t((total - state.leadFrames + 479) / 480);
+  state.currentFrame = state.encodedFrames = state.firstMixFrame;
+}
+
 // The longest sound a page export mixes, which keeps its count of 10 ms
 // frames far inside 32 bits also when the size setting sets no limit.
 constexpr double kLongestMixSeconds = 86400.0;
@@ -167,6 +181,8 @@ void AudioEncodeService::startPageExport(core::ServiceRegistry& services, ecs::E
   state.startTime = std::clamp(options.timeOffset, 0.0, 1e7);
   state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
   if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
+  state.pcmSamples.reserve(std::size_t(state.totalFrames) * 960);
+  startBeforePage(state, options.timeOffset);
   auto& registry = entities.registry;
   const ecs::Entity scene = sceneOf(registry, page);
   if (registry.valid(scene)) registry.getOrEmplace<scene::ExportSceneTag>(scene);
@@ -177,7 +193,6 @@ void AudioEncodeService::startPageExport(core::ServiceRegistry& services, ecs::E
   if (editor::activeAudioContext(services) == nullptr) {
     return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_CONTEXT_UNAVAILABLE));
   }
-  state.pcmSamples.reserve(std::size_t(state.totalFrames) * 960);
   PageAudioSteps::queue(*this, services, generation, &PageAudioSteps::step);
 }
 
@@ -206,14 +221,15 @@ bool PageAudioSteps::renderFrames(AudioEncodeService& service, core::ServiceRegi
     return fresh.hasValue();
   };
   while (state.currentFrame < limit) {
-    const double pageTime = state.startTime + double(state.currentFrame) * state.frameDuration;
+    const std::int32_t mixed = state.currentFrame - state.firstMixFrame;
+    const double pageTime = state.startTime + double(mixed) * state.frameDuration;
     if (entities.registry.valid(state.page)) {
       entities.registry.emplaceOrReplace<designblocks::PlaybackTime>(state.page, designblocks::PlaybackTime{pageTime});
     }
     designblocks::PlaybackFrameOptions frame;
     frame.exporting = true;
     designblocks::updatePlaybackFrame(entities, frame);
-    if (state.currentFrame <= 2 || state.currentFrame % 100 == 0) {
+    if (mixed <= 2 || mixed % 100 == 0) {
       if (!everySystem()) return false;
     } else {
       editor::updateAudioBlocks(services, context, 0.0f);
@@ -274,6 +290,9 @@ void PageAudioSteps::finalize(AudioEncodeService& service, core::ServiceRegistry
   state.finalizing = true;
   state.currentFrame = state.totalFrames;
   if (state.pcmSamples.empty()) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_NO_DATA_CAPTURED));
+  // The last frame mixed after a silence that ends between two frames
+  // reaches past the sound's end.
+  state.pcmSamples.resize(std::min(state.pcmSamples.size(), std::size_t(state.totalFrames) * 960));
   // Every format carries the same mix, kept under the same level.
   exports::limitMix(state.pcmSamples, 2, 48000);
   if (state.options.mimeType == types::MimeType::AudioWav) {

@@ -28,9 +28,14 @@ struct PageAudioExport {
   // scene) gets neither its time nor its children back.
   bool replaced = false;
   double frameDuration = 0.01;
-  // The page time of the first sample: the time offset as asked, not
-  // rounded to the frames of the mix.
+  // The page time of the first sample mixed: the time offset as asked, not
+  // rounded to the frames of the mix, or the page's start after the
+  // silence that an offset before it begins with.
   double startTime = 0.0;
+  // The first 10 ms frame that is mixed (the frames before it hold that
+  // silence), and the frames of 1 / 48000 s the silence lasts.
+  std::int32_t firstMixFrame = 0;
+  std::size_t leadFrames = 0;
   std::int32_t currentFrame = 0;
   std::int32_t encodedFrames = 0;
   std::int32_t totalFrames = 0;

@@ -102,33 +102,25 @@ void VideoExportSteps::mix(VideoEncodeService& service, core::ServiceRegistry& s
     state.mixed = true;
     return queue(service, services);
   }
-  // Frames before the page's start (a negative time offset) have silence
-  // for their sound, and the mix begins at the page's start, with the
-  // frame of that time: the sound of the page's first second played under
-  // the frames before it.
-  const double start = double(state.span.startFrame) * state.span.frameDuration;
-  const double mixed = mixedSeconds(state.span) + std::min(start, 0.0);
-  if (!(mixed > 0.0)) {
-    state.mixed = true;
-    return queue(service, services);
-  }
-  const std::size_t lead = start < 0.0 ? std::size_t(std::llround(-start * double(kVideoExportSampleRate))) : 0;
+  // The sound starts with the first frame; frames before the page's start
+  // (a negative time offset) have silence for their sound, as an audio
+  // export from there begins.
   AudioEncodeOptions options;
-  options.timeOffset = std::max(start, 0.0);
-  options.duration = mixed;
+  options.timeOffset = double(state.span.startFrame) * state.span.frameDuration;
+  options.duration = mixedSeconds(state.span);
   options.mimeType = types::MimeType::AudioWav;
   const std::uint64_t generation = state.generation;
   audio->encodeAudioFromPage(services, state.page, options, {},
-                             [&service, &services, generation, lead](Result<types::Data> wav) {
+                             [&service, &services, generation](Result<types::Data> wav) {
                                VideoExport& s = *service.export_;
                                if (!s.running || s.generation != generation) return;
                                if (!wav.hasValue()) {
                                  s.mixFailure = wav.error();
                                } else if (wav.value().size > exports::kWavHeaderSize) {
                                  const std::size_t count = (wav.value().size - exports::kWavHeaderSize) / sizeof(float);
-                                 s.pcm.assign(lead * kVideoExportChannels + count, 0.0f);
-                                 std::memcpy(s.pcm.data() + lead * kVideoExportChannels,
-                                             wav.value().bytes.get() + exports::kWavHeaderSize, count * sizeof(float));
+                                 s.pcm.resize(count);
+                                 std::memcpy(s.pcm.data(), wav.value().bytes.get() + exports::kWavHeaderSize,
+                                             count * sizeof(float));
                                }
                                s.mixed = true;
                                queue(service, services);

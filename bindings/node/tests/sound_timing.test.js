@@ -2,7 +2,7 @@
 // default (endless) duration, an M4A shorter than its page, audio blocks
 // whose saved trim has no length, a beep at its time in WAV, M4A and MP4
 // files (read back by GStreamer), also from a time offset between the mix's
-// frames and from before the page's start, and in an M4A whose edit list skips its encoder's priming,
+// frames and from before the page's start (in audio exports too), and in an M4A whose edit list skips its encoder's priming,
 // stretched sounds against the video time, and the same levels in WAV and
 // M4A, also for a mix above full scale.
 'use strict';
@@ -15,6 +15,7 @@ const { dir } = require('./media_files.js');
 const { RATE, wavFile, beep, toneBurst, wavSamples, decodeAudio, writeFile, beepTime, onsetTime, toneLevel, peak,
   decibels } = require('./sound_files.js');
 const { runTool } = require('./run_tool.js');
+const { skipWithoutTools } = require('./strict_readers.js');
 
 const BEEP_AT = 1.0027;
 const beepWav = wavFile('beep.wav', 2, beep(BEEP_AT));
@@ -189,6 +190,45 @@ test('a video export from before its page starts has silence under the frames be
     const at = beepTime(samples, 0, 2.9);
     assert.ok(Math.abs(at - (BEEP_AT - firstFrame)) <= 0.001, `${label}: the beep at ${at.toFixed(4)} s`);
     assert.ok(peak(samples, 0, -firstFrame) < 1e-3, `${label}: silence before the page`);
+  }
+});
+
+// Rows: a time offset before the page's start, the duration (0: the
+// page's), and the frame rate of a video export from the same offset. An
+// audio export from there started at the page's start, so that every
+// sound came that much early, where the video export's sound starts with
+// silence under the frames before the page.
+test('an audio export from before its page starts has silence until the page starts, as a video export has', async (t) => {
+  if (skipWithoutTools(t, ['soxi', 'ffmpeg'])) return;
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine, beepWav, 2);
+  for (const [timeOffset, duration, framerate] of [[-0.4, 3, 30], [-0.2537, 2.5, 24], [-1.51, 3, 25], [-0.3, 0, 20]]) {
+    const label = `from ${timeOffset} s for ${duration} s`;
+    const seconds = duration || 2;
+    const wav = await exportAudio(engine, page, 'audio/wav', timeOffset, duration);
+    const m4a = await exportAudio(engine, page, 'audio/mp4', timeOffset, duration);
+    for (const { error } of [wav, m4a]) assert.equal(error, null, label);
+    const wavFile = writeFile('before-page.wav', wav.data);
+    const m4aFile = writeFile('before-page.m4a', m4a.data);
+    // The sound lasts its duration from the offset, in whole frames of 10 ms.
+    const frames = Number(runTool('soxi', ['-s', wavFile], { encoding: 'utf8' }).trim());
+    assert.equal(frames, Math.ceil(seconds * 100) * 480, `${label}: WAV frames`);
+    const m4aSeconds = Number(runTool('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0',
+      m4aFile], { encoding: 'utf8' }).trim());
+    assert.ok(Math.abs(m4aSeconds - Math.ceil(seconds * 100) / 100) <= 0.001, `${label}: the M4A lasts ${m4aSeconds} s`);
+    for (const [format, samples] of [['WAV', wavSamples(wav.data)], ['M4A', decodeAudio(m4aFile)]]) {
+      const at = beepTime(samples, 0, seconds - 0.1);
+      assert.ok(Math.abs(at - (BEEP_AT - timeOffset)) <= 0.001, `${label}, ${format}: the beep at ${at.toFixed(4)} s`);
+      assert.ok(peak(samples, 0, -timeOffset - 0.002) < 1e-3, `${label}, ${format}: silence before the page`);
+    }
+    // The video export from the frame nearest the offset has its beep as
+    // far from its start.
+    const { error, data } = await runMediaExport(engine, (progress, result) =>
+      engine.exportVideoToBuffer(page, timeOffset, seconds, 'video/mp4', progress, result, { framerate }), 120000);
+    assert.equal(error, null, label);
+    const firstFrame = Math.round(timeOffset * framerate) / framerate;
+    const video = beepTime(decodeAudio(writeFile('before-page-video.mp4', data)), 0, seconds - 0.1);
+    assert.ok(Math.abs(video - (BEEP_AT - firstFrame)) <= 0.001, `${label}: the video's beep at ${video.toFixed(4)} s`);
   }
 });
 
