@@ -90,6 +90,14 @@ void Registry::release(Entity e) {
   ++changes_;
 }
 
+void Registry::reverseOrder() {
+  guardEntities();
+  std::reverse(entities_.begin(), entities_.begin() + static_cast<std::ptrdiff_t>(alive_));
+  for (std::size_t pos = 0; pos < alive_; ++pos) positions_[entityIndex(entities_[pos])] = static_cast<std::uint32_t>(pos);
+  for (const std::unique_ptr<StorageBase>& storage : storages_) storage->reverse();
+  ++changes_;
+}
+
 void Registry::destroy(Entity e) {
   if (!valid(e)) return;
   // Storages made by listeners during the walk are not visited.

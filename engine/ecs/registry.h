@@ -93,6 +93,10 @@ class Registry {
   // that only one of them stores gets an (empty) storage in the other.
   // Tells nothing. When making a storage throws, nothing was exchanged.
   void swapContents(Registry& other);
+  // Reverses the order of the entities in use and of every storage's packed
+  // entities (StorageBase::reverse): what was made or stored last comes
+  // first. Tells nothing.
+  void reverseOrder();
   // Moves every component of `from` into this registry, which must hold
   // every entity they belong to and no component of their types, then tells
   // the construct signal of each storage that received components about

@@ -215,6 +215,22 @@ void StorageBase::keepHeldUpdate(Entity e) {
   if (owner_->heldUpdates_ != nullptr) owner_->heldUpdates_->push_back(Registry::HeldUpdate{type_, e, lookup(e)});
 }
 
+void StorageBase::reverse() {
+  if (packed_.size() < 2) return;
+  touchIndex();
+  if (storesValues_) {
+    for (std::size_t page = 0; page <= ((packed_.size() - 1) >> kValuePageBits); ++page) touchPage(page);
+  }
+  reverseValues();
+  std::reverse(packed_.begin(), packed_.end());
+  for (std::size_t pos = 0; pos < packed_.size(); ++pos) {
+    const std::uint32_t index = entityIndex(packed_[pos]);
+    sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = static_cast<std::uint32_t>(pos);
+  }
+  ++packedChanges_;
+  ++*changes_;
+}
+
 void StorageBase::swapContents(StorageBase& other) {
   if (&other == this) return;
   if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);

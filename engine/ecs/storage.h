@@ -166,6 +166,11 @@ class alignas(64) StorageBase {
   SinkType onUpdate() { return SinkType{update_}; }
   SinkType onDestroy() { return SinkType{destroy_}; }
 
+  // Reverses the packed order: the entity stored last comes first, each
+  // entity with its value. Tells nothing (no value changes); the kept states
+  // get the index and every value page first.
+  void reverse();
+
   // Exchanges the stored entities and values with `other`, a storage of the
   // same type; the signals and their listeners stay where they are. Tells
   // nothing. The kept states of both registries get everything first.
@@ -237,6 +242,8 @@ class alignas(64) StorageBase {
   // destroys the value at `from`; `from` is the last position.
   virtual void moveLastValueTo(std::size_t to) = 0;
   virtual void popLastValue() = 0;
+  // Reverses the order of the values of the packed positions.
+  virtual void reverseValues() = 0;
 
   // The values of a storage with data lie in pages of kValuePageSize values
   // each, kept as untyped memory here so that the paging code is shared by
@@ -564,6 +571,26 @@ class Storage final : public StorageBase {
   }
   void popLastValue() override {
     if constexpr (kHasValues) std::destroy_at(&slot(size() - 1));
+  }
+  void reverseValues() override {
+    if constexpr (kHasValues) {
+      for (std::size_t low = 0, high = size(); low + 1 < high; ++low, --high) swapValues(slot(low), slot(high - 1));
+    }
+  }
+  static void swapValues(T& a, T& b)
+    requires kHasValues
+  {
+    if constexpr (std::is_move_assignable_v<T>) {
+      T kept(std::move(a));
+      a = std::move(b);
+      b = std::move(kept);
+    } else {
+      T kept(std::move(a));
+      std::destroy_at(&a);
+      ::new (static_cast<void*>(&a)) T(std::move(b));
+      std::destroy_at(&b);
+      ::new (static_cast<void*>(&b)) T(std::move(kept));
+    }
   }
   void* copyPage(std::size_t page, std::size_t count) const override {
     if constexpr (!kHasValues || !std::is_copy_constructible_v<T>) {

@@ -21,6 +21,10 @@ void AsideReading::end() {
   reading_ = false;
 }
 
+void AsideReading::reverseOrder() {
+  if (!reading_) aside_.reverseOrder();
+}
+
 bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
   if (reading_) return false;
   for (const ecs::Entity e : first) {

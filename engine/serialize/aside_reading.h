@@ -33,6 +33,11 @@ class AsideReading {
   // place aside and the signals are heard again. Later calls do nothing.
   void end();
 
+  // After end(): what was read is held in the reverse of the order it was
+  // read in (its entities and each storage's, ecs::Registry::reverseOrder),
+  // the order moveIn then makes it in. Before end() it does nothing.
+  void reverseOrder();
+
   // After end(), with the old contents removed: makes the read entities
   // again under their ids, `first` in that order and then the others in
   // the order the reading left them, moves their components in and tells

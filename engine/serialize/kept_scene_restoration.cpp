@@ -322,11 +322,12 @@ bool recordsRead(core::ServiceRegistry& services, Plan& plan) {
   }));
 }
 
-// The load tags the document's selection, in its order, and nothing else.
+// The load tags the document's selection, which lists the block selected
+// last first, in the reverse order, and nothing else.
 void restoreSelection(ecs::Registry& registry, const std::vector<Entity>& selection) {
   std::vector<Entity> wanted;
-  for (const Entity e : selection) {
-    if (registry.valid(e)) wanted.push_back(e);
+  for (auto e = selection.rbegin(); e != selection.rend(); ++e) {
+    if (registry.valid(*e)) wanted.push_back(*e);
   }
   const auto* tags = registry.findStorage<selection::SelectedTag>();
   if (tags != nullptr && std::equal(tags->packed().begin(), tags->packed().end(), wanted.begin(), wanted.end())) return;

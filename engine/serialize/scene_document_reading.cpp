@@ -150,7 +150,13 @@ Result<LoadedBlocks> replaceScene(core::ServiceRegistry& services, Json& documen
   // lays the new scene out from scratch.
   if (auto* flexbox = services.getService<layout::FlexboxLayoutService>()) flexbox->changes().everything = true;
   LoadedBlocks blocks;
-  if (reading.moveIn(read.order)) {
+  // A document lists the blocks the one made last first (blocksToWrite): they
+  // are held in the order the engine that wrote it held them, the reverse of
+  // the document's, so that a save of the loaded scene lists them as the
+  // document does.
+  reading.reverseOrder();
+  const std::vector<Entity> madeFirstFirst(read.order.rbegin(), read.order.rend());
+  if (reading.moveIn(madeFirstFirst)) {
     // What the reading made came in under the same ids: its blocks, in the
     // order of the entries, are the scene's.
     blocks = std::move(read);
@@ -186,9 +192,11 @@ Entity markRoot(ecs::Registry& registry, const HierarchyRecord& hierarchy, const
   return root;
 }
 
+// A document lists the selection the block selected last first
+// (selectionToWrite): the blocks are selected in the reverse order.
 void markSelection(ecs::Registry& registry, const std::vector<std::uint32_t>& selectedIds, const LoadedBlocks& blocks) {
-  for (const std::uint32_t id : selectedIds) {
-    if (const Entity selected = blocks.byId.find(id); selected != ecs::nullEntity) {
+  for (auto id = selectedIds.rbegin(); id != selectedIds.rend(); ++id) {
+    if (const Entity selected = blocks.byId.find(*id); selected != ecs::nullEntity) {
       addTag<selection::SelectedTag>(registry, selected);
     }
   }

@@ -3,7 +3,10 @@
 // must reproduce them character for character.
 //   fixtures/built_scene.json: the scene buildVariedScene() makes, saved;
 //   fixtures/loaded_scene.json: built_scene.json loaded into a new engine
-//   and saved again;
+//   and saved again (the blocks in the order of built_scene.json, the
+//   values a load derives anew, a text's layout frame and the scene's page
+//   dimensions, as the load derived them); loaded and saved once more it
+//   gives its own bytes;
 //   fixtures/bench_scene_1000.qor2: the page of 1,000 graphics of
 //   bench/scale.js, saved zstd-compressed; the text it saves to once loaded
 //   is held by its length and SHA-256.
@@ -88,6 +91,12 @@ test('a loaded document saves to the same bytes as before', async (t) => {
   assertSameText(saved, fixture('loaded_scene.json'));
   // Saving is repeatable: a second save of the same scene is the same text.
   assertSameText(jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0])), saved);
+  // A document that a load saved loads and saves to its own bytes, in a new
+  // engine and in the one that saved it.
+  for (const loader of [cpuEngine(t), engine]) {
+    await loader.loadSceneFromString(envelope(saved));
+    assertSameText(jsonOf(await loader.saveSceneToString(loader.findByType('scene')[0])), saved);
+  }
 });
 
 const sha256 = (text) => crypto.createHash('sha256').update(text).digest('hex');
@@ -123,14 +132,14 @@ test('loaded fixture documents save to the same text as before, plain and compre
     {
       name: 'built_scene.json',
       document: envelope(fixture('built_scene.json')),
-      plain: [125916, '3ff8bc8cc83ab2c1ede815d9d3937f45a94543b5e075407933c38a770017d7fa'],
-      compressed: [7928, 'bf830f88ee5889ec9ea80729286be7c003a5b0710dcf1a1152dc7a31a972ccfb'],
+      plain: [125916, '68e180fc010237a7fd5d7df72b71a759aa89c4be0ba0a764143de5feb35537aa'],
+      compressed: [7948, '30c4c9385c912c113fb55ebe5ba631e1a04f36ed1ba6b05f00e3b5174bf99554'],
     },
     {
       name: 'text_scene.json',
       document: fixture('text_scene.json'),
-      plain: [76380, '3c567f02c1e4f520eabc8aff6e871c94c59ed6c19bd8c040878ef461c3862375'],
-      compressed: [6252, '48d1b192c42465abe5e845a96fb9345ffbee102e87a9468fecb0f1cafdb873ac'],
+      plain: [76380, 'b61646aa7f4f8333b7622563070a37c1ea066359e3b4518ed66a2c11aaf740ff'],
+      compressed: [6220, '22135867c52c9c15a4745e77cc40afe51cd8293d345529d123773b116b52d1da'],
     },
   ];
   for (const { name, document, plain, compressed } of cases) {
@@ -151,7 +160,7 @@ test('a document of 1,000 graphics loads and saves to the same bytes as before',
   const saved = jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0]));
   assert.equal(saved.length, 9399176);
   assert.equal(sha256(saved),
-    '282ce42d13a35e541823615a9d99c98e1d56afe87970fda2c13d45cc0c3f3725');
+    '01e3ffba0d6bc97ae654910dae236e39a96f3ad5aa8f9c01a399720e54dc9b09');
 });
 
 // The envelope of that document runs to millions of characters: it is read

@@ -701,4 +701,4 @@ async function runSeed(mod, seed, steps) {
   }
 }
 
-module.exports = { runSeed, buildScene, checkScene, LIMITS };
+module.exports = { runSeed, buildScene, checkScene, configure, pumped, LIMITS };

@@ -111,6 +111,53 @@ TEST(KeptStateTest, BringsBackEachStateThroughLaterChanges) {
   EXPECT_EQ(registry.keptStates(), 3u);
 }
 
+// More blocks than a value page holds, so that values cross pages.
+TEST(KeptStateTest, AReversedOrderKeepsEachValueWithItsEntityAndTheStateBeforeIt) {
+  Registry registry;
+  std::vector<Entity> made;
+  for (int i = 0; i < 601; ++i) {
+    const Entity e = block(registry, "b" + std::to_string(i), static_cast<float>(i));
+    if (i % 3 == 0) registry.emplace<KeptTag>(e);
+    made.push_back(e);
+  }
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+
+  registry.reverseOrder();
+  Contents reversed = first;
+  std::reverse(reversed.entities.begin(), reversed.entities.end());
+  std::reverse(reversed.names.begin(), reversed.names.end());
+  std::reverse(reversed.positions.begin(), reversed.positions.end());
+  std::reverse(reversed.tags.begin(), reversed.tags.end());
+  EXPECT_EQ(contentsOf(registry), reversed);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(registry.get<KeptName>(made[i]).value, "b" + std::to_string(i));
+    EXPECT_EQ(registry.get<KeptPosition>(made[i]).x, static_cast<float>(i));
+  }
+
+  // The index follows: a removal moves the last packed entity into the hole.
+  registry.destroy(made[5]);
+  EXPECT_FALSE(registry.valid(made[5]));
+  EXPECT_EQ(registry.get<KeptName>(made[0]).value, "b0");
+  EXPECT_EQ(registry.storage<KeptName>().packed()[made.size() - 1 - 5], made[0]);
+  const Entity added = block(registry, "new", -1.0f);
+  EXPECT_EQ(registry.storage<KeptName>().packed().back(), added);
+
+  EXPECT_EQ(keptContents(registry, *state), first);
+
+  // Values that can only be moved go along as well (no state is kept: they
+  // cannot be copied for one).
+  Registry moved;
+  std::vector<Entity> owners;
+  for (int i = 0; i < 300; ++i) {
+    owners.push_back(moved.create());
+    moved.emplace<KeptMoveOnly>(owners.back(), KeptMoveOnly{std::make_unique<int>(i)});
+  }
+  moved.reverseOrder();
+  ASSERT_EQ(moved.storage<KeptMoveOnly>().packed().front(), owners.back());
+  for (std::size_t i = 0; i < owners.size(); ++i) EXPECT_EQ(*moved.get<KeptMoveOnly>(owners[i]).value, static_cast<int>(i));
+}
+
 TEST(KeptStateTest, ALetGoStateLeavesWhatEarlierStatesNeed) {
   Registry registry;
   const Entity a = block(registry, "a", 1.0f);
