@@ -61,6 +61,21 @@ void QOR1TextStream::drain() {
 
 std::streamsize QOR1TextStream::xsputn(const char* data, std::streamsize size) {
   std::size_t left = std::size_t(size);
+  if (left >= input_.size()) {
+    // A long piece: the group the put area holds a part of is completed
+    // and goes out with the others held, then the piece's whole groups go
+    // out from where they are, without a copy.
+    const std::size_t completing = std::min(left, (3 - std::size_t(pptr() - pbase()) % 3) % 3);
+    std::copy(data, data + completing, pptr());
+    pbump(int(completing));
+    data += completing;
+    left -= completing;
+    drain();
+    const std::size_t whole = left / 3 * 3;
+    append(data, whole);
+    data += whole;
+    left -= whole;
+  }
   while (left > 0) {
     if (pptr() == epptr()) drain();
     const std::size_t room = std::size_t(epptr() - pptr());

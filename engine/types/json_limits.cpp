@@ -92,9 +92,55 @@ __attribute__((target("avx2"))) inline BlockBits classifyBlock(const char* at) {
   return bits;
 }
 
-// The blocks are read where the processor has the instructions.
+// The bits of the 64 bytes at `at` at once, a compare into a mask for each
+// kind.
+__attribute__((target("avx512bw"))) inline BlockBits classifyWide(const char* at) {
+  const __m512i bytes = _mm512_loadu_si512(at);
+  const __m512i folded = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));
+  // White space by its low four bits: ' ' (0x20) at 0, '\t', '\n' and '\r'
+  // at 9, 10 and 13, and 0 at the others, which no byte of those low bits
+  // is (a byte of the high bit set looks up 0, and is none either).
+  static constexpr char kSpaces[64] = {
+      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0,
+      0,   '\r', 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0, ' ', 0, 0, 0, 0, 0,
+      0,   0,    0, '\t', '\n', 0, 0, '\r', 0, 0};
+  const __m512i spaces = _mm512_loadu_si512(kSpaces);
+  BlockBits bits;
+  bits.quote = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"'));
+  bits.backslash = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\'));
+  bits.open = _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8('{'));
+  bits.close = _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8('}'));
+  bits.comma = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','));
+  bits.space = _mm512_cmpeq_epi8_mask(bytes, _mm512_shuffle_epi8(spaces, bytes));
+  const std::uint64_t colon = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(':'));
+  bits.marked = bits.quote | bits.backslash | bits.open | bits.close | bits.comma | bits.space | colon;
+  return bits;
+}
+
+// The bits a lean reading needs (quotes, backslashes, brackets and braces,
+// commas) of the 64 bytes at `at`.
+__attribute__((target("avx512bw"))) inline BlockBits classifyLean(const char* at) {
+  const __m512i bytes = _mm512_loadu_si512(at);
+  const __m512i folded = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));
+  BlockBits bits;
+  bits.quote = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"'));
+  bits.backslash = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\'));
+  bits.open = _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8('{'));
+  bits.close = _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8('}'));
+  bits.comma = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','));
+  return bits;
+}
+
+// The blocks are read where the processor has the instructions: 32 bytes
+// at once, or 64.
 bool canReadBlocks() {
-  static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("abm");
+  return can;
+}
+
+bool canReadWideBlocks() {
+  static const bool can = canReadBlocks() && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("pclmul");
   return can;
 }
 
@@ -110,9 +156,201 @@ std::uint64_t prefixXor(std::uint64_t bits) {
   return bits;
 }
 
-// The set bits at the bottom of `bits`, and at its top.
-unsigned lowRun(std::uint64_t bits) { return ~bits == 0 ? 64u : unsigned(__builtin_ctzll(~bits)); }
-unsigned highRun(std::uint64_t bits) { return ~bits == 0 ? 64u : unsigned(__builtin_clzll(~bits)); }
+// The same, as the carry-less product with a word of ones.
+__attribute__((target("pclmul,sse4.1"))) inline std::uint64_t prefixXorProduct(std::uint64_t bits) {
+  const __m128i product =
+      _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(bits)), _mm_set1_epi8(-1), 0);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product));
+}
+
+// What the scan carries from one block to the next.
+struct BlockRuns {
+  std::size_t depth = 0;
+  std::size_t commas = 0;
+  std::size_t opens = 0;
+  std::size_t tokenRun = 0;
+  std::size_t spaceRun = 0;
+  std::size_t stringStart = 0;
+  bool inString = false;
+};
+
+// Reads a block at `place` (its bits, and `quoted`, the prefix XOR of its
+// quotes) at once: false, with nothing read, where a limit may be reached
+// within it or a backslash is among its bytes.
+__attribute__((target("popcnt,bmi,lzcnt"), always_inline)) inline bool blockWithin(const BlockBits& bits,
+                                                                                   std::uint64_t quoted,
+                                                                                   std::size_t place,
+                                                                                   const JsonLimits& limits,
+                                                                                   BlockRuns& runs) {
+  // A backslash takes the next byte as its escape's within a string, and
+  // is a byte of its own outside: either is left to the scan of each byte.
+  if (bits.backslash != 0) return false;
+  const std::uint64_t inString = quoted ^ (std::uint64_t{0} - std::uint64_t{runs.inString});
+  const std::uint64_t outside = ~inString;
+  const std::uint64_t opening = bits.quote & inString;
+  const std::uint64_t closing = bits.quote & outside;
+  const auto commas = std::size_t(__builtin_popcountll(bits.comma & outside));
+  const auto opens = std::size_t(__builtin_popcountll(bits.open & outside));
+  const auto closes = std::size_t(__builtin_popcountll(bits.close & outside));
+  const std::uint64_t token = outside & ~bits.marked;
+  const std::uint64_t space = outside & bits.space;
+  // The string open before the block, when it ends in it; any other that
+  // ends in it has fewer than 64 bytes.
+  const bool longString =
+      runs.inString && closing != 0 && place + _tzcnt_u64(closing) - runs.stringStart - 1 > limits.maxTokenLength;
+  // Within the limit even were every opening before every closing, and
+  // never closing more than are open. The runs of a token or white space
+  // that start in the block and end in it have fewer than 64 bytes; those
+  // that reach into it from before are taken on.
+  const bool beyond = longString | (runs.commas + commas >= limits.maxValues) |
+                      (runs.depth + opens > limits.maxDepth) | (closes > runs.depth) |
+                      (runs.tokenRun + _tzcnt_u64(~token) > limits.maxTokenLength) |
+                      (runs.spaceRun + _tzcnt_u64(~space) > limits.maxWhiteSpace);
+  if (beyond) return false;
+  runs.tokenRun = ~token == 0 ? runs.tokenRun + 64 : _lzcnt_u64(~token);
+  runs.spaceRun = ~space == 0 ? runs.spaceRun + 64 : _lzcnt_u64(~space);
+  runs.commas += commas;
+  runs.opens += opens;
+  runs.depth = runs.depth + opens - closes;
+  runs.inString = (inString >> 63) != 0;
+  if (runs.inString && opening != 0) runs.stringStart = place + 63 - _lzcnt_u64(opening);
+  return true;
+}
+
+// The limits of a lean reading of blocks: runs of a token, of white space
+// and strings of at most 127 bytes are within them.
+constexpr std::size_t kLeanRuns = 128;
+
+// Reads a block as blockWithin() does, where the limits of the runs and
+// strings are kLeanRuns or more and the runs reaching into the block are
+// of 64 bytes less: a block with a quote, a comma, a bracket or a brace
+// outside strings ends the runs before it, and has none longer than its
+// own bytes after, so that no run ending in it or the next is beyond the
+// limits. A block without one (a block of one run throughout, but for
+// colons) that is not wholly within a string is left to blockWithin().
+// Nor are white space and colons told apart: a lean reading keeps the bits
+// of the last block it read, whose runs are found at its end. What it
+// carries from block to block, in registers: the room left below the
+// limits rather than the counts, and the bytes' places by their addresses.
+struct LeanRuns {
+  std::uint64_t carry = 0;
+  std::size_t commasLeft = 0;
+  std::size_t depth = 0;
+  std::size_t depthLeft = 0;
+  std::size_t opens = 0;
+  std::uintptr_t stringStart = 0;
+  std::uint64_t inString = 0;
+};
+
+__attribute__((target("popcnt,bmi,lzcnt"), always_inline)) inline bool leanBlockWithin(const BlockBits& bits,
+                                                                                       std::uint64_t quoted,
+                                                                                       std::uintptr_t at,
+                                                                                       std::size_t maxTokenLength,
+                                                                                       LeanRuns& runs) {
+  // A backslash is left to blockWithin() (and the scan of each byte).
+  if (bits.backslash != 0) return false;
+  const std::uint64_t inString = quoted ^ runs.carry;
+  const std::uint64_t outside = ~inString;
+  const std::uint64_t closing = bits.quote & outside;
+  const std::uint64_t opening = bits.quote & inString;
+  const std::uint64_t comma = bits.comma & outside;
+  const std::uint64_t open = bits.open & outside;
+  const std::uint64_t close = bits.close & outside;
+  // The string open before the block, as far as its end in the block or
+  // the block's end (one that does not end there is beyond the limit when
+  // it ends, too); none (0) where the block opens outside strings.
+  const std::size_t length = (at + _tzcnt_u64(closing) - runs.stringStart - 1) & runs.carry;
+  const auto commas = std::size_t(__builtin_popcountll(comma));
+  const auto opens = std::size_t(__builtin_popcountll(open));
+  const auto closes = std::size_t(__builtin_popcountll(close));
+  // Each test apart: they hold, and their branches are foreseen.
+  if (length > maxTokenLength) return false;
+  if (outside != 0 && (closing | comma | open | close) == 0) return false;
+  if (commas >= runs.commasLeft) return false;
+  if (opens > runs.depthLeft || closes > runs.depth) return false;
+  runs.commasLeft -= commas;
+  runs.opens += opens;
+  runs.depth = runs.depth + opens - closes;
+  runs.depthLeft = runs.depthLeft + closes - opens;
+  // The last opening quote: that of the string the block ends in, if any.
+  runs.stringStart = opening != 0 ? at + 63 - _lzcnt_u64(opening) : runs.stringStart;
+  runs.carry = std::uint64_t(std::int64_t(inString) >> 63);
+  runs.inString = inString;
+  return true;
+}
+
+// Whether the blocks may be read lean (leanBlockWithin) from where the
+// scan stands.
+bool leanWithin(const JsonLimits& limits, const BlockRuns& runs) {
+  return limits.maxTokenLength >= kLeanRuns && limits.maxWhiteSpace >= kLeanRuns &&
+         runs.tokenRun <= limits.maxTokenLength - 64 && runs.spaceRun <= limits.maxWhiteSpace - 64;
+}
+
+// The `blocks` blocks at `at` read while each is within, 32 bytes at once
+// or 64: the bytes read.
+__attribute__((target("avx2,popcnt,bmi,lzcnt"))) std::size_t readNarrowBlocks(const char* at, std::size_t blocks,
+                                                                             std::size_t place,
+                                                                             const JsonLimits& limits,
+                                                                             BlockRuns& runs) {
+  // Copies, held in registers: the limits cannot change as the runs do.
+  const JsonLimits held = limits;
+  BlockRuns carried = runs;
+  std::size_t read = 0;
+  for (; read < blocks; ++read, at += 64, place += 64) {
+    const BlockBits bits = classifyBlock(at);
+    if (!blockWithin(bits, prefixXor(bits.quote), place, held, carried)) break;
+  }
+  runs = carried;
+  return read * 64;
+}
+
+__attribute__((target("avx512bw,pclmul,sse4.1,popcnt,bmi,lzcnt"))) std::size_t readWideBlocks(
+    const char* at, std::size_t blocks, std::size_t place, const JsonLimits& limits, BlockRuns& runs) {
+  // Copies, held in registers: the limits cannot change as the runs do.
+  const JsonLimits held = limits;
+  BlockRuns carried = runs;
+  std::size_t read = 0;
+  for (; read < blocks; ++read, at += 64, place += 64) {
+    const BlockBits bits = classifyWide(at);
+    if (!blockWithin(bits, prefixXorProduct(bits.quote), place, held, carried)) break;
+  }
+  runs = carried;
+  return read * 64;
+}
+
+// The same, lean (leanBlockWithin), where leanWithin().
+__attribute__((target("avx512bw,pclmul,sse4.1,popcnt,bmi,lzcnt"), noinline)) std::size_t readWideBlocksLean(
+    const char* at, std::size_t blocks, std::size_t place, const JsonLimits& limits, BlockRuns& runs) {
+  // A comma past the values' limit, or a level past the levels', is not read lean.
+  if (runs.commas >= limits.maxValues || runs.depth > limits.maxDepth) return 0;
+  const auto first = reinterpret_cast<std::uintptr_t>(at);
+  LeanRuns lean{std::uint64_t{0} - std::uint64_t{runs.inString},
+                limits.maxValues - runs.commas,
+                runs.depth,
+                limits.maxDepth - runs.depth,
+                runs.opens,
+                first + runs.stringStart - place};
+  const std::size_t maxTokenLength = limits.maxTokenLength;
+  std::size_t read = 0;
+  for (; read < blocks; ++read, at += 64) {
+    const BlockBits bits = classifyLean(at);
+    if (!leanBlockWithin(bits, prefixXorProduct(bits.quote), reinterpret_cast<std::uintptr_t>(at), maxTokenLength,
+                         lean)) {
+      break;
+    }
+  }
+  if (read == 0) return 0;
+  runs.commas = limits.maxValues - lean.commasLeft;
+  runs.depth = lean.depth;
+  runs.opens = lean.opens;
+  runs.stringStart = lean.stringStart - first + place;
+  runs.inString = lean.carry != 0;
+  // The runs at the end of the last block: of no more than its bytes.
+  const BlockBits last = classifyWide(at - 64);
+  runs.tokenRun = _lzcnt_u64(lean.inString | last.marked);
+  runs.spaceRun = _lzcnt_u64(~(~lean.inString & last.space));
+  return read * 64;
+}
 #endif
 
 // The bytes structuralBytes() finds.
@@ -216,44 +454,34 @@ bool JsonLimitScan::between(const char* from, const char* to) {
 }
 
 #ifdef QOR_JSON_SCAN_BLOCKS
-__attribute__((target("avx2,popcnt"))) bool JsonLimitScan::blockWithin(const char* at, std::size_t place) {
-  const BlockBits bits = classifyBlock(at);
-  // A backslash takes the next byte as its escape's within a string, and
-  // is a byte of its own outside: either is left to the scan of each byte.
-  if (bits.backslash != 0 || escaped_) return false;
-  const std::uint64_t inString = prefixXor(bits.quote) ^ (inString_ ? ~std::uint64_t{0} : 0);
-  const std::uint64_t outside = ~inString;
-  const std::uint64_t opening = bits.quote & inString;
-  const std::uint64_t closing = bits.quote & outside;
-  // The string open before the block, when it ends in it; any other that
-  // ends in it has fewer than 64 bytes.
-  if (inString_ && closing != 0 &&
-      place + std::size_t(__builtin_ctzll(closing)) - stringStart_ - 1 > limits_.maxTokenLength) {
-    return false;
+std::size_t JsonLimitScan::blocksWithin(const char* at, std::size_t blocks, std::size_t place) {
+  // The byte after a backslash is the escape's: left to the scan of each
+  // byte.
+  if (escaped_) return 0;
+  BlockRuns runs{depth_, commas_, opens_, tokenRun_, spaceRun_, stringStart_, inString_};
+  std::size_t read = 0;
+  if (blocks_ != Blocks::Widest || !canReadWideBlocks()) {
+    read = readNarrowBlocks(at, blocks, place, limits_, runs);
+  } else {
+    // Lean where it may be, a block read as every block may be where not;
+    // lean again after it.
+    const std::size_t bytes = blocks * 64;
+    while (read < bytes) {
+      if (leanWithin(limits_, runs)) read += readWideBlocksLean(at + read, (bytes - read) / 64, place + read, limits_, runs);
+      if (read == bytes) break;
+      const std::size_t one = readWideBlocks(at + read, 1, place + read, limits_, runs);
+      if (one == 0) break;
+      read += one;
+    }
   }
-  const auto commas = std::size_t(__builtin_popcountll(bits.comma & outside));
-  if (commas_ + commas >= limits_.maxValues) return false;
-  const auto opens = std::size_t(__builtin_popcountll(bits.open & outside));
-  const auto closes = std::size_t(__builtin_popcountll(bits.close & outside));
-  // Within the limit even were every opening before every closing, and
-  // never closing more than are open.
-  if (depth_ + opens > limits_.maxDepth || closes > depth_) return false;
-  // The runs of a token or white space that start in the block and end in
-  // it have fewer than 64 bytes; those that reach into it from before are
-  // taken on.
-  const std::uint64_t token = outside & ~bits.marked;
-  const std::uint64_t space = outside & bits.space;
-  if (tokenRun_ + lowRun(token) > limits_.maxTokenLength || spaceRun_ + lowRun(space) > limits_.maxWhiteSpace) {
-    return false;
-  }
-  tokenRun_ = ~token == 0 ? tokenRun_ + 64 : highRun(token);
-  spaceRun_ = ~space == 0 ? spaceRun_ + 64 : highRun(space);
-  commas_ += commas;
-  opens_ += opens;
-  depth_ = depth_ + opens - closes;
-  inString_ = (inString >> 63) != 0;
-  if (inString_ && opening != 0) stringStart_ = place + 63 - std::size_t(__builtin_clzll(opening));
-  return true;
+  depth_ = runs.depth;
+  commas_ = runs.commas;
+  opens_ = runs.opens;
+  tokenRun_ = runs.tokenRun;
+  spaceRun_ = runs.spaceRun;
+  stringStart_ = runs.stringStart;
+  inString_ = runs.inString;
+  return read;
 }
 #endif
 
@@ -305,9 +533,13 @@ bool JsonLimitScan::scanText(std::string_view piece) {
   // of fewer than 64 bytes are within any limit the blocks are read under.
 #ifdef QOR_JSON_SCAN_BLOCKS
   constexpr std::size_t kBlock = 64;
-  if (limits_.maxTokenLength >= kBlock && limits_.maxWhiteSpace >= kBlock && canReadBlocks()) {
-    for (; std::size_t(end - at) >= kBlock; at += kBlock) {
-      if (!blockWithin(at, place(at)) && !scanRange(at, at + kBlock, place(at))) return false;
+  if (blocks_ != Blocks::Bytes && limits_.maxTokenLength >= kBlock && limits_.maxWhiteSpace >= kBlock &&
+      canReadBlocks()) {
+    while (std::size_t(end - at) >= kBlock) {
+      at += blocksWithin(at, std::size_t(end - at) / kBlock, place(at));
+      if (std::size_t(end - at) < kBlock) break;
+      if (!scanRange(at, at + kBlock, place(at))) return false;
+      at += kBlock;
     }
   }
 #endif

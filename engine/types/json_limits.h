@@ -85,6 +85,11 @@ class JsonLimitScan {
   // for each array or object opened (each ends a value, or holds none),
   // and one for the text's own.
   std::size_t valuesAtMost() const { return commas_ + opens_ + 1; }
+  // How whole blocks of 64 bytes are read: with the widest instructions the
+  // processor has (64 bytes at once where it can), 32 bytes at once, or a
+  // byte that may matter at a time. Each finds what the others find.
+  enum class Blocks : std::uint8_t { Widest, Narrow, Bytes };
+  void readBlocks(Blocks blocks) { blocks_ = blocks; }
 
  private:
   // Reads the start of the text (its white space, what may be the envelope)
@@ -98,10 +103,10 @@ class JsonLimitScan {
   bool readEnvelope(std::string_view piece);
   // The bytes of the text proper, after any opening.
   bool scanText(std::string_view piece);
-  // The 64 bytes at `at` (at `place` in the text proper) read at once:
-  // false, with nothing read, where a limit may be reached within them or
-  // a backslash is among them.
-  bool blockWithin(const char* at, std::size_t place);
+  // The `blocks` blocks of 64 bytes at `at` (at `place` in the text proper)
+  // read a block at a time, each at once, up to the first where a limit
+  // may be reached or a backslash is among its bytes: the bytes read.
+  std::size_t blocksWithin(const char* at, std::size_t blocks, std::size_t place);
   // The bytes [from, to), at `place` in the text proper, read one that may
   // matter at a time.
   bool scanRange(const char* from, const char* to, std::size_t place);
@@ -142,6 +147,7 @@ class JsonLimitScan {
   std::size_t spaceRun_ = 0;
   std::size_t tokenRun_ = 0;
   JsonLimitFault fault_ = JsonLimitFault::None;
+  Blocks blocks_ = Blocks::Widest;
 };
 
 // The bytes `text` takes between its quotes as the engine writes it into a

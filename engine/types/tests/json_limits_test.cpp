@@ -517,6 +517,87 @@ TEST(JsonLimitsTest, TheScanFindsWhatAScanOfEachByteFinds) {
   }
 }
 
+// A text as the engine writes one: members on lines of their own, strings
+// of every length (none escaped, as most are), numbers and words, levels
+// opened and closed; now and then a run near `limits`, or a stray byte.
+std::string writtenShapedText(std::mt19937& random, std::size_t members, const JsonLimits& limits) {
+  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto near = [&](std::size_t limit) { return limit > 5000 ? below(600) : limit + below(5) - (limit > 1 ? 2 : 0); };
+  auto length = [&] {
+    const std::size_t lengths[] = {below(12), below(12), below(70), below(200), near(limits.maxTokenLength),
+                                   near(limits.maxWhiteSpace)};
+    return lengths[below(below(8) == 0 ? 6 : 3)];
+  };
+  std::string text = "{\n";
+  for (std::size_t i = 0; i < members; ++i) {
+    text += '"' + std::string(1 + below(20), 'k') + "\":" + std::string(below(6) == 0 ? length() : 1, ' ');
+    switch (below(9)) {
+      case 0: text += '"' + std::string(length(), 'v') + '"'; break;
+      case 1: text += std::string(1 + length(), '5'); break;
+      case 2: text += below(2) ? "false" : "null"; break;
+      case 3: text += std::string(1 + below(3), '{'); break;
+      case 4: text += std::string(1 + below(3), '['); break;
+      case 5: text += std::string(1 + below(4), below(2) ? '}' : ']'); break;
+      case 6: text += below(16) == 0 ? std::string("\"a\\\"b\"") : std::string("\"\"") ; break;
+      case 7: text += std::string(length(), below(2) ? '\n' : '\t'); break;
+      default: text += '"' + std::string(below(40), 'w') + (below(3) == 0 ? "\",\"x\"" : "\""); break;
+    }
+    text += below(4) == 0 ? ",\n" : ",";
+  }
+  return text + "}\n";
+}
+
+// Each way of reading whole blocks (64 bytes at once where the processor
+// can, 32 bytes at once, or a byte that may matter at a time) finds what a
+// scan of each byte finds, whole and in pieces cut anywhere, at limits
+// around the sizes where the blocks are read otherwise (64 and 128 bytes),
+// of texts as the engine writes them and of texts of every piece.
+TEST(JsonLimitsTest, EveryReadingOfBlocksFindsWhatAScanOfEachByteFinds) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  using Blocks = JsonLimitScan::Blocks;
+  std::size_t faults[6] = {};
+  for (unsigned seed = 1; seed <= 1200; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::size_t runLimits[] = {63 + below(3), 126 + below(4), 128 + below(400), 64 << 10, kNone};
+    JsonLimits limits;
+    limits.maxTokenLength = runLimits[below(5)];
+    limits.maxWhiteSpace = runLimits[below(5)];
+    limits.maxDepth = below(3) == 0 ? kNone : 1 + below(40);
+    limits.maxValues = below(3) == 0 ? kNone : 1 + below(700);
+    const std::string text = seed % 3 == 0 ? randomShapedText(random, 20 + below(600), limits)
+                                           : writtenShapedText(random, 20 + below(600), limits);
+    std::size_t faultAt = 0;
+    const JsonLimitFault expected = plainScan(text, limits, faultAt);
+    ++faults[std::size_t(expected)];
+    JsonLimitScan eachByte(limits);
+    eachByte.readBlocks(Blocks::Bytes);
+    eachByte.read(text);
+    for (const Blocks blocks : {Blocks::Widest, Blocks::Narrow, Blocks::Bytes}) {
+      JsonLimitScan whole(limits);
+      whole.readBlocks(blocks);
+      whole.read(text);
+      EXPECT_EQ(whole.fault(), expected) << "seed " << seed << " reading " << int(blocks);
+      JsonLimitScan pieces(limits);
+      pieces.readBlocks(blocks);
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = below(4) == 0 ? below(70) : below(3000);
+        pieces.read(std::string_view(text).substr(at, length));
+        at += length;
+      }
+      EXPECT_EQ(pieces.fault(), expected) << "seed " << seed << " reading " << int(blocks);
+      if (expected == JsonLimitFault::None) {
+        EXPECT_EQ(whole.valuesAtMost(), eachByte.valuesAtMost()) << "seed " << seed << " reading " << int(blocks);
+        EXPECT_EQ(pieces.valuesAtMost(), eachByte.valuesAtMost()) << "seed " << seed << " reading " << int(blocks);
+      }
+    }
+  }
+  for (const JsonLimitFault fault : {JsonLimitFault::None, JsonLimitFault::TooDeep, JsonLimitFault::TooManyValues,
+                                     JsonLimitFault::TokenTooLong, JsonLimitFault::WhiteSpaceTooLong}) {
+    EXPECT_GT(faults[std::size_t(fault)], 20u) << int(fault);
+  }
+}
+
 // A random JSON value nesting at most `depth` more levels, with strings
 // (escapes among their bytes), names, numbers and runs of white space of
 // many lengths, and of the lengths around `limits`.
