@@ -101,9 +101,11 @@ __attribute__((target("avx512bw"))) inline BlockBits classifyWide(const char* at
   // at 9, 10 and 13, and 0 at the others, which no byte of those low bits
   // is (a byte of the high bit set looks up 0, and is none either).
   static constexpr char kSpaces[64] = {
-      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0,
-      0,   '\r', 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0, ' ', 0, 0, 0, 0, 0,
-      0,   0,    0, '\t', '\n', 0, 0, '\r', 0, 0};
+      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0,  //
+      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0,  //
+      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0,  //
+      ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, 0, '\r', 0, 0,  //
+  };
   const __m512i spaces = _mm512_loadu_si512(kSpaces);
   BlockBits bits;
   bits.quote = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"'));
