@@ -28,18 +28,9 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// A deterministic generator of numbers in [0, 1), so that every build
-// resizes the same group.
-function generator(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+// A deterministic generator of numbers in [0, 1) (the tests' own), so that
+// every build resizes the same group.
+const { generator } = require('../bindings/node/tests/history_walk.js');
 
 // The child: builds the group of `count` graphics with the build of
 // VANTOR_MODULE and prints the milliseconds of each resize, alone and with
