@@ -11,21 +11,20 @@ const { runTool } = require('./run_tool.js');
 
 const RATE = 48000;
 
-// A 16-bit stereo WAV at 48000 Hz of `signal(t)` (both channels).
-function wavFile(name, seconds, signal) {
-  const frames = Math.round(RATE * seconds);
+// A 16-bit stereo WAV at `rate` (48000 Hz unless given) of `signal(t)`
+// (both channels).
+function wavFile(name, seconds, signal, rate = RATE) {
+  const frames = Math.round(rate * seconds);
   const b = Buffer.alloc(44 + frames * 4);
   b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 4, 4); b.write('WAVEfmt ', 8);
-  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(RATE, 24);
-  b.writeUInt32LE(RATE * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
   b.write('data', 36); b.writeUInt32LE(frames * 4, 40);
   for (let i = 0; i < frames; i++) {
-    const v = Math.max(-32768, Math.min(32767, Math.round(32767 * signal(i / RATE))));
+    const v = Math.max(-32768, Math.min(32767, Math.round(32767 * signal(i / rate))));
     b.writeInt16LE(v, 44 + i * 4); b.writeInt16LE(v, 46 + i * 4);
   }
-  const file = path.join(dir, name);
-  fs.writeFileSync(file, b);
-  return file;
+  return writeFile(name, b);
 }
 
 // A 40-ms sweep from 500 to 4000 Hz at level 0.5 starting at `at`: short

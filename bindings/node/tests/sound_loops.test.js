@@ -88,20 +88,27 @@ function seededRows(random, count) {
 const describe = ({ trimOffset, trimLength, at, duration }) =>
   `trim ${trimOffset} s + ${trimLength} s, from ${at} s for ${duration} s`;
 
+// An audio block of the file at `uri` on `page`, loaded, looping the
+// window of `row` (trimOffset, trimLength) from `row.at` for `row.duration`.
+async function loopingAudio(engine, page, uri, row) {
+  const audio = engine.create('audio');
+  engine.setString(audio, 'audio/fileURI', uri);
+  engine.appendChild(page, audio);
+  await settle(engine, engine.forceLoadAVResource(audio));
+  engine.setLooping(audio, true);
+  engine.setTrimOffset(audio, row.trimOffset);
+  engine.setTrimLength(audio, row.trimLength);
+  engine.setTimeOffset(audio, row.at);
+  engine.setDuration(audio, row.duration);
+  return audio;
+}
+
 test('an audio block that loops its trim plays the trimmed window again and again, and nothing beyond it', async (t) => {
   const engine = cpuEngine(t);
   for (const row of [...kept, ...seededRows(generator(SEED), 4)]) {
     const pageSeconds = row.at + row.duration + 0.1;
     const page = timedPage(engine, [16, 16], pageSeconds);
-    const audio = engine.create('audio');
-    engine.setString(audio, 'audio/fileURI', fileURI(parts));
-    engine.appendChild(page, audio);
-    await settle(engine, engine.forceLoadAVResource(audio));
-    engine.setLooping(audio, true);
-    engine.setTrimOffset(audio, row.trimOffset);
-    engine.setTrimLength(audio, row.trimLength);
-    engine.setTimeOffset(audio, row.at);
-    engine.setDuration(audio, row.duration);
+    await loopingAudio(engine, page, fileURI(parts), row);
     checkStretches(await exportedSamples(engine, page), row, pageSeconds, `seed ${SEED}, ${describe(row)}`);
     engine.destroy(engine.getParent(page));
   }
@@ -141,17 +148,7 @@ test('a video fill that loops its trim plays the trimmed window of its sound tra
 
 // A 16-bit stereo WAV of a 1-kHz tone at level 0.5 at `rate`.
 function toneAtRate(name, rate, seconds) {
-  const frames = Math.round(rate * seconds);
-  const b = Buffer.alloc(44 + frames * 4);
-  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 4, 4); b.write('WAVEfmt ', 8);
-  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
-  b.writeUInt32LE(rate * 4, 28); b.writeUInt16LE(4, 32); b.writeUInt16LE(16, 34);
-  b.write('data', 36); b.writeUInt32LE(frames * 4, 40);
-  for (let i = 0; i < frames; i++) {
-    const v = Math.round(16384 * Math.sin(2 * Math.PI * 1000 * i / rate));
-    b.writeInt16LE(v, 44 + i * 4); b.writeInt16LE(v, 46 + i * 4);
-  }
-  return writeFile(name, b);
+  return wavFile(name, seconds, (t) => Math.round(16384 * Math.sin(2 * Math.PI * 1000 * t)) / 32767, rate);
 }
 
 // Rows: the file's rate and length, the trim offset and length of the
@@ -233,15 +230,7 @@ test('a looping audio block turns at its window\'s end to the sample, read back 
   for (const row of frameRows) {
     const label = describe(row);
     const page = timedPage(engine, [16, 16], row.at + row.duration + 0.1);
-    const audio = engine.create('audio');
-    engine.setString(audio, 'audio/fileURI', fileURI(ramp));
-    engine.appendChild(page, audio);
-    await settle(engine, engine.forceLoadAVResource(audio));
-    engine.setLooping(audio, true);
-    engine.setTrimOffset(audio, row.trimOffset);
-    engine.setTrimLength(audio, row.trimLength);
-    engine.setTimeOffset(audio, row.at);
-    engine.setDuration(audio, row.duration);
+    await loopingAudio(engine, page, fileURI(ramp), row);
     const { error, data } = await runMediaExport(engine, (progress, result) =>
       engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', progress, result, {}), 120000);
     assert.equal(error, null);
