@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { cpuEngine, nextTurn, track } = require('./support.js');
+const { cpuEngine, settled } = require('./support.js');
 const { pageWithGraphic } = require('./blocks_support.js');
 const { encodePng } = require('./image_files.js');
 const { readZipEntries, storedZip } = require('./zip_files.js');
@@ -38,17 +38,6 @@ function sceneWithResources(engine) {
   return { scene, page, fill, text, picture, font };
 }
 
-// The promise's outcome, with frames run until it has settled: archives
-// and their resources load during update().
-async function settled(engine, promise) {
-  const state = track(promise);
-  for (let frame = 0; frame < 500 && !state.settled; frame += 1) {
-    engine.update();
-    await nextTurn();
-  }
-  assert.ok(state.settled, 'the promise settled');
-  return promise;
-}
 
 async function rejectsWith(engine, promise, message) {
   await assert.rejects(settled(engine, promise), (error) => {

@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { cpuEngine, nextTurn, track, sceneStructure } = require('./support.js');
+const { cpuEngine, settled, sceneStructure } = require('./support.js');
 const { sceneWithPage, pageWithGraphic } = require('./blocks_support.js');
 const { encodePng } = require('./image_files.js');
 const { generator } = require('./history_walk.js');
@@ -236,15 +236,6 @@ function sceneWithImage(engine) {
   return scene;
 }
 
-async function settled(engine, promise) {
-  const state = track(promise);
-  for (let frame = 0; frame < 500 && !state.settled; frame += 1) {
-    engine.update();
-    await nextTurn();
-  }
-  assert.ok(state.settled, 'the promise settled');
-  return promise;
-}
 
 function unzipTest(t, archive) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'saved-limits-'));

@@ -81,4 +81,16 @@ function sceneStructure(text) {
   };
 }
 
-module.exports = { waitFor, mod, methodTable, cpuEngine, nextTurn, track, sceneStructure };
+// The promise's outcome, with frames run until it has settled (at most 500
+// of them): loads, saves and their resources go on during update().
+async function settled(engine, promise) {
+  const state = track(promise);
+  for (let frame = 0; frame < 500 && !state.settled; frame += 1) {
+    engine.update();
+    await nextTurn();
+  }
+  assert.ok(state.settled, 'the promise settled');
+  return promise;
+}
+
+module.exports = { waitFor, mod, methodTable, cpuEngine, nextTurn, track, settled, sceneStructure };
