@@ -238,10 +238,9 @@ double toneEnd(const std::vector<float>& frames, float level) {
   return end;
 }
 
-// The silence after the input's end carries out what the stretcher holds
-// back: a sound that is a tone to its last frame sounds to its end.
-TEST(AudioContext, StretchedSoundSoundsToTheEndOfItsInput) {
-  resource::BufferRegistry registry;
+// A buffer of a second of stereo float samples at 48 kHz: a 1-kHz tone at
+// level 0.5.
+std::uint32_t secondOfTone(resource::BufferRegistry& registry) {
   const std::uint32_t id = registry.createBuffer();
   registry.writeBuffer(id, [](resource::BufferBytes& bytes) {
     std::vector<float> samples(48000 * 2);
@@ -251,6 +250,14 @@ TEST(AudioContext, StretchedSoundSoundsToTheEndOfItsInput) {
     bytes.resize(samples.size() * 4);
     std::memcpy(bytes.data(), samples.data(), bytes.size());
   });
+  return id;
+}
+
+// The silence after the input's end carries out what the stretcher holds
+// back: a sound that is a tone to its last frame sounds to its end.
+TEST(AudioContext, StretchedSoundSoundsToTheEndOfItsInput) {
+  resource::BufferRegistry registry;
+  const std::uint32_t id = secondOfTone(registry);
   for (const float speed : {2.0f, 0.5f}) {
     AudioContext context;
     const auto sound = context.createSoundFromBuffer(registry, id, 3).value();
@@ -371,15 +378,7 @@ TEST(AudioContext, LoopingSoundTurnsAtTheEndOfItsRangeToTheFrame) {
 // out its stretcher's delay at each end and was sought back after it.
 TEST(AudioContext, StretchedLoopingSoundPlaysItsPassesWithoutAGap) {
   resource::BufferRegistry registry;
-  const std::uint32_t id = registry.createBuffer();
-  registry.writeBuffer(id, [](resource::BufferBytes& bytes) {
-    std::vector<float> samples(48000 * 2);
-    for (std::size_t f = 0; f < 48000; ++f) {
-      samples[2 * f] = samples[2 * f + 1] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(f) / 48000.0));
-    }
-    bytes.resize(samples.size() * 4);
-    std::memcpy(bytes.data(), samples.data(), bytes.size());
-  });
+  const std::uint32_t id = secondOfTone(registry);
   for (const float speed : {0.5f, 1.5f, 3.0f}) {
     for (const auto& [from, until] : {std::pair{0.1, 0.25}, std::pair{0.5, 1.0}, std::pair{0.0, 0.05}}) {
       AudioContext context;
