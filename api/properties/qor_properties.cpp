@@ -3,6 +3,7 @@
 // member's type checked before the value is taken out or written.
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "api/qor.h"
@@ -14,6 +15,7 @@
 #include "api/text/qor_text_editing_style.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/synced_properties.h"
+#include "engine/editor/text/font_size_range.h"
 #include "engine/editor/text/text_range_context.h"
 #include "engine/entities/entities_service.h"
 #include "engine/operations/reflected_properties.h"
@@ -133,7 +135,12 @@ QORResult<void> QORPropertiesApi::setFloat(Block block, const std::string& key, 
   if (!std::isfinite(value)) return notFinite(static_cast<double>(value));
   if (!(value > 0.0f) && isDrawnFontSizeProperty(key)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
   if (isFontSizeProperty(key) && value > 0.0f) {
-    if (auto dpi = editor::textPixelFontDpi(servicesOf(facade()))) value = value * 72.0f / *dpi;
+    const float given = value;
+    const std::optional<float> dpi = editor::textPixelFontDpi(servicesOf(facade()));
+    if (dpi) value = value * 72.0f / *dpi;
+    if (isDrawnFontSizeProperty(key)) {
+      if (auto refused = editor::checkFontSizeRange(key, given, value, dpi)) return std::move(*refused);
+    }
   }
   auto set = setValue<float>(facade(), block, key, value, PropertyType::Float);
   // An editing style kept for the text's caret would still answer with the

@@ -14,6 +14,7 @@
 #include "api/text/qor_text_range_scan.h"
 #include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
+#include "engine/editor/text/font_size_range.h"
 #include "engine/editor/text/text_editing_style.h"
 #include "engine/editor/text/text_runs.h"
 #include "engine/editor/text/typeface_fonts.h"
@@ -319,6 +320,7 @@ QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_
   const editor::TextRangeView& context = prepared.value();
   const std::optional<float> dpi = textPixelFontDpi(facade());
   const float points = dpi ? size * 72.0f / *dpi : size;
+  if (auto refused = editor::checkFontSizeRange("the font size", size, points, dpi)) return std::move(*refused);
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, false);

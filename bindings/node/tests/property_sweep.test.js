@@ -412,10 +412,12 @@ const placements = [
     engine.setWidthMode(caption, 'Auto');
     engine.setFloat(stack, 'rotation', -1);
   }],
+  // The seed gave the largest float, which the font size setters refuse
+  // now: the largest size they take stands for it.
   ['seed 18: a right-aligned text of automatic width and the largest font size', withBlocks, (engine, page) => {
     const text = engine.create('text');
     engine.appendChild(page, text);
-    engine.setTextFontSize(text, FLOAT_MAX);
+    engine.setTextFontSize(text, 10000);
     engine.setPositionX(text, -1);
     engine.setWidthMode(text, 'Auto');
     engine.setEnum(text, 'text/horizontalAlignment', 'Right');

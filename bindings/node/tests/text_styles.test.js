@@ -297,6 +297,59 @@ test('a font size of zero or less is refused by key as well, and the block keeps
   assert.equal(engine.getFloat(block, 'text/minAutomaticFontSize'), -1);
 });
 
+// A font size is taken only where it lays out: one line of a taken size
+// is as high, for its size, as one of 12 pt, in the engine and after a save
+// and a load; a size beyond the range (whose line was laid out 0 high, or
+// lost its lines but the first) is refused and the block keeps its size.
+test('a font size is taken only within the range that lays out, in either unit and through every setter',
+  async (t) => {
+    const setters = [
+      ['text/fontSize', (e, b, size) => e.setFloat(b, 'text/fontSize', size), (e, b) => e.getFloat(b, 'text/fontSize')],
+      ['the font size', (e, b, size) => e.setTextFontSize(b, size), (e, b) => e.getTextFontSizes(b)[0]],
+    ];
+    // [unit, size, taken]; the range in pixels at 300 DPI is 300 / 72 times
+    // that in points.
+    const cases = [
+      ['Point', 3e38, false], ['Point', 1e30, false], ['Point', 2e5, false], ['Point', 10001, false],
+      ['Point', 10000, true], ['Point', 12, true], ['Point', 1e-3, true], ['Point', 1e-7, true],
+      ['Point', 1e-8, false], ['Point', 1e-45, false],
+      ['Pixel', 41666, true], ['Pixel', 41700, false], ['Pixel', 5e-7, true], ['Pixel', 4e-7, false],
+    ];
+    const range = { Point: 'from 1e-07 to 10000 points', Pixel: 'from 4.16667e-07 to 41666.7 pixels' };
+    for (const [name, set, get] of setters) {
+      for (const [unit, size, taken] of cases) {
+        const what = `${name} ${size} (${unit})`;
+        const engine = cpuEngine(t);
+        const { scene, block } = textBlock(engine, 'H');
+        engine.setWidthMode(block, 'Auto');
+        engine.setFontSizeUnit(scene, unit);
+        set(engine, block, 12);
+        engine.update();
+        const twelve = engine.getHeight(block) / 12;
+        const before = await engine.saveSceneToString(scene);
+        if (!taken) {
+          // As the engine writes a number: an exponent of at least two digits.
+          const given = String(Math.fround(size)).replace(/e([+-])(\d)$/, 'e$10$2');
+          throwsEngineError(() => set(engine, block, size),
+            `The value ${given} of ${name} is out of range: it must be ${range[unit]}.`, what);
+          assert.equal(await engine.saveSceneToString(scene), before, what);
+          continue;
+        }
+        set(engine, block, size);
+        engine.update();
+        const height = engine.getHeight(block);
+        assert.ok(Math.abs(height / size / twelve - 1) < 1e-4, `${what}: ${height} high, ${twelve} for each unit at 12`);
+        assert.equal(engine.getTextVisibleLineCount(block), 1, what);
+        const other = cpuEngine(t);
+        await other.loadSceneFromString(await engine.saveSceneToString(scene));
+        other.update();
+        const loaded = other.findByType('text')[0];
+        assert.equal(get(other, loaded), get(engine, block), what);
+        assert.equal(other.getHeight(loaded), height, what);
+      }
+    }
+  });
+
 test('decorations of ranges are set, toggled and listed in text order', (t) => {
   const engine = cpuEngine(t);
   const { block } = textBlock(engine, 'abcdef');
