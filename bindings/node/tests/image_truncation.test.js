@@ -1,14 +1,19 @@
 // Image files cut short, as image fills: a file whose pixels are not all
 // there fails as undecodable (the export is cancelled and the block shows
 // "ImageDecoding"), while a file that lacks only its end marker holds every
-// pixel and draws whole. That holds for an arithmetic-coded JPEG too, whose
-// decoder reads on past the end of its data without a word.
+// pixel and draws whole. An arithmetic-coded JPEG, whose decoder reads zeros
+// past the end of its data without a word, fails wherever its data runs out
+// before its last row of blocks is read: the zero bytes its writer leaves out
+// at the end cannot be told from data that was cut off.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pageWithImageFile } = require('./image_page.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { runTool } = require('./run_tool.js');
+const { spawnToolSync } = require('./tool_runner.js');
+const { toolEnvironment } = require('./tool_environment.js');
+const { generator } = require('./history_walk.js');
 const { hasTool } = require('./tools.js');
 
 const SIZE = 64;
@@ -78,8 +83,7 @@ test('an image cut short fails as undecodable; one that lacks only its end marke
     ...(arithmetic ? [
       ['JPEG, arithmetic-coded, cut in half', arithmetic.subarray(0, arithmetic.length / 2), false],
       ['JPEG, arithmetic-coded, cut a quarter from its end', arithmetic.subarray(0, arithmetic.length * 3 / 4), false],
-      ['JPEG, arithmetic-coded, without its end-of-image marker', arithmetic.subarray(0, arithmetic.length - 2), true,
-        undefined, smooth],
+      ['JPEG, arithmetic-coded, without its end-of-image marker', arithmetic.subarray(0, arithmetic.length - 2), false],
     ] : []),
     ['WebP cut in half', webp.subarray(0, webp.length / 2), false],
     ['WebP without its last 10 bytes', webp.subarray(0, webp.length - 10), false],
@@ -102,6 +106,50 @@ test('an image cut short fails as undecodable; one that lacks only its end marke
       const expected = name.startsWith('GIF') ? halves : picture(x, y);
       // JPEG is lossy: near the noise, far from the page's white.
       assertPixel(image.at(x, y), expected, name.startsWith('JPEG') ? 60 : 1, `${name} at (${x}, ${y})`);
+    }
+  }
+});
+
+// Seeded cuts through the last quarter of JPEGs of each coding (Huffman in
+// one scan, with a restart marker in every row, progressive; arithmetic,
+// also with restarts) draw exactly where libjpeg's strict decode takes the
+// cut file, but for the one case the engine takes beyond it: a file of one
+// Huffman-coded scan that lacks only its end-of-image marker. A decode
+// reduced as it reads gives the full decode's answer. An arithmetic-coded
+// file cut in its last row of blocks drew that row from zeros.
+test('JPEGs cut at seeded places draw exactly where libjpeg decodes them strictly, reduced or not', async (t) => {
+  if (!hasTool('jpegtran') || !hasTool('djpeg')) return t.skip('needs jpegtran and djpeg');
+  const base = await encoded(t, 'image/jpeg', smooth);
+  const codings = [
+    ['Huffman', [], true],
+    ['Huffman with restarts', ['-restart', '1'], true],
+    ['progressive', ['-progressive'], false],
+    ['arithmetic', ['-arithmetic'], false],
+    ['arithmetic with restarts', ['-arithmetic', '-restart', '1'], false],
+  ];
+  const strict = (bytes) => spawnToolSync('djpeg', ['-strict'], { input: bytes, env: toolEnvironment() }).status === 0;
+  const random = generator(31);
+  for (const [coding, args, takesMissingEnd] of codings) {
+    const file = runTool('jpegtran', args, { input: base });
+    const cuts = [file.length - 1, file.length - 2, file.length - 3];
+    for (let i = 0; i < 8; i++) cuts.push(file.length - 3 - Math.floor(random() * file.length / 4));
+    for (const cut of cuts) {
+      const bytes = file.subarray(0, cut);
+      const draws = strict(bytes) || (takesMissingEnd && cut >= file.length - 2);
+      for (const reduce of [false, true]) {
+        const name = `${coding}, ${cut} of ${file.length} bytes${reduce ? ', reduced' : ''}`;
+        const { engine, page, graphic } = imagePage(t, bytes,
+          reduce ? (e) => e.setSettingInt('maxImageSize', SIZE / 2) : undefined);
+        await engine.forceLoadResources([graphic]);
+        const exported = engine.exportToBuffer(page, 'image/png');
+        if (draws) {
+          await exported;
+          assert.deepEqual(engine.getState(graphic), { type: 'Ready' }, name);
+        } else {
+          await assert.rejects(exported, refused, name);
+          assert.deepEqual(engine.getState(graphic), { type: 'Error', errorType: 'ImageDecoding' }, name);
+        }
+      }
     }
   }
 });

@@ -66,9 +66,12 @@ void jpegErrorExit(j_common_ptr cinfo) {
 // data that runs out where bits are still needed also hits a marker (the
 // end of image libjpeg supplies), so a file that lacks only its closing
 // marker, with every row there, decodes. An arithmetic-coded scan hits that
-// marker without a word (its decoder reads zeros from there on) and reads a
-// little past its own data in its last row of blocks: its data running out
-// before that row is damage.
+// marker without a word (its decoder reads zeros from there on), so its data
+// running out while a row of blocks is still being read is damage, in the
+// last row too: its decoder cannot tell the zero bytes its writer left out
+// at the end from data that was cut off (a file cut in its last row drew
+// that row from zeros), and libjpeg's strict decode refuses both. Its data
+// running out only once every row is read (at the missing end marker) is not.
 bool isDamage(const jpeg_decompress_struct& cinfo, int code) {
   switch (code) {
     case JWRN_JPEG_EOF:
@@ -77,7 +80,7 @@ bool isDamage(const jpeg_decompress_struct& cinfo, int code) {
       if (cinfo.progressive_mode || cinfo.comps_in_scan == 0 || cinfo.comps_in_scan < cinfo.num_components) {
         return true;
       }
-      return cinfo.arith_code && cinfo.input_iMCU_row + 1 < cinfo.total_iMCU_rows;
+      return cinfo.arith_code && cinfo.input_iMCU_row < cinfo.total_iMCU_rows;
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
