@@ -104,6 +104,11 @@ Error notFinite(double value) { return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{
 // drawn. (The automatic size bounds take -1 for "no bound".)
 bool isDrawnFontSizeProperty(const std::string& key) { return key == "text/fontSize" || key == "caption/fontSize"; }
 
+// The line height of a text or caption, which setTextLineHeight takes only
+// above zero: one of zero or less laid the lines out over each other, the
+// text 0 high.
+bool isLineHeightProperty(const std::string& key) { return key == "text/lineHeight" || key == "caption/lineHeight"; }
+
 }  // namespace
 
 QORResult<std::string> getStringByReflection(QOR& qor, Block block, const std::string& key) {
@@ -134,6 +139,7 @@ QORResult<float> QORPropertiesApi::getFloat(Block block, const std::string& key)
 QORResult<void> QORPropertiesApi::setFloat(Block block, const std::string& key, float value) {
   if (!std::isfinite(value)) return notFinite(static_cast<double>(value));
   if (!(value > 0.0f) && isDrawnFontSizeProperty(key)) return Error(ErrorId::BLOCK_TEXT_INVALID_FONT_SIZE);
+  if (!(value > 0.0f) && isLineHeightProperty(key)) return Error(ErrorId::BLOCK_TEXT_LINE_HEIGHT_INVALID);
   if (isFontSizeProperty(key) && value > 0.0f) {
     const float given = value;
     const std::optional<float> dpi = editor::textPixelFontDpi(servicesOf(facade()));

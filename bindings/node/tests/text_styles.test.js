@@ -350,6 +350,34 @@ test('a font size is taken only within the range that lays out, in either unit a
     }
   });
 
+// A line height of zero or less, which setTextLineHeight refuses, was taken
+// by key and laid a text of two lines out 0 high.
+test('a line height of zero or less is refused by key as by setTextLineHeight, and the text keeps its height',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const { scene, block } = textBlock(engine, 'ab\ncd');
+    const caption = engine.create('caption');
+    engine.update();
+    const height = engine.getHeight(block);
+    const before = await engine.saveSceneToString(scene);
+    const setters = [
+      ['setTextLineHeight', (value) => engine.setTextLineHeight(block, value)],
+      ['text/lineHeight', (value) => engine.setFloat(block, 'text/lineHeight', value)],
+      ['caption/lineHeight', (value) => engine.setFloat(caption, 'caption/lineHeight', value)],
+    ];
+    for (const [name, set] of setters) {
+      for (const bad of [-1, -0, 0, -3e38]) {
+        throwsEngineError(() => set(bad), 'lineHeight must be greater than zero.', `${name} ${bad}`);
+      }
+    }
+    engine.update();
+    assert.equal(engine.getHeight(block), height);
+    assert.equal(await engine.saveSceneToString(scene), before);
+    engine.setFloat(block, 'text/lineHeight', 2);
+    engine.update();
+    assert.ok(engine.getHeight(block) > 1.4 * height, `${engine.getHeight(block)} against ${height}`);
+  });
+
 test('decorations of ranges are set, toggled and listed in text order', (t) => {
   const engine = cpuEngine(t);
   const { block } = textBlock(engine, 'abcdef');
