@@ -231,6 +231,43 @@ void StorageBase::reverse() {
   ++*changes_;
 }
 
+void StorageBase::arrange(std::span<const Entity> order) {
+  std::vector<std::uint32_t> places;
+  places.reserve(order.size());
+  for (const Entity e : order) {
+    if (const std::size_t pos = find(e); pos != npos) places.push_back(static_cast<std::uint32_t>(pos));
+  }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  if (places.size() < 2) return;
+  touchIndex();
+  const auto setPlace = [&](std::uint32_t pos) {
+    const std::uint32_t index = entityIndex(packed_[pos]);
+    sparse_[index >> kSparsePageBits][index & (kSparsePageSize - 1)] = pos;
+  };
+  // The places before `next` hold the entities listed so far, in their
+  // order; the listed entities still to come stand at the places after.
+  std::size_t next = 0;
+  for (const Entity e : order) {
+    const std::size_t pos = find(e);
+    if (pos == npos || pos < places[next]) continue;
+    const std::uint32_t target = places[next];
+    if (pos != target) {
+      if (storesValues_) {
+        touchValueAt(pos);
+        touchValueAt(target);
+        swapValuesAt(pos, target);
+      }
+      std::swap(packed_[pos], packed_[target]);
+      setPlace(static_cast<std::uint32_t>(pos));
+      setPlace(target);
+    }
+    if (++next == places.size()) break;
+  }
+  ++packedChanges_;
+  ++*changes_;
+}
+
 void StorageBase::swapContents(StorageBase& other) {
   if (&other == this) return;
   if (other.type_ != type_) detail::storageFault("swap with a storage of another type", other.type_, nullEntity);

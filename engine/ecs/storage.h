@@ -170,6 +170,12 @@ class alignas(64) StorageBase {
   // entity with its value. Tells nothing (no value changes); the kept states
   // get the index and every value page first.
   void reverse();
+  // Puts the entities of `order` that the storage holds in the order listed,
+  // each with its value, in the packed positions they hold between them; the
+  // others stay where they are. An entity listed again is passed over. Tells
+  // nothing (no value changes); the kept states get the index and the value
+  // pages it reaches first.
+  void arrange(std::span<const Entity> order);
 
   // Exchanges the stored entities and values with `other`, a storage of the
   // same type; the signals and their listeners stay where they are. Tells
@@ -244,6 +250,8 @@ class alignas(64) StorageBase {
   virtual void popLastValue() = 0;
   // Reverses the order of the values of the packed positions.
   virtual void reverseValues() = 0;
+  // Exchanges the values of two packed positions.
+  virtual void swapValuesAt(std::size_t a, std::size_t b) = 0;
 
   // The values of a storage with data lie in pages of kValuePageSize values
   // each, kept as untyped memory here so that the paging code is shared by
@@ -575,6 +583,14 @@ class Storage final : public StorageBase {
   void reverseValues() override {
     if constexpr (kHasValues) {
       for (std::size_t low = 0, high = size(); low + 1 < high; ++low, --high) swapValues(slot(low), slot(high - 1));
+    }
+  }
+  void swapValuesAt(std::size_t a, std::size_t b) override {
+    if constexpr (kHasValues) {
+      swapValues(slot(a), slot(b));
+    } else {
+      (void)a;
+      (void)b;
     }
   }
   static void swapValues(T& a, T& b)

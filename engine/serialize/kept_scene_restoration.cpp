@@ -418,6 +418,9 @@ void applyPlan(core::ServiceRegistry& services, const serialize::KeptDocumentRec
     readRecord(services, *plan.parsed[at], block);
   }
   placeReadBlocks(services, plan);
+  // The blocks read again were made last: the scene lists its blocks in the
+  // state's order again, as its document did.
+  if (!plan.read.empty()) holdInWrittenOrder(registry, plan.order);
   // The blocks come back under the ids they had, which the layout's nodes
   // would take for blocks laid out already: each asks to be laid out.
   for (const Entity e : plan.read) registry.getOrEmplace<layout::NeedsLayoutTag>(e);

@@ -111,6 +111,12 @@ std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene) {
   return elements;
 }
 
+void holdInWrittenOrder(ecs::Registry& registry, std::span<const Entity> written) {
+  // blocksToWrite walks the design blocks from the one held last.
+  const std::vector<Entity> held(written.rbegin(), written.rend());
+  registry.storage<designblocks::DesignBlockTag>().arrange(held);
+}
+
 std::size_t countBlocksToWrite(const ecs::Registry& registry, Entity scene) {
   return blocksToWrite(registry, sceneToWrite(registry, scene)).size();
 }

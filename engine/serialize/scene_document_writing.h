@@ -28,6 +28,10 @@ Entity sceneToWrite(const ecs::Registry& registry, Entity scene);
 // the design blocks of that scene or of none (neither generated nor page
 // titles) and every render block.
 std::vector<Entity> blocksToWrite(const ecs::Registry& registry, Entity scene);
+// Holds `written`, blocks listed as blocksToWrite lists them, so that it
+// lists them in that order again, whatever order they were made in since;
+// the other blocks stay where they are held.
+void holdInWrittenOrder(ecs::Registry& registry, std::span<const Entity> written);
 
 // The children of `block` that the document's hierarchy lists: neither
 // generated nor page titles, in their order.

@@ -425,6 +425,31 @@ Result<void> SceneSerializer::saveElement(core::ServiceRegistry& services, Entit
   return written;
 }
 
+namespace {
+
+// Where each storage of the registry holds the block, npos where it holds
+// none; by the storages' order.
+std::vector<std::size_t> placesOf(const ecs::Registry& registry, Entity block) {
+  std::vector<std::size_t> places(registry.storageCount(), ecs::StorageBase::npos);
+  for (std::size_t pos = 0; pos < places.size(); ++pos) places[pos] = registry.storageAt(pos).find(block);
+  return places;
+}
+
+// The block goes back to the places it held (placesOf) in the storages that
+// hold it again: a removal put the last entity in its place and a new
+// component went last, so the two change places.
+void putBack(ecs::Registry& registry, Entity block, const std::vector<std::size_t>& places) {
+  for (std::size_t pos = 0; pos < places.size(); ++pos) {
+    ecs::StorageBase& storage = registry.storageAt(pos);
+    const std::size_t now = storage.find(block);
+    if (places[pos] == ecs::StorageBase::npos || now == ecs::StorageBase::npos || places[pos] >= storage.size()) continue;
+    const Entity pair[] = {block, storage.at(places[pos])};
+    storage.arrange(pair);
+  }
+}
+
+}  // namespace
+
 Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entity block, std::istream& input) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
@@ -455,7 +480,9 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
     registry.destroy(scratch);
   });
   if (!trial) return trial;
-  // Every component goes; the entity stays.
+  // Every component goes; the entity stays, and where a storage holds it
+  // again it stands where it stood, as a document lists it among the others.
+  const std::vector<std::size_t> places = placesOf(registry, block);
   for (std::size_t pos = registry.storageCount(); pos > 0; --pos) {
     ecs::StorageBase& storage = registry.storageAt(pos - 1);
     if (storage.contains(block)) storage.remove(block);
@@ -467,6 +494,7 @@ Result<void> SceneSerializer::loadElement(core::ServiceRegistry& services, Entit
       serialize::loadDesignBlock(archive, block);
     });
   });
+  putBack(registry, block, places);
   if (!read) return read;
   auto& types = services.get<designblocks::DesignBlocksRegistry>();
   if (auto* object = types.tryGet(registry.get<designblocks::DesignBlockType>(block).key)) {

@@ -13,6 +13,7 @@ const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
 const { buildScene, configure, pumped } = require('./random_scenes.js');
 const { readZipEntries } = require('./zip_files.js');
+const { generator } = require('./history_walk.js');
 
 // Seeds and their lengths in calls.
 const SEEDS = [[11, 120], [12, 160], [13, 200]];
@@ -133,5 +134,63 @@ for (const [seed, steps] of SEEDS) {
     assert.deepEqual(fresh.findByType('page').filter((page) => fresh.hasParent(page)), pages);
     const blocks = await value(engine, engine.saveBlocksToString(pages), 'the block set');
     assertSameBytes(await value(fresh, fresh.saveBlocksToString(pages), 'the loaded block set'), blocks, 'the block set');
+  });
+}
+
+// One random edit of the scene through the module: a move, a name, a new
+// graphic, a removal, a reorder among siblings or a selection.
+function randomEdit(engine, random) {
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const placed = engine.findAll().filter((block) => engine.isValid(block) && engine.hasParent(block) &&
+    /graphic|text|group|audio|track/.test(engine.getType(block)));
+  const which = random();
+  if (placed.length === 0 || which < 0.15) {
+    const graphic = engine.create('graphic');
+    engine.setShape(graphic, engine.createShape('rect'));
+    engine.setFill(graphic, engine.createFill('color'));
+    engine.appendChild(pick(engine.findByType('page').filter((page) => engine.hasParent(page))), graphic);
+  } else if (which < 0.45) {
+    engine.setPositionX(pick(placed), Math.floor(random() * 500));
+  } else if (which < 0.6) {
+    engine.setName(pick(placed), `edited ${Math.floor(random() * 1000)}`);
+  } else if (which < 0.7) {
+    engine.destroy(pick(placed));
+  } else if (which < 0.85) {
+    const parent = engine.getParent(pick(placed));
+    const children = engine.getChildren(parent);
+    engine.insertChild(parent, pick(children), Math.floor(random() * children.length));
+  } else {
+    engine.setSelected(pick(placed), random() < 0.7);
+  }
+}
+
+// Seeds of the scenes, of their edits, and their lengths in calls.
+const EDIT_SEEDS = [[21, 5, 120], [22, 6, 160], [23, 7, 90]];
+
+for (const [seed, editSeed, steps] of EDIT_SEEDS) {
+  test(`an undo after an edit of the scene of seed ${seed} saves the bytes saved before the edit, a redo those after it, built and loaded`, async (t) => {
+    const { engine: built, scene } = builtScene(t, seed, steps);
+    const saved = await value(built, built.saveSceneToString(scene), 'the first save');
+    const loaded = engineFor(t);
+    const loadedScene = await value(loaded, loaded.loadSceneFromString(saved, true), 'the load');
+    loaded.update();
+    loaded.addUndoStep();
+    for (const [name, engine, sceneOf] of [['built', built, scene], ['loaded', loaded, loadedScene]]) {
+      const random = generator(editSeed);
+      const save = (what) => value(engine, engine.saveSceneToString(sceneOf), what);
+      for (let edit = 0; edit < 8; ++edit) {
+        const before = await save('the save before the edit');
+        randomEdit(engine, random);
+        engine.addUndoStep();
+        engine.update();
+        const after = await save('the save after the edit');
+        engine.undo();
+        engine.update();
+        assertSameBytes(await save('the save after the undo'), before, `the ${name} scene, undo of edit ${edit}`);
+        engine.redo();
+        engine.update();
+        assertSameBytes(await save('the save after the redo'), after, `the ${name} scene, redo of edit ${edit}`);
+      }
+    }
   });
 }

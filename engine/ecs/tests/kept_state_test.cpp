@@ -158,6 +158,37 @@ TEST(KeptStateTest, AReversedOrderKeepsEachValueWithItsEntityAndTheStateBeforeIt
   for (std::size_t i = 0; i < owners.size(); ++i) EXPECT_EQ(*moved.get<KeptMoveOnly>(owners[i]).value, static_cast<int>(i));
 }
 
+// The listed entities take the places they hold between them, in the order
+// listed; the others, those listed again and those not held stay put. Over
+// more blocks than a value page holds; the state kept before keeps its order.
+TEST(KeptStateTest, AnArrangedStorageListsTheGivenEntitiesInTheirOrderAtTheirPlaces) {
+  Registry registry;
+  std::vector<Entity> made;
+  for (int i = 0; i < 600; ++i) made.push_back(block(registry, "b" + std::to_string(i), static_cast<float>(i)));
+  const Entity stranger = registry.create();
+  const Contents first = contentsOf(registry);
+  auto state = registry.keepState();
+
+  // Entities of the last page and the first, listed backwards, one twice,
+  // with one the storage does not hold.
+  const std::vector<Entity> order = {made[599], made[3], stranger, made[0], made[599], made[300]};
+  registry.storage<KeptName>().arrange(order);
+  std::vector<Entity> expected = made;
+  expected[0] = made[599];
+  expected[3] = made[3];
+  expected[300] = made[0];
+  expected[599] = made[300];
+  const Storage<KeptName>& names = registry.storage<KeptName>();
+  EXPECT_EQ(std::vector<Entity>(names.packed().begin(), names.packed().end()), expected);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(names.index(made[i]), std::find(expected.begin(), expected.end(), made[i]) - expected.begin());
+    EXPECT_EQ(registry.get<KeptName>(made[i]).value, "b" + std::to_string(i));
+  }
+  // Another storage of the same entities is left alone.
+  EXPECT_EQ(contentsOf(registry).positions, first.positions);
+  EXPECT_EQ(keptContents(registry, *state), first);
+}
+
 TEST(KeptStateTest, ALetGoStateLeavesWhatEarlierStatesNeed) {
   Registry registry;
   const Entity a = block(registry, "a", 1.0f);
