@@ -22,7 +22,17 @@ void AsideReading::end() {
 }
 
 void AsideReading::reverseOrder() {
-  if (!reading_) aside_.reverseOrder();
+  if (reading_) return;
+  aside_.reverseOrder();
+  // A held update names the packed position its entity stood at, where the
+  // replay finds it without the storage's index: the reversed storage holds
+  // that entity at the mirrored position.
+  for (ecs::Registry::HeldUpdate& update : updates_) {
+    const ecs::StorageBase* storage = aside_.storage(update.type);
+    if (storage != nullptr && update.at < storage->size()) {
+      update.at = static_cast<std::uint32_t>(storage->size() - 1 - update.at);
+    }
+  }
 }
 
 bool AsideReading::moveIn(std::span<const ecs::Entity> first) {
