@@ -6,7 +6,9 @@
 // built through the module (random_scenes.js), each with a few blocks
 // selected, loaded into a fresh engine, into the engine that built them
 // (which holds a scene and its history) and after every step was undone and
-// redone; their archives, and block sets of their pages.
+// redone; their archives, and block sets of their pages. And an undo of a
+// random edit, in the engine that built such a scene and in one that loaded
+// it, saves the bytes saved before the edit, a redo those after it.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
