@@ -1,7 +1,9 @@
 #include "engine/designblocks/registration/string_budgets.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
@@ -33,6 +35,18 @@ const std::string* memberOf(const Registry& registry, Entity block) {
   return component != nullptr ? &(component->*member) : nullptr;
 }
 
+// The longest string `member` of any component `C` of the registry.
+template <typename C, std::string C::*member>
+std::size_t longestOf(const Registry& registry) {
+  const ecs::Storage<C>* storage = registry.findStorage<C>();
+  std::size_t longest = 0;
+  if (storage == nullptr) return longest;
+  for (std::size_t pos = 0; pos < storage->size(); ++pos) {
+    longest = std::max(longest, (storage->valueRef(pos).*member).size());
+  }
+  return longest;
+}
+
 // Text and caption blocks share their props: a key of each reads them only
 // on its own kind of block.
 template <std::string Text::*member, bool caption>
@@ -45,37 +59,58 @@ struct BudgetedString {
   std::string_view key;
   StringKind kind;
   const std::string* (*read)(const Registry&, Entity);
+  // The longest of these strings held by any block of the registry (text
+  // and caption blocks' alike).
+  std::size_t (*longest)(const Registry&);
 };
 
+template <typename C, std::string C::*member>
+constexpr BudgetedString budgeted(std::string_view key, StringKind kind) {
+  return {key, kind, &memberOf<C, member>, &longestOf<C, member>};
+}
+template <std::string Text::*member, bool caption>
+constexpr BudgetedString budgetedText(std::string_view key, StringKind kind) {
+  return {key, kind, &textMember<member, caption>, &longestOf<Text, member>};
+}
+
 const std::array<BudgetedString, 24> kStrings{{
-    {"audio/fileURI", StringKind::Uri, &memberOf<Audio, &Audio::fileURI>},
-    {"text/fontFileUri", StringKind::Uri, &textMember<&Text::fontFileUri, false>},
-    {"caption/fontFileUri", StringKind::Uri, &textMember<&Text::fontFileUri, true>},
-    {"effect/lut_filter/lutFileURI", StringKind::Uri, &memberOf<LUTFilter, &LUTFilter::lutFileURI>},
-    {"fill/image/imageFileURI", StringKind::Uri, &memberOf<ImageFill, &ImageFill::imageFileURI>},
-    {"fill/image/previewFileURI", StringKind::Uri, &memberOf<ImageFill, &ImageFill::previewFileURI>},
-    {"fill/video/fileURI", StringKind::Uri, &memberOf<VideoFill, &VideoFill::fileURI>},
-    {"text/text", StringKind::Text, &textMember<&Text::text, false>},
-    {"caption/text", StringKind::Text, &textMember<&Text::text, true>},
-    {"page/titleTemplate", StringKind::Template, &memberOf<Page, &Page::titleTemplate>},
-    {"name", StringKind::Name, &memberOf<CommonDesignBlockProps, &CommonDesignBlockProps::name>},
+    budgeted<Audio, &Audio::fileURI>("audio/fileURI", StringKind::Uri),
+    budgetedText<&Text::fontFileUri, false>("text/fontFileUri", StringKind::Uri),
+    budgetedText<&Text::fontFileUri, true>("caption/fontFileUri", StringKind::Uri),
+    budgeted<LUTFilter, &LUTFilter::lutFileURI>("effect/lut_filter/lutFileURI", StringKind::Uri),
+    budgeted<ImageFill, &ImageFill::imageFileURI>("fill/image/imageFileURI", StringKind::Uri),
+    budgeted<ImageFill, &ImageFill::previewFileURI>("fill/image/previewFileURI", StringKind::Uri),
+    budgeted<VideoFill, &VideoFill::fileURI>("fill/video/fileURI", StringKind::Uri),
+    budgetedText<&Text::text, false>("text/text", StringKind::Text),
+    budgetedText<&Text::text, true>("caption/text", StringKind::Text),
+    budgeted<Page, &Page::titleTemplate>("page/titleTemplate", StringKind::Template),
+    budgeted<CommonDesignBlockProps, &CommonDesignBlockProps::name>("name", StringKind::Name),
     // Written by setKind and setTextOnPath, which name them so.
-    {"kind", StringKind::Name, &memberOf<DesignBlockKind, &DesignBlockKind::value>},
-    {"text/typeface", StringKind::Name, &textMember<&Text::typeface, false>},
-    {"caption/typeface", StringKind::Name, &textMember<&Text::typeface, true>},
-    {"text/externalReference", StringKind::Name, &textMember<&Text::externalReference, false>},
-    {"caption/externalReference", StringKind::Name, &textMember<&Text::externalReference, true>},
-    {"text/pathExternalRef", StringKind::Name, &textMember<&Text::pathExternalRef, false>},
-    {"caption/pathExternalRef", StringKind::Name, &textMember<&Text::pathExternalRef, true>},
-    {"fill/image/externalReference", StringKind::Name, &memberOf<ImageFill, &ImageFill::externalReference>},
-    {"scene/pageFormatId", StringKind::Name, &memberOf<SceneProps, &SceneProps::pageFormatId>},
-    {"effect/lut_filter/filterId", StringKind::Name, &memberOf<LUTFilter, &LUTFilter::filterId>},
-    {"shape/vector_path/path", StringKind::Path, &memberOf<VectorPath, &VectorPath::path>},
-    {"cutout/path", StringKind::Path, &memberOf<Cutout, &Cutout::path>},
+    budgeted<DesignBlockKind, &DesignBlockKind::value>("kind", StringKind::Name),
+    budgetedText<&Text::typeface, false>("text/typeface", StringKind::Name),
+    budgetedText<&Text::typeface, true>("caption/typeface", StringKind::Name),
+    budgetedText<&Text::externalReference, false>("text/externalReference", StringKind::Name),
+    budgetedText<&Text::externalReference, true>("caption/externalReference", StringKind::Name),
+    budgetedText<&Text::pathExternalRef, false>("text/pathExternalRef", StringKind::Name),
+    budgetedText<&Text::pathExternalRef, true>("caption/pathExternalRef", StringKind::Name),
+    budgeted<ImageFill, &ImageFill::externalReference>("fill/image/externalReference", StringKind::Name),
+    budgeted<SceneProps, &SceneProps::pageFormatId>("scene/pageFormatId", StringKind::Name),
+    budgeted<LUTFilter, &LUTFilter::filterId>("effect/lut_filter/filterId", StringKind::Name),
+    budgeted<VectorPath, &VectorPath::path>("shape/vector_path/path", StringKind::Path),
+    budgeted<Cutout, &Cutout::path>("cutout/path", StringKind::Path),
     {"text/baselinePath", StringKind::Path,
      [](const Registry& registry, Entity block) -> const std::string* {
        const Text* text = registry.tryGet<Text>(block);
        return text != nullptr && text->baselinePath ? &*text->baselinePath : nullptr;
+     },
+     [](const Registry& registry) {
+       const ecs::Storage<Text>* texts = registry.findStorage<Text>();
+       std::size_t longest = 0;
+       for (std::size_t pos = 0; texts != nullptr && pos < texts->size(); ++pos) {
+         const auto& path = texts->valueRef(pos).baselinePath;
+         if (path) longest = std::max(longest, path->size());
+       }
+       return longest;
      }},
 }};
 
@@ -83,6 +118,8 @@ const std::array<BudgetedString, 24> kStrings{{
 struct BudgetedSourceSet {
   std::string_view key;
   const types::SourceSet* (*read)(const Registry&, Entity);
+  // The longest URI of any source of these sets in the registry.
+  std::size_t (*longest)(const Registry&);
 };
 
 template <typename C>
@@ -91,9 +128,19 @@ const types::SourceSet* sourceSetOf(const Registry& registry, Entity block) {
   return component != nullptr ? &component->sourceSet : nullptr;
 }
 
+template <typename C>
+std::size_t longestSourceOf(const Registry& registry) {
+  const ecs::Storage<C>* storage = registry.findStorage<C>();
+  std::size_t longest = 0;
+  for (std::size_t pos = 0; storage != nullptr && pos < storage->size(); ++pos) {
+    for (const types::Source& source : storage->valueRef(pos).sourceSet) longest = std::max(longest, source.uri.size());
+  }
+  return longest;
+}
+
 const std::array<BudgetedSourceSet, 2> kSourceSets{{
-    {"fill/image/sourceSet", &sourceSetOf<ImageFill>},
-    {"fill/video/sourceSet", &sourceSetOf<VideoFill>},
+    {"fill/image/sourceSet", &sourceSetOf<ImageFill>, &longestSourceOf<ImageFill>},
+    {"fill/video/sourceSet", &sourceSetOf<VideoFill>, &longestSourceOf<VideoFill>},
 }};
 
 }  // namespace
@@ -124,6 +171,57 @@ std::optional<Error> checkKindBudget(const settings::QORSettings& settings, Stri
     case StringKind::Path: return limit(settings.shapes.maxPathLength, "shapes/maxPathLength");
   }
   return std::nullopt;
+}
+
+// A limit of a setting as a length: 0 or less sets none.
+std::size_t lengthLimit(int setting) {
+  return setting > 0 ? static_cast<std::size_t>(setting) : std::numeric_limits<std::size_t>::max();
+}
+
+// The length up to which a string of `kind` keeps to its budget whatever
+// its bytes: within its kind's limit, and short enough that no escaping
+// takes it past the longest token a load takes (each byte is written as
+// at most six).
+std::size_t surelyWithinBudget(const settings::QORSettings& settings, StringKind kind) {
+  const std::size_t written = settings::jsonLimits(settings).maxTokenLength / 6;
+  switch (kind) {
+    case StringKind::Uri: return std::min(written, settings::uriLengthLimit(settings));
+    case StringKind::Text: return std::min(written, lengthLimit(settings.text.maxLength));
+    case StringKind::Template: return std::min(written, lengthLimit(settings.text.maxTemplateLength));
+    case StringKind::Name: return std::min(written, lengthLimit(settings.text.maxNameLength));
+    case StringKind::Path: return std::min(written, lengthLimit(settings.shapes.maxPathLength));
+  }
+  return 0;
+}
+
+// Whether every string the check reads, in every block of the registry, is
+// that short: one pass over each storage in place of a look-up of each
+// string of each block. Where one is longer, the blocks are checked one by
+// one, so that the refusal names the first string beyond its budget.
+bool allSurelyWithinBudget(const Registry& registry, const settings::QORSettings& settings) {
+  for (const BudgetedString& string : kStrings) {
+    if (string.longest(registry) > surelyWithinBudget(settings, string.kind)) return false;
+  }
+  for (const BudgetedSourceSet& set : kSourceSets) {
+    if (set.longest(registry) > surelyWithinBudget(settings, StringKind::Uri)) return false;
+  }
+  const ecs::Storage<DesignBlockMetadata>* metadata = registry.findStorage<DesignBlockMetadata>();
+  const std::size_t name = surelyWithinBudget(settings, StringKind::Name);
+  const std::size_t text = surelyWithinBudget(settings, StringKind::Text);
+  for (std::size_t pos = 0; metadata != nullptr && pos < metadata->size(); ++pos) {
+    for (const auto& [key, value] : metadata->valueRef(pos).value) {
+      if (key.size() > name || value.size() > text) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the blocks are most of the registry's (every block has common
+// props), so that a pass over whole storages costs no more than the blocks'
+// own look-ups: a few blocks put into a large scene are checked one by one.
+bool nearlyAllBlocks(const Registry& registry, std::span<const Entity> blocks) {
+  const ecs::Storage<CommonDesignBlockProps>* common = registry.findStorage<CommonDesignBlockProps>();
+  return common == nullptr || common->size() <= 2 * blocks.size();
 }
 
 }  // namespace
@@ -162,6 +260,7 @@ std::optional<Error> checkStoredTypeface(const settings::QORSettings& settings, 
 
 std::optional<Error> checkLoadedStrings(const Registry& registry, std::span<const Entity> blocks,
                                         const settings::QORSettings& settings) {
+  if (nearlyAllBlocks(registry, blocks) && allSurelyWithinBudget(registry, settings)) return std::nullopt;
   for (const Entity block : blocks) {
     if (const auto* metadata = registry.tryGet<DesignBlockMetadata>(block)) {
       for (const auto& [key, value] : metadata->value) {
