@@ -21,6 +21,7 @@
 #include "engine/gfx/pdf/page_size.h"
 #include "engine/gfx/pdf/resource_names.h"
 #include "engine/gfx/pdf/without_pages.h"
+#include "engine/gfx/cairo/svg_clip_rules.h"
 #include "engine/gfx/cairo/svg_id_numbering.h"
 
 namespace qor::gfx {
@@ -227,11 +228,12 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   }
   if (d.kind == Kind::SVG) {
     try {
-      const std::string numbered =
-          numberSvgIdsPerDocument({reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size()});
+      const std::string clipped =
+          writeSvgClipRulesOnClipPaths({reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size()});
+      const std::string numbered = numberSvgIdsPerDocument(clipped);
       d.bytes.assign(numbered.begin(), numbered.end());
     } catch (const std::bad_alloc&) {
-      return std::unexpected("out of memory while numbering the document's ids");
+      return std::unexpected("out of memory while writing the document's clip rules and ids");
     }
   }
   return std::move(d.bytes);
