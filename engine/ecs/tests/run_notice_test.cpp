@@ -218,7 +218,7 @@ TEST(RunNoticeTest, RunFormsGoWithTheirListeners) {
   sink.connect<&NoticeRecorder::told>(a);
   EXPECT_FALSE(signal.publishRun(run, all, registry));  // no run form: nothing told
   EXPECT_TRUE(a.lines.empty());
-  Connection withRun = sink.connectWithRun<&NoticeRecorder::told, &NoticeRecorder::toldRun>(b);
+  sink.connectWithRun<&NoticeRecorder::told, &NoticeRecorder::toldRun>(b);
   EXPECT_TRUE(signal.publishRun(run, all, registry));
   EXPECT_EQ(b.runs, 1);
   EXPECT_EQ(a.lines.size(), 3u);
