@@ -21,26 +21,47 @@ function scratchFolder(t) {
 }
 
 
-// RGBA pixels { width, height, rgba } of an image file as an outside tool
-// decodes it (djpeg for JPEGs of one or three components, ffmpeg for the
-// rest, without turning it by its EXIF data).
-function outsideDecode(file) {
-  if (file.endsWith('.jpg') && !file.includes('cmyk')) {
-    const out = runTool('djpeg', ['-pnm', file], { maxBuffer: 1 << 26 });
-    const m = /^(P[56])\s+(\d+)\s+(\d+)\s+255\s/.exec(out.toString('latin1', 0, 40));
-    const [width, height, channels] = [Number(m[2]), Number(m[3]), m[1] === 'P6' ? 3 : 1];
-    const rgba = Buffer.alloc(width * height * 4, 255);
-    for (let i = 0; i < width * height; i++) {
-      for (let c = 0; c < 3; c++) rgba[i * 4 + c] = out[m[0].length + i * channels + (channels === 3 ? c : 0)];
-    }
-    return { width, height, rgba };
-  }
-  const size = runTool('ffprobe', ['-v', 'error', '-show_entries', 'stream=width,height', '-of', 'csv=p=0', file])
-    .toString().trim().split(',').map(Number);
-  const rgba = runTool('ffmpeg', ['-v', 'error', '-noautorotate', '-i', file, '-f', 'rawvideo', '-pix_fmt', 'rgba', '-'],
-    { maxBuffer: 1 << 26 });
-  return { width: size[0], height: size[1], rgba };
+// RGBA pixels { width, height, rgba } of a PAM file of ffmpeg's (its
+// header gives the size it decoded).
+function pamPixels(pam, file) {
+  const end = pam.indexOf('ENDHDR\n');
+  const header = pam.toString('latin1', 0, end);
+  const field = (name) => Number(new RegExp(`\\n${name} (\\d+)\\n`).exec(header)[1]);
+  assert.equal(field('DEPTH'), 4, `${file}: ffmpeg's samples are RGBA`);
+  return { width: field('WIDTH'), height: field('HEIGHT'), rgba: pam.subarray(end + 7) };
 }
+
+// RGBA pixels { width, height, rgba } of each image file as an outside tool
+// decodes it (djpeg for JPEGs of one or three components, ffmpeg for the
+// rest, without turning it by its EXIF data). One run of ffmpeg decodes
+// all of its files, each into a PAM file of its own.
+function outsideDecodeAll(files) {
+  const byFfmpeg = files.filter((file) => !file.endsWith('.jpg') || file.includes('cmyk'));
+  const decoded = new Map();
+  if (byFfmpeg.length > 0) {
+    const pams = byFfmpeg.map((file, i) => `${file}.${i}.pam`);
+    runTool('ffmpeg', ['-v', 'error', '-noautorotate', ...byFfmpeg.flatMap((file) => ['-i', file]),
+      ...pams.flatMap((pam, i) => ['-map', `${i}:v`, '-f', 'image2pipe', '-c:v', 'pam', '-pix_fmt', 'rgba', '-y', pam])]);
+    byFfmpeg.forEach((file, i) => {
+      decoded.set(file, pamPixels(fs.readFileSync(pams[i]), file));
+      fs.rmSync(pams[i]);
+    });
+  }
+  return files.map((file) => decoded.get(file) ?? djpegPixels(file));
+}
+
+function djpegPixels(file) {
+  const out = runTool('djpeg', ['-pnm', file], { maxBuffer: 1 << 26 });
+  const m = /^(P[56])\s+(\d+)\s+(\d+)\s+255\s/.exec(out.toString('latin1', 0, 40));
+  const [width, height, channels] = [Number(m[2]), Number(m[3]), m[1] === 'P6' ? 3 : 1];
+  const rgba = Buffer.alloc(width * height * 4, 255);
+  for (let i = 0; i < width * height; i++) {
+    for (let c = 0; c < 3; c++) rgba[i * 4 + c] = out[m[0].length + i * channels + (channels === 3 ? c : 0)];
+  }
+  return { width, height, rgba };
+}
+
+const outsideDecode = (file) => outsideDecodeAll([file])[0];
 
 // RGBA pixels { width, height, rgba } of a PNG as libpng decodes it
 // (netpbm's pngtopam, samples as stored: no gamma applied), or of a JPEG
@@ -213,18 +234,20 @@ async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
     engine.setHeight(graphic, height);
     engine.appendChild(page, graphic);
     // Reduced first, while only the reduced decode is there to draw from.
+    // The exports are decoded together once the last is made: the reduced
+    // PNGs, the PNG, the JPEG and the PDF as Ghostscript draws it.
+    const checks = [];
     for (const factor of [3, 8]) {
       const side = (length) => Math.max(1, Math.round(length / factor));
       const target = { useTargetSize: true, targetWidth: side(width), targetHeight: side(height) };
       const png = await settle(engine, engine.exportToBuffer(page, 'image/png', target));
       const [w, h] = pngSize(png);
-      const pixels = outsideDecode(outside(png, 'png'));
-      assertClose(pixels, areaMeans(expected, w, h), 1, 3, `${name}: PNG at 1/${factor}`);
+      checks.push([outside(png, `reduced-${factor}.png`), areaMeans(expected, w, h), 1, 3, `${name}: PNG at 1/${factor}`]);
     }
     const png = await settle(engine, engine.exportToBuffer(page, 'image/png'));
-    assertClose(outsideDecode(outside(png, 'png')), expected, 0, 1, `${name}: PNG`);
+    checks.push([outside(png, 'png'), expected, 0, 1, `${name}: PNG`]);
     const exported = await settle(engine, engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.95 }));
-    assertClose(outsideDecode(outside(exported, 'jpg')), expected, 3, 12, `${name}: JPEG`);
+    checks.push([outside(exported, 'jpg'), expected, 3, 12, `${name}: JPEG`]);
     const pdf = outside(await settle(engine, engine.exportToBuffer(page, 'application/pdf')), 'pdf');
     runTool('qpdf', ['--check', pdf], { stdio: 'pipe' });
     if (inks) {
@@ -237,13 +260,15 @@ async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
     } else {
       const rendered = path.join(dir, 'export-pdf.png');
       runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${rendered}`, pdf]);
-      assertClose(outsideDecode(rendered), expected, jpeg ? 1 : 0, 1, `${name}: PDF`);
+      checks.push([rendered, expected, jpeg ? 1 : 0, 1, `${name}: PDF`]);
     }
+    const decodes = outsideDecodeAll(checks.map(([file]) => file));
+    checks.forEach(([, want, reach, tolerance, label], i) => assertClose(decodes[i], want, reach, tolerance, label));
     engine.destroy(scene);
   }
 }
 
 
 module.exports = {
-  scratchFolder, outsideDecode, libDecode, upright, overWhite, areaMeans, largestDifference, assertClose, pngSize, checkPhotos,
+  scratchFolder, outsideDecode, outsideDecodeAll, libDecode, upright, overWhite, areaMeans, largestDifference, assertClose, pngSize, checkPhotos,
 };
