@@ -6,11 +6,12 @@
 const zlib = require('node:zlib');
 const assert = require('node:assert/strict');
 
-// Pixels as { width, height, at(x, y) → [r, g, b, a] }.
+// Pixels as { width, height, rgba, at(x, y) → [r, g, b, a] }.
 function pixelView(width, height, rgba) {
   return {
     width,
     height,
+    rgba,
     at(x, y) {
       const i = (y * width + x) * 4;
       return [rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]];
@@ -25,6 +26,36 @@ function paeth(a, b, c) {
   const pc = Math.abs(p - c);
   if (pa <= pb && pa <= pc) return a;
   return pb <= pc ? b : c;
+}
+
+// The rows of 8-bit samples of a PNG's inflated image data, each row's
+// filter undone (a filter type past Paeth's is refused).
+function unfiltered(raw, width, height, channels) {
+  const stride = width * channels;
+  assert.equal(raw.length, (stride + 1) * height, 'image data of the size');
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const from = y * (stride + 1) + 1;
+    const at = y * stride;
+    const above = at - stride;
+    assert.ok(filter <= 4, `row ${y}: filter type ${filter}`);
+    if (filter === 0 || (filter === 2 && y === 0)) {
+      raw.copy(rows, at, from, from + stride);
+      continue;
+    }
+    for (let x = 0; x < stride; x++) {
+      const left = x >= channels ? rows[at + x - channels] : 0;
+      const up = y > 0 ? rows[above + x] : 0;
+      let predictor;
+      if (filter === 1) predictor = left;
+      else if (filter === 2) predictor = up;
+      else if (filter === 3) predictor = (left + up) >> 1;
+      else predictor = paeth(left, up, y > 0 && x >= channels ? rows[above + x - channels] : 0);
+      rows[at + x] = (raw[from + x] + predictor) & 0xff;
+    }
+  }
+  return rows;
 }
 
 function decodePng(bytes) {
@@ -51,25 +82,13 @@ function decodePng(bytes) {
   const channels = { 2: 3, 6: 4 }[header.colorType];
   assert.ok(channels, `colour type ${header.colorType}`);
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = header.width * channels;
-  const rows = Buffer.alloc(stride * header.height);
-  for (let y = 0; y < header.height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const left = x >= channels ? rows[y * stride + x - channels] : 0;
-      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
-      const upLeft = y > 0 && x >= channels ? rows[(y - 1) * stride + x - channels] : 0;
-      const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
-      rows[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
-  const rgba = Buffer.alloc(header.width * header.height * 4);
-  for (let i = 0; i < header.width * header.height; i++) {
-    rgba[i * 4] = rows[i * channels];
-    rgba[i * 4 + 1] = rows[i * channels + 1];
-    rgba[i * 4 + 2] = rows[i * channels + 2];
-    rgba[i * 4 + 3] = channels === 4 ? rows[i * channels + 3] : 255;
+  const rows = unfiltered(raw, header.width, header.height, channels);
+  if (channels === 4) return pixelView(header.width, header.height, rows);
+  const rgba = Buffer.alloc(header.width * header.height * 4, 255);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgba[i] = rows[j];
+    rgba[i + 1] = rows[j + 1];
+    rgba[i + 2] = rows[j + 2];
   }
   return pixelView(header.width, header.height, rgba);
 }

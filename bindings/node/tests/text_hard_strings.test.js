@@ -126,9 +126,11 @@ function inkCells(png) {
   const size = 16;
   const columns = Math.floor(png.width / size);
   const cells = new Float64Array(columns * Math.floor(png.height / size));
+  const { rgba, width } = png;
   for (let y = 0; y < cells.length / columns * size; y++) {
     for (let x = 0; x < columns * size; x++) {
-      const [r, g, b, a = 255] = png.at(x, y);
+      const i = (y * width + x) * 4;
+      const [r, g, b, a] = [rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]];
       const grey = (((r + g + b) / 3) * a) / 255 + 255 * (1 - a / 255);
       cells[Math.floor(y / size) * columns + Math.floor(x / size)] += (255 - grey) / (size * size);
     }
