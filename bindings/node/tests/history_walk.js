@@ -498,10 +498,14 @@ async function sceneStateOf(engine) {
   };
   if (scene !== undefined) visit(scene);
   const state = await stateOf(engine, false);
-  const owned = (block) => inScene.has(block) || engine.findAll().some((user) => inScene.has(user) &&
-    [engine.supportsFill(user) && engine.hasFill(user) && engine.getFill(user),
-      engine.supportsShape(user) && engine.hasShape(user) && engine.getShape(user)].includes(block));
-  state.blocks = state.blocks.filter((b) => owned(b.block));
+  // The fills and shapes of the scene's blocks, read once for all blocks.
+  const used = new Set();
+  for (const user of engine.findAll()) {
+    if (!inScene.has(user)) continue;
+    if (engine.supportsFill(user) && engine.hasFill(user)) used.add(engine.getFill(user));
+    if (engine.supportsShape(user) && engine.hasShape(user)) used.add(engine.getShape(user));
+  }
+  state.blocks = state.blocks.filter((b) => inScene.has(b.block) || used.has(b.block));
   return state;
 }
 
