@@ -25,7 +25,10 @@ echo "test.sh: the C++ tests are done (${SECONDS} s)"
 # off: node itself keeps memory until exit on purpose; the C++ tests above
 # check the engine for leaks. Node installs a SIGSEGV handler of its own,
 # which would take a crash before the sanitizer could print its stack.
-# Two more test files run at a time than there are jobs: many of them spend
+# The files run as `node --test` runs them, those that name the most
+# seconds first (scripts/node_tests.js), so that the run ends on short files
+# with every core busy to the end. Two more test files run at a time than
+# there are jobs: many of them spend
 # part of their time waiting (decoder threads, streamed answers, workers).
 # On two cores the files take about 129 s this way, against 150 s with one
 # file per job and 162 s with four per job; this way they keep both cores busy
@@ -47,4 +50,4 @@ if [[ -n ${NODE_EXTRA_CA_CERTS:-} ]]; then tool_certs=(VANTOR_TOOL_EXTRA_CA_CERT
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 env -u NODE_EXTRA_CA_CERTS "${tool_certs[@]}" LD_PRELOAD="$preload" \
   ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  VANTOR_MODULE="$build/vantor.node" nice -n 10 node --test --test-concurrency="$((jobs + 2))" "$root/bindings/node/tests/"
+  VANTOR_MODULE="$build/vantor.node" nice -n 10 node "$root/scripts/node_tests.js" --concurrency "$((jobs + 2))" "$root/bindings/node/tests"
