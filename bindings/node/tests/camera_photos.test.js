@@ -10,6 +10,8 @@
 // each must show what djpeg, ffmpeg and Ghostscript decode: the right way
 // up, the right colours, nothing cut off or moved (the CMYK file's PDF
 // holds its inks, which Ghostscript draws in CMYK for the check).
+//
+// Test seconds: 13
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

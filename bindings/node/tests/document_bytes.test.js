@@ -10,6 +10,8 @@
 //   fixtures/bench_scene_1000.qor2: the page of 1,000 graphics of
 //   bench/scale.js, saved zstd-compressed; the text it saves to once loaded
 //   is held by its length and SHA-256.
+//
+// Test seconds: 14
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -3,6 +3,8 @@
 // librsvg draws it (an SVG has no blend modes, so each must arrive as a
 // picture of its blend, never as a plain draw, and never as a picture of the
 // whole page).
+//
+// Test seconds: 11
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -4,6 +4,8 @@
 // exact device CMYK, overprint and spot colours under every element, the
 // underlayer's white under all of it, and on screen the look of the groups
 // as Cairo writes them.
+//
+// Test seconds: 12
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

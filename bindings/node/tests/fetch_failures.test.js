@@ -3,6 +3,8 @@
 // 400 ms), then stays failed until a forced load asks again, and every
 // export, thumbnail and video export of its page rejects with the block's
 // error. And every failed fetch says why it failed.
+//
+// Test seconds: 22
 'use strict';
 // The fetch time-outs of this process are a fifth of the engine's, so that a
 // stalled answer fails after 3 s (the engine's 15 s). A shorter one let a

@@ -7,6 +7,8 @@
 // through "{{scene_root}}"; and the ways out of the base path (".." parts,
 // their escapes, a link, a folder whose name begins as the base path's)
 // refused with the reason, whatever the folders' names.
+//
+// Test seconds: 10
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

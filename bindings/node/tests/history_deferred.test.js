@@ -4,6 +4,8 @@
 // (edits that were never recorded, blocks made and destroyed, a load, more
 // steps than are kept unwritten), and an engine disposed with snapshots
 // still unwritten answers everything it owes.
+//
+// Test seconds: 12
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -5,6 +5,8 @@
 // the host hears of no other block going. A step comes back without the
 // document's settings: text variables and spot colours keep what the engine
 // holds now, and applying a template clears the history as every load does.
+//
+// Test seconds: 15
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -3,6 +3,8 @@
 // switch brings back is the one a load of its step's document gives (see
 // history_walk.js; bench/history_walk.js walks longer). A failure prints
 // the shortest list of calls that shows it.
+//
+// Test seconds: 60
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -4,6 +4,8 @@
 // its frame's bytes, its audio is copied and a scene archive holds its bytes
 // while it still arrives; and a stream whose answers go bad fails the fill,
 // its exports and its thumbnails after a bounded number of requests.
+//
+// Test seconds: 15
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -3,6 +3,8 @@
 // another kind or answered 404, given a good file's URI, loads that one
 // and its page exports; and a load still running for the old URI when the
 // URI changes leaves the block alone.
+//
+// Test seconds: 13
 'use strict';
 // The fetch time-outs of this process are a fifteenth of the engine's.
 process.env.QOR_TEST_FETCH_TIME_DIVISOR = '15';

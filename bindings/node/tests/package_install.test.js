@@ -5,6 +5,8 @@
 // The install builds the same kind of build as the module under test
 // (build/test: the instrumented one), so the compiler cache of that build
 // serves it.
+//
+// Test seconds: 35
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

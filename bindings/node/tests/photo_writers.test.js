@@ -5,6 +5,8 @@
 // never take the process down; and thumbnails of photos of seeded sizes,
 // samplings and orientations drawn from a reduced decode against those of
 // the full decode.
+//
+// Test seconds: 11
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

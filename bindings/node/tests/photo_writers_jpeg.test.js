@@ -6,6 +6,8 @@
 // APP2 segments, YCCK by Adobe's marker, and segments of every APPn kind
 // and comments where readers meet them; and JPEGs and PNGs one pixel wide
 // or high.
+//
+// Test seconds: 14
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

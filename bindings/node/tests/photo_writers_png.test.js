@@ -3,6 +3,8 @@
 // with their gAMA, tRNS and iCCP chunks, and their image data split into
 // chunks of every size down to none, placed as image fills and exported as
 // PNG, JPEG, PDF and reduced PNGs, each export against libpng's own decode.
+//
+// Test seconds: 11
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

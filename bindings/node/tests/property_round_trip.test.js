@@ -3,6 +3,8 @@
 // its type, and a document saved after it, loaded into a new engine, reads
 // the same under every key of that block. A setter that refuses the value
 // is fine; a value taken but lost on the way is not.
+//
+// Test seconds: 18
 'use strict';
 const test = require('node:test');
 const { after } = require('node:test');

@@ -2,6 +2,8 @@
 // sweep of property_sweep.js on a fixed seed (bench/property_sweep.js runs
 // any seed, over every kind), and the values it found that a setter took
 // and a document then lost or could not hold, each alone.
+//
+// Test seconds: 13
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

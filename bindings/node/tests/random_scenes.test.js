@@ -6,6 +6,8 @@
 // redoing them gives the document saved at the end. A crash or a hang of the
 // process fails with its seed. Then the faults the random scenes found, each
 // as a small case.
+//
+// Test seconds: 54
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

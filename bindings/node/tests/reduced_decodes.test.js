@@ -2,6 +2,8 @@
 // turned JPEG, or of an opaque PNG, draws within a level a pixel, on
 // average, of the same thumbnail drawn from the full decode, and a larger
 // export afterwards decodes again and draws what the full decode draws.
+//
+// Test seconds: 12
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -9,6 +9,8 @@
 // redone; their archives, and block sets of their pages. And an undo of a
 // random edit, in the engine that built such a scene and in one that loaded
 // it, saves the bytes saved before the edit, a redo those after it.
+//
+// Test seconds: 15
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

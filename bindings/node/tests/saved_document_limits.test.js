@@ -5,6 +5,8 @@
 // back with the same settings, or refuses before it hands anything out,
 // naming the setting and what passes it. Scene archives likewise for the
 // limits of an archive's load.
+//
+// Test seconds: 10
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -8,6 +8,8 @@
 // every frame names itself, read back by sox, for the sample at which a
 // pass turns; and a window, at any speed, that starts again with no
 // silence between.
+//
+// Test seconds: 10
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

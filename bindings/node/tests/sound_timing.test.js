@@ -5,6 +5,8 @@
 // frames and from before the page's start (in audio exports too), and in an M4A whose edit list skips its encoder's priming,
 // stretched sounds against the video time, and the same levels in WAV and
 // M4A, also for a mix above full scale.
+//
+// Test seconds: 28
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

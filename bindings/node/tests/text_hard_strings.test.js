@@ -3,6 +3,8 @@
 // text and layout, undoing and redoing styled edits gives each recorded
 // document, and the PDF and SVG exports pass strict readers, keep the text
 // in order and draw as the PNG does.
+//
+// Test seconds: 47
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

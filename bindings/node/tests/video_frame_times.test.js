@@ -5,6 +5,8 @@
 // video track lasts the scene's frames and the sound track as long (a
 // frame's sound is no whole number of samples at 29.97 fps). Rates
 // and durations from a table, and seeded ones.
+//
+// Test seconds: 10
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
