@@ -155,6 +155,7 @@ struct EngineHoldings {
   std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;
   std::map<std::string, std::shared_ptr<AssetSourceCallbacks>> assetSourceCallbacks;
   std::shared_ptr<JsChannel> uriResolverAsync;
+  std::shared_ptr<UnansweredResolutions> unansweredResolutions;
 
   void release() {
     if (engine) {
@@ -171,6 +172,9 @@ struct EngineHoldings {
     assetSourceCallbacks.clear();
     if (uriResolverAsync) uriResolverAsync->release();
     uriResolverAsync.reset();
+    // What still waits on the host's resolver is answered as the engine's
+    // end, now that nothing in the engine waits for it.
+    if (unansweredResolutions) unansweredResolutions->dropAll();
   }
 };
 
@@ -182,6 +186,7 @@ void EngineWrapper::releaseEngine() {
   held->subscriptions = std::exchange(subscriptions, {});
   held->assetSourceCallbacks = std::exchange(assetSourceCallbacks, {});
   held->uriResolverAsync = std::exchange(uriResolverAsync, nullptr);
+  held->unansweredResolutions = unansweredResolutions;
   // Engine code that called the JavaScript which disposes finishes first:
   // the engine object may be gone by then, what it held is not.
   life->end([held] { held->release(); });

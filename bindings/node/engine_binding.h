@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bindings/node/engine_binding_impl/engine_life.h"
+#include "bindings/node/engine_binding_impl/unanswered_resolutions.h"
 
 namespace qor {
 class QOR;
@@ -718,6 +719,9 @@ class EngineWrapper : public Napi::ObjectWrap<EngineWrapper> {
   // The host's asynchronous URI resolver, called through its thread-safe
   // function (the engine holds the synchronous one).
   std::shared_ptr<JsChannel> uriResolverAsync;
+  // The resolutions that resolver has not answered yet, dropped once the
+  // engine is destroyed.
+  std::shared_ptr<UnansweredResolutions> unansweredResolutions = std::make_shared<UnansweredResolutions>();
   // One entry per active subscription, keyed by the id the engine returned.
   std::map<std::uint32_t, std::shared_ptr<JsChannel>> subscriptions;
   // The callbacks of thumbnail sequences by request handle, so that a

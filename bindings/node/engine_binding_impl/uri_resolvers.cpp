@@ -9,6 +9,7 @@
 #include "bindings/node/engine_binding_impl/asset_conversions.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
 #include "bindings/node/engine_binding_impl/host_asset_source_bridge.h"
+#include "bindings/node/engine_binding_impl/unanswered_resolutions.h"
 
 namespace dravik_native {
 
@@ -29,19 +30,23 @@ qor::QORResult<std::string> resolvedUri(const Napi::CallbackInfo& info) {
   return qor::Error(qor::ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", message}});
 }
 
-using Resolved = std::function<void(qor::QORResult<std::string>)>;
+using Resolved = UnansweredResolutions::Resolved;
 
 // Calls the host's asynchronous resolver on the JavaScript thread with the
 // URI and a completion that answers the engine once; a throw of the
-// resolver answers "BINDING.HOST_CALLBACK_THREW".
+// resolver answers "BINDING.HOST_CALLBACK_THREW". Until it is answered the
+// resolution is held in `unanswered`, which drops it at the engine's end;
+// an answer after that end reaches nothing.
 void callAsyncResolver(Napi::Env env, Napi::Function resolver, const std::string& uri, Resolved done,
-                       const std::shared_ptr<EngineLife>& life) {
-  auto pending = std::make_shared<Resolved>(std::move(done));
+                       const std::shared_ptr<EngineLife>& life, UnansweredResolutions& unanswered) {
+  // Asked for after the engine's end: dropped at once, as the held ones were.
+  if (!life->alive()) return;
+  auto pending = unanswered.hold(std::move(done));
   auto answer = [pending, life](qor::QORResult<std::string> result) {
+    if (!life->alive()) return;
     if (!*pending) return writeWarning("URIResolver", "the completion was called again; ignored");
     Resolved finish = std::move(*pending);
     *pending = nullptr;
-    if (!life->alive()) return;
     EngineLife::Call inside(life);
     finish(std::move(result));
   };
@@ -91,10 +96,11 @@ Napi::Value EngineWrapper::SetURIResolverAsync(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Function}, "Async resolver function expected");
   auto channel = JsChannel::create(info.Env(), info[0].As<Napi::Function>(), "URIResolverAsyncCallback");
-  unwrapOrThrow(info.Env(), api.setURIResolverAsync([channel = channel.get(), life = life](
-                                                         const std::string& uri, Resolved done) {
-    channel->blockingCall([uri, done = std::move(done), life](Napi::Env env, Napi::Function resolver) {
-      callAsyncResolver(env, resolver, uri, done, life);
+  unwrapOrThrow(info.Env(), api.setURIResolverAsync([channel = channel.get(), life = life,
+                                                      unanswered = unansweredResolutions](const std::string& uri,
+                                                                                          Resolved done) {
+    channel->blockingCall([uri, done = std::move(done), life, unanswered](Napi::Env env, Napi::Function resolver) {
+      callAsyncResolver(env, resolver, uri, done, life, *unanswered);
     });
   }));
   if (uriResolverAsync) uriResolverAsync->release();

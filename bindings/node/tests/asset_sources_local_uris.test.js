@@ -166,6 +166,30 @@ test('a resolution pending under a replaced synchronous resolver is answered onc
   assert.deepEqual(calls, []);
 });
 
+test('a resolution an asynchronous resolver never answers is answered once at dispose, and a late answer reaches nothing',
+  async () => {
+    const { mod } = require('./support.js');
+    for (const when of ['asked', 'queued']) {
+      const engine = mod.createEngine('', 'cpu');
+      const held = [];
+      engine.setURIResolverAsync((uri, done) => { held.push(done); });
+      const pending = engine.getAbsoluteURI('never');
+      let settled = 0;
+      const outcome = pending.then(() => { settled += 1; return 'resolved'; },
+        (error) => { settled += 1; return error.message; });
+      if (when === 'asked') await waitFor(() => { engine.update(); return held.length === 1; });
+      if (when === 'asked') assert.equal(held.length, 1, 'the resolver was asked');
+      engine.dispose();
+      let timer;
+      const unanswered = new Promise((resolve) => { timer = setTimeout(resolve, 5000, 'not answered in 5 s'); });
+      assert.equal(await Promise.race([outcome, unanswered]), 'Engine has been disposed', when);
+      clearTimeout(timer);
+      for (const done of held) done('https://late.test/never');
+      await nextTurn();
+      assert.equal(settled, 1, when);
+    }
+  });
+
 test('MIME types of loaded content', async (t) => {
   const engine = cpuEngine(t);
   assert.equal(await pump(engine, engine.getMimeType(bufferWith(engine, PNG))), 'image/png');
