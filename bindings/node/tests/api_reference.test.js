@@ -5,8 +5,6 @@
 // returns has the declared type. Also: the README's first script runs as
 // written (typescript_versions.test.js compiles the declarations with a
 // sample of the main paths).
-//
-// Test seconds: 68
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
