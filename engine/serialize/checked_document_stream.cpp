@@ -10,19 +10,33 @@
 namespace qor::serialize {
 
 CheckedDocumentStream::CheckedDocumentStream(std::ostream& target, const types::JsonLimits& limits)
-    : std::ostream(nullptr), passing_(&target, limits) {
+    : std::ostream(nullptr), limits_(limits), passing_(&target, limits) {
   rdbuf(&passing_);
 }
 
 CheckedDocumentStream::CheckedDocumentStream(const types::JsonLimits& limits)
-    : std::ostream(nullptr), passing_(nullptr, limits) {
+    : std::ostream(nullptr), limits_(limits), passing_(nullptr, limits) {
   rdbuf(&passing_);
+}
+
+std::size_t CheckedDocumentStream::beginText() {
+  ++texts_;
+  counts_.reset();
+  return limits_.maxTokenLength;
+}
+
+void CheckedDocumentStream::textCounted(const utils::JsonWriteCounts& counts) noexcept {
+  if (texts_ == 1) counts_ = counts;
 }
 
 bool CheckedDocumentStream::surelyWithin() {
   flush();
   passing_.pass();
-  return passing_.surelyWithin();
+  if (!counts_ || texts_ != 1) return false;
+  const utils::JsonWriteCounts& counts = *counts_;
+  return !counts.untold && counts.bytes == passing_.received() && !counts.tokenBeyond &&
+         counts.values() <= limits_.maxValues && counts.deepest <= limits_.maxDepth &&
+         counts.longestSpace() <= limits_.maxWhiteSpace;
 }
 
 const std::optional<types::WrittenJsonExcess>& CheckedDocumentStream::finish() {
@@ -31,47 +45,46 @@ const std::optional<types::WrittenJsonExcess>& CheckedDocumentStream::finish() {
   return passing_.finish();
 }
 
-CheckedDocumentStream::Passing::Passing(std::ostream* target, const types::JsonLimits& limits)
-    : target_(target), limits_(limits), scan_(limits) {
-  if (target == nullptr) exact_.emplace(limits);
+CheckedDocumentStream::Passing::Passing(std::ostream* target, const types::JsonLimits& limits) : target_(target) {
+  if (target != nullptr) return;
+  exact_.emplace(limits);
+  held_.resize(std::size_t{64} << 10);
   setp(held_.data(), held_.data() + held_.size());
-}
-
-void CheckedDocumentStream::Passing::take(std::string_view piece) {
-  if (exact_) {
-    exact_->read(piece);
-  } else if (scan_.fault() == types::JsonLimitFault::None) {
-    scan_.read(piece);
-  }
-  if (target_ != nullptr) target_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
-}
-
-bool CheckedDocumentStream::Passing::surelyWithin() const {
-  return scan_.fault() == types::JsonLimitFault::None && scan_.valuesAtMost() <= limits_.maxValues;
 }
 
 bool CheckedDocumentStream::Passing::pass() {
+  if (target_ != nullptr) return static_cast<bool>(*target_);
   const std::size_t count = static_cast<std::size_t>(pptr() - pbase());
-  if (count != 0) take(std::string_view(pbase(), count));
+  if (count != 0) exact_->read(std::string_view(pbase(), count));
   setp(held_.data(), held_.data() + held_.size());
-  return target_ == nullptr || static_cast<bool>(*target_);
+  return true;
 }
 
 CheckedDocumentStream::Passing::int_type CheckedDocumentStream::Passing::overflow(int_type c) {
-  if (!pass()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (traits_type::eq_int_type(c, traits_type::eof())) return pass() ? traits_type::not_eof(c) : traits_type::eof();
+  if (target_ != nullptr) {
+    ++received_;
+    target_->put(traits_type::to_char_type(c));
+    return *target_ ? c : traits_type::eof();
+  }
+  pass();
   *pptr() = traits_type::to_char_type(c);
   pbump(1);
   return c;
 }
 
 std::streamsize CheckedDocumentStream::Passing::xsputn(const char* bytes, std::streamsize count) {
+  if (target_ != nullptr) {
+    received_ += static_cast<std::size_t>(count);
+    target_->write(bytes, count);
+    return *target_ ? count : 0;
+  }
   if (count > static_cast<std::streamsize>(epptr() - pptr())) {
-    if (!pass()) return 0;
+    pass();
     if (count > static_cast<std::streamsize>(held_.size())) {
-      // A long run goes on at once.
-      take(std::string_view(bytes, static_cast<std::size_t>(count)));
-      return target_ == nullptr || *target_ ? count : 0;
+      // A long run is checked at once.
+      exact_->read(std::string_view(bytes, static_cast<std::size_t>(count)));
+      return count;
     }
   }
   std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));

@@ -1,67 +1,78 @@
 // A document written through a check of what its load takes. The writer
 // writes it through a stream that passes every byte on to the stream the
-// document goes to and reads it as a load's first reading does
-// (types::JsonLimitScan, a block of bytes at a time); only where that
-// reading finds the document beyond a limit, or cannot tell (its values
-// near their limit), is the document written once more, for nothing but
-// the exact check (types::WrittenJsonCheck), which says what is beyond
-// which limit and where.
+// document goes to, and that JSON writer counts as it writes
+// (utils::JsonWriteCounts: its values, levels, tokens and white space, as a
+// load's parse counts them), so that the document is not read again. Only
+// a document the counts find beyond a limit, or one they do not tell of
+// (bytes written outside one JSON writer), is written once more, for
+// nothing but the exact check (types::WrittenJsonCheck), which says what is
+// beyond which limit and where.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
+#include <vector>
 
 #include "engine/model/settings/qor_settings.h"
 #include "engine/result/result.h"
 #include "engine/types/json_limits.h"
 #include "engine/types/written_json_check.h"
+#include "engine/utils/json_write_counts.h"
 
 namespace qor::serialize {
 
-class CheckedDocumentStream : public std::ostream {
+class CheckedDocumentStream : public std::ostream, public utils::JsonWriteTally {
  public:
-  // Passes the document on to `target`, read as a load's first reading
-  // reads it.
+  // Passes the document on to `target`, counted as it is written.
   CheckedDocumentStream(std::ostream& target, const types::JsonLimits& limits);
   // Keeps nothing of the document, and checks it exactly.
   explicit CheckedDocumentStream(const types::JsonLimits& limits);
   CheckedDocumentStream(const CheckedDocumentStream&) = delete;
   CheckedDocumentStream& operator=(const CheckedDocumentStream&) = delete;
 
-  // Passes on what is left. Whether a load surely takes the document (the
-  // stream passing it on); what of it is beyond a limit, if anything (the
-  // stream checking it exactly). A failure of the target shows in its own
-  // state.
+  // Whether a load surely takes the document: one JSON writer wrote all of
+  // it, and its counts keep to every limit (the stream passing it on). What
+  // of it is beyond a limit, if anything (the stream checking it exactly).
+  // A failure of the target shows in its own state.
   bool surelyWithin();
   const std::optional<types::WrittenJsonExcess>& finish();
+  // The counts of the writer that wrote the document, once it ended; none
+  // where none or more than one wrote into the stream.
+  const std::optional<utils::JsonWriteCounts>& counts() const { return counts_; }
+
+  std::size_t beginText() override;
+  void textCounted(const utils::JsonWriteCounts& counts) noexcept override;
 
  private:
   class Passing : public std::streambuf {
    public:
     Passing(std::ostream* target, const types::JsonLimits& limits);
-    // Checks and passes on the bytes held; false once the target failed.
+    // Checks the bytes held; false once the target failed.
     bool pass();
-    bool surelyWithin() const;
+    std::size_t received() const { return received_; }
     const std::optional<types::WrittenJsonExcess>& finish() { return exact_->finish(); }
 
    private:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* bytes, std::streamsize count) override;
     int sync() override;
-    void take(std::string_view piece);
 
+    // The stream passing the document on holds nothing: every byte goes on
+    // as it comes.
     std::ostream* target_;
-    types::JsonLimits limits_;
-    types::JsonLimitScan scan_;
+    std::size_t received_ = 0;
     std::optional<types::WrittenJsonCheck> exact_;
-    std::array<char, std::size_t{64} << 10> held_{};
+    std::vector<char> held_;
   };
 
+  types::JsonLimits limits_;
   Passing passing_;
+  int texts_ = 0;
+  std::optional<utils::JsonWriteCounts> counts_;
 };
 
 // The context of every refusal of a save whose document its load would

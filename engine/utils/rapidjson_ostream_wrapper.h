@@ -13,6 +13,13 @@
 // key and text of a document is such a run, and a character put alone pays
 // for reloading the block's fill level after each store.
 //
+// The wrapper also counts the text as the writer puts it (json_write_counts.h)
+// and hands the counts to a stream that is a JsonWriteTally when it ends:
+// the writer puts the marks of the text's structure and its white space
+// through Put, each with a constant the compiler folds the counting of, and
+// every other byte through PutUnsafe, PutRun and PutN, which count nothing
+// but indentation; it reserves room once for each token (PutReserve).
+//
 // The project's RapidJSON configuration includes this header into every unit,
 // so these definitions are seen before any use of the wrapper or of the
 // writer over it.
@@ -21,6 +28,10 @@
 #include <cstddef>
 #include <cstring>
 #include <iosfwd>
+
+#include <rapidjson/rapidjson.h>
+
+#include "engine/utils/json_write_counts.h"
 
 namespace qor::utils {
 
@@ -43,28 +54,74 @@ class BasicOStreamWrapper<std::ostream> {
  public:
   using Ch = char;
 
-  explicit BasicOStreamWrapper(std::ostream& stream) : stream_(stream) {}
+  explicit BasicOStreamWrapper(std::ostream& stream) : stream_(stream), tally_(qor::utils::jsonWriteTallyOf(stream)) {
+    if (tally_ != nullptr) tokenLimit_ = tally_->beginText();
+  }
   ~BasicOStreamWrapper() {
     if (used_ != 0) qor::utils::writeJsonBlockNoThrow(stream_, block_, used_);
+    if (tally_ == nullptr) return;
+    counts_.bytes = written_ + used_;
+    if (tokenAt_ != kNoToken) counts_.tokenBeyond = true;
+    tally_->textCounted(counts_);
   }
   BasicOStreamWrapper(const BasicOStreamWrapper&) = delete;
   BasicOStreamWrapper& operator=(const BasicOStreamWrapper&) = delete;
 
+  // A mark of the text's structure, or white space between its values.
   void Put(char c) {
+    PutByte(c);
+    if (c == '{' || c == '[') {
+      ++counts_.opens;
+      if (++depth_ > counts_.deepest) counts_.deepest = depth_;
+    } else if (c == '}' || c == ']') {
+      if (depth_ != 0) --depth_;
+    } else if (c == ':') {
+      ++counts_.members;
+    } else if (c == '\n' || c == ' ' || c == '\t' || c == '\r') {
+      counts_.spaced = true;
+    }
+  }
+  // Any other byte.
+  void PutByte(char c) {
     if (used_ == kBlockSize) spill();
     block_[used_++] = c;
   }
-  // Puts the `size` characters at `data`, as many Put calls would.
+  // Puts the `size` characters at `data`, as many PutByte calls would.
   void PutRun(const char* data, std::size_t size) {
     if (size > kBlockSize - used_) {
       spill();
       if (size >= kBlockSize) {
+        written_ += size;
         qor::utils::writeJsonBlock(stream_, data, size);
         return;
       }
     }
     std::memcpy(block_ + used_, data, size);
     used_ += size;
+  }
+  // The indentation after a line break.
+  void PutIndent(char c, std::size_t count) {
+    if (count > counts_.longestIndent) counts_.longestIndent = count;
+    for (std::size_t i = 0; i < count; ++i) PutByte(c);
+  }
+  // A text put as it is, uncounted.
+  void PutRaw(const char* data, std::size_t size) {
+    counts_.untold = true;
+    PutRun(data, size);
+  }
+  // A token begins, for which the writer reserves `room` bytes: a number's
+  // or a word's own, or the longest a string of `length` bytes may be
+  // written as, 2 + 6 * length (its quotes and six for each byte).
+  void Reserve(std::size_t room) {
+    ++counts_.tokens;
+    if (room > tokenLimit_) [[unlikely]]
+      tokenMayPass();
+  }
+  // The bytes of a string of `length` bytes are put; its closing quote is
+  // next.
+  void StringEnds(std::size_t length) {
+    if (2 + 6 * length > tokenLimit_) [[unlikely]]
+      stringMayPass(length);
   }
   void Flush() {
     spill();
@@ -73,15 +130,46 @@ class BasicOStreamWrapper<std::ostream> {
 
  private:
   static constexpr std::size_t kBlockSize = 16384;
+  static constexpr std::size_t kNoToken = static_cast<std::size_t>(-1);
 
   void spill() {
     const std::size_t size = used_;
     used_ = 0;
+    written_ += size;
     if (size != 0) qor::utils::writeJsonBlock(stream_, block_, size);
+  }
+  // A token whose room is beyond the limit begins: a number or a word
+  // beyond it, or a string that may be; the one before it, whose room was
+  // beyond the limit too and which no string's end measured, was a number
+  // or a word beyond it.
+  void tokenMayPass() {
+    if (tokenAt_ != kNoToken) counts_.tokenBeyond = true;
+    tokenAt_ = written_ + used_;
+  }
+  // A string that may be beyond the limit ends: measured from its opening
+  // quote, when its room (as the writer reckons it, in 32 bits) was beyond
+  // the limit too.
+  void stringMayPass(std::size_t length) {
+    const auto room = static_cast<std::size_t>(2u + static_cast<SizeType>(length) * 6u);
+    if (room <= tokenLimit_ || tokenAt_ == kNoToken) {
+      counts_.untold = true;
+      return;
+    }
+    if (written_ + used_ - tokenAt_ - 1 > tokenLimit_) counts_.tokenBeyond = true;
+    tokenAt_ = kNoToken;
   }
 
   std::ostream& stream_;
+  qor::utils::JsonWriteTally* tally_;
+  std::size_t tokenLimit_ = qor::utils::kNoJsonTokenLimit;
   std::size_t used_ = 0;
+  // The bytes handed to the stream.
+  std::size_t written_ = 0;
+  qor::utils::JsonWriteCounts counts_;
+  std::size_t depth_ = 0;
+  // Where the token whose room is beyond the limit begins, until it is
+  // measured.
+  std::size_t tokenAt_ = kNoToken;
   char block_[kBlockSize];
 };
 
@@ -111,7 +199,8 @@ inline SizeType StrLen(const char* s) {
 // escaping (no control character, quotation mark or backslash; other bytes,
 // UTF-8 sequences among them, are copied as they are) as a whole, and
 // leaves the stream at the first character after it. Whether characters are
-// left, as the writer's generic form answers.
+// left, as the writer's generic form answers; where none are, the string's
+// bytes are all put, which the wrapper is told.
 template <>
 inline bool Writer<BasicOStreamWrapper<std::ostream>>::ScanWriteUnescapedString(StringStream& is, size_t length) {
   const char* const end = is.head_ + length;
@@ -145,7 +234,32 @@ inline bool Writer<BasicOStreamWrapper<std::ostream>>::ScanWriteUnescapedString(
   }
   if (p != from) os_->PutRun(from, static_cast<size_t>(p - from));
   is.src_ = p;
-  return RAPIDJSON_LIKELY(is.Tell() < length);
+  if (RAPIDJSON_LIKELY(is.Tell() < length)) return true;
+  os_->StringEnds(length);
+  return false;
+}
+
+// A raw value is put as it is, and leaves the counts untold.
+template <>
+inline bool Writer<BasicOStreamWrapper<std::ostream>>::WriteRawValue(const Ch* json, size_t length) {
+  os_->PutRaw(json, length);
+  return true;
+}
+
+// Every token's room, counted; the bytes of tokens, uncounted; indentation.
+template <>
+inline void PutReserve(BasicOStreamWrapper<std::ostream>& stream, size_t count) {
+  stream.Reserve(count);
+}
+
+template <>
+inline void PutUnsafe(BasicOStreamWrapper<std::ostream>& stream, char c) {
+  stream.PutByte(c);
+}
+
+template <>
+inline void PutN(BasicOStreamWrapper<std::ostream>& stream, char c, size_t n) {
+  stream.PutIndent(c, n);
 }
 
 }  // namespace rapidjson
