@@ -115,7 +115,11 @@ TEST(CheckedDocumentStreamTest, WritesAgainOnlyForTheExactCheckOfWhatTheCountsDo
   // values, its array and object empty.
   const std::string_view full = R"({"a":[1,2,3],"b":{"c":"xyz"}})";
   const std::string_view empty = R"({"a":[],"b":{}})";
+  // A number of 8 bytes, the tokens after it within 7 though the writer
+  // reserves more for each string.
+  const std::string_view number = R"({"n":-1.25e-7,"s":"abcd"})";
   const Case cases[] = {
+      {number, true, 0, 7, 2, true}, {number, true, 0, 8, 1, false},
       {full, true, 0, 0, 1, false},  {full, true, 7, 0, 1, false},  {full, true, 6, 0, 2, true},
       {full, true, 0, 3, 1, false},  {full, true, 0, 2, 2, true},   {empty, true, 3, 0, 1, false},
       {empty, true, 2, 0, 2, true},  {full, false, 0, 0, 2, false}, {full, false, 6, 0, 2, true},
@@ -154,7 +158,9 @@ TEST(CheckedDocumentStreamTest, WritesAgainOnlyForTheExactCheckOfWhatTheCountsDo
 // by 0 to 2 characters a level, mostly by none.
 class RandomDocument {
  public:
-  explicit RandomDocument(unsigned seed) : random_(seed) {}
+  // Some documents hold only short names and strings, so that a number
+  // may be their longest token.
+  explicit RandomDocument(unsigned seed) : random_(seed), shortTexts_(below(3) == 0) {}
 
   void write(std::ostream& out) {
     rapidjson::OStreamWrapper stream(out);
@@ -172,9 +178,9 @@ class RandomDocument {
   std::string text() {
     static const char* const kPieces[] = {"a", "Zz", "\"", "\\", "\n", "\x01", "\x1f", " ", "[{", ",:", "\xc3\xa9", "\xf0\x9f\x98\x80"};
     std::string out;
-    const std::size_t kind = below(40);
+    const std::size_t kind = shortTexts_ ? 40 : below(40);
     if (kind == 0) return std::string(16000 + below(30000), static_cast<char>('a' + below(26)));
-    const std::size_t pieces = kind < 4 ? below(400) : below(12);
+    const std::size_t pieces = kind < 4 ? below(400) : below(shortTexts_ ? 3 : 12);
     for (std::size_t n = 0; n < pieces; ++n) out += kPieces[below(std::size(kPieces))];
     return out;
   }
@@ -218,6 +224,7 @@ class RandomDocument {
   }
 
   std::mt19937 random_;
+  bool shortTexts_;
 };
 
 types::JsonParseOutcome parsedWithin(std::string_view text, const types::JsonLimits& limits) {
