@@ -186,9 +186,9 @@ Result<types::SavedText> SceneSerializationActions::saveSceneToText(core::Servic
   }
   if (auto refused = editor::sceneio::checkSceneStringsToSave(services, scene)) return std::move(*refused);
   options.stringForm = true;
-  // Benchmarks measure a save without its check of what its load takes.
-  static const bool checkOff = std::getenv("QOR_BENCH_NO_SAVE_CHECK") != nullptr;
-  options.checkedForLoad = !checkOff;
+  // Benchmarks measure a save without its check of what its load takes,
+  // also beside saves with it in one process (read at each save).
+  options.checkedForLoad = std::getenv("QOR_BENCH_NO_SAVE_CHECK") == nullptr;
   types::SavedText text;
   auto saved = services.get<serialize::ISerializer>().saveSceneText(services, text, scene, options, partOfArchive);
   if (!saved) return saved.error();
