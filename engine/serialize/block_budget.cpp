@@ -74,13 +74,14 @@ std::optional<Error> checkWrittenBlocks(const settings::QORSettings& settings, c
   designblocks::AncestorFold<std::size_t> ancestors;
   const auto none = [](ecs::Entity, bool) { return std::size_t{0}; };
   const auto oneMore = [](std::size_t above, ecs::Entity) { return above + 1; };
+  const std::size_t mostAncestors = settings::hierarchyDepthLimit(settings);
   for (const ecs::Entity block : written) {
     const std::size_t above = ancestors.of(registry, block, none, oneMore);
-    if (auto refused = settings::checkSettingLimit(settings.documents.maxHierarchyDepth, "documents/maxHierarchyDepth",
-                                                   fmt::format("Block {}'s number of ancestors", ecs::toIntegral(block)),
-                                                   static_cast<std::int64_t>(above))) {
-      return refused;
-    }
+    // The refusal's words are made only for a block beyond the limit.
+    if (above <= mostAncestors) continue;
+    return settings::checkSettingLimit(settings.documents.maxHierarchyDepth, "documents/maxHierarchyDepth",
+                                       fmt::format("Block {}'s number of ancestors", ecs::toIntegral(block)),
+                                       static_cast<std::int64_t>(above));
   }
   return std::nullopt;
 }
