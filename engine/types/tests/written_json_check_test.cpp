@@ -178,7 +178,9 @@ TEST(WrittenJsonCheckTest, AgreesWithTheParseOnRandomTexts) {
     JsonLimitScan scan(limits);
     for (std::size_t at = 0; at < text.size(); at += piece) scan.read(std::string_view(text).substr(at, piece));
     const bool sure = scan.fault() == JsonLimitFault::None && scan.valuesAtMost() <= limits.maxValues;
-    if (outcome != JsonParseOutcome::Parsed) EXPECT_FALSE(sure) << "seed " << seed << ": " << text;
+    if (outcome != JsonParseOutcome::Parsed) {
+      EXPECT_FALSE(sure) << "seed " << seed << ": " << text;
+    }
     sureOnes += sure ? 1 : 0;
   }
   EXPECT_GT(sureOnes, 300);
