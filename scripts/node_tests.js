@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // Runs the module's test files as `node --test <folder>` does, each in a
 // process of its own, `--concurrency` at a time, with the same reporter
-// (TAP to a pipe, the spec reporter to a terminal) and exit status; but
-// the files that take longest start first, so that the last ones to start
-// are short and the run does not end on one long file while the other
-// cores idle. A file names how long it takes in a line of its own,
+// (TAP to a pipe, the readable one of a line per test to a terminal) and
+// exit status; but the files that take longest start first, so that the
+// last ones to start are short and the run does not end on one long file
+// while the other cores idle. A file names how long it takes in a line of
+// its own,
 //
 //   // Test seconds: 80
 //
