@@ -6,6 +6,16 @@
 const zlib = require('node:zlib');
 const assert = require('node:assert/strict');
 
+// The pixels drawn over black, opaque: how a JPEG shows translucent ones.
+function overBlack(rgba) {
+  const out = Buffer.from(rgba);
+  for (let i = 0; i < out.length; i += 4) {
+    for (let c = 0; c < 3; c += 1) out[i + c] = Math.round(rgba[i + c] * rgba[i + 3] / 255);
+    out[i + 3] = 255;
+  }
+  return out;
+}
+
 // Pixels as { width, height, rgba, at(x, y) → [r, g, b, a] }.
 function pixelView(width, height, rgba) {
   return {
@@ -257,4 +267,5 @@ function withOrientation(bytes, orientation) {
 
 module.exports = {
   decodePng, encodePng, rgbaPngOfRows, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, withOrientation, pixelView, assertPixel,
+  overBlack,
 };

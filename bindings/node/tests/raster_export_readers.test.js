@@ -18,6 +18,7 @@ const { seededScene } = require('./seeded_scenes.js');
 const { addSeededContent } = require('./seeded_pages.js');
 const { addGraphic, colorFill } = require('./blocks_support.js');
 const { skipWithoutTools, StrictReading, checkJpeg, checkWebp } = require('./strict_readers.js');
+const { overBlack } = require('./image_files.js');
 const { spawnToolSync } = require('./tool_runner.js');
 const { toolEnvironment } = require('./tool_environment.js');
 
@@ -115,16 +116,6 @@ function meanDifference(a, b) {
     for (let c = 0; c < 3; c += 1) sum += Math.abs(a[i + c] - b[i + c]);
   }
   return sum / (a.length / 4 * 3);
-}
-
-// The pixels drawn over black, opaque: how a JPEG shows translucent ones.
-function overBlack(rgba) {
-  const out = Buffer.from(rgba);
-  for (let i = 0; i < out.length; i += 4) {
-    for (let c = 0; c < 3; c += 1) out[i + c] = Math.round(rgba[i + c] * rgba[i + 3] / 255);
-    out[i + 3] = 255;
-  }
-  return out;
 }
 
 const isTranslucent = (rgba) => rgba.some((value, i) => i % 4 === 3 && value !== 255);

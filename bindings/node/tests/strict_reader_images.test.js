@@ -13,6 +13,7 @@ const { generator } = require('./history_walk.js');
 const { seededPage, randomSize } = require('./seeded_pages.js');
 const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { skipWithoutTools, StrictReading, checkJpeg, checkWebp } = require('./strict_readers.js');
+const { overBlack } = require('./image_files.js');
 
 // The generator's seed; another one (VANTOR_STRICT_SEED) runs other pages.
 const SEED = Number(process.env.VANTOR_STRICT_SEED ?? 96);
@@ -48,16 +49,6 @@ function meanDifference(a, b) {
     sum += Math.abs(a[i + 3] - b[i + 3]);
   }
   return sum / a.length;
-}
-
-// The pixels drawn over black, opaque.
-function overBlack(rgba) {
-  const out = Buffer.from(rgba);
-  for (let i = 0; i < out.length; i += 4) {
-    for (let c = 0; c < 3; c += 1) out[i + c] = Math.round(rgba[i + c] * rgba[i + 3] / 255);
-    out[i + 3] = 255;
-  }
-  return out;
 }
 
 // How far a lossy file's pixels may be from the raw ones on average: the
