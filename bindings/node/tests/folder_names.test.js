@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { mod } = require('./support.js');
-const { addGraphic, pageWithGraphic } = require('./blocks_support.js');
+const { addGraphic, pageOfSize, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, encodePng } = require('./image_files.js');
 const { settle } = require('./media_engine.js');
 
@@ -45,11 +45,7 @@ function folders(t, name) {
 // The pixel that `uri` shows as the image fill of a page's graphic, or the
 // export's error.
 async function shown(engine, uri) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, 20);
-  engine.setHeight(page, 20);
+  const { page } = pageOfSize(engine, [20, 20]);
   const fill = engine.createFill('image');
   engine.setString(fill, 'fill/image/imageFileURI', uri);
   addGraphic(engine, page, 'rect', [0, 0, 20, 20], fill);

@@ -18,6 +18,7 @@ const { hasTool } = require('./tools.js');
 const { tempDir } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 const { hardStrings } = require('./text_hard_strings.js');
+const { pageOfSize } = require('./blocks_support.js');
 
 const SEEDS = [1, 2];
 const TOOLS = ['qpdf', 'pdftotext', 'gs', 'xmllint', 'rsvg-convert'];
@@ -26,11 +27,7 @@ const TOOLS = ['qpdf', 'pdftotext', 'gs', 'xmllint', 'rsvg-convert'];
 // type; once laid out the page is as high as the text, so that every line
 // is drawn.
 async function pageOfText(engine, text) {
-  const scene = engine.createScene();
-  const page = engine.create('page');
-  engine.appendChild(scene, page);
-  engine.setWidth(page, 1000);
-  engine.setHeight(page, 100);
+  const { scene, page } = pageOfSize(engine, [1000, 100]);
   const block = engine.create('text');
   engine.appendChild(page, block);
   engine.setWidth(block, 1000);
