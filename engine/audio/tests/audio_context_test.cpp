@@ -19,9 +19,9 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int s = 0; s < 32; s += 8) out.push_back(std::uint8_t(v >> s));
 }
 
-// A 16-bit mono WAV of a sine.
-types::Data toneWav(double hz, double seconds, std::uint32_t rate) {
-  const std::uint32_t frames = std::uint32_t(seconds * rate);
+// A 16-bit mono WAV at `rate` of the frames `sample(f)` gives.
+template <typename Sample>
+types::Data monoWav(std::uint32_t frames, std::uint32_t rate, Sample sample) {
   std::vector<std::uint8_t> b;
   b.insert(b.end(), {'R', 'I', 'F', 'F'});
   put32(b, 36 + frames * 2);
@@ -35,12 +35,17 @@ types::Data toneWav(double hz, double seconds, std::uint32_t rate) {
   put16(b, 16);
   b.insert(b.end(), {'d', 'a', 't', 'a'});
   put32(b, frames * 2);
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    put16(b, std::uint16_t(std::int16_t(16000.0 * std::sin(2.0 * std::numbers::pi * hz * i / rate))));
-  }
+  for (std::uint32_t i = 0; i < frames; ++i) put16(b, std::uint16_t(sample(i)));
   auto bytes = std::make_unique<std::byte[]>(b.size());
   std::memcpy(bytes.get(), b.data(), b.size());
   return types::Data(std::move(bytes), std::uint32_t(b.size()));
+}
+
+// A 16-bit mono WAV of a sine.
+types::Data toneWav(double hz, double seconds, std::uint32_t rate) {
+  return monoWav(std::uint32_t(seconds * rate), rate, [&](std::uint32_t i) {
+    return std::int16_t(16000.0 * std::sin(2.0 * std::numbers::pi * hz * i / rate));
+  });
 }
 
 std::vector<float> readMix(AudioContext& context, std::uint32_t frames) {
@@ -297,23 +302,7 @@ TEST(AudioContext, SpeedChangeKeepsTheTimingAndTheProgressIsTheFrameHeard) {
 // A 16-bit mono WAV at 48000 Hz whose frame f holds the sample f, so that
 // every frame of the mix names the frame of the file it came from.
 types::Data rampWav(std::uint32_t frames) {
-  std::vector<std::uint8_t> b;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  put32(b, 36 + frames * 2);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(b, 16);
-  put16(b, 1);
-  put16(b, 1);
-  put32(b, 48000);
-  put32(b, 96000);
-  put16(b, 2);
-  put16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  put32(b, frames * 2);
-  for (std::uint32_t i = 0; i < frames; ++i) put16(b, std::uint16_t(i));
-  auto bytes = std::make_unique<std::byte[]>(b.size());
-  std::memcpy(bytes.get(), b.data(), b.size());
-  return types::Data(std::move(bytes), std::uint32_t(b.size()));
+  return monoWav(frames, 48000, [](std::uint32_t i) { return i; });
 }
 
 // The same frames as raw floats of a buffer.
