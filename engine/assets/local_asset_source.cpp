@@ -99,8 +99,12 @@ void LocalAssetSource::findAssets(const SceneEntitiesService& /*scene*/, const F
                                   const FindAssetsCallback& callback) {
   const std::unordered_set<std::string> groups(query.groups.begin(), query.groups.end());
   const std::unordered_set<std::string> excludedGroups(query.excludeGroups.begin(), query.excludeGroups.end());
+  // An empty query text has no words: its regular expression is not built
+  // for every page asked for.
   std::vector<std::string> words;
-  if (auto matches = utils::findAllMatches(query.query, "\\w+"); matches.hasValue()) words = std::move(matches).value();
+  if (!query.query.empty()) {
+    if (auto matches = utils::findAllMatches(query.query, "\\w+"); matches.hasValue()) words = std::move(matches).value();
+  }
 
   ActiveAssets active;
   const OrderedAssets ordered = sortAssets(state_->assets, query, active);
