@@ -133,13 +133,16 @@ TEST(ParallelCopyTest, CopiesFromManyThreadsAtOnce) {
       for (int round = 0; round < 6; ++round) {
         const std::size_t size = kParallelCopyFrom + random() % (3 * kParallelCopyPieceBytes);
         const std::size_t offset = random() % 8192;
-        std::vector<unsigned char> source(size);
-        for (auto& byte : source) byte = static_cast<unsigned char>(random());
+        // Random words, not a word per byte: the bytes differ from every
+        // other copy's all the same.
+        std::vector<std::uint64_t> words(size / 8 + 1);
+        for (auto& word : words) word = random();
+        const auto* source = reinterpret_cast<const unsigned char*>(words.data());
         // Not written before: its pages are faulted in as it is copied, so
         // the pieces take long enough for the threads' copies to meet.
         const std::unique_ptr<unsigned char[]> target(new unsigned char[offset + size]);
-        copyInParallel(target.get() + offset, source.data(), size, 3);
-        wrong[t] += std::memcmp(target.get() + offset, source.data(), size) != 0;
+        copyInParallel(target.get() + offset, source, size, 3);
+        wrong[t] += std::memcmp(target.get() + offset, source, size) != 0;
       }
     });
   }
