@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/resources/timeout_words.h"
+
 namespace qor::fetch {
 
 constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFFull;
@@ -207,9 +209,6 @@ std::string buildHeaders(const FetchRequest& request, std::vector<std::pair<std:
   return {};
 }
 
-// A duration of the limits in seconds ("15 s", "0.5 s").
-std::string seconds(std::int64_t milliseconds) { return fmt::format("{:g} s", double(milliseconds) / 1000.0); }
-
 // Why a transfer that did not complete failed, in words for people: which
 // time-out ran out and how long it is, a refused or reset connection, an
 // answer that broke off; else the library's words.
@@ -220,15 +219,8 @@ std::string transferFailure(const HttpTransfer& transfer, CURLcode code, const F
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
-      curl_off_t elapsed = 0;
       curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-      curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
-      if (connected == 0) return fmt::format("timed out: no connection within {}", seconds(limits.connectTimeoutMs));
-      if (elapsed >= curl_off_t(limits.timeoutMs) * 1000) {
-        return fmt::format("timed out: no complete answer within {}", seconds(limits.timeoutMs));
-      }
-      return fmt::format("timed out: under {} bytes a second for {}", limits.lowSpeedBytesPerSecond,
-                         seconds(limits.lowSpeedSeconds * 1000));
+      return timeoutFailure(transfer.errorText, connected != 0, limits);
     }
     case CURLE_COULDNT_CONNECT:
       if (osError == ECONNREFUSED) return "the connection was refused";
