@@ -357,7 +357,7 @@ TEST_F(FetchServiceTest, ReleasingAPendingFetchAbortsTheTransfer) {
 
 TEST_F(FetchServiceTest, EveryMethodTimesOut) {
   FetchLimits limits;
-  limits.timeoutMs = 300;
+  limits.timeoutMs = 100;
   FetchAsyncService service(logger, limits);
   for (FetchMethod method : {FetchMethod::Get, FetchMethod::Head, FetchMethod::Post}) {
     const auto started = std::chrono::steady_clock::now();
@@ -415,11 +415,11 @@ TEST_F(FetchServiceTest, FailuresSayWhy) {
   // Without the low-speed limit, the whole time-out ends the transfer.
   FetchLimits slow = limits;
   slow.lowSpeedBytesPerSecond = 0;
-  slow.timeoutMs = 1200;
+  slow.timeoutMs = 300;
   FetchAsyncService patient(logger, slow);
   const FetchHandle handle = patient.fetchAsync(request(server.url("/trickle")));
   ASSERT_EQ(waitDone(patient, handle), FetchState::Failed);
-  EXPECT_EQ(patient.getFetchError(handle), "timed out: no complete answer within 1.2 s");
+  EXPECT_EQ(patient.getFetchError(handle), "timed out: no complete answer within 0.3 s");
 }
 
 TEST_F(FetchServiceTest, ResetAbortsTransfersAndLaterFetchesFail) {
