@@ -25,6 +25,10 @@ inline std::unique_ptr<QOR> makeCpuFacade() {
 
 class CpuExportTest : public FacadeTest {
  protected:
+  // Each test starts its facade on the CPU context (startWithPage): none is
+  // made before, to be thrown away unused.
+  void SetUp() override {}
+
   // Starts the facade on a CPU offscreen context with a new scene holding
   // one page of `width` x `height`, sized through the facade as well.
   void startWithPage(float width, float height) {

@@ -27,6 +27,9 @@ class P3Context final : public compute::DummyComputeContext {
 
 class ExportColorProfileTest : public FacadeTest {
  protected:
+  // Each test starts its facade on a context of its own (start).
+  void SetUp() override {}
+
   void start(std::shared_ptr<compute::IComputeContext> context) {
     api = std::make_unique<QOR>(std::move(context), std::make_shared<audio::AudioContext>(), settings::QORSettings{});
     page = createSceneWithPage(20.0f, 10.0f).second;
