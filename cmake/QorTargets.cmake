@@ -210,27 +210,47 @@ function(qor_batch_sources name sources_var batch_size)
   set(${sources_var} ${batches} ${others} PARENT_SCOPE)
 endfunction()
 
-# qor_add_test(<name> SOURCES ... [DEPS ...] [SHARDS <n>] [SECONDS <s>])
+# How long each ctest test runs, from cmake/test_seconds.txt, which
+# scripts/test_seconds.sh writes from ctest's record of a run: ctest starts
+# the longest tests first, so that the short ones fill the last seconds on
+# every core, instead of one long test running on alone at the end. ctest
+# takes this order from the list only in a build folder without a record
+# of its own (a fresh one, as in a clean clone); after a run it orders the
+# tests by the times it measured. A test the list lacks runs after those it
+# names.
+if(QOR_TESTS)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/test_seconds.txt qor_test_seconds_lines REGEX "^[^#]")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/cmake/test_seconds.txt)
+  foreach(line IN LISTS qor_test_seconds_lines)
+    if(line MATCHES "^([A-Za-z0-9_]+) +([0-9]+(\\.[0-9]+)?)$")
+      set(QOR_TEST_SECONDS_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    else()
+      message(FATAL_ERROR "cmake/test_seconds.txt: not a test and its seconds: '${line}'")
+    endif()
+  endforeach()
+endif()
+
+# qor_test_cost(<test>): the test's COST from the list (0 when it lacks it).
+function(qor_test_cost test)
+  if(DEFINED QOR_TEST_SECONDS_${test})
+    set_tests_properties(${test} PROPERTIES COST ${QOR_TEST_SECONDS_${test}})
+  endif()
+endfunction()
+
+# qor_add_test(<name> SOURCES ... [DEPS ...] [SHARDS <n>])
 # One GoogleTest executable, registered with ctest as one test that runs the
 # whole executable: starting an instrumented process costs about a second, so
 # one process per test case would spend most of the run starting processes.
-# An executable that runs for minutes is registered as <n> tests instead,
-# each running every n-th test case (GoogleTest's sharding), so that they run
-# beside each other and beside the short ones instead of at the end of the
-# run. SECONDS is about how long the whole executable runs in the
-# instrumented build (the shards share it): ctest starts the longest tests
-# first, so that the short ones fill the last seconds on every core, instead
-# of one long test running on alone at the end. (ctest takes this order from
-# SECONDS only in a fresh build folder; after a run it orders the tests by
-# the times it measured.)
+# An executable that runs for minutes is registered as <n> tests instead
+# (<name>_shard0 ...), each running every n-th test case (GoogleTest's
+# sharding), so that they run beside each other and beside the short ones
+# instead of at the end of the run.
 function(qor_add_test name)
   if(NOT QOR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SHARDS;SECONDS" "SOURCES;DEPS" ${ARGN})
-  if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 0)
-  endif()
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
@@ -248,15 +268,16 @@ function(qor_add_test name)
   endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1800 COST ${ARG_SECONDS} ENVIRONMENT "${QOR_TEST_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${QOR_TEST_ENVIRONMENT}")
+    qor_test_cost(${name})
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
-  math(EXPR shard_seconds "${ARG_SECONDS} / ${ARG_SHARDS}")
   foreach(shard RANGE ${last})
     set(test ${name}_shard${shard})
     add_test(NAME ${test} COMMAND ${name})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 1800 COST ${shard_seconds}
+    set_tests_properties(${test} PROPERTIES TIMEOUT 1800
       ENVIRONMENT "${QOR_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    qor_test_cost(${test})
   endforeach()
 endfunction()
