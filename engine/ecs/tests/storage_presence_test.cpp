@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +26,20 @@ struct Model {
   std::set<Entity> masses;
   std::set<Entity> markers;
   std::set<Entity> alive;
+};
+
+// Whether a set holds each of a rising sequence of entities, asked in turn.
+class InOrder {
+ public:
+  explicit InOrder(const std::set<Entity>& set) : at_(set.begin()), end_(set.end()) {}
+  bool holds(Entity e) {
+    while (at_ != end_ && std::less<Entity>()(*at_, e)) ++at_;
+    return at_ != end_ && !std::less<Entity>()(e, *at_);
+  }
+
+ private:
+  std::set<Entity>::const_iterator at_;
+  std::set<Entity>::const_iterator end_;
 };
 
 class PresenceRun {
@@ -61,14 +76,17 @@ class PresenceRun {
   }
 
   // Every entity either registry ever handed out, with every version seen.
+  // The model's sets are walked beside them, all in entity order.
   void check(Registry& registry, const Model& model) {
+    InOrder masses(model.masses);
+    InOrder markers(model.markers);
+    const auto* storage = registry.findStorage<Mass>();
     for (const Entity e : seen_) {
-      ASSERT_EQ(registry.allOf<Mass>(e), model.masses.contains(e)) << "entity " << entityIndex(e);
-      ASSERT_EQ(registry.allOf<Marker>(e), model.markers.contains(e)) << "entity " << entityIndex(e);
-      ASSERT_EQ(registry.tryGet<Mass>(e) != nullptr, model.masses.contains(e));
-      if (const auto* s = registry.findStorage<Mass>()) {
-        ASSERT_EQ(s->find(e) != StorageBase::npos, model.masses.contains(e));
-      }
+      const bool mass = masses.holds(e);
+      ASSERT_EQ(registry.allOf<Mass>(e), mass) << "entity " << entityIndex(e);
+      ASSERT_EQ(registry.allOf<Marker>(e), markers.holds(e)) << "entity " << entityIndex(e);
+      ASSERT_EQ(registry.tryGet<Mass>(e) != nullptr, mass);
+      if (storage) ASSERT_EQ(storage->find(e) != StorageBase::npos, mass);
     }
   }
 
