@@ -25,15 +25,35 @@ namespace {
 
 // Premultiplied colours of whole bytes (as a raster holds them), blocks of
 // them with noise over them, some transparent.
+// A block's colour comes from a generator seeded by its place, drawn once
+// for the block rather than for each of its pixels.
+struct BlockColour {
+  int alpha = 0;
+  int channels[3] = {};
+};
+
+BlockColour blockColour(std::uint32_t place) {
+  Random block(place);
+  BlockColour colour;
+  colour.alpha = intIn(block, 0, 4) == 0 ? 0 : intIn(block, 60, 255);
+  for (int& channel : colour.channels) channel = intIn(block, 0, 255);
+  return colour;
+}
+
 EffectImage randomPicture(Random& random, int w, int h) {
   EffectImage image(w, h);
   const int cell = intIn(random, 1, 9);
+  const int across = (w + cell - 1) / cell;
+  std::vector<BlockColour> blocks;
+  for (int y = 0; y < h; y += cell) {
+    for (int x = 0; x < w; x += cell) blocks.push_back(blockColour(std::uint32_t((y / cell) * 977 + x / cell)));
+  }
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      Random block(std::uint32_t((y / cell) * 977 + x / cell));
-      const int a = intIn(block, 0, 4) == 0 ? 0 : intIn(block, 60, 255);
-      auto channel = [&] { return float(std::min(a, intIn(block, 0, 255) + intIn(random, 0, 8))) / 255.0f; };
-      image.at(x, y) = {channel(), channel(), channel(), float(a) / 255.0f};
+      const BlockColour& colour = blocks[std::size_t((y / cell) * across + x / cell)];
+      const int a = colour.alpha;
+      auto channel = [&](int c) { return float(std::min(a, colour.channels[c] + intIn(random, 0, 8))) / 255.0f; };
+      image.at(x, y) = {channel(0), channel(1), channel(2), float(a) / 255.0f};
     }
   }
   return image;
