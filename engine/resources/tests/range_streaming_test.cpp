@@ -284,7 +284,7 @@ TEST_F(RangeStreamingTest, AFailingRangeIsAskedForFourTimesHoweverOftenItIsRead)
 
 TEST_F(RangeStreamingTest, AStalledRangeTimesOutFourTimesThenFailsTheStream) {
   fetch::FetchLimits limits;
-  limits.timeoutMs = 200;
+  limits.timeoutMs = 100;
   FetchAsyncService quick(logger, limits);
   auto streamed = std::make_unique<HTTPDataProvider>(quick, server.url("/stall"), 0, false,
                                                      std::make_unique<NoMetadata>(), ByteSpan(), "same-origin",
@@ -294,7 +294,7 @@ TEST_F(RangeStreamingTest, AStalledRangeTimesOutFourTimesThenFailsTheStream) {
   streamed->readAsync(100, 200, [&](ByteSpan bytes) { answered = bytes.empty(); });
   updateUntil(*streamed, [&] { return streamed->hasFailed(); });
   EXPECT_EQ(streamed->errorText(),
-            "Failed to fetch range after max retries: timed out: no complete answer within 0.2 s");
+            "Failed to fetch range after max retries: timed out: no complete answer within 0.1 s");
   EXPECT_TRUE(answered);
   EXPECT_EQ(server.acceptedConnections(), 4);
 }
