@@ -17,7 +17,12 @@ echo "test.sh: built (${SECONDS} s)"
 # itself, by its last commit), and those that reach a header whose includes
 # changed, are compiled on their own.
 JOBS=$jobs node "$root/scripts/check_includes.js" --build "$build"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+# One more test executable runs at a time than there are jobs: some of them
+# spend seconds waiting (time-outs of fetches, sound played in real time, the
+# install of the package for the C++ host). On two cores the tests took 90 s
+# with one a job and 80 to 82 s this way (in three runs, 156 to 162
+# CPU-seconds either way).
+ctest --test-dir "$build" -j "$((jobs + 1))" --output-on-failure --timeout 300
 echo "test.sh: the C++ tests are done (${SECONDS} s)"
 
 # The instrumented module needs the sanitizer runtimes loaded before anything
