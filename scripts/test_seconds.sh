@@ -5,7 +5,7 @@
 # ctest starts the longest tests first in a build folder that has no record
 # of its own (cmake/QorTargets.cmake). ctest's record averages the runs of
 # its folder: write the list from a folder of one run, on the two cores of
-# the continuous integration's run (taskset -c 0,1 ctest -j 2).
+# the continuous integration's run, as scripts/test.sh runs it there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/test}
