@@ -52,10 +52,11 @@ function getterOf(engine, key) {
   return getters.get(key);
 }
 
-// Every block as the host reads it: type, parent, children, selection and
-// every readable property a document holds.
-function blocksOf(engine) {
-  return engine.findAll().sort((a, b) => a - b).map((block) => {
+// Every block as the host reads it (or those of the set `only`): type,
+// parent, children, selection and every readable property a document holds.
+function blocksOf(engine, only = null) {
+  const blocks = engine.findAll().filter((block) => only === null || only.has(block));
+  return blocks.sort((a, b) => a - b).map((block) => {
     const properties = {};
     for (const key of engine.findAllProperties(block)) {
       const getter = getterOf(engine, key);
@@ -75,7 +76,11 @@ function blocksOf(engine) {
 // The scene's document as text, its blocks in the order of their ids.
 async function documentOf(engine) {
   const scene = engine.findByType('scene')[0];
-  const text = await engine.saveSceneToString(scene);
+  return comparableDocument(await engine.saveSceneToString(scene));
+}
+
+// A saved document as documentOf gives it.
+function comparableDocument(text) {
   const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
   // The document's settings, which a step does not bring back (the engine
   // keeps its spot colours and text variables).
@@ -393,6 +398,7 @@ async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = fal
   const engine = mod.createEngine(image.dir, 'cpu');
   const reference = mod.createEngine(image.dir, 'cpu');
   const resaves = resaveEvery > 0 ? mod.createEngine(image.dir, 'cpu') : null;
+  const resaved = new Map();
   const c = new Calls(engine);
   const edits = editsFor(image.uri);
   const expectedOf = loadsIn(reference);
@@ -463,7 +469,7 @@ async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = fal
       }
       if (!found && resaves && at % resaveEvery === 0) {
         checks++;
-        found = await resaveDifference(engine, resaves);
+        found = await resaveDifference(engine, resaves, resaved);
       }
       if (found) return { checks, failure: { at, what: found, lines: c.lines } };
     }
@@ -488,8 +494,10 @@ async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = fal
 }
 
 // The blocks of the scene as the host reads them, without those outside it
-// (a document holds the scene's blocks only), and its document as text.
-async function sceneStateOf(engine) {
+// (a document holds the scene's blocks only, and those outside are not
+// read), and its document as text: `saved`, the text it was saved to just
+// before, or a save of it.
+async function sceneStateOf(engine, saved = null) {
   const scene = engine.findByType('scene')[0];
   const inScene = new Set();
   const visit = (block) => {
@@ -497,22 +505,26 @@ async function sceneStateOf(engine) {
     for (const child of engine.getChildren(block)) visit(child);
   };
   if (scene !== undefined) visit(scene);
-  const state = await stateOf(engine, false);
   // The fills and shapes of the scene's blocks, read once for all blocks.
-  const used = new Set();
+  const kept = new Set(inScene);
   for (const user of engine.findAll()) {
     if (!inScene.has(user)) continue;
-    if (engine.supportsFill(user) && engine.hasFill(user)) used.add(engine.getFill(user));
-    if (engine.supportsShape(user) && engine.hasShape(user)) used.add(engine.getShape(user));
+    if (engine.supportsFill(user) && engine.hasFill(user)) kept.add(engine.getFill(user));
+    if (engine.supportsShape(user) && engine.hasShape(user)) kept.add(engine.getShape(user));
   }
-  state.blocks = state.blocks.filter((b) => inScene.has(b.block) || used.has(b.block));
-  return state;
+  const document = saved === null
+    ? await attempt(() => documentOf(engine)).catch((error) => `error: ${error.message}`)
+    : attempt(() => comparableDocument(saved));
+  return { blocks: blocksOf(engine, kept), document, pixels: null };
 }
 
 // The scene as it stands (not only at a step) saves, loads into a second
 // engine and saves again as the same document, with the same blocks read
-// back; a scene that does not save is a difference too.
-async function resaveDifference(engine, other) {
+// back; a scene that does not save is a difference too. `loaded` holds what
+// the second engine read and saved of each document it loaded: a document
+// saved again (the scene unchanged, or back at an earlier state) is
+// compared with that, not loaded again.
+async function resaveDifference(engine, other, loaded) {
   const scene = engine.findByType('scene')[0];
   let text;
   try {
@@ -521,14 +533,18 @@ async function resaveDifference(engine, other) {
   } catch (error) {
     return `the scene does not save: ${error.message}`;
   }
-  try {
-    await other.loadSceneFromString(text);
-    other.update();
-  } catch (error) {
-    return `the saved scene does not load: ${error.message}`;
+  let expected = loaded.get(text);
+  if (expected === undefined) {
+    try {
+      await other.loadSceneFromString(text);
+      other.update();
+    } catch (error) {
+      return `the saved scene does not load: ${error.message}`;
+    }
+    expected = withoutPageDimensions(await sceneStateOf(other));
+    loaded.set(text, expected);
   }
-  const difference = differenceOf(withoutPageDimensions(await sceneStateOf(engine)),
-    withoutPageDimensions(await sceneStateOf(other)));
+  const difference = differenceOf(withoutPageDimensions(await sceneStateOf(engine, text)), expected);
   return difference ? `save, load, save: ${difference}` : null;
 }
 
