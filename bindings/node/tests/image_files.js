@@ -1,7 +1,8 @@
 // Reading the image files an export writes, for the module's tests: PNG
-// (8-bit RGB or RGBA, not interlaced) decoded to pixels, TGA and raw pixels
-// read as they lie, the sizes that JPEG and WebP headers state; small RGBA
-// PNG files made for the tests, and files given an EXIF orientation.
+// (8-bit RGB or RGBA, not interlaced) decoded to pixels, TGA, binary PPM
+// and raw pixels read as they lie, the sizes that JPEG and WebP headers
+// state; small RGBA PNG files made for the tests, and files given an EXIF
+// orientation.
 'use strict';
 const zlib = require('node:zlib');
 const assert = require('node:assert/strict');
@@ -39,7 +40,9 @@ function paeth(a, b, c) {
 }
 
 // The rows of 8-bit samples of a PNG's inflated image data, each row's
-// filter undone (a filter type past Paeth's is refused).
+// filter undone (a filter type past Paeth's is refused). Each filter has a
+// loop of its own: the first row reads zeros above it, the first pixel of a
+// row zeros to its left.
 function unfiltered(raw, width, height, channels) {
   const stride = width * channels;
   assert.equal(raw.length, (stride + 1) * height, 'image data of the size');
@@ -52,17 +55,39 @@ function unfiltered(raw, width, height, channels) {
     assert.ok(filter <= 4, `row ${y}: filter type ${filter}`);
     if (filter === 0 || (filter === 2 && y === 0)) {
       raw.copy(rows, at, from, from + stride);
-      continue;
-    }
-    for (let x = 0; x < stride; x++) {
-      const left = x >= channels ? rows[at + x - channels] : 0;
-      const up = y > 0 ? rows[above + x] : 0;
-      let predictor;
-      if (filter === 1) predictor = left;
-      else if (filter === 2) predictor = up;
-      else if (filter === 3) predictor = (left + up) >> 1;
-      else predictor = paeth(left, up, y > 0 && x >= channels ? rows[above + x - channels] : 0);
-      rows[at + x] = (raw[from + x] + predictor) & 0xff;
+    } else if (filter === 2) {
+      for (let x = 0; x < stride; x++) rows[at + x] = (raw[from + x] + rows[above + x]) & 0xff;
+    } else if (y === 0) {
+      // Nothing above: Average adds half the left sample, Paeth the left one
+      // (as Sub does).
+      for (let x = 0; x < channels; x++) rows[at + x] = raw[from + x];
+      if (filter === 3) {
+        for (let x = channels; x < stride; x++) rows[at + x] = (raw[from + x] + (rows[at + x - channels] >> 1)) & 0xff;
+      } else {
+        for (let x = channels; x < stride; x++) rows[at + x] = (raw[from + x] + rows[at + x - channels]) & 0xff;
+      }
+    } else if (filter === 1) {
+      for (let x = 0; x < channels; x++) rows[at + x] = raw[from + x];
+      for (let x = channels; x < stride; x++) rows[at + x] = (raw[from + x] + rows[at + x - channels]) & 0xff;
+    } else if (filter === 3) {
+      for (let x = 0; x < channels; x++) rows[at + x] = (raw[from + x] + (rows[above + x] >> 1)) & 0xff;
+      for (let x = channels; x < stride; x++) {
+        rows[at + x] = (raw[from + x] + ((rows[at + x - channels] + rows[above + x]) >> 1)) & 0xff;
+      }
+    } else {
+      // Paeth with nothing to the left predicts the sample above.
+      for (let x = 0; x < channels; x++) rows[at + x] = (raw[from + x] + rows[above + x]) & 0xff;
+      for (let x = channels; x < stride; x++) {
+        const a = rows[at + x - channels];
+        const b = rows[above + x];
+        const c = rows[above + x - channels];
+        // paeth(a, b, c), inline.
+        const pa = b > c ? b - c : c - b;
+        const pb = a > c ? a - c : c - a;
+        const pc = a + b > 2 * c ? a + b - 2 * c : 2 * c - a - b;
+        const predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        rows[at + x] = (raw[from + x] + predictor) & 0xff;
+      }
     }
   }
   return rows;
@@ -101,6 +126,37 @@ function decodePng(bytes) {
     rgba[i + 2] = rows[j + 2];
   }
   return pixelView(header.width, header.height, rgba);
+}
+
+// A binary PPM (P6, 8-bit samples, as Ghostscript's ppmraw device writes
+// it) as opaque RGBA pixels.
+function readPpm(bytes) {
+  const data = Buffer.from(bytes);
+  const fields = [];
+  let at = 0;
+  while (fields.length < 4) {
+    while (at < data.length && /\s/.test(String.fromCharCode(data[at]))) at++;
+    if (data[at] === 0x23) {
+      while (at < data.length && data[at] !== 0x0a) at++;
+      continue;
+    }
+    const start = at;
+    while (at < data.length && !/\s/.test(String.fromCharCode(data[at]))) at++;
+    assert.ok(at > start, 'PPM header');
+    fields.push(data.toString('latin1', start, at));
+  }
+  const [magic, width, height, maxval] = [fields[0], Number(fields[1]), Number(fields[2]), Number(fields[3])];
+  assert.equal(magic, 'P6', 'PPM magic');
+  assert.equal(maxval, 255, 'PPM sample depth');
+  const pixels = data.subarray(at + 1);
+  assert.equal(pixels.length, width * height * 3, 'PPM samples of the size');
+  const rgba = Buffer.alloc(width * height * 4, 255);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgba[i] = pixels[j];
+    rgba[i + 1] = pixels[j + 1];
+    rgba[i + 2] = pixels[j + 2];
+  }
+  return pixelView(width, height, rgba);
 }
 
 // Uncompressed 32-bit true-colour TGA with its header fields.
@@ -266,6 +322,6 @@ function withOrientation(bytes, orientation) {
 }
 
 module.exports = {
-  decodePng, encodePng, rgbaPngOfRows, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, withOrientation, pixelView, assertPixel,
+  decodePng, readPpm, encodePng, rgbaPngOfRows, largePhotoPng, crc32, pngChunk, readTga, jpegSize, webpSize, withOrientation, pixelView, assertPixel,
   overBlack,
 };
