@@ -13,7 +13,7 @@ const path = require('node:path');
 const { cpuEngine, sceneStructure } = require('./support.js');
 const { settle } = require('./media_engine.js');
 const { generator } = require('./history_walk.js');
-const { decodePng } = require('./image_files.js');
+const { decodePng, readPpm } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { tempDir } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
@@ -24,8 +24,8 @@ const SEEDS = [1, 2];
 const TOOLS = ['qpdf', 'pdftotext', 'gs', 'xmllint', 'rsvg-convert'];
 
 // A page 1000 wide holding one text block of automatic height in 6 pt
-// type; once laid out the page is as high as the text, so that every line
-// is drawn.
+// type; once laid out (an export of its pixels, unencoded, waits for that)
+// the page is as high as the text, so that every line is drawn.
 async function pageOfText(engine, text) {
   const { scene, page } = pageOfSize(engine, [1000, 100]);
   const block = engine.create('text');
@@ -34,7 +34,7 @@ async function pageOfText(engine, text) {
   engine.setHeightMode(block, 'Auto');
   engine.setFloat(block, 'text/fontSize', 6);
   engine.setString(block, 'text/text', text);
-  await settle(engine, engine.exportToBuffer(page, 'image/png'), 60000);
+  await settle(engine, engine.exportToBuffer(page, 'application/octet-stream'), 60000);
   engine.setHeight(page, Math.ceil(engine.getHeight(block)) + 10);
   engine.update();
   return { scene, page, block };
@@ -127,11 +127,12 @@ function inkCells(png) {
   const cells = new Float64Array(columns * Math.floor(png.height / size));
   const { rgba, width } = png;
   for (let y = 0; y < cells.length / columns * size; y++) {
+    const row = Math.floor(y / size) * columns;
     for (let x = 0; x < columns * size; x++) {
       const i = (y * width + x) * 4;
-      const [r, g, b, a] = [rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]];
-      const grey = (((r + g + b) / 3) * a) / 255 + 255 * (1 - a / 255);
-      cells[Math.floor(y / size) * columns + Math.floor(x / size)] += (255 - grey) / (size * size);
+      const a = rgba[i + 3];
+      const grey = (((rgba[i] + rgba[i + 1] + rgba[i + 2]) / 3) * a) / 255 + 255 * (1 - a / 255);
+      cells[row + Math.floor(x / size)] += (255 - grey) / (size * size);
     }
   }
   return cells;
@@ -186,10 +187,13 @@ test('hard strings export to a PDF and an SVG that strict readers pass, with the
         const read = runTool('pdftotext', [file('pdf'), '-'], { encoding: 'utf8' });
         assert.equal(extracted(read), extracted(text), `${label}: the PDF's text`);
       }
-      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', '-dTextAlphaBits=4',
-        '-dGraphicsAlphaBits=4', `-sOutputFile=${file('gs.png')}`, file('pdf')], { stdio: 'pipe' });
+      // Ghostscript's pixels as they lie (PPM): a PNG would only add its
+      // compression and our decoding of it.
+      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=ppmraw', '-r300', '-dTextAlphaBits=4',
+        '-dGraphicsAlphaBits=4', `-sOutputFile=${file('gs.ppm')}`, file('pdf')], { stdio: 'pipe' });
       runTool('rsvg-convert', ['-b', 'white', '-o', file('rsvg.png'), file('svg')], { stdio: 'pipe' });
-      const byGhostscript = inkDifference(png, decodePng(fs.readFileSync(file('gs.png'))));
+      const byGhostscript = inkDifference(png, readPpm(fs.readFileSync(file('gs.ppm'))));
+      fs.rmSync(file('gs.ppm'));
       const byLibrsvg = inkDifference(png, decodePng(fs.readFileSync(file('rsvg.png'))));
       assert.ok(byGhostscript < 0.15, `${label}: Ghostscript draws the PDF ${byGhostscript} off the PNG`);
       assert.ok(byLibrsvg < 0.05, `${label}: librsvg draws the SVG ${byLibrsvg} off the PNG`);
