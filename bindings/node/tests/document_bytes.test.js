@@ -18,7 +18,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { cpuEngine } = require('./support.js');
+const { cpuEngine, mod } = require('./support.js');
 const { addGraphic, addScenePage } = require(path.join(__dirname, '..', '..', '..', 'bench', 'bench_scene.js'));
 
 const fixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name), 'utf8');
@@ -156,10 +156,22 @@ test('loaded fixture documents save to the same text as before, plain and compre
   }
 });
 
-test('a document of 1,000 graphics loads and saves to the same bytes as before', async (t) => {
-  const engine = cpuEngine(t);
-  await engine.loadSceneFromString(fixture('bench_scene_1000.qor2'));
-  const saved = jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0]));
+// The compressed document of 1,000 graphics loaded into a new engine, and
+// the text that engine saves of it, made once for the tests that read them
+// (the engine is the file's: disposed after its last test).
+let benchLoad;
+test.after(async () => (await benchLoad)?.engine.dispose());
+function loadedBenchScene() {
+  benchLoad ??= (async () => {
+    const engine = mod.createEngine('', 'cpu');
+    await engine.loadSceneFromString(fixture('bench_scene_1000.qor2'));
+    return { engine, text: await engine.saveSceneToString(engine.findByType('scene')[0]) };
+  })();
+  return benchLoad;
+}
+
+test('a document of 1,000 graphics loads and saves to the same bytes as before', async () => {
+  const saved = jsonOf((await loadedBenchScene()).text);
   assert.equal(saved.length, 9399176);
   assert.equal(sha256(saved),
     '01e3ffba0d6bc97ae654910dae236e39a96f3ad5aa8f9c01a399720e54dc9b09');
@@ -171,9 +183,7 @@ test('a document of 1,000 graphics loads and saves to the same bytes as before',
 // deep inside it, ASCII or not, the document reads as ending there, as
 // before: each refusal is the one of the envelope cut at that place.
 test('a long envelope loads as its JSON text, and ends at its first character outside the alphabet', async (t) => {
-  const engine = cpuEngine(t);
-  await engine.loadSceneFromString(fixture('bench_scene_1000.qor2'));
-  const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
+  const { engine, text } = await loadedBenchScene();
   assert.ok(text.startsWith('QOR1') && text.length > 10000000);
   await engine.loadSceneFromString(jsonOf(text));
   const saved = jsonOf(await engine.saveSceneToString(engine.findByType('scene')[0]));
