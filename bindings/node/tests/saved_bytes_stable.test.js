@@ -182,8 +182,10 @@ for (const [seed, editSeed, steps] of EDIT_SEEDS) {
     for (const [name, engine, sceneOf] of [['built', built, scene], ['loaded', loaded, loadedScene]]) {
       const random = generator(editSeed);
       const save = (what) => value(engine, engine.saveSceneToString(sceneOf), what);
+      // The scene before each edit but the first is the one its redo gave
+      // back: the save after that redo.
+      let before = await save('the save before the edit');
       for (let edit = 0; edit < 8; ++edit) {
-        const before = await save('the save before the edit');
         randomEdit(engine, random);
         engine.addUndoStep();
         engine.update();
@@ -193,7 +195,8 @@ for (const [seed, editSeed, steps] of EDIT_SEEDS) {
         assertSameBytes(await save('the save after the undo'), before, `the ${name} scene, undo of edit ${edit}`);
         engine.redo();
         engine.update();
-        assertSameBytes(await save('the save after the redo'), after, `the ${name} scene, redo of edit ${edit}`);
+        before = await save('the save after the redo');
+        assertSameBytes(before, after, `the ${name} scene, redo of edit ${edit}`);
       }
     }
   });
