@@ -205,7 +205,12 @@ test('hard strings export to a PDF and an SVG that strict readers pass, with the
 // Random range edits of every kind on the string: colours, sizes,
 // spacings, cases, decorations, and text replaced and removed.
 function styleEdits(engine, block, random) {
-  const graphemes = () => [...new Intl.Segmenter().segment(engine.getString(block, 'text/text'))].length;
+  const segmenter = new Intl.Segmenter();
+  const graphemes = () => {
+    let count = 0;
+    for (const _ of segmenter.segment(engine.getString(block, 'text/text'))) count++;
+    return count;
+  };
   const choose = (list) => list[Math.floor(random() * list.length)];
   const edits = [
     (from, to) => engine.setTextColor(block, { components: { x: random(), y: random(), z: random(), w: 1 } }, from, to),
