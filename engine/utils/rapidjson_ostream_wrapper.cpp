@@ -20,3 +20,12 @@ void writeJsonBlockNoThrow(std::ostream& stream, const char* data, std::size_t s
 void flushJsonStream(std::ostream& stream) { stream.flush(); }
 
 }  // namespace qor::utils
+
+#ifdef QOR_RAPIDJSON_ADDRESS_SANITIZER
+namespace rapidjson {
+// The one copy of the writers' members that the instrumented build's units
+// call (see the header).
+template class Writer<BasicOStreamWrapper<std::ostream>>;
+template class PrettyWriter<BasicOStreamWrapper<std::ostream>>;
+}  // namespace rapidjson
+#endif

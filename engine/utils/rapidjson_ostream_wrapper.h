@@ -263,3 +263,19 @@ inline void PutN(BasicOStreamWrapper<std::ostream>& stream, char c, size_t n) {
 }
 
 }  // namespace rapidjson
+
+#include <rapidjson/prettywriter.h>
+
+// In the instrumented build the writers over this stream are compiled once,
+// in rapidjson_ostream_wrapper.cpp, one of the optimised sources of its
+// library (its KERNELS): every document and every history step is written
+// through them, byte by byte, and at -O0 each of those bytes went through
+// several calls, each with its checked stack. The units that write call that
+// copy instead of making their own (GCC makes none of a member of a class
+// declared extern here, inline or not, where it does not inline).
+#ifdef QOR_RAPIDJSON_ADDRESS_SANITIZER
+namespace rapidjson {
+extern template class Writer<BasicOStreamWrapper<std::ostream>>;
+extern template class PrettyWriter<BasicOStreamWrapper<std::ostream>>;
+}  // namespace rapidjson
+#endif
