@@ -43,7 +43,10 @@ bool StreamedElements::begin(std::span<const types::JsonNote> before) {
   const auto parsed = serialize::parseVersion(*version->text);
   if (!parsed) return false;
   oldForm_ = SceneHeader{*parsed}.oldForm();
-  buffer_ = std::make_unique<char[]>(kElementBufferBytes);
+  // Left unset: the pool writes each chunk before it hands it out, and an
+  // element's tree seldom takes all of it (zeroing it cost every load of a
+  // document a pass over the whole buffer).
+  buffer_ = std::make_unique_for_overwrite<char[]>(kElementBufferBytes);
   pool_.emplace(buffer_.get(), kElementBufferBytes);
   element_.emplace(&*pool_, kElementStackBytes, &stack_);
   empty_.SetObject();

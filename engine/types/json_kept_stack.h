@@ -29,7 +29,8 @@ class JsonKeptStack {
     if (newSize == 0) return nullptr;
     if (newSize > capacity_) {
       const std::size_t capacity = std::max(newSize, 2 * capacity_);
-      auto larger = std::make_unique<char[]>(capacity);
+      // Left unset: the parse writes what it reads back.
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
       if (original != nullptr) std::memcpy(larger.get(), original, std::min(originalSize, capacity_));
       memory_ = std::move(larger);
       capacity_ = capacity;

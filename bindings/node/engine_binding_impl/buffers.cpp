@@ -32,7 +32,7 @@ qor::types::Data copyBytes(Napi::Env env, const std::uint8_t* bytes, std::size_t
                                           {{"length", std::int64_t(size)}, {"offset", std::int64_t(0)},
                                            {"max", std::int64_t(kLargestData)}}));
   }
-  auto copy = std::make_unique<std::byte[]>(size);
+  auto copy = std::make_unique_for_overwrite<std::byte[]>(size);
   if (size > 0) std::memcpy(copy.get(), bytes, size);
   return qor::types::Data(std::move(copy), std::uint32_t(size));
 }
