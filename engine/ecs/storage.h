@@ -208,8 +208,11 @@ class alignas(64) StorageBase {
     // not hold yet, each on a page of its own storage).
     if (index < bounds_.low || index > bounds_.high) return kNoPos;
     const std::size_t page = index >> kSparsePageBits;
-    if (page >= sparse_.size() || !sparse_[page]) return kNoPos;
-    return sparse_[page][index & (kSparsePageSize - 1)];
+    if (page >= sparse_.size()) return kNoPos;
+    // The page reached once: every component read asks this, and an
+    // unoptimised build pays a call for each step through the page's owner.
+    const std::uint32_t* entries = sparse_.data()[page].get();
+    return entries == nullptr ? kNoPos : entries[index & (kSparsePageSize - 1)];
   }
   // Before the packed entities or the index change, and before a value at
   // `pos` is reached writably: the newest kept state gets its copy of them
