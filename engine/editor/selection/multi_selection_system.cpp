@@ -87,7 +87,11 @@ void MultiSelectionSystem::update(core::ServiceRegistry& registry) const {
     }
     reg.emplaceOrReplace<scene::LocalToParent>(h, scene::LocalToParent{});
   }
-  reg.replace<selection::MultiSelection>(h, selection::MultiSelection{std::set<Entity>(all.begin(), all.end())});
+  // Replaced only when the set differs: an unchanged selection is no change
+  // of the scene's, and a pass that changes nothing lets the next read of a
+  // derived value skip its pass.
+  selection::MultiSelection now{std::set<Entity>(all.begin(), all.end())};
+  if (reg.get<selection::MultiSelection>(h) != now) reg.replace<selection::MultiSelection>(h, std::move(now));
 }
 
 }  // namespace qor::editor

@@ -2,9 +2,11 @@
 // every source of waiting work makes the next update run it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/layout/layout_components.h"
+#include "engine/model/selection/selection_components.h"
 #include "engine/operations/block_selection.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/runtime/tests/engine_test_support.h"
@@ -297,6 +300,49 @@ TEST(IdlePass, TheResizeHandlesOfARestingSelectionSettleAndFollowAMove) {
     EXPECT_EQ(after[i + 1], before[i + 1]) << "handle " << i / 2 << " turned";
   }
   EXPECT_TRUE(engine.settle());
+}
+
+// A selection of several blocks settles like one of a single block: reads
+// between updates then leave the pass out, and the multi-selection still
+// follows a block selected or deselected after it settled.
+TEST(IdlePass, ARestingSelectionOfSeveralBlocksSettlesAndFollowsItsBlocks) {
+  IdleEngine engine;
+  core::ServiceRegistry& services = engine.harness.services();
+  entities::SceneEntitiesService& scene = engine.harness.scene();
+  const entities::Entity root = *scene::SceneActions::createScene(services, designblocks::SceneProps{}, false, 16.0f);
+  const entities::Entity page = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/page");
+  scene::SceneActions::addPageToScene(scene, root, page);
+  std::vector<entities::Entity> blocks;
+  for (int i = 0; i < 3; ++i) {
+    blocks.push_back(designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic"));
+    ASSERT_TRUE(designblocks::DesignBlockActions::addToParent(scene, blocks.back(), page).hasValue());
+  }
+  // The blocks the multi-selection holds; empty without one.
+  const auto held = [&] {
+    const auto& multi = engine.scene().storage<selection::MultiSelection>();
+    return multi.empty() ? std::set<entities::Entity>{}
+                         : engine.scene().get<selection::MultiSelection>(multi.at(multi.size() - 1)).blocks;
+  };
+  struct Step {
+    const char* name;
+    std::vector<int> selected;
+  };
+  const Step steps[] = {{"two", {0, 1}}, {"a third", {0, 1, 2}}, {"one left out", {0, 2}}, {"one", {2}}};
+  for (const Step& step : steps) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const bool on = std::find(step.selected.begin(), step.selected.end(), static_cast<int>(i)) != step.selected.end();
+      ASSERT_TRUE(operations::setSelected(services, blocks[i], on).hasValue()) << step.name;
+    }
+    ASSERT_TRUE(engine.settle()) << step.name;
+    // The reads' own gate may run the pass once after the change.
+    EXPECT_LE(engine.passesOfReads(3), 1) << step.name;
+    EXPECT_EQ(engine.passesOfReads(3), 0) << step.name;
+    std::set<entities::Entity> expected;
+    if (step.selected.size() > 1) {
+      for (const int i : step.selected) expected.insert(blocks[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(held(), expected) << step.name;
+  }
 }
 
 TEST(IdlePass, APassThatChangesSomethingEveryTimeNeverSettles) {
