@@ -36,23 +36,56 @@ bool hugePagesOnRequest() {
   return modes.find("[madvise]") != std::string::npos;
 }
 
-// The bytes on huge pages of the mapping that holds `p`, from
-// /proc/self/smaps.
-std::size_t hugePageBytesAround(const void* p) {
+// What /proc/self/smaps says of the mapping that holds `p`: its bytes on
+// huge pages, whether it asks for them (madvise), and whether the system
+// would give them to it at all (a process may have them refused, whatever
+// it asks).
+struct MappingPages {
+  std::size_t hugeBytes = 0;
+  bool asksForHuge = false;
+  bool eligible = false;
+};
+
+MappingPages mappingAround(const void* p) {
   std::ifstream smaps("/proc/self/smaps");
   const auto at = reinterpret_cast<std::uintptr_t>(p);
   bool inside = false;
+  MappingPages found;
   for (std::string line; std::getline(smaps, line);) {
     std::uintptr_t begin = 0, end = 0;
     char dash = 0;
     std::istringstream fields(line);
     if (fields >> std::hex >> begin >> dash >> end && dash == '-' && line.find(' ') > line.find('-')) {
+      if (inside) break;
       inside = begin <= at && at < end;
       continue;
     }
-    if (inside && line.rfind("AnonHugePages:", 0) == 0) return std::stoull(line.substr(14)) * 1024;
+    if (!inside) continue;
+    if (line.rfind("AnonHugePages:", 0) == 0) found.hugeBytes = std::stoull(line.substr(14)) * 1024;
+    if (line.rfind("THPeligible:", 0) == 0) found.eligible = std::stoi(line.substr(12)) == 1;
+    if (line.rfind("VmFlags:", 0) == 0) found.asksForHuge = (line + " ").find(" hg ") != std::string::npos;
   }
-  return 0;
+  return found;
+}
+
+std::size_t hugePageBytesAround(const void* p) { return mappingAround(p).hugeBytes; }
+
+// The system's counts, from /proc/vmstat, of the huge pages it could not
+// give where they were asked for, and of the pages offered to it that it
+// took back or split: while their sum stays the same, every huge page
+// asked for in the meantime was given and kept. They count every process,
+// so another's shortfall moves them too.
+std::uint64_t hugePagesDeniedOrTaken() {
+  std::ifstream vmstat("/proc/vmstat");
+  std::uint64_t sum = 0;
+  for (std::string line; std::getline(vmstat, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    std::uint64_t value = 0;
+    fields >> name >> value;
+    if (name == "thp_fault_fallback" || name == "pglazyfreed" || name == "thp_split_pmd") sum += value;
+  }
+  return sum;
 }
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_FREE)
@@ -375,15 +408,19 @@ TEST(HugePageBlocksTest, FreeingTheKeptBlocksDropsTheirReplacements) {
   }
 }
 
-// Blocks asked to be kept ready are made in the background, on huge pages,
-// until as many blocks, live or kept, would serve a buffer of the size; they
-// serve the uploads of a burst, and a burst of that many makes no more.
+// Blocks asked to be kept ready are made in the background, asking for huge
+// pages, until as many blocks, live or kept, would serve a buffer of the
+// size; they serve the uploads of a burst, and a burst of that many makes no
+// more. Their pages are huge where the system had huge pages to give and
+// took none of those offered back before the burst wrote them (a machine
+// short of memory does either), so only then are huge pages looked for.
 TEST(HugePageBlocksTest, ReadyBlocksServeABurstAndAreToppedUp) {
   releaseKeptHugePageBlocks();
   keepBlocksReady(kUpload, 0);
   settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 0u);
 
+  const std::uint64_t deniedBefore = hugePagesDeniedOrTaken();
   keepBlocksReady(kUpload, 3);
   settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 3u);
@@ -395,8 +432,14 @@ TEST(HugePageBlocksTest, ReadyBlocksServeABurstAndAreToppedUp) {
     burst.push_back(allocateLargeBuffer(kUpload, FreshPages::AtHand));
     ASSERT_NE(burst.back(), nullptr);
     std::memset(burst.back(), i + 1, kUpload);
+    // The ready block itself, not a new one.
+    EXPECT_EQ(keptHugePageBlocks(), std::size_t(2 - i));
     if (hugePagesOnRequest()) {
-      EXPECT_GE(hugePageBytesAround(burst.back()), kUpload / 2) << i;
+      const MappingPages pages = mappingAround(burst.back());
+      EXPECT_TRUE(pages.asksForHuge) << i;
+      if (pages.eligible && hugePagesDeniedOrTaken() == deniedBefore) {
+        EXPECT_GE(pages.hugeBytes, kUpload / 2) << i;
+      }
     }
     // The live blocks count: nothing more is made.
     keepBlocksReady(kUpload, 3);
