@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
 const { pageOfSize, addGraphic } = require('./blocks_support.js');
 const { dir } = require('./media_files.js');
+const { waitingClock } = require('./waiting_clock.js');
 
 // A CPU engine allowed to read the media folder, disposed when the test ends.
 function cpuEngine(t) {
@@ -31,11 +32,12 @@ const nextFrame = () => new Promise((resolve) => setTimeout(setImmediate, 5, res
 
 // The engine's promises settle during update(): keeps frames running until
 // `promise` settles and hands it back, or rejects once the limit passes (a
-// promise left pending with no frame running would hold its test forever).
+// promise left pending with no frame running would hold its test forever),
+// not counting the time the process's threads waited for a core.
 async function settle(engine, promise, limitMs = 30000) {
   let done = false;
   promise.then(() => { done = true; }, () => { done = true; });
-  for (const start = Date.now(); !done && Date.now() - start < limitMs;) {
+  for (const clock = waitingClock(); !done && clock.elapsed() < limitMs;) {
     engine.update();
     await nextFrame();
   }
@@ -50,7 +52,7 @@ async function runMediaExport(engine, start, limitMs = 60000) {
   let outcome;
   const progress = [];
   start((...counts) => progress.push(counts), (error, data) => { outcome = { error, data }; });
-  for (const begin = Date.now(); outcome === undefined && Date.now() - begin < limitMs;) {
+  for (const clock = waitingClock(); outcome === undefined && clock.elapsed() < limitMs;) {
     engine.update();
     await nextFrame();
   }
