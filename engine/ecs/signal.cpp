@@ -3,51 +3,93 @@
 #include <algorithm>
 
 template class std::vector<qor::ecs::ErasedDelegate>;
+template class std::vector<qor::ecs::ListenerSlot>;
 template class std::vector<qor::ecs::Connection>;
 
 namespace qor::ecs {
 
 Connection SignalBase::connectErased(ErasedDelegate delegate) {
   removeErased(delegate);
-  calls_.push_back(delegate);
-  return Connection(&disconnectThunk, this, delegate);
+  tidy();
+  calls_.push_back(ListenerSlot{delegate, {}});
+  ++live_;
+  return Connection(&disconnectThunk, this, delegate, calls_.size() - 1);
 }
 
 Connection SignalBase::connectOwnedErased(ErasedDelegate delegate, std::shared_ptr<void> instance) {
   owned_.push_back(std::move(instance));
-  calls_.push_back(delegate);
-  return Connection(&disconnectThunk, this, delegate, true);
+  tidy();
+  calls_.push_back(ListenerSlot{delegate, {}});
+  ++live_;
+  return Connection(&disconnectThunk, this, delegate, calls_.size() - 1, true);
 }
 
-void SignalBase::addRunForm(ErasedDelegate listener, ErasedDelegate run) {
-  dropRunForms(listener);
-  runForms_.push_back(RunListener{listener, run});
+void SignalBase::addRunForm(const ErasedDelegate& listener, ErasedDelegate run) {
+  ListenerSlot& slot = calls_.back();
+  if (!(slot.listener == listener)) return;
+  if (slot.run.fn == nullptr) ++runForms_;
+  slot.run = run;
 }
 
-void SignalBase::dropRunForms(const ErasedDelegate& listener) {
-  std::erase_if(runForms_, [&](const RunListener& r) { return r.listener == listener; });
+void SignalBase::vacate(ListenerSlot& slot) {
+  if (slot.run.fn != nullptr) --runForms_;
+  slot = ListenerSlot{};
+  --live_;
 }
 
-void SignalBase::removeErased(const ErasedDelegate& delegate) {
-  const auto end = std::remove(calls_.begin(), calls_.end(), delegate);
-  if (end == calls_.end()) return;
-  calls_.erase(end, calls_.end());
-  if (!runForms_.empty()) dropRunForms(delegate);
-  if (!owned_.empty()) dropOwned(delegate.instance);
+void SignalBase::removeErased(const ErasedDelegate& delegate, std::size_t slot) {
+  if (delegate.fn == nullptr) return;
+  // Listeners are connected once each (connecting again moves them), except
+  // an owned instance connected twice: only then can another place hold an
+  // equal listener.
+  const bool owned = !owned_.empty() && ownsInstance(delegate.instance);
+  bool found = false;
+  if (!owned && slot < calls_.size() && calls_[slot].listener == delegate) {
+    vacate(calls_[slot]);
+    found = true;
+  } else {
+    for (ListenerSlot& s : calls_) {
+      if (s.listener == delegate) {
+        vacate(s);
+        found = true;
+      }
+    }
+  }
+  if (!found) return;
+  tidyEnd();
+  if (owned) dropOwned(delegate.instance);
 }
 
 void SignalBase::disconnectInstance(const void* instance) {
-  calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
-                              [instance](const ErasedDelegate& d) { return d.instance == instance; }),
-               calls_.end());
-  std::erase_if(runForms_, [instance](const RunListener& r) { return r.listener.instance == instance; });
+  for (ListenerSlot& s : calls_) {
+    if (s.live() && s.listener.instance == instance) vacate(s);
+  }
+  tidyEnd();
   dropOwned(instance);
 }
 
 void SignalBase::disconnectAll() {
   calls_.clear();
-  runForms_.clear();
+  live_ = 0;
+  runForms_ = 0;
   dropAllOwned();
+}
+
+void SignalBase::tidy() {
+  // Moves the listeners after an empty place down: not while publishing,
+  // which walks the places by position.
+  if (publishing_ > 0 || calls_.size() - live_ <= live_) return;
+  std::erase_if(calls_, [](const ListenerSlot& s) { return !s.live(); });
+}
+
+void SignalBase::tidyEnd() {
+  if (publishing_ > 0) return;
+  while (!calls_.empty() && !calls_.back().live()) calls_.pop_back();
+}
+
+bool SignalBase::ownsInstance(const void* instance) const {
+  return std::any_of(owned_.begin(), owned_.end(),
+                     [instance](const std::shared_ptr<void>& o) { return o.get() == instance; });
 }
 
 void SignalBase::dropOwned(const void* instance) {
@@ -73,8 +115,8 @@ void SignalBase::dropRetired() const {
   retired_.clear();
 }
 
-void SignalBase::disconnectThunk(void* signal, const ErasedDelegate& listener) {
-  static_cast<SignalBase*>(signal)->removeErased(listener);
+void SignalBase::disconnectThunk(void* signal, const ErasedDelegate& listener, std::size_t slot) {
+  static_cast<SignalBase*>(signal)->removeErased(listener, slot);
 }
 
 }  // namespace qor::ecs

@@ -58,22 +58,24 @@ class Connection {
   void release() {
     if (disconnect_) {
       auto fn = std::exchange(disconnect_, nullptr);
-      fn(signal_, listener_);
+      fn(signal_, listener_, slot_);
     }
   }
 
  private:
   friend class SignalBase;
-  using DisconnectFn = void (*)(void* signal, const ErasedDelegate& listener);
-  Connection(DisconnectFn fn, void* signal, ErasedDelegate listener, bool owning = false)
-      : disconnect_(fn), signal_(signal), listener_(listener), owning_(owning) {}
+  using DisconnectFn = void (*)(void* signal, const ErasedDelegate& listener, std::size_t slot);
+  Connection(DisconnectFn fn, void* signal, ErasedDelegate listener, std::size_t slot, bool owning = false)
+      : disconnect_(fn), signal_(signal), listener_(listener), slot_(slot), owning_(owning) {}
 
   // The listener is kept by value: the signal finds it by equality, so a
   // copy of the connection disconnects the same listener, and connecting
-  // allocates nothing (an engine makes thousands of connections).
+  // allocates nothing (an engine makes thousands of connections). `slot_`
+  // is where the listener was placed, where the signal looks first.
   DisconnectFn disconnect_ = nullptr;
   void* signal_ = nullptr;
   ErasedDelegate listener_;
+  std::size_t slot_ = 0;
   bool owning_ = false;
 };
 
@@ -100,15 +102,32 @@ class ScopedConnection {
   Connection connection_;
 };
 
+// One place of a signal's listener list: the listener and its run form
+// (none where `run.fn` is null). A disconnected listener leaves its place
+// empty (a null `listener.fn`) until the list is tidied.
+struct ListenerSlot {
+  ErasedDelegate listener;
+  ErasedDelegate run;
+  bool live() const { return listener.fn != nullptr; }
+};
+
 // The listeners of one signal, whatever its signature, and the callables it
 // owns. Invariant: every owned callable is the instance of a listener in
 // the list; a listener removed from the list takes its owned instance with
 // it (kept in `retired_` until the outermost publish ends, as the callable
 // may be the one running).
+//
+// Disconnecting empties the listener's place instead of moving the later
+// ones down, and finds it at once where the connection says, so that
+// releasing all of a signal's many connections (an engine going away) takes
+// time in proportion to their number. Empty places at the end go at once,
+// all of them when no listener is left; the others when a listener connects
+// and they outnumber the connected ones. Nothing moves while the signal
+// publishes.
 class SignalBase {
  public:
-  std::size_t size() const { return calls_.size(); }
-  bool empty() const { return calls_.empty(); }
+  std::size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
 
  protected:
   // Counts nested publishes; see `retired_`.
@@ -120,44 +139,40 @@ class SignalBase {
     const SignalBase& signal;
   };
 
-  // The run form of a listener, kept while the listener stays connected.
-  struct RunListener {
-    ErasedDelegate listener;
-    ErasedDelegate run;
-  };
-
-  // The run form of `listener`, null when it has none.
-  const ErasedDelegate* runFormOf(const ErasedDelegate& listener) const {
-    for (const RunListener& r : runForms_) {
-      if (r.listener == listener) return &r.run;
-    }
-    return nullptr;
-  }
-
-  std::vector<ErasedDelegate> calls_;
-  std::vector<RunListener> runForms_;
+  // The listeners in the order they connected, with empty places.
+  std::vector<ListenerSlot> calls_;
+  // How many listeners have a run form.
+  std::size_t runForms_ = 0;
 
  private:
   template <typename>
   friend class Sink;
 
-  void addRunForm(ErasedDelegate listener, ErasedDelegate run);
-  void dropRunForms(const ErasedDelegate& listener);
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+  // Gives the listener just connected in the last place its run form.
+  void addRunForm(const ErasedDelegate& listener, ErasedDelegate run);
 
   // Removes a listener equal to `delegate`, then appends it; the
   // connection does not own the instance.
   Connection connectErased(ErasedDelegate delegate);
   // Appends the listener and owns `instance` while it stays connected.
   Connection connectOwnedErased(ErasedDelegate delegate, std::shared_ptr<void> instance);
-  void removeErased(const ErasedDelegate& delegate);
+  // Removes every listener equal to `delegate`, looking first at `slot`.
+  void removeErased(const ErasedDelegate& delegate, std::size_t slot = kNoSlot);
   // Removes every listener bound to `instance`.
   void disconnectInstance(const void* instance);
   void disconnectAll();
+  void vacate(ListenerSlot& slot);
+  void tidy();
+  void tidyEnd();
+  bool ownsInstance(const void* instance) const;
   void dropOwned(const void* instance);
   void dropAllOwned();
   void dropRetired() const;
-  static void disconnectThunk(void* signal, const ErasedDelegate& listener);
+  static void disconnectThunk(void* signal, const ErasedDelegate& listener, std::size_t slot);
 
+  std::size_t live_ = 0;
   std::vector<std::shared_ptr<void>> owned_;
   mutable std::vector<std::shared_ptr<void>> retired_;
   mutable int publishing_ = 0;
@@ -173,14 +188,14 @@ class Signal<Ret(Args...)> : public SignalBase {
   void publish(Args... args) const {
     PublishScope scope(*this);
     for (std::size_t pos = calls_.size(); pos > 0; --pos) {
-      if (pos > calls_.size()) continue;
-      const DelegateType call = DelegateType::fromErased(calls_[pos - 1]);
+      if (pos > calls_.size() || !calls_[pos - 1].live()) continue;
+      const DelegateType call = DelegateType::fromErased(calls_[pos - 1].listener);
       call(args...);
     }
   }
 
   // Whether some listener has a run form: only then does publishRun tell.
-  bool hasRunForms() const { return !runForms_.empty(); }
+  bool hasRunForms() const { return runForms_ != 0; }
 
   // Tells every listener, the one connected last first, about the entities
   // of a run, in order: a listener with a run form once, with the run,
@@ -192,19 +207,19 @@ class Signal<Ret(Args...)> : public SignalBase {
   template <typename Current, typename... Lead>
   bool publishRun(std::span<const Entity> run, Current&& current, Lead&... lead) const {
     using RunDelegate = Delegate<typename RunForm<Ret(Args...)>::type>;
-    if (runForms_.empty()) return false;
+    if (runForms_ == 0) return false;
     PublishScope scope(*this);
     for (std::size_t pos = calls_.size(); pos > 0; --pos) {
-      if (pos > calls_.size()) continue;
-      const ErasedDelegate listener = calls_[pos - 1];
+      if (pos > calls_.size() || !calls_[pos - 1].live()) continue;
+      const ListenerSlot slot = calls_[pos - 1];
       const std::span<const Entity> told = current(run);
-      if (const ErasedDelegate* runForm = runFormOf(listener)) {
-        if (!told.empty()) RunDelegate::fromErased(*runForm)(lead..., told);
+      if (slot.run.fn != nullptr) {
+        if (!told.empty()) RunDelegate::fromErased(slot.run)(lead..., told);
         continue;
       }
-      const DelegateType call = DelegateType::fromErased(listener);
+      const DelegateType call = DelegateType::fromErased(slot.listener);
       for (const Entity e : told) {
-        if (pos > calls_.size() || !(calls_[pos - 1] == listener)) break;
+        if (pos > calls_.size() || !(calls_[pos - 1].listener == slot.listener)) break;
         call(lead..., e);
       }
     }
@@ -300,4 +315,5 @@ Sink(Signal<Ret(Args...)>&) -> Sink<Ret(Args...)>;
 // The listener lists of every signal and the lists of connections are
 // compiled once, in signal.cpp.
 extern template class std::vector<qor::ecs::ErasedDelegate>;
+extern template class std::vector<qor::ecs::ListenerSlot>;
 extern template class std::vector<qor::ecs::Connection>;
