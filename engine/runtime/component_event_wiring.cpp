@@ -25,23 +25,29 @@
 namespace qor::runtime {
 namespace {
 
+// The reflected event-wiring function of `type`. A type without one ends the
+// process with the failed look-up's message (the error is made only then:
+// an engine wires dozens of types as it starts).
+ecs::MetaFuncHandle eventWiringOf(const ecs::MetaTypeHandle& type) {
+  if (ecs::MetaFuncHandle func = type.func(reflection::component_functions::registerComponentEvents)) return func;
+  const Result<ecs::MetaFuncHandle> missing = makeError(ErrorId::UTILS_META_TYPE_FUNCTION_UNKNOWN);
+  return missing.value();
+}
+
 // Connects the change events of every reflected props type derived from
 // BaseDesignBlockProps through its reflected event-wiring function.
 void wireReflectedPropsTypes(utils::LifeTime& lifetime, entities::SceneEntitiesService& scene,
                              events::EventDispatcherService& dispatchers) {
+  // One disposable for each type's connections, holding them newest first:
+  // the lifetime releases them in the order a disposable for each would.
   const std::function<void(const std::vector<ecs::Connection>&)> sink = [&lifetime](const std::vector<ecs::Connection>& connections) {
-    for (const ecs::Connection& connection : connections) {
-      lifetime.add(std::make_unique<entities::ConnectionDisposable>(connection));
-    }
+    if (connections.empty()) return;
+    lifetime.add(std::make_unique<entities::ConnectionDisposable>(
+        std::vector<ecs::Connection>(connections.rbegin(), connections.rend())));
   };
   const ecs::MetaTypeHandle base = ecs::MetaContext::resolve<designblocks::BaseDesignBlockProps>();
   for (const ecs::MetaTypeHandle& type : entities::detail::typesDerivedFrom(base)) {
-    Result<ecs::MetaFuncHandle> found = makeError(ErrorId::UTILS_META_TYPE_FUNCTION_UNKNOWN);
-    if (ecs::MetaFuncHandle func = type.func(reflection::component_functions::registerComponentEvents)) {
-      found = func;
-    }
-    // Reading a failed look-up ends the process with the error's message.
-    const ecs::MetaFuncHandle func = found.value();
+    const ecs::MetaFuncHandle func = eventWiringOf(type);
     ecs::MetaAny instance;
     std::array<ecs::MetaAny, 3> args{ecs::MetaAny::ref(scene), ecs::MetaAny::ref(dispatchers),
                                      ecs::MetaAny::ref(sink)};
