@@ -416,6 +416,14 @@ std::vector<MetaTypeHandle> MetaTypeHandle::bases() const {
   return result;
 }
 
+MetaTypeHandle MetaTypeHandle::firstBase() const {
+  if (!node_) return {};
+  auto& ctx = meta_detail::context();
+  std::shared_lock lock(ctx.mutex);
+  if (node_->bases.empty()) return {};
+  return MetaTypeHandle(node_->bases.front().type);
+}
+
 bool MetaTypeHandle::isDerivedFrom(const MetaTypeHandle& base) const {
   if (!node_ || !base.node_) return false;
   auto& ctx = meta_detail::context();

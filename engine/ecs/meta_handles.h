@@ -90,6 +90,9 @@ class MetaTypeHandle {
 
   // Directly registered bases, in registration order.
   std::vector<MetaTypeHandle> bases() const;
+  // The first of them (an empty handle when there is none), without making
+  // the list: walks along chains of first bases ask it at every step.
+  MetaTypeHandle firstBase() const;
   // True when `base` is reached through the registered bases.
   bool isDerivedFrom(const MetaTypeHandle& base) const;
 

@@ -15,9 +15,8 @@ constexpr int kMaxBaseSteps = 32;
 bool reachesBase(const ecs::MetaTypeHandle& type, const ecs::MetaTypeHandle& base) {
   ecs::MetaTypeHandle current = type;
   for (int step = 0; step < kMaxBaseSteps; ++step) {
-    const std::vector<ecs::MetaTypeHandle> bases = current.bases();
-    if (bases.empty()) return false;
-    current = bases.front();
+    current = current.firstBase();
+    if (!current) return false;
     if (current == base) return true;
   }
   return false;

@@ -264,6 +264,13 @@ TEST(MetaBase, LookupOwnFirstThenBasesDepthFirst) {
   EXPECT_FALSE(MetaContext::resolve<Root>().isDerivedFrom(leaf));
   ASSERT_EQ(leaf.bases().size(), 2u);
   EXPECT_EQ(leaf.bases()[0], MetaContext::resolve<Left>());
+  // The first base is the first of the list, for every type registered.
+  for (const MetaTypeHandle& type : MetaContext::types()) {
+    const std::vector<MetaTypeHandle> bases = type.bases();
+    EXPECT_EQ(type.firstBase(), bases.empty() ? MetaTypeHandle{} : bases.front());
+  }
+  EXPECT_FALSE(MetaContext::resolve<Root>().firstBase());
+  EXPECT_FALSE(MetaTypeHandle{}.firstBase());
   // Writing through a base entry writes the derived object.
   ASSERT_TRUE(leaf.data(hashName("c")).set(instance, MetaAny(33)));
   EXPECT_EQ(object.c, 33);
