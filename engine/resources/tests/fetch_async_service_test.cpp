@@ -384,8 +384,11 @@ TEST_F(FetchServiceTest, StalledBodiesHitTheLowSpeedLimit) {
 // A failed fetch says why, in words: the status, which time-out ran out and
 // how long it is, a refused or reset connection, an answer cut short.
 TEST_F(FetchServiceTest, FailuresSayWhy) {
+  // The whole time-out lies well beyond the low-speed limit, so that a busy
+  // machine that runs the transfer's thread late still sees the low-speed
+  // limit end the trickle first (the case still ends after about a second).
   FetchLimits limits;
-  limits.timeoutMs = 1500;
+  limits.timeoutMs = 6000;
   limits.lowSpeedBytesPerSecond = 1000;
   limits.lowSpeedSeconds = 1;
   FetchAsyncService service(logger, limits);
@@ -415,11 +418,13 @@ TEST_F(FetchServiceTest, FailuresSayWhy) {
   // Without the low-speed limit, the whole time-out ends the transfer.
   FetchLimits slow = limits;
   slow.lowSpeedBytesPerSecond = 0;
-  slow.timeoutMs = 300;
+  // Long enough for the connection to be made on a busy machine (a
+  // time-out before it says so instead).
+  slow.timeoutMs = 600;
   FetchAsyncService patient(logger, slow);
   const FetchHandle handle = patient.fetchAsync(request(server.url("/trickle")));
   ASSERT_EQ(waitDone(patient, handle), FetchState::Failed);
-  EXPECT_EQ(patient.getFetchError(handle), "timed out: no complete answer within 0.3 s");
+  EXPECT_EQ(patient.getFetchError(handle), "timed out: no complete answer within 0.6 s");
 }
 
 TEST_F(FetchServiceTest, ResetAbortsTransfersAndLaterFetchesFail) {
