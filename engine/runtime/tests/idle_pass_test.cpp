@@ -90,6 +90,16 @@ struct IdleEngine {
   ecs::Registry& scene() { return harness.scene().registry; }
   ecs::Registry& main() { return harness.main().registry; }
 
+  // The page of a new scene.
+  entities::Entity newPage() {
+    core::ServiceRegistry& services = harness.services();
+    const entities::Entity root =
+        *scene::SceneActions::createScene(services, designblocks::SceneProps{}, false, 16.0f);
+    const entities::Entity page = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/page");
+    scene::SceneActions::addPageToScene(harness.scene(), root, page);
+    return page;
+  }
+
   EngineHarness harness;
   int passes = 0;
   int frames = 0;
@@ -267,9 +277,7 @@ TEST(IdlePass, TheResizeHandlesOfARestingSelectionSettleAndFollowAMove) {
   IdleEngine engine;
   core::ServiceRegistry& services = engine.harness.services();
   entities::SceneEntitiesService& scene = engine.harness.scene();
-  const entities::Entity root = *scene::SceneActions::createScene(services, designblocks::SceneProps{}, false, 16.0f);
-  const entities::Entity page = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/page");
-  scene::SceneActions::addPageToScene(scene, root, page);
+  const entities::Entity page = engine.newPage();
   layout::setWidth(scene, page, 800.0f);
   layout::setHeight(scene, page, 600.0f);
   const entities::Entity block = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic");
@@ -309,9 +317,7 @@ TEST(IdlePass, ARestingSelectionOfSeveralBlocksSettlesAndFollowsItsBlocks) {
   IdleEngine engine;
   core::ServiceRegistry& services = engine.harness.services();
   entities::SceneEntitiesService& scene = engine.harness.scene();
-  const entities::Entity root = *scene::SceneActions::createScene(services, designblocks::SceneProps{}, false, 16.0f);
-  const entities::Entity page = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/page");
-  scene::SceneActions::addPageToScene(scene, root, page);
+  const entities::Entity page = engine.newPage();
   std::vector<entities::Entity> blocks;
   for (int i = 0; i < 3; ++i) {
     blocks.push_back(designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic"));
