@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/tests/cpu_export_fixture.h"
@@ -190,10 +191,18 @@ class RenderEffectsShownPartTest : public CpuExportTest {
     return std::move(*pixels);
   }
 
-  // A new page of kPageWidth x kPageHeight with one to three random blocks
-  // (addRandomBlock), ready to draw; `drawn` says what they are.
+  // A new scene with a page of kPageWidth x kPageHeight holding one to three
+  // random blocks (addRandomBlock), ready to draw; `drawn` says what they
+  // are. The facade is started once and takes a new scene for each page:
+  // what the page draws is compared with itself, on the same facade.
   void startRandomPage(Random& random, bool plain) {
-    startWithPage(kPageWidth, kPageHeight);
+    if (!api) {
+      startWithPage(kPageWidth, kPageHeight);
+    } else {
+      std::tie(sceneBlock, page) = createSceneWithPage(kPageWidth, kPageHeight);
+      ASSERT_TRUE(qor().setWidth(page, kPageWidth).hasValue());
+      ASSERT_TRUE(qor().setHeight(page, kPageHeight).hasValue());
+    }
     drawn.clear();
     for (int i = intIn(random, 1, 3); i > 0; --i) addRandomBlock(random, kPageWidth, kPageHeight, plain);
     waitUntilReady();
