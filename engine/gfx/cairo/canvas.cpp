@@ -29,6 +29,7 @@
 #include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/shaders/shaded_rows.h"
 #include "engine/gfx/shaders/shader.h"
+#include "engine/utils/usable_cores.h"
 
 namespace qor::gfx {
 
@@ -166,9 +167,10 @@ struct CairoCanvas::Impl {
     };
     // Large areas are shaded by several threads, each on its own rows
     // (shaders are immutable; kernels and colour lookups must be safe to
-    // call concurrently).
+    // call concurrently), up to 4 and no more than the cores the process
+    // may run on.
     const std::int64_t area = std::int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
-    const int threads = area < 65536 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = area < 65536 ? 1 : std::clamp(utils::usableCores(), 1, 4);
     if (threads == 1) {
       rows(r.y0, r.y1);
     } else {

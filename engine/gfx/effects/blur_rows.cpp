@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/gfx/effects/box_blur_passes.h"
+#include "engine/utils/usable_cores.h"
 
 namespace qor::gfx {
 
@@ -69,7 +69,9 @@ int bandRowsOf(int width, int height) {
   return std::min(height, std::clamp((1 << 20) / std::max(width, 1), 16, 256));
 }
 
-int threadCount() { return std::clamp(int(std::thread::hardware_concurrency()), 1, 16); }
+// The threads parallelRows starts at most: one for each core the process
+// may run on, up to 16.
+int threadCount() { return std::clamp(utils::usableCores(), 1, 16); }
 
 // body(i0, i1) over [0, count) items of `work` pixels each: on threads when
 // there are enough pixels to be worth starting them (a band of a narrow

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/utils/usable_cores.h"
+
 namespace qor::gfx {
 
 EffectImage EffectImage::part(const FilterRect& window, glm::ivec2 extent) {
@@ -114,8 +116,9 @@ std::optional<Bitmap> EffectImage::toBitmap() const {
 
 void parallelRows(int rows, const std::function<void(int y0, int y1)>& body) {
   if (rows <= 0) return;
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int bands = std::clamp(rows / 16, 1, std::min(hardware, 16));
+  // As many bands as the cores the process may run on: more threads than
+  // those would only take turns on them.
+  const int bands = std::clamp(rows / 16, 1, std::min(utils::usableCores(), 16));
   if (bands == 1) {
     body(0, rows);
     return;

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "engine/gfx/core/bitmap.h"
 #include "engine/gfx/core/color4f.h"
@@ -74,6 +82,57 @@ TEST(EffectImageTest, FromPixmapReadsEveryLayoutAlikeAndRoundTrips) {
   const auto* bytes = static_cast<const std::uint8_t*>(back->pixmap().addr());
   EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + bgra.size()), bgra);
 }
+
+#if defined(__linux__)
+// The rows go to as many bands as the cores the calling thread may run on
+// (16 at most), each row to exactly one band: a thread bound to one core
+// works every row itself, and one bound to two starts one other thread.
+TEST(EffectImageTest, ParallelRowsMakesABandForEachCoreTheThreadMayRunOn) {
+  std::thread([] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
+    }
+    struct Case {
+      int cores;
+      int rows;
+      int bands;
+    };
+    const Case cases[] = {{1, 1000, 1}, {2, 1000, 2}, {2, 31, 1}, {2, 32, 2}, {3, 48, 3}, {3, 40, 2}};
+    for (const Case& c : cases) {
+      if (int(cores.size()) < c.cores) continue;
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (int i = 0; i < c.cores; ++i) CPU_SET(cores[std::size_t(i)], &some);
+      ASSERT_EQ(::sched_setaffinity(0, sizeof(some), &some), 0);
+      std::mutex lock;
+      std::vector<std::pair<int, int>> bands;
+      std::vector<std::thread::id> threads;
+      parallelRows(c.rows, [&](int y0, int y1) {
+        const std::lock_guard<std::mutex> held(lock);
+        bands.emplace_back(y0, y1);
+        if (std::find(threads.begin(), threads.end(), std::this_thread::get_id()) == threads.end()) {
+          threads.push_back(std::this_thread::get_id());
+        }
+      });
+      std::sort(bands.begin(), bands.end());
+      EXPECT_EQ(int(bands.size()), c.bands) << c.cores << " cores, " << c.rows << " rows";
+      EXPECT_EQ(int(threads.size()), int(bands.size())) << c.cores << " cores, " << c.rows << " rows";
+      int next = 0;
+      for (const auto& [y0, y1] : bands) {
+        EXPECT_EQ(y0, next) << c.cores << " cores, " << c.rows << " rows";
+        EXPECT_LT(y0, y1);
+        next = y1;
+      }
+      EXPECT_EQ(next, c.rows) << c.cores << " cores";
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+  }).join();
+}
+#endif
 
 }  // namespace
 }  // namespace qor::gfx
