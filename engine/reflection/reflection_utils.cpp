@@ -1,6 +1,5 @@
 #include "engine/reflection/reflection_utils.h"
 
-#include <deque>
 #include <vector>
 
 namespace qor::reflection {
@@ -144,8 +143,10 @@ Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Ins
   const MetaType root(instance.type());
 
   // Every value of the walk stays in place until the end, so that views into
-  // copies made along the way stay valid.
-  std::deque<MetaAny> chain;
+  // copies made along the way stay valid: the chain has room for all of them
+  // from the start and never moves one.
+  std::vector<MetaAny> chain;
+  chain.reserve(n + 1);
   chain.push_back(std::move(instance));
   MetaType currentType = root;
 
@@ -180,7 +181,9 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
   const std::size_t n = segments.size();
   MetaType currentType(instance.type());
 
-  std::deque<MetaAny> chain;
+  // Room for every value of the walk: none moves while later ones view it.
+  std::vector<MetaAny> chain;
+  chain.reserve(n);
   chain.push_back(std::move(instance));
 
   for (std::size_t j = 0; j + 1 < n; ++j) {
