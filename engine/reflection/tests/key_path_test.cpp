@@ -25,6 +25,10 @@ struct Guarded {
 struct Base {
   int id = 7;
 };
+// Reached through a copy (no twin), its vector through a view (a twin).
+struct Nest {
+  Vec v;
+};
 struct Crop : Base {
   Vec translation;
   Vec copyOnly;
@@ -33,6 +37,7 @@ struct Crop : Base {
   Guarded guarded;
   float scale = 1;
   std::string label;
+  Nest nest;
 };
 
 void registerTypes() {
@@ -53,6 +58,7 @@ void registerTypes() {
       .custom(makeAttributeMap("b", {}));
   guarded.member<&Guarded::c>("c");
   MetaRecord<Base>("test/kp/Base").member<&Base::id>("id");
+  MetaRecord<Nest>("test/kp/Nest").member<&Nest::v>("v");
   MetaRecord<Crop> crop("test/kp/Crop");
   crop.base<Base>().member<&Crop::translation>("translation");
   crop.factory().data<&Crop::copyOnly>(HashedString("copyOnly")).custom(makeAttributeMap("copyOnly", {}));
@@ -61,6 +67,7 @@ void registerTypes() {
       .member<&Crop::guarded>("guarded")
       .member<&Crop::scale>("scale")
       .member<&Crop::label>("label");
+  crop.factory().data<&Crop::nest>(HashedString("nest")).custom(makeAttributeMap("nest", {}));
 }
 
 class KeyPath : public ::testing::Test {
@@ -89,6 +96,11 @@ TEST_F(KeyPath, ReadsNestedMembersAsCopies) {
   crop.copyOnly.y = 4;
   EXPECT_FLOAT_EQ(ReflectionUtils::getValueByKeyPath("copyOnly/y", instance()).value().cast<float>(), 4);
   EXPECT_EQ(ReflectionUtils::getValueByKeyPath("id", instance()).value().cast<int>(), 7);
+
+  // A view made along the way into a copy made before it reads the copy.
+  crop.nest.v = {5, 6};
+  EXPECT_FLOAT_EQ(ReflectionUtils::getValueByKeyPath("nest/v/y", instance()).value().cast<float>(), 6);
+  EXPECT_FLOAT_EQ(ReflectionUtils::getValueByKeyPath("nest/v", instance()).value().cast<Vec>().x, 5);
 
   // An empty key path copies the whole value.
   auto whole = ReflectionUtils::getValueByKeyPath("", instance());
