@@ -1,5 +1,7 @@
 #include "engine/reflection/reflection_utils.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace qor::reflection {
@@ -9,23 +11,69 @@ namespace {
 constexpr std::string_view kNotReflected = "<not-reflected>";
 constexpr std::string_view kWildcard = "*";
 
-// Split at every "/": "a//b" has three segments, "" has one empty segment.
-std::vector<std::string_view> splitKeyPath(std::string_view keyPath) {
-  std::vector<std::string_view> segments;
-  std::size_t start = 0;
-  while (true) {
-    auto slash = keyPath.find('/', start);
-    if (slash == std::string_view::npos) {
-      segments.push_back(keyPath.substr(start));
-      return segments;
+// Up to this many segments of a key path, and values of its walk, are held
+// without an allocation (the settings' key paths have one to three).
+constexpr std::size_t kInlineParts = 8;
+
+// The segments of a key path, split at every "/": "a//b" has three
+// segments, "" has one empty segment.
+class Segments {
+ public:
+  explicit Segments(std::string_view keyPath) {
+    const auto count = static_cast<std::size_t>(std::count(keyPath.begin(), keyPath.end(), '/')) + 1;
+    if (count > kInlineParts) more_.reserve(count);
+    std::size_t start = 0;
+    for (std::size_t slash = keyPath.find('/'); slash != std::string_view::npos; slash = keyPath.find('/', start)) {
+      push(keyPath.substr(start, slash - start));
+      start = slash + 1;
     }
-    segments.push_back(keyPath.substr(start, slash - start));
-    start = slash + 1;
+    push(keyPath.substr(start));
   }
-}
+  std::size_t size() const { return size_; }
+  std::string_view operator[](std::size_t at) const { return begin()[at]; }
+  const std::string_view* begin() const { return more_.capacity() == 0 ? inline_.data() : more_.data(); }
+  const std::string_view* end() const { return begin() + size_; }
+
+ private:
+  void push(std::string_view segment) {
+    if (more_.capacity() == 0) {
+      inline_[size_] = segment;
+    } else {
+      more_.push_back(segment);
+    }
+    ++size_;
+  }
+  std::array<std::string_view, kInlineParts> inline_;
+  std::vector<std::string_view> more_;
+  std::size_t size_ = 0;
+};
+
+// The values of a walk along a key path, each in place until the walk ends,
+// so that views into copies made along the way stay valid: room for `count`
+// values is made at the start, and none ever moves.
+class WalkValues {
+ public:
+  explicit WalkValues(std::size_t count) {
+    if (count > kInlineParts) more_.reserve(count);
+  }
+  void push(MetaAny value) {
+    if (more_.capacity() == 0) {
+      inline_[size_] = std::move(value);
+    } else {
+      more_.push_back(std::move(value));
+    }
+    ++size_;
+  }
+  MetaAny& back() { return more_.capacity() == 0 ? inline_[size_ - 1] : more_.back(); }
+
+ private:
+  std::array<MetaAny, kInlineParts> inline_;
+  std::vector<MetaAny> more_;
+  std::size_t size_ = 0;
+};
 
 // The first `count` segments, each followed by "/".
-std::string prefixOf(const std::vector<std::string_view>& segments, std::size_t count) {
+std::string prefixOf(const Segments& segments, std::size_t count) {
   std::string prefix;
   for (std::size_t i = 0; i < count; ++i) {
     prefix += segments[i];
@@ -138,16 +186,12 @@ Result<PropertyType> ReflectionUtils::metaTypeToPropertyType(const MetaType& typ
 Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Instance instance) {
   if (keyPath.empty()) return MetaAny(std::as_const(instance));
 
-  const auto segments = splitKeyPath(keyPath);
+  const Segments segments(keyPath);
   const std::size_t n = segments.size();
   const MetaType root(instance.type());
 
-  // Every value of the walk stays in place until the end, so that views into
-  // copies made along the way stay valid: the chain has room for all of them
-  // from the start and never moves one.
-  std::vector<MetaAny> chain;
-  chain.reserve(n + 1);
-  chain.push_back(std::move(instance));
+  WalkValues chain(n + 1);
+  chain.push(std::move(instance));
   MetaType currentType = root;
 
   for (std::size_t j = 0; j < n; ++j) {
@@ -167,8 +211,7 @@ Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Ins
                         {"prefix", prefixOf(segments, j)},
                         {"members", quotedMemberNames(currentType)}});
     }
-    MetaAny next = MetaType::getMemberValue(member, chain.back().asRef());
-    chain.push_back(std::move(next));
+    chain.push(MetaType::getMemberValue(member, chain.back().asRef()));
     currentType = member.getType();
   }
   MetaAny& result = chain.back();
@@ -177,14 +220,12 @@ Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Ins
 }
 
 Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instance instance, const MetaAny& value) {
-  const auto segments = splitKeyPath(keyPath);
+  const Segments segments(keyPath);
   const std::size_t n = segments.size();
   MetaType currentType(instance.type());
 
-  // Room for every value of the walk: none moves while later ones view it.
-  std::vector<MetaAny> chain;
-  chain.reserve(n);
-  chain.push_back(std::move(instance));
+  WalkValues chain(n);
+  chain.push(std::move(instance));
 
   for (std::size_t j = 0; j + 1 < n; ++j) {
     const std::string_view segment = segments[j];
@@ -204,8 +245,7 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
                         {"members", quotedMemberNames(currentType)}});
     }
     currentType = twin.getType();
-    MetaAny next = MetaType::getMemberValue(twin, chain.back().asRef());
-    chain.push_back(std::move(next));
+    chain.push(MetaType::getMemberValue(twin, chain.back().asRef()));
   }
 
   const std::string_view last = segments[n - 1];
@@ -229,7 +269,7 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
 }
 
 Result<MetaType> ReflectionUtils::getMemberType(MetaType type, const std::string& keyPath) {
-  for (const auto segment : splitKeyPath(keyPath)) {
+  for (const std::string_view segment : Segments(keyPath)) {
     MetaTypeMember member = type.getMember(ecs::hashName(segment));
     if (!member) return makeError(ErrorId::UTILS_REFLECTION_KEY_NOT_FOUND, {{"key", std::string(segment)}});
     type = member.getType();

@@ -262,7 +262,8 @@ TEST_F(KeyPath, WriteErrors) {
 
 TEST_F(KeyPath, MalformedPathsGiveErrorsOnly) {
   const char* paths[] = {"/", "//", "*/*", "/*", "translation/", "translation/x/", "translation/x/y",
-                         "label/size", "\xff\xfe", "id/*", "**", "translation/x#byRef/y"};
+                         "label/size", "\xff\xfe", "id/*", "**", "translation/x#byRef/y",
+                         "translation/x/y/z/w/v/u/t/s/r", "a/b/c/d/e/f/g/h/i/j/k/l"};
   for (const char* path : paths) {
     Crop before = crop;
     auto read = ReflectionUtils::getValueByKeyPath(path, instance());
