@@ -34,13 +34,14 @@ function pamPixels(pam, file) {
 // RGBA pixels { width, height, rgba } of each image file as an outside tool
 // decodes it (djpeg for JPEGs of one or three components, ffmpeg for the
 // rest, without turning it by its EXIF data). One run of ffmpeg decodes
-// all of its files, each into a PAM file of its own.
+// all of its files, each into a PAM file of its own (an input option such as
+// -noautorotate holds for the one input it comes before).
 function outsideDecodeAll(files) {
   const byFfmpeg = files.filter((file) => !file.endsWith('.jpg') || file.includes('cmyk'));
   const decoded = new Map();
   if (byFfmpeg.length > 0) {
     const pams = byFfmpeg.map((file, i) => `${file}.${i}.pam`);
-    runTool('ffmpeg', ['-v', 'error', '-noautorotate', ...byFfmpeg.flatMap((file) => ['-i', file]),
+    runTool('ffmpeg', ['-v', 'error', ...byFfmpeg.flatMap((file) => ['-noautorotate', '-i', file]),
       ...pams.flatMap((pam, i) => ['-map', `${i}:v`, '-f', 'image2pipe', '-c:v', 'pam', '-pix_fmt', 'rgba', '-y', pam])]);
     byFfmpeg.forEach((file, i) => {
       decoded.set(file, pamPixels(fs.readFileSync(pams[i]), file));
@@ -216,9 +217,14 @@ async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
     fs.writeFileSync(file, bytes);
     return file;
   };
-  for (const { name, orientation, jpeg, inks, reference } of cases) {
+  // The outside decodes of every case's file in one run of each decoder
+  // (one of ffmpeg for each file took 0.06 s of processor time, user and
+  // system, most of it ffmpeg's start).
+  const decoded = outsideDecodeAll(cases.filter((c) => !c.reference).map(({ name }) => path.join(dir, name)));
+  const references = cases.map((c) => c.reference ?? decoded.shift());
+  for (const [k, { name, orientation, jpeg, inks }] of cases.entries()) {
     const file = path.join(dir, name);
-    const expected = overWhite(upright(reference ?? outsideDecode(file), orientation));
+    const expected = overWhite(upright(references[k], orientation));
     const { width, height } = expected;
     const scene = engine.createScene();
     const page = engine.create('page');
