@@ -233,6 +233,10 @@ test('thumbnails of photos of seeded sizes, samplings and orientations drawn fro
     return (w, h) => settle(engine, engine.exportToBuffer(page, 'application/octet-stream',
       { useTargetSize: true, targetWidth: w, targetHeight: h }));
   };
+  // The photos first, then their orientations, all in one run of exiftool
+  // (a run for each took 0.14 s of processor time, user and system, most of
+  // it exiftool's start), then their thumbnails.
+  const photos = [];
   for (let n = 0; n < 2 * variants.length; n++) {
     const [label, args] = variants[n % variants.length];
     const [width, height] = [40 + Math.floor(random() * 860), 40 + Math.floor(random() * 860)];
@@ -242,12 +246,20 @@ test('thumbnails of photos of seeded sizes, samplings and orientations drawn fro
     const file = path.join(dir, `thumbnailed-${n}-${label}.${args ? 'jpg' : 'png'}`);
     if (args) fs.writeFileSync(file, runTool('cjpeg', ['-quality', '95', ...args, source]));
     else runTool('convert', [source, ...(label === 'adam7' ? ['-interlace', 'PNG'] : []), file]);
-    if (orientation !== 1) runTool('exiftool', ['-q', '-overwrite_original', '-n', `-Orientation=${orientation}`, file]);
     const upright = orientation >= 5 ? [height, width] : [width, height];
     // From 8 pixels on the shorter side to half the picture.
     const shorter = Math.min(...upright);
     const scale = (8 + random() * (shorter / 2 - 8)) / shorter;
     const [w, h] = upright.map((side) => Math.max(1, Math.round(side * scale)));
+    photos.push({ file, width, height, orientation, upright, w, h });
+  }
+  const turned = photos.filter(({ orientation }) => orientation !== 1)
+    .map(({ orientation, file }) => [`-Orientation=${orientation}`, file]);
+  if (turned.length > 0) {
+    runTool('exiftool', [...turned.flatMap((command, i) => (i > 0 ? ['-execute', ...command] : command)),
+      '-common_args', '-q', '-overwrite_original', '-n']);
+  }
+  for (const { file, width, height, orientation, upright, w, h } of photos) {
     // The full decode first, then the thumbnail drawn from its mipmaps; a
     // fresh engine draws the thumbnail first, from a reduced decode.
     const full = thumbnailer(file, upright);
