@@ -168,7 +168,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     } else if (fonts != nullptr) {
       lastLoadedFont = uri;
     }
-    style.fontFileUri = uri;
+    style.fontFileUri = std::move(uri);
     const float points = (run != nullptr && run->fontSize ? *run->fontSize : props.fontSize) * fontScale;
     style.fontSize = designFontSize(points, scene);
     style.kerning = run != nullptr ? run->kerning * style.fontSize : 0.0f;
@@ -176,6 +176,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     return style;
   };
 
+  request.runs.reserve(std::max<std::size_t>(runs.size(), 1));
   if (runs.empty()) {
     request.runs.push_back({0, n + 1, styleOf(nullptr)});
   } else {
@@ -205,8 +206,10 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
 
 TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity block, bool finalPass, float width,
                                  float height, float fontScale) {
-  TextShapingResult result;
-  result.request = buildTextShapingRequest(services, block, fontScale, finalPass);
+  // The request is built into the key and handed on from there: a long
+  // text's request holds the text and a style for each of its runs, and a
+  // getter of the laid-out lines builds it at every call.
+  text::TextShapingRequest request = buildTextShapingRequest(services, block, fontScale, finalPass);
   const text::FrameSize frame{std::isnan(width) ? kUnboundedTextSide : width,
                               std::isnan(height) ? kUnboundedTextSide : height};
   auto* cache = services.getService<text::TextShapeCacheService>();
@@ -214,16 +217,18 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
   const Text& props = reg.get<Text>(block);
   // Text on a path is laid out as one line, whatever the frame's width.
   const bool noWrap = props.baselinePath.has_value() || unbounded(frame.width);
-  const text::TextShapeCacheKey key{result.request,
-                                    std::int32_t(ecs::toIntegral(block)),
-                                    frame.width,
-                                    frame.height,
-                                    props.automaticFontSizeEnabled,
-                                    props.minAutomaticFontSize,
-                                    props.maxAutomaticFontSize,
-                                    noWrap};
+  text::TextShapeCacheKey key{std::move(request),
+                              std::int32_t(ecs::toIntegral(block)),
+                              frame.width,
+                              frame.height,
+                              props.automaticFontSizeEnabled,
+                              props.minAutomaticFontSize,
+                              props.maxAutomaticFontSize,
+                              noWrap};
+  TextShapingResult result;
   if (cache != nullptr) {
     if (auto cached = cache->lookup(key)) {
+      result.request = std::move(key.request);
       result.shaped = std::move(cached);
       return result;
     }
@@ -236,13 +241,14 @@ TextShapingResult shapeTextBlock(core::ServiceRegistry& services, ecs::Entity bl
     auto placed = std::make_shared<const text::ShapedTextBlock>(textService.alignShapedText(*laidOut, frame));
     result.shaped = placedAlike(*placed, *laidOut) ? std::move(laidOut) : std::move(placed);
   } else {
-    text::ShapedTextBlock shaped(services, result.request);
+    text::ShapedTextBlock shaped(services, key.request);
     shaped = textService.shapeText(services, shaped, frame, noWrap);
     shaped = textService.processShapedText(std::move(shaped), frame);
     result.shaped =
         std::make_shared<const text::ShapedTextBlock>(textService.alignShapedText(std::move(shaped), frame));
   }
   if (cache != nullptr) cache->store(services, key, result.shaped);
+  result.request = std::move(key.request);
   return result;
 }
 
