@@ -18,16 +18,16 @@ const { runTool } = require('./run_tool.js');
 
 const SEED = Number(process.env.VANTOR_FRAME_TIMES_SEED ?? 7);
 
-// The streams and the video packets of a file, as ffprobe reads them.
+// The streams and the video packets of a file, as one run of ffprobe reads
+// them (the packets of every stream, each naming its stream).
 function probe(file) {
-  const streams = JSON.parse(runTool('ffprobe', ['-v', 'error', '-show_entries',
-    'stream=codec_type,time_base,duration', '-of', 'json', file], { encoding: 'utf8' })).streams;
-  const packets = JSON.parse(runTool('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
-    'packet=pts', '-of', 'json', file], { encoding: 'utf8', maxBuffer: 1 << 26 })).packets;
+  const { streams, packets } = JSON.parse(runTool('ffprobe', ['-v', 'error', '-show_entries',
+    'stream=index,codec_type,time_base,duration:packet=stream_index,pts', '-of', 'json', file],
+  { encoding: 'utf8', maxBuffer: 1 << 26 }));
   const video = streams.find((s) => s.codec_type === 'video');
   const audio = streams.find((s) => s.codec_type === 'audio');
   const [num, den] = video.time_base.split('/').map(Number);
-  const pts = packets.map((p) => Number(p.pts)).sort((a, b) => a - b);
+  const pts = packets.filter((p) => p.stream_index === video.index).map((p) => Number(p.pts)).sort((a, b) => a - b);
   return { tick: num / den, pts, videoSeconds: Number(video.duration), audioSeconds: Number(audio?.duration) };
 }
 
