@@ -75,16 +75,24 @@ function writeFile(name, data) {
   return file;
 }
 
+// The beep's samples from its start, made once.
+const BEEP_SHAPE = Float64Array.from({ length: Math.ceil(BEEP_LENGTH * RATE) }, (_, i) => beep(0)(i / RATE));
+
 // The time of the beep in the left channel between `from` and `to`
-// seconds: where it matches the sweep best.
+// seconds: where it matches the sweep best (the first such place). The
+// left channel's samples of the window are copied out first, 0 past the
+// ends: the sums read a plain array of the window, in the same order.
 function beepTime(samples, from, to) {
-  const shape = [];
-  const sweep = beep(0);
-  for (let i = 0; i < BEEP_LENGTH * RATE; i++) shape.push(sweep(i / RATE));
+  const shape = BEEP_SHAPE;
+  const first = Math.round(from * RATE);
+  const end = Math.round(to * RATE);
+  const left = new Float64Array(Math.max(0, end - first) + shape.length);
+  for (let k = 0; k < left.length; k++) left[k] = samples[2 * (first + k)] || 0;
   let best = -Infinity, at = -1;
-  for (let lag = Math.round(from * RATE); lag < Math.round(to * RATE); lag++) {
+  for (let lag = first; lag < end; lag++) {
+    const base = lag - first;
     let sum = 0;
-    for (let i = 0; i < shape.length; i++) sum += shape[i] * (samples[2 * (lag + i)] || 0);
+    for (let i = 0; i < shape.length; i++) sum += shape[i] * left[base + i];
     if (sum > best) { best = sum; at = lag; }
   }
   return at / RATE;
