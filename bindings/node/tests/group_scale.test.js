@@ -8,7 +8,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine, mod } = require('./support.js');
+const { cpuEngine } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { generator } = require('./history_walk.js');
 
@@ -146,9 +146,10 @@ function assertReadingsNear(actual, expected, what) {
 test('a group resize or scale of seeded random members gives every member its place and size scaled about the anchor',
   async (t) => {
     const outcomes = { taken: 0, refused: 0 };
+    // One engine for every seed: each seed's scene takes the place of the
+    // last one's.
+    const engine = cpuEngine(t);
     for (let seed = 1; seed <= 120; ++seed) {
-      const engine = mod.createEngine('', 'cpu');
-      t.after(() => engine.dispose());
       const random = generator(seed);
       const { scene, page } = sceneWithPage(engine);
       const { group, blocks, graphics } = seededGroup(engine, page, random);
@@ -231,8 +232,8 @@ test('a refused group resize or scale names what the call set, by the first chec
       ['a negative scale of the far member', { far: true }, (e, g) => e.scale(g, -1, 0, 0),
         'The value -1 of the scale factor is out of range: it must be greater than 0.'],
     ];
+    const engine = cpuEngine(t);
     for (const [what, shape, call, message] of cases) {
-      const engine = cpuEngine(t);
       const { scene, page } = sceneWithPage(engine);
       const group = refusalGroup(engine, page, shape);
       engine.update();
