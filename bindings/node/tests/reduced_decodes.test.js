@@ -14,6 +14,7 @@ const { encodePng, pngChunk, withOrientation } = require('./image_files.js');
 const { dir } = require('./media_files.js');
 const { addGraphic } = require('./blocks_support.js');
 const { cpuEngine, settle } = require('./media_engine.js');
+const { mod } = require('./support.js');
 
 const WIDTH = 1024;
 const HEIGHT = 768;
@@ -59,6 +60,20 @@ async function turnedJpeg(engine) {
   return `file://${file}`;
 }
 
+// That JPEG, made once for the tests that read it, by an engine of its own.
+let turned;
+function turnedJpegOnce() {
+  turned ??= (async () => {
+    const engine = mod.createEngine(dir, 'cpu');
+    try {
+      return await turnedJpeg(engine);
+    } finally {
+      engine.dispose();
+    }
+  })();
+  return turned;
+}
+
 // A 100 x 100 page the photo covers (or, with a shadow, 80 x 80 of it with
 // a soft drop shadow beside); exports of it as raw pixels.
 function thumbnailPage(engine, uri, { shadow = false } = {}) {
@@ -92,7 +107,7 @@ const meanDifference = (a, b) => {
 };
 
 test('a thumbnail drawn from a reduced decode stays within 1/255 of the full decode, and zooming in decodes again', async (t) => {
-  const uri = await turnedJpeg(cpuEngine(t));
+  const uri = await turnedJpegOnce();
   // The full decode first: an export that needs all its pixels, then the
   // thumbnail, which draws from the pixels already there.
   const full = thumbnailPage(cpuEngine(t), uri);
@@ -129,7 +144,7 @@ test('a thumbnail of an opaque PNG drawn from its box means stays within 1/255 o
 });
 
 test('a drop shadow under a picture drawn from a reduced decode is the shadow the full decode casts', async (t) => {
-  const uri = await turnedJpeg(cpuEngine(t));
+  const uri = await turnedJpegOnce();
   const full = thumbnailPage(cpuEngine(t), uri, { shadow: true });
   await full.large();
   const fullSmall = await full.small();
@@ -155,7 +170,7 @@ test('a photo beyond the size limit drawn small decodes at the step of its store
   // the limited size's steps took the quarter. An engine that drew the
   // 100 x 100 thumbnail first holds the quarter and draws the 50 x 50 from
   // it.
-  const uri = await turnedJpeg(cpuEngine(t));
+  const uri = await turnedJpegOnce();
   const limited = () => {
     const engine = cpuEngine(t);
     engine.setSettingInt('maxImageSize', 520);
