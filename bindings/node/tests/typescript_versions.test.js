@@ -97,8 +97,15 @@ async function compileAll() {
     },
   };
   const compilers = typescriptCompilers();
-  const runs = await Promise.all(compilers.map((compiler) => compileProjects(compiler,
-    Object.entries(kinds).map(([kind, project]) => ({ ...project, name: `${compiler.typescript}-${kind}` })))));
+  // The compilers one after another: side by side, their processes took the
+  // test file 24.5 s of processor time on one core, one after another 21.8 s
+  // (user and system of the file and its processes, the mean of three runs
+  // each).
+  const runs = [];
+  for (const compiler of compilers) {
+    runs.push(await compileProjects(compiler,
+      Object.entries(kinds).map(([kind, project]) => ({ ...project, name: `${compiler.typescript}-${kind}` }))));
+  }
   const byKind = Object.fromEntries(Object.keys(kinds).map((kind, k) => [kind,
     compilers.map((compiler, c) => ({ ...runs[c][k], compiler: compiler.typescript }))]));
   return { types, snippetLines, runs: byKind };
