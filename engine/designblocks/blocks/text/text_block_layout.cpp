@@ -139,8 +139,12 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   }
   const auto n = std::int32_t(request.text.size());
 
-  auto styleOf = [&](const TextRunProps* run) {
-    text::TextRunStyle style;
+  // Each run's style is written in its place in the request.
+  auto addRun = [&](std::int32_t start, std::int32_t end, const TextRunProps* run) {
+    text::TextShapingRun& added = request.runs.emplace_back();
+    added.start = start;
+    added.end = end;
+    text::TextRunStyle& style = added.style;
     style.direction = std::uint8_t(props.direction);
     style.horizontalAlignmentFactor = horizontalAlignmentFactor(props.horizontalAlignment);
     style.verticalAlignmentFactor = verticalAlignmentFactor(props.verticalAlignment);
@@ -173,27 +177,30 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     style.fontSize = designFontSize(points, scene);
     style.kerning = run != nullptr ? run->kerning * style.fontSize : 0.0f;
     style.color = run != nullptr && run->color ? *run->color : fillColor;
-    return style;
   };
 
   request.runs.reserve(std::max<std::size_t>(runs.size(), 1));
   if (runs.empty()) {
-    request.runs.push_back({0, n + 1, styleOf(nullptr)});
+    addRun(0, n + 1, nullptr);
   } else {
     // Run bounds are kept inside the text, in order and without overlap
     // (documents may hold anything); empty runs are dropped.
     std::vector<const TextRunProps*> ordered;
+    ordered.reserve(runs.size());
     for (const TextRunProps& run : runs) ordered.push_back(&run);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TextRunProps* a, const TextRunProps* b) { return a->runStart < b->runStart; });
+    // Runs are mostly stored in order already, which a stable sort keeps.
+    const auto byStart = [](const TextRunProps* a, const TextRunProps* b) { return a->runStart < b->runStart; };
+    if (!std::is_sorted(ordered.begin(), ordered.end(), byStart)) {
+      std::stable_sort(ordered.begin(), ordered.end(), byStart);
+    }
     std::int32_t covered = 0;
     for (const TextRunProps* run : ordered) {
       const std::int32_t start = std::clamp(run->runStart, covered, n);
       const std::int32_t end = std::clamp(run->runEnd, start, n);
-      if (end > start) request.runs.push_back({start, end, styleOf(run)});
+      if (end > start) addRun(start, end, run);
       covered = std::max(covered, end);
     }
-    if (request.runs.empty()) request.runs.push_back({0, n, styleOf(ordered.front())});
+    if (request.runs.empty()) addRun(0, n, ordered.front());
     if (request.runs.back().end == n) request.runs.back().end = n + 1;
   }
   for (const TextParagraphProps& p : props.paragraphOverrides) {
