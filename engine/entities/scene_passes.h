@@ -17,6 +17,7 @@
 
 #include "engine/core/core_fwd.h"
 #include "engine/core/service.h"
+#include "engine/entities/change_counts.h"
 #include "engine/entities/frame_request.h"
 #include "engine/entities/up_to_date.h"
 #include "engine/gfx/core/gfx_fwd.h"
@@ -66,6 +67,14 @@ class ScenePasses : public core::Service<ScenePasses> {
     const FrameRequest* request = offscreenRequest();
     return request != nullptr ? request->canvas : nullptr;
   }
+
+  // Whether a pass that brings the scene up to date for a read would find
+  // what the registries held when their counts were `then`
+  // (entities::changeCountsNow): nothing changed since, or only such a pass
+  // ran that changed nothing but what it marks its work with, and no work
+  // waits outside the registries (resource loads, pending blocks, playback,
+  // frame and sample requests, ...).
+  virtual bool unchangedSince(core::ServiceRegistry& services, const ChangeCounts& then) = 0;
 
   // The non-blank resource URIs the scene's counted blocks use. Nothing
   // when that cannot be told (a block of an unknown type may use anything).

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/animation_actions.h"
 #include "engine/designblocks/actions/media_timing.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/designblocks/base/timing.h"
+#include "engine/entities/change_counts.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/entities/singleton_component.h"
@@ -22,6 +24,7 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/operations/page_duration_source.h"
+#include "engine/operations/timing_freshness.h"
 #include "engine/scene/block_checks.h"
 
 namespace qor::operations {
@@ -35,12 +38,41 @@ void markForLayout(ecs::Registry& registry, ecs::Entity e) {
   registry.getOrEmplace<layout::NeedsLayoutTag>(e);
 }
 
+// Marks the block for layout, and a page's timed children with it.
+void markTimingForLayout(ecs::Registry& registry, ecs::Entity block, bool page) {
+  markForLayout(registry, block);
+  if (!page) return;
+  if (const auto* children = registry.tryGet<scene::Children>(block)) {
+    const auto list = children->value;
+    for (const ecs::Entity child : list) {
+      if (!registry.valid(child) || registry.allOf<designblocks::GeneratedDesignBlockTag>(child)) continue;
+      if (registry.allOf<Duration>(child)) markForLayout(registry, child);
+    }
+  }
+}
+
+// Every block's duration and time offset, in storage order.
+std::vector<std::pair<ecs::Entity, double>> timingValues(const ecs::Registry& registry) {
+  std::vector<std::pair<ecs::Entity, double>> values;
+  if (const auto* durations = registry.findStorage<Duration>()) {
+    for (const ecs::Entity e : *durations) values.emplace_back(e, durations->get(e).value);
+  }
+  if (const auto* offsets = registry.findStorage<TimeOffset>()) {
+    for (const ecs::Entity e : *offsets) values.emplace_back(e, offsets->get(e).value);
+  }
+  return values;
+}
+
 // Tracks, pages and scenes get their durations from layout: mark them (and
 // a page's timed children) and run the systems once. Skipped while a block
-// plays in the playback edit mode.
+// plays in the playback edit mode, and for a block whose timing a read
+// brought up to date when the scene passes find nothing changed or waiting
+// since (TimingFreshness).
 Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
-  auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  if (auto* main = services.getService<entities::MainEntitiesService>()) {
+  auto& entities = services.get<entities::SceneEntitiesService>();
+  auto& registry = entities.registry;
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main != nullptr) {
     const auto& playing = registry.storage<designblocks::IsPlayingTag>();
     if (!playing.empty() && getSingletonComponent<editor::EditorState>(main->registry).editMode ==
                                 "qor/editMode/playback") {
@@ -49,17 +81,22 @@ Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
   }
   const bool page = registry.allOf<designblocks::Page>(block);
   if (!page && !registry.allOf<designblocks::Track>(block) && !registry.allOf<scene::SceneTag>(block)) return {};
-  markForLayout(registry, block);
-  if (page) {
-    if (const auto* children = registry.tryGet<scene::Children>(block)) {
-      const auto list = children->value;
-      for (const ecs::Entity child : list) {
-        if (!registry.valid(child) || registry.allOf<designblocks::GeneratedDesignBlockTag>(child)) continue;
-        if (registry.allOf<Duration>(child)) markForLayout(registry, child);
-      }
-    }
+  auto* fresh = services.getService<TimingFreshness>();
+  auto* passes = services.getService<entities::ScenePasses>();
+  const bool watched = fresh != nullptr && passes != nullptr && main != nullptr;
+  const bool unchanged = watched && !fresh->empty() && passes->unchangedSince(services, fresh->at());
+  if (unchanged && fresh->holds(block)) return {};
+  // The blocks refreshed before stay up to date when this refresh changes
+  // none of the values their reads give.
+  std::vector<std::pair<ecs::Entity, double>> before;
+  if (unchanged) before = timingValues(registry);
+  markTimingForLayout(registry, block, page);
+  QOR_TRY_VOID(layOutTimelineAgain(services));
+  if (watched) {
+    const bool keep = unchanged && timingValues(registry) == before;
+    fresh->refreshed(block, entities::changeCountsNow(entities, *main), keep);
   }
-  return layOutTimelineAgain(services);
+  return {};
 }
 
 // A scene's duration: its pages' durations plus their time offsets.

@@ -1,7 +1,8 @@
 // Durations and time offsets of timed blocks. Reads that depend on the
 // layout of the timeline (a page's duration follows its duration source, a
 // track's its children) first refresh the timing by running the systems
-// once, unless a page is being played back.
+// once, unless a page is being played back or nothing changed or waits
+// since a read refreshed that block's timing (TimingFreshness).
 #pragma once
 
 #include "engine/core/core_fwd.h"

@@ -57,6 +57,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/model/text/text_editing_components.h"
 #include "engine/model/types/component_values.h"
+#include "engine/operations/timing_freshness.h"
 #include "engine/platform/platform_service.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/viewport_culling_service.h"
@@ -223,6 +224,8 @@ void QOREngine::construct(const std::shared_ptr<compute::IComputeContext>& compu
 
   // The passes over the whole scene run the systems the schedule sets up.
   services.add<entities::ScenePasses>(std::make_unique<runtime::EngineScenePasses>());
+  // What the reads of durations and time offsets last brought up to date.
+  services.add(std::make_unique<operations::TimingFreshness>());
   services.add(std::make_unique<viewport::ViewportCullingService>());
   services.add(std::make_unique<scene::SortingOrderChangeTracker>());
   services.add(std::make_unique<editor::PageTreeWatch>());
@@ -303,7 +306,7 @@ bool QOREngine::update() {
   runtime::IdlePassGate& idlePass = impl_->idlePass;
   // Nothing changed since a pass that changed nothing, and nothing waits:
   // the frame only delivers what events there are.
-  if (!busy && idlePass.maySkip(services, runtime::changeCountsNow(scene, main))) {
+  if (!busy && idlePass.maySkip(services, entities::changeCountsNow(scene, main))) {
     impl_->finalSystem->runIfDue(services);
     endFrame(clock);
     return false;
@@ -337,11 +340,11 @@ bool QOREngine::runBatches() {
   while (std::optional<commands::CommandBuffer> batch = queue.takeBatch()) {
     if (commands::CommandQueue::commitBatch(*batch, main)) changed = true;
     try {
-      idlePass.passStarting(runtime::changeCountsNow(scene, main));
+      idlePass.passStarting(entities::changeCountsNow(scene, main));
       services.runPreUpdateHooks();
       runSchedule();
       services.runPostUpdateHooks();
-      idlePass.passEnded(runtime::changeCountsNow(scene, main));
+      idlePass.passEnded(entities::changeCountsNow(scene, main));
     } catch (...) {
       idlePass.passFailed();
       commands::CommandQueue::failBatch(*batch, main, passFailedError(std::current_exception()));

@@ -89,16 +89,17 @@ Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistr
   auto& main = services.get<entities::MainEntitiesService>();
   // A getter reads block after block: after the first pass, the next ones
   // would find nothing to do.
-  if (!force && upToDatePass_.maySkip(services, changeCountsNow(scene, main))) return witness();
+  if (!force && upToDatePass_.maySkip(services, entities::changeCountsNow(scene, main))) return witness();
   QOR_TRY(const entities::SystemPassGuard::Pass pass, systemService.passGuard.enter("bringing the scene up to date"));
   auto& reg = scene.registry;
+  const ChangeCounts entering = entities::changeCountsNow(scene, main);
   const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(scene);
   if (root != ecs::nullEntity && !reg.allOf<scene::ImplicitSystemsUpdateTag>(root)) {
     reg.emplace<scene::ImplicitSystemsUpdateTag>(root);
   }
   // The mark the pass runs under is no change of the scene's: the counts
   // are taken inside it.
-  upToDatePass_.passStarting(changeCountsNow(scene, main));
+  upToDatePass_.passStarting(entering, entities::changeCountsNow(scene, main));
   // The systems there are now, by position: a system may add systems while
   // it runs, which run from the next pass on. Appending to the list moves
   // none of its systems, and none leaves it before the service goes.
@@ -109,10 +110,16 @@ Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistr
     upToDatePass_.passFailed();
     throw;
   }
-  const ChangeCounts inside = changeCountsNow(scene, main);
+  const ChangeCounts inside = entities::changeCountsNow(scene, main);
   if (root != ecs::nullEntity && reg.valid(root)) reg.remove<scene::ImplicitSystemsUpdateTag>(root);
-  upToDatePass_.passEnded(inside, changeCountsNow(scene, main));
+  upToDatePass_.passEnded(inside, entities::changeCountsNow(scene, main));
   return witness();
+}
+
+bool EngineScenePasses::unchangedSince(core::ServiceRegistry& services, const entities::ChangeCounts& then) {
+  const ChangeCounts now =
+      entities::changeCountsNow(services.get<entities::SceneEntitiesService>(), services.get<entities::MainEntitiesService>());
+  return upToDatePass_.heldSince(then, now) && !outsideWorkPending(services, GatedPasses::read);
 }
 
 Result<entities::UpToDate> EngineScenePasses::runEverySystem(core::ServiceRegistry& services) {

@@ -3,7 +3,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/core/service_registry.h"
 #include "engine/editor/modes/auto_transform_mode_system.h"
-#include "engine/entities/system.h"
+#include "engine/entities/entities_service.h"
 #include "engine/export/thumbnail_generator_service.h"
 #include "engine/model/assets/legacy_asset_lookup_timeout.h"
 #include "engine/model/compute/audio_sample_request.h"
@@ -62,10 +62,6 @@ bool timedWorkPending(core::ServiceRegistry& services, entities::SceneEntitiesSe
 }
 
 }  // namespace
-
-ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main) {
-  return ChangeCounts{scene.registry.changeCount(), main.registry.changeCount(), entities::ISystem::wakeCount()};
-}
 
 bool outsideWorkPending(core::ServiceRegistry& services, GatedPasses passes) {
   auto& scene = services.get<entities::SceneEntitiesService>();

@@ -14,22 +14,12 @@
 // without an entity. Each such source answers in outsideWorkPending.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/core/core_fwd.h"
-#include "engine/entities/entities_service.h"
+#include "engine/entities/change_counts.h"
 
 namespace qor::runtime {
 
-// The registries' change counts and the systems' wake count at one moment.
-struct ChangeCounts {
-  std::uint64_t scene = 0;
-  std::uint64_t main = 0;
-  std::uint64_t wakes = 0;
-  friend bool operator==(const ChangeCounts&, const ChangeCounts&) = default;
-};
-
-ChangeCounts changeCountsNow(entities::SceneEntitiesService& scene, entities::MainEntitiesService& main);
+using entities::ChangeCounts;
 
 // Which passes a gate watches. The passes of an update run the services'
 // hooks and follow the decoders of video fills and audio blocks every time:
@@ -53,8 +43,21 @@ class IdlePassGate {
   // without a change, the counts are still the ones it left, and no outside
   // source has work. False before the first pass.
   bool maySkip(core::ServiceRegistry& services, const ChangeCounts& now) const;
+  // Whether the registries hold what they held when the counts were `then`:
+  // they are still `then`, or the last pass started at `then`, changed
+  // nothing but what it marks its work with, put that back and left the
+  // counts as they are now.
+  bool heldSince(const ChangeCounts& then, const ChangeCounts& now) const {
+    return now == then || (quiet_ && entering_ == then && now == atEnd_);
+  }
   // Around every pass the gate watches.
-  void passStarting(const ChangeCounts& now) { atStart_ = now; }
+  void passStarting(const ChangeCounts& now) { passStarting(now, now); }
+  // A pass whose counts were `entering` before it marked its work and
+  // `now` once it had.
+  void passStarting(const ChangeCounts& entering, const ChangeCounts& now) {
+    entering_ = entering;
+    atStart_ = now;
+  }
   void passEnded(const ChangeCounts& now) { passEnded(now, now); }
   // A pass whose counts were `inside` at the end of its work and `after`
   // once it had put back what it marks its work with.
@@ -68,6 +71,7 @@ class IdlePassGate {
  private:
   GatedPasses passes_;
   bool quiet_ = false;
+  ChangeCounts entering_;
   ChangeCounts atStart_;
   ChangeCounts atEnd_;
 };

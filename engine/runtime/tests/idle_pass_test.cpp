@@ -14,6 +14,7 @@
 #include "engine/commands/command_queue.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/base/design_block_utils.h"
 #include "engine/editor/modes/edit_mode.h"
 #include "engine/entities/functional_system.h"
 #include "engine/entities/scene_passes.h"
@@ -30,7 +31,10 @@
 #include "engine/model/editor/handle_components.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/operations/block_hierarchy.h"
 #include "engine/operations/block_selection.h"
+#include "engine/operations/block_timing.h"
+#include "engine/operations/page_duration_source.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/runtime/tests/engine_test_support.h"
 #include "engine/scene/scene_actions.h"
@@ -348,6 +352,103 @@ TEST(IdlePass, ARestingSelectionOfSeveralBlocksSettlesAndFollowsItsBlocks) {
       for (const int i : step.selected) expected.insert(blocks[static_cast<std::size_t>(i)]);
     }
     EXPECT_EQ(held(), expected) << step.name;
+  }
+}
+
+// A read of a page's, a track's or the scene's duration or time offset
+// that finds nothing changed since a read brought that block's timing up to
+// date runs no pass and gives the value the refresh gave; a change, a read
+// of another block in between, or work waiting outside the registries
+// makes the read refresh again.
+TEST(IdlePass, TimingReadsAfterNoChangeRunNoPass) {
+  IdleEngine engine;
+  core::ServiceRegistry& services = engine.harness.services();
+  const entities::Entity page = engine.newPage();
+  const entities::Entity root = designblocks::DesignBlockUtils::findRootScene(engine.harness.scene());
+  const entities::Entity track = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/track");
+  ASSERT_TRUE(operations::appendChild(services, page, track).hasValue());
+  std::vector<entities::Entity> clips;
+  for (const double seconds : {2.0, 3.0}) {
+    clips.push_back(designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic"));
+    ASSERT_TRUE(operations::appendChild(services, track, clips.back()).hasValue());
+    ASSERT_TRUE(operations::setDuration(services, clips.back(), seconds).hasValue());
+  }
+  ASSERT_TRUE(engine.settle());
+  const auto duration = [&](entities::Entity block) { return *operations::getDuration(services, block); };
+  const auto offset = [&](entities::Entity block) { return *operations::getTimeOffset(services, block); };
+  struct Read {
+    const char* name;
+    std::function<double()> read;
+  };
+  const Read reads[] = {{"page duration", [&] { return duration(page); }},
+                        {"track duration", [&] { return duration(track); }},
+                        {"track offset", [&] { return offset(track); }},
+                        {"second clip offset", [&] { return offset(clips[1]); }},
+                        {"scene duration", [&] { return duration(root); }}};
+  for (const Read& r : reads) {
+    const double first = r.read();
+    const int before = engine.passes;
+    EXPECT_EQ(r.read(), first) << r.name;
+    EXPECT_EQ(r.read(), first) << r.name;
+    EXPECT_EQ(engine.passes, before) << r.name;
+  }
+  EXPECT_EQ(duration(track), 5.0);
+  EXPECT_EQ(offset(clips[1]), 2.0);
+
+  // A change: the next read lays the timeline out again and sees it.
+  ASSERT_TRUE(operations::setDuration(services, clips[0], 4.0).hasValue());
+  int before = engine.passes;
+  EXPECT_EQ(duration(track), 7.0);
+  EXPECT_EQ(engine.passes, before + 1);
+  EXPECT_EQ(offset(clips[1]), 4.0);
+  before = engine.passes;
+  EXPECT_EQ(duration(track), 7.0);
+  EXPECT_EQ(engine.passes, before);
+
+  // A refresh that changes no duration or time offset keeps the blocks
+  // refreshed before it up to date: reads of the two in turn refresh once.
+  before = engine.passes;
+  EXPECT_EQ(duration(page), 5.0);
+  EXPECT_EQ(duration(track), 7.0);
+  EXPECT_EQ(duration(page), 5.0);
+  EXPECT_EQ(engine.passes, before + 1);
+  // So does a pass between them that changes nothing (a read of a frame).
+  ASSERT_TRUE(entities::bringSceneUpToDate(services, false).hasValue());
+  before = engine.passes;
+  EXPECT_EQ(duration(track), 7.0);
+  EXPECT_EQ(engine.passes, before);
+
+  // Playback waits outside the registries: every read refreshes.
+  const entities::Entity playing = engine.scene().create();
+  engine.scene().emplace<designblocks::IsPlayingTag>(playing);
+  (void)duration(page);
+  before = engine.passes;
+  (void)duration(page);
+  (void)duration(page);
+  EXPECT_EQ(engine.passes, before + 2);
+}
+
+// After a change of a page's duration source, the page's and the scene's
+// durations read the new duration, the scene read before and after the
+// page.
+TEST(IdlePass, TimingReadsAfterAChangeOfADurationSourceGiveTheNewDuration) {
+  IdleEngine engine;
+  core::ServiceRegistry& services = engine.harness.services();
+  const entities::Entity page = engine.newPage();
+  const entities::Entity root = designblocks::DesignBlockUtils::findRootScene(engine.harness.scene());
+  const entities::Entity clip = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic");
+  ASSERT_TRUE(operations::appendChild(services, page, clip).hasValue());
+  ASSERT_TRUE(operations::setDuration(services, clip, 2.0).hasValue());
+  ASSERT_TRUE(operations::setPageDurationSource(services, page, clip).hasValue());
+  ASSERT_TRUE(engine.settle());
+  const auto duration = [&](entities::Entity block) { return *operations::getDuration(services, block); };
+  EXPECT_EQ(duration(root), 2.0);
+  EXPECT_EQ(duration(page), 2.0);
+  for (const double seconds : {6.0, 3.5}) {
+    ASSERT_TRUE(operations::setDuration(services, clip, seconds).hasValue());
+    const double early = duration(root);
+    EXPECT_EQ(duration(page), seconds);
+    EXPECT_EQ(duration(root), seconds) << "read " << early << " first";
   }
 }
 
