@@ -73,8 +73,9 @@ class ScenePasses : public core::Service<ScenePasses> {
   // (entities::changeCountsNow): nothing changed since, or only such a pass
   // ran that changed nothing but what it marks its work with, and no work
   // waits outside the registries (resource loads, pending blocks, playback,
-  // frame and sample requests, ...).
-  virtual bool unchangedSince(core::ServiceRegistry& services, const ChangeCounts& then) = 0;
+  // frame and sample requests, ...). Refused inside a pass, as
+  // bringUpToDate is, also when nothing changed.
+  virtual Result<bool> unchangedSince(core::ServiceRegistry& services, const ChangeCounts& then) = 0;
 
   // The non-blank resource URIs the scene's counted blocks use. Nothing
   // when that cannot be told (a block of an unknown type may use anything).

@@ -84,7 +84,11 @@ Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
   auto* fresh = services.getService<TimingFreshness>();
   auto* passes = services.getService<entities::ScenePasses>();
   const bool watched = fresh != nullptr && passes != nullptr && main != nullptr;
-  const bool unchanged = watched && !fresh->empty() && passes->unchangedSince(services, fresh->at());
+  bool unchanged = false;
+  if (watched && !fresh->empty()) {
+    QOR_TRY(const bool same, passes->unchangedSince(services, fresh->at()));
+    unchanged = same;
+  }
   if (unchanged && fresh->holds(block)) return {};
   // The blocks refreshed before stay up to date when this refresh changes
   // none of the values their reads give.

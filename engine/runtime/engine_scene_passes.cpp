@@ -65,6 +65,10 @@ class OffscreenPassRestore {
   bool hadBlitTag_ = false;
 };
 
+// What a pass that brings the scene up to date is called in the refusal
+// of one asked for inside another pass.
+constexpr const char* kUpToDatePass = "bringing the scene up to date";
+
 // Whether an implicit update is to be left out: during playback of a
 // playing block, or when implicit updates are switched off.
 bool implicitUpdateHeldBack(core::ServiceRegistry& services) {
@@ -83,14 +87,14 @@ OffscreenCanvasScope::OffscreenCanvasScope(core::ServiceRegistry& services, cons
 Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistry& services, bool force) {
   auto& systemService = services.get<entities::SystemService>();
   // Asked for inside a pass, it is refused even when it would not run.
-  QOR_TRY_VOID(systemService.passGuard.outside("bringing the scene up to date"));
+  QOR_TRY_VOID(systemService.passGuard.outside(kUpToDatePass));
   if (!force && implicitUpdateHeldBack(services)) return witness();
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& main = services.get<entities::MainEntitiesService>();
   // A getter reads block after block: after the first pass, the next ones
   // would find nothing to do.
   if (!force && upToDatePass_.maySkip(services, entities::changeCountsNow(scene, main))) return witness();
-  QOR_TRY(const entities::SystemPassGuard::Pass pass, systemService.passGuard.enter("bringing the scene up to date"));
+  QOR_TRY(const entities::SystemPassGuard::Pass pass, systemService.passGuard.enter(kUpToDatePass));
   auto& reg = scene.registry;
   const ChangeCounts entering = entities::changeCountsNow(scene, main);
   const ecs::Entity root = designblocks::DesignBlockUtils::findRootScene(scene);
@@ -116,7 +120,8 @@ Result<entities::UpToDate> EngineScenePasses::bringUpToDate(core::ServiceRegistr
   return witness();
 }
 
-bool EngineScenePasses::unchangedSince(core::ServiceRegistry& services, const entities::ChangeCounts& then) {
+Result<bool> EngineScenePasses::unchangedSince(core::ServiceRegistry& services, const entities::ChangeCounts& then) {
+  QOR_TRY_VOID(services.get<entities::SystemService>().passGuard.outside(kUpToDatePass));
   const ChangeCounts now =
       entities::changeCountsNow(services.get<entities::SceneEntitiesService>(), services.get<entities::MainEntitiesService>());
   return upToDatePass_.heldSince(then, now) && !outsideWorkPending(services, GatedPasses::read);

@@ -26,7 +26,7 @@ class EngineScenePasses final : public entities::ScenePasses {
   const entities::FrameRequest* offscreenRequest() const override {
     return offscreenRequest_ ? &*offscreenRequest_ : nullptr;
   }
-  bool unchangedSince(core::ServiceRegistry& services, const entities::ChangeCounts& then) override;
+  Result<bool> unchangedSince(core::ServiceRegistry& services, const entities::ChangeCounts& then) override;
   std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override;
 
  private:

@@ -43,7 +43,7 @@ class ReferencingScenePasses final : public entities::ScenePasses {
   }
   void drawFrame(core::ServiceRegistry& /*services*/, const entities::FrameRequest& /*request*/) override {}
   const entities::FrameRequest* offscreenRequest() const override { return nullptr; }
-  bool unchangedSince(core::ServiceRegistry& /*services*/, const entities::ChangeCounts& /*then*/) override {
+  Result<bool> unchangedSince(core::ServiceRegistry& /*services*/, const entities::ChangeCounts& /*then*/) override {
     return false;
   }
   std::optional<std::unordered_set<std::string>> referencedResources(core::ServiceRegistry& services) override {

@@ -452,6 +452,21 @@ TEST(IdlePass, TimingReadsAfterAChangeOfADurationSourceGiveTheNewDuration) {
   }
 }
 
+// A read of a duration inside a pass is refused (it ends the process in
+// test builds), as bringing the scene up to date is there, also when the
+// block's timing is up to date and the read would run no pass.
+TEST(IdlePass, ATimingReadInsideAPassIsRefusedAlsoWhenUpToDate) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  IdleEngine engine;
+  core::ServiceRegistry& services = engine.harness.services();
+  const entities::Entity page = engine.newPage();
+  ASSERT_TRUE(engine.settle());
+  ASSERT_TRUE(operations::getDuration(services, page).hasValue());
+  engine.everyPass = [&] { (void)operations::getDuration(services, page); };
+  EXPECT_DEATH((void)engine.passesOf(1),
+               "A pass over the systems \\(bringing the scene up to date\\) was entered while another one runs");
+}
+
 TEST(IdlePass, APassThatChangesSomethingEveryTimeNeverSettles) {
   IdleEngine engine;
   const entities::Entity block = engine.scene().create();
