@@ -38,17 +38,39 @@ void markForLayout(ecs::Registry& registry, ecs::Entity e) {
   registry.getOrEmplace<layout::NeedsLayoutTag>(e);
 }
 
-// Marks the block for layout, and a page's timed children with it.
-void markTimingForLayout(ecs::Registry& registry, ecs::Entity block, bool page) {
-  markForLayout(registry, block);
-  if (!page) return;
-  if (const auto* children = registry.tryGet<scene::Children>(block)) {
+// Marks a page's timed children for layout.
+void markTimedChildren(ecs::Registry& registry, ecs::Entity page) {
+  if (const auto* children = registry.tryGet<scene::Children>(page)) {
     const auto list = children->value;
     for (const ecs::Entity child : list) {
       if (!registry.valid(child) || registry.allOf<designblocks::GeneratedDesignBlockTag>(child)) continue;
       if (registry.allOf<Duration>(child)) markForLayout(registry, child);
     }
   }
+}
+
+// Marks what lays out the timing of `owner` (a page, track or scene): the
+// block itself, a page's timed children, and a scene's pages with theirs
+// (a scene's duration is made of its pages').
+void markTimingForLayout(const entities::SceneEntitiesService& entities, ecs::Registry& registry, ecs::Entity owner) {
+  markForLayout(registry, owner);
+  if (registry.allOf<designblocks::Page>(owner)) markTimedChildren(registry, owner);
+  if (!registry.allOf<scene::SceneTag>(owner)) return;
+  for (const ecs::Entity page : designblocks::DesignBlockUtils::getPagesOfScene(owner, entities)) {
+    markForLayout(registry, page);
+    markTimedChildren(registry, page);
+  }
+}
+
+// The block whose layout gives `block` its timing: pages, tracks and scenes
+// their own; a track's child its track, which places it; none for others.
+ecs::Entity timingOwner(const ecs::Registry& registry, ecs::Entity block) {
+  if (registry.anyOf<designblocks::Page, designblocks::Track, scene::SceneTag>(block)) return block;
+  const auto* parent = registry.tryGet<scene::Parent>(block);
+  if (parent != nullptr && registry.valid(parent->value) && registry.allOf<designblocks::Track>(parent->value)) {
+    return parent->value;
+  }
+  return ecs::nullEntity;
 }
 
 // Every block's duration and time offset, in storage order.
@@ -63,11 +85,12 @@ std::vector<std::pair<ecs::Entity, double>> timingValues(const ecs::Registry& re
   return values;
 }
 
-// Tracks, pages and scenes get their durations from layout: mark them (and
-// a page's timed children) and run the systems once. Skipped while a block
-// plays in the playback edit mode, and for a block whose timing a read
-// brought up to date when the scene passes find nothing changed or waiting
-// since (TimingFreshness).
+// Tracks, pages and scenes get their durations from layout, and a track's
+// children their time offsets: mark the block that lays the read one out
+// (timingOwner, with what its timing is made of) and run the systems once.
+// Skipped while a block plays in the playback edit mode, and for a block
+// whose timing a read brought up to date when the scene passes find nothing
+// changed or waiting since (TimingFreshness).
 Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;
@@ -79,8 +102,8 @@ Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
       return {};
     }
   }
-  const bool page = registry.allOf<designblocks::Page>(block);
-  if (!page && !registry.allOf<designblocks::Track>(block) && !registry.allOf<scene::SceneTag>(block)) return {};
+  const ecs::Entity owner = timingOwner(registry, block);
+  if (owner == ecs::nullEntity) return {};
   auto* fresh = services.getService<TimingFreshness>();
   auto* passes = services.getService<entities::ScenePasses>();
   const bool watched = fresh != nullptr && passes != nullptr && main != nullptr;
@@ -89,16 +112,16 @@ Result<void> refreshTiming(core::ServiceRegistry& services, ecs::Entity block) {
     QOR_TRY(const bool same, passes->unchangedSince(services, fresh->at()));
     unchanged = same;
   }
-  if (unchanged && fresh->holds(block)) return {};
+  if (unchanged && fresh->holds(owner)) return {};
   // The blocks refreshed before stay up to date when this refresh changes
   // none of the values their reads give.
   std::vector<std::pair<ecs::Entity, double>> before;
   if (unchanged) before = timingValues(registry);
-  markTimingForLayout(registry, block, page);
+  markTimingForLayout(entities, registry, owner);
   QOR_TRY_VOID(layOutTimelineAgain(services));
   if (watched) {
     const bool keep = unchanged && timingValues(registry) == before;
-    fresh->refreshed(block, entities::changeCountsNow(entities, *main), keep);
+    fresh->refreshed(owner, entities::changeCountsNow(entities, *main), keep);
   }
   return {};
 }

@@ -14,11 +14,9 @@ const { generator } = require('./history_walk.js');
 const { wavFile } = require('./sound_files.js');
 
 // Seeds of sequences; a seed that once failed stays here as a case.
-const SEEDS = [1, 2, 3, 4];
+const SEEDS = [1, 2, 3, 4, 8, 31];
 const STEPS = 24;
 const TIMELINE = new Set(['//velmar.qor/scene', '//velmar.qor/page', '//velmar.qor/track']);
-const LEVELS = [(type) => type === '//velmar.qor/track', (type) => type === '//velmar.qor/page',
-  (type) => type === '//velmar.qor/scene', (type) => !TIMELINE.has(type)];
 
 const sound = wavFile('timing_reads.wav', 4, (time) => 0.25 * Math.sin(2 * Math.PI * 330 * time));
 
@@ -209,16 +207,10 @@ for (const seed of SEEDS) {
       } catch (error) {
         done.push(`error: ${error.message}`);
       }
-      // Level by level, each in a random order: tracks, pages, the scene,
-      // then the other timed blocks. A read lays out the block it reads, not
-      // the blocks its value is made of (a scene's pages, the track that
-      // places a child): those are read first.
-      const read = new Map();
-      const blocks = timedBlocks(engine, scene);
-      for (const level of LEVELS) {
-        const ofLevel = blocks.filter((block) => level(engine.getType(block)));
-        for (const [block, value] of readInRandomOrder(engine, ofLevel, random)) read.set(block, value);
-      }
+      // In a random order: a read gives what a fresh engine reads also
+      // before the blocks its value is made of (a scene's pages, the track
+      // that places a child) are read.
+      const read = readInRandomOrder(engine, timedBlocks(engine, scene), random);
       const edited = timingFromReads(engine, scene, read);
       const saved = await engine.saveSceneToString(scene);
       const fresh = mod.createEngine(dir, 'cpu');
