@@ -1000,7 +1000,7 @@ export declare class VantorEngine {
   supportsTimeOffset(block: BlockId): boolean;
   /** Whether the block has a time offset. */
   hasTimeOffset(block: BlockId): boolean;
-  /** The start relative to the parent, in seconds. */
+  /** The start relative to the parent, in seconds. The members of a track that manages their offsets ("track/automaticallyManageBlockOffsets", the default) start one after another in its order, whatever offset they were given. */
   getTimeOffset(block: BlockId): number;
   /** Sets the start relative to the parent. */
   setTimeOffset(block: BlockId, seconds: number): void;

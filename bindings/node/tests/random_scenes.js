@@ -206,6 +206,16 @@ class Builder {
     return this.call(`set${type}`, block, key, value);
   }
 
+  // Whether `key` is the time offset at which the track of `block` places
+  // it: a track that manages its members' offsets lays them out one after
+  // another, and a read gives the place it lays the member out at.
+  placedByTrack(block, key) {
+    const e = this.engine;
+    if (key !== 'playback/timeOffset' || !e.hasParent(block)) return false;
+    const parent = e.getParent(block);
+    return e.getType(parent).endsWith('/track') && e.getBool(parent, 'track/automaticallyManageBlockOffsets');
+  }
+
   // Sets a random writable key of `block` to a value at the edges of its
   // type, and checks that a value taken reads back as given.
   setSomeKey(block) {
@@ -223,7 +233,7 @@ class Builder {
       this.fault(`${key} took ${describe(value)} but reading it fails: ${read.error.message}`);
       return;
     }
-    const expected = expectedReading(e.getType(block), key, type, value);
+    const expected = this.placedByTrack(block, key) ? undefined : expectedReading(e.getType(block), key, type, value);
     if (expected !== undefined && !sameReading(read.value, expected)) {
       this.fault(`${e.getType(block)} ${key} took ${describe(value)} and reads ${describe(read.value)}`);
     }
