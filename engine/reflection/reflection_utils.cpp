@@ -15,48 +15,16 @@ constexpr std::string_view kWildcard = "*";
 // without an allocation (the settings' key paths have one to three).
 constexpr std::size_t kInlineParts = 8;
 
-// The segments of a key path, split at every "/": "a//b" has three
-// segments, "" has one empty segment.
-class Segments {
+// Values that stay in place until their holder goes, so that views into
+// them (and into copies made along a walk) stay valid: room for `count` is
+// made at the start, and none ever moves.
+template <typename T>
+class PlacedValues {
  public:
-  explicit Segments(std::string_view keyPath) {
-    const auto count = static_cast<std::size_t>(std::count(keyPath.begin(), keyPath.end(), '/')) + 1;
-    if (count > kInlineParts) more_.reserve(count);
-    std::size_t start = 0;
-    for (std::size_t slash = keyPath.find('/'); slash != std::string_view::npos; slash = keyPath.find('/', start)) {
-      push(keyPath.substr(start, slash - start));
-      start = slash + 1;
-    }
-    push(keyPath.substr(start));
-  }
-  std::size_t size() const { return size_; }
-  std::string_view operator[](std::size_t at) const { return begin()[at]; }
-  const std::string_view* begin() const { return more_.capacity() == 0 ? inline_.data() : more_.data(); }
-  const std::string_view* end() const { return begin() + size_; }
-
- private:
-  void push(std::string_view segment) {
-    if (more_.capacity() == 0) {
-      inline_[size_] = segment;
-    } else {
-      more_.push_back(segment);
-    }
-    ++size_;
-  }
-  std::array<std::string_view, kInlineParts> inline_;
-  std::vector<std::string_view> more_;
-  std::size_t size_ = 0;
-};
-
-// The values of a walk along a key path, each in place until the walk ends,
-// so that views into copies made along the way stay valid: room for `count`
-// values is made at the start, and none ever moves.
-class WalkValues {
- public:
-  explicit WalkValues(std::size_t count) {
+  explicit PlacedValues(std::size_t count) {
     if (count > kInlineParts) more_.reserve(count);
   }
-  void push(MetaAny value) {
+  void push(T value) {
     if (more_.capacity() == 0) {
       inline_[size_] = std::move(value);
     } else {
@@ -64,13 +32,32 @@ class WalkValues {
     }
     ++size_;
   }
-  MetaAny& back() { return more_.capacity() == 0 ? inline_[size_ - 1] : more_.back(); }
+  std::size_t size() const { return size_; }
+  const T& operator[](std::size_t at) const { return begin()[at]; }
+  const T* begin() const { return more_.capacity() == 0 ? inline_.data() : more_.data(); }
+  const T* end() const { return begin() + size_; }
+  T& back() { return more_.capacity() == 0 ? inline_[size_ - 1] : more_.back(); }
 
  private:
-  std::array<MetaAny, kInlineParts> inline_;
-  std::vector<MetaAny> more_;
+  std::array<T, kInlineParts> inline_;
+  std::vector<T> more_;
   std::size_t size_ = 0;
 };
+
+using Segments = PlacedValues<std::string_view>;
+
+// The segments of a key path, split at every "/": "a//b" has three
+// segments, "" has one empty segment.
+Segments splitKeyPath(std::string_view keyPath) {
+  Segments segments(static_cast<std::size_t>(std::count(keyPath.begin(), keyPath.end(), '/')) + 1);
+  std::size_t start = 0;
+  for (std::size_t slash = keyPath.find('/'); slash != std::string_view::npos; slash = keyPath.find('/', start)) {
+    segments.push(keyPath.substr(start, slash - start));
+    start = slash + 1;
+  }
+  segments.push(keyPath.substr(start));
+  return segments;
+}
 
 // The first `count` segments, each followed by "/".
 std::string prefixOf(const Segments& segments, std::size_t count) {
@@ -186,11 +173,11 @@ Result<PropertyType> ReflectionUtils::metaTypeToPropertyType(const MetaType& typ
 Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Instance instance) {
   if (keyPath.empty()) return MetaAny(std::as_const(instance));
 
-  const Segments segments(keyPath);
+  const Segments segments = splitKeyPath(keyPath);
   const std::size_t n = segments.size();
   const MetaType root(instance.type());
 
-  WalkValues chain(n + 1);
+  PlacedValues<MetaAny> chain(n + 1);
   chain.push(std::move(instance));
   MetaType currentType = root;
 
@@ -220,11 +207,11 @@ Result<MetaAny> ReflectionUtils::getValueByKeyPath(std::string_view keyPath, Ins
 }
 
 Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instance instance, const MetaAny& value) {
-  const Segments segments(keyPath);
+  const Segments segments = splitKeyPath(keyPath);
   const std::size_t n = segments.size();
   MetaType currentType(instance.type());
 
-  WalkValues chain(n);
+  PlacedValues<MetaAny> chain(n);
   chain.push(std::move(instance));
 
   for (std::size_t j = 0; j + 1 < n; ++j) {
@@ -269,7 +256,7 @@ Result<void> ReflectionUtils::setValueByKeyPath(std::string_view keyPath, Instan
 }
 
 Result<MetaType> ReflectionUtils::getMemberType(MetaType type, const std::string& keyPath) {
-  for (const std::string_view segment : Segments(keyPath)) {
+  for (const std::string_view segment : splitKeyPath(keyPath)) {
     MetaTypeMember member = type.getMember(ecs::hashName(segment));
     if (!member) return makeError(ErrorId::UTILS_REFLECTION_KEY_NOT_FOUND, {{"key", std::string(segment)}});
     type = member.getType();

@@ -103,6 +103,19 @@ struct IdleEngine {
     scene::SceneActions::addPageToScene(harness.scene(), root, page);
     return page;
   }
+  entities::Entity rootScene() { return designblocks::DesignBlockUtils::findRootScene(harness.scene()); }
+  // A new block of `type` appended to `parent`, lasting `seconds` unless 0.
+  entities::Entity newChild(entities::Entity parent, const char* type, double seconds = 0.0) {
+    core::ServiceRegistry& services = harness.services();
+    const entities::Entity block = designblocks::DesignBlockActions::createBlock(services, type);
+    EXPECT_TRUE(operations::appendChild(services, parent, block).hasValue());
+    if (seconds != 0.0) {
+      EXPECT_TRUE(operations::setDuration(services, block, seconds).hasValue());
+    }
+    return block;
+  }
+  double duration(entities::Entity block) { return *operations::getDuration(harness.services(), block); }
+  double offset(entities::Entity block) { return *operations::getTimeOffset(harness.services(), block); }
 
   EngineHarness harness;
   int passes = 0;
@@ -364,18 +377,13 @@ TEST(IdlePass, TimingReadsAfterNoChangeRunNoPass) {
   IdleEngine engine;
   core::ServiceRegistry& services = engine.harness.services();
   const entities::Entity page = engine.newPage();
-  const entities::Entity root = designblocks::DesignBlockUtils::findRootScene(engine.harness.scene());
-  const entities::Entity track = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/track");
-  ASSERT_TRUE(operations::appendChild(services, page, track).hasValue());
-  std::vector<entities::Entity> clips;
-  for (const double seconds : {2.0, 3.0}) {
-    clips.push_back(designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic"));
-    ASSERT_TRUE(operations::appendChild(services, track, clips.back()).hasValue());
-    ASSERT_TRUE(operations::setDuration(services, clips.back(), seconds).hasValue());
-  }
+  const entities::Entity root = engine.rootScene();
+  const entities::Entity track = engine.newChild(page, "//velmar.qor/track");
+  const entities::Entity clips[] = {engine.newChild(track, "//velmar.qor/graphic", 2.0),
+                                    engine.newChild(track, "//velmar.qor/graphic", 3.0)};
   ASSERT_TRUE(engine.settle());
-  const auto duration = [&](entities::Entity block) { return *operations::getDuration(services, block); };
-  const auto offset = [&](entities::Entity block) { return *operations::getTimeOffset(services, block); };
+  const auto duration = [&](entities::Entity block) { return engine.duration(block); };
+  const auto offset = [&](entities::Entity block) { return engine.offset(block); };
   struct Read {
     const char* name;
     std::function<double()> read;
@@ -435,13 +443,11 @@ TEST(IdlePass, TimingReadsAfterAChangeOfADurationSourceGiveTheNewDuration) {
   IdleEngine engine;
   core::ServiceRegistry& services = engine.harness.services();
   const entities::Entity page = engine.newPage();
-  const entities::Entity root = designblocks::DesignBlockUtils::findRootScene(engine.harness.scene());
-  const entities::Entity clip = designblocks::DesignBlockActions::createBlock(services, "//velmar.qor/graphic");
-  ASSERT_TRUE(operations::appendChild(services, page, clip).hasValue());
-  ASSERT_TRUE(operations::setDuration(services, clip, 2.0).hasValue());
+  const entities::Entity root = engine.rootScene();
+  const entities::Entity clip = engine.newChild(page, "//velmar.qor/graphic", 2.0);
   ASSERT_TRUE(operations::setPageDurationSource(services, page, clip).hasValue());
   ASSERT_TRUE(engine.settle());
-  const auto duration = [&](entities::Entity block) { return *operations::getDuration(services, block); };
+  const auto duration = [&](entities::Entity block) { return engine.duration(block); };
   EXPECT_EQ(duration(root), 2.0);
   EXPECT_EQ(duration(page), 2.0);
   for (const double seconds : {6.0, 3.5}) {
