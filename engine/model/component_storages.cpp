@@ -26,6 +26,7 @@
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_outline.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_border_props.h"
 #include "engine/model/designblocks/solid_color_fill_props.h"

@@ -10,6 +10,7 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/shape_outline.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"

@@ -1,7 +1,7 @@
 #include "engine/designblocks/actions/line_stroke_rule.h"
 
 #include "engine/model/designblocks/render_blocks.h"
-#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/line_shape_props.h"
 
 namespace qor::designblocks {
 

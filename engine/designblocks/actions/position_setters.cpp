@@ -9,7 +9,7 @@
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/render_blocks.h"
-#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/scene/scene_components.h"

@@ -7,6 +7,7 @@
 #include "engine/designblocks/base/design_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/tests/ops_fixture.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/layout/layout_components.h"

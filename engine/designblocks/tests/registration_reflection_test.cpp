@@ -17,6 +17,7 @@
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/page_props.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/types/component_values.h"

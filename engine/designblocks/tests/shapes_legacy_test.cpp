@@ -24,6 +24,7 @@
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/graphic_props.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/timing_components.h"

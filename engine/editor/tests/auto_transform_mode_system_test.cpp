@@ -23,6 +23,7 @@
 #include "engine/model/designblocks/page_membership.h"
 #include "engine/model/designblocks/playback_components.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/layout/layout_components.h"

@@ -15,7 +15,7 @@
 #include "engine/model/designblocks/generated_blocks.h"
 #include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/render_blocks.h"
-#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/global_scopes.h"

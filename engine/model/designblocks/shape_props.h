@@ -1,8 +1,9 @@
 // The shape props that areas beside the design blocks name: those of the
-// line and of the vector path shape blocks (shared with their legacy
-// counterparts), and the marks legacy shape and vector path blocks carry
-// while a document loads. The props of the other shapes stand with their
-// blocks (engine/designblocks/blocks/shapes/).
+// vector path shape block (shared with its legacy counterpart), and the
+// marks legacy shape and vector path blocks carry while a document loads.
+// The line's props have a header of their own (line_shape_props.h); those
+// of the other shapes stand with their blocks
+// (engine/designblocks/blocks/shapes/).
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,6 @@
 #include "engine/model/designblocks/block_identity.h"
 
 namespace qor::designblocks {
-
-// The line shape's props, which the legacy line shares (the block actions
-// ask for them).
-struct LineShape : BaseDesignBlockProps {
-  bool operator==(const LineShape&) const = default;
-};
 
 // NonZero fills with the non-zero winding rule, every other value even-odd.
 enum class FillRule : std::uint8_t { EvenOdd = 0, NonZero = 1 };
@@ -48,4 +43,3 @@ struct NeedsLegacyVectorPathAssetLookupTag {};
 // The storages of these components are compiled once, in
 // engine/model/component_storages.cpp; the units that use them call that code.
 extern template class qor::ecs::Storage<qor::designblocks::VectorPath>;
-extern template class qor::ecs::Storage<qor::designblocks::LineShape>;

@@ -19,6 +19,7 @@
 #include "engine/model/designblocks/media_effect_animation_props.h"
 #include "engine/model/designblocks/placeholders.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/solid_color_props.h"
 #include "engine/model/designblocks/timing_components.h"

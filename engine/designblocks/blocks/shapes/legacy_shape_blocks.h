@@ -13,6 +13,7 @@
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/star_shape_block.h"
 #include "engine/model/designblocks/render_blocks.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {

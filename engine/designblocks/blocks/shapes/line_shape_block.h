@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/designblocks/blocks/shapes/shape_block.h"
-#include "engine/model/designblocks/shape_props.h"
+#include "engine/model/designblocks/line_shape_props.h"
 
 namespace qor::designblocks {
 

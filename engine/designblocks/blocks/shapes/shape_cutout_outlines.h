@@ -14,6 +14,7 @@
 #include "engine/designblocks/blocks/shapes/polygon_shape_block.h"
 #include "engine/designblocks/blocks/shapes/rect_shape_block.h"
 #include "engine/designblocks/blocks/shapes/star_shape_block.h"
+#include "engine/model/designblocks/line_shape_props.h"
 #include "engine/model/designblocks/shape_props.h"
 
 namespace qor::designblocks {
