@@ -9,8 +9,9 @@
 # runs, one after the other. Its starting corpus comes from
 # scripts/fuzz_seeds.sh, its dictionary (when there is one) from <name>.dict
 # beside it, and <name>.options beside it (when there is one) holds libFuzzer
-# options of its own, on one line, that replace the defaults below. Crashing
-# inputs land in build/fuzz/crashes/<name>/.
+# options of its own, on one line, that replace the defaults of
+# scripts/fuzz_run.sh, which runs them. Crashing inputs land in
+# build/fuzz/crashes/<name>/; a fuzzer that finds one does not stop the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=""
@@ -35,23 +36,4 @@ for source in "${sources[@]}"; do targets+=("qor_$(basename "$source" .cpp)"); d
 # The bundle (fonts, shaders) that what the fuzzers load and draw reads.
 targets+=(qor_bundle)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-workers=$(( jobs > 1 ? jobs - 1 : 1 ))
-export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
-export UBSAN_OPTIONS=print_stacktrace=1
-for source in "${sources[@]}"; do
-  fuzzer=$(basename "$source" _fuzzer.cpp)
-  binary="$build/qor_${fuzzer}_fuzzer"
-  corpus="$build/corpus/$fuzzer"
-  crashes="$build/crashes/$fuzzer"
-  mkdir -p "$corpus" "$crashes"
-  "$root/scripts/fuzz_seeds.sh" "$fuzzer" "$corpus" "$binary"
-  options=(-max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=4096
-           -artifact_prefix="$crashes/" -jobs="$workers" -workers="$workers")
-  dict="$root/${source%_fuzzer.cpp}.dict"
-  [[ -f $dict ]] && options+=(-dict="$dict")
-  own="$root/${source%_fuzzer.cpp}.options"
-  if [[ -f $own ]]; then read -ra extra < "$own"; options+=("${extra[@]}"); fi
-  echo "fuzz: $fuzzer for ${seconds}s"
-  # libFuzzer writes a log per job into the working folder: the build's.
-  (cd "$build" && mkdir -p "logs/$fuzzer" && cd "logs/$fuzzer" && "$binary" "$corpus" "${options[@]}")
-done
+JOBS=$jobs exec "$root/scripts/fuzz_run.sh" "$build" "$seconds" "${sources[@]}"
