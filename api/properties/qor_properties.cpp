@@ -55,9 +55,7 @@ QORResult<T> getValueByReflection(QOR& qor, Block block, const std::string& key)
   auto resolved = qor.propertyKeys().resolve(key);
   if (!resolved.hasValue()) return notFound(qor, block, resolved.error());
   const auto& names = resolved.value()->names;
-  auto& entities = servicesOf(qor).get<entities::SceneEntitiesService>();
-  auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block), names.componentName,
-                                                                      names.property);
+  auto value = operations::getReflectedValue(servicesOf(qor), toEntity(block), key, names.componentName, names.property);
   if (!value.hasValue()) return value.error();
   const T* typed = value.value().template tryCast<T>();
   if (typed == nullptr) return mismatch(MetaType(value.value().type()), getterMismatch);
@@ -236,9 +234,8 @@ QORResult<std::string> QORPropertiesApi::getEnum(Block block, const std::string&
   auto resolved = facade().propertyKeys().resolve(key);
   if (!resolved.hasValue()) return resolved.error();
   const auto& member = *resolved.value();
-  auto& entities = servicesOf(facade()).get<entities::SceneEntitiesService>();
-  auto value = reflection::ComponentReflectionUtils::getComponentValue(entities, toEntity(block),
-                                                                      member.names.componentName, member.names.property);
+  auto value = operations::getReflectedValue(servicesOf(facade()), toEntity(block), key, member.names.componentName,
+                                             member.names.property);
   if (!value.hasValue()) return value.error();
   if (auto error = memberLookupError(member)) return std::move(*error);
   MetaAny stored = std::move(value).value();

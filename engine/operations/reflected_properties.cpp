@@ -8,6 +8,7 @@
 #include "engine/designblocks/base/synced_properties.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/scene_props.h"
+#include "engine/operations/property_owner_hint.h"
 #include "engine/operations/scene_properties.h"
 #include "engine/reflection/component_reflection.h"
 
@@ -37,19 +38,41 @@ Write writeOf(const std::string& component, const std::string& property, const e
     }
   }
   return [component, property, value](core::ServiceRegistry& services, ecs::Entity block) {
-    return reflection::ComponentReflectionUtils::setComponentValue(services.get<entities::SceneEntitiesService>(),
-                                                                   block, component, property, value);
+    auto& scene = services.get<entities::SceneEntitiesService>();
+    return reflection::ComponentReflectionUtils::setComponentValue(
+        scene, block, component, property, value, [&scene, block] { return blockTypeText(scene.registry, block); });
   };
 }
 
+// A block refused for lacking the component of `key` hears where the key
+// belongs, where that is another block it uses.
+Error withOwnerHint(Error error, const ecs::Registry& registry, ecs::Entity block, const std::string& key) {
+  if (error.entries().empty() || !error.entries()[0].context.empty()) return error;
+  const std::string_view id = error.id();
+  if (id != "UTILS.REFLECTION_ENTITY_MISSING_COMPONENT" && id != "UTILS.REFLECTION_COMPONENT_NOT_SET") return error;
+  error.entries()[0].context = propertyOwnerHint(registry, block, key);
+  return error;
+}
+
 }  // namespace
+
+Result<ecs::MetaAny> getReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
+                                       const std::string& component, const std::string& property) {
+  auto& scene = services.get<entities::SceneEntitiesService>();
+  auto value = reflection::ComponentReflectionUtils::getComponentValue(scene, block, component, property);
+  if (!value.hasValue()) return withOwnerHint(std::move(value).error(), scene.registry, block, key);
+  return value;
+}
 
 Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
                                const std::string& component, const std::string& property, const ecs::MetaAny& value) {
   if (auto refused = designblocks::checkStoredMember(key, component, property, value)) return std::move(*refused);
   Write write = writeOf(component, property, value);
   auto written = write(services, block);
-  if (!written.hasValue()) return written;
+  if (!written.hasValue()) {
+    return withOwnerHint(std::move(written).error(), services.get<entities::SceneEntitiesService>().registry, block,
+                         key);
+  }
   designblocks::DesignBlockUtils::markSyncedPropertyDirty(
       services.get<entities::SceneEntitiesService>(), block, key,
       [write = std::move(write)](core::ServiceRegistry& target, ecs::Entity other) { (void)write(target, other); });

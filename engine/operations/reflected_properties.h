@@ -17,7 +17,15 @@ namespace qor::operations {
 // `key`, see designblocks/base/stored_value_bounds.h); a block with
 // synced properties records the write under `key`, and each synced block
 // takes the same write. A scene's layout is switched as setSceneLayout
-// switches it, with the stack of its pages.
+// switches it, with the stack of its pages. A block without the component
+// is refused naming its type, and, where its fill, shape, blur or effects
+// hold `key`, the block and method to use instead.
+// Reads the member `property` of the block's component `component` (an
+// owning copy), with the errors of component reflection; a block without
+// the component whose fill, shape, blur or effects hold `key` hears so.
+Result<ecs::MetaAny> getReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
+                                       const std::string& component, const std::string& property);
+
 Result<void> setReflectedValue(core::ServiceRegistry& services, ecs::Entity block, const std::string& key,
                                const std::string& component, const std::string& property, const ecs::MetaAny& value);
 

@@ -99,14 +99,6 @@ void registerComponentAccess(ecs::MetaFactory<T>& factory) {
   });
 }
 
-// The text that names a block's type in errors: a blank, "of type", a blank
-// and the block's type key in double quotes; empty when the block has none.
-// The design-block layer specialises this for the scene entity service.
-template <typename SceneService>
-struct BlockTypeText {
-  static std::string describe(SceneService&, ecs::Entity) { return {}; }
-};
-
 namespace component_detail {
 Result<MetaAny> getComponentValue(MetaAny scene, bool blockAlive, ecs::Entity block, std::string_view component,
                                   std::string_view memberPath);
@@ -131,12 +123,15 @@ class ComponentReflectionUtils {
 
   // Writes the member through the component's patch function, so the
   // component's update signal is published (also when the key path fails).
+  // A block without the component is refused naming the block's type as
+  // `blockType` gives it (a blank, "of type", a blank and the type key in
+  // double quotes; nothing without it): reflection knows no block types.
   template <typename SceneService>
   static Result<void> setComponentValue(SceneService& scene, ecs::Entity block, std::string_view component,
-                                        std::string_view memberPath, const MetaAny& value) {
-    return component_detail::setComponentValue(
-        MetaAny::ref(scene), scene.registry.valid(block), block, component, memberPath, value,
-        [&scene, block] { return BlockTypeText<SceneService>::describe(scene, block); });
+                                        std::string_view memberPath, const MetaAny& value,
+                                        const std::function<std::string()>& blockType = {}) {
+    return component_detail::setComponentValue(MetaAny::ref(scene), scene.registry.valid(block), block, component,
+                                               memberPath, value, blockType);
   }
 };
 

@@ -100,3 +100,48 @@ test('always-on-top and always-on-bottom exclude each other only when set', (t) 
     assert.deepEqual(state(), expected, `${method}(${value})`);
   }
 });
+
+test('a key of a fill, shape, blur or effect used on the block that has one names that block and its method', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  const graphic = engine.create('graphic');
+  const shape = engine.createShape('star');
+  const fill = engine.createFill('color');
+  const blur = engine.createBlur('uniform');
+  const effect = engine.createEffect('pixelize');
+  engine.setShape(graphic, shape);
+  engine.setFill(graphic, fill);
+  engine.setBlur(graphic, blur);
+  engine.appendEffect(graphic, effect);
+  engine.appendChild(page, graphic);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  const typed = (block, type) => `Entity ID ${block} of type "//velmar.qor/${type}" doesn't have component`;
+  const cases = [
+    [() => engine.setColorRGBA(graphic, 'fill/color/value', 1, 0, 0, 1),
+      `[fill/color/value belongs to the block's fill (block ${fill}): getFill(${graphic}) names it] ` +
+      `${typed(graphic, 'graphic')} "qor/designblocks/SolidColor".`],
+    [() => engine.getColor(graphic, 'fill/color/value'),
+      `[fill/color/value belongs to the block's fill (block ${fill}): getFill(${graphic}) names it] ` +
+      `Component qor/designblocks/SolidColor is not set on entity ${graphic}.`],
+    [() => engine.setFloat(graphic, 'shape/star/innerDiameter', 0.5),
+      `[shape/star/innerDiameter belongs to the block's shape (block ${shape}): getShape(${graphic}) names it] ` +
+      `${typed(graphic, 'graphic')} "qor/designblocks/StarShape".`],
+    [() => engine.getFloat(graphic, 'blur/uniform/intensity'),
+      `[blur/uniform/intensity belongs to the block's blur (block ${blur}): getBlur(${graphic}) names it] ` +
+      `Component qor/designblocks/UniformBlur is not set on entity ${graphic}.`],
+    [() => engine.setInt(graphic, 'effect/pixelize/horizontalPixelSize', 4),
+      `[effect/pixelize/horizontalPixelSize belongs to one of the block's effects (the first is block ${effect}): ` +
+      `getEffects(${graphic}) names them] ${typed(graphic, 'graphic')} "qor/designblocks/Pixelize".`],
+    // A block that has no such block hears only what it lacks.
+    [() => engine.setFloat(text, 'shape/star/innerDiameter', 0.5),
+      `${typed(text, 'text')} "qor/designblocks/StarShape".`],
+    [() => engine.setColorRGBA(shape, 'fill/color/value', 1, 0, 0, 1),
+      `Entity ID ${shape} of type "//velmar.qor/shape/star" doesn't have component "qor/designblocks/SolidColor".`],
+  ];
+  for (const [call, message] of cases) {
+    throwsEngineError(call, message, message);
+  }
+  // The fill took nothing of what was refused.
+  assert.deepEqual(engine.getColor(fill, 'fill/color/value'), engine.getColor(engine.createFill('color'), 'fill/color/value'));
+});
