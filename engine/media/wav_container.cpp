@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -17,12 +19,29 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
+// What a refused format code names, for the host to tell what it gave: the
+// codes the usual writers use by their names, others by their number.
+std::string refusedFormat(std::uint16_t format) {
+  static constexpr std::pair<std::uint16_t, const char*> kNames[] = {
+      {2, "a Microsoft ADPCM file"}, {6, "an A-law file"}, {7, "a \u00b5-law file"}, {17, "an IMA ADPCM file"},
+      {85, "an MPEG layer 3 file"}, {0xFFFE, "a WAVE_FORMAT_EXTENSIBLE file"}};
+  std::string what = "a file";
+  for (const auto& [code, name] : kNames) {
+    if (code == format) what = name;
+  }
+  return fmt::format("{} (format {}); the engine reads PCM (1) and IEEE float (3)", what, format);
+}
+
 Result<void> readFormat(const std::uint8_t* payload, std::uint64_t size, WAVTrack& track) {
   if (size < 16) {
     return Error(ErrorId::UTILS_WAV_FMT_CHUNK_TOO_SMALL, {{"expected", std::int64_t(16)}, {"actual", std::int64_t(size)}});
   }
   const std::uint16_t format = le16(payload);
-  if (format != 1 && format != 3) return Error(ErrorId::UTILS_WAV_UNSUPPORTED_AUDIO_FORMAT, {{"audioFormat", std::int64_t(format)}});
+  if (format != 1 && format != 3) {
+    Error error(ErrorId::UTILS_WAV_UNSUPPORTED_AUDIO_FORMAT, {{"audioFormat", std::int64_t(format)}});
+    error.entries()[0].context = refusedFormat(format);
+    return error;
+  }
   const std::uint16_t channels = le16(payload + 2);
   if (channels == 0) return Error(ErrorId::UTILS_WAV_ZERO_CHANNELS);
   const std::uint16_t bits = le16(payload + 14);

@@ -130,6 +130,13 @@ test('a stream whose later ranges fail says so with the URI in its thumbnails an
       server.url);
   });
 
+// A tenth of a second of a tone in 32-bit samples, as sox writes them.
+function soxWav() {
+  const file = path.join(dir, 'sox-32-bit.wav');
+  execFileSync('sox', ['-n', '-b', '32', '-r', '48000', file, 'synth', '0.1', 'sine', '440']);
+  return fs.readFileSync(file);
+}
+
 // A page of a graphic whose image fill shows `uri`.
 function imagePage(engine, uri) {
   const { page } = pageOfSize(engine, [16, 16]);
@@ -172,6 +179,11 @@ const undecodableFiles = () => {
     ['a file that is no WAV, exported', 'noise.wav', noiseBytes(3000), 'sound export',
       'AUDIO_DECODING_UNSUPPORTED: [no WAV file: it does not begin with "RIFF"] WAV file truncated', '',
       { errorType: 'AudioDecoding' }],
+    // What sox writes for 32-bit samples by default: a WAVE_FORMAT_EXTENSIBLE
+    // header, which the engine does not read.
+    ['a 32-bit WAV from sox, exported', 'sox.wav', soxWav, 'sound export',
+      'AUDIO_DECODING_UNSUPPORTED: [a WAVE_FORMAT_EXTENSIBLE file (format 65534); the engine reads PCM (1) and ' +
+      'IEEE float (3)] Unsupported WAV audio format: 65534', '', { errorType: 'AudioDecoding' }],
     // The frame index found frames in what the tag holds, and the block was
     // Ready with a second of silence.
     ['an MP3 whose ID3 tag claims more than it holds, force-loaded', 'tag.mp3', mp3WithOversizedTag(), 'sound load',

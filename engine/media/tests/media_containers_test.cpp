@@ -257,6 +257,17 @@ TEST(WAVTest, FormatsAndLyingSizes) {
       EXPECT_EQ(loaded.value()->getRawAudioSampleFormat(), *c.expected);
     }
   }
+  // A format the engine does not read is named for what it is, beside the
+  // two it reads.
+  const std::pair<std::uint16_t, std::string> refused[] = {
+      {0xFFFE, "a WAVE_FORMAT_EXTENSIBLE file (format 65534)"}, {2, "a Microsoft ADPCM file (format 2)"},
+      {85, "an MPEG layer 3 file (format 85)"}, {40, "a file (format 40)"}};
+  for (const auto& [format, named] : refused) {
+    auto loaded = loadWAVTrack(dataOf(wav(format, 16, 8, 8)));
+    ASSERT_FALSE(loaded.hasValue()) << format;
+    EXPECT_EQ(loaded.error().getMessage(), "[" + named + "; the engine reads PCM (1) and IEEE float (3)] " +
+                                               "Unsupported WAV audio format: " + std::to_string(format) + "\n");
+  }
   // A data chunk that claims more than the file holds is a file cut short;
   // the sizes of a length not known when the file was written take the
   // bytes present.
