@@ -284,7 +284,7 @@ export declare class VantorEngine {
   private constructor();
 
   // ---- The engine object ----
-  /** Runs one frame: systems, layout, loading and the callbacks of finished work; promises of the engine settle during it. False once disposed. */
+  /** Runs one frame: systems, layout, loading and the callbacks of finished work; promises of the engine settle during it. True when the frame changed something (the scene, or work that waits); false for a frame with nothing to do, and for every frame once disposed. */
   update(): boolean;
   /** Destroys the engine; every later call but update and dispose throws "Engine has been disposed". Work still running is answered with that error: its promises reject, and the result callback of an export and the callback of a sequence not cancelled are called once more with it. An answer already on its way (a save or an export that finished inside its call, a refusal, a frame delivered before) still arrives as it is. Called from a function the engine calls while it works (a synchronous URI resolver during update(), a host source's getSupportedMimeTypes), it takes effect for every later call at once, and the engine goes when the call that ran the function returns: what that call still finishes is answered with the error too. */
   dispose(): void;
@@ -1276,11 +1276,11 @@ export declare class VantorEngine {
   findAllVariables(): string[];
   /** The value of a text variable. */
   getVariableString(name: string): string;
-  /** Sets a text variable. */
+  /** Sets a text variable. A text block names it as {{name}}: each "{{name}}" in its text shows the value (while the text is edited, the reference as written). The name between the braces is taken whole, spaces included: "{{ name }}" names a variable " name ", and stays as written where there is none. */
   setVariableString(name: string, value: string): void;
   /** Removes a text variable. */
   removeVariable(name: string): void;
-  /** Whether the block's text uses variables. */
+  /** Whether the block's text holds a reference "{{…}}" (to a variable set or not). */
   referencesAnyVariables(block: BlockId): boolean;
   /** Creates an undo history and returns its id, which names no other history while the process runs. */
   createHistory(): number;
