@@ -15,7 +15,20 @@ option(QOR_CCACHE "Compile through ccache when it is installed" ON)
 if(QOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(QOR_CCACHE_PROGRAM ccache)
   if(QOR_CCACHE_PROGRAM)
-    set(QOR_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+    # ccache reads $NAME in its settings as the environment variable NAME,
+    # with no way to write a dollar sign itself: for a checkout in
+    # "/home/$work/" the paths are hashed relative to the nearest folder
+    # above whose path has none (so such a checkout shares its results with
+    # clones in its own folder only), or as they are.
+    set(qor_ccache_base "${PROJECT_SOURCE_DIR}")
+    while(qor_ccache_base MATCHES "[$]")
+      get_filename_component(qor_ccache_base "${qor_ccache_base}" DIRECTORY)
+    endwhile()
+    set(qor_ccache_settings CCACHE_NOHASHDIR=1)
+    if(NOT qor_ccache_base STREQUAL "/")
+      list(PREPEND qor_ccache_settings "CCACHE_BASEDIR=${qor_ccache_base}")
+    endif()
+    set(QOR_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env ${qor_ccache_settings} CCACHE_DEPEND=1
         CCACHE_INODECACHE=1 CCACHE_SLOPPINESS=pch_defines,time_macros
         ${QOR_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${QOR_CCACHE_LAUNCHER})

@@ -53,7 +53,7 @@ function(qor_header_closure result)
     endif()
     list(APPEND found ${header})
     qor_header_file(file ${header})
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     get_filename_component(folder ${header} DIRECTORY)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" name "${line}")
@@ -133,7 +133,7 @@ endfunction()
 
 # The facade's public headers are the headers of api/include/, the ones the
 # layering check lets the binding include, by the paths they are included by.
-file(GLOB_RECURSE qor_public_headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/api/include
+qor_glob(qor_public_headers RECURSE RELATIVE ${PROJECT_SOURCE_DIR}/api/include
   ${PROJECT_SOURCE_DIR}/api/include/*.h)
 qor_header_closure(qor_installed_headers ${qor_public_headers})
 foreach(header IN LISTS qor_installed_headers)

@@ -52,7 +52,7 @@ function(qor_reaches_json file result)
   # Taken as no while the file's own includes are followed (include cycles).
   set_property(GLOBAL PROPERTY QOR_REACHES_JSON_${key} OFF)
   set(reaches OFF)
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
   get_filename_component(folder ${file} DIRECTORY)
   foreach(line IN LISTS includes)
     if(line MATCHES "<(nlohmann/json\\.hpp|cereal/)")

@@ -219,7 +219,7 @@ endfunction()
 # tests by the times it measured. A test the list lacks runs after those it
 # names.
 if(QOR_TESTS)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/test_seconds.txt qor_test_seconds_lines REGEX "^[^#]")
+  file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/test_seconds.txt" qor_test_seconds_lines REGEX "^[^#]")
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/cmake/test_seconds.txt)
   foreach(line IN LISTS qor_test_seconds_lines)

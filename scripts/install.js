@@ -11,6 +11,7 @@
 'use strict';
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { ensureSources } = require('./npm_sources');
 
@@ -55,19 +56,83 @@ function build(kind) {
   } catch (error) {
     throw new InstallError(error.message);
   }
-  console.log(`vantor: building the Node.js module (build/${kind}); this takes a while`);
-  const built = spawnSync('bash', [path.join(root, 'scripts', 'build.sh'), kind, '-DQOR_TESTS=OFF',
+  const started = Date.now();
+  const cpuBefore = childCpuSeconds();
+  const reasons = unbuildableReasons(root);
+  if (!reasons) {
+    console.log(`vantor: building the Node.js module (build/${kind}); this takes a while`);
+    buildIn(root, kind);
+  } else {
+    buildElsewhere(kind, reasons);
+  }
+  const seconds = Math.round((Date.now() - started) / 1000);
+  const cpu = Math.round(childCpuSeconds() - cpuBefore);
+  console.log(`vantor: built ${path.join(root, 'build', kind, 'vantor.node')} in ` +
+    `${Math.floor(seconds / 60)} min ${seconds % 60} s (${cpu} CPU-seconds)`);
+}
+
+// The processor time of the processes this one has waited for, and theirs
+// (the build's compilers among them), in seconds: /proc/self/stat's cutime
+// and cstime, in the system's clock ticks.
+function childCpuSeconds() {
+  const stat = fs.readFileSync('/proc/self/stat', 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' })) || 100;
+  return (Number(fields[13]) + Number(fields[14])) / ticks;
+}
+
+// What of a folder's path a build cannot take (scripts/folder_check.sh): a
+// line for each character, with the reason, or '' where it can be built in.
+function unbuildableReasons(folder) {
+  const check = spawnSync('bash', [path.join(root, 'scripts', 'folder_check.sh'), folder], { encoding: 'utf8' });
+  if (check.status !== 0 && check.status !== 1) {
+    throw new InstallError(`could not check the folder ${folder}: ${check.stderr || check.error}`);
+  }
+  return check.status === 0 ? '' : check.stdout.trim();
+}
+
+// Builds the checkout or copy of the package in `folder` (scripts/build.sh).
+function buildIn(folder, kind) {
+  const built = spawnSync('bash', [path.join(folder, 'scripts', 'build.sh'), kind, '-DQOR_TESTS=OFF',
     ...nodeIncludeOptions()], { stdio: 'inherit' });
-  const module = path.join(root, 'build', kind, 'vantor.node');
+  const module = path.join(folder, 'build', kind, 'vantor.node');
   if (built.status !== 0) {
-    throw new InstallError(`the build failed (its output is above). On Debian,\n  ${setupCommand}\n` +
-      'installs what it needs; then run `npm rebuild vantor`.');
+    // The system's packages were checked before (on Debian by name).
+    throw new InstallError(`the build failed (its output is above)${commandExists('dpkg-query') ? '' :
+      '; where CMake names a library it did not find, install its development package'}.`);
   }
   if (!fs.existsSync(module)) {
     throw new InstallError(`the build made no ${module}: the Node.js headers (node_api.h) or ` +
       'node-addon-api were not found (see the warning above).');
   }
-  console.log(`vantor: built ${module}`);
+}
+
+// Where the package's own folder cannot hold a build, the build is made in a
+// copy of the package in a fresh folder of the system's temporary folder,
+// and the module and its bundle are installed into the package's build
+// folder, where index.js loads them; the copy is removed.
+function buildElsewhere(kind, reasons) {
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-build-'));
+  try {
+    const copyReasons = unbuildableReasons(copy);
+    if (copyReasons) {
+      throw new InstallError(`the package's folder ${root} cannot be built in, nor the temporary folder ` +
+        `${copy} (set TMPDIR to a folder whose path has none of these):\n  ${copyReasons.split('\n').join('\n  ')}`);
+    }
+    console.log(`vantor: the package's folder ${root} cannot be built in:\n  ${reasons.split('\n').join('\n  ')}\n` +
+      `vantor: so the Node.js module is built in ${copy} (this takes a while) and installed into build/${kind}`);
+    const skipped = new Set(['build', 'node_modules'].map((name) => path.join(root, name)));
+    fs.cpSync(root, copy, { recursive: true, filter: (source) => !skipped.has(source) });
+    buildIn(copy, kind);
+    const built = path.join(copy, 'build', kind);
+    const target = path.join(root, 'build', kind);
+    fs.rmSync(target, { recursive: true, force: true });
+    fs.mkdirSync(target, { recursive: true });
+    fs.cpSync(path.join(built, 'bundle'), path.join(target, 'bundle'), { recursive: true });
+    fs.copyFileSync(path.join(built, 'vantor.node'), path.join(target, 'vantor.node'));
+  } finally {
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
 }
 
 function main() {

@@ -114,8 +114,11 @@ test('the tarball holds the sources, the install step and the docs, and nothing 
 });
 
 test('a project that installs the tarball builds the module on `npm rebuild` and loads it by the package name', async (t) => {
-  // In the home folder of a user whose name goes beyond ASCII.
-  const project = freshProject(t, 'app', path.join('jürgen', 'app'));
+  // In the home folder of a user whose name goes beyond ASCII, below folders
+  // named with every character the build takes that a shell, CMake or
+  // ccache reads as more than itself (scripts/folder_check.sh names those it
+  // cannot take).
+  const project = freshProject(t, 'app', path.join("jürgen's (日本語) & co", 'a b,$HOME`x`{y}^100%@=: app'));
   const installed = npm(['install', '--ignore-scripts', tarball], project);
   assert.equal(installed.status, 0, installed.stderr);
   const built = path.join(project, 'node_modules', 'vantor', 'build', kind, 'vantor.node');
@@ -123,18 +126,22 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
   await t.test('before the build, require says that the module must be built and how', () => {
     const run = runInProject(project, "require('vantor')", { VANTOR_MODULE: undefined, LD_PRELOAD: undefined });
     assert.notEqual(run.status, 0);
-    assert.match(run.stderr, /The vantor Node\.js module is not built: \S+vantor\.node is missing/);
+    assert.match(run.stderr, /The vantor Node\.js module is not built: .+vantor\.node is missing/);
     assert.match(run.stderr, /npm rebuild vantor/);
     assert.match(run.stderr, /npm install-scripts approve vantor/);
     assert.doesNotMatch(run.stderr, /cannot open shared object file/);
     const named = runInProject(project, "require('vantor')", { VANTOR_MODULE: path.join(project, 'none.node'), LD_PRELOAD: undefined });
-    assert.match(named.stderr, /VANTOR_MODULE names \S+none\.node, which does not exist\./);
+    assert.match(named.stderr, /VANTOR_MODULE names .+none\.node, which does not exist\./);
   });
 
   await t.test('the install step builds the module, and the project exports a PNG through it', () => {
     const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], project, buildEnvironment);
     assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
-    assert.match(rebuilt.stdout, /vantor: built \S+vantor\.node/);
+    // The build says what it took: a cold build of the module takes minutes
+    // of processor time, one from the compiler cache still seconds.
+    const took = rebuilt.stdout.match(/vantor: built .+vantor\.node in (\d+) min (\d+) s \((\d+) CPU-seconds\)\n/);
+    assert.ok(took, rebuilt.stdout);
+    assert.ok(Number(took[3]) >= 1, took[0]);
     assert.ok(fs.existsSync(built));
     // The optimised build is where the package looks by itself; the
     // instrumented one is named, as for any other build.
@@ -200,7 +207,7 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     const everything = npm(['rebuild', '--foreground-scripts'], project, buildEnvironment);
     assert.equal(everything.status, 0, `${everything.stdout}\n${everything.stderr}`);
     assert.doesNotMatch(everything.stdout, /yoga-layout@/);
-    assert.match(everything.stdout, /vantor: built \S+vantor\.node/);
+    assert.match(everything.stdout, /vantor: built .+vantor\.node in 0 min \d+ s \(\d+ CPU-seconds\)\n/);
     // The build of an unchanged package compiles and links nothing again.
     assert.match(everything.stdout, /ninja: no work to do\./);
     for (const { name } of SOURCES) {
@@ -208,6 +215,30 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
       assert.ok(fs.existsSync(file), `${file} is where the build reads it`);
     }
   });
+});
+
+test('a project copied to a folder that cannot be built in rebuilds there, and its module exports', async (t) => {
+  // A tab, which Ninja's log cannot hold (each build of this folder runs its
+  // generating steps again), in the folder the project is first built in.
+  const project = freshProject(t, 'first', 'tab\there');
+  assert.equal(npm(['install', '--ignore-scripts', tarball], project).status, 0);
+  const first = npm(['rebuild', 'vantor', '--foreground-scripts'], project, buildEnvironment);
+  assert.equal(first.status, 0, `${first.stdout}\n${first.stderr}`);
+  // Every character the build cannot take, in one folder name.
+  const copy = path.join(path.dirname(project), 'copy #|"\\;[?*');
+  fs.cpSync(project, copy, { recursive: true });
+  const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], copy, buildEnvironment);
+  assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
+  const folder = path.join(copy, 'node_modules', 'vantor');
+  assert.match(rebuilt.stdout, new RegExp(`vantor: the package's folder ${folder.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&')} cannot be built in:\n  " \\(a double quote\\)`));
+  assert.match(rebuilt.stdout, /vantor: so the Node\.js module is built in \S+vantor-build-\S+ \(this takes a while\) and installed into build\//);
+  const built = path.join(folder, 'build', kind, 'vantor.node');
+  assert.ok(fs.existsSync(path.join(folder, 'build', kind, 'bundle')), 'the bundle is installed beside the module');
+  fs.writeFileSync(path.join(copy, 'picture.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
+  assertTextAndPicture(await exportTextAndPicture(copy, copy, built), 'the copy');
+  const left = fs.readdirSync(os.tmpdir()).filter((name) => name.startsWith('vantor-build-') &&
+    rebuilt.stdout.includes(path.join(os.tmpdir(), name)));
+  assert.deepEqual(left, [], 'the build\'s folder is removed');
 });
 
 test('an install on a system that lacks the build\'s packages names them and the command that installs them', (t) => {
