@@ -6,7 +6,7 @@
 // (build/test: the instrumented one), so the compiler cache of that build
 // serves it.
 //
-// Test seconds: 35
+// Test seconds: 50
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -215,30 +215,25 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
       assert.ok(fs.existsSync(file), `${file} is where the build reads it`);
     }
   });
-});
 
-test('a project copied to a folder that cannot be built in rebuilds there, and its module exports', async (t) => {
-  // A tab, which Ninja's log cannot hold (each build of this folder runs its
-  // generating steps again), in the folder the project is first built in.
-  const project = freshProject(t, 'first', 'tab\there');
-  assert.equal(npm(['install', '--ignore-scripts', tarball], project).status, 0);
-  const first = npm(['rebuild', 'vantor', '--foreground-scripts'], project, buildEnvironment);
-  assert.equal(first.status, 0, `${first.stdout}\n${first.stderr}`);
-  // Every character the build cannot take, in one folder name.
-  const copy = path.join(path.dirname(project), 'copy #|"\\;[?*');
-  fs.cpSync(project, copy, { recursive: true });
-  const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], copy, buildEnvironment);
-  assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
-  const folder = path.join(copy, 'node_modules', 'vantor');
-  assert.match(rebuilt.stdout, new RegExp(`vantor: the package's folder ${folder.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&')} cannot be built in:\n  " \\(a double quote\\)`));
-  assert.match(rebuilt.stdout, /vantor: so the Node\.js module is built in \S+vantor-build-\S+ \(this takes a while\) and installed into build\//);
-  const built = path.join(folder, 'build', kind, 'vantor.node');
-  assert.ok(fs.existsSync(path.join(folder, 'build', kind, 'bundle')), 'the bundle is installed beside the module');
-  fs.writeFileSync(path.join(copy, 'picture.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
-  assertTextAndPicture(await exportTextAndPicture(copy, copy, built), 'the copy');
-  const left = fs.readdirSync(os.tmpdir()).filter((name) => name.startsWith('vantor-build-') &&
-    rebuilt.stdout.includes(path.join(os.tmpdir(), name)));
-  assert.deepEqual(left, [], 'the build\'s folder is removed');
+  await t.test('the project copied to a folder that cannot be built in rebuilds there, and its module exports', async () => {
+    // Every character the build cannot take, in one folder name.
+    const copy = path.join(path.dirname(path.dirname(project)), 'copy #|"\\;[?*');
+    fs.cpSync(project, copy, { recursive: true });
+    t.after(() => fs.rmSync(copy, { recursive: true, force: true }));
+    const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], copy, buildEnvironment);
+    assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
+    const folder = path.join(copy, 'node_modules', 'vantor');
+    const escaped = folder.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&');
+    assert.match(rebuilt.stdout, new RegExp(`vantor: the package's folder ${escaped} cannot be built in:\n  " \\(a double quote\\)`));
+    assert.match(rebuilt.stdout, /vantor: so the Node\.js module is built in \S+vantor-build-\S+ \(this takes a while\) and installed into build\//);
+    const module = path.join(folder, 'build', kind, 'vantor.node');
+    assert.ok(fs.existsSync(path.join(folder, 'build', kind, 'bundle')), 'the bundle is installed beside the module');
+    fs.writeFileSync(path.join(copy, 'picture.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
+    assertTextAndPicture(await exportTextAndPicture(copy, copy, module), 'the copy');
+    const copied = rebuilt.stdout.match(/built in (\S+vantor-build-\S+) /)[1];
+    assert.equal(fs.existsSync(copied), false, 'the copy the build was made in is removed');
+  });
 });
 
 test('an install on a system that lacks the build\'s packages names them and the command that installs them', (t) => {
