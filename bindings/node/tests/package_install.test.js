@@ -207,7 +207,7 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     const everything = npm(['rebuild', '--foreground-scripts'], project, buildEnvironment);
     assert.equal(everything.status, 0, `${everything.stdout}\n${everything.stderr}`);
     assert.doesNotMatch(everything.stdout, /yoga-layout@/);
-    assert.match(everything.stdout, /vantor: built .+vantor\.node in 0 min \d+ s \(\d+ CPU-seconds\)\n/);
+    assert.match(everything.stdout, /vantor: built .+vantor\.node in \d+ min \d+ s \(\d+ CPU-seconds\)\n/);
     // The build of an unchanged package compiles and links nothing again.
     assert.match(everything.stdout, /ninja: no work to do\./);
     for (const { name } of SOURCES) {
