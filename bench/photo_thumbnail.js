@@ -21,6 +21,15 @@
 //               warm-up request's, the first IN_FLIGHT made at once (the
 //               first burst, into fresh memory unless earlier rows left
 //               blocks) and the later ones'
+//   memory      the peak resident size of a process that runs only one
+//               contestant: it reads the photo's file, makes --requests
+//               thumbnails one at a time and then as many with 4 in flight
+//               (sharp with one thread, then as many as the process has
+//               cores), and reports the most it was resident at each stage
+//               (VmHWM of /proc/self/status: a process's maxRSS keeps the
+//               peak of the one that started it), beside that of the process
+//               at rest with the photo's bytes read; medians of
+//               --memory-runs processes a side, the sides in turn
 //   hold        how long setBufferData holds the JavaScript thread for an
 //               upload of 32 MB and of 131 MB, each into a new buffer
 //               (medians of --runs, and the first run: the process's first
@@ -32,13 +41,18 @@
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/photo_thumbnail.js --rows busy-loop
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows concurrent
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/photo_thumbnail.js --rows hold
+//   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows memory
 // [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
+// [--requests 4] [--memory-runs 1] (the memory row)
 // [--ready-blocks 3] (the engine's "buffers/readyBlocks" for the rows' engine)
 // The PNGs: png-12mp and png-48mp as sharp writes them (filter None on
 // every row); -sub, -up, -average and -paeth with that one filter on every
 // row (deflated by zlib at level 6 into IDAT chunks of 8 KB, as libpng
 // writes them); -adaptive with libpng's choice of a filter for each row
-// (sharp's adaptiveFiltering).
+// (sharp's adaptiveFiltering); -rgba, -grey16 and -rgb16 of those samples,
+// -adam7 and -adam7-rgb16 interlaced, as sharp writes them. The WebPs:
+// webp-12mp-lossy and webp-48mp-lossy at sharp's quality 80, -lossless
+// lossless.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -52,11 +66,13 @@ function option(name, fallback) {
 const runs = Number(option('--runs', '9'));
 const rounds = Number(option('--rounds', '5'));
 const seconds = Number(option('--seconds', '4'));
-const rowsWanted = option('--rows', 'one-core,busy-loop,concurrent,hold').split(',');
+const rowsWanted = option('--rows', 'one-core,busy-loop,concurrent,memory,hold').split(',');
 const saveDir = option('--save', '');
 // The engine's "buffers/readyBlocks": blocks of the last upload's size kept
 // written through beyond those in use (0, its default, keeps none).
 const readyBlocks = Number(option('--ready-blocks', '0'));
+const requests = Number(option('--requests', '4'));
+const memoryRuns = Number(option('--memory-runs', '1'));
 const PNG_FILTERS = { sub: 1, up: 2, average: 3, paeth: 4 };
 const PHOTOS = {
   'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
@@ -67,6 +83,14 @@ for (const [megapixels, width, height] of [[12, 4032, 3024], [48, 8064, 6048]]) 
   for (const filter of [...Object.keys(PNG_FILTERS), 'adaptive']) {
     PHOTOS[`png-${megapixels}mp-${filter}`] = { width, height, format: 'png', filter };
   }
+  // As sharp writes them: RGBA, grey and RGB of 16 bits, and Adam7.
+  PHOTOS[`png-${megapixels}mp-rgba`] = { width, height, format: 'png', samples: 'rgba' };
+  PHOTOS[`png-${megapixels}mp-grey16`] = { width, height, format: 'png', samples: 'grey16' };
+  PHOTOS[`png-${megapixels}mp-rgb16`] = { width, height, format: 'png', samples: 'rgb16' };
+  PHOTOS[`png-${megapixels}mp-adam7`] = { width, height, format: 'png', interlaced: true };
+  PHOTOS[`png-${megapixels}mp-adam7-rgb16`] = { width, height, format: 'png', samples: 'rgb16', interlaced: true };
+  PHOTOS[`webp-${megapixels}mp-lossy`] = { width, height, format: 'webp' };
+  PHOTOS[`webp-${megapixels}mp-lossless`] = { width, height, format: 'webp', lossless: true };
 }
 const photosWanted = option('--photos', Object.keys(PHOTOS).join(',')).split(',');
 for (const name of photosWanted) {
@@ -151,13 +175,45 @@ function pngWithFilter(rgb, width, height, type) {
   return Buffer.concat(parts);
 }
 
+// The photo's samples for sharp's raw input: its RGB, with an alpha of
+// smooth light and noise, or of 16 bits (each 8-bit value spread and some
+// noise in the low byte), RGB or grey.
+function photoSamples(rgb, width, height, samples) {
+  const count = width * height;
+  if (samples === 'rgba') {
+    const rgba = Buffer.alloc(count * 4);
+    for (let i = 0; i < count; i++) {
+      rgba[4 * i] = rgb[3 * i], rgba[4 * i + 1] = rgb[3 * i + 1], rgba[4 * i + 2] = rgb[3 * i + 2];
+      rgba[4 * i + 3] = 128 + ((rgb[3 * i] + rgb[3 * i + 2]) >> 2) - (i & 7);
+    }
+    return { data: rgba, channels: 4 };
+  }
+  if (samples === 'rgb16' || samples === 'grey16') {
+    const channels = samples === 'rgb16' ? 3 : 1;
+    const deep = new Uint16Array(count * channels);
+    let s = 777;
+    for (let i = 0; i < count; i++) {
+      for (let c = 0; c < channels; c++) {
+        s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+        const v = channels === 3 ? rgb[3 * i + c] : (rgb[3 * i] * 77 + rgb[3 * i + 1] * 150 + rgb[3 * i + 2] * 29) >> 8;
+        deep[i * channels + c] = Math.min(65535, v * 257 + (s >>> 26));
+      }
+    }
+    return { data: Buffer.from(deep.buffer), channels, depth: 'ushort' };
+  }
+  return { data: rgb, channels: 3 };
+}
+
 // The photo of `name` as its file.
-async function photoFile(sharp, { width, height, format, filter }) {
+async function photoFile(sharp, { width, height, format, filter, samples, interlaced, lossless }) {
   const rgb = photoPixels(width, height);
   if (PNG_FILTERS[filter]) return pngWithFilter(rgb, width, height, PNG_FILTERS[filter]);
-  const pixels = sharp(rgb, { raw: { width, height, channels: 3 } });
+  const raw = photoSamples(rgb, width, height, samples);
+  let pixels = sharp(raw.data, { raw: { width, height, channels: raw.channels, ...(raw.depth ? { depth: raw.depth } : {}) } });
   if (format === 'jpeg') return withOrientation(await pixels.jpeg({ quality: 90 }).toBuffer(), 6);
-  return pixels.png({ adaptiveFiltering: filter === 'adaptive' }).toBuffer();
+  if (format === 'webp') return pixels.webp(lossless ? { lossless: true } : { quality: 80 }).toBuffer();
+  if (samples === 'rgb16' || samples === 'grey16') pixels = pixels.toColourspace(samples);
+  return pixels.png({ adaptiveFiltering: filter === 'adaptive', progressive: Boolean(interlaced) }).toBuffer();
 }
 
 // An APP1 segment of EXIF data whose one directory holds the orientation,
@@ -374,9 +430,87 @@ function hold(folder) {
   }
 }
 
-async function main() {
+function requireSharp() {
   const root = process.env.VANTOR_BENCH_PEERS;
-  const sharp = require(root ? path.join(root, 'sharp') : 'sharp');
+  return require(root ? path.join(root, 'sharp') : 'sharp');
+}
+
+// The most this process has been resident so far, in KB.
+function peakResident() {
+  const status = fs.readFileSync('/proc/self/status', 'utf8');
+  return Number(/VmHWM:\s*(\d+)/.exec(status)[1]);
+}
+
+// The memory row's process of one contestant (--child ours|sharp --file F):
+// prints the most it was resident, in KB, at rest with the file read, after
+// the requests one at a time and after those with IN_FLIGHT in flight.
+async function memoryChild(side) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'photo-thumbnail-memory-'));
+  const sharp = side === 'sharp' ? requireSharp() : null;
+  const contestant = sharp ? sharpThumbnails(sharp) : engineThumbnails(folder);
+  const photo = fs.readFileSync(option('--file', ''));
+  const peaks = { rest: peakResident() };
+  try {
+    if (sharp) sharp.concurrency(1);
+    for (let r = 0; r < requests; r++) await contestant.thumbnail(photo);
+    peaks.one = peakResident();
+    if (sharp) sharp.concurrency(os.availableParallelism());
+    let left = requests;
+    const worker = async () => {
+      while (left-- > 0) await contestant.thumbnail(photo);
+    };
+    await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+    peaks.many = peakResident();
+  } finally {
+    if (contestant.dispose) contestant.dispose();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  process.stdout.write(`${JSON.stringify(peaks)}\n`);
+}
+
+// Each contestant in processes of its own, in turn: the medians of their
+// peaks.
+function memory(name, photo) {
+  const { execFileSync } = require('node:child_process');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'photo-thumbnail-file-'));
+  const file = path.join(folder, 'photo');
+  fs.writeFileSync(file, photo);
+  const peaks = { ours: [], sharp: [] };
+  try {
+    for (let r = 0; r < memoryRuns; r++) {
+      for (const side of r % 2 ? ['sharp', 'ours'] : ['ours', 'sharp']) {
+        const out = execFileSync(process.execPath, [__filename, '--child', side, '--file', file, '--requests',
+          String(requests), '--ready-blocks', String(readyBlocks)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+        peaks[side].push(JSON.parse(out.trim().split('\n').pop()));
+      }
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  const mb = (side, stage) => median(peaks[side].map((p) => p[stage])) / 1024;
+  const stage = (key, what) => `${what}: ours ${mb('ours', key).toFixed(0)} MB  |  sharp ${mb('sharp', key).toFixed(0)} MB  ` +
+    `${(mb('ours', key) / mb('sharp', key)).toFixed(2)}x`;
+  console.log(`${'memory'.padEnd(11)} ${name.padEnd(19)} peak RSS ${stage('one', 'one at a time')};  ${stage('many', `${IN_FLIGHT} in flight`)}  ` +
+    `(at rest with the file read: ours ${mb('ours', 'rest').toFixed(0)} MB, sharp ${mb('sharp', 'rest').toFixed(0)} MB; ` +
+    `${requests} requests each way, ${memoryRuns} process${memoryRuns > 1 ? 'es' : ''} a side)`);
+}
+
+function photoNote(name, photo) {
+  const { width, height, format, filter, samples, interlaced, lossless } = PHOTOS[name];
+  let note = '';
+  if (format === 'jpeg') note = ', orientation 6';
+  if (format === 'webp') note = lossless ? ', lossless' : ', quality 80';
+  if (format === 'png' && !samples && !interlaced) {
+    note = `, ${filter === 'adaptive' ? "libpng's adaptive filters" : `filter ${filter ?? 'none'} on every row`}`;
+  }
+  if (format === 'png' && (samples || interlaced)) note = `, ${samples ?? 'rgb'}${interlaced ? ', Adam7' : ''}`;
+  return `(${name}: a ${width} x ${height} ${format.toUpperCase()} of ${(photo.length / 1024).toFixed(0)} KB${note})`;
+}
+
+async function main() {
+  const side = option('--child', '');
+  if (side) return memoryChild(side);
+  const sharp = requireSharp();
   if (saveDir) fs.mkdirSync(saveDir, { recursive: true });
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'photo-thumbnail-bench-'));
   const ours = engineThumbnails(folder);
@@ -384,14 +518,12 @@ async function main() {
   try {
     if (rowsWanted.includes('hold')) hold(folder);
     for (const name of rowsWanted.some((row) => row !== 'hold') ? photosWanted : []) {
-      const { width, height, format, filter } = PHOTOS[name];
       const photo = await photoFile(sharp, PHOTOS[name]);
       if (rowsWanted.includes('one-core')) await oneCore(name, photo, ours, theirs, sharp);
       if (rowsWanted.includes('busy-loop')) await busyLoop(name, photo, ours, theirs, sharp);
       if (rowsWanted.includes('concurrent')) await concurrent(name, photo, ours, theirs, sharp);
-      const filterNote = format === 'png' ? `, ${filter === 'adaptive' ? "libpng's adaptive filters" : `filter ${filter ?? 'none'} on every row`}` : '';
-      console.log(`(${name}: a ${width} x ${height} ${format.toUpperCase()} of ${(photo.length / 1024).toFixed(0)} KB` +
-        `${format === 'jpeg' ? ', orientation 6' : filterNote})`);
+      if (rowsWanted.includes('memory')) memory(name, photo);
+      console.log(photoNote(name, photo));
     }
   } finally {
     ours.dispose();
