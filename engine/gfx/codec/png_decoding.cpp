@@ -1,6 +1,7 @@
 #include "engine/gfx/codec/png_decoding.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csetjmp>
 #include <cstring>
@@ -160,25 +161,49 @@ DecodePlan streamedPlan(const PngShape& shape, const PngReduction& reduction) {
 }
 
 // How the decode reads the rows: the fast way where the file allows it and
-// the budget holds what it takes, else libpng's row reader.
+// the budget holds what it takes, else libpng's row reader. Where the fast
+// way fails on a file, libpng reads it when the budget holds what libpng
+// takes (`libpngAllowed`).
 struct PngRoute {
   DecodePlan plan;
   PngReduction reduction;
   std::optional<PngFastSource> fast;
+  bool libpngAllowed = true;
 };
+
+// The fast way's plan: libpng's work but an interlaced file's, which is
+// reduced as the rows come as well (a quarter of its pixels, the reduced
+// ones at least), and the peak of what it holds.
+DecodePlan fastPlan(const PngShape& shape, const PngFastSource& fast, const PngReduction& reduction,
+                    const DecodePlan& streamed) {
+  DecodePlan plan = streamed;
+  const bool reduces = reducesTo(shape, reduction);
+  if (shape.interlaced && reduces) {
+    plan.workPixels = std::max(pixelCount(reduction.width, reduction.height),
+                               pixelCount(shape.width, shape.height) / kReducedWorkDivisor);
+  }
+  plan.peakBytes = pngFastPeakBytes(fast, PngRowTarget::bytesFor(shape.width, shape.height, reduction), reduces);
+  return plan;
+}
 
 std::expected<PngRoute, std::string> routeFor(const PngShape& shape, std::optional<PngFastSource> fast,
                                               const DecodeLimits& limits) {
   const PngReduction reduction = reductionFor(shape, limits);
   auto streamed = withinBudget(streamedPlan(shape, reduction), limits);
+  if (fast) {
+    auto plan = withinBudget(fastPlan(shape, *fast, reduction, streamed ? *streamed : streamedPlan(shape, reduction)),
+                             limits);
+    if (plan) {
+      if (limits.keepJpegScale) plan->step = reduction.step;
+      return PngRoute{*plan, reduction, std::move(fast), streamed.has_value()};
+    }
+    // An interlaced file reduced takes less the fast way than libpng's: its
+    // verdict is the fast way's.
+    if (!streamed) return std::unexpected(shape.interlaced ? plan.error() : streamed.error());
+  }
   if (!streamed) return std::unexpected(streamed.error());
   if (limits.keepJpegScale) streamed->step = reduction.step;
-  if (fast) {
-    DecodePlan plan = *streamed;
-    plan.peakBytes = pngFastPeakBytes(*fast, PngRowTarget::bytesFor(shape.width, shape.height, reduction));
-    if (plan.peakBytes <= limits.maxBytes) return PngRoute{plan, reduction, std::move(fast)};
-  }
-  return PngRoute{*streamed, reduction, std::nullopt};
+  return PngRoute{*streamed, reduction, std::nullopt, true};
 }
 
 // Whether the samples have an alpha or a transparent colour (a palette's
@@ -263,23 +288,34 @@ void readPalette(png_structp png, png_infop info, PngPixelLayout& layout) {
   }
 }
 
-// The file read the fast way, where that gives libpng's pixels: not
-// interlaced, samples of 8 bits or a palette, no gamma but sRGB's, and its
-// image data whole in the file.
+// The transparent colour of grey or RGB samples, where the file has one.
+std::optional<std::array<std::uint16_t, 3>> transparentColour(png_structp png, png_infop info) {
+  png_bytep alphas = nullptr;
+  int count = 0;
+  png_color_16p key = nullptr;
+  if (png_get_tRNS(png, info, &alphas, &count, &key) == 0 || key == nullptr) return std::nullopt;
+  if ((png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0) return std::array<std::uint16_t, 3>{key->gray, 0, 0};
+  return std::array<std::uint16_t, 3>{key->red, key->green, key->blue};
+}
+
+// The file read the fast way, where that gives libpng's pixels: no gamma
+// but sRGB's, and its image data whole in the file.
 std::optional<PngFastSource> fastSourceOf(const PngState& state, const PngShape& shape) {
   png_structp png = state.png;
   png_infop info = state.info;
   const auto samples = samplesOf(png_get_color_type(png, info));
-  const int depth = png_get_bit_depth(png, info);
   png_fixed_point gamma = 0;
-  if (shape.interlaced || !samples || (depth != 8 && *samples != PngSamples::Palette)) return std::nullopt;
+  if (!samples) return std::nullopt;
   if (png_get_gAMA_fixed(png, info, &gamma) != 0 && gamma != kSrgbGamma) return std::nullopt;
-  // A transparent colour of grey or RGB samples stays with libpng.
-  if (*samples != PngSamples::Palette && png_get_valid(png, info, PNG_INFO_tRNS) != 0) return std::nullopt;
   auto data = locatePngImageData(state.bytes);
   if (!data) return std::nullopt;
-  PngFastSource source{shape.width, shape.height, PngPixelLayout{*samples, depth}, *data};
-  if (*samples == PngSamples::Palette) readPalette(png, info, source.layout);
+  PngFastSource source{shape.width, shape.height, shape.interlaced,
+                       PngPixelLayout{*samples, png_get_bit_depth(png, info)}, *data};
+  if (*samples == PngSamples::Palette) {
+    readPalette(png, info, source.layout);
+  } else if (*samples == PngSamples::Grey || *samples == PngSamples::Rgb) {
+    source.layout.transparent = transparentColour(png, info);
+  }
   return source;
 }
 
@@ -325,14 +361,17 @@ std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& li
   const PngShape shape = shapeOf(state);
   auto route = routeFor(shape, fastSourceOf(state, shape), limits);
   if (!route) return std::unexpected(route.error());
-  // An interlaced picture has no final row before its last pass: it is
-  // whole first.
   const PngReduction& reduction = route->reduction;
-  const PngReduction streamed = shape.interlaced ? PngReduction{1, shape.width, shape.height} : reduction;
   if (route->fast) {
-    auto fast = decodePngFast(bytes, *route->fast, streamed, limits.downscale);
+    auto fast = decodePngFast(bytes, *route->fast, reduction, limits.downscale);
     if (fast) return std::move(*fast);
+    if (!route->libpngAllowed) {
+      return std::unexpected("Could not decode the PNG: its image data does not inflate to its rows.");
+    }
   }
+  // An interlaced picture has no final row before its last pass in
+  // libpng's reader: it is whole first.
+  const PngReduction streamed = shape.interlaced ? PngReduction{1, shape.width, shape.height} : reduction;
   auto target = PngRowTarget::make(shape.width, shape.height, streamed, limits.downscale);
   if (!target) return std::unexpected("Out of memory for the PNG's pixels.");
   if (!runGuarded(state, [&] { return readRows(state, shape, *target); })) {

@@ -9,21 +9,22 @@
 // colour profiles and the rest) without reading it into memory.
 //
 // A PNG larger than the caller's side (DecodeLimits::maxSide) is reduced
-// row by row as libpng hands the rows over, so that it never takes its full
-// size in memory: by the mean of blocks of a power-of-two step
+// row by row as the rows come, so that it never takes its full size in
+// memory: by the mean of blocks of a power-of-two step
 // (gfx::BoxRowReducer), to the step's size where the caller keeps the
 // step (DecodeLimits::keepJpegScale, the steps a JPEG's DCT scales take),
 // else by the largest step that keeps the size that fits the side, then
 // resampled to that size (gfx::RowScaler). It counts the reduced pixels
 // and the reducers' few rows, and its work as a quarter of its declared
-// pixels (the reduced ones at least). An interlaced PNG has no final row
-// before its last pass: it decodes at full size, then is reduced, and
-// counts both.
+// pixels (the reduced ones at least).
 //
-// A file whose samples are read as they are (not interlaced, 8 bits or a
-// palette, no gamma but sRGB's) takes the fast way of png_fast_decoding.h
-// where the budget also holds its inflated rows; it counts them, and a file
-// the fast way leaves goes on through libpng.
+// A file whose samples are read as they are (no gamma but sRGB's) takes
+// the fast way of png_fast_decoding.h where the budget also holds its
+// streams' buffers and rows; it counts them, and a file the fast way
+// leaves goes on through libpng where the budget holds what libpng takes.
+// An interlaced file reduced the fast way is read row by row too; libpng's
+// reader has no final row before its last pass, so there it decodes at
+// full size, then is reduced, counting both and its work at full size.
 #pragma once
 
 #include <cstdint>

@@ -1,115 +1,151 @@
 #include "engine/gfx/codec/png_fast_decoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "engine/gfx/codec/decode_budget.h"
-#include "engine/gfx/codec/png_filters.h"
-#include "engine/gfx/codec/png_row_target.h"
-#include "engine/gfx/codec/zlib_inflater.h"
+#include "engine/gfx/codec/png_adam7.h"
+#include "engine/gfx/codec/png_row_stream.h"
 
 namespace qor::gfx {
 
 namespace {
 
-// The inflater's window and room for new output beside it (256 KiB, or
-// two rows where they are longer), or where that is less the whole stream
-// and a byte, which shows a stream that goes on past the rows.
-std::uint64_t bufferBytes(std::uint64_t stride, int height) {
-  const std::uint64_t batch = std::max<std::uint64_t>(std::uint64_t(256) << 10, saturatedBytes(stride, 2));
-  const std::uint64_t whole = saturatedSum(saturatedBytes(stride, std::uint64_t(height)), 1);
-  return saturatedSum(std::min(saturatedSum(ZlibInflater::kWindow, batch), whole), ZlibInflater::kSlack);
+using Byte = std::uint8_t;
+
+std::size_t rowLength(const PngFastSource& source, int width) { return pngRowBytes(source.layout, std::size_t(width)); }
+
+// Whether the pass has pixels at all.
+bool passHasPixels(const PngFastSource& source, const Adam7Pass& pass) {
+  return pass.width(source.width) > 0 && pass.height(source.height) > 0;
 }
 
-// The stream's rows as they come out: each one unfiltered in a row of its
-// own (the one above it already is) and handed to the target; a row of
-// filter None is read where it was inflated, and kept as the row above
-// only while that stays.
-class RowsOut {
- public:
-  RowsOut(const PngFastSource& source, PngRowTarget& target)
-      : source_(source),
-        target_(target),
-        length_(pngRowBytes(source.layout, std::size_t(source.width))),
-        pixelBytes_(pngFilterPixelBytes(source.layout)),
-        rows_(2 * length_, 0),
-        above_(rows_.data() + length_) {}
+int passesWithPixels(const PngFastSource& source) {
+  return int(std::count_if(kAdam7Passes.begin(), kAdam7Passes.end(),
+                           [&](const Adam7Pass& pass) { return passHasPixels(source, pass); }));
+}
 
-  std::size_t stride() const { return length_ + 1; }
-  bool complete() const { return y_ == source_.height; }
+// `count` pixels of BGRA to every dx-th pixel of `row` from x0 on.
+void scatterPixels(const Byte* pixels, int count, Byte* row, const Adam7Pass& pass) {
+  Byte* out = row + std::size_t(pass.x0) * 4;
+  const std::size_t step = std::size_t(pass.dx) * 4;
+  for (int i = 0; i < count; ++i, pixels += 4, out += step) std::memcpy(out, pixels, 4);
+}
 
-  // Takes each whole row of what came out; false for a filter type byte
-  // that names no filter. What came out may move once it returns.
-  bool take(const std::uint8_t* out, std::size_t& taken, std::size_t at) {
-    for (; !complete() && at - taken >= stride(); taken += stride(), ++y_) {
-      const std::uint8_t* row = out + taken + 1;
-      if (out[taken] != 0) {
-        std::uint8_t* own = rows_.data() + (above_ == rows_.data() ? length_ : 0);
-        std::memcpy(own, row, length_);
-        if (!unfilterPngRow(out[taken], own, above_, length_, pixelBytes_)) return false;
-        row = own;
+bool readRows(std::span<const Byte> file, const PngFastSource& source, PngRowTarget& target) {
+  const std::size_t length = rowLength(source, source.width);
+  PngRowStream stream(file, source.data, length, pngInflatedBytes(source));
+  if (!stream.ok()) return false;
+  stream.startRun(length, std::uint64_t(source.height), pngFilterPixelBytes(source.layout));
+  for (int y = 0; y < source.height; ++y) {
+    const Byte* row = stream.next();
+    if (row == nullptr) return false;
+    Byte* pixels = target.row(y);
+    convertPngRow(source.layout, row, pixels, source.width);
+    target.rowDone(pixels);
+  }
+  return stream.finish();
+}
+
+// An interlaced picture whole, pass by pass into its rows.
+bool readPasses(std::span<const Byte> file, const PngFastSource& source, PngRowTarget& target) {
+  PngRowStream stream(file, source.data, rowLength(source, source.width), pngInflatedBytes(source));
+  std::vector<Byte> pixels(std::size_t(source.width) * 4);
+  if (!stream.ok()) return false;
+  for (const Adam7Pass& pass : kAdam7Passes) {
+    if (!passHasPixels(source, pass)) continue;
+    const int width = pass.width(source.width), height = pass.height(source.height);
+    stream.startRun(rowLength(source, width), std::uint64_t(height), pngFilterPixelBytes(source.layout));
+    for (int j = 0; j < height; ++j) {
+      const Byte* row = stream.next();
+      if (row == nullptr) return false;
+      convertPngRow(source.layout, row, pixels.data(), width);
+      scatterPixels(pixels.data(), width, target.row(pass.y0 + j * pass.dy), pass);
+    }
+  }
+  return stream.finish();
+}
+
+using PassStreams = std::array<std::unique_ptr<PngRowStream>, kAdam7Passes.size()>;
+
+// A stream standing at the start of each pass that has pixels: one
+// inflated through to the last pass, copied at the start of each before.
+bool passStreams(std::span<const Byte> file, const PngFastSource& source, PassStreams& streams) {
+  auto walk = std::make_unique<PngRowStream>(file, source.data, rowLength(source, source.width), pngInflatedBytes(source));
+  if (!walk->ok()) return false;
+  int left = passesWithPixels(source);
+  for (std::size_t p = 0; p < kAdam7Passes.size(); ++p) {
+    const Adam7Pass& pass = kAdam7Passes[p];
+    if (!passHasPixels(source, pass)) continue;
+    const std::size_t length = rowLength(source, pass.width(source.width));
+    const auto rows = std::uint64_t(pass.height(source.height));
+    const int pixelBytes = pngFilterPixelBytes(source.layout);
+    if (--left == 0) {
+      walk->startRun(length, rows, pixelBytes);
+      streams[p] = std::move(walk);
+      return true;
+    }
+    streams[p] = std::make_unique<PngRowStream>(*walk);
+    if (!streams[p]->ok()) return false;
+    streams[p]->startRun(length, rows, pixelBytes);
+    walk->startRun(length, rows, pixelBytes);
+    if (!walk->skipRun()) return false;
+  }
+  return false;
+}
+
+// An interlaced picture row by row, each row's pixels from every pass that
+// has some on it.
+bool readInterlacedRows(std::span<const Byte> file, const PngFastSource& source, PngRowTarget& target) {
+  PassStreams streams;
+  if (!passStreams(file, source, streams)) return false;
+  std::vector<Byte> pixels(std::size_t(source.width) * 4);
+  for (int y = 0; y < source.height; ++y) {
+    Byte* out = target.row(y);
+    for (std::size_t p = 0; p < kAdam7Passes.size(); ++p) {
+      const Adam7Pass& pass = kAdam7Passes[p];
+      if (!streams[p] || !pass.takes(y)) continue;
+      const Byte* row = streams[p]->next();
+      if (row == nullptr) return false;
+      const int width = pass.width(source.width);
+      if (pass.dx == 1) {
+        convertPngRow(source.layout, row, out, width);
+      } else {
+        convertPngRow(source.layout, row, pixels.data(), width);
+        scatterPixels(pixels.data(), width, out, pass);
       }
-      std::uint8_t* pixels = target_.row(y_);
-      convertPngRow(source_.layout, row, pixels, source_.width);
-      target_.rowDone(pixels);
-      above_ = row;
     }
-    if (above_ != rows_.data() && above_ != rows_.data() + length_) {
-      std::memcpy(rows_.data(), above_, length_);
-      above_ = rows_.data();
-    }
-    return true;
+    target.rowDone(out);
   }
-
- private:
-  const PngFastSource& source_;
-  PngRowTarget& target_;
-  std::size_t length_;
-  int pixelBytes_;
-  // Two rows: the one above and the next one unfiltered (zeros above the
-  // first).
-  std::vector<std::uint8_t> rows_;
-  const std::uint8_t* above_;
-  int y_ = 0;
-};
-
-// The stream inflated into the rows: exactly as many bytes as they hold,
-// its Adler-32 and every chunk's CRC-32 matching.
-bool inflateRows(std::span<const std::uint8_t> file, const PngFastSource& source, RowsOut& rows) {
-  const std::size_t capacity = std::size_t(bufferBytes(rows.stride(), source.height)) - ZlibInflater::kSlack;
-  const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[capacity + ZlibInflater::kSlack]);
-  if (!buffer) return false;
-  PngImageDataPieces pieces(file, source.data);
-  ZlibInflater inflater([&pieces] { return pieces.next(); });
-  std::size_t at = 0, taken = 0;
-  for (;;) {
-    const auto status = inflater.inflate(buffer.get(), at, capacity);
-    if (status == ZlibInflater::Status::Error || !rows.take(buffer.get(), taken, at)) return false;
-    if (status == ZlibInflater::Status::Done) break;
-    if (rows.complete() && at > taken) return false;
-    // What a match may reach back to, and the part of a row not taken yet.
-    const std::size_t keep = std::min(at, std::max(ZlibInflater::kWindow, at - taken));
-    std::memmove(buffer.get(), buffer.get() + (at - keep), keep);
-    taken -= at - keep;
-    at = keep;
+  // Each pass's stream took its rows; the last one's ends the file's.
+  for (std::size_t p = kAdam7Passes.size(); p-- > 0;) {
+    if (streams[p]) return streams[p]->finish();
   }
-  if (!rows.complete() || at != taken) return false;
-  pieces.checkRest();
-  return !pieces.failed();
+  return false;
 }
 
 }  // namespace
 
-std::uint64_t pngStreamBytes(const PngFastSource& source) {
-  const std::uint64_t length = pngRowBytes(source.layout, std::size_t(source.width));
-  return saturatedSum(bufferBytes(length + 1, source.height), saturatedBytes(length, 2));
+std::uint64_t pngInflatedBytes(const PngFastSource& source) {
+  const auto rows = [&](int width, int height) {
+    return saturatedBytes(std::uint64_t(height), std::uint64_t(rowLength(source, width)) + 1);
+  };
+  if (!source.interlaced) return rows(source.width, source.height);
+  std::uint64_t bytes = 0;
+  for (const Adam7Pass& pass : kAdam7Passes) {
+    if (passHasPixels(source, pass)) bytes = saturatedSum(bytes, rows(pass.width(source.width), pass.height(source.height)));
+  }
+  return bytes;
 }
 
-std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes) {
-  return saturatedSum(pngStreamBytes(source), targetBytes);
+std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes, bool reduced) {
+  const std::uint64_t stream = PngRowStream::bytesFor(rowLength(source, source.width), pngInflatedBytes(source));
+  if (!source.interlaced) return saturatedSum(stream, targetBytes);
+  const std::uint64_t streams = reduced ? saturatedBytes(stream, std::uint64_t(passesWithPixels(source))) : stream;
+  return saturatedSum(saturatedSum(streams, targetBytes), saturatedBytes(std::uint64_t(source.width), 4));
 }
 
 bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes) {
@@ -119,17 +155,21 @@ bool pngWindowCovers(std::uint8_t streamFirstByte, std::uint64_t inflatedBytes) 
 
 std::optional<Bitmap> decodePngFast(std::span<const std::uint8_t> file, const PngFastSource& source,
                                     const PngReduction& reduction, const CubicResampler& downscale) {
-  const std::size_t length = pngRowBytes(source.layout, std::size_t(source.width));
   // A stream whose window is smaller than what a match of zlib's may reach
   // is left to libpng, whose inflater judges its distances by it.
   const auto first = PngImageDataPieces(file, source.data).next();
-  if (first.empty() || !pngWindowCovers(first[0], saturatedBytes(std::uint64_t(source.height), length + 1))) {
-    return std::nullopt;
-  }
+  if (first.empty() || !pngWindowCovers(first[0], pngInflatedBytes(source))) return std::nullopt;
   auto target = PngRowTarget::make(source.width, source.height, reduction, downscale);
   if (!target) return std::nullopt;
-  RowsOut rows(source, *target);
-  if (!inflateRows(file, source, rows)) return std::nullopt;
+  bool read = false;
+  if (!source.interlaced) {
+    read = readRows(file, source, *target);
+  } else if (target->reduces()) {
+    read = readInterlacedRows(file, source, *target);
+  } else {
+    read = readPasses(file, source, *target);
+  }
+  if (!read) return std::nullopt;
   return std::move(*target).result();
 }
 

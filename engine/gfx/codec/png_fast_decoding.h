@@ -1,16 +1,25 @@
-// The fast way through a PNG that is not interlaced and whose samples are
-// read as they are (8 bits, or a palette; no gamma but sRGB's): its image
-// data inflated chunk by chunk as it lies in the file (zlib_inflater.h)
-// into a buffer of a few rows, each row unfiltered as it is complete and
-// turned into premultiplied BGRA for the row target. It gives libpng's
-// pixels; a file it cannot read whole (a CRC-32 or the stream's Adler-32
-// that does not match, a stream that inflates to more or fewer bytes than
-// the rows, a filter type byte that names no filter) it leaves to libpng,
-// whose verdict (its refusal, or what it makes of the rest) stays the
-// file's.
+// The engine's own way through a PNG whose samples are read as they are
+// (no gamma but sRGB's; every colour type and bit depth, tRNS included):
+// its image data inflated chunk by chunk as it lies in the file
+// (png_row_stream.h), each row unfiltered as it is complete and turned into
+// premultiplied BGRA for the row target (png_pixel_rows.h). It gives
+// libpng's pixels; a file it cannot read whole (a CRC-32 or the stream's
+// Adler-32 that does not match, a stream that inflates to more or fewer
+// bytes than the rows, a filter type byte that names no filter) it leaves
+// to libpng, whose verdict (its refusal, or what it makes of the rest)
+// stays the file's.
 //
-// Beside the target it holds the inflater's buffer (its window of 32 KiB
-// and 256 KiB, or two rows where they are larger) and two rows.
+// An interlaced (Adam7) file whose picture is wanted whole is read pass by
+// pass into it. One that is reduced is read row by row of the picture, as a
+// file that is not interlaced is, so that it never takes its full size: its
+// stream is inflated once up to the last pass, copied at the start of each
+// pass (png_row_stream.h), and each copy reads its pass on from there, so
+// that each row of the picture takes its pixels from every pass that has
+// some on it. That inflates the passes but the last twice, and holds a
+// stream's buffer and rows for each pass.
+//
+// Beside the target it holds the streams and, for an interlaced file, a
+// row of BGRA of the picture's width.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +37,17 @@ namespace qor::gfx {
 struct PngFastSource {
   int width = 0;
   int height = 0;
+  bool interlaced = false;
   PngPixelLayout layout;
   PngImageData data;
 };
 
-// The inflater's buffer and the rows it unfilters.
-std::uint64_t pngStreamBytes(const PngFastSource& source);
+// The bytes the image data inflates to: its rows, with their filter type
+// bytes (an interlaced file's of every pass).
+std::uint64_t pngInflatedBytes(const PngFastSource& source);
 // The most the fast way holds at once, with `targetBytes` for the row
-// target's pixels and rows.
-std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes);
+// target's pixels and rows; `reduced` when the target reduces.
+std::uint64_t pngFastPeakBytes(const PngFastSource& source, std::uint64_t targetBytes, bool reduced);
 
 // Whether the zlib stream's declared window allows every distance the
 // stream may use (its whole output, when that is smaller than the window);

@@ -37,8 +37,47 @@ void convertGrey(const Byte* row, Byte* out, int width) {
   for (int x = 0; x < width; ++x, out += 4) out[0] = out[1] = out[2] = row[x], out[3] = 255;
 }
 
+void putGrey(Byte* out, unsigned grey, bool transparent) {
+  if (transparent) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    return;
+  }
+  out[0] = out[1] = out[2] = Byte(grey), out[3] = 255;
+}
+
+// Grey of 1, 2 or 4 bits, the first in the high bits of its byte, spread
+// over the byte (libpng's expansion: 1 to 255, 3 to 255, 15 to 255).
+void convertGreyBits(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  const int depth = layout.bitDepth, perByte = 8 / depth;
+  const unsigned mask = (1u << depth) - 1, spread = 255 / mask;
+  const int key = layout.transparent ? int((*layout.transparent)[0] & mask) : -1;
+  for (int x = 0; x < width; ++x, out += 4) {
+    const unsigned value = (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+    putGrey(out, value * spread, int(value) == key);
+  }
+}
+
+void convertGreyKeyed(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  const unsigned key = (*layout.transparent)[0] & 0xff;
+  for (int x = 0; x < width; ++x, out += 4) putGrey(out, row[x], row[x] == key);
+}
+
+void convertGrey16(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  const int key = layout.transparent ? int((*layout.transparent)[0]) : -1;
+  for (int x = 0; x < width; ++x, row += 2, out += 4) {
+    putGrey(out, scaledSample16(row[0], row[1]), (int(row[0]) << 8 | row[1]) == key);
+  }
+}
+
 void convertGreyAlpha(const Byte* row, Byte* out, int width) {
   for (int x = 0; x < width; ++x, row += 2, out += 4) putPremultiplied(out, row[0], row[0], row[0], row[1]);
+}
+
+void convertGreyAlpha16(const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 4, out += 4) {
+    const unsigned grey = scaledSample16(row[0], row[1]);
+    putPremultiplied(out, grey, grey, grey, scaledSample16(row[2], row[3]));
+  }
 }
 
 void convertRgbPixels(const Byte* row, Byte* out, int width) {
@@ -71,8 +110,47 @@ void convertRgb(const Byte* row, Byte* out, int width) {
 void convertRgb(const Byte* row, Byte* out, int width) { convertRgbPixels(row, out, width); }
 #endif
 
+void convertRgbKeyed(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  const auto& key = *layout.transparent;
+  const unsigned r = key[0] & 0xff, g = key[1] & 0xff, b = key[2] & 0xff;
+  for (int x = 0; x < width; ++x, row += 3, out += 4) {
+    if (row[0] == r && row[1] == g && row[2] == b) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+    } else {
+      out[0] = row[2], out[1] = row[1], out[2] = row[0], out[3] = 255;
+    }
+  }
+}
+
+void convertRgb16(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  if (layout.transparent) {
+    const auto& key = *layout.transparent;
+    const auto sample = [](const Byte* s) { return unsigned(s[0]) << 8 | s[1]; };
+    for (int x = 0; x < width; ++x, row += 6, out += 4) {
+      if (sample(row) == key[0] && sample(row + 2) == key[1] && sample(row + 4) == key[2]) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        continue;
+      }
+      out[0] = scaledSample16(row[4], row[5]), out[1] = scaledSample16(row[2], row[3]);
+      out[2] = scaledSample16(row[0], row[1]), out[3] = 255;
+    }
+    return;
+  }
+  for (int x = 0; x < width; ++x, row += 6, out += 4) {
+    out[0] = scaledSample16(row[4], row[5]), out[1] = scaledSample16(row[2], row[3]);
+    out[2] = scaledSample16(row[0], row[1]), out[3] = 255;
+  }
+}
+
 void convertRgba(const Byte* row, Byte* out, int width) {
   for (int x = 0; x < width; ++x, row += 4, out += 4) putPremultiplied(out, row[0], row[1], row[2], row[3]);
+}
+
+void convertRgba16(const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 8, out += 4) {
+    putPremultiplied(out, scaledSample16(row[0], row[1]), scaledSample16(row[2], row[3]), scaledSample16(row[4], row[5]),
+                     scaledSample16(row[6], row[7]));
+  }
 }
 
 // Indices of 1, 2, 4 or 8 bits, the first in the high bits of its byte.
@@ -97,11 +175,30 @@ int pngFilterPixelBytes(const PngPixelLayout& layout) {
 }
 
 void convertPngRow(const PngPixelLayout& layout, const Byte* row, Byte* bgra, int width) {
+  const bool deep = layout.bitDepth == 16;
   switch (layout.samples) {
-    case PngSamples::Grey: convertGrey(row, bgra, width); break;
-    case PngSamples::GreyAlpha: convertGreyAlpha(row, bgra, width); break;
-    case PngSamples::Rgb: convertRgb(row, bgra, width); break;
-    case PngSamples::Rgba: convertRgba(row, bgra, width); break;
+    case PngSamples::Grey:
+      if (deep) {
+        convertGrey16(layout, row, bgra, width);
+      } else if (layout.bitDepth < 8) {
+        convertGreyBits(layout, row, bgra, width);
+      } else if (layout.transparent) {
+        convertGreyKeyed(layout, row, bgra, width);
+      } else {
+        convertGrey(row, bgra, width);
+      }
+      break;
+    case PngSamples::GreyAlpha: deep ? convertGreyAlpha16(row, bgra, width) : convertGreyAlpha(row, bgra, width); break;
+    case PngSamples::Rgb:
+      if (deep) {
+        convertRgb16(layout, row, bgra, width);
+      } else if (layout.transparent) {
+        convertRgbKeyed(layout, row, bgra, width);
+      } else {
+        convertRgb(row, bgra, width);
+      }
+      break;
+    case PngSamples::Rgba: deep ? convertRgba16(row, bgra, width) : convertRgba(row, bgra, width); break;
     case PngSamples::Palette: convertPalette(layout, row, bgra, width); break;
   }
 }

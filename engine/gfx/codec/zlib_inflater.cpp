@@ -246,6 +246,22 @@ struct ZlibInflater::Tables {
 
 ZlibInflater::ZlibInflater(Source source) : source_(std::move(source)), tables_(std::make_unique<Tables>()) {}
 
+ZlibInflater::ZlibInflater(const ZlibInflater& other, Source source)
+    : source_(std::move(source)),
+      in_(other.in_),
+      inEnd_(other.inEnd_),
+      bits_(other.bits_),
+      bitCount_(other.bitCount_),
+      ended_(other.ended_),
+      padding_(other.padding_),
+      stage_(other.stage_),
+      finalBlock_(other.finalBlock_),
+      storedLeft_(other.storedLeft_),
+      pendingLength_(other.pendingLength_),
+      pendingDistance_(other.pendingDistance_),
+      adler_(other.adler_),
+      tables_(std::make_unique<Tables>(*other.tables_)) {}
+
 ZlibInflater::~ZlibInflater() = default;
 
 bool ZlibInflater::nextPiece() {

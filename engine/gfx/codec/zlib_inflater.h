@@ -41,6 +41,11 @@ class ZlibInflater {
   static constexpr std::size_t kSlack = 16;
 
   explicit ZlibInflater(Source source);
+  // The inflater as `other` stands, taking the pieces after the one it is
+  // in from `source` (which must hand over what other's would): the same
+  // stream read on twice from one point. Its buffer must hold what other's
+  // holds before the room for new output (the window at least).
+  ZlibInflater(const ZlibInflater& other, Source source);
   ~ZlibInflater();
   ZlibInflater(const ZlibInflater&) = delete;
   ZlibInflater& operator=(const ZlibInflater&) = delete;

@@ -1,9 +1,12 @@
 // The fast way through a PNG against libpng's row reader: seeded random
 // files of every colour type and depth, with and without tRNS and gAMA,
 // interlaced or not, decoded both ways give the same pixels, in full and
-// at every box step (each the block means of the full decode); damaged
-// streams give the same refusal (or the same pixels) both ways; the budget
-// counts the inflated rows; and undoing a filter gives back the row.
+// at every box step (each the block means of the full decode); an
+// interlaced file gives the pixels of the same samples not interlaced, in
+// full and reduced, and one beyond the pixels the budget allows decodes
+// reduced; damaged streams give the same refusal (or the same pixels) both
+// ways; the budget counts the inflated rows; and undoing a filter gives
+// back the row.
 //
 // libpng's reader is had by a budget one byte short of what the fast way
 // takes: the plan then falls back to it, with a smaller peak.
@@ -19,9 +22,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/codec/png_adam7.h"
 #include "engine/gfx/scale/resampling.h"
 #include "engine/gfx/codec/png_filters.h"
 #include "engine/gfx/codec/tests/box_mean.h"
@@ -158,6 +163,77 @@ Bytes libpngInterlaced(const Picture& p, std::mt19937& random) {
   return out;
 }
 
+// The picture's rows unfiltered: random samples, few distinct values.
+std::vector<Bytes> randomRows(const Picture& p, std::mt19937& random) {
+  std::vector<Bytes> rows(p.height, Bytes(rowBytes(p)));
+  std::uniform_int_distribution<int> value(0, 3);
+  for (Bytes& row : rows) {
+    for (auto& b : row) b = std::uint8_t(value(random) == 0 ? random() : value(random) * 0x55);
+  }
+  return rows;
+}
+
+// The rows of one pass: every dx-th pixel from x0 on of every dy-th row
+// from y0 on, packed as the rows of a picture of the pass's size.
+std::vector<Bytes> passRows(const Picture& p, const std::vector<Bytes>& rows, const Adam7Pass& pass) {
+  const int width = pass.width(int(p.width)), height = pass.height(int(p.height));
+  const int bits = channels(p.colorType) * p.depth;
+  Picture passPicture = p;
+  passPicture.width = std::uint32_t(width);
+  std::vector<Bytes> out(std::size_t(height), Bytes(rowBytes(passPicture), 0));
+  for (int j = 0; j < height; ++j) {
+    const Bytes& from = rows[std::size_t(pass.y0 + j * pass.dy)];
+    for (int i = 0; i < width; ++i) {
+      const std::size_t x = std::size_t(pass.x0 + i * pass.dx);
+      if (bits >= 8) {
+        std::memcpy(out[std::size_t(j)].data() + std::size_t(i) * std::size_t(bits / 8), from.data() + x * std::size_t(bits / 8), std::size_t(bits / 8));
+        continue;
+      }
+      const unsigned value = (from[x * std::size_t(bits) / 8] >> (8 - bits - int(x * std::size_t(bits) % 8))) & ((1u << bits) - 1);
+      out[std::size_t(j)][std::size_t(i * bits / 8)] |= std::uint8_t(value << (8 - bits - i * bits % 8));
+    }
+  }
+  return out;
+}
+
+// Rows each filtered by a random filter type, one after another.
+Bytes filtered(const Picture& p, const std::vector<Bytes>& rows, std::mt19937& random) {
+  if (rows.empty()) return {};
+  const std::size_t length = rows[0].size();
+  const int bpp = std::max(1, channels(p.colorType) * p.depth / 8);
+  Bytes out, previous(length, 0), row(length + 1);
+  for (const Bytes& unfiltered : rows) {
+    applyPngFilter(PngFilter(random() % 5), unfiltered.data(), previous.data(), row.data(), length, bpp);
+    out.insert(out.end(), row.begin(), row.end());
+    previous = unfiltered;
+  }
+  return out;
+}
+
+// The samples of `rows` (or random ones) as the filtered rows of the seven
+// passes one after another.
+Bytes interlacedRows(const Picture& p, const std::vector<Bytes>& rows, std::mt19937& random) {
+  Bytes out;
+  for (const Adam7Pass& pass : kAdam7Passes) {
+    if (pass.width(int(p.width)) == 0) continue;
+    const Bytes run = filtered(p, passRows(p, rows, pass), random);
+    out.insert(out.end(), run.begin(), run.end());
+  }
+  return out;
+}
+Bytes interlacedRows(const Picture& p, std::mt19937& random) { return interlacedRows(p, randomRows(p, random), random); }
+
+// The same samples written twice: not interlaced, and interlaced.
+struct Twins {
+  Bytes plain, interlaced;
+};
+Twins twinsOf(const Picture& p, std::mt19937& random, const std::function<std::size_t()>& split) {
+  const std::vector<Bytes> rows = randomRows(p, random);
+  const int level = int(random() % 10);
+  return {withImageData(header(p), deflated(filtered(p, rows, random), level), split),
+          withImageData(header(p, true), deflated(interlacedRows(p, rows, random), level), split)};
+}
+
 std::string outcome(const std::expected<Bitmap, std::string>& decoded) {
   if (!decoded) return "refused: " + decoded.error();
   return std::to_string(decoded->width()) + "x" + std::to_string(decoded->height()) + " " +
@@ -192,9 +268,17 @@ Picture randomPicture(std::mt19937& random, std::uint32_t side) {
     p.depth = kDepths[random() % 4];
     p.paletteSize = 1 + int(random() % (1u << p.depth));
     if (random() % 2) p.transparentEntries = int(random() % std::uint32_t(p.paletteSize + 1));
-  } else if ((p.colorType == 0 || p.colorType == 2) && random() % 2) {
-    // Within the samples most often, now and then beyond 8 bits.
-    p.transparentValue = random() % 4 ? std::uint16_t(random() % 4 * 0x55) : std::uint16_t(0x155);
+  } else {
+    static const std::uint8_t kGreyDepths[] = {1, 2, 4, 8, 16};
+    p.depth = p.colorType == 0 ? kGreyDepths[random() % 5] : random() % 2 ? 8 : 16;
+  }
+  if ((p.colorType == 0 || p.colorType == 2) && random() % 2) {
+    // Within the samples most often (0x5555 and the like match 16-bit
+    // samples), now and then beyond the depth: libpng compares only the
+    // depth's bits.
+    const std::uint16_t value = std::uint16_t(random() % 4 * 0x55);
+    p.transparentValue = random() % 4 ? std::uint16_t(p.depth == 16 && random() % 2 ? value * 0x101 : value)
+                                      : std::uint16_t(0x155);
   }
   switch (random() % 5) {
     case 0: p.gamma = 45455; break;
@@ -214,8 +298,7 @@ TEST(PngFastDecodingTest, RandomFilesGiveLibpngsPixels) {
     std::uniform_int_distribution<std::size_t> split(0, 300);
     const Bytes png =
         withImageData(header(p), deflated(filteredRows(p, random, p.height), int(random() % 10)), [&] { return split(random); });
-    const bool keyed = p.colorType != 3 && p.transparentValue;
-    EXPECT_EQ(decodesAlike(png), !keyed) << "the fast way, but for a transparent grey or RGB colour";
+    EXPECT_TRUE(decodesAlike(png)) << "the fast way";
     // Reduced as the rows come: the same pixels both ways too.
     if (std::max(p.width, p.height) > 8) {
       decodesAlike(png, DecodeLimits{.maxSide = 8});
@@ -224,6 +307,74 @@ TEST(PngFastDecodingTest, RandomFilesGiveLibpngsPixels) {
   // 1 x 1, the smallest.
   Picture one;
   EXPECT_TRUE(decodesAlike(withImageData(header(one), deflated(filteredRows(one, random, 1), 6), [] { return 3; })));
+}
+
+// An interlaced file gives the pixels of the same samples not interlaced
+// (which the test above holds to libpng's), whole and reduced as the rows
+// come, at every colour type and depth, with tRNS and palettes: at every
+// size up to 9 x 9 (passes without pixels, passes of one row or column)
+// and random ones. Whole, it gives libpng's pixels too.
+TEST(PngFastDecodingTest, InterlacedFilesGiveThePixelsOfTheirPlainTwins) {
+  std::mt19937 random(20261102);
+  std::uniform_int_distribution<std::size_t> split(0, 200);
+  for (int i = 0; i < 141; ++i) {
+    Picture p = randomPicture(random, i % 20 == 0 ? 300 : 60);
+    if (i < 81) p.width = std::uint32_t(1 + i % 9), p.height = std::uint32_t(1 + i / 9);
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << int(p.depth)
+                                      << " bits, " << p.width << " x " << p.height);
+    const Twins twins = twinsOf(p, random, [&] { return split(random); });
+    EXPECT_EQ(outcome(decodeImage(twins.interlaced)), outcome(decodeImage(twins.plain)));
+    const int longer = int(std::max(p.width, p.height));
+    EXPECT_TRUE(decodesAlike(twins.interlaced)) << "whole, libpng's pixels";
+    const DecodeLimits reduced[] = {
+        {.maxSide = std::max(1, longer / 3)},
+        {.maxSide = std::max(1, longer - 1)},
+        {.maxSide = std::max(1, longer / 4), .keepJpegScale = true},
+        {.maxSide = std::max(1, longer / 2), .keepJpegScale = true, .halveJpegScale = true},
+    };
+    for (const DecodeLimits& limits : reduced) {
+      SCOPED_TRACE(::testing::Message() << "reduced to " << limits.maxSide << (limits.keepJpegScale ? " by its step" : "")
+                                        << (limits.halveJpegScale ? ", halved" : ""));
+      EXPECT_EQ(outcome(decodeImage(twins.interlaced, limits)), outcome(decodeImage(twins.plain, limits)));
+    }
+  }
+}
+
+// An interlaced picture of more pixels than the budget's 32 Mi (the
+// smallest square beyond it) decodes reduced as its rows come, as one not
+// interlaced does, counting a quarter of its pixels and holding a few
+// rows: its 8 x 8 blocks, each of one grey, give their greys. Whole, it
+// stays beyond the budget.
+TEST(PngFastDecodingTest, AnInterlacedPictureBeyondThePixelBudgetDecodesReduced) {
+  const Picture p{.width = 5793, .height = 5793, .colorType = 0, .depth = 1};
+  ASSERT_GT(std::uint64_t(p.width) * p.height, DecodeLimits{}.maxPixels);
+  const auto grey = [](std::uint32_t bx, std::uint32_t by) { return (bx * 7 + by * 3) % 5 == 0; };
+  std::vector<Bytes> rows(p.height, Bytes(rowBytes(p)));
+  for (std::uint32_t y = 0; y < p.height; ++y) {
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      if (grey(x / 8, y / 8)) rows[y][x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    }
+  }
+  std::mt19937 random(8);
+  const Bytes png = withImageData(header(p, true), deflated(interlacedRows(p, rows, random), 1), [] { return 1 << 16; });
+  const DecodeLimits limits{.maxSide = 724, .keepJpegScale = true};
+  auto plan = planDecode(png, limits);
+  ASSERT_TRUE(plan.has_value()) << plan.error();
+  EXPECT_EQ(plan->workPixels, std::uint64_t(p.width) * p.height / 4);
+  EXPECT_LT(plan->peakBytes, std::uint64_t(8) << 20);
+  auto decoded = decodeImage(png, limits);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->width(), 725);
+  ASSERT_EQ(decoded->height(), 725);
+  for (int by = 0; by < 725; ++by) {
+    for (int bx = 0; bx < 725; ++bx) {
+      const std::uint8_t* pixel = decoded->data() + std::size_t(by) * decoded->rowBytes() + std::size_t(bx) * 4;
+      const std::uint8_t value = grey(std::uint32_t(bx), std::uint32_t(by)) ? 255 : 0;
+      ASSERT_EQ(pixel[0], value) << bx << ", " << by;
+      ASSERT_EQ(pixel[3], 255);
+    }
+  }
+  EXPECT_NE(decodeImage(png).error().find("more than the decoder allows"), std::string::npos);
 }
 
 // Rows of three and four bytes a pixel, each with a filter of its own, the
@@ -323,21 +474,18 @@ TEST(PngFastDecodingTest, FilesTheFastWayDoesNotReadStayWithLibpng) {
     Picture picture;
     bool interlaced;
   };
+  // A gamma of their own, which libpng converts to sRGB's.
   const Case cases[] = {
-      {"16-bit RGB", {.width = 30, .height = 20, .colorType = 2, .depth = 16}, false},
-      {"16-bit grey and alpha", {.width = 30, .height = 20, .colorType = 4, .depth = 16}, false},
-      {"2-bit grey", {.width = 30, .height = 20, .colorType = 0, .depth = 2}, false},
-      {"4-bit grey with tRNS", {.width = 31, .height = 9, .colorType = 0, .depth = 4, .transparentValue = 5}, false},
       {"linear gAMA", {.width = 30, .height = 20, .colorType = 6, .gamma = 100000}, false},
       {"gAMA near sRGB's", {.width = 30, .height = 20, .colorType = 2, .gamma = 45000}, false},
-      {"interlaced RGBA", {.width = 33, .height = 17, .colorType = 6}, true},
-      {"interlaced palette", {.width = 33, .height = 17, .colorType = 3, .depth = 4, .paletteSize = 16}, true},
+      {"16-bit grey, gAMA 1/1.8", {.width = 30, .height = 20, .colorType = 0, .depth = 16, .gamma = 55556}, false},
+      {"interlaced, linear gAMA", {.width = 33, .height = 17, .colorType = 2, .gamma = 100000}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes png = c.interlaced ? libpngInterlaced(c.picture, random)
-                                   : withImageData(header(c.picture), deflated(filteredRows(c.picture, random, c.picture.height), 6),
-                                                   [] { return 100; });
+    const Bytes png = withImageData(header(c.picture, c.interlaced),
+                                    deflated(c.interlaced ? interlacedRows(c.picture, random) : filteredRows(c.picture, random, c.picture.height), 6),
+                                    [] { return 100; });
     ASSERT_FALSE(png.empty());
     EXPECT_FALSE(decodesAlike(png));
     auto plan = planDecode(png, DecodeLimits{});
@@ -391,6 +539,36 @@ TEST(PngFastDecodingTest, DamagedStreamsGiveLibpngsVerdict) {
     EXPECT_EQ(fast.has_value(), c.decodes) << (fast ? "" : fast.error());
     if (!fast) {
       EXPECT_EQ(fast.error().rfind("Could not decode the PNG: ", 0), 0u) << fast.error();
+    }
+  }
+  // Interlaced, reduced: where the budget holds libpng's whole picture, its
+  // verdict; where it holds only the fast way's rows, a refusal.
+  for (const Picture& q : {Picture{.width = 97, .height = 41, .colorType = 2},
+                           Picture{.width = 2000, .height = 2000, .colorType = 0, .depth = 1}}) {
+    const Bytes passes = interlacedRows(q, random);
+    Bytes adler = deflated(passes, 6), after = deflated(passes, 6);
+    adler.back() ^= 1;
+    after.insert(after.end(), {1, 2, 3});
+    for (const auto& [what, stream, decodes] : {std::tuple{"a wrong Adler-32", adler, false},
+                                                std::tuple{"bytes after the stream", after, true}}) {
+      SCOPED_TRACE(::testing::Message() << "interlaced " << q.width << " x " << q.height << ", " << what);
+      const Bytes png = withImageData(header(q, true), stream, chunks(5000));
+      const DecodeLimits limits{.maxSide = 20};
+      auto plan = planDecode(png, limits);
+      ASSERT_TRUE(plan.has_value()) << plan.error();
+      const bool libpngFits = std::uint64_t(q.width) * q.height * 4 < plan->peakBytes;
+      EXPECT_EQ(libpngFits, q.width < 100);
+      DecodeLimits libpng = limits, fastOnly = limits;
+      libpng.maxBytes = plan->peakBytes - 1;
+      fastOnly.maxBytes = plan->peakBytes;
+      const auto decoded = decodeImage(png, fastOnly);
+      EXPECT_EQ(decoded.has_value(), decodes);
+      if (libpngFits) {
+        EXPECT_EQ(outcome(decoded), outcome(decodeImage(png, libpng)));
+      } else {
+        EXPECT_FALSE(planDecode(png, libpng).has_value());
+        if (!decoded) EXPECT_EQ(decoded.error(), "Could not decode the PNG: its image data does not inflate to its rows.");
+      }
     }
   }
   // A CRC-32 that does not match one chunk's data: libpng refuses it.
