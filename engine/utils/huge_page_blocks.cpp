@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -23,10 +24,12 @@ struct KeptBlock {
 };
 
 // A live block on pages at hand, and whether a block on huge pages has
-// been kept in its place (it is freed on its release).
+// been kept in its place (it is freed on its release) or its own pages
+// have been made huge (it is kept as a block on huge pages on its release).
 struct AtHandBlock {
   void* data = nullptr;
   bool replaced = false;
+  bool madeHuge = false;
 };
 
 // How many live blocks there are of a block size.
@@ -53,6 +56,10 @@ struct KeptBlocks {
   std::array<KeptBlock, kAtHandBlocksOut> replacing;
   std::size_t replacingCount = 0;
   void* preparing = nullptr;
+  // The block whose pages are being made huge in place, and whether it was
+  // to be freed meanwhile: it is freed once that is done.
+  void* moving = nullptr;
+  bool movingDropped = false;
   // The ready blocks asked for (keepBlocksReady): until readyCount blocks,
   // live or kept, serve a buffer of readyBytes' block; 0 when none are, and
   // whether one is being made. The live blocks by size (one on pages at hand
@@ -138,12 +145,20 @@ struct KeptBlocks {
     return false;
   }
 
+  // Whether the block at `data` may be freed now: not while its pages are
+  // being made huge, which frees it once done.
+  bool freeable(void* data) {
+    if (data != moving) return true;
+    movingDropped = true;
+    return false;
+  }
+
   // Keeps `block`, freeing the oldest ones beyond the count or the cap into
   // `freed` (room for kKeptHugePageBlocks); how many it freed.
   std::size_t keep(const KeptBlock& block, std::size_t cap, void** freed) {
     std::size_t freeing = 0;
     while (count > 0 && (count == kKeptHugePageBlocks || bytes + block.bytes > cap)) {
-      freed[freeing++] = blocks[0].data;
+      if (freeable(blocks[0].data)) freed[freeing++] = blocks[0].data;
       removeAt(0);
     }
     blocks[count++] = block;
@@ -189,9 +204,10 @@ KeptBlock liveBlock(void* data, std::size_t bytes) {
   AtHandBlock* atHand = k.liveAtHand(data);
   if (atHand == nullptr || !atHand->replaced) k.countLive(bytes, -1);
   if (atHand == nullptr) return KeptBlock{data, bytes, false};
-  const bool replaced = atHand->replaced;
+  const AtHandBlock was = *atHand;
   *atHand = k.atHand[--k.atHandCount];
-  return KeptBlock{data, replaced ? 0 : bytes, true};
+  if (was.madeHuge) return KeptBlock{data, bytes, false};
+  return KeptBlock{data, was.replaced ? 0 : bytes, true};
 }
 
 std::size_t physicalMemoryBytes() {
@@ -266,21 +282,68 @@ void* blockWrittenThrough(std::size_t bytes) {
   return nullptr;
 }
 
-// Makes the oldest waiting replacement: a block of the same size written
-// through. Called and returns under the mutex.
+// Asks the system to move the pages of a block on pages at hand onto huge
+// pages in place (copying them, a huge page at a time, so that no more is
+// resident than the block and one huge page), keeping its content; false
+// where it cannot (a system without the request), when nothing was moved.
+bool madeHugeInPlace(void* data, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr int kCollapse = 25;  // MADV_COLLAPSE, where the headers lack it
+  adviseHugePages(data, bytes);
+  return madvise(data, bytes, kCollapse) == 0 || errno != EINVAL;
+#else
+  (void)data;
+  (void)bytes;
+  return false;
+#endif
+}
+
+// The block on pages at hand `old`, its pages made huge: kept, it is now a
+// block on huge pages, offered to the system as those are (freed into
+// `freed` where it cannot be, how many); live, it is kept as one on its
+// release. Under the mutex.
+std::size_t placeMadeHuge(KeptBlocks& k, const KeptBlock& old, void** freed) {
+  for (std::size_t i = 0; i < k.count; ++i) {
+    if (k.blocks[i].data != old.data || !k.blocks[i].atHand) continue;
+    if (offerPages(old.data, k.blocks[i].bytes)) {
+      k.blocks[i].atHand = false;
+      return 0;
+    }
+    freed[0] = old.data;
+    k.removeAt(i);
+    return 1;
+  }
+  if (AtHandBlock* live = k.liveAtHand(old.data)) live->madeHuge = true;
+  return 0;
+}
+
+// Makes the oldest waiting replacement: the block's own pages made huge in
+// place, or where the system cannot, a block of the same size written
+// through (both there at once for a moment). A block dropped while its
+// pages move is freed once they have. Called and returns under the mutex.
 void makeReplacement(KeptBlocks& k, std::unique_lock<std::mutex>& lock) {
   const KeptBlock old = k.replacing[--k.replacingCount];
   const std::size_t releases = k.releases;
-  k.preparing = old.data;
+  k.preparing = k.moving = old.data;
   lock.unlock();
-  void* fresh = blockWrittenThrough(old.bytes);
-  void* freed[kKeptHugePageBlocks] = {};
+  const bool madeHuge = madeHugeInPlace(old.data, old.bytes);
+  lock.lock();
+  void* freed[kKeptHugePageBlocks + 1] = {};
   std::size_t freeing = 0;
-  if (fresh != nullptr) {
-    lock.lock();
-    freeing = placeReplacement(k, old, fresh, releases, freed);
+  const bool dropped = k.movingDropped;
+  k.moving = nullptr;
+  k.movingDropped = false;
+  if (dropped) {
+    freed[freeing++] = old.data;
+  } else if (madeHuge) {
+    freeing = placeMadeHuge(k, old, freed);
+  } else {
     lock.unlock();
+    void* fresh = blockWrittenThrough(old.bytes);
+    lock.lock();
+    if (fresh != nullptr) freeing = placeReplacement(k, old, fresh, releases, freed);
   }
+  lock.unlock();
   freeBlocks(freed, freeing);
   lock.lock();
   k.preparing = nullptr;
@@ -450,7 +513,7 @@ void releaseKeptHugePageBlocks() noexcept {
   {
     const std::lock_guard lock(k.mutex);
     while (k.count > 0) {
-      freed[freeing++] = k.blocks[0].data;
+      if (k.freeable(k.blocks[0].data)) freed[freeing++] = k.blocks[0].data;
       k.removeAt(0);
     }
     k.replacingCount = 0;

@@ -22,10 +22,14 @@
 // smaller runs, cost it a fault each (45 ms). So a buffer that the host's
 // thread waits to fill (an upload) takes a new block on the pages the
 // system has at hand, and once it is released a thread of background work
-// makes a block of its size on huge pages, backed at once, in its place.
-// Until then the released block keeps its pages, not offered to the system:
-// small pages offered take three times as long to write again as huge ones,
-// the state of every one of them set anew.
+// has the system move the block's pages onto huge pages in place
+// (MADV_COLLAPSE: a huge page at a time, so that the block never takes
+// twice its size; 126 MB in about 80 ms), in use again by then or not;
+// where the system cannot, it makes a block of its size on huge pages,
+// backed at once, in its place (both resident for a moment). Until then the
+// released block keeps its pages, not offered to the system: small pages
+// offered take three times as long to write again as huge ones, the state
+// of every one of them set anew.
 #pragma once
 
 #include <cstddef>

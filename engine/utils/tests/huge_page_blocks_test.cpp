@@ -308,9 +308,11 @@ TEST(HugePageBlocksTest, ThreadsShareTheKeptBlocks) {
 }
 
 // A new block for a buffer whose writing someone waits on is on the small
-// pages the system has at hand; released, it is kept, and a block of its
-// size on huge pages takes its place, which the next such buffer gets.
-TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsReplacedOnHugePagesOnceReleased) {
+// pages the system has at hand; released, it is kept, and its own pages are
+// made huge in place (no second block of its size is made), so that the
+// next such buffer gets the same block on huge pages; released again, there
+// is nothing to replace.
+TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsMadeHugeInPlaceOnceReleased) {
   releaseKeptHugePageBlocks();
   auto* upload = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
   ASSERT_NE(upload, nullptr);
@@ -319,6 +321,7 @@ TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsReplacedOnHugePagesOnceReleased) {
   if (hugePagesOnRequest()) {
     EXPECT_EQ(hugePageBytesAround(upload), 0u);
   }
+  const std::uint64_t shortfall = hugePagesDeniedOrTaken();
   releaseLargeBuffer(upload, kUpload);
   EXPECT_EQ(keptHugePageBlocks(), 1u);
   settleKeptHugePageBlocks();
@@ -326,19 +329,46 @@ TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsReplacedOnHugePagesOnceReleased) {
   EXPECT_EQ(keptAtHandBlocks(), 0u);
   EXPECT_EQ(keptHugePageBlockBytes(), kUpload);
 
-  // Made while the first was still there: another block.
   auto* next = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
+  EXPECT_EQ(next, upload);
   ASSERT_NE(next, nullptr);
-  EXPECT_NE(next, upload);
-  EXPECT_TRUE(alignedToHugePages(next));
+  if (mappingAround(next).eligible && hugePagesDeniedOrTaken() == shortfall) {
+    EXPECT_GT(hugePageBytesAround(next), 0u);
+  }
   std::memset(next, 0x3C, kUpload);
   EXPECT_EQ(next[kUpload - 1], 0x3C);
   releaseLargeBuffer(next, kUpload);
-  // On huge pages already: nothing to replace.
   settleKeptHugePageBlocks();
   EXPECT_EQ(keptHugePageBlocks(), 1u);
+  EXPECT_EQ(keptAtHandBlocks(), 0u);
   EXPECT_EQ(allocateLargeBuffer(kUpload, FreshPages::AtHand), next);
   releaseLargeBuffer(next, kUpload);
+  releaseKeptHugePageBlocks();
+}
+
+// A block on pages at hand taken again as soon as it is released has its
+// pages made huge while it is written: what is written stays, and released
+// again it is kept as a block on huge pages, the only one.
+TEST(HugePageBlocksTest, ABlockTakenAgainKeepsWhatIsWrittenWhileItsPagesAreMadeHuge) {
+  for (int round = 0; round < 4; ++round) {
+    releaseKeptHugePageBlocks();
+    auto* upload = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
+    ASSERT_NE(upload, nullptr);
+    std::memset(upload, 0x11, kUpload);
+    releaseLargeBuffer(upload, kUpload);
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(round));
+    auto* again = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
+    ASSERT_EQ(again, upload) << round;
+    for (std::size_t at = 0; at < kUpload; at += 4096) again[at] = static_cast<unsigned char>(at / 4096 + round);
+    settleKeptHugePageBlocks();
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < kUpload; at += 4096) wrong += again[at] != static_cast<unsigned char>(at / 4096 + round);
+    EXPECT_EQ(wrong, 0u) << round;
+    releaseLargeBuffer(again, kUpload);
+    settleKeptHugePageBlocks();
+    EXPECT_EQ(keptHugePageBlocks(), 1u) << round;
+    EXPECT_EQ(keptAtHandBlocks(), 0u) << round;
+  }
   releaseKeptHugePageBlocks();
 }
 
