@@ -48,6 +48,8 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/scene/scene_render_components.h"
 #include "engine/model/selection/selection_components.h"
+#include "engine/resources/image_loading.h"
+#include "engine/resources/raster_image.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/scene/scene_queries.h"
 #include "engine/utils/tests/thread_with_stack.h"
@@ -621,6 +623,64 @@ TEST_F(ImageCoverageTest, ATransparentPixelOfAJustLoadedImageIsAWeakHit) {
   hittest::HitTestSystem().update(services());
   EXPECT_TRUE(reg.allOf<hittest::HitTestResult>(toEntity(block)));
   EXPECT_TRUE(reg.allOf<hittest::HitTestResultWithLowPriorityTag>(toEntity(block)));
+}
+
+// A picture with alpha that a drawing shows small decodes reduced, and its
+// mask is made from that decode (200 x 100 for the 1600 x 800 picture at
+// a quarter, halved, where the full one gives 256 x 128): the full picture
+// is never decoded, and a point over its transparent half is still a weak
+// hit. Where the mask comes first, it takes the decode a drawing of the
+// block at its own size takes, which that drawing then shares.
+TEST_F(ImageCoverageTest, APictureDrawnReducedTakesItsMaskFromThatDecode) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1600; ++x) pixels.insert(pixels.end(), {0, 90, 200, std::uint8_t(x < 800 ? 255 : 0)});
+  }
+  const gfx::Pixmap pixmap(gfx::ImageInfo::make(1600, 800, gfx::ColorType::RGBA8888, gfx::AlphaType::Unpremul),
+                           pixels.data(), 1600 * 4);
+  auto encoded = gfx::encodePng(pixmap, 1);
+  ASSERT_TRUE(encoded.hasValue());
+  for (const bool drawnFirst : {true, false}) {
+    SCOPED_TRACE(drawnFirst ? "drawn first" : "the mask first");
+    const fs::path file = dir / (drawnFirst ? "drawn.png" : "masked.png");
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(encoded.value().data()), std::streamsize(encoded.value().size()));
+    }
+    const Block under = graphic(160, 110, 30, 30);
+    const Block block = graphic(100, 100, 100, 50);
+    ASSERT_TRUE(qor().setFill(block, qor().createFill("image").value()).hasValue());
+    const std::string uri = "file://" + file.string();
+    ASSERT_TRUE(qor().setString(qor().getFill(block).value(), "fill/image/imageFileURI", uri).hasValue());
+    auto& reg = scene().registry;
+    const ecs::Entity e = toEntity(block);
+    // The drawing of a frame that shows the block at 100 x 50 device pixels.
+    const auto draw = [&] {
+      return compute::getDecodedImage(services(), uri, resource::ResourceLifetime::Referenced, {100.0f, 50.0f});
+    };
+    for (int i = 0; i < 300 && !reg.allOf<hittest::HitTestAlphaCoverage>(e); ++i) {
+      if (drawnFirst) (void)draw();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      qor().update();
+    }
+    ASSERT_TRUE(reg.allOf<hittest::HitTestAlphaCoverage>(e));
+    const auto& mask = *reg.get<hittest::HitTestAlphaCoverage>(e).mask;
+    EXPECT_EQ(mask.width, 200);
+    EXPECT_EQ(mask.height, 100);
+    const auto full = compute::getImage(services(), uri, resource::ResourceLifetime::Referenced);
+    ASSERT_TRUE(full.image);
+    const auto& raster = static_cast<const compute::RasterImage&>(*full.image);
+    const auto drawn = draw();
+    ASSERT_TRUE(drawn.image);
+    EXPECT_EQ(static_cast<const compute::RasterImage&>(*drawn.image).image(), raster.reduced()->image());
+    EXPECT_FALSE(raster.image()->isDecoded());
+    click(175, 125);
+    EXPECT_EQ(selected(), std::vector<Block>{under});
+    click(110, 125);
+    EXPECT_EQ(selected(), std::vector<Block>{block});
+    ASSERT_TRUE(qor().destroy(block).hasValue());
+    ASSERT_TRUE(qor().destroy(under).hasValue());
+  }
 }
 
 // A blur spreads the opaque half's alpha over the transparent half: the

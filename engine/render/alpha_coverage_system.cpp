@@ -6,6 +6,7 @@
 
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/design_block.h"
+#include "engine/designblocks/blocks/fills/fill_maths.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/singleton_component.h"
 #include "engine/gfx/scale/image.h"
@@ -24,6 +25,7 @@
 #include "engine/resources/image_cache.h"
 #include "engine/resources/image_decoder.h"
 #include "engine/resources/raster_image.h"
+#include "engine/resources/reduced_pictures.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/resources/svg_image.h"
 
@@ -53,17 +55,41 @@ bool alphaChangedByEffects(entities::SceneEntitiesService& entities, db::DesignB
   return blur != nullptr && blur->enabled && reg.valid(blur->value);
 }
 
+// The picture of a drawn raster image whose full pixels are not decoded:
+// the reduced decode a drawing made of it, or the full one a drawing or a
+// job of its own decodes; where nothing decodes it yet, the reduced decode
+// that a drawing of the block at its own size takes (which such a drawing
+// then shares), of at least the mask's size.
+std::shared_ptr<gfx::Image> drawnPicture(core::ServiceRegistry& services, const std::string& uri,
+                                         const std::shared_ptr<compute::RasterImage>& raster, compute::DrawnSize shown) {
+  if (raster->reduced() && raster->reduced()->image()) return raster->reduced()->image();
+  const auto* background = services.getService<compute::BackgroundImageDecodes>();
+  if (background != nullptr && background->isDecoding(uri)) return raster->image();
+  const float longer = std::max(shown.width, shown.height);
+  const float least = static_cast<float>(kCoverageWidth) / 2.0f;
+  if (!(longer > 0.0f)) return raster->image();
+  const float scale = std::max(1.0f, least / longer);
+  const auto& settings =
+      getSingletonComponent<settings::QORSettings>(services.get<entities::MainEntitiesService>().registry);
+  const auto picture = compute::pictureForDrawnSize(raster, {shown.width * scale, shown.height * scale}, settings);
+  return picture ? picture->image() : raster->image();
+}
+
 // The picture whose alpha is sampled: the drawn image when drawing decoded
-// it already, else a decode of its own at most 256 pixels on the longer
-// side (SVGs rendered at that size), which leaves the resource, its state and
-// the image cache as they are. Null while the resource loads, while a large
-// picture's pixels decode on a thread of their own (under the URI for the
-// drawn one, the URI and "#coverage" for the system's own), or when it does
-// not decode. Unless `pixelsNeeded`, an opaque picture (a JPEG, a PNG whose
-// header has no alpha) comes back as it is, decoded or not: its mask is
-// full without its pixels.
+// it already or is decoding it (its reduced decode where the drawing made
+// one and the full picture is not decoded: a mask has at most 256 pixels a
+// side), else a decode of its own at most 256 pixels on the longer side
+// (SVGs rendered at that size), which leaves the resource, its state and
+// the image cache as they are. Null while the resource loads, while a
+// large picture's pixels decode on a thread of their own (under the URI for
+// the drawn one, the URI and "#coverage" for the system's own), or when it
+// does not decode. Unless `pixelsNeeded`, an opaque picture (a JPEG, a PNG
+// whose header has no alpha) comes back as it is, decoded or not: its mask
+// is full without its pixels. `shown` is the size at which the block shows
+// the whole picture, in design units.
 std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const std::string& uri,
-                                          AlphaCoverageUpdateSystem::PictureLookups& lookups, bool pixelsNeeded) {
+                                          AlphaCoverageUpdateSystem::PictureLookups& lookups, bool pixelsNeeded,
+                                          compute::DrawnSize shown) {
   if (uri.empty()) return nullptr;
   std::shared_ptr<compute::IImage> image;
   std::string decodeKey = uri;
@@ -91,13 +117,15 @@ std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const
     decodeKey = uri + "#coverage";
   }
   if (image->getType() == compute::ImageType::Raster) {
-    const auto& picture = static_cast<const compute::RasterImage&>(*image).image();
+    const auto raster = std::static_pointer_cast<compute::RasterImage>(image);
+    std::shared_ptr<gfx::Image> picture = raster->image();
     auto* background = services.getService<compute::BackgroundImageDecodes>();
     const bool own = decodeKey != uri;
     // A JPEG, or a PNG whose header has no alpha, is opaque: its plain mask
     // needs none of its pixels (makeAlphaCoverageMask), and a drawing
     // decodes it for its own size.
     if (!pixelsNeeded && picture && picture->encodedOpaque()) return picture;
+    if (!own && picture && !picture->isDecoded()) picture = drawnPicture(services, uri, raster, shown);
     if (background != nullptr && picture && !background->pixelsReady(decodeKey, picture)) {
       if (own) lookups.decoding[uri] = picture;
       return nullptr;
@@ -115,6 +143,13 @@ std::shared_ptr<gfx::Image> coverageImage(core::ServiceRegistry& services, const
                          std::max(1, static_cast<int>(std::lround(h * scale))));
   }
   return nullptr;
+}
+
+// The size at which the block shows its fill's whole picture, in design
+// units.
+compute::DrawnSize shownSize(const types::Crop& crop, const types::Size2& size) {
+  const glm::vec2 shown = designblocks::displayedFillSize({size.width, size.height}, glm::mat3(1.0f), &crop);
+  return {shown.x, shown.y};
 }
 
 bool sameGeometry(const HitTestAlphaCoverage& c, const types::Crop& crop, const types::Size2& size) {
@@ -138,7 +173,7 @@ void updateEffectedCoverage(core::ServiceRegistry& services, ecs::Registry& reg,
     }
     return;
   }
-  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, lookups, true);
+  const std::shared_ptr<gfx::Image> picture = coverageImage(services, uri, lookups, true, shownSize(crop, size));
   if (!picture) return;  // still loading: what the block has stays until it loads
   AlphaCoverageMask built = effectedCoverageMask(services, block, picture);
   if (built.empty() || allTransparent(built)) {
@@ -201,7 +236,7 @@ void AlphaCoverageUpdateSystem::update(core::ServiceRegistry& registry) const {
     std::shared_ptr<const AlphaCoverageMask> mask;
     if (auto it = maskCache_.find(uri); it != maskCache_.end()) mask = it->second.lock();
     if (!mask) {
-      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, lookups_, false);
+      const std::shared_ptr<gfx::Image> picture = coverageImage(registry, uri, lookups_, false, shownSize(crop, size));
       if (!picture) continue;  // still loading: a later run, after the load, builds it
       AlphaCoverageMask built = makeAlphaCoverageMask(*picture);
       if (built.empty()) continue;

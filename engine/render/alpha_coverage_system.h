@@ -1,7 +1,10 @@
 // Keeps, for every design block filled with an image, the alpha mask of
 // what its fill shows (HitTestAlphaCoverage), so that the hit test tells
 // points on transparent pixels from points on visible ones. Masks of the
-// same image are shared. A block whose effects or blur change alpha has a
+// same image are shared. A large picture's mask is made from the reduced
+// decode that a drawing takes of it (or that a drawing of the block at its
+// own size would take, which the drawing then shares), not from its full
+// decode. A block whose effects or blur change alpha has a
 // mask of its own, of the image after them (effected_coverage.h). The setting
 // "features/transparentClickThroughEnabled" off removes every mask.
 #pragma once

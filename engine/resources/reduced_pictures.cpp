@@ -13,12 +13,10 @@ namespace qor::compute {
 std::shared_ptr<RasterImage> pictureForDrawnSize(const std::shared_ptr<RasterImage>& full, DrawnSize drawn,
                                                  const settings::QORSettings& settings) {
   const std::shared_ptr<gfx::Image>& picture = full ? full->image() : nullptr;
+  // A picture with alpha too: the hit-test mask of its alpha (at most 256
+  // pixels a side) is made from the reduced decode while the full one is
+  // not there (render/alpha_coverage_system.h).
   if (!picture || !picture->isLazy() || picture->isDecoded()) return full;
-  // The hit-test mask of a picture's alpha is made from its full decode
-  // (hittest::makeAlphaCoverageMask), in the editor at every update: a
-  // reduced decode of a picture with alpha would come on top of that one.
-  // A picture whose header says it is opaque has a full mask without it.
-  if (!picture->encodedOpaque()) return full;
   // The steps are those of the stored size, which the decoders scale: of
   // a picture beyond the size limit, its limited size is not a step of it.
   const int side = gfx::reducedDecodeSide(gfx::encodedFormat(*picture), picture->encodedWidth(), picture->encodedHeight(),

@@ -271,7 +271,7 @@ void drawAsAFill(const std::shared_ptr<qor::gfx::Image>& picture) {
 // leading bytes, or left to the decoder's own detection (as for TGA, which
 // has no signature) when the sniffing knows none.
 // With `drawnSmall`, the picture a drawing of 24 x 18 device pixels takes
-// (a reduced JPEG or opaque PNG decode: its scale's first mipmap level).
+// (a reduced JPEG or PNG decode: its scale's first mipmap level).
 void decodeAsAFill(const std::uint8_t* data, std::size_t size, int maxSize, bool drawnSmall) {
   auto& d = decoding();
   auto copy = std::make_unique<std::byte[]>(size);

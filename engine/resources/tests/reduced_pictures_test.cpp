@@ -78,23 +78,27 @@ std::vector<std::uint8_t> pngPhoto(bool alpha) {
   return *gfx::encodePng(p, 1);
 }
 
-// A PNG whose header says it is opaque decodes at a step as a JPEG does
-// (its hit-test mask needs no pixels); one with alpha is decoded in full
-// for its mask all the same, and draws from that decode.
-TEST(ReducedPicturesTest, AnOpaquePngDecodesReducedAndOneWithAlphaInFull) {
+// A PNG decodes at a step as a JPEG does, whether its header says it is
+// opaque or it has alpha (whose hit-test mask is then made from that
+// decode); the full picture is never decoded for it.
+TEST(ReducedPicturesTest, APngDecodesReducedWithAlphaOrWithout) {
   for (const bool alpha : {false, true}) {
     SCOPED_TRACE(alpha ? "with alpha" : "opaque");
     MediaServices env;
     env.putReady("mem://photo.png", pngPhoto(alpha), types::MimeType::ImagePng);
     const Drawn small = drawAt(env, {100.0f, 75.0f}, "mem://photo.png");
     ASSERT_TRUE(small.picture);
-    EXPECT_EQ(small.width(), alpha ? 800 : 200);
-    EXPECT_EQ(small.picture->height(), alpha ? 600 : 150);
+    EXPECT_EQ(small.width(), 200);
+    EXPECT_EQ(small.picture->height(), 150);
     ASSERT_NE(small.picture->bitmap(), nullptr);
+    // Transparent where the photo is: its right half.
+    const std::uint8_t* middle = small.picture->bitmap()->data() + 75 * small.picture->bitmap()->rowBytes();
+    EXPECT_EQ(middle[150 * 4 + 3], alpha ? 0 : 255);
+    EXPECT_EQ(middle[50 * 4 + 3], 255);
     // The full picture, as the image cache holds it.
     const ImageLoadResult full = getImage(env.services, "mem://photo.png", ResourceLifetime::Referenced);
     ASSERT_TRUE(full.image);
-    EXPECT_EQ(static_cast<const RasterImage&>(*full.image).image()->isDecoded(), alpha);
+    EXPECT_FALSE(static_cast<const RasterImage&>(*full.image).image()->isDecoded());
   }
 }
 
