@@ -20,8 +20,8 @@
 // scripts/fuzz_seeds.sh copies there) and writes each of the first few again
 // as lossy and lossless WebP, baseline and progressive JPEG and TGA, for the
 // formats that nothing Debian ships is in, as 16-bit PNG with and without
-// a gamma, and the JPEG, the PNG and the lossy WebP again with an EXIF
-// orientation; then it exits.
+// a gamma and as 8-bit PNG interlaced, and the JPEG, the PNG and the lossy
+// WebP again with an EXIF orientation; then it exits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +158,35 @@ std::vector<std::uint8_t> sixteenBitPng(const qor::gfx::Pixmap& rgba, int colorT
   return out;
 }
 
+// The RGBA pixels as an 8-bit RGBA PNG interlaced by Adam7, which a reduced
+// decode reads row by row from a copy of its stream at each pass.
+std::vector<std::uint8_t> adam7Png(const qor::gfx::Pixmap& rgba) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep bytes, png_size_t n) {
+        auto* to = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        to->insert(to->end(), bytes, bytes + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(rgba.width()), png_uint_32(rgba.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> pointers;
+  for (int y = 0; y < rgba.height(); ++y) {
+    pointers.push_back(const_cast<png_bytep>(static_cast<const std::uint8_t*>(rgba.addr()) + std::size_t(y) * rgba.rowBytes()));
+  }
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 // EXIF data (big-endian TIFF, one directory) giving `orientation`.
 std::vector<std::uint8_t> exifTiff(std::uint8_t orientation) {
   return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0};
@@ -251,6 +280,7 @@ void writeSeeds(const std::filesystem::path& dir) {
     const int colorType = kColorTypes[written % 4];
     writeFile(stem + ".16.png", sixteenBitPng(rgba->pixmap(), colorType, written % 3 == 2, 0));
     writeFile(stem + ".16.gamma.png", sixteenBitPng(rgba->pixmap(), colorType, false, 1.0 / (1.5 + written)));
+    writeFile(stem + ".adam7.png", adam7Png(rgba->pixmap()));
     if (auto tga = gfx::encodeTga(rgba->pixmap(), rgba->width(), rgba->height()); tga.hasValue()) {
       writeFile(stem + ".tga", *tga);
     }
