@@ -479,8 +479,15 @@ function memory(name, photo) {
   try {
     for (let r = 0; r < memoryRuns; r++) {
       for (const side of r % 2 ? ['sharp', 'ours'] : ['ours', 'sharp']) {
-        const out = execFileSync(process.execPath, [__filename, '--child', side, '--file', file, '--requests',
-          String(requests), '--ready-blocks', String(readyBlocks)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+        let out;
+        try {
+          out = execFileSync(process.execPath, [__filename, '--child', side, '--file', file, '--requests',
+            String(requests), '--ready-blocks', String(readyBlocks)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+        } catch (error) {
+          const why = String(error.stderr || error.message).trim().split('\n').filter(Boolean).pop();
+          console.log(`${'memory'.padEnd(11)} ${name.padEnd(19)} ${side} failed: ${why}`);
+          return;
+        }
         peaks[side].push(JSON.parse(out.trim().split('\n').pop()));
       }
     }
