@@ -484,7 +484,8 @@ function memory(name, photo) {
           out = execFileSync(process.execPath, [__filename, '--child', side, '--file', file, '--requests',
             String(requests), '--ready-blocks', String(readyBlocks)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
         } catch (error) {
-          const why = String(error.stderr || error.message).trim().split('\n').filter(Boolean).pop();
+          const lines = String(error.stderr || error.message).split('\n').filter((line) => /[A-Za-z]/.test(line));
+          const why = lines.find((line) => /Error:/.test(line)) ?? lines.pop();
           console.log(`${'memory'.padEnd(11)} ${name.padEnd(19)} ${side} failed: ${why}`);
           return;
         }
