@@ -88,6 +88,29 @@ std::uint64_t hugePagesDeniedOrTaken() {
   return sum;
 }
 
+// The system's counts, from /proc/vmstat, of the huge pages it made from
+// small ones (a block made huge in place among them) and of those it could
+// not make: a block's move onto huge pages has certainly found its huge
+// pages only where the first grew and the second did not (other processes
+// move them too, and a move the system turns down for a busy page counts in
+// neither).
+struct HugePageMoves {
+  std::uint64_t made = 0, failed = 0;
+};
+HugePageMoves hugePageMoves() {
+  std::ifstream vmstat("/proc/vmstat");
+  HugePageMoves moves;
+  for (std::string line; std::getline(vmstat, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    std::uint64_t value = 0;
+    fields >> name >> value;
+    if (name == "thp_collapse_alloc") moves.made = value;
+    if (name == "thp_collapse_alloc_failed") moves.failed = value;
+  }
+  return moves;
+}
+
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_FREE)
 
 TEST(HugePageBlocksTest, BlockSizesRoundUpToHugePagesOnlyWhereLittleIsAdded) {
@@ -322,6 +345,7 @@ TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsMadeHugeInPlaceOnceReleased) {
     EXPECT_EQ(hugePageBytesAround(upload), 0u);
   }
   const std::uint64_t shortfall = hugePagesDeniedOrTaken();
+  const HugePageMoves movesBefore = hugePageMoves();
   releaseLargeBuffer(upload, kUpload);
   EXPECT_EQ(keptHugePageBlocks(), 1u);
   settleKeptHugePageBlocks();
@@ -332,7 +356,9 @@ TEST(HugePageBlocksTest, ABlockOnPagesAtHandIsMadeHugeInPlaceOnceReleased) {
   auto* next = static_cast<unsigned char*>(allocateLargeBuffer(kUpload, FreshPages::AtHand));
   EXPECT_EQ(next, upload);
   ASSERT_NE(next, nullptr);
-  if (mappingAround(next).eligible && hugePagesDeniedOrTaken() == shortfall) {
+  const HugePageMoves movesAfter = hugePageMoves();
+  if (mappingAround(next).eligible && hugePagesDeniedOrTaken() == shortfall && movesAfter.made > movesBefore.made &&
+      movesAfter.failed == movesBefore.failed) {
     EXPECT_GT(hugePageBytesAround(next), 0u);
   }
   std::memset(next, 0x3C, kUpload);
