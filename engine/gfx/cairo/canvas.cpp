@@ -442,7 +442,8 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   const auto inverse = m.invert();
   if (!m.isFinite() || !inverse) return;
 
-  const std::optional<cairo_draw::PreparedPath> prepared = cairo_draw::preparePath(path, paint, m);
+  const bool cairoDashes = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF;
+  const std::optional<cairo_draw::PreparedPath> prepared = cairo_draw::preparePath(path, paint, m, cairoDashes);
   if (!prepared) return;
   const bool strokeIt = prepared->stroke;
   const cairo_draw::ShapeGeometry shape = cairo_draw::shapeGeometryOf(*prepared, paint, m);

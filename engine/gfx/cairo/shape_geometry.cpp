@@ -8,14 +8,36 @@
 #include "engine/gfx/cairo/oval_draw.h"
 #include "engine/gfx/cairo/path.h"
 #include "engine/gfx/core/paint.h"
+#include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/pathops/ops.h"
 
 namespace qor::gfx::cairo_draw {
 
-std::optional<PreparedPath> preparePath(const Path& path, const Paint& paint, const Matrix& m) {
+namespace {
+
+// Cairo's dasher leaves out some dashes of no length (one of two close
+// dots, square dots on curves); the dash effect draws each as its dot.
+bool hasDashOfNoLength(const DashPathEffect& dash) {
+  const std::vector<float>& intervals = dash.intervals();
+  for (std::size_t i = 0; i < intervals.size(); i += 2) {
+    if (intervals[i] == 0.0f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<PreparedPath> preparePath(const Path& path, const Paint& paint, const Matrix& m, bool cairoDashes) {
   PreparedPath out{path};
-  if (paint.pathEffect()) {
+  const auto* dash = cairoDashes ? dynamic_cast<const DashPathEffect*>(paint.pathEffect().get()) : nullptr;
+  if (dash != nullptr && !hasDashOfNoLength(*dash) && paint.style() == Paint::Style::Stroke && paint.stroke().width > 0 && !m.hasPerspective()) {
+    if (dash->dashesWithinLimit(path, std::max(m.maxScale(), 1.0f))) {
+      out.dashes.assign(dash->intervals().begin(), dash->intervals().end());
+      out.dashPhase = dash->phase();
+    }
+  }
+  if (paint.pathEffect() && out.dashes.empty()) {
     if (auto filtered = paint.pathEffect()->filterPath(out.path, std::max(m.maxScale(), 1.0f))) {
       out.path = std::move(*filtered);
     }
@@ -77,7 +99,9 @@ void ShapeGeometry::draw(cairo_t* cr) const {
   } else {
     cairo_set_line_width(cr, style.width);
   }
+  if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), int(dashes.size()), dashPhase);
   cairo_stroke(cr);
+  if (!dashes.empty()) cairo_set_dash(cr, nullptr, 0, 0.0);
   cairo_identity_matrix(cr);
 }
 
@@ -127,13 +151,14 @@ void ShapeGeometry::drawThroughMask(cairo_t* cr, int canvasWidth, int canvasHeig
 
 ShapeGeometry shapeGeometryOf(const PreparedPath& prepared, const Paint& paint, const Matrix& m) {
   std::optional<OvalShape> oval;
-  if (paint.isAntiAlias() && !prepared.devicePath && !prepared.hairline) {
+  if (paint.isAntiAlias() && !prepared.devicePath && !prepared.hairline && prepared.dashes.empty()) {
     oval = deviceOval(prepared.path, m, prepared.stroke ? &paint.stroke() : nullptr);
   }
   return ShapeGeometry{prepared.path,     m,
                        prepared.devicePath, prepared.stroke,
                        prepared.hairline, paint.stroke(),
                        paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE,
+                       prepared.dashes,      prepared.dashPhase,
                        oval};
 }
 

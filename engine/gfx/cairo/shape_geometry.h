@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <vector>
 
 #include "engine/gfx/cairo/device_extents.h"
 #include "engine/gfx/cairo/oval_coverage.h"
@@ -25,14 +26,28 @@ namespace qor::gfx::cairo_draw {
 // effect, a stroke and fill made one area, and under perspective the
 // outline mapped to device space (a stroke outlined first). Nothing when the
 // draw puts down nothing.
+//
+// With `cairoDashes` a stroke's dashes are left to Cairo, which dashes as
+// the paint's dash effect does (a contour's pattern from its start, a
+// closed contour's last dash joined to its first) and writes them into an
+// SVG document as its dash pattern; its stroker draws a dash that turns a
+// corner shortly after its start as it is, where a dash given as a contour
+// of its own pokes out of the corner: `dashes` holds the effect's
+// intervals, `dashPhase` its phase, and `path` is undashed. Not under
+// perspective, for a hairline, for a pattern with dashes of no length
+// (dots, some of which Cairo's dasher leaves out) or where the effect draws
+// the path undashed (too many dashes). PDF readers differ in how they join a closed
+// contour's first and last dash, so that a PDF gets the dashes drawn out.
 struct PreparedPath {
   Path path;
   bool stroke = false;
   bool hairline = false;
   bool devicePath = false;
+  std::vector<double> dashes;
+  double dashPhase = 0.0;
 };
 
-std::optional<PreparedPath> preparePath(const Path& path, const Paint& paint, const Matrix& m);
+std::optional<PreparedPath> preparePath(const Path& path, const Paint& paint, const Matrix& m, bool cairoDashes);
 
 // What a path draw puts down once its source is set: the outline in user
 // space (in device space when `devicePath`), filled or stroked.
@@ -44,6 +59,9 @@ struct ShapeGeometry {
   bool hairline;
   const StrokeStyle& style;
   cairo_antialias_t antialias;
+  // The dash pattern Cairo strokes with (PreparedPath); empty for none.
+  const std::vector<double>& dashes;
+  double dashPhase;
   // The same draw as an oval in device pixels, where it is one.
   std::optional<OvalShape> oval;
 

@@ -1,10 +1,35 @@
 #include "engine/gfx/pathops/dash_effect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/pathops/contour_measure.h"
 
 namespace qor::gfx {
+
+namespace {
+
+// The dash from `start` to `stop` along `m`. A dash of no length is a dot: a
+// step along the contour's direction there, a hundred-thousandth of the
+// point's magnitude long, so that the dot keeps that direction for a square
+// cap to stand along (a lone point has none); a round cap makes it a disc.
+void appendDash(const ContourMeasure& m, double start, double stop, Path& out, bool startWithMoveTo) {
+  if (start != stop) {
+    m.getSegment(float(start), float(stop), &out, startWithMoveTo);
+    return;
+  }
+  glm::vec2 p, tangent;
+  if (!m.getPosTan(float(start), &p, &tangent)) return;
+  if (startWithMoveTo) {
+    out.moveTo(p);
+  } else {
+    out.lineTo(p);
+  }
+  const float step = 1e-5f * std::max({1.0f, std::abs(p.x), std::abs(p.y)});
+  out.lineTo(p + tangent * step);
+}
+
+}  // namespace
 
 std::shared_ptr<DashPathEffect> DashPathEffect::make(std::span<const float> intervals, float phase) {
   if (intervals.size() < 2 || intervals.size() % 2 != 0 || !std::isfinite(phase)) return nullptr;
@@ -18,6 +43,16 @@ std::shared_ptr<DashPathEffect> DashPathEffect::make(std::span<const float> inte
   if (p < 0) p += sum;
   return std::shared_ptr<DashPathEffect>(
       new DashPathEffect(std::vector<float>(intervals.begin(), intervals.end()), float(p), float(sum)));
+}
+
+bool DashPathEffect::dashesWithinLimit(const Path& path, float resScale) const {
+  ContourMeasureIter iter(path, false, resScale);
+  double dashes = 0.0;
+  while (auto m = iter.next()) {
+    dashes += std::ceil(m->length() / length_) * double(intervals_.size()) / 2.0;
+    if (dashes > kMaxDashCount) return false;
+  }
+  return true;
 }
 
 std::optional<Path> DashPathEffect::filterPath(const Path& path, float resScale) const {
@@ -60,7 +95,7 @@ std::optional<Path> DashPathEffect::filterPath(const Path& path, float resScale)
       added = false;
       if (index % 2 == 0 && !skipFirst) {
         added = true;
-        m->getSegment(float(d), float(d + dlen), &out, true);
+        appendDash(*m, d, d + dlen, out, true);
       }
       d += dlen;
       skipFirst = false;
@@ -68,7 +103,7 @@ std::optional<Path> DashPathEffect::filterPath(const Path& path, float resScale)
       dlen = intervals_[index];
     }
     if (m->isClosed() && firstIndex % 2 == 0 && firstLength >= 0) {
-      m->getSegment(0.0f, float(firstLength), &out, !added);
+      appendDash(*m, 0.0, firstLength, out, !added);
     }
   }
   return out;

@@ -18,8 +18,15 @@ class DashPathEffect final : public PathEffect {
   static std::shared_ptr<DashPathEffect> make(std::span<const float> intervals, float phase);
 
   // The dashes, or nothing when the path would need more than
-  // `kMaxDashCount` of them (the path is then drawn undashed).
+  // `kMaxDashCount` of them (the path is then drawn undashed). A dash of
+  // length 0 is a step of a hundred-thousandth of its point's magnitude
+  // along the contour, which a round cap draws as a dot and a square cap
+  // as a square standing along the contour.
   std::optional<Path> filterPath(const Path& path, float resScale) const override;
+
+  // Whether filterPath dashes `path` (it gives no more than kMaxDashCount
+  // dashes along it).
+  bool dashesWithinLimit(const Path& path, float resScale) const;
 
   static constexpr double kMaxDashCount = 1000000;
 
