@@ -463,16 +463,19 @@ TEST_F(PointerSelectionTest, TheOverlappedPageOfATransformedBlockIsTheDropTarget
 }
 
 // A stroke is hit where it is drawn: on its dashes and not in their gaps
-// (but on a dash's round cap reaching into one), and over the whole width
-// an Outer stroke draws outside its shape. The block spans (100, 100) to
-// (300, 300) with a stroke 20 wide; a dashed one starts at the top left
-// corner, dashes and gaps of 40 along the top edge, so that 5 above that
-// edge a dash covers x 100 to 140 and a gap 140 to 180.
+// (but on a dash's round cap reaching into one), on its dots as far as
+// their caps reach, and over the whole width an Outer stroke draws outside
+// its shape. The block spans (100, 100) to (300, 300) with a stroke 20
+// wide; a dashed one starts at the top left corner, dashes and gaps of 40
+// along the top edge, so that 5 above that edge a dash covers x 100 to 140
+// and a gap 140 to 180; a dotted one has dots of 20 across centred on x
+// 100, 140, 180 ... along that edge. The caps of the dashes are the dash
+// caps (setStrokeCap caps only an open outline's ends).
 TEST_F(PointerSelectionTest, AStrokeIsHitWhereItIsDrawn) {
   struct Case {
     const char* what;
     types::StrokeStyle style;
-    types::StrokeCap cap;
+    types::StrokeCap dashCap;
     types::StrokePosition position;
     float x, y;
     bool hit;
@@ -487,6 +490,12 @@ TEST_F(PointerSelectionTest, AStrokeIsHitWhereItIsDrawn) {
       {"in a gap, near a dash's end", Style::Dashed, Cap::Butt, Position::Center, 145, 95, false},
       {"on a round cap reaching into a gap", Style::Dashed, Cap::Round, Position::Center, 145, 95, true},
       {"beyond a round cap", Style::Dashed, Cap::Round, Position::Center, 160, 95, false},
+      {"on a square cap reaching into a gap", Style::Dashed, Cap::Square, Position::Center, 148, 92, true},
+      {"on a dot", Style::Dotted, Cap::Round, Position::Center, 140, 95, true},
+      {"on a dot of Butt dash caps", Style::Dotted, Cap::Butt, Position::Center, 140, 95, true},
+      {"between dots", Style::Dotted, Cap::Round, Position::Center, 120, 95, false},
+      {"by the corner of a round dot", Style::Dotted, Cap::Round, Position::Center, 148, 92, false},
+      {"by the corner of a square dot", Style::Dotted, Cap::Square, Position::Center, 148, 92, true},
       {"on the outer half of an Outer stroke", Style::Solid, Cap::Butt, Position::Outer, 200, 85, true},
       {"beyond an Outer stroke", Style::Solid, Cap::Butt, Position::Outer, 200, 78, false},
       {"outside a Center stroke", Style::Solid, Cap::Butt, Position::Center, 200, 85, false},
@@ -500,7 +509,8 @@ TEST_F(PointerSelectionTest, AStrokeIsHitWhereItIsDrawn) {
     ASSERT_TRUE(qor().setStrokeEnabled(block, true).hasValue());
     ASSERT_TRUE(qor().setStrokeWidth(block, 20.0f).hasValue());
     ASSERT_TRUE(qor().setStrokeStyle(block, c.style).hasValue());
-    ASSERT_TRUE(qor().setStrokeCap(block, c.cap).hasValue());
+    ASSERT_TRUE(qor().setStrokeDashStartCap(block, c.dashCap).hasValue());
+    ASSERT_TRUE(qor().setStrokeDashEndCap(block, c.dashCap).hasValue());
     ASSERT_TRUE(qor().setStrokePosition(block, c.position).hasValue());
     if (!c.dashes.empty()) {
       ASSERT_TRUE(qor().setStrokeDashArray(block, c.dashes).hasValue());

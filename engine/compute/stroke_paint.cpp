@@ -1,8 +1,10 @@
 #include "engine/compute/stroke_paint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/compute/stroke_ends.h"
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/pathops/effect.h"
@@ -30,11 +32,52 @@ gfx::StrokeCap capOf(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
-// The dashes the stroke's pattern (its own, else its style's) gives along
-// `outline`; 0 for none.
+// The dash effect of the stroke's list; none where the list cannot dash.
+std::shared_ptr<gfx::DashPathEffect> dashEffectOf(const types::Stroke& stroke) {
+  const std::vector<float> dashes = dashIntervals(stroke);
+  return dashes.empty() ? nullptr : gfx::DashPathEffect::make(dashes, stroke.dashOffset);
+}
+
+// Whether the list has an on length of 0: dashes that only a cap shows.
+bool hasDots(const std::vector<float>& dashes) {
+  for (std::size_t i = 0; i < dashes.size(); i += 2) {
+    if (dashes[i] == 0.0f) return true;
+  }
+  return false;
+}
+
+bool hasOpenContour(const gfx::Path& path) {
+  bool open = false;
+  for (const gfx::PathVerb verb : path.verbs()) {
+    if (verb == gfx::PathVerb::Move) {
+      if (open) return true;
+      open = true;
+    } else if (verb == gfx::PathVerb::Close) {
+      open = false;
+    }
+  }
+  return open;
+}
+
+// Whether the paint's one cap gives every end the stroke has along the
+// outline: the dashes' ends (and an open contour's start and end among
+// them) when dashed, an open contour's start and end otherwise. Not for
+// square dots: a dash of no length has no direction for a stroker to stand
+// its square along (Cairo draws nothing for it), where the dashes' own
+// direction stands them along the outline.
+bool paintCapsEveryEnd(const types::Stroke& stroke, const StrokeEnds& ends, bool dashed, const gfx::Path& outline) {
+  const bool open = hasOpenContour(outline);
+  if (!dashed) return !open || ends.start == ends.end;
+  if (hasDots(dashIntervals(stroke)) &&
+      (ends.dashStart == gfx::StrokeCap::Square || ends.dashEnd == gfx::StrokeCap::Square)) {
+    return false;
+  }
+  return ends.dashStart == ends.dashEnd && (!open || (ends.start == ends.dashStart && ends.end == ends.dashStart));
+}
+
+// The dashes the stroke's pattern gives along `outline`; 0 for none.
 double dashCountAlong(const types::Stroke& stroke, const gfx::Path& outline) {
-  const std::vector<float> dashes =
-      stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
+  const std::vector<float> dashes = dashIntervals(stroke);
   double period = 0.0;
   for (const float length : dashes) period += length;
   if (dashes.size() < 2 || !(period > 0.0) || !std::isfinite(period)) return 0.0;
@@ -55,18 +98,59 @@ bool hasClosedContour(const gfx::Path& path) {
   return false;
 }
 
+std::vector<float> dashIntervals(const types::Stroke& stroke) {
+  std::vector<float> dashes =
+      stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
+  if (dashes.size() % 2 == 1) {
+    const std::size_t n = dashes.size();
+    dashes.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) dashes.push_back(dashes[i]);
+  }
+  return dashes;
+}
+
+StrokeEnds strokeEnds(const types::Stroke& stroke) {
+  StrokeEnds ends{capOf(stroke.startCap), capOf(stroke.endCap), capOf(stroke.dashStartCap), capOf(stroke.dashEndCap)};
+  if (hasDots(dashIntervals(stroke))) {
+    if (ends.dashStart == gfx::StrokeCap::Butt) ends.dashStart = gfx::StrokeCap::Round;
+    if (ends.dashEnd == gfx::StrokeCap::Butt) ends.dashEnd = gfx::StrokeCap::Round;
+  }
+  return ends;
+}
+
 gfx::Paint makeStrokePaint(gfx::Paint paint, const types::Stroke& stroke, bool closedOutline, float miterLimit) {
   paint.setAntiAlias(true);
   paint.setStyle(gfx::Paint::Style::Stroke);
   paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
-  paint.setStrokeCap(capOf(stroke.cap));
   if (miterLimit >= 0.0f) paint.setStrokeMiter(miterLimit);
-  const std::vector<float> dashes =
-      stroke.dashArray.empty() ? types::defaultDashPattern(stroke.style, stroke.width) : stroke.dashArray;
-  paint.setPathEffect(dashes.empty() ? nullptr : gfx::DashPathEffect::make(dashes, stroke.dashOffset));
+  std::shared_ptr<gfx::DashPathEffect> dashes = dashEffectOf(stroke);
+  const StrokeEnds ends = strokeEnds(stroke);
+  paint.setStrokeCap(dashes ? ends.dashStart : ends.start);
+  paint.setPathEffect(std::move(dashes));
   const bool sided = closedOutline && types::drawnPosition(stroke) != types::StrokePosition::Center;
   paint.setStrokeWidth(sided ? stroke.width * 2.0f : stroke.width);
   return paint;
+}
+
+StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const gfx::Path& outline, float resScale,
+                            float miterLimit) {
+  StrokeDrawing out{makeStrokePaint(std::move(paint), stroke, hasClosedContour(outline), miterLimit), std::nullopt};
+  const StrokeEnds ends = strokeEnds(stroke);
+  const std::shared_ptr<const gfx::PathEffect> dashes = out.paint.pathEffect();
+  if (paintCapsEveryEnd(stroke, ends, dashes != nullptr, outline)) return out;
+  const float scale = std::isfinite(resScale) ? std::max(resScale, 1.0f) : 1.0f;
+  std::optional<gfx::Path> pieces = dashes ? dashes->filterPath(outline, scale) : std::nullopt;
+  out.area = cappedStrokeArea(pieces ? *pieces : outline, outline, ends, out.paint.stroke(), scale);
+  if (out.area) {
+    out.paint.setStyle(gfx::Paint::Style::Fill);
+    out.paint.setPathEffect(nullptr);
+  }
+  return out;
+}
+
+void drawStroke(gfx::Canvas& canvas, const gfx::Path& outline, const types::Stroke& stroke, gfx::Paint paint) {
+  const StrokeDrawing drawing = strokeDrawing(std::move(paint), stroke, outline, canvas.getTotalMatrix().maxScale());
+  canvas.drawPath(drawing.area ? *drawing.area : outline, drawing.paint);
 }
 
 std::optional<gfx::Path> strokeFillPath(const types::Stroke& stroke, const gfx::Path& outline, float miterLimit,
@@ -76,7 +160,9 @@ std::optional<gfx::Path> strokeFillPath(const types::Stroke& stroke, const gfx::
     drawn.style = types::StrokeStyle::Solid;
     drawn.dashArray.clear();
   }
-  const gfx::Paint paint = makeStrokePaint(gfx::Paint(), drawn, hasClosedContour(outline), miterLimit);
+  const StrokeDrawing drawing = strokeDrawing(gfx::Paint(), drawn, outline, 1.0f, miterLimit);
+  if (drawing.area) return drawing.area;
+  const gfx::Paint& paint = drawing.paint;
   if (paint.pathEffect()) {
     if (std::optional<gfx::Path> dashed = paint.pathEffect()->filterPath(outline, 1.0f)) {
       return gfx::strokeToFill(*dashed, paint.stroke());

@@ -60,17 +60,16 @@ void TreeDrawer::strokeWith(gfx::Canvas& canvas, const gfx::Path& path, const ty
   // Inner and outer strokes: twice the width, half of it cut away by the
   // outline. Open outlines have no inside and are stroked on the centre.
   const bool closed = compute::hasClosedContour(path);
-  paint = compute::makeStrokePaint(std::move(paint), stroke, closed);
   const types::StrokePosition position = types::drawnPosition(stroke);
   if (position == types::StrokePosition::Center || !closed) {
-    canvas.drawPath(path, paint);
+    compute::drawStroke(canvas, path, stroke, std::move(paint));
     return;
   }
   canvas.save();
   canvas.clipPath(path, position == types::StrokePosition::Inner ? gfx::ClipOp::Intersect
                                                                         : gfx::ClipOp::Difference,
                   true);
-  canvas.drawPath(path, paint);
+  compute::drawStroke(canvas, path, stroke, std::move(paint));
   canvas.restore();
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/compute/stroke_paint.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
 #include "engine/gfx/codec/encoded_image.h"
@@ -253,15 +254,22 @@ void strokeGlyphs(gfx::Canvas& canvas, const ShapedTextBlock& block, const Shape
     hb_font_get_glyph_shape(run.shapeData->font, run.glyphs[g], drawFuncs(), &sink);
   }
   if (outlines.isEmpty()) return;
+  const auto draw = [&] {
+    if (options.strokeValue) {
+      compute::drawStroke(canvas, outlines, *options.strokeValue, *options.stroke);
+    } else {
+      canvas.drawPath(outlines, *options.stroke);
+    }
+  };
   if (options.strokePosition == GlyphStrokePosition::Center) {
-    canvas.drawPath(outlines, *options.stroke);
+    draw();
     return;
   }
   const int saved = canvas.save();
   canvas.clipPath(outlines,
                   options.strokePosition == GlyphStrokePosition::Inner ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference,
                   true);
-  canvas.drawPath(outlines, *options.stroke);
+  draw();
   canvas.restoreToCount(saved);
 }
 

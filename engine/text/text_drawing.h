@@ -17,6 +17,7 @@
 #include "engine/gfx/core/paint.h"
 #include "engine/text/text_decorations.h"
 #include "engine/text/text_run_segments.h"
+#include "engine/types/appearance.h"
 #include "engine/types/color.h"
 
 namespace qor::gfx {
@@ -44,8 +45,11 @@ struct TextDrawOptions {
   // Decorations of byte ranges, drawn after each run's glyphs.
   std::vector<TextDecoration> decorations;
   // Strokes the glyph outlines with this paint (its stroke width already
-  // doubled for inner and outer strokes, which are clipped to the glyphs).
+  // doubled for inner and outer strokes, which are clipped to the glyphs),
+  // as `strokeValue`, which it was made for, puts its dashes and caps down
+  // (compute::drawStroke); without one the paint strokes them as it is.
   std::optional<gfx::Paint> stroke;
+  std::optional<types::Stroke> strokeValue;
   GlyphStrokePosition strokePosition = GlyphStrokePosition::Center;
   // Splits each drawn run into segments with looks of their own (animated
   // text); without it a run is drawn whole.

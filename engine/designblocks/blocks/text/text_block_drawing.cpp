@@ -179,6 +179,7 @@ void drawTextBlock(core::ServiceRegistry& services, ecs::Entity block, gfx::Canv
     if (const auto* stroke = reg.tryGet<types::Stroke>(block);
         stroke != nullptr && stroke->enabled && stroke->width > 0.0f) {
       options.stroke = strokePaint(*stroke, resolve);
+      options.strokeValue = *stroke;
       options.strokePosition = text::GlyphStrokePosition(types::drawnPosition(*stroke));
     }
     options.segments = textAnimationSegments(services, block, *result.shaped, resolve);
