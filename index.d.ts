@@ -666,7 +666,7 @@ export declare class VantorEngine {
   setStrokeWidth(block: BlockId, width: number): void;
   /** The stroke style. */
   getStrokeStyle(block: BlockId): StrokeStyle;
-  /** Sets the stroke style. */
+  /** Sets the stroke style, with its dash pattern at the stroke's present width (width w: Dashed [2w, 2w], DashedRound [w, 3w], Dotted [0, 2w], LongDashed [4w, 4w], LongDashedRound [3w, 5w], Solid none; a later width keeps it) and its cap as the start, end and both dash caps (Round for DashedRound, Dotted and LongDashedRound, else Butt); getStrokeCap keeps its value. */
   setStrokeStyle(block: BlockId, style: StrokeStyle): void;
   /** Where the stroke lies on the outline. */
   getStrokePosition(block: BlockId): StrokePosition;
@@ -676,29 +676,29 @@ export declare class VantorEngine {
   getStrokeCornerGeometry(block: BlockId): StrokeCornerGeometry;
   /** Sets the stroke's corner joins. */
   setStrokeCornerGeometry(block: BlockId, geometry: StrokeCornerGeometry): void;
-  /** The stroke's cap. */
+  /** The cap setStrokeCap or setStrokeStartCap last set (a document keeps it); the drawing takes the start, end and dash caps. */
   getStrokeCap(block: BlockId): StrokeCap;
-  /** Sets every cap of the stroke. */
+  /** Sets the caps at the start and end of an open stroke, and getStrokeCap's value; the dash caps keep theirs. */
   setStrokeCap(block: BlockId, cap: StrokeCap): void;
-  /** The cap at the start of an open stroke. */
+  /** The cap at the start of an open stroke (of the dash that starts it, when dashed). */
   getStrokeStartCap(block: BlockId): StrokeCap;
-  /** Sets the cap at the start of an open stroke. */
+  /** Sets the cap at the start of an open stroke, and getStrokeCap's value. */
   setStrokeStartCap(block: BlockId, cap: StrokeCap): void;
-  /** The cap at the end of an open stroke. */
+  /** The cap at the end of an open stroke (of the dash that ends it, when dashed). */
   getStrokeEndCap(block: BlockId): StrokeCap;
   /** Sets the cap at the end of an open stroke. */
   setStrokeEndCap(block: BlockId, cap: StrokeCap): void;
-  /** The cap at the start of each dash. */
+  /** The cap at the start of each dash (but one that starts an open stroke); a Butt dash cap is drawn Round where the dash pattern has a dash of length 0, so that such dashes are dots. */
   getStrokeDashStartCap(block: BlockId): StrokeCap;
   /** Sets the cap at the start of each dash. */
   setStrokeDashStartCap(block: BlockId, cap: StrokeCap): void;
-  /** The cap at the end of each dash. */
+  /** The cap at the end of each dash (but one that ends an open stroke); Round for Butt where the pattern has a dash of length 0, as the start cap. */
   getStrokeDashEndCap(block: BlockId): StrokeCap;
   /** Sets the cap at the end of each dash. */
   setStrokeDashEndCap(block: BlockId, cap: StrokeCap): void;
   /** The dash and gap lengths. */
   getStrokeDashArray(block: BlockId): number[];
-  /** Sets the dash and gap lengths; an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does. */
+  /** Sets the dash and gap lengths (a list of an odd count dashes as if given twice: [4] as [4, 4]; a dash of length 0 is a dot); an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does. */
   setStrokeDashArray(block: BlockId, dashes: number[]): void;
   /** The offset of the dash pattern. */
   getStrokeDashOffset(block: BlockId): number;
