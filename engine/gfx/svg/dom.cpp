@@ -3,8 +3,11 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/scale/image.h"
@@ -16,6 +19,8 @@ namespace qor::gfx {
 
 struct SvgDom::Impl {
   RsvgHandle* handle = nullptr;
+  // How the document is drawn: whole when empty.
+  std::vector<SvgLayerStep> layers;
   ~Impl() {
     if (handle) g_object_unref(handle);
   }
@@ -38,6 +43,62 @@ float svgLengthToPixels(float v, int unit, const float* viewBoxSide) {
 }
 
 namespace {
+
+// Draws the element `id` at `opacity` in a layer of its ink's bounds on
+// `cr` (a surface of `width` x `height` pixels): recorded first, for the
+// bounds of what it draws, then composited through a clip to those bounds,
+// which Cairo does by playing the recording into a picture of the clip's
+// extents, the layer. False when the renderer fails.
+bool drawInLayer(RsvgHandle* handle, cairo_t* cr, const char* id, const RsvgRectangle& viewport, double opacity,
+                 int width, int height) {
+  // Of the target's extents, so that the renderer sees the clip it sees
+  // there (masks and filters are worked out within it).
+  const cairo_rectangle_t extents{0, 0, double(width), double(height)};
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+  cairo_t* recorder = cairo_create(recording);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  cairo_set_matrix(recorder, &matrix);
+  GError* error = nullptr;
+  const bool ok = rsvg_handle_render_layer(handle, recorder, id, &viewport, &error);
+  if (error) g_error_free(error);
+  cairo_destroy(recorder);
+  double x = 0, y = 0, w = 0, h = 0;
+  cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+  // Whole pixels, a pixel more on every side.
+  const int x0 = int(std::max(0.0, std::floor(x) - 1)), y0 = int(std::max(0.0, std::floor(y) - 1));
+  const int x1 = int(std::min(double(width), std::ceil(x + w) + 1));
+  const int y1 = int(std::min(double(height), std::ceil(y + h) + 1));
+  if (ok && x1 > x0 && y1 > y0) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, recording, 0, 0);
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_restore(cr);
+  }
+  cairo_surface_destroy(recording);
+  return ok;
+}
+
+// The document's steps drawn in order on `cr`.
+bool drawSteps(RsvgHandle* handle, cairo_t* cr, const std::vector<SvgLayerStep>& steps, const RsvgRectangle& viewport,
+               int width, int height) {
+  for (const SvgLayerStep& step : steps) {
+    const std::string id = "#" + step.id;
+    if (step.opacity >= 1.0) {
+      GError* error = nullptr;
+      const bool ok = rsvg_handle_render_layer(handle, cr, id.c_str(), &viewport, &error);
+      if (error) g_error_free(error);
+      if (!ok) return false;
+    } else if (step.opacity > 0.0 && !drawInLayer(handle, cr, id.c_str(), viewport, step.opacity, width, height)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The DOM's unit number of a librsvg unit.
 int unitNumber(RsvgUnit u) {
   switch (u) {
@@ -79,6 +140,7 @@ std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const
   std::shared_ptr<SvgDom> dom(new SvgDom());
   dom->impl_ = std::make_unique<Impl>();
   dom->impl_->handle = handle;
+  dom->impl_->layers = std::move(sanitized->layers);
   gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
   RsvgLength w{}, h{};
   RsvgRectangle viewBox{};
@@ -129,9 +191,14 @@ std::shared_ptr<Image> SvgDom::draw(int width, int height) const {
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, double(width) / width_, double(height) / height_);
   const RsvgRectangle viewport{0, 0, width_, height_};
-  GError* error = nullptr;
-  const bool ok = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
-  if (error) g_error_free(error);
+  bool ok = false;
+  if (impl_->layers.empty()) {
+    GError* error = nullptr;
+    ok = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
+    if (error) g_error_free(error);
+  } else {
+    ok = drawSteps(impl_->handle, cr, impl_->layers, viewport, width, height);
+  }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

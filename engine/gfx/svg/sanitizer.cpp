@@ -109,7 +109,10 @@ std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, in
     xmlFreeNode(node);
   }
   dropDocumentType(doc.get());
-  return SanitizedSvg{serialize(doc.get()), drawn->largestSize, state.elementCount(), drawn->characters};
+  // An embedded document is drawn whole, as a picture.
+  std::vector<SvgLayerStep> layers = embeddedDepth == 0 ? planSvgLayers(root, state) : std::vector<SvgLayerStep>{};
+  return SanitizedSvg{serialize(doc.get()), drawn->largestSize, state.elementCount(), drawn->characters,
+                      std::move(layers)};
 }
 
 }  // namespace svg_pass

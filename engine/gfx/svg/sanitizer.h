@@ -8,6 +8,8 @@
 // limit, in attributes and in style attributes, after resolving units; a
 // value of such a property that does not read is dropped. Relative font
 // sizes are followed down the tree and through <use>.
+// Layers: a top-level document's translucent elements get a plan of
+// layers of their own bounds (layer_plan.h).
 // Structure: style sheets (<style> elements left after inlining, the
 // xml-stylesheet instruction), XInclude elements and references to other
 // documents (hrefs and url() values that are not "#fragment") are removed;
@@ -34,6 +36,7 @@
 #include <string_view>
 
 #include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/svg/layer_plan.h"
 
 namespace qor::gfx {
 
@@ -58,6 +61,9 @@ struct SanitizedSvg {
   // Its elements, and the characters of text it draws.
   std::uint64_t elements = 0;
   std::uint64_t textCharacters = 0;
+  // How `text` is drawn where its translucent elements are drawn in layers
+  // of their own bounds (layer_plan.h); empty to draw the whole document.
+  std::vector<SvgLayerStep> layers;
 };
 
 // An error text for a document that is not well-formed XML or that is

@@ -112,6 +112,11 @@ std::expected<DrawnText, std::string> checkReferences(xmlNode* root, const Decod
 // renderer, or nothing when it must go (see sanitizer.h).
 std::optional<EmbeddedImage> limitEmbeddedImage(std::string_view href, const PassState& state);
 
+// The layer plan of the document (layer_plan.h), the tree changed to
+// follow it: nothing, and the tree as it was, where no element of it gains
+// a layer of its own.
+std::vector<SvgLayerStep> planSvgLayers(xmlNode* root, const PassState& state);
+
 // The pass at a nesting depth of embedded documents.
 std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, int embeddedDepth,
                                                        const DecodeLimits& limits);

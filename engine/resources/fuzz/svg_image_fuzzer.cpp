@@ -6,7 +6,8 @@
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes a few documents of its own (text, text at the largest font size,
 // text beyond the budget, <use>, style text, filters, patterns, markers,
-// nested viewports, images and more elements than the budget) into <dir> as
+// nested viewports, translucent layers, images and more elements than the
+// budget) into <dir> as
 // a starting corpus beside the icons scripts/fuzz_seeds.sh copies, and
 // exits.
 // svg_image.dict beside this file lists element, attribute and property
@@ -68,6 +69,13 @@ markerWidth="4" markerHeight="4" refX="2" refY="2"><circle cx="2" cy="2" r="2"/>
 <g clip-path="url(#c)" mask="url(#k)"><rect width="90" height="90" fill="url(#p)"/><polyline points="5,5 40,80 85,5"
 fill="none" stroke="#f0f" marker-mid="url(#m)"/></g><svg x="50" y="50" width="40" height="40" viewBox="0 0 4 4">
 <ellipse cx="2" cy="2" rx="2" ry="1"/></svg></svg>)svg"},
+    // Translucent elements, in plain and translucent groups, each drawn in
+    // a layer of its own bounds, a clipped one and one a <use> draws not.
+    {"layers.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="60"><defs><clipPath id="c">
+<rect width="40" height="60"/></clipPath></defs><rect width="30" height="30" fill="#0a0" opacity="0.5"/>
+<g transform="rotate(10 40 30)"><circle id="d" cx="40" cy="30" r="20" fill="#00f" stroke="#f00" stroke-width="8"
+style="opacity:40%"/><g opacity="0.7"><rect x="30" y="20" width="40" height="30" opacity="0.5"/></g></g>
+<ellipse cx="50" cy="40" rx="20" ry="10" opacity="0.6" clip-path="url(#c)"/><use href="#d" x="20"/></svg>)svg"},
     {"image.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"><image width="40" height="40"
 href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='4' height='4'%3E%3Ctext y='3'
 font-size='3'%3EA%3C/text%3E%3C/svg%3E"/></svg>)svg"},
