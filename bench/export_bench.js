@@ -1,5 +1,6 @@
 // Export speed side by side with peers drawing the same content, in one
-// process: @napi-rs/canvas (Skia) and node-canvas (Cairo). Rows:
+// process: @napi-rs/canvas (Skia) and node-canvas (Cairo), and for SVG
+// images resvg-js. Rows:
 //   png-shapes    a 1080 x 1080 page of 200 graphics (rectangles, ellipses and
 //                 polygons; solid, linear-gradient and image fills; strokes on
 //                 every other one) to PNG
@@ -41,15 +42,22 @@
 //   first-update  the first update() of a freshly built shapes page against
 //                 a PNG export of it (ours against ours, a new engine each
 //                 round)
+//   svg-opacity   a 1080 x 1080 SVG image of 600 paths (linear-gradient
+//                 fills, strokes, each with an opacity of its own) as the
+//                 fill of a page-sized graphic, to PNG; the peer: resvg-js
+//                 rendering the same document (parsed once) to PNG
+//   svg-plain     the same document without the opacities
 // Every row runs its contestants in rounds after a warm-up, each round
 // starting with the next contestant, and prints the medians, each peer's
 // ratio (ours / peer) and the bytes.
 // The peers are not dependencies; install them outside the checkout and
 // point at them (node-canvas builds against Cairo and Pango: Debian's
 // libpango1.0-dev and libgif-dev):
-//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save @napi-rs/canvas canvas sharp)
+//   (mkdir -p /tmp/peer && cd /tmp/peer && npm install --no-save @napi-rs/canvas canvas sharp @resvg/resvg-js)
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3 node bench/export_bench.js \
 //     [--runs 15] [--rows png-text,pdf-fast] [--save /tmp/pictures]
+// VANTOR_BENCH_BASELINE=/path/to/vantor.node adds another build of the
+// module to the svg rows, raced in the same run (before and after a change).
 // --save writes each contestant's output of each row there, for checking by
 // eye that all draw the same picture. A peer's rows run only when it is
 // installed; sharp runs with one thread of its own (sharp.concurrency(1)).
@@ -253,8 +261,8 @@ function addTexts(engine, page, texts) {
 }
 
 // An engine with a scene of `pages` pages, each made by `fill(engine, page, index)`.
-function engineWithPages(dir, pages, fill) {
-  const engine = createEngine(dir, 'cpu');
+function engineWithPages(dir, pages, fill, create = createEngine) {
+  const engine = create(dir, 'cpu');
   engine.setSettingString('web/localFileDirectories', DEJAVU);
   const scene = engine.createScene();
   engine.setFontSizeUnit(scene, 'Pixel');
@@ -560,6 +568,91 @@ async function firstUpdateRow(dir, pictureUri) {
     `${Math.max(...updates).toFixed(2)}]  |  PNG export ${png.toFixed(2)} ms  ${(update / png).toFixed(3)}x`);
 }
 
+// An SVG document of `count` closed paths over `size` x `size`, each with
+// a linear gradient of its own, a stroke and, with `opacity`, an opacity.
+function svgDocument(count, size, opacity, seed = 2468) {
+  const random = sequence(seed);
+  const hex = () => `#${Math.floor(random() * 0xffffff).toString(16).padStart(6, '0')}`;
+  const gradients = [];
+  const paths = [];
+  for (let i = 0; i < count; i++) {
+    gradients.push(`<linearGradient id="g${i}" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="${hex()}"/>` +
+      `<stop offset="1" stop-color="${hex()}"/></linearGradient>`);
+    const cx = random() * size;
+    const cy = random() * size;
+    const radius = 10 + random() * 60;
+    const corners = 3 + Math.floor(random() * 5);
+    const points = Array.from({ length: corners }, (_, k) => {
+      const angle = (k / corners) * 2 * Math.PI + random() * 0.5;
+      const r = radius * (0.5 + random() * 0.5);
+      return `${(cx + r * Math.cos(angle)).toFixed(2)} ${(cy + r * Math.sin(angle)).toFixed(2)}`;
+    });
+    const alpha = (0.3 + random() * 0.6).toFixed(2);
+    paths.push(`<path d="M ${points.join(' L ')} Z" fill="url(#g${i})" stroke="${hex()}" ` +
+      `stroke-width="${(1 + random() * 5).toFixed(1)}"${opacity ? ` opacity="${alpha}"` : ''}/>`);
+  }
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${size}" height="${size}" viewBox="0 0 ${size} ${size}">` +
+    `<defs>${gradients.join('')}</defs>${paths.join('')}</svg>`;
+}
+
+function loadResvg() {
+  const root = process.env.VANTOR_BENCH_PEERS;
+  try {
+    return require(root ? path.join(root, '@resvg/resvg-js') : '@resvg/resvg-js');
+  } catch (error) {
+    console.log(`@resvg/resvg-js not found (${error.message.split('\n')[0]}); see the comment at the top of ` +
+      `${path.basename(__filename)}`);
+    return null;
+  }
+}
+
+// Another build of the module (VANTOR_BENCH_BASELINE names its
+// vantor.node), to race against this one in the same run.
+function loadBaseline() {
+  const file = process.env.VANTOR_BENCH_BASELINE;
+  if (!file) return null;
+  const loaded = { exports: {} };
+  process.dlopen(loaded, path.resolve(file), os.constants.dlopen.RTLD_NOW);
+  return loaded.exports;
+}
+
+// The SVG document, with and without opacities, as the image fill of a
+// page-sized graphic on a white page to PNG, against resvg-js drawing it
+// over white to PNG (and the baseline build drawing it, where named).
+async function svgRows(bench) {
+  const { dir, made, wanted } = bench;
+  const rows = [['svg-opacity', true], ['svg-plain', false]].filter(([row]) => wanted(row));
+  if (rows.length === 0) return;
+  const resvg = loadResvg();
+  const baseline = loadBaseline();
+  for (const [row, opacity] of rows) {
+    const text = svgDocument(600, SIZE, opacity);
+    const file = path.join(dir, `${row}.svg`);
+    fs.writeFileSync(file, text);
+    const pictured = (e, p) => {
+      const graphic = e.create('graphic');
+      e.setShape(graphic, e.createShape('rect'));
+      const fill = e.createFill('image');
+      e.setString(fill, 'fill/image/imageFileURI', `file://${file}`);
+      e.setFill(graphic, fill);
+      e.setWidth(graphic, SIZE);
+      e.setHeight(graphic, SIZE);
+      e.appendChild(p, graphic);
+    };
+    const built = made(engineWithPages(dir, 1, pictured));
+    const contestants = [{ name: 'ours', ext: 'png', run: () => exportWhenReady(built.engine, built.pages[0], 'image/png') }];
+    if (baseline) {
+      const before = made(engineWithPages(dir, 1, pictured, baseline.createEngine));
+      contestants.push({ name: 'baseline', ext: 'png', run: () => exportWhenReady(before.engine, before.pages[0], 'image/png') });
+    }
+    if (resvg) {
+      const document = new resvg.Resvg(text, { background: '#ffffff', fitTo: { mode: 'width', value: SIZE } });
+      contestants.push({ name: 'resvg-js', ext: 'png', run: async () => document.render().asPng() });
+    }
+    await race(row, contestants);
+  }
+}
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
@@ -758,6 +851,7 @@ async function main() {
     if (wanted('template')) await templateRow(dir, pictureUri, peers, pictures);
     if (wanted('first-update')) await firstUpdateRow(dir, pictureUri);
     await pageOfManyRows(bench);
+    await svgRows(bench);
   } finally {
     for (const engine of engines) engine.dispose();
     fs.rmSync(dir, { recursive: true, force: true });
