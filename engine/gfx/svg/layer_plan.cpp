@@ -5,7 +5,8 @@
 // when it is drawn alone with its ancestors' transforms and inherited
 // values, which is how the renderer draws one element by id. A child with
 // an opacity below 1 (a number or a percentage), normal blending, no mask
-// or clip of its own and no <use> element naming it is a step of its own:
+// or clip of its own, no <use> element naming it and no id that the
+// renderer could take for another element's is a step of its own:
 // its opacity is the last thing the renderer applies to it (after its
 // filter), so that compositing it at that opacity, drawn without, gives
 // what the renderer gave. The other children between two such steps are wrapped in
@@ -112,9 +113,22 @@ class Planner {
  private:
   bool isElement(const xmlNode* node) const { return node->type == XML_ELEMENT_NODE && node->ns == root_->ns; }
 
+  // Whether the renderer finds the element by its id: none, or one of its
+  // own that no element before it has and that a fragment spells plainly.
+  bool findableById(xmlNode* node) const {
+    const std::string id = attributeOf(node, "id");
+    if (id.empty()) return xmlHasNsProp(node, xml("id"), nullptr) == nullptr;
+    const auto named = state_.ids.find(id);
+    if (named == state_.ids.end() || named->second->node != node) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+             c == '.';
+    });
+  }
+
   // The opacity of a child that is a step of its own.
   std::optional<double> stepOpacity(xmlNode* node) const {
-    if (!isRenderedElement(localName(node)) || useTargets_.contains(node)) return std::nullopt;
+    if (!isRenderedElement(localName(node)) || useTargets_.contains(node) || !findableById(node)) return std::nullopt;
     const LayerProperties properties = propertiesOf(node);
     if (!properties.opacity || properties.blended || properties.masked) return std::nullopt;
     const std::optional<double> opacity = opacityValue(*properties.opacity);

@@ -2,7 +2,7 @@
 // renderer drew of the whole document in layers of its full size: seeded
 // documents of shapes with opacities (strokes reaching past their fills,
 // gradients, transforms), in plain and translucent groups, with filters,
-// masks, clips, blend modes and <use> elements among them, each against
+// masks, clips, blend modes, ids and <use> elements among them, each against
 // librsvg drawing the same text whole.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,9 @@ class DocumentMaker {
   }
 
   std::string shape() {
-    const std::string stroke = " fill=\"" + paint() + "\" stroke=\"" + paint() + "\" stroke-width=\"" + number(0, 14) +
+    // Some shapes have ids of their own.
+    const std::string id = pick(3) == 0 ? " id=\"s" + std::to_string(shapes_++) + "\"" : std::string();
+    const std::string stroke = id + " fill=\"" + paint() + "\" stroke=\"" + paint() + "\" stroke-width=\"" + number(0, 14) +
                                "\" stroke-linejoin=\"miter\"";
     switch (pick(4)) {
       case 0:
@@ -107,6 +109,7 @@ class DocumentMaker {
   }
 
   std::mt19937 random_;
+  int shapes_ = 0;
 };
 
 // The document drawn whole by librsvg into `width` x `height` pixels.
@@ -179,6 +182,9 @@ TEST(SvgLayerPlanTest, OnlyElementsThatDrawAloneAsInTheDocumentGetLayers) {
       {"text that does not read", R"svg(<rect width="10" height="10" opacity="half"/>)svg", 0, 0},
       {"a blend mode", R"svg(<rect width="10" height="10" opacity="0.5" style="mix-blend-mode: screen"/>)svg", 0, 0},
       {"an element a <use> draws", R"svg(<rect id="r" width="10" height="10" opacity="0.5"/><use href="#r" x="20"/>)svg", 0, 0},
+      {"an id of its own", R"svg(<rect id="a.b-1" width="10" height="10" opacity="0.5"/>)svg", 1, 2},
+      {"an id an element before it has", R"svg(<rect id="a" width="4" height="4"/><rect id="a" width="10" height="10" opacity="0.5"/>)svg", 0, 0},
+      {"an id no fragment spells plainly", R"svg(<rect id="a b" width="10" height="10" opacity="0.5"/>)svg", 0, 0},
       {"inside a plain group", R"svg(<g transform="translate(5 5)"><rect width="10" height="10" opacity="0.5"/></g>)svg", 1, 2},
       {"inside a clipped group", R"svg(<g clip-path="url(#c)"><rect width="10" height="10" opacity="0.5"/></g>)svg", 0, 0},
       {"a clipped shape", R"svg(<rect width="10" height="10" opacity="0.5" clip-path="url(#c)"/>)svg", 0, 0},
