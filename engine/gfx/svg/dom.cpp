@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,53 @@
 
 namespace qor::gfx {
 
+namespace svg_drawing {
+
+// The recordings of a document's plain translucent steps (SvgLayerStep) at
+// the raster size they were made at, with the bounds of what each draws:
+// drawn again at that size, they are played without the renderer, which
+// walks the document anew for every element it draws. Kept for documents
+// of up to kMaxKeptText characters, whose paths and gradients they hold.
+struct LayerRecordings {
+  static constexpr std::size_t kMaxKeptText = 1 << 20;
+  struct Kept {
+    cairo_surface_t* recording = nullptr;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  int width = 0, height = 0;
+  std::vector<Kept> steps;
+
+  // Ready for a drawing at `w` x `h` of `count` steps: what was kept at
+  // another size goes.
+  void prepare(int w, int h, std::size_t count) {
+    if (w == width && h == height && steps.size() == count) return;
+    clear();
+    width = w;
+    height = h;
+    steps.resize(count);
+  }
+  void clear() {
+    for (Kept& k : steps) {
+      if (k.recording) cairo_surface_destroy(k.recording);
+    }
+    steps.clear();
+  }
+  ~LayerRecordings() { clear(); }
+};
+
+}  // namespace svg_drawing
+
+using svg_drawing::LayerRecordings;
+
 struct SvgDom::Impl {
   RsvgHandle* handle = nullptr;
   // How the document is drawn: whole when empty.
   std::vector<SvgLayerStep> layers;
+  bool keepRecordings = false;
+  // Drawings take turns: the renderer's handle is not shared across
+  // threads, and neither are the recordings.
+  std::mutex drawing;
+  LayerRecordings recordings;
   ~Impl() {
     if (handle) g_object_unref(handle);
   }
@@ -44,56 +88,92 @@ float svgLengthToPixels(float v, int unit, const float* viewBoxSide) {
 
 namespace {
 
-// Draws the element `id` at `opacity` in a layer of its ink's bounds on
-// `cr` (a surface of `width` x `height` pixels): recorded first, for the
-// bounds of what it draws, then composited through a clip to those bounds,
-// which Cairo does by playing the recording into a picture of the clip's
-// extents, the layer. False when the renderer fails.
-bool drawInLayer(RsvgHandle* handle, cairo_t* cr, const char* id, const RsvgRectangle& viewport, double opacity,
-                 int width, int height) {
-  // Of the target's extents, so that the renderer sees the clip it sees
-  // there (masks and filters are worked out within it).
+// A recording of what `cr` draws, made as `draw` draws on it.
+template <typename Draw>
+cairo_surface_t* recordingOf(cairo_t* cr, int width, int height, Draw&& draw) {
   const cairo_rectangle_t extents{0, 0, double(width), double(height)};
   cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
   cairo_t* recorder = cairo_create(recording);
   cairo_matrix_t matrix;
   cairo_get_matrix(cr, &matrix);
   cairo_set_matrix(recorder, &matrix);
-  GError* error = nullptr;
-  const bool ok = rsvg_handle_render_layer(handle, recorder, id, &viewport, &error);
-  if (error) g_error_free(error);
+  const bool ok = draw(recorder);
   cairo_destroy(recorder);
-  double x = 0, y = 0, w = 0, h = 0;
-  cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
-  // Whole pixels, a pixel more on every side.
-  const int x0 = int(std::max(0.0, std::floor(x) - 1)), y0 = int(std::max(0.0, std::floor(y) - 1));
-  const int x1 = int(std::min(double(width), std::ceil(x + w) + 1));
-  const int y1 = int(std::min(double(height), std::ceil(y + h) + 1));
-  if (ok && x1 > x0 && y1 > y0) {
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, recording, 0, 0);
-    cairo_paint_with_alpha(cr, opacity);
-    cairo_restore(cr);
-  }
+  if (ok) return recording;
   cairo_surface_destroy(recording);
+  return nullptr;
+}
+
+bool renderDocument(RsvgHandle* handle, cairo_t* cr, const RsvgRectangle& viewport) {
+  GError* error = nullptr;
+  const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  if (error) g_error_free(error);
   return ok;
 }
 
-// The document's steps drawn in order on `cr`.
+// The recording of the element `id` as `cr` would draw it, on `cr`'s
+// surface of `width` x `height` pixels, with the whole pixels it draws (a
+// pixel more on every side); null when the renderer fails.
+LayerRecordings::Kept recordElement(RsvgHandle* handle, cairo_t* cr, const char* id, const RsvgRectangle& viewport,
+                                    int width, int height) {
+  // Of the target's extents, so that the renderer sees the clip it sees
+  // there (masks and filters are worked out within it).
+  cairo_surface_t* recording = recordingOf(cr, width, height, [&](cairo_t* recorder) {
+    GError* error = nullptr;
+    const bool ok = rsvg_handle_render_layer(handle, recorder, id, &viewport, &error);
+    if (error) g_error_free(error);
+    return ok;
+  });
+  if (!recording) return {};
+  double x = 0, y = 0, w = 0, h = 0;
+  cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+  return {recording, int(std::max(0.0, std::floor(x) - 1)), int(std::max(0.0, std::floor(y) - 1)),
+          int(std::min(double(width), std::ceil(x + w) + 1)), int(std::min(double(height), std::ceil(y + h) + 1))};
+}
+
+// The recorded element composited at `opacity` through a clip to its
+// bounds, which Cairo does by playing the recording into a picture of the
+// clip's extents, the layer.
+void compositeRecording(cairo_t* cr, const LayerRecordings::Kept& kept, double opacity) {
+  if (kept.x1 <= kept.x0 || kept.y1 <= kept.y0) return;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, kept.x0, kept.y0, kept.x1 - kept.x0, kept.y1 - kept.y0);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, kept.recording, 0, 0);
+  cairo_paint_with_alpha(cr, opacity);
+  cairo_restore(cr);
+}
+
+// The document's steps drawn in order on `cr`, a surface of `width` x
+// `height` pixels, the translucent ones each in a layer of its own bounds;
+// plain ones kept in `kept` where it is given.
 bool drawSteps(RsvgHandle* handle, cairo_t* cr, const std::vector<SvgLayerStep>& steps, const RsvgRectangle& viewport,
-               int width, int height) {
-  for (const SvgLayerStep& step : steps) {
+               int width, int height, LayerRecordings* kept) {
+  if (kept) kept->prepare(width, height, steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const SvgLayerStep& step = steps[i];
     const std::string id = "#" + step.id;
     if (step.opacity >= 1.0) {
       GError* error = nullptr;
       const bool ok = rsvg_handle_render_layer(handle, cr, id.c_str(), &viewport, &error);
       if (error) g_error_free(error);
       if (!ok) return false;
-    } else if (step.opacity > 0.0 && !drawInLayer(handle, cr, id.c_str(), viewport, step.opacity, width, height)) {
-      return false;
+      continue;
+    }
+    if (step.opacity <= 0.0) continue;
+    LayerRecordings::Kept* slot = kept && step.plain ? &kept->steps[i] : nullptr;
+    if (slot && slot->recording) {
+      compositeRecording(cr, *slot, step.opacity);
+      continue;
+    }
+    const LayerRecordings::Kept recorded = recordElement(handle, cr, id.c_str(), viewport, width, height);
+    if (!recorded.recording) return false;
+    compositeRecording(cr, recorded, step.opacity);
+    if (slot) {
+      *slot = recorded;
+    } else {
+      cairo_surface_destroy(recorded.recording);
     }
   }
   return true;
@@ -141,6 +221,7 @@ std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const
   dom->impl_ = std::make_unique<Impl>();
   dom->impl_->handle = handle;
   dom->impl_->layers = std::move(sanitized->layers);
+  dom->impl_->keepRecordings = text.size() <= LayerRecordings::kMaxKeptText;
   gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
   RsvgLength w{}, h{};
   RsvgRectangle viewBox{};
@@ -192,12 +273,12 @@ std::shared_ptr<Image> SvgDom::draw(int width, int height) const {
   cairo_scale(cr, double(width) / width_, double(height) / height_);
   const RsvgRectangle viewport{0, 0, width_, height_};
   bool ok = false;
+  const std::lock_guard lock(impl_->drawing);
   if (impl_->layers.empty()) {
-    GError* error = nullptr;
-    ok = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
-    if (error) g_error_free(error);
+    ok = renderDocument(impl_->handle, cr, viewport);
   } else {
-    ok = drawSteps(impl_->handle, cr, impl_->layers, viewport, width, height);
+    ok = drawSteps(impl_->handle, cr, impl_->layers, viewport, width, height,
+                   impl_->keepRecordings ? &impl_->recordings : nullptr);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);

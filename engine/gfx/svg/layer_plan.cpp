@@ -90,6 +90,14 @@ LayerProperties propertiesOf(xmlNode* node) {
   return out;
 }
 
+// The id a url(#id) paint names; empty for other paints.
+string_view paintTarget(string_view value) {
+  value = trimSvgSpace(value);
+  if (value.size() < 6 || !value.starts_with("url(#")) return {};
+  const std::size_t close = value.find(')');
+  return close == string_view::npos ? string_view() : trimSvgSpace(value.substr(5, close - 5));
+}
+
 bool isRenderedElement(string_view name) {
   constexpr string_view kDrawn[] = {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon",
                                     "text", "image", "use", "g", "svg", "switch", "a"};
@@ -151,6 +159,36 @@ class Planner {
     return found;
   }
 
+  // Whether the element and all it holds are shapes and groups painted in
+  // colours and gradients (SvgLayerStep::plain).
+  bool isPlainDrawing(xmlNode* node) const {
+    constexpr string_view kShapes[] = {"g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon"};
+    if (std::find(std::begin(kShapes), std::end(kShapes), localName(node)) == std::end(kShapes)) return false;
+    std::vector<SvgDeclaration> declarations;
+    for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+      if (a->ns != nullptr) continue;
+      const std::string name = reinterpret_cast<const char*>(a->name);
+      if (name == "style") {
+        for (SvgDeclaration& d : parseSvgDeclarations(attributeOf(node, "style"))) declarations.push_back(std::move(d));
+      } else {
+        declarations.push_back({name, attributeOf(node, name.c_str()), false});
+      }
+    }
+    for (const SvgDeclaration& d : declarations) {
+      if (d.name == "filter" || d.name == "mask" || d.name == "clip-path" || d.name.starts_with("marker")) return false;
+      if (d.value.find("url(") == std::string::npos) continue;
+      if (d.name != "fill" && d.name != "stroke") return false;
+      const auto target = state_.ids.find(std::string(paintTarget(d.value)));
+      if (target == state_.ids.end()) return false;
+      const string_view kind = localName(target->second->node);
+      if (kind != "linearGradient" && kind != "radialGradient") return false;
+    }
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+      if (child->type == XML_ELEMENT_NODE && !isPlainDrawing(child)) return false;
+    }
+    return true;
+  }
+
   std::string freshId() {
     std::string id;
     do {
@@ -172,7 +210,7 @@ class Planner {
         xmlUnlinkNode(node);
         xmlAddChild(group, node);
       }
-      steps_.push_back({id, 1.0});
+      steps_.push_back({id, 1.0, false});
     }
     run.clear();
   }
@@ -189,7 +227,7 @@ class Planner {
       id = freshId();
       xmlSetProp(node, xml("id"), xml(id.c_str()));
     }
-    steps_.push_back({std::move(id), opacity});
+    steps_.push_back({std::move(id), opacity, isPlainDrawing(node)});
   }
 
   void planChildren(xmlNode* parent) {

@@ -14,10 +14,15 @@ namespace qor::gfx {
 
 // One step of the drawing, in document order: the element (or run of
 // elements, wrapped in a group of its own) of the id, composited at
-// `opacity` when below 1, drawn directly otherwise.
+// `opacity` when below 1, drawn directly otherwise. `plain` when it is made
+// of shapes and groups alone, painted in colours and gradients (no filter,
+// mask, clip, marker, pattern, picture, text or <use>): what the renderer
+// draws of it is paths and gradients only, which its drawing may keep.
 struct SvgLayerStep {
   std::string id;
   double opacity = 1.0;
+  bool plain = false;
 };
+
 
 }  // namespace qor::gfx

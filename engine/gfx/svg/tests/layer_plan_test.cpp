@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -162,11 +163,20 @@ TEST(SvgLayerPlanTest, LayersOfTheirOwnBoundsDrawWhatFullSizeLayersDrew) {
     // elements overlap, those units add up.
     EXPECT_LE(worst, 3);
     EXPECT_LE(apart, whole.size() / 200);
+    // Drawn again at that size, the plain elements are played from what
+    // the first drawing kept: the same pixels.
+    auto again = (*dom)->rasterize(width, height);
+    ASSERT_TRUE(again);
+    const Pixmap redrawn = again->bitmap()->pixmap();
+    for (int y = 0; y < height; ++y) {
+      ASSERT_EQ(std::memcmp(redrawn.row(y), drawn.row(y), std::size_t(width) * 4), 0) << "row " << y;
+    }
   }
 }
 
 // Elements that cannot be taken out of the document's order without
-// changing it keep their opacity, and a document of none draws whole.
+// changing it keep their opacity, and a document of none draws whole; the
+// translucent elements that draw only paths and gradients are kept.
 TEST(SvgLayerPlanTest, OnlyElementsThatDrawAloneAsInTheDocumentGetLayers) {
   struct Case {
     const char* what;
@@ -174,6 +184,30 @@ TEST(SvgLayerPlanTest, OnlyElementsThatDrawAloneAsInTheDocumentGetLayers) {
     // The steps drawn in layers of their own, and all steps.
     std::size_t layered, steps;
   };
+  // Which translucent steps are plain drawings, kept for the next drawing.
+  struct Kept {
+    const char* what;
+    std::string body;
+    bool plain;
+  };
+  const Kept kept[] = {
+      {"a gradient shape in a group", R"svg(<g opacity="0.5"><rect width="10" height="10" fill="url(#lg)"/></g>)svg", true},
+      {"a filtered shape", R"svg(<rect width="10" height="10" opacity="0.5" filter="url(#b)"/>)svg", false},
+      {"a pattern paint", R"svg(<rect width="10" height="10" opacity="0.5" style="fill:url(#p)"/>)svg", false},
+      {"text", R"svg(<text opacity="0.5">A</text>)svg", false},
+      {"a marker", R"svg(<path d="M0 0L9 9" opacity="0.5" marker-end="url(#m)"/>)svg", false},
+  };
+  const std::string defs = R"(<linearGradient id="lg"><stop offset="0" stop-color="#f00"/></linearGradient>)"
+                           R"(<pattern id="p" width="4" height="4"><rect width="2" height="2"/></pattern>)"
+                           R"(<marker id="m"><circle r="1"/></marker><filter id="b"><feGaussianBlur stdDeviation="1"/></filter>)";
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.what);
+    auto sanitized = sanitizeSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"><defs>)" + defs +
+                                 "</defs>" + k.body + "</svg>");
+    ASSERT_TRUE(sanitized.has_value());
+    ASSERT_EQ(sanitized->layers.size(), 2u);
+    EXPECT_EQ(sanitized->layers[1].plain, k.plain);
+  }
   const Case cases[] = {
       {"no opacity", R"svg(<rect width="10" height="10"/><circle r="4"/>)svg", 0, 0},
       {"an opacity of 1", R"svg(<rect width="10" height="10" opacity="1"/>)svg", 0, 0},
