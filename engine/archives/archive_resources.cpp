@@ -197,8 +197,12 @@ std::vector<ecs::Entity> collectSceneBlocks(core::ServiceRegistry& services, ecs
 std::vector<ecs::Entity> collectBlockHierarchies(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks) {
   const auto& entities = services.get<entities::SceneEntitiesService>();
   std::vector<ecs::Entity> collected;
+  // Generated blocks (a page's title) stay out of the document, and so do
+  // the fonts and pictures they use.
   for (const ecs::Entity block : blocks) {
-    visitHierarchy(entities, block, [&](ecs::Entity, ecs::Entity entity) { collected.push_back(entity); });
+    visitHierarchy(entities, block, [&](ecs::Entity, ecs::Entity entity) {
+      if (!entities.registry.allOf<designblocks::GeneratedDesignBlockTag>(entity)) collected.push_back(entity);
+    });
   }
   return collected;
 }

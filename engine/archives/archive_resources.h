@@ -52,7 +52,8 @@ UsedFontVariants collectUsedFontVariants(core::ServiceRegistry& services, std::s
 // has a SceneRef and either belongs to the scene or is a render block, in
 // the order of the type storage.
 std::vector<ecs::Entity> collectSceneBlocks(core::ServiceRegistry& services, ecs::Entity scene);
-// The blocks of a blocks save: each block's hierarchy in visiting order.
+// The blocks of a blocks save: each block's hierarchy in visiting order,
+// without the generated blocks, which its document leaves out.
 std::vector<ecs::Entity> collectBlockHierarchies(core::ServiceRegistry& services, const std::vector<ecs::Entity>& blocks);
 // Every non-generated design block of the scene registry, in the order of
 // the type storage: the blocks whose references a loaded archive rewrites.

@@ -132,6 +132,24 @@ function reshaped(entries, change) {
 
 // (Archives from a URL arrive whole, so both settings read them in memory;
 // the engine's tests read them while they arrive too.)
+test('a blocks archive holds the resources its document names, not those of the page title the engine draws', async (t) => {
+  const engine = cpuEngine(t);
+  // The page has a size, so its title is drawn, in the built-in title font.
+  const { page } = sceneWithResources(engine);
+  engine.update();
+  for (const service of [false, true]) {
+    engine.setSettingBool('features/fileSystemUsageEnabled', service);
+    const entries = readZipEntries(await settled(engine, engine.saveBlocksToArchive([page])));
+    assert.equal(entries[0].name, 'blocks.blocks');
+    const document = entries[0].data.toString('latin1');
+    const json = Buffer.from(document.slice(4), 'base64').toString('utf8');
+    const files = entries.slice(1).filter((entry) => !entry.name.endsWith('/')).map((entry) => entry.name);
+    // The image and the text's font, each named by the document.
+    assert.equal(files.length, 2, `service ${service}: ${files.join(' ')}`);
+    for (const name of files) assert.ok(json.includes(`{{scene_root}}/${name}`), `service ${service}: ${name}`);
+  }
+});
+
 test('archives whose local headers disagree with their central directory, or that name two entries alike, are refused', async (t) => {
   const engine = cpuEngine(t);
   const { page } = sceneWithResources(engine);
