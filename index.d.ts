@@ -294,7 +294,7 @@ export declare class VantorEngine {
   createScene(layout?: SceneLayout): BlockId;
   /** Creates an empty scene in the free layout, as createScene does. */
   createVideoScene(): BlockId;
-  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given). */
+  /** Loads an image and creates a scene around it: a page of the image's size filled with the image, framed by the camera at the next update (DPI 300 and pixel scale factor 1 unless given); rejects, before loading anything, a DPI or pixel scale factor that the scene's setters refuse (NaN, an infinity, a DPI of 0 or less), with their words, so that the scene saves and loads again. */
   createSceneFromImage(uri: string, dpi?: number, pixelScaleFactor?: number): Promise<BlockId>;
   /** Loads a video and creates a scene around it: a page of the video's size and duration with a track holding a graphic that shows it. */
   createSceneFromVideo(uri: string): Promise<BlockId>;

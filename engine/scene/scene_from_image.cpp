@@ -1,6 +1,8 @@
 #include "engine/scene/scene_from_image.h"
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -8,6 +10,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/base/stored_value_bounds.h"
 #include "engine/entities/entities_service.h"
 #include "engine/media/load_failure_text.h"
 #include "engine/model/designblocks/fill_props.h"
@@ -70,8 +73,19 @@ Result<ecs::Entity> buildImageScene(core::ServiceRegistry& services, const std::
 
 }  // namespace
 
+std::optional<Error> checkSceneFromImageOptions(const SceneFromImageOptions& options) {
+  // As the setters of "scene/dpi", "scene/pixelScaleFactor" and
+  // "stack/spacing" refuse them, so that the scene saves and loads again.
+  for (const float value : {options.dpi, options.pixelScaleFactor, options.spacing}) {
+    if (!std::isfinite(value)) return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(value)}});
+  }
+  return designblocks::checkStoredMember("scene/dpi", "qor/designblocks/SceneProps", "dpi",
+                                         ecs::MetaAny(options.dpi));
+}
+
 void createSceneFromImage(core::ServiceRegistry& services, const std::string& uri,
                           const SceneFromImageOptions& options, std::function<void(Result<ecs::Entity>)> callback) {
+  if (auto refused = checkSceneFromImageOptions(options)) return callback(std::move(*refused));
   auto parsed = types::URI::fromString(uri);
   if (!parsed.hasValue()) {
     callback(Error(ErrorId::SCENE_MEDIA_URI_PARSE_FAILED,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/core_fwd.h"
@@ -20,8 +21,14 @@ struct SceneFromImageOptions {
   bool spacingInScreenspace = false;
 };
 
-// The callback receives the new scene, or "SCENE.MEDIA_URI_PARSE_FAILED"
-// (before returning) / "SCENE.MEDIA_URI_NOT_FOUND"; the current scene stays
+// Nothing when the scene the options give saves and loads again, else the
+// refusal the setters give: "BLOCK.VALUE_NOT_FINITE" for a DPI, pixel scale
+// factor or spacing that is NaN or infinite, "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE"
+// for a DPI of 0 or less.
+std::optional<Error> checkSceneFromImageOptions(const SceneFromImageOptions& options);
+
+// The callback receives the new scene, or the refusal of the options or
+// "SCENE.MEDIA_URI_PARSE_FAILED" (before returning) / "SCENE.MEDIA_URI_NOT_FOUND"; the current scene stays
 // until the image has loaded. The image is offered to the image upload
 // source when the engine has one.
 void createSceneFromImage(core::ServiceRegistry& services, const std::string& uri,

@@ -31,8 +31,9 @@ Napi::Value EngineWrapper::CreateAudioFromVideo(const Napi::CallbackInfo& info) 
   std::int32_t track = 0;
   if (info.Length() >= 2) {
     if (!info[1].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
-    // The same 32 bits as a signed index, so -1 stays -1.
-    track = static_cast<std::int32_t>(info[1].As<Napi::Number>().Uint32Value());
+    // Its fraction dropped; a number beyond 32 bits is refused as passed
+    // rather than wrapped to the index of another track.
+    track = toCheckedInt32(info.Env(), info[1], "trackIndex");
   }
   return blockToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.createAudioFromVideo(block, track, kAudioOptions)));
 }

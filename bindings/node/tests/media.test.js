@@ -349,6 +349,36 @@ test('a new scene around an image has a page of its size filled with it, and bad
   assert.deepEqual(engine.findByType('scene'), [scene]);
 });
 
+test('createSceneFromImage refuses the DPI and pixel scale factors the scene setters refuse, in their words; what it takes saves and loads', async (t) => {
+  const engine = cpuEngine(t);
+  const picture = fileURI(write('dpi_picture.png', encodePng(4, 3, () => [0, 128, 255, 255])));
+  const scene = engine.createScene();
+  const refusal = (key, value) => {
+    try {
+      engine.setFloat(scene, key, value);
+    } catch (error) {
+      return error.message;
+    }
+    assert.fail(`${key} ${value} is taken by the setter`);
+  };
+  for (const [dpi, factor, key, value] of [
+    [NaN, 1, 'scene/dpi', NaN], [Infinity, 1, 'scene/dpi', Infinity], [0, 1, 'scene/dpi', 0],
+    [-72, 1, 'scene/dpi', -72], [300, NaN, 'scene/pixelScaleFactor', NaN],
+    [300, -Infinity, 'scene/pixelScaleFactor', -Infinity],
+  ]) {
+    await assert.rejects(settle(engine, engine.createSceneFromImage(picture, dpi, factor)),
+      (error) => error.message === refusal(key, value), `${dpi} ${factor}`);
+  }
+  assert.deepEqual(engine.findByType('scene'), [scene]);
+  for (const [dpi, factor] of [[0.5, 1], [300, 0], [1e6, 3]]) {
+    const made = await settle(engine, engine.createSceneFromImage(picture, dpi, factor));
+    const saved = await settle(engine, engine.saveSceneToString(made));
+    const loaded = await settle(engine, engine.loadSceneFromString(saved));
+    assert.deepEqual([engine.getFloat(loaded, 'scene/dpi'), engine.getFloat(loaded, 'scene/pixelScaleFactor')],
+      [dpi, factor]);
+  }
+});
+
 // A 32 × 32 Lottie animation of one image layer showing the image asset
 // described by `asset` (besides its id and size).
 function lottieShowing(asset) {

@@ -125,6 +125,12 @@ test('audio blocks from the audio tracks of a video', async (t) => {
   near(engine.getDuration(trimmed), 0.25, 'duration of the trimmed part');
   assert.throws(() => engine.createAudioFromVideo(fill, 2), /Audio track index 2 is out of bounds. Valid range: 0-1/);
   assert.throws(() => engine.createAudioFromVideo(fill, -1), /Audio track index -1 is out of bounds/);
+  // Numbers that would wrap to a track's index name themselves.
+  for (const [index, message] of [[2 ** 32, /The value 4294967296 of trackIndex is out of range/],
+    [2 ** 32 + 1, /The value 4294967297 of trackIndex is out of range/], [NaN, /The value nan must be a finite number/],
+    [-Infinity, /The value -inf must be a finite number/]]) {
+    assert.throws(() => engine.createAudioFromVideo(fill, index), message, String(index));
+  }
   const silent = videoPage(engine, fileURI(greyVideo()));
   await settle(engine, engine.forceLoadAVResource(silent.fill));
   assert.throws(() => engine.createAudiosFromVideo(silent.fill), /The video does not contain any audio\./);
