@@ -159,9 +159,13 @@ void saveFillEffectsAndCrop(Out& archive, Entity block, ecs::Registry& registry)
   const auto* fill = registry.tryGet<designblocks::Fill>(block);
   writeBool(archive, "has_block_fill_value", fill != nullptr);
   if (fill) {
+    // A text keeps the flag in its own colour, which its fill record
+    // follows only at the next update: the document holds the one the
+    // block has.
+    const auto* own = registry.tryGet<types::FillColor>(block);
     writeNode(archive, "block_fill", [&] {
       writeVersion(archive, 1);
-      writeBool(archive, "enabled", fill->enabled);
+      writeBool(archive, "enabled", own ? own->enabled : fill->enabled);
       writeEntity(archive, "value", fill->value);
     });
   }

@@ -99,3 +99,30 @@ test('a loaded text scene exports to PNG with ink inside each frame and to PDF w
   assert.match(text, /Sales grew in every region this quarter/);
   assert.match(text, /Dear \{\{name, welcome/);
 });
+
+test('a text saved before its first update holds the fill flag its getter gives, and save, load and save agree', async (t) => {
+  const engine = cpuEngine(t);
+  const elementOf = (saved) => JSON.parse(Buffer.from(saved.slice(4), 'base64').toString('utf8'))
+    .designElements.find((element) => element.id === '//velmar.qor/text');
+  for (const enabled of [true, false]) {
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.replaceText(text, 'Filled');
+    if (!enabled) engine.setFillEnabled(text, false);
+    assert.equal(engine.getFillEnabled(text), enabled);
+    const first = await engine.saveSceneToString(scene);
+    assert.equal(elementOf(first).block_fill.enabled, enabled, `enabled ${enabled}`);
+    const loaded = await engine.loadSceneFromString(first);
+    engine.update();
+    const [again] = engine.findByType('text');
+    assert.equal(engine.getFillEnabled(again), enabled);
+    const second = await engine.saveSceneToString(loaded);
+    assert.deepEqual(elementOf(second).block_fill, elementOf(first).block_fill, `enabled ${enabled}`);
+    // Turned on again before any update.
+    engine.setFillEnabled(again, true);
+    assert.equal(elementOf(await engine.saveSceneToString(loaded)).block_fill.enabled, true);
+  }
+});
