@@ -341,22 +341,31 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
   const std::unique_ptr<char, utils::LargeBufferRelease> buffer(static_cast<char*>(utils::allocateLargeBuffer(room)),
                                                                 utils::LargeBufferRelease{room});
   if (!buffer) throw std::bad_alloc();
+  std::size_t base64Units = 0;
   const auto decode = [&] {
-    const std::size_t size = serialize::decodeQOR1Chunks(envelope, buffer.get());
+    const std::size_t size = serialize::decodeQOR1Chunks(envelope, buffer.get(), std::size_t{1} << 18, &base64Units);
     buffer.get()[size] = '\0';
     return std::span<char>(buffer.get(), size);
   };
+  const std::span<char> decoded = decode();
+  // What follows the Base64 counts as white space, as the scan of a whole
+  // envelope counts it, after any fault of the text before it.
+  const types::JsonLimits limits = serialize::documentLimits(services);
+  if (serialize::qor1TailBytes(envelope, base64Units, limits.maxWhiteSpace) > limits.maxWhiteSpace) {
+    QOR_TRY_VOID(checkPlainText(std::string_view(decoded.data(), decoded.size()), limits));
+    return types::jsonLimitRefusal(ErrorId::EDITOR_SCENE_INPUT_INVALID, types::JsonLimitFault::WhiteSpaceTooLong,
+                                   limits);
+  }
   // The text it encloses keeps to the limits of a plain one. The parse
   // holds it to them as it meets its tokens and runs of white space, so
   // that a text within them is read once; a load that fails for any reason
   // has the text decoded again (the parse changes it where it stands) and
   // scanned, and one beyond them is refused for the first limit it passes,
   // as a scan before the parse refuses it.
-  Result<void> loaded = loadSceneText(services, decode(), source, applyDocumentState);
+  Result<void> loaded = loadSceneText(services, decoded, source, applyDocumentState);
   if (loaded) return loaded;
   const std::span<const char> text = decode();
-  Result<void> scanned =
-      checkPlainText(std::string_view(text.data(), text.size()), serialize::documentLimits(services));
+  Result<void> scanned = checkPlainText(std::string_view(text.data(), text.size()), limits);
   return scanned ? loaded : scanned;
 }
 

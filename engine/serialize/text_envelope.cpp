@@ -246,7 +246,7 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
 // before the end of the characters read for it, so `to` may be the text's
 // own first byte (or any byte before it): the bytes go where characters
 // already read stood.
-std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
+std::size_t decodePrefix(std::string_view text, std::uint8_t* to, std::size_t* prefix = nullptr) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::uint8_t* const first = to;
@@ -289,6 +289,7 @@ std::size_t decodePrefix(std::string_view text, std::uint8_t* to) {
   }
   if (rest >= 2) *to++ = static_cast<std::uint8_t>(((s[0] << 2) | (s[1] >> 4)) & 0xFFu);
   if (rest == 3) *to++ = static_cast<std::uint8_t>(((s[1] << 4) | (s[2] >> 2)) & 0xFFu);
+  if (prefix != nullptr) *prefix = i + rest;
   return static_cast<std::size_t>(to - first);
 }
 
@@ -368,7 +369,8 @@ std::size_t decodedQOR1Room(const types::TextChunks& envelope) {
   return (envelope.length - kQOR1Prefix.size()) / 4 * 3 + 2;
 }
 
-std::size_t decodeQOR1Chunks(const types::TextChunks& envelope, char* out, std::size_t chunkUnits) {
+std::size_t decodeQOR1Chunks(const types::TextChunks& envelope, char* out, std::size_t chunkUnits,
+                             std::size_t* base64Units) {
   // Each chunk starts a group of four: its bytes are those of its
   // characters alone. Decoding ends with the first chunk that holds the end
   // of the alphabet's prefix (a character outside it, or the text's end); a
@@ -377,18 +379,32 @@ std::size_t decodeQOR1Chunks(const types::TextChunks& envelope, char* out, std::
   chunkUnits = std::max<std::size_t>(chunkUnits / 4 * 4, 4);
   const std::size_t units = envelope.length - kQOR1Prefix.size();
   auto* to = reinterpret_cast<std::uint8_t*>(out);
+  std::size_t end = 0;
   for (std::size_t from = 0; from < units;) {
     const std::size_t count = std::min(chunkUnits, units - from);
     const std::string_view chunk = envelope.read(kQOR1Prefix.size() + from, count);
     // Past `count` bytes a chunk holds a non-ASCII character within its
     // first `count`: decoding ends there, and the room holds what the
-    // decoding of `count` bytes writes.
-    const std::size_t written = decodePrefix(chunk.substr(0, count), to);
+    // decoding of `count` bytes writes. The characters of the alphabet
+    // before it are one byte each, as many as the units they are.
+    std::size_t prefix = 0;
+    const std::size_t written = decodePrefix(chunk.substr(0, count), to, &prefix);
     to += written;
+    end = from + prefix;
     from += count;
-    if (chunk.size() != count || written != count / 4 * 3) break;
+    if (chunk.size() != count || prefix != count) break;
   }
+  if (base64Units != nullptr) *base64Units = end;
   return static_cast<std::size_t>(to - reinterpret_cast<std::uint8_t*>(out));
+}
+
+std::size_t qor1TailBytes(const types::TextChunks& envelope, std::size_t base64Units, std::size_t atMost) {
+  const std::size_t from = std::min(envelope.length, kQOR1Prefix.size() + base64Units);
+  const std::size_t units = envelope.length - from;
+  // Each unit is a byte at least; read at once, a surrogate pair is never
+  // split into two replacement characters.
+  if (units > atMost) return units;
+  return units == 0 ? 0 : envelope.read(from, units).size();
 }
 
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed) {

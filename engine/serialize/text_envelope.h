@@ -58,9 +58,17 @@ void decodeQOR1Chunks(const types::TextChunks& envelope, std::string& out,
 // The bytes the decoding of a "QOR1" envelope held in chunks may write.
 std::size_t decodedQOR1Room(const types::TextChunks& envelope);
 // The same into `out`, room for decodedQOR1Room(envelope) bytes: the number
-// of bytes of the text.
+// of bytes of the text. With `base64Units`, also the number of the units
+// after "QOR1" that are its Base64 (up to the first outside the alphabet,
+// "=" among them, or the end).
 std::size_t decodeQOR1Chunks(const types::TextChunks& envelope, char* out,
-                             std::size_t chunkUnits = std::size_t{1} << 18);
+                             std::size_t chunkUnits = std::size_t{1} << 18, std::size_t* base64Units = nullptr);
+// The UTF-8 bytes of what follows the first `base64Units` units after the
+// "QOR1" of an envelope held in chunks: what the scan of the whole text
+// counts as white space after the envelope's Base64 (types::JsonLimitScan).
+// Where those units alone are more than `atMost`, their number (each is a
+// byte at least), without reading them.
+std::size_t qor1TailBytes(const types::TextChunks& envelope, std::size_t base64Units, std::size_t atMost);
 
 // "QOR2" followed by the Base64 of the compressed bytes.
 std::string encodeQOR2String(std::span<const std::uint8_t> compressed);

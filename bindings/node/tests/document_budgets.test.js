@@ -345,6 +345,48 @@ test('an enveloped document beyond a budget is refused for it wherever its load 
   assert.equal(engine.findByType('graphic').length, 1);
 });
 
+test('what follows an envelope\'s Base64 counts as white space at every door', async (t) => {
+  const dir = tempDir(t);
+  const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+  t.after(() => engine.dispose());
+  const { scene } = await savedDocuments(engine);
+  engine.update();
+  const base64 = Buffer.from(JSON.stringify(scene)).toString('base64');
+  // The padding is part of what follows.
+  const padding = base64.length - base64.replace(/=+$/, '').length;
+  const blank = (limit) => `[JSON text holds more white space in one place than the limit of ${limit} bytes set by ` +
+    `"documents/maxWhiteSpace"] ${sceneReader}\n`;
+  const fileOf = (text, name) => {
+    fs.writeFileSync(path.join(dir, name), text);
+    return `file://${dir}/${name}`;
+  };
+  const doors = [
+    ['string', (text) => engine.loadSceneFromString(text)],
+    ['template', (text) => engine.applyTemplateFromString(text)],
+    ['URL', (text) => engine.loadSceneFromURL(fileOf(text, 'scene.txt'))],
+  ];
+  for (const limit of [65536, 300]) {
+    engine.setSettingInt('documents/maxWhiteSpace', limit);
+    // In bytes: each "é" is two.
+    for (const [tail, beyond] of [[' '.repeat(limit - padding), false], [' '.repeat(limit - padding + 1), true],
+      ['é'.repeat(Math.ceil((limit - padding + 1) / 2)), true]]) {
+      for (const [door, load] of doors) {
+        const text = `QOR1${base64}${tail}`;
+        const what = `${door}, limit ${limit}, ${tail.length} characters`;
+        if (beyond) await assert.rejects(pumped(engine, load(text)), { message: blank(limit) }, what);
+        else await pumped(engine, load(text));
+      }
+    }
+  }
+  // A fault in the text before it is told first, as at the other doors.
+  engine.setSettingInt('documents/maxTokenLength', 20);
+  const long = `[JSON text holds a string, number or word longer than the limit of 20 bytes set by ` +
+    `"documents/maxTokenLength"] ${sceneReader}\n`;
+  for (const [door, load] of doors) {
+    await assert.rejects(pumped(engine, load(`QOR1${base64}${' '.repeat(400)}`)), { message: long }, door);
+  }
+});
+
 // An asset definition of `count` image entries.
 function definitionOf(count) {
   const assets = [];

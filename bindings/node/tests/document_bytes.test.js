@@ -181,7 +181,9 @@ test('a document of 1,000 graphics loads and saves to the same bytes as before',
 // from the host's string a chunk at a time. It loads to the scene its JSON
 // text loads to, and where a character outside Base64's alphabet stands
 // deep inside it, ASCII or not, the document reads as ending there, as
-// before: each refusal is the one of the envelope cut at that place.
+// before: without a budget of white space, each refusal is the one of the
+// envelope cut at that place; what follows counts as white space, and
+// millions of characters of it are refused for that, as at the other doors.
 test('a long envelope loads as its JSON text, and ends at its first character outside the alphabet', async (t) => {
   const { engine, text } = await loadedBenchScene();
   assert.ok(text.startsWith('QOR1') && text.length > 10000000);
@@ -191,6 +193,12 @@ test('a long envelope loads as its JSON text, and ends at its first character ou
   await other.loadSceneFromString(text);
   assertSameText(jsonOf(await other.saveSceneToString(other.findByType('scene')[0])), saved);
   const refusal = (damaged) => other.loadSceneFromString(damaged).then(() => 'loaded', (error) => error.message);
+  const damaged = `${text.slice(0, 5000001)}!${text.slice(5000002)}`;
+  const blank = '[JSON text holds more white space in one place than the limit of 65536 ' +
+    'bytes set by "documents/maxWhiteSpace"] Received scene input is not a valid serialization.\n';
+  assert.equal(await refusal(damaged), blank);
+  await assert.rejects(other.applyTemplateFromString(damaged), { message: blank });
+  other.setSettingInt('documents/maxWhiteSpace', 0);
   // Within a chunk, and at the first character of one (chunks are 2^18
   // characters long after the prefix).
   for (const at of [5000001, 4 + 20 * 2 ** 18]) {

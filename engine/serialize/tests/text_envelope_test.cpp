@@ -339,6 +339,15 @@ TEST(QOR1Envelope, DecodesChunkByChunkAsTheWholeText) {
     ASSERT_LE(size, room.size());
     ASSERT_EQ(std::string_view(room.data(), size), decodeQOR1String(whole))
         << whole << " in chunks of " << chunkUnits << ", into a buffer of its room";
+    // Where its Base64 ends, and the bytes of what follows it.
+    std::size_t base64 = 0;
+    decodeQOR1Chunks(chunks, room.data(), chunkUnits, &base64);
+    const std::size_t alphabet = std::string_view(whole).substr(4).find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    const std::size_t expected = alphabet == std::string_view::npos ? whole.size() - 4 : alphabet;
+    ASSERT_EQ(base64, expected) << whole << " in chunks of " << chunkUnits;
+    EXPECT_EQ(qor1TailBytes(chunks, base64, whole.size()), whole.size() - 4 - expected) << whole;
+    EXPECT_EQ(qor1TailBytes(chunks, base64, 0), host.size() - 4 - expected) << whole;
   };
   for (const char16_t* text : {u"QOR1", u"QOR", u"", u" QOR1YWJj", u"QOR2YWJj", u"QOR1YWJj\nYWJj", u"QOR1YW\u00e9Jj",
                                u"QOR1YWJjYW\xd83d\xde00Jj", u"QOR1YWJjYWJ\xd800jYWJj"}) {
