@@ -302,7 +302,7 @@ export declare class VantorEngine {
   loadSceneFromString(content: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
   /** Fetches a scene document (a relative URL resolves against the base path) and loads it. A scene that loads ends the scene and block loads still fetching, which reject ("[another scene was loaded] Could not load scene from …"); documents that arrive in one update load in the order of their calls, the last call's scene staying. */
   loadSceneFromURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;
-  /** Saves the scene as a document string ("QOR1" envelope, or "QOR2" compressed with zstd: options.compression.format 1, at level 0 fastest, 1 normal, 2 strongest, any other zstd's default); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
+  /** Saves the scene as a document string ("QOR1" envelope, or "QOR2" compressed with zstd: options.compression.format 1, at level 0 fastest, 1 normal, 2 strongest, any other zstd's default; kept in the "QOR1" envelope where the compressed document would grow beyond the budgets "documents/maxDecompressedSize" and "documents/maxCompressionRatio" as it is loaded); rejects when the text would be longer than a JavaScript string holds (a compressed save is many times shorter). */
   saveSceneToString(scene: BlockId, options?: SaveSceneOptions): Promise<string>;
   /** Loads a scene archive (a ZIP with the document and the bytes of its resources); its resources are served from in-memory buffers. */
   loadSceneFromArchiveURL(url: string, applyDocumentSettings?: boolean, waitForResources?: boolean): Promise<BlockId>;

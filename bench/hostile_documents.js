@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const { pump } = require('..');
-const { zstdRepeated } = require('../bindings/node/tests/zstd_frames.js');
+const { zstdPieces, zstdRepeated } = require('../bindings/node/tests/zstd_frames.js');
 
 // Promises of the engine settle during update().
 const pumped = (engine, promise) => pump(engine, promise, 5);
@@ -223,7 +223,60 @@ async function importAndSaveCaptions({ engine, dir }, imports) {
   return `imports: ${outcomes.join('; ')}; ${engine.findByType('//velmar.qor/caption').length} captions ${saved}`;
 }
 
+// A compressed scene whose member "unknownMember" holds `count` pieces of
+// `piece` (a pair [byte, length] of one repeated byte, or a string) each
+// between `open` and `close`: a gibibyte whose runs of white space and
+// strings each keep to their budgets, in a frame of a few bytes each.
+async function sceneOfPieces(engine, count, [open, piece, close]) {
+  const { json } = await savedScene(engine);
+  const cut = json.lastIndexOf('}');
+  const pieces = [`${json.slice(0, cut)},"unknownMember":[`];
+  for (let i = 0; i < count; i++) pieces.push(`${i ? ',' : ''}${open}`, piece, close);
+  pieces.push(`]${json.slice(cut)}`);
+  return zstdPieces(pieces);
+}
+
+// The load of the compressed scene `frame` as a string, or from a file by
+// URL: how long it took and how long one update() held the thread at most.
+async function loadPieces({ engine, dir }, frame, door) {
+  const text = `QOR2${frame.toString('base64')}`;
+  let file;
+  if (door === 'url') fs.writeFileSync((file = path.join(dir, 'pieces.scene')), text);
+  let longestUpdate = 0;
+  const timedUpdate = () => {
+    const start = process.hrtime.bigint();
+    engine.update();
+    longestUpdate = Math.max(longestUpdate, Number(process.hrtime.bigint() - start) / 1e6);
+  };
+  const start = process.hrtime.bigint();
+  const frames = setInterval(timedUpdate, 5);
+  let outcome;
+  try {
+    await (door === 'url' ? engine.loadSceneFromURL(`file://${file}`) : engine.loadSceneFromString(text));
+    outcome = 'loaded';
+  } catch (error) {
+    outcome = `refused: ${String(error.message).trim().slice(0, 110)}`;
+  } finally {
+    clearInterval(frames);
+  }
+  outcome += ` (load ${seconds(start)} s)`;
+  return `${text.length} characters: ${outcome}, the longest update ${longestUpdate.toFixed(0)} ms`;
+}
+
+// 16,380 runs of 65,535 spaces; 63 strings of 16 MiB less 16 bytes.
+const spaceRuns = ['0', [0x20, 65535], ''];
+const longStrings = ['"', [0x78, (16 << 20) - 16], '"'];
+
 module.exports = {
+  async 'document-space-runs-1g'(context) {
+    return loadPieces(context, await sceneOfPieces(context.engine, 16380, spaceRuns), 'string');
+  },
+  async 'document-space-runs-1g-url'(context) {
+    return loadPieces(context, await sceneOfPieces(context.engine, 16380, spaceRuns), 'url');
+  },
+  async 'document-strings-63x16m'(context) {
+    return loadPieces(context, await sceneOfPieces(context.engine, 63, longStrings), 'string');
+  },
   async 'document-values-512m'({ engine }) {
     const frame = await sceneOfValues(engine, 512 * 1024 * 1024);
     const text = `QOR2${frame.toString('base64')}`;

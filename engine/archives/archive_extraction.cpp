@@ -29,7 +29,8 @@ Result<std::string> documentText(core::ServiceRegistry& services, const ArchiveE
                                             context.document.size());
   return serialize::decompressDocumentText(
       *compression, bytes, static_cast<compression::CompressionFormat>(context.documentCompression),
-      serialize::documentLimits(services), reader, [](const Error& failure) {
+      serialize::documentLimits(services), serialize::documentDecompressionLimits(services), reader,
+      [](const Error& failure) {
         return makeError(ErrorId::SCENE_DECOMPRESS_FAILED, {{"reason", errorChainText(failure)}});
       });
 }

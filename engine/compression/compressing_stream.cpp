@@ -21,6 +21,7 @@ CompressingStream::~CompressingStream() = default;
 
 bool CompressingStream::pack(const char* data, std::size_t size, bool end) {
   if (failed_ || finished_) return false;
+  taken_ += size;
   ZSTD_inBuffer in{data, size, 0};
   for (;;) {
     // Room for at least one block more than zstd hands out at a time.

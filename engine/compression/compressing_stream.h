@@ -27,6 +27,8 @@ class CompressingStream : public std::streambuf {
   // Ends the frame and hands over its bytes; an error when packing failed
   // at any point. The stream takes nothing more afterwards.
   Result<std::vector<std::uint8_t>> finish();
+  // The bytes packed so far.
+  std::size_t taken() const { return taken_; }
 
  protected:
   std::streamsize xsputn(const char* data, std::streamsize size) override;
@@ -46,6 +48,7 @@ class CompressingStream : public std::streambuf {
   std::vector<char> input_;
   std::vector<std::uint8_t> output_;
   std::size_t produced_ = 0;
+  std::size_t taken_ = 0;
   bool failed_ = false;
   bool finished_ = false;
 };

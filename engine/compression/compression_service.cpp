@@ -96,7 +96,7 @@ Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const
   if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
   switch (format) {
     case CompressionFormat::Zstd:
-      return decompressZstd<std::vector<std::uint8_t>>(data, expectedSize, {});
+      return decompressZstd<std::vector<std::uint8_t>>(data, expectedSize, {}, maxDecompressedSize_);
     case CompressionFormat::None:
       return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
   }
@@ -106,11 +106,13 @@ Result<std::vector<std::uint8_t>> CompressionService::decompress(std::span<const
 
 Result<std::string> CompressionService::decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
                                                        std::size_t expectedSize,
-                                                       const std::function<bool(std::string_view)>& inspect) const {
+                                                       const std::function<bool(std::string_view)>& inspect,
+                                                       std::size_t maxSize) const {
   if (data.empty()) return makeError(ErrorId::UTILS_COMPRESSION_EMPTY_DATA);
   switch (format) {
     case CompressionFormat::Zstd:
-      return decompressZstd<std::string>(data, expectedSize, inspect);
+      return decompressZstd<std::string>(data, expectedSize, inspect,
+                                         maxSize == kServiceLimit ? maxDecompressedSize_ : maxSize);
     case CompressionFormat::None:
       return makeError(ErrorId::UTILS_COMPRESSION_FORMAT_NONE_FOR_DECOMPRESS);
   }
@@ -142,8 +144,8 @@ Result<std::vector<std::uint8_t>> CompressionService::compressZstd(std::span<con
 // their size may expand freely up to the limit.
 template <typename Buffer>
 Result<Buffer> CompressionService::decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize,
-                                                  const std::function<bool(std::string_view)>& inspect) const {
-  const std::size_t limit = maxDecompressedSize_;
+                                                  const std::function<bool(std::string_view)>& inspect,
+                                                  std::size_t limit) const {
   unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
   if (declared == ZSTD_CONTENTSIZE_ERROR) return makeError(ErrorId::UTILS_COMPRESSION_ZSTD_INVALID_FRAME);
 

@@ -43,14 +43,19 @@ class ICompressionService : public core::Service<ICompressionService> {
   // place without copying it first.
   Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
                                      std::size_t expectedSize) const {
-    return decompressText(data, format, expectedSize, [](std::string_view) { return true; });
+    return decompressText(data, format, expectedSize, [](std::string_view) { return true; }, kServiceLimit);
   }
+  // The service's own limit of the output, for maxSize below.
+  static constexpr std::size_t kServiceLimit = 0;
   // The same, showing each piece of the text to `inspect` as it comes out:
   // once it answers false the decompression stops and fails
   // ("UTILS.ZSTD_DECOMPRESS_FAILED"), before the rest of the text takes memory.
+  // The output holds at most `maxSize` bytes (kServiceLimit: the service's
+  // own limit), whatever the frame declares.
   virtual Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
                                              std::size_t expectedSize,
-                                             const std::function<bool(std::string_view)>& inspect) const = 0;
+                                             const std::function<bool(std::string_view)>& inspect,
+                                             std::size_t maxSize) const = 0;
   virtual CompressionFormat detectFormat(std::span<const std::uint8_t> data) const = 0;
   // A stream that packs what is written to it as `compress` packs a buffer
   // of the same bytes (in one frame that does not declare its size); null
@@ -73,8 +78,8 @@ class CompressionService : public ICompressionService {
                                                std::size_t expectedSize) const override;
   using ICompressionService::decompressText;
   Result<std::string> decompressText(std::span<const std::uint8_t> data, CompressionFormat format,
-                                     std::size_t expectedSize,
-                                     const std::function<bool(std::string_view)>& inspect) const override;
+                                     std::size_t expectedSize, const std::function<bool(std::string_view)>& inspect,
+                                     std::size_t maxSize) const override;
   CompressionFormat detectFormat(std::span<const std::uint8_t> data) const override;
   std::unique_ptr<CompressingStream> openStream(const CompressionConfig& config) const override;
 
@@ -85,7 +90,7 @@ class CompressionService : public ICompressionService {
                                                  const CompressionConfig& config) const;
   template <typename Buffer>
   Result<Buffer> decompressZstd(std::span<const std::uint8_t> data, std::size_t expectedSize,
-                                const std::function<bool(std::string_view)>& inspect) const;
+                                const std::function<bool(std::string_view)>& inspect, std::size_t limit) const;
 
   std::size_t maxDecompressedSize_;
 };

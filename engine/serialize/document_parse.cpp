@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/registration/string_budgets.h"
@@ -23,6 +25,10 @@ const settings::QORSettings& settingsOf(core::ServiceRegistry& services) {
 const settings::QORSettings& documentSettings(core::ServiceRegistry& services) { return settingsOf(services); }
 
 types::JsonLimits documentLimits(core::ServiceRegistry& services) { return settings::jsonLimits(settingsOf(services)); }
+
+types::DecompressionLimits documentDecompressionLimits(core::ServiceRegistry& services) {
+  return settings::decompressionLimits(settingsOf(services));
+}
 
 std::size_t documentBlockLimit(core::ServiceRegistry& services) {
   return settings::documentBlockLimit(settingsOf(services));
@@ -65,11 +71,34 @@ Result<void> parseDocumentText(std::span<char> text, rapidjson::Document& docume
 
 Result<std::string> decompressDocumentText(const compression::ICompressionService& compressor,
                                            std::span<const std::uint8_t> bytes, compression::CompressionFormat format,
-                                           const types::JsonLimits& limits, ErrorId reader,
-                                           const std::function<Error(const Error&)>& failed) {
+                                           const types::JsonLimits& limits, const types::DecompressionLimits& grown,
+                                           ErrorId reader, const std::function<Error(const Error&)>& failed) {
   types::JsonLimitScan scan(limits, true, "QOR1");
-  auto text = compressor.decompressText(bytes, format, 0, [&](std::string_view piece) { return scan.read(piece); });
+  std::size_t produced = 0;
+  bool beyond = false;
+  // The size the setting holds replaces the service's own limit: a byte
+  // more comes out of a larger text, which the check then stops.
+  const std::size_t room = grown.maxSize == std::numeric_limits<std::size_t>::max() ? grown.maxSize : grown.maxSize + 1;
+  auto text = compressor.decompressText(
+      bytes, format, 0,
+      [&](std::string_view piece) {
+        produced += piece.size();
+        beyond = !types::keepsToDecompressionLimits(produced, bytes.size(), grown);
+        return !beyond && scan.read(piece);
+      },
+      room);
   if (scan.fault() != types::JsonLimitFault::None) return types::jsonLimitRefusal(reader, scan.fault(), limits);
+  if (beyond) {
+    Error error(reader);
+    error.entries()[0].context =
+        produced > grown.maxSize
+            ? fmt::format("the document decompresses to more than the limit of {} bytes set by \"{}\"", grown.maxSize,
+                          types::kDecompressedSizeSetting)
+            : fmt::format("the document decompresses to more than {} times its {} compressed bytes, the limit set "
+                          "by \"{}\" beyond its first MiB",
+                          grown.maxRatio, bytes.size(), types::kCompressionRatioSetting);
+    return error;
+  }
   if (!text) return failed(text.error());
   return std::move(*text);
 }

@@ -18,6 +18,7 @@
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
 #include "engine/result/result.h"
+#include "engine/types/decompression_limits.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/types/json_limits.h"
 
@@ -39,6 +40,9 @@ const settings::QORSettings& documentSettings(core::ServiceRegistry& services);
 // What a document read with `services` may hold (the default settings'
 // where they hold no settings).
 types::JsonLimits documentLimits(core::ServiceRegistry& services);
+// What a compressed document may grow to as it comes out
+// (settings::decompressionLimits of the engine's settings).
+types::DecompressionLimits documentDecompressionLimits(core::ServiceRegistry& services);
 
 // The most blocks a document read with `services` may make
 // ("documents/maxBlocks").
@@ -80,11 +84,16 @@ Result<void> parseDocumentText(std::span<char> text, rapidjson::Document& docume
 // of its compression (types::JsonLimitScan): it must open an object, or be
 // in the "QOR1" envelope. A text beyond them, or that opens no object, stops
 // the decompression there and gives the reader's error `reader` with the
-// limit as its context; bytes that do not decompress give the error that
+// limit as its context; so does a text that comes out larger than `grown`
+// lets it ("the document decompresses to more than the limit of <n> bytes
+// set by "documents/maxDecompressedSize"", "the document decompresses to
+// more than <r> times its <n> compressed bytes, the limit set by
+// "documents/maxCompressionRatio" beyond its first MiB"), stopped as its
+// bytes come out; bytes that do not decompress give the error that
 // `failed` makes of the compression service's.
 Result<std::string> decompressDocumentText(const compression::ICompressionService& compressor,
                                            std::span<const std::uint8_t> bytes, compression::CompressionFormat format,
-                                           const types::JsonLimits& limits, ErrorId reader,
-                                           const std::function<Error(const Error&)>& failed);
+                                           const types::JsonLimits& limits, const types::DecompressionLimits& grown,
+                                           ErrorId reader, const std::function<Error(const Error&)>& failed);
 
 }  // namespace qor::serialize

@@ -114,6 +114,11 @@ std::optional<std::vector<std::uint8_t>> SceneSerializer::compressedDocument(cor
   auto compressed = compressor->compress(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
                                          compression::CompressionConfig{options.format, options.level});
   if (!compressed) return std::nullopt;
+  // One that its load would refuse for what it grows to is kept plain.
+  if (!types::keepsToDecompressionLimits(json.size(), compressed->size(),
+                                         serialize::documentDecompressionLimits(services))) {
+    return std::nullopt;
+  }
   return std::move(*compressed);
 }
 
@@ -129,9 +134,14 @@ std::optional<Result<std::vector<std::uint8_t>>> SceneSerializer::streamedDocume
   Result<void> written = writeSceneBody(services, stream, scene, partOfArchive, records, options.checkedForLoad);
   if (!written) return Result<std::vector<std::uint8_t>>(written.error());
   auto packed = packer->finish();
-  // A stream that could not be packed leaves the document to the writer of
-  // whole texts, which keeps it plain when it cannot be compressed either.
+  // A stream that could not be packed, or whose load would refuse it for
+  // what it grows to, leaves the document to the writer of whole texts,
+  // which keeps it plain when it cannot be compressed either.
   if (!packed || !stream) return std::nullopt;
+  if (!types::keepsToDecompressionLimits(packer->taken(), packed->size(),
+                                         serialize::documentDecompressionLimits(services))) {
+    return std::nullopt;
+  }
   return Result<std::vector<std::uint8_t>>(std::move(*packed));
 }
 
@@ -283,7 +293,8 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
     // A text beyond the limits, or that opens no object, stops as it comes
     // out.
     auto decompressed = serialize::decompressDocumentText(
-        services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd, serialize::documentLimits(services),
+        services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd,
+        serialize::documentLimits(services), serialize::documentDecompressionLimits(services),
         ErrorId::EDITOR_SCENE_INPUT_INVALID, [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
     if (!decompressed) return decompressed.error();
     // The envelope goes as soon as its text is out (a third of the memory of

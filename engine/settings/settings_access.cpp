@@ -123,6 +123,10 @@ types::JsonLimits jsonLimits(const QORSettings& settings) {
           sizeLimit(settings.documents.maxTokenLength), sizeLimit(settings.documents.maxWhiteSpace)};
 }
 
+types::DecompressionLimits decompressionLimits(const QORSettings& settings) {
+  return {sizeLimit(settings.documents.maxDecompressedSize), sizeLimit(settings.documents.maxCompressionRatio)};
+}
+
 std::size_t documentBlockLimit(const QORSettings& settings) { return sizeLimit(settings.documents.maxBlocks); }
 
 std::size_t hierarchyDepthLimit(const QORSettings& settings) {

@@ -13,6 +13,7 @@
 #include "engine/model/settings/qor_settings.h"
 #include "engine/reflection/meta_type.h"
 #include "engine/result/result.h"
+#include "engine/types/decompression_limits.h"
 #include "engine/types/json_limits.h"
 
 namespace qor::ecs {
@@ -75,6 +76,12 @@ std::optional<Error> checkUriLength(const QORSettings& settings, std::string_vie
 // and run of white space ("documents/maxWhiteSpace"), each no limit (the
 // largest size) when it is 0 or less.
 types::JsonLimits jsonLimits(const QORSettings& settings);
+
+// What a compressed document from outside may grow to as it comes out:
+// "documents/maxDecompressedSize" bytes and "documents/maxCompressionRatio"
+// times its compressed size, each no limit (the largest size) when it is 0
+// or less.
+types::DecompressionLimits decompressionLimits(const QORSettings& settings);
 
 // The most blocks a document from outside may make: "documents/maxBlocks",
 // or no limit (the largest size) when it is 0 or less.

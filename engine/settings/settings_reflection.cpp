@@ -315,7 +315,9 @@ void registerLimitGroups() {
       .member<&DocumentLimitSettings::maxBlocks>("maxBlocks")
       .member<&DocumentLimitSettings::maxHierarchyDepth>("maxHierarchyDepth")
       .member<&DocumentLimitSettings::maxTokenLength>("maxTokenLength")
-      .member<&DocumentLimitSettings::maxWhiteSpace>("maxWhiteSpace");
+      .member<&DocumentLimitSettings::maxWhiteSpace>("maxWhiteSpace")
+      .member<&DocumentLimitSettings::maxDecompressedSize>("maxDecompressedSize")
+      .member<&DocumentLimitSettings::maxCompressionRatio>("maxCompressionRatio");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings")
       .member<&BufferSettings::maxSize>("maxSize")
       .member<&BufferSettings::readyBlocks>("readyBlocks");

@@ -14,7 +14,7 @@ const path = require('node:path');
 const { cpuEngine, mod, track, waitFor } = require('./support.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { storedZip } = require('./zip_files.js');
-const { zstdOf, zstdRepeated } = require('./zstd_frames.js');
+const { zstdOf, zstdPieces, zstdRepeated } = require('./zstd_frames.js');
 const { growthOf } = require('./peak_memory.js');
 
 // Keeps frames running while `promise` settles.
@@ -128,9 +128,11 @@ test('a few kilobytes of compressed text of hundreds of millions of values are r
   async (t) => {
     const engine = cpuEngine(t);
     const { scene } = await savedDocuments(engine);
-    // 40 million values at the default budget of 33,554,432.
+    // 40 million values at the default budget of 33,554,432 (the budget of
+    // the compression's ratio, which stops them sooner, left out).
     const flood = qor2(withUnknownMember(scene, 40e6));
     assert.ok(flood.length < 200000, `${flood.length} characters`);
+    engine.setSettingInt('documents/maxCompressionRatio', 0);
     engine.update();
     const started = Date.now();
     const grown = await growthOf(() => assert.rejects(engine.loadSceneFromString(flood),
@@ -264,7 +266,9 @@ test('white space and tokens within a document are bounded at every door, as a c
     const long = `[JSON text holds a string, number or word longer than the limit of 16777216 bytes set by ` +
       `"documents/maxTokenLength"] ${sceneReader}\n`;
     // A gibibyte of one byte after each start, in 43 KB: each came out whole
-    // and took 1.1 GB and seconds before the parse refused it.
+    // and took 1.1 GB and seconds before the parse refused it (the budget
+    // of the compression's ratio, which stops them sooner, left out).
+    engine.setSettingInt('documents/maxCompressionRatio', 0);
     const floods = [
       ['spaces inside the object', 0x20, '{', blank],
       ['spaces after a key', 0x20, '{"a"', blank],
@@ -386,6 +390,84 @@ test('what follows an envelope\'s Base64 counts as white space at every door', a
     await assert.rejects(pumped(engine, load(`QOR1${base64}${' '.repeat(400)}`)), { message: long }, door);
   }
 });
+
+test('a compressed document is held to its budgets of decompressed size and ratio as it comes out, at every door',
+  async (t) => {
+    const dir = tempDir(t);
+    const engine = mod.createEngine(`file://${dir}/`, 'cpu');
+    t.after(() => engine.dispose());
+    const { scene } = await savedDocuments(engine);
+    engine.update();
+    const json = JSON.stringify(scene);
+    const archiveOf = (frame) => {
+      const file = path.join(dir, `document-${frame.length}.zip`);
+      fs.writeFileSync(file, storedZip([{ name: 'scene.scene', data: frame }]));
+      return `file://${file}`;
+    };
+    const doors = [
+      ['string', (frame) => engine.loadSceneFromString(`QOR2${frame.toString('base64')}`)],
+      ['archive', (frame) => engine.loadSceneFromArchiveURL(archiveOf(frame))],
+    ];
+    const refused = (context) => `[the document decompresses to more than ${context}] ${sceneReader}\n`;
+    // Runs of white space each within their budget: 64 MiB in 10 KB, and
+    // under a lower ratio a gibibyte in 160 KB, which came out whole and
+    // took as much.
+    const spacesOf = (runs) => {
+      const pieces = [`${json.slice(0, -1)},"unknownMember":[0`];
+      for (let i = 0; i < runs; i++) pieces.push([0x20, 65535], ',0');
+      pieces.push(']}');
+      return zstdPieces(pieces);
+    };
+    const spaces = spacesOf(1024);
+    const gibibyte = spacesOf(16383);
+    for (const [door, load] of doors) {
+      await assert.rejects(pumped(engine, load(spaces)), {
+        message: refused(`1000 times its ${spaces.length} compressed bytes, the limit set by ` +
+          '"documents/maxCompressionRatio" beyond its first MiB'),
+      }, door);
+      engine.setSettingInt('documents/maxCompressionRatio', 50);
+      const started = Date.now();
+      const grown = await growthOf(() => assert.rejects(pumped(engine, load(gibibyte)), {
+        message: refused(`50 times its ${gibibyte.length} compressed bytes, the limit set by ` +
+          '"documents/maxCompressionRatio" beyond its first MiB'),
+      }, door));
+      assert.ok(grown < 100, `${door}: the process grew by ${grown.toFixed(0)} MB`);
+      assert.ok(Date.now() - started < 5000, `${door}: ${Date.now() - started} ms`);
+      engine.setSettingInt('documents/maxCompressionRatio', 1000);
+    }
+    // Both are settings; at them, it loads; 0 sets none.
+    engine.setSettingInt('documents/maxCompressionRatio', 0);
+    const frame = zstdOf(json);
+    for (const [door, load] of doors) {
+      await pumped(engine, load(spaces));
+      engine.setSettingInt('documents/maxDecompressedSize', json.length - 1);
+      await assert.rejects(pumped(engine, load(frame)), {
+        message: refused(`the limit of ${json.length - 1} bytes set by "documents/maxDecompressedSize"`),
+      }, door);
+      engine.setSettingInt('documents/maxDecompressedSize', json.length);
+      await pumped(engine, load(frame));
+      engine.setSettingInt('documents/maxDecompressedSize', 1 << 30);
+    }
+    assert.equal(engine.findByType('graphic').length, 1);
+  });
+
+test('a compressed save whose load would refuse it for what it decompresses to is kept in the text envelope',
+  async (t) => {
+    const engine = cpuEngine(t);
+    let { scene, page } = sceneWithPage(engine, 1);
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.replaceText(text, 'a'.repeat(1 << 20));
+    const compressed = { compression: { format: 1, level: 2 } };
+    for (const [ratio, form] of [[1000, 'QOR2'], [10, 'QOR1']]) {
+      engine.setSettingInt('documents/maxCompressionRatio', ratio);
+      const saved = await pumped(engine, engine.saveSceneToString(scene, compressed));
+      assert.equal(saved.slice(0, 4), form, `ratio ${ratio}`);
+      const loaded = await pumped(engine, engine.loadSceneFromString(saved));
+      assert.equal(engine.getString(engine.findByType('text')[0], 'text/text').length, 1 << 20);
+      scene = loaded;
+    }
+  });
 
 // An asset definition of `count` image entries.
 function definitionOf(count) {

@@ -344,7 +344,7 @@ TEST(CompressionService, TextIsShownPieceByPieceAndStopsWhenTheReaderSaysSo) {
     auto text = service.decompressText(frame, CompressionFormat::Zstd, 0, [&](std::string_view piece) {
       seen.append(piece);
       return ++pieces > 0;
-    });
+    }, ICompressionService::kServiceLimit);
     ASSERT_TRUE(text.hasValue());
     EXPECT_EQ(seen, *text);
     EXPECT_GT(pieces, 1u);
@@ -352,10 +352,17 @@ TEST(CompressionService, TextIsShownPieceByPieceAndStopsWhenTheReaderSaysSo) {
     auto stopped = service.decompressText(frame, CompressionFormat::Zstd, 0, [&](std::string_view piece) {
       shown += piece.size();
       return false;
-    });
+    }, ICompressionService::kServiceLimit);
     ASSERT_FALSE(stopped.hasValue());
     EXPECT_EQ(stopped.error().id(), "UTILS.ZSTD_DECOMPRESS_FAILED");
     EXPECT_LT(shown, data.size());
+    // A limit of the call's own holds instead of the service's, whatever
+    // the frame declares.
+    CompressionService small(1000);
+    EXPECT_TRUE(small.decompressText(frame, CompressionFormat::Zstd, 0, [](std::string_view) { return true; },
+                                     data.size()).hasValue());
+    EXPECT_FALSE(service.decompressText(frame, CompressionFormat::Zstd, 0, [](std::string_view) { return true; },
+                                        data.size() - 1).hasValue());
   }
 }
 

@@ -366,6 +366,13 @@ struct DocumentLimitSettings {
   // document would exceed it is refused, so a saved document loads again.
   int maxTokenLength = 16 << 20;
   int maxWhiteSpace = 64 << 10;
+  // The bytes a compressed document may hold once decompressed, and how
+  // many times its compressed size it may grow to beyond its first MiB,
+  // checked as its text comes out (types/decompression_limits.h): the
+  // engine's compressed documents grow a hundred times or so; they stop a
+  // few kilobytes that hold a gibibyte of text within the budgets above.
+  int maxDecompressedSize = 1 << 30;
+  int maxCompressionRatio = 1000;
 
   bool operator==(const DocumentLimitSettings&) const = default;
 };

@@ -75,6 +75,8 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"documents/maxHierarchyDepth", 4096},
       {"documents/maxTokenLength", 16 << 20},
       {"documents/maxWhiteSpace", 64 << 10},
+      {"documents/maxDecompressedSize", 1 << 30},
+      {"documents/maxCompressionRatio", 1000},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},
