@@ -592,11 +592,11 @@ export declare class VantorEngine {
   setFillSolidColor(block: BlockId, color: RGBAInput): void;
   /** The gradient's stops ("fill/gradient/colors" by default). */
   getGradientColorStops(block: BlockId, key?: string): GradientColorStop[];
-  /** Sets the gradient's stops, in ascending order. */
+  /** Sets the gradient's stops, in ascending order; more than the setting "documents/maxListLength" are refused before they are read. */
   setGradientColorStops(block: BlockId, key: string, stops: GradientColorStopInput[]): void;
   /** The renditions of an image or video fill, widest first. */
   getSourceSet(block: BlockId, key: string): Source[];
-  /** Sets the renditions of an image or video fill. */
+  /** Sets the renditions of an image or video fill; more than the setting "documents/maxListLength" are refused before they are read. */
   setSourceSet(block: BlockId, key: string, sources: Source[]): void;
   /** Loads the image to learn its size and adds it to the source set; a first source refits the crops of the blocks that show the fill, each in its own content fill mode. */
   addImageFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
@@ -698,7 +698,7 @@ export declare class VantorEngine {
   setStrokeDashEndCap(block: BlockId, cap: StrokeCap): void;
   /** The dash and gap lengths. */
   getStrokeDashArray(block: BlockId): number[];
-  /** Sets the dash and gap lengths (a list of an odd count dashes as if given twice: [4] as [4, 4]; a dash of length 0 is a dot); an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does. */
+  /** Sets the dash and gap lengths (a list of an odd count dashes as if given twice: [4] as [4, 4]; a dash of length 0 is a dot); an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does; a list longer than the setting "documents/maxListLength" is refused before its entries are read. */
   setStrokeDashArray(block: BlockId, dashes: number[]): void;
   /** The offset of the dash pattern. */
   getStrokeDashOffset(block: BlockId): number;
@@ -1490,7 +1490,7 @@ export declare class VantorEngine {
   getTrackingMetadata(): TrackingMetadata;
 
   // ---- Buffers ----
-  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is. */
+  /** Creates an empty in-memory buffer and returns its "buffer://" URI, usable wherever a resource URI is; throws beyond the buffers an archive of them holds ("archival/maxEntryCount" less 8, docs/exports.md). */
   createBuffer(): string;
   /** Destroys a buffer; what was loaded from it is dropped. */
   destroyBuffer(uri: string): void;
@@ -1504,6 +1504,6 @@ export declare class VantorEngine {
   setBufferData(uri: string, offset: number, data: Uint8Array | ArrayBuffer): void;
   /** Copies of every buffer with its URI. */
   cloneBuffers(): BufferEntry[];
-  /** Makes buffers again from a cloneBuffers list under their URIs. */
+  /** Makes buffers again from a cloneBuffers list under their URIs; throws, changing nothing, for more buffers than createBuffer makes. */
   restoreBuffers(buffers: BufferEntry[]): void;
 }

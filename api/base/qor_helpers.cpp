@@ -6,6 +6,7 @@
 #include "engine/designblocks/base/stored_color_check.h"
 #include "engine/designblocks/registration/string_budgets.h"
 #include "engine/operations/block_checks.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/types/color.h"
@@ -55,6 +56,11 @@ std::optional<Error> checkStoredString(QOR& api, std::string_view key, std::stri
 std::optional<Error> checkWrittenLength(QOR& api, std::string_view what, std::span<const std::string_view> pieces) {
   const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
   return settings::checkWrittenLength(settings, what, pieces);
+}
+
+std::optional<Error> checkListLength(QOR& api, std::string_view key, std::size_t count) {
+  const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
+  return settings::checkListLength(settings, key, count);
 }
 
 std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::string_view value) {

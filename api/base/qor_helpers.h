@@ -75,6 +75,10 @@ std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::strin
 // token a load takes ("documents/maxTokenLength",
 // designblocks::checkWrittenLength).
 std::optional<Error> checkWrittenLength(QOR& api, std::string_view what, std::span<const std::string_view> pieces);
+// The refusal of a list of `count` entries that the property `key` would
+// keep and a load of a saved document could not ("documents/maxListLength",
+// settings::checkListLength).
+std::optional<Error> checkListLength(QOR& api, std::string_view key, std::size_t count);
 // The refusal of a typeface a saved document could not keep
 // (designblocks::checkStoredTypeface).
 std::optional<Error> checkStoredTypeface(QOR& api, const assets::Typeface& typeface);

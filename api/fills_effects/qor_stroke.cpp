@@ -254,6 +254,7 @@ QORResult<std::vector<float>> QORStrokeApi::getStrokeDashArray(Block block) {
 QORResult<void> QORStrokeApi::setStrokeDashArray(Block block, std::vector<float> dashArray) {
   auto& entities = sceneOf(facade());
   QOR_TRY(const ecs::Entity entity, prepareStrokeMutation(facade(), entities, block));
+  if (auto refused = checkListLength(facade(), "stroke/dashArray", dashArray.size())) return std::move(*refused);
   for (const float entry : dashArray) {
     if (!std::isfinite(entry)) return Error(ErrorId::BLOCK_STROKE_DASH_ARRAY_INVALID);
   }

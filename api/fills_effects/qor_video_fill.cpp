@@ -69,6 +69,7 @@ QORResult<void> setVideoFillSourceSet(QOR& qor, Block block, types::SourceSet so
   auto& entities = sceneOf(qor);
   if (auto error = checkWrite(entities, block)) return std::move(*error);
   if (sourceSet.empty()) return Error(ErrorId::BLOCK_SOURCE_SET_EMPTY);
+  if (auto refused = checkListLength(qor, "fill/video/sourceSet", sourceSet.size())) return std::move(*refused);
   auto& registry = entities.registry;
   const ecs::Entity e = toEntity(block);
   pointSourceAt(registry, e, sourceSet.begin()->uri);

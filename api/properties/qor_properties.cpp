@@ -191,6 +191,7 @@ QORResult<std::vector<types::GradientColorStop>> QORPropertiesApi::getGradientCo
 
 QORResult<void> QORPropertiesApi::setGradientColorStops(Block block, const std::string& key,
                                                         const std::vector<types::GradientColorStop>& given) {
+  if (auto refused = qor::checkListLength(facade(), key, given.size())) return std::move(*refused);
   std::optional<float> previous;
   std::vector<types::GradientColorStop> stops = given;
   for (auto& stop : stops) {
@@ -215,6 +216,7 @@ QORResult<std::vector<types::Source>> QORPropertiesApi::getSourceSet(Block block
 
 QORResult<void> QORPropertiesApi::setSourceSet(Block block, const std::string& key,
                                                const std::vector<types::Source>& sources) {
+  if (auto refused = qor::checkListLength(facade(), key, sources.size())) return std::move(*refused);
   types::SourceSet set;
   for (const auto& source : sources) {
     if (auto refused = checkStoredString(facade(), key, source.uri)) return std::move(*refused);
@@ -227,6 +229,11 @@ QORResult<void> QORPropertiesApi::setSourceSet(Block block, const std::string& k
         servicesOf(facade()), block, sources.empty() ? types::ContentFillMode::Cover : types::ContentFillMode::Crop);
   }
   return written;
+}
+
+QORResult<void> QORPropertiesApi::checkListLength(const std::string& key, std::size_t count) {
+  if (auto refused = qor::checkListLength(facade(), key, count)) return std::move(*refused);
+  return {};
 }
 
 QORResult<std::string> QORPropertiesApi::getEnum(Block block, const std::string& key) {

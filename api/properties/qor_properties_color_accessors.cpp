@@ -81,6 +81,7 @@ QORResult<void> setGradientColorStops(QOR& qor, Block block, const std::vector<t
   if (!entities.registry.allOf<types::GradientBase>(toEntity(block))) {
     return Error(ErrorId::BLOCK_GRADIENT_COLOR_UNSUPPORTED);
   }
+  if (auto refused = checkListLength(qor, "fill/gradient/colors", stops.size())) return std::move(*refused);
   entities.registry.patch<types::GradientBase>(toEntity(block),
                                                [&stops](types::GradientBase& gradient) { gradient.colorStops = stops; });
   return {};

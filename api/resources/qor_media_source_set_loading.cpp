@@ -46,6 +46,12 @@ std::optional<Error> notAnImageFill(const entities::SceneEntitiesService& entiti
   return std::nullopt;
 }
 
+// The entries of the set `current` once `source` is added, in place of the
+// source of its width, if any.
+std::size_t entriesWith(const types::SourceSet& current, const types::Source& source) {
+  return current.size() + (current.contains(source) ? 0 : 1);
+}
+
 }  // namespace
 
 QORResult<void> QORMediaApi::addImageFileURIToSourceSet(Block block, const std::string& key, const std::string& uri,
@@ -62,7 +68,7 @@ QORResult<void> QORMediaApi::addImageFileURIToSourceSet(Block block, const std::
   }
   compute::getImageAsync(
       services, uri, resource::ResourceLifetime::Referenced,
-      [&services, block, uri, completion = std::move(completion)](compute::DecodedImage decoded) {
+      [&services, &api = facade(), block, uri, completion = std::move(completion)](compute::DecodedImage decoded) {
         if (!decoded) {
           completion(QORResult<void>(compute::withContext(Error(ErrorId::BLOCK_IMAGE_LOAD_FAILED),
                                                           compute::failureText(decoded.error(), uri))));
@@ -75,6 +81,10 @@ QORResult<void> QORMediaApi::addImageFileURIToSourceSet(Block block, const std::
           return;
         }
         const types::Source source{uri, wholePixels(image->getWidth()), wholePixels(image->getHeight())};
+        const auto& current = entities.registry.get<designblocks::ImageFill>(toEntity(block)).sourceSet;
+        if (auto refused = checkListLength(api, "fill/image/sourceSet", entriesWith(current, source))) {
+          return completion(QORResult<void>(std::move(*refused)));
+        }
         bool wasEmpty = false;
         entities.registry.patch<designblocks::ImageFill>(toEntity(block), [&](designblocks::ImageFill& fill) {
           fill.sourceSet.erase(source);  // the source of the same width, if any
@@ -97,7 +107,8 @@ QORResult<void> QORMediaApi::addVideoFileURIToSourceSet(Block block, const std::
   auto& services = servicesOf(facade());
   compute::requestVideoContainer(
       services, uri, resource::ResourceLifetime::Referenced,
-      [&services, block, uri, completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> video) {
+      [&services, &api = facade(), block, uri,
+       completion = std::move(completion)](std::shared_ptr<compute::IAVContainer> video) {
         if (!video || !video->hasVideo()) {
           completion(QORResult<void>(Error(ErrorId::BLOCK_VIDEO_LOAD_FAILED)));
           return;
@@ -110,6 +121,10 @@ QORResult<void> QORMediaApi::addVideoFileURIToSourceSet(Block block, const std::
         }
         const types::Source source{uri, std::uint32_t(std::max(video->getDisplayWidth(), 0)),
                                    std::uint32_t(std::max(video->getDisplayHeight(), 0))};
+        const auto& current = entities.registry.get<designblocks::VideoFill>(e).sourceSet;
+        if (auto refused = checkListLength(api, "fill/video/sourceSet", entriesWith(current, source))) {
+          return completion(QORResult<void>(std::move(*refused)));
+        }
         entities.registry.patch<designblocks::VideoFill>(e, [&](designblocks::VideoFill& fill) {
           fill.sourceSet.erase(source);
           fill.sourceSet.insert(source);

@@ -22,7 +22,7 @@ QORResult<T> reported(Result<T> result) {
 
 }  // namespace
 
-std::string QORResourcesApi::createBuffer() { return resource::createBufferUri(servicesOf(facade())); }
+QORResult<std::string> QORResourcesApi::createBuffer() { return resource::createBufferUri(servicesOf(facade())); }
 
 QORResult<void> QORResourcesApi::destroyBuffer(const std::string& uri) {
   return reported(resource::destroyBuffer(servicesOf(facade()), uri));

@@ -42,7 +42,7 @@ class ArchiveLoadingTest : public FacadeTest {
   static constexpr const char* kStreamedUrl = "https://archives.test/streamed.zip";
 
   std::string bufferHolding(const std::string& bytes) {
-    const std::string uri = qor().createBuffer();
+    const std::string uri = qor().createBuffer().value();
     EXPECT_TRUE(qor().setBufferData(uri, 0, toData(bytes)).hasValue());
     return uri;
   }

@@ -62,7 +62,7 @@ class ArchiveSavingTest : public FacadeTest {
 TEST_F(ArchiveSavingTest, AResourceThatDidNotLoadStaysOutOfTheArchiveOnBothRoads) {
   const auto [scene, page] = createSceneWithPage();
   const std::string missing = "buffer://4000000000";
-  const std::string picture = qor().createBuffer();
+  const std::string picture = qor().createBuffer().value();
   ASSERT_TRUE(qor().setBufferData(picture, 0, toData(std::string("\x89PNG\r\n\x1A\n", 8) + std::string(40, 'p'))).hasValue());
   addImage(page, missing);
   addImage(page, picture);
@@ -94,7 +94,7 @@ TEST_F(ArchiveSavingTest, TheArchivalServiceStreamsResourcesThatAreStillArriving
   auto provider = std::make_shared<scene::archival::testing::TrickleProvider>(big);
   provider->automatic = true;
   services().get<resource::ResourceRegistry>().setResource(arriving, scene::archival::testing::resourceOver(provider));
-  const std::string whole = qor().createBuffer();
+  const std::string whole = qor().createBuffer().value();
   ASSERT_TRUE(qor().setBufferData(whole, 0, toData(big)).hasValue());
   addImage(page, arriving);
   addImage(page, whole);

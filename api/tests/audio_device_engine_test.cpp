@@ -49,7 +49,7 @@ Block pageWithSound(QOR& api, double seconds, const std::function<double(double)
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(signal(double(i / 2) / 48000.0));
   auto bytes = std::make_unique<std::byte[]>(samples.size() * 4);
   std::memcpy(bytes.get(), samples.data(), samples.size() * 4);
-  const std::string uri = api.createBuffer();
+  const std::string uri = api.createBuffer().value();
   EXPECT_TRUE(api.setBufferData(uri, 0, types::Data(std::move(bytes), std::uint32_t(samples.size() * 4))).hasValue());
   const Block sound = api.create("audio").value();
   EXPECT_TRUE(api.setString(sound, "audio/fileURI", uri).hasValue());

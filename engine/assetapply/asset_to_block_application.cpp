@@ -17,6 +17,7 @@
 #include "engine/model/designblocks/timing_components.h"
 #include "engine/operations/block_checks.h"
 #include "engine/scene/block_checks.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::assetapply {
@@ -33,27 +34,32 @@ types::SourceSet sourceSetOf(const assets::FindAssetResult& asset) {
   return set;
 }
 
-// Puts the new media where the block keeps its media.
-void replaceMedia(ecs::Registry& registry, ecs::Entity block, const assets::FindAssetResult& asset,
-                  const std::string& uri, const std::string& preview) {
+// Puts the new media where the block keeps its media; refused, changing
+// nothing, where its source set is beyond the budget of a block's lists.
+Result<void> replaceMedia(ecs::Registry& registry, const settings::QORSettings& settings, ecs::Entity block,
+                          const assets::FindAssetResult& asset, const std::string& uri, const std::string& preview) {
   if (registry.allOf<db::LegacyImage>(block)) {
     registry.patch<db::LegacyImage>(block, [&](db::LegacyImage& image) {
       image.imageFileURI = uri;
       image.previewFileURI = preview;
       image.externalReference = asset.id;
     });
-    return;
+    return {};
   }
   const auto* fill = registry.tryGet<db::Fill>(block);
   const ecs::Entity fillBlock = fill != nullptr && registry.valid(fill->value) ? fill->value : ecs::nullEntity;
   if (fillBlock != ecs::nullEntity && registry.allOf<db::ImageFill>(fillBlock)) {
+    types::SourceSet sources = sourceSetOf(asset);
+    if (auto refused = settings::checkListLength(settings, "fill/image/sourceSet", sources.size())) return *refused;
     registry.patch<db::ImageFill>(fillBlock, [&](db::ImageFill& image) {
       image.imageFileURI = uri;
       image.previewFileURI = preview;
       image.externalReference = asset.id;
-      image.sourceSet = sourceSetOf(asset);
+      image.sourceSet = std::move(sources);
     });
   } else if (fillBlock != ecs::nullEntity && registry.allOf<db::VideoFill>(fillBlock)) {
+    types::SourceSet sources = sourceSetOf(asset);
+    if (auto refused = settings::checkListLength(settings, "fill/video/sourceSet", sources.size())) return *refused;
     if (registry.allOf<db::VideoFillSource>(fillBlock)) {
       registry.remove<db::ErrorState>(fillBlock);
       registry.patch<db::VideoFillSource>(fillBlock, [&](db::VideoFillSource& source) {
@@ -64,12 +70,13 @@ void replaceMedia(ecs::Registry& registry, ecs::Entity block, const assets::Find
     registry.remove<db::ErrorState>(fillBlock);
     registry.patch<db::VideoFill>(fillBlock, [&](db::VideoFill& video) {
       video.fileURI = uri;
-      video.sourceSet = sourceSetOf(asset);
+      video.sourceSet = std::move(sources);
     });
   } else if (registry.allOf<db::Audio>(block)) {
     registry.remove<db::ErrorState>(block);
     registry.patch<db::Audio>(block, [&](db::Audio& audio) { audio.fileURI = uri; });
   }
+  return {};
 }
 
 // Fits the crop to the new content: at once when its size is known, else
@@ -102,7 +109,9 @@ Result<void> defaultApplyAssetToBlock(core::ServiceRegistry& services, const ass
   const auto uri = asset.meta.find("uri");
   if (uri == asset.meta.end()) return makeError(ErrorId::ASSET_URI_META_MISSING);
   const auto preview = asset.meta.find("previewUri");
-  replaceMedia(scene.registry, block, asset, uri->second, preview == asset.meta.end() ? "" : preview->second);
+  const auto& settings = settings::getSettings(services.get<entities::MainEntitiesService>().registry);
+  QOR_TRY_VOID(replaceMedia(scene.registry, settings, block, asset, uri->second,
+                            preview == asset.meta.end() ? "" : preview->second));
   refitCrop(services, block, uri->second);
   if (scene.registry.allOf<db::Trim>(block)) {
     scene.registry.patch<db::Trim>(block, [](db::Trim& t) {

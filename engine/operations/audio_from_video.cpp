@@ -21,6 +21,7 @@
 #include "engine/operations/block_lifecycle.h"
 #include "engine/operations/block_timing.h"
 #include "engine/operations/media_resources.h"
+#include "engine/resources/buffer_operations.h"
 #include "engine/resources/buffer_registry.h"
 #include "engine/resources/buffer_uri.h"
 #include "engine/resources/resource_registry.h"
@@ -111,6 +112,7 @@ Result<ecs::Entity> audioBlockFor(core::ServiceRegistry& services, const VideoFi
     return makeError(ErrorId::BLOCK_VIDEO_RESOURCE_NOT_LOADED_FOR_OPERATION, {{"operation", std::string(kOperation)}});
   }
   auto& buffers = services.get<resource::BufferRegistry>();
+  if (auto refused = resource::checkBufferCount(services, buffers.bufferCount() + 1)) return std::move(*refused);
   std::uint32_t id = 0;
   if (arrival == media::SampleArrival::Here) {
     auto bytes = media::extractAudioTrack(video, trackIndex);
@@ -162,6 +164,9 @@ Result<std::vector<ecs::Entity>> createAudiosFromVideo(core::ServiceRegistry& se
   if (!video.hasAudio()) return makeError(ErrorId::BLOCK_NO_AUDIO_TRACKS_IN_VIDEO);
   const std::int32_t count = video.getContainerType() == compute::AVContainerType::MP4 ? video.getAudioTrackCount() : 0;
   if (count == 0) return makeError(ErrorId::BLOCK_NO_AUDIO_TRACKS_FOUND);
+  // Each track takes a buffer: all of them or none.
+  const std::size_t buffers = services.get<resource::BufferRegistry>().bufferCount() + std::size_t(count);
+  if (auto refused = resource::checkBufferCount(services, buffers)) return std::move(*refused);
   std::vector<ecs::Entity> blocks;
   blocks.reserve(std::size_t(count));
   for (std::int32_t track = 0; track < count; ++track) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/resources/buffer_registry.h"
@@ -99,8 +101,23 @@ types::Data shareBytes(std::shared_ptr<const BufferBytes> owner, std::size_t off
 
 }  // namespace
 
-std::string createBufferUri(core::ServiceRegistry& services) {
-  return bufferUri(services.get<BufferRegistry>().createBuffer());
+std::optional<Error> checkBufferCount(core::ServiceRegistry& services, std::size_t count,
+                                      std::source_location location) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr) return std::nullopt;
+  const int limit = settings::getSettings(main->registry).archival.maxEntryCount;
+  const std::size_t entries = count + kArchiveEntriesBesideResources;
+  if (limit <= 0 || entries <= std::size_t(limit)) return std::nullopt;
+  return settings::checkSettingLimit(
+      limit, "archival/maxEntryCount",
+      fmt::format("The number of archive entries of {} buffers with a document and its folders", count),
+      std::int64_t(entries), location);
+}
+
+Result<std::string> createBufferUri(core::ServiceRegistry& services) {
+  auto& buffers = services.get<BufferRegistry>();
+  if (auto refused = checkBufferCount(services, buffers.bufferCount() + 1)) return std::move(*refused);
+  return bufferUri(buffers.createBuffer());
 }
 
 void invalidateBuffer(core::ServiceRegistry& services, std::uint32_t id) {
@@ -204,11 +221,17 @@ std::vector<BufferCopy> cloneBuffers(core::ServiceRegistry& services) {
 }
 
 Result<void> restoreBuffers(core::ServiceRegistry& services, const std::vector<BufferCopy>& buffers) {
+  std::set<std::uint32_t> ids;
+  for (const auto& [uri, data] : buffers) {
+    auto id = readUri(uri);
+    if (!id.hasValue()) return id.error();
+    ids.insert(*id);
+  }
+  if (auto refused = checkBufferCount(services, ids.size())) return std::move(*refused);
   std::vector<BufferSnapshot> snapshots;
   snapshots.reserve(buffers.size());
   for (const auto& [uri, data] : buffers) {
     auto id = readUri(uri);
-    if (!id.hasValue()) return id.error();
     const auto* first = reinterpret_cast<const std::uint8_t*>(data.bytes.get());
     snapshots.push_back({*id, first != nullptr ? BufferBytes(first, first + data.size) : BufferBytes()});
   }

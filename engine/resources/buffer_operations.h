@@ -8,7 +8,10 @@
 // use reads the current bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +25,23 @@ namespace qor::resource {
 // A buffer's URI with a copy of its bytes.
 using BufferCopy = std::pair<std::string, types::Data>;
 
-// The URI of a new, empty buffer.
-std::string createBufferUri(core::ServiceRegistry& services);
+// The entries a scene archive holds besides the files of its resources:
+// its document and a folder for each kind of file ("application/",
+// "audio/", "font/", "image/", "model/", "text/" and "video/" types).
+inline constexpr std::size_t kArchiveEntriesBesideResources = 8;
+
+// Nothing when the engine may hold `count` buffers: so few that an archive
+// of a scene that names every one keeps to the entries its load takes
+// ("archival/maxEntryCount", with kArchiveEntriesBesideResources), else
+// "UTILS.SETTING_LIMIT_EXCEEDED" ("The number of archive entries of <count>
+// buffers with a document and its folders <n> is above the limit of <m>
+// set by "archival/maxEntryCount".").
+std::optional<Error> checkBufferCount(core::ServiceRegistry& services, std::size_t count,
+                                      std::source_location location = std::source_location::current());
+
+// The URI of a new, empty buffer, or the refusal of checkBufferCount of the
+// buffers with it.
+Result<std::string> createBufferUri(core::ServiceRegistry& services);
 
 // Errors of every operation that takes a URI: "BLOCK.BUFFER_URI_INVALID"
 // for a text that is not a buffer URI (buffer_uri.h), then

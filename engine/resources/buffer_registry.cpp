@@ -57,6 +57,11 @@ void BufferRegistry::writeBuffer(std::uint32_t id, const std::function<void(Buff
   }
 }
 
+std::size_t BufferRegistry::bufferCount() const {
+  std::shared_lock maps(mapsMutex);
+  return buffers.size();
+}
+
 std::vector<std::uint32_t> BufferRegistry::bufferIds() const {
   std::shared_lock maps(mapsMutex);
   std::vector<std::uint32_t> ids;

@@ -8,6 +8,7 @@
 // thread writes other buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +48,8 @@ class BufferRegistry : public core::Service<BufferRegistry> {
   void writeBuffer(std::uint32_t id, const std::function<void(BufferBytes&)>& write);
   // The ids of every buffer, ascending.
   std::vector<std::uint32_t> bufferIds() const;
+  // How many buffers there are.
+  std::size_t bufferCount() const;
   // Copies of every buffer, by ascending id.
   std::vector<BufferSnapshot> cloneBuffers() const;
   // Replaces all buffers by the given ones; for a repeated id the later

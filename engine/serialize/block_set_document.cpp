@@ -30,6 +30,7 @@
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/effect_stack_budget.h"
+#include "engine/serialize/list_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/legacy_records.h"
 #include "engine/serialize/scene_document_writing.h"
@@ -115,15 +116,16 @@ Result<void> writeBlockSet(core::ServiceRegistry& services, std::ostream& output
 }
 
 // What a load of a block set of `elements` checks of its blocks besides
-// their strings: their number and each one's effects.
+// their strings: their number and each one's effects and lists.
 std::optional<Error> checkBlockSetCounts(core::ServiceRegistry& services, std::span<const Entity> elements) {
   const settings::QORSettings& settings = serialize::documentSettings(services);
   if (auto refused = settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks",
                                                  "The number of blocks", static_cast<std::int64_t>(elements.size()))) {
     return refused;
   }
-  return serialize::checkWrittenEffectStacks(settings, services.get<entities::SceneEntitiesService>().registry,
-                                             elements);
+  const auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  if (auto refused = serialize::checkWrittenEffectStacks(settings, registry, elements)) return refused;
+  return serialize::checkWrittenBlockLists(settings, registry, elements);
 }
 
 }  // namespace
@@ -299,6 +301,7 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     for (const auto& entry : created) made.push_back(entry.second);
     if (auto refused = serialize::checkDocumentStrings(services, made)) throw LoadFailure{std::move(*refused)};
     serialize::checkEffectStacks(services, registry, blocks.byId);
+    serialize::checkReadBlockLists(services, registry, blocks.byId);
   });
   if (!read) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);

@@ -32,6 +32,7 @@
 #include "engine/model/selection/selection_components.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/effect_stack_budget.h"
+#include "engine/serialize/list_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/types/json_fields.h"
@@ -136,6 +137,7 @@ Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, con
     checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
     if (auto refused = serialize::checkDocumentStrings(services, read.order)) throw LoadFailure{std::move(*refused)};
     serialize::checkEffectStacks(services, services.get<entities::SceneEntitiesService>().registry, read.byId);
+    serialize::checkReadBlockLists(services, services.get<entities::SceneEntitiesService>().registry, read.byId);
   });
 }
 

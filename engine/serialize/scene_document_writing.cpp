@@ -30,6 +30,7 @@
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/document_state.h"
 #include "engine/serialize/effect_stack_budget.h"
+#include "engine/serialize/list_budget.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/types/json_fields.h"
@@ -144,6 +145,7 @@ std::optional<Error> checkLoadedCounts(core::ServiceRegistry& services, std::spa
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (auto refused = serialize::checkWrittenBlocks(settings, registry, elements)) return refused;
   if (auto refused = serialize::checkWrittenEffectStacks(settings, registry, elements)) return refused;
+  if (auto refused = serialize::checkWrittenBlockLists(settings, registry, elements)) return refused;
   for (const auto& [name, value] : records.templateVariables) {
     if (auto refused = settings::checkSettingLimit(settings.text.maxLength, "text/maxLength",
                                                    fmt::format("Variable \"{}\" value length", name),

@@ -317,7 +317,8 @@ void registerLimitGroups() {
       .member<&DocumentLimitSettings::maxTokenLength>("maxTokenLength")
       .member<&DocumentLimitSettings::maxWhiteSpace>("maxWhiteSpace")
       .member<&DocumentLimitSettings::maxDecompressedSize>("maxDecompressedSize")
-      .member<&DocumentLimitSettings::maxCompressionRatio>("maxCompressionRatio");
+      .member<&DocumentLimitSettings::maxCompressionRatio>("maxCompressionRatio")
+      .member<&DocumentLimitSettings::maxListLength>("maxListLength");
   SettingsRecord<BufferSettings>("qor/core/BufferSettings")
       .member<&BufferSettings::maxSize>("maxSize")
       .member<&BufferSettings::readyBlocks>("readyBlocks");

@@ -65,7 +65,7 @@ std::string toneBuffer(qor::QOR& engine) {
   const auto size = std::uint32_t(samples.size() * sizeof(float));
   auto bytes = std::make_unique<std::byte[]>(size);
   std::memcpy(bytes.get(), samples.data(), size);
-  const std::string uri = engine.createBuffer();
+  const std::string uri = valueOf(engine.createBuffer(), "createBuffer");
   valueOf(engine.setBufferData(uri, 0, qor::types::Data(std::move(bytes), size)), "setBufferData");
   return uri;
 }

@@ -61,6 +61,12 @@ class QORPropertiesApi : public QORFacadeBase<QORPropertiesApi> {
   // read widest first.
   QORResult<std::vector<types::Source>> getSourceSet(Block block, const std::string& key);
   QORResult<void> setSourceSet(Block block, const std::string& key, const std::vector<types::Source>& sources);
+  // Nothing when a list of `count` entries for the property `key`
+  // ("fill/gradient/colors", "stroke/dashArray", a source set) keeps to the
+  // budget its setter holds it to ("documents/maxListLength"), else that
+  // setter's refusal: a host checks the length of what it hands over before
+  // converting it.
+  QORResult<void> checkListLength(const std::string& key, std::size_t count);
 
  protected:
   QORPropertiesApi() = default;

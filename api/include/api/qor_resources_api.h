@@ -30,7 +30,7 @@ class QORResourcesApi : public QORFacadeBase<QORResourcesApi> {
   // ---- Buffers (qor_resources_buffers.cpp) ----
   // In-memory byte buffers addressed as "buffer://<id>" (the rules are
   // engine/resources/buffer_operations.h).
-  std::string createBuffer();
+  QORResult<std::string> createBuffer();
   QORResult<void> destroyBuffer(const std::string& uri);
   QORResult<void> setBufferData(const std::string& uri, std::uint32_t offset, const types::Data& data);
   QORResult<types::Data> getBufferData(const std::string& uri, std::uint32_t offset, std::uint32_t length);

@@ -165,6 +165,8 @@ Napi::Value EngineWrapper::SetGradientColorStops(const Napi::CallbackInfo& info)
   const Napi::Value list = info[2];
   if (!list.IsArray()) throw Napi::TypeError::New(info.Env(), "An array was expected");
   const auto array = list.As<Napi::Array>();
+  // A list beyond the budget is refused before it is converted.
+  unwrapOrThrow(info.Env(), api.checkListLength(key, array.Length()));
   std::vector<qor::types::GradientColorStop> stops;
   // The length is read again before each element.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {

@@ -35,6 +35,8 @@ Napi::Value EngineWrapper::SetSourceSet(const Napi::CallbackInfo& info) {
   const Block block = toBlock(info[0]);
   const std::string key = toString(info[1]);
   const auto array = info[2].As<Napi::Array>();
+  // A list beyond the budget is refused before it is converted.
+  unwrapOrThrow(info.Env(), api.checkListLength(key, array.Length()));
   std::vector<qor::types::Source> sources;
   // The length is read again before each element.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {

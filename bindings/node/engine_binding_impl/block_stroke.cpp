@@ -183,6 +183,8 @@ Napi::Value EngineWrapper::SetStrokeDashArray(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Array}, "Block ID and dash array expected");
   const Block block = toBlock(info[0]);
   const Napi::Array array = info[1].As<Napi::Array>();
+  // A list beyond the budget is refused before it is converted.
+  unwrapOrThrow(info.Env(), api.checkListLength("stroke/dashArray", array.Length()));
   std::vector<float> dashes;
   dashes.reserve(array.Length());
   // The length is read again each round: a getter may change the array.

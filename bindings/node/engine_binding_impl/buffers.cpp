@@ -77,7 +77,7 @@ std::optional<qor::types::Data> viewOf(Napi::Env env, const Napi::Value& value) 
 
 Napi::Value EngineWrapper::CreateBuffer(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
-  return stringToNapiValue(info.Env(), api.createBuffer());
+  return stringToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.createBuffer()));
 }
 
 Napi::Value EngineWrapper::DestroyBuffer(const Napi::CallbackInfo& info) {

@@ -6,7 +6,7 @@
 // naming the setting and what passes it. Scene archives likewise for the
 // limits of an archive's load.
 //
-// Test seconds: 10
+// Test seconds: 12
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -114,6 +114,26 @@ const CASES = [
       for (let i = 0; i < 3; i += 1) engine.appendEffect(page, engine.createEffect('adjustments'));
     },
   },
+  {
+    name: 'the colour stops of a gradient',
+    setting: 'documents/maxListLength',
+    what: /^Block \d+'s number of entries of fill\/gradient\/colors$/,
+    build: (engine, { blocks }) => {
+      const fill = engine.createFill('gradient/linear');
+      const color = { colorSpace: 0, components: { x: 1, y: 0, z: 0, w: 1 } };
+      engine.setGradientColorStops(fill, 'fill/gradient/colors', [0, 0.5, 1].map((stop) => ({ color, stop })));
+      engine.setFill(blocks[0], fill);
+    },
+  },
+  {
+    name: 'the dash pattern of a stroke',
+    setting: 'documents/maxListLength',
+    what: /^Block \d+'s number of entries of stroke\/dashArray$/,
+    build: (engine, { blocks }) => {
+      engine.setStrokeEnabled(blocks[0], true);
+      engine.setStrokeDashArray(blocks[0], [4, 2, 1, 2]);
+    },
+  },
 ];
 
 function sceneFor(t, c) {
@@ -188,10 +208,12 @@ test('each kind of value beyond each lowered limit is refused by the save; at th
   }
 });
 
-// A block set (a page with three effects) likewise, loaded back as blocks.
+// A block set (a page with three effects, or of the case named) likewise,
+// loaded back as blocks.
 const BLOCK_SET_CASES = [
   ['documents/maxBlocks', 'The number of blocks'],
   ['effects/maxPerBlock', /^Block \d+'s effect count$/],
+  ['documents/maxListLength', /^Block \d+'s number of entries of stroke\/dashArray$/, 'the dash pattern of a stroke'],
   ['documents/maxValues', 'The number of values of the document'],
   ['documents/maxNestingDepth', /^The level of the arrays and objects at designElements\.designElements\[\d+\]/],
 ];
@@ -203,8 +225,8 @@ async function blocksLoadWith(t, setting, value, saved) {
 }
 
 test('a block set beyond a lowered limit is refused by the save; at the limit it loads back', async (t) => {
-  for (const [setting, expected] of BLOCK_SET_CASES) {
-    const { engine } = sceneFor(t, CASES.find((c) => c.setting === 'effects/maxPerBlock'));
+  for (const [setting, expected, name = 'the effects of a block'] of BLOCK_SET_CASES) {
+    const { engine } = sceneFor(t, CASES.find((c) => c.name === name));
     const page = engine.findByType('page')[0];
     const { refusals, limit } = await leastLimit(engine, setting, () => engine.saveBlocksToString([page]), NOTHING_SAVED);
     assert.ok(refusals.length >= 1 && limit >= 2, `${setting}: refused below ${limit}`);
@@ -250,8 +272,11 @@ function unzipTest(t, archive) {
 
 async function archiveLoadsWith(t, setting, value, archive) {
   const engine = cpuEngine(t);
+  // The archive's own buffer is made first: the host's buffers keep to what
+  // an archive of the limit holds.
+  const url = bufferWith(engine, archive);
   engine.setSettingInt(setting, value);
-  return refusalOf(settled(engine, engine.loadSceneFromArchiveURL(bufferWith(engine, archive))));
+  return refusalOf(settled(engine, engine.loadSceneFromArchiveURL(url)));
 }
 
 const ARCHIVE_CASES = [

@@ -373,6 +373,10 @@ struct DocumentLimitSettings {
   // few kilobytes that hold a gibibyte of text within the budgets above.
   int maxDecompressedSize = 1 << 30;
   int maxCompressionRatio = 1000;
+  // The entries of one list a block keeps (settings/list_length_limit.h): a
+  // gradient's colour stops, a stroke's dash pattern, a source set; held by
+  // their setters, loads and saves alike.
+  int maxListLength = 10000;
 
   bool operator==(const DocumentLimitSettings&) const = default;
 };

@@ -44,14 +44,14 @@ TEST(BufferOperationsTest, OnlyPlainDecimalIdsAreBufferUris) {
     EXPECT_FALSE(parseBufferUri(text).has_value()) << text;
   }
   ResourceServices env;
-  const std::string uri = createBufferUri(env.services);
+  const std::string uri = createBufferUri(env.services).value();
   EXPECT_EQ(messageOf(getBufferLength(env.services, uri + "abc").error()), "Invalid buffer URI: " + uri + "abc");
   EXPECT_EQ(messageOf(getBufferLength(env.services, "buffer://0").error()), "Invalid buffer URI: buffer://0");
 }
 
 TEST(BufferOperationsTest, WritesGrowReadsAreBounded) {
   ResourceServices env;
-  const std::string uri = createBufferUri(env.services);
+  const std::string uri = createBufferUri(env.services).value();
   EXPECT_EQ(messageOf(getBufferData(env.services, uri, 0, 0).error()), "Offset 0 is out of range [0, 0].");
   ASSERT_TRUE(setBufferData(env.services, uri, 8, dataOf("\x01\x02")).hasValue());
   EXPECT_EQ(getBufferLength(env.services, uri).value(), 10u);
@@ -62,7 +62,7 @@ TEST(BufferOperationsTest, WritesGrowReadsAreBounded) {
   ASSERT_TRUE(setBufferData(env.services, uri, 12, dataOf("")).hasValue());
   EXPECT_EQ(getBufferLength(env.services, uri).value(), 12u);
   // Across the end: the part inside overwritten, the rest appended.
-  const std::string across = createBufferUri(env.services);
+  const std::string across = createBufferUri(env.services).value();
   ASSERT_TRUE(setBufferData(env.services, across, 2, dataOf("abcd")).hasValue());
   ASSERT_TRUE(setBufferData(env.services, across, 4, dataOf("xyz")).hasValue());
   EXPECT_EQ(contentsOf(env, across), std::string(2, '\0') + "abxyz");
@@ -86,7 +86,7 @@ TEST(BufferOperationsTest, WritesGrowReadsAreBounded) {
 
 TEST(BufferOperationsTest, AWriteEndingPastFourGibibytesIsRefusedWithoutAllocating) {
   ResourceServices env;
-  const std::string uri = createBufferUri(env.services);
+  const std::string uri = createBufferUri(env.services).value();
   auto written = setBufferData(env.services, uri, 4294967295u, dataOf("x"));
   ASSERT_FALSE(written.hasValue());
   EXPECT_EQ(written.error().id(), "BLOCK.BUFFER_LENGTH_OUT_OF_RANGE");
@@ -96,7 +96,7 @@ TEST(BufferOperationsTest, AWriteEndingPastFourGibibytesIsRefusedWithoutAllocati
 
 TEST(BufferOperationsTest, EveryChangeDropsWhatWasLoadedFromTheBuffer) {
   ResourceServices env;
-  const std::string uri = createBufferUri(env.services);
+  const std::string uri = createBufferUri(env.services).value();
   const std::uint32_t id = *parseBufferUri(uri);
   const std::string padded = "buffer://00" + std::to_string(id);
   auto load = [&](const std::string& text) {
@@ -119,8 +119,8 @@ TEST(BufferOperationsTest, EveryChangeDropsWhatWasLoadedFromTheBuffer) {
 
 TEST(BufferOperationsTest, RestoreReadsEveryUriFirstAndLaterEntriesWin) {
   ResourceServices env;
-  const std::string a = createBufferUri(env.services);
-  const std::string b = createBufferUri(env.services);
+  const std::string a = createBufferUri(env.services).value();
+  const std::string b = createBufferUri(env.services).value();
   ASSERT_TRUE(setBufferData(env.services, a, 0, dataOf("aa")).hasValue());
   ASSERT_TRUE(setBufferData(env.services, b, 0, dataOf("bbb")).hasValue());
   const auto saved = cloneBuffers(env.services);
@@ -135,7 +135,7 @@ TEST(BufferOperationsTest, RestoreReadsEveryUriFirstAndLaterEntriesWin) {
 
   ASSERT_TRUE(destroyBuffer(env.services, a).hasValue());
   ASSERT_TRUE(destroyBuffer(env.services, a).hasValue());
-  const std::string c = createBufferUri(env.services);
+  const std::string c = createBufferUri(env.services).value();
   ASSERT_TRUE(restoreBuffers(env.services, {saved[0], saved[1], {b, dataOf("second")}}).hasValue());
   EXPECT_EQ(contentsOf(env, a), "aa");
   EXPECT_EQ(contentsOf(env, b), "second");
@@ -158,7 +158,7 @@ TEST(BufferOperationsTest, RandomWritesReadBackAsOnAPlainString) {
   }
   const std::size_t threshold = utils::kParallelCopyFrom;
   for (int buffer = 0; buffer < 4; ++buffer) {
-    const std::string uri = createBufferUri(env.services);
+    const std::string uri = createBufferUri(env.services).value();
     std::string model;
     for (int write = 0; write < 12; ++write) {
       const bool large = random() % 3 == 0;
@@ -188,7 +188,7 @@ TEST(BufferOperationsTest, ADestroyedBuffersStorageHoldsTheNextUpload) {
   ResourceServices env;
   utils::releaseKeptHugePageBlocks();
   const std::string photo(std::size_t{9} << 20, 'p');
-  const std::string first = createBufferUri(env.services);
+  const std::string first = createBufferUri(env.services).value();
   ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf(photo)).hasValue());
   EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
   ASSERT_TRUE(destroyBuffer(env.services, first).hasValue());
@@ -196,7 +196,7 @@ TEST(BufferOperationsTest, ADestroyedBuffersStorageHoldsTheNextUpload) {
   utils::settleKeptHugePageBlocks();
   EXPECT_EQ(utils::keptHugePageBlocks(), 1u);
   EXPECT_EQ(utils::keptAtHandBlocks(), 0u);
-  const std::string next = createBufferUri(env.services);
+  const std::string next = createBufferUri(env.services).value();
   const std::string smaller = photo.substr(0, photo.size() - (100 << 10));
   ASSERT_TRUE(setBufferData(env.services, next, 0, dataOf(smaller)).hasValue());
   EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
@@ -214,7 +214,7 @@ TEST(BufferOperationsTest, ReadyBlocksFollowTheSettingAfterAnUploadGrowsABuffer)
   ResourceServices env;
   utils::releaseKeptHugePageBlocks();
   const std::string photo(std::size_t{9} << 20, 'p');
-  const std::string first = createBufferUri(env.services);
+  const std::string first = createBufferUri(env.services).value();
   ASSERT_TRUE(setBufferData(env.services, first, 0, dataOf(photo)).hasValue());
   utils::settleKeptHugePageBlocks();
   EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
@@ -224,12 +224,12 @@ TEST(BufferOperationsTest, ReadyBlocksFollowTheSettingAfterAnUploadGrowsABuffer)
   utils::settleKeptHugePageBlocks();
   EXPECT_EQ(utils::keptHugePageBlocks(), 0u);
   env.settings().buffers.readyBlocks = 4;
-  const std::string second = createBufferUri(env.services);
+  const std::string second = createBufferUri(env.services).value();
   ASSERT_TRUE(setBufferData(env.services, second, 0, dataOf(photo)).hasValue());
   utils::settleKeptHugePageBlocks();
   EXPECT_EQ(utils::keptHugePageBlocks(), 2u);
   EXPECT_EQ(utils::keptHugePageBlockBytes(), 2 * utils::keptBlockBytes(photo.size()));
-  const std::string third = createBufferUri(env.services);
+  const std::string third = createBufferUri(env.services).value();
   ASSERT_TRUE(setBufferData(env.services, third, 0, dataOf(photo)).hasValue());
   EXPECT_EQ(contentsOf(env, third), photo);
   utils::settleKeptHugePageBlocks();

@@ -77,6 +77,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"documents/maxWhiteSpace", 64 << 10},
       {"documents/maxDecompressedSize", 1 << 30},
       {"documents/maxCompressionRatio", 1000},
+      {"documents/maxListLength", 10000},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
       {"audioDecoding/maxChannels", 64},

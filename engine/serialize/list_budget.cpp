@@ -1,0 +1,58 @@
+#include "engine/serialize/list_budget.h"
+
+#include <utility>
+
+#include "engine/core/service_registry.h"
+#include "engine/entities/entities_service.h"
+#include "engine/model/designblocks/fill_props.h"
+#include "engine/settings/list_length_limit.h"
+#include "engine/settings/settings_access.h"
+#include "engine/types/appearance.h"
+#include "engine/types/gradient.h"
+#include "engine/types/json_forms.h"
+
+namespace qor::serialize {
+
+std::optional<Error> checkBlockLists(const settings::QORSettings& settings, const ecs::Registry& registry,
+                                     ecs::Entity block, std::uint32_t id) {
+  if (const auto* gradient = registry.tryGet<types::GradientBase>(block)) {
+    if (auto refused = settings::checkListLength(settings, "fill/gradient/colors", gradient->colorStops.size(), id)) {
+      return refused;
+    }
+  }
+  if (const auto* stroke = registry.tryGet<types::Stroke>(block)) {
+    if (auto refused = settings::checkListLength(settings, "stroke/dashArray", stroke->dashArray.size(), id)) {
+      return refused;
+    }
+  }
+  if (const auto* image = registry.tryGet<designblocks::ImageFill>(block)) {
+    if (auto refused = settings::checkListLength(settings, "fill/image/sourceSet", image->sourceSet.size(), id)) {
+      return refused;
+    }
+  }
+  if (const auto* video = registry.tryGet<designblocks::VideoFill>(block)) {
+    return settings::checkListLength(settings, "fill/video/sourceSet", video->sourceSet.size(), id);
+  }
+  return std::nullopt;
+}
+
+void checkReadBlockLists(core::ServiceRegistry& services, const ecs::Registry& registry, const BlocksById& byId) {
+  auto* main = services.getService<entities::MainEntitiesService>();
+  if (main == nullptr) return;
+  const settings::QORSettings& settings = settings::getSettings(main->registry);
+  if (settings.documents.maxListLength <= 0) return;
+  for (const auto& [id, block] : byId) {
+    if (auto refused = checkBlockLists(settings, registry, block, id)) throw types::JsonFormError(std::move(*refused));
+  }
+}
+
+std::optional<Error> checkWrittenBlockLists(const settings::QORSettings& settings, const ecs::Registry& registry,
+                                            std::span<const ecs::Entity> written) {
+  if (settings.documents.maxListLength <= 0) return std::nullopt;
+  for (const ecs::Entity block : written) {
+    if (auto refused = checkBlockLists(settings, registry, block, ecs::toIntegral(block))) return refused;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qor::serialize
