@@ -119,7 +119,7 @@ std::string where(const types::WrittenJsonExcess& excess) {
 
 Error unloadableDocument(const settings::QORSettings& settings, const types::WrittenJsonExcess& excess) {
   const auto& limits = settings.documents;
-  int limit = 0;
+  std::int64_t limit = 0;
   std::string_view setting;
   std::string what;
   switch (excess.fault) {
@@ -129,9 +129,11 @@ Error unloadableDocument(const settings::QORSettings& settings, const types::Wri
       what = fmt::format("The level of the arrays and objects at {}", where(excess));
       break;
     case types::JsonLimitFault::TooManyValues:
-      limit = limits.maxValues;
+      limit = std::int64_t(settings::documentValuesLimit(settings));
       setting = types::kJsonValuesSetting;
-      what = "The number of values of the document";
+      what = settings::jsonLimits(settings).valuesGrownWithBlocks
+                 ? "The number of values of the document (a limit that grows with \"documents/maxBlocks\")"
+                 : "The number of values of the document";
       break;
     case types::JsonLimitFault::WhiteSpaceTooLong:
       limit = limits.maxWhiteSpace;

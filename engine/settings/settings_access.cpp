@@ -118,9 +118,20 @@ std::size_t sizeLimit(int setting) {
 
 }  // namespace
 
+std::size_t documentValuesLimit(const QORSettings& settings) {
+  const DocumentLimitSettings& documents = settings.documents;
+  if (documents.maxValues <= 0) return std::numeric_limits<std::size_t>::max();
+  const std::uint64_t values = std::uint64_t(documents.maxValues);
+  if (documents.maxBlocks <= kValuesBudgetBlocks) return std::size_t(values);
+  // Rounded up: both are below 2^31, their product below 2^62.
+  const std::uint64_t blocks = std::uint64_t(documents.maxBlocks);
+  return std::size_t((values * blocks + kValuesBudgetBlocks - 1) / kValuesBudgetBlocks);
+}
+
 types::JsonLimits jsonLimits(const QORSettings& settings) {
-  return {sizeLimit(settings.documents.maxNestingDepth), sizeLimit(settings.documents.maxValues),
-          sizeLimit(settings.documents.maxTokenLength), sizeLimit(settings.documents.maxWhiteSpace)};
+  return {sizeLimit(settings.documents.maxNestingDepth), documentValuesLimit(settings),
+          sizeLimit(settings.documents.maxTokenLength), sizeLimit(settings.documents.maxWhiteSpace),
+          settings.documents.maxValues > 0 && settings.documents.maxBlocks > kValuesBudgetBlocks};
 }
 
 types::DecompressionLimits decompressionLimits(const QORSettings& settings) {

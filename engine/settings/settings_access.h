@@ -70,9 +70,20 @@ std::size_t uriLengthLimit(const QORSettings& settings);
 // that is too long (types::URI::tooLong).
 std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri);
 
+// The blocks whose values "documents/maxValues" holds: with
+// "documents/maxBlocks" above them, a document may hold as many more values
+// in proportion, so that a document of that many blocks of any kind (a bare
+// graphic writes 318 values) loads with the budget of values raised alone.
+inline constexpr int kValuesBudgetBlocks = DocumentLimitSettings{}.maxBlocks;
+
+// The values a document from outside may hold: "documents/maxValues",
+// grown in proportion to "documents/maxBlocks" beyond kValuesBudgetBlocks
+// (rounded up); no limit (the largest size) when it is 0 or less.
+std::size_t documentValuesLimit(const QORSettings& settings);
+
 // What the JSON text of a document from outside may hold: its deepest
 // nesting of arrays and objects ("documents/maxNestingDepth"), its values
-// ("documents/maxValues"), its longest token ("documents/maxTokenLength")
+// (documentValuesLimit), its longest token ("documents/maxTokenLength")
 // and run of white space ("documents/maxWhiteSpace"), each no limit (the
 // largest size) when it is 0 or less.
 types::JsonLimits jsonLimits(const QORSettings& settings);

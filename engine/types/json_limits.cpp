@@ -648,8 +648,8 @@ Error jsonLimitRefusal(ErrorId reader, JsonLimitFault fault, const JsonLimits& l
                             limits.maxDepth, kJsonNestingSetting);
       break;
     case JsonLimitFault::TooManyValues:
-      context = fmt::format("JSON text holds more than the limit of {} values set by \"{}\"", limits.maxValues,
-                            kJsonValuesSetting);
+      context = fmt::format("JSON text holds more than the limit of {} values set by \"{}\"{}", limits.maxValues,
+                            kJsonValuesSetting, limits.valuesGrownWithBlocks ? " and \"documents/maxBlocks\"" : "");
       break;
     case JsonLimitFault::NoObject:
       context = fmt::format("the text opens no JSON object within its first {} bytes", kMaxOpeningWhiteSpace);

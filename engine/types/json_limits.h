@@ -34,6 +34,9 @@ struct JsonLimits {
   std::size_t maxValues = std::numeric_limits<std::size_t>::max();
   std::size_t maxTokenLength = std::numeric_limits<std::size_t>::max();
   std::size_t maxWhiteSpace = std::numeric_limits<std::size_t>::max();
+  // maxValues was grown with the blocks a document may make
+  // ("documents/maxBlocks"): the refusals name both settings.
+  bool valuesGrownWithBlocks = false;
 };
 
 // Why a text was refused for what it holds rather than for its syntax.

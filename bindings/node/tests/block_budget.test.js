@@ -111,3 +111,87 @@ test('what a seeded mix of calls builds within the setting saves and loads again
     await other.loadSceneFromString(text);
   }
 });
+
+// The values of a saved document.
+function valuesOf(text) {
+  let values = 0;
+  const walk = (value) => {
+    values += 1;
+    if (value && typeof value === 'object') Object.values(value).forEach(walk);
+  };
+  walk(JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8')));
+  return values;
+}
+
+test('a budget of blocks raised alone grows the budget of values in proportion, at the save and the load', async (t) => {
+  const engine = cpuEngine(t);
+  engine.setSettingInt('documents/maxValues', 20000);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  for (let i = 0; i < 80; i++) engine.appendChild(page, engine.create('graphic'));
+  engine.update();
+  await assert.rejects(engine.saveSceneToString(scene),
+    { message: /The number of values of the document \d+ is above the limit of 20000 set by "documents\/maxValues"\.\n$/ });
+  // Twice the blocks: twice the values.
+  engine.setSettingInt('documents/maxBlocks', 200000);
+  const saved = await engine.saveSceneToString(scene);
+  assert.ok(valuesOf(saved) > 20000 && valuesOf(saved) <= 40000, `${valuesOf(saved)} values`);
+  const other = cpuEngine(t);
+  other.setSettingInt('documents/maxValues', 20000);
+  other.setSettingInt('documents/maxBlocks', 200000);
+  await other.loadSceneFromString(saved);
+  assert.equal(other.findByType('graphic').length, 80);
+  // Beyond the grown budget both settings are named.
+  other.setSettingInt('documents/maxValues', 10000);
+  await assert.rejects(other.loadSceneFromString(saved), {
+    message: '[JSON text holds more than the limit of 20000 values set by "documents/maxValues" and ' +
+      '"documents/maxBlocks"] Received scene input is not a valid serialization.\n',
+  });
+  await assert.rejects(other.saveSceneToString(other.findByType('scene')[0]), {
+    message: new RegExp('The number of values of the document \\(a limit that grows with "documents/maxBlocks"\\) ' +
+      '\\d+ is above the limit of 20000 set by "documents/maxValues"\\.\\n$'),
+  });
+});
+
+test('the default budget of values holds a scene of as many blocks as the budget of blocks lets in, of each kind',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const maxValues = engine.getSettingInt('documents/maxValues');
+    const maxBlocks = engine.getSettingInt('documents/maxBlocks');
+    // The values of a scene of a page with `count` blocks that `make`
+    // makes, and its blocks.
+    const measured = async (count, make) => {
+      const scene = engine.createScene();
+      const page = engine.create('page');
+      engine.appendChild(scene, page);
+      for (let i = 0; i < count; i++) make(page);
+      engine.update();
+      const text = await engine.saveSceneToString(scene);
+      return { values: valuesOf(text), blocks: (await savedBlocks(engine, scene)).count };
+    };
+    const child = (kind, dress = () => {}) => (page) => {
+      const block = engine.create(kind);
+      dress(block);
+      engine.appendChild(page, block);
+    };
+    const kinds = [
+      ['graphic', child('graphic')], ['text', child('text')], ['audio', child('audio')], ['track', child('track')],
+      ['cutout', child('cutout')], ['caption', child('caption')], ['captionTrack', child('captionTrack')],
+      ['page', (page) => engine.appendChild(engine.getParent(page), engine.create('page'))],
+      ['graphic with a shape, fill, effect and blur', child('graphic', (block) => {
+        engine.setShape(block, engine.createShape('star'));
+        engine.setFill(block, engine.createFill('gradient/radial'));
+        engine.appendEffect(block, engine.createEffect('adjustments'));
+        engine.setBlur(block, engine.createBlur('radial'));
+      })],
+    ];
+    const empty = await measured(0, () => {});
+    for (const [kind, make] of kinds) {
+      const full = await measured(10, make);
+      const perBlock = (full.values - empty.values) / (full.blocks - empty.blocks);
+      // A scene of a page filled with them up to the budget of blocks.
+      assert.ok(empty.values + perBlock * (maxBlocks - empty.blocks) <= maxValues,
+        `${kind}: ${perBlock} values a block`);
+    }
+  });

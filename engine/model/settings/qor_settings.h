@@ -343,10 +343,12 @@ struct DocumentLimitSettings {
   // Documents the engine writes nest under a dozen; this stops a text of
   // nothing but "[" before each level it opens costs memory.
   int maxNestingDepth = 1024;
-  // The values its text may hold (types/json_limits.h): the engine writes
-  // 40 to 500 per block, so that a document of maxBlocks blocks holds well
-  // under this; it stops a few kilobytes of compressed text that hold
-  // hundreds of millions of values before they take gigabytes.
+  // The values its text may hold (types/json_limits.h), and as many more
+  // in proportion where maxBlocks is above its default
+  // (settings::documentValuesLimit): the engine writes 40 to 318 per block,
+  // so that a document of maxBlocks blocks of any kind keeps under this;
+  // it stops a few kilobytes of compressed text that hold hundreds of
+  // millions of values before they take gigabytes.
   int maxValues = 1 << 25;
   // The blocks (design blocks and the fills, shapes, effects and others
   // they use, one per element of the document) a scene or block set
