@@ -346,6 +346,7 @@ const cases = {
   ...require('./hostile_strings.js'),
   ...require('./hostile_trees.js').cases,
   ...require('./hostile_effects.js'),
+  ...require('./hostile_budgets.js'),
   ...failingFileCases(),
 };
 
