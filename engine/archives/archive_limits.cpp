@@ -6,6 +6,7 @@
 
 #include "engine/archives/zip_records.h"
 #include "engine/model/settings/qor_settings.h"
+#include "engine/settings/settings_access.h"
 
 namespace qor::scene::archival {
 
@@ -63,8 +64,9 @@ bool growsBeyondRatio(std::uint64_t size, std::uint64_t compressed, const Archiv
 
 ArchiveLimits archiveLimits(const settings::QORSettings& settings) {
   ArchiveLimits limits;
-  limits.maxEntrySize = limitOf(settings.archival.maxEntrySize);
-  limits.maxTotalSize = limitOf(settings.archival.maxTotalSize);
+  limits.maxEntrySize = settings::grownWithBlocks(settings, settings.archival.maxEntrySize);
+  limits.maxTotalSize = settings::grownWithBlocks(settings, settings.archival.maxTotalSize);
+  limits.sizesGrownWithBlocks = settings::budgetsGrowWithBlocks(settings);
   limits.maxCompressionRatio = limitOf(settings.archival.maxCompressionRatio);
   limits.maxEntryCount = limitOf(settings.archival.maxEntryCount);
   limits.maxEntryNameLength = limitOf(settings.archival.maxEntryNameLength);

@@ -28,12 +28,16 @@ struct ArchiveLimits {
   std::uint64_t maxCompressionRatio = 250;
   // The bytes of one entry's name, refused as its record is read.
   std::uint64_t maxEntryNameLength = 4096;
+  // maxEntrySize and maxTotalSize were grown with the blocks a document may
+  // make ("documents/maxBlocks", settings::grownWithBlocks).
+  bool sizesGrownWithBlocks = false;
 };
 
 inline constexpr std::uint64_t kRatioExemptSize = 1ull << 20;
 
 // The limits of the "archival/max..." settings; a value of 0 or less means
-// no limit.
+// no limit. The sizes grow with "documents/maxBlocks", as the budgets of
+// the document they hold do (settings::grownWithBlocks).
 ArchiveLimits archiveLimits(const settings::QORSettings& settings);
 
 // Whether `size` bytes inflated out of `compressed` grow more than `limits`

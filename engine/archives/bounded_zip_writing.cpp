@@ -57,6 +57,11 @@ Error beyondLimit(std::string what, std::uint64_t value, std::uint64_t limit, st
   return error;
 }
 
+// How the refusal of a size says that its limit grew with the blocks.
+std::string_view grown(const ArchiveLimits& limits) {
+  return limits.sizesGrownWithBlocks ? " (a limit that grows with \"documents/maxBlocks\")" : "";
+}
+
 }  // namespace
 
 std::optional<Error> checkArchiveEntries(std::span<const ZipEntryBytes> entries, const ArchiveLimits& limits) {
@@ -79,13 +84,14 @@ std::optional<Error> checkArchiveEntries(std::span<const ZipEntryBytes> entries,
                          limits.maxEntryNameLength, "archival/maxEntryNameLength");
     }
     if (entry.size > limits.maxEntrySize) {
-      return beyondLimit(fmt::format("Archive entry '{}' size", entry.name), entry.size, limits.maxEntrySize,
-                         "archival/maxEntrySize");
+      return beyondLimit(fmt::format("Archive entry '{}' size{}", entry.name, grown(limits)), entry.size,
+                         limits.maxEntrySize, "archival/maxEntrySize");
     }
     total += entry.size;
   }
   if (total > limits.maxTotalSize) {
-    return beyondLimit("The archive entries' total size", total, limits.maxTotalSize, "archival/maxTotalSize");
+    return beyondLimit(fmt::format("The archive entries' total size{}", grown(limits)), total, limits.maxTotalSize,
+                       "archival/maxTotalSize");
   }
   return std::nullopt;
 }

@@ -76,9 +76,9 @@ Result<std::string> decompressDocumentText(const compression::ICompressionServic
   types::JsonLimitScan scan(limits, true, "QOR1");
   std::size_t produced = 0;
   bool beyond = false;
-  // The size the setting holds replaces the service's own limit: a byte
-  // more comes out of a larger text, which the check then stops.
-  const std::size_t room = grown.maxSize == std::numeric_limits<std::size_t>::max() ? grown.maxSize : grown.maxSize + 1;
+  // The size the setting holds replaces the service's own limit, whatever
+  // the frame declares: the text comes out as far as a byte beyond it, and
+  // the check stops it there with its reason.
   auto text = compressor.decompressText(
       bytes, format, 0,
       [&](std::string_view piece) {
@@ -86,14 +86,15 @@ Result<std::string> decompressDocumentText(const compression::ICompressionServic
         beyond = !types::keepsToDecompressionLimits(produced, bytes.size(), grown);
         return !beyond && scan.read(piece);
       },
-      room);
+      std::numeric_limits<std::size_t>::max());
   if (scan.fault() != types::JsonLimitFault::None) return types::jsonLimitRefusal(reader, scan.fault(), limits);
   if (beyond) {
     Error error(reader);
     error.entries()[0].context =
         produced > grown.maxSize
-            ? fmt::format("the document decompresses to more than the limit of {} bytes set by \"{}\"", grown.maxSize,
-                          types::kDecompressedSizeSetting)
+            ? fmt::format("the document decompresses to more than the limit of {} bytes set by \"{}\"{}", grown.maxSize,
+                          types::kDecompressedSizeSetting,
+                          grown.sizeGrownWithBlocks ? " and \"documents/maxBlocks\"" : "")
             : fmt::format("the document decompresses to more than {} times its {} compressed bytes, the limit set "
                           "by \"{}\" beyond its first MiB",
                           grown.maxRatio, bytes.size(), types::kCompressionRatioSetting);

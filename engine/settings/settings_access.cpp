@@ -118,24 +118,30 @@ std::size_t sizeLimit(int setting) {
 
 }  // namespace
 
-std::size_t documentValuesLimit(const QORSettings& settings) {
-  const DocumentLimitSettings& documents = settings.documents;
-  if (documents.maxValues <= 0) return std::numeric_limits<std::size_t>::max();
-  const std::uint64_t values = std::uint64_t(documents.maxValues);
-  if (documents.maxBlocks <= kValuesBudgetBlocks) return std::size_t(values);
+bool budgetsGrowWithBlocks(const QORSettings& settings) { return settings.documents.maxBlocks > kBudgetBlocks; }
+
+std::uint64_t grownWithBlocks(const QORSettings& settings, int budget) {
+  if (budget <= 0) return std::numeric_limits<std::uint64_t>::max();
+  if (!budgetsGrowWithBlocks(settings)) return std::uint64_t(budget);
   // Rounded up: both are below 2^31, their product below 2^62.
-  const std::uint64_t blocks = std::uint64_t(documents.maxBlocks);
-  return std::size_t((values * blocks + kValuesBudgetBlocks - 1) / kValuesBudgetBlocks);
+  const std::uint64_t blocks = std::uint64_t(settings.documents.maxBlocks);
+  return (std::uint64_t(budget) * blocks + kBudgetBlocks - 1) / kBudgetBlocks;
+}
+
+std::size_t documentValuesLimit(const QORSettings& settings) {
+  return std::size_t(grownWithBlocks(settings, settings.documents.maxValues));
 }
 
 types::JsonLimits jsonLimits(const QORSettings& settings) {
   return {sizeLimit(settings.documents.maxNestingDepth), documentValuesLimit(settings),
           sizeLimit(settings.documents.maxTokenLength), sizeLimit(settings.documents.maxWhiteSpace),
-          settings.documents.maxValues > 0 && settings.documents.maxBlocks > kValuesBudgetBlocks};
+          settings.documents.maxValues > 0 && budgetsGrowWithBlocks(settings)};
 }
 
 types::DecompressionLimits decompressionLimits(const QORSettings& settings) {
-  return {sizeLimit(settings.documents.maxDecompressedSize), sizeLimit(settings.documents.maxCompressionRatio)};
+  return {std::size_t(grownWithBlocks(settings, settings.documents.maxDecompressedSize)),
+          sizeLimit(settings.documents.maxCompressionRatio),
+          settings.documents.maxDecompressedSize > 0 && budgetsGrowWithBlocks(settings)};
 }
 
 std::size_t documentBlockLimit(const QORSettings& settings) { return sizeLimit(settings.documents.maxBlocks); }

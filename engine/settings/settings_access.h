@@ -70,15 +70,24 @@ std::size_t uriLengthLimit(const QORSettings& settings);
 // that is too long (types::URI::tooLong).
 std::optional<Error> checkUriLength(const QORSettings& settings, std::string_view uri);
 
-// The blocks whose values "documents/maxValues" holds: with
-// "documents/maxBlocks" above them, a document may hold as many more values
-// in proportion, so that a document of that many blocks of any kind (a bare
-// graphic writes 318 values) loads with the budget of values raised alone.
-inline constexpr int kValuesBudgetBlocks = DocumentLimitSettings{}.maxBlocks;
+// The blocks that the budgets of a document's size are set for
+// ("documents/maxValues", "documents/maxDecompressedSize", and the
+// "archival/maxEntrySize" and "archival/maxTotalSize" of its archive): with
+// "documents/maxBlocks" above them, each grows in proportion, so that a
+// document of that many blocks of any kind (a bare graphic writes 318
+// values, 9.5 KB) saves and loads with the budget of blocks raised alone.
+inline constexpr int kBudgetBlocks = DocumentLimitSettings{}.maxBlocks;
+
+// Whether "documents/maxBlocks" is above kBudgetBlocks.
+bool budgetsGrowWithBlocks(const QORSettings& settings);
+
+// The budget of a document's size that the setting `budget` holds, grown in
+// proportion to "documents/maxBlocks" beyond kBudgetBlocks (rounded up);
+// no limit (the largest size) when it is 0 or less.
+std::uint64_t grownWithBlocks(const QORSettings& settings, int budget);
 
 // The values a document from outside may hold: "documents/maxValues",
-// grown in proportion to "documents/maxBlocks" beyond kValuesBudgetBlocks
-// (rounded up); no limit (the largest size) when it is 0 or less.
+// grown with the blocks (grownWithBlocks).
 std::size_t documentValuesLimit(const QORSettings& settings);
 
 // What the JSON text of a document from outside may hold: its deepest
@@ -89,9 +98,9 @@ std::size_t documentValuesLimit(const QORSettings& settings);
 types::JsonLimits jsonLimits(const QORSettings& settings);
 
 // What a compressed document from outside may grow to as it comes out:
-// "documents/maxDecompressedSize" bytes and "documents/maxCompressionRatio"
-// times its compressed size, each no limit (the largest size) when it is 0
-// or less.
+// "documents/maxDecompressedSize" bytes (grown with the blocks,
+// grownWithBlocks) and "documents/maxCompressionRatio" times its compressed
+// size, each no limit (the largest size) when it is 0 or less.
 types::DecompressionLimits decompressionLimits(const QORSettings& settings);
 
 // The most blocks a document from outside may make: "documents/maxBlocks",

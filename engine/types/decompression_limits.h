@@ -23,6 +23,9 @@ inline constexpr std::size_t kRatioFreeBytes = std::size_t{1} << 20;
 struct DecompressionLimits {
   std::size_t maxSize = std::numeric_limits<std::size_t>::max();
   std::size_t maxRatio = std::numeric_limits<std::size_t>::max();
+  // maxSize was grown with the blocks a document may make
+  // ("documents/maxBlocks"): the refusal names both settings.
+  bool sizeGrownWithBlocks = false;
 };
 
 // Whether `produced` bytes out of `compressed` keep to `limits`.

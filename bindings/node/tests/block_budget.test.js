@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { cpuEngine } = require('./support.js');
+const { cpuEngine, settled } = require('./support.js');
 const { throwsEngineError } = require('./blocks_support.js');
 
 const refusal = (blocks, limit) =>
@@ -126,6 +126,8 @@ function valuesOf(text) {
 test('a budget of blocks raised alone grows the budget of values in proportion, at the save and the load', async (t) => {
   const engine = cpuEngine(t);
   engine.setSettingInt('documents/maxValues', 20000);
+  engine.setSettingInt('documents/maxDecompressedSize', 400000);
+  engine.setSettingInt('archival/maxEntrySize', 400000);
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.appendChild(scene, page);
@@ -133,15 +135,42 @@ test('a budget of blocks raised alone grows the budget of values in proportion, 
   engine.update();
   await assert.rejects(engine.saveSceneToString(scene),
     { message: /The number of values of the document \d+ is above the limit of 20000 set by "documents\/maxValues"\.\n$/ });
-  // Twice the blocks: twice the values.
+  engine.setSettingInt('documents/maxValues', 40000);
+  await assert.rejects(engine.saveSceneToArchive(scene),
+    { message: /Archive entry 'scene.scene' size \d+ is above the limit of 400000 set by "archival\/maxEntrySize"\.\n$/ });
+  // Its load would refuse it compressed: it is kept in the text envelope.
+  const compressed = { compression: { format: 1, level: 1 } };
+  assert.equal((await engine.saveSceneToString(scene, compressed)).slice(0, 4), 'QOR1');
+  // Twice the blocks: twice the values and bytes.
+  engine.setSettingInt('documents/maxValues', 20000);
   engine.setSettingInt('documents/maxBlocks', 200000);
   const saved = await engine.saveSceneToString(scene);
   assert.ok(valuesOf(saved) > 20000 && valuesOf(saved) <= 40000, `${valuesOf(saved)} values`);
+  const bytes = Buffer.from(saved.slice(4), 'base64').length;
+  assert.ok(bytes > 400000 && bytes <= 800000, `${bytes} bytes`);
+  const packed = await engine.saveSceneToString(scene, compressed);
+  assert.equal(packed.slice(0, 4), 'QOR2');
+  const archive = await engine.saveSceneToArchive(scene);
   const other = cpuEngine(t);
-  other.setSettingInt('documents/maxValues', 20000);
-  other.setSettingInt('documents/maxBlocks', 200000);
-  await other.loadSceneFromString(saved);
-  assert.equal(other.findByType('graphic').length, 80);
+  const url = other.createBuffer();
+  other.setBufferData(url, 0, new Uint8Array(archive));
+  for (const [key, value] of [['documents/maxValues', 20000], ['documents/maxBlocks', 200000],
+    ['documents/maxDecompressedSize', 400000], ['archival/maxEntrySize', 400000]]) other.setSettingInt(key, value);
+  for (const load of [() => other.loadSceneFromString(saved), () => other.loadSceneFromString(packed),
+    () => settled(other, other.loadSceneFromArchiveURL(url))]) {
+    await load();
+    assert.equal(other.findByType('graphic').length, 80);
+  }
+  other.setSettingInt('documents/maxDecompressedSize', 200000);
+  await assert.rejects(other.loadSceneFromString(packed), {
+    message: '[the document decompresses to more than the limit of 400000 bytes set by ' +
+      '"documents/maxDecompressedSize" and "documents/maxBlocks"] Received scene input is not a valid serialization.\n',
+  });
+  other.setSettingInt('archival/maxEntrySize', 200000);
+  await assert.rejects(other.saveSceneToArchive(other.findByType('scene')[0]), {
+    message: new RegExp('Archive entry \'scene.scene\' size \\(a limit that grows with "documents/maxBlocks"\\) ' +
+      '\\d+ is above the limit of 400000 set by "archival/maxEntrySize"\\.\\n$'),
+  });
   // Beyond the grown budget both settings are named.
   other.setSettingInt('documents/maxValues', 10000);
   await assert.rejects(other.loadSceneFromString(saved), {
