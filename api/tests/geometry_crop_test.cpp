@@ -200,9 +200,9 @@ TEST_F(CropTest, FlipsMirrorTheContentInPlaceAndAskForAnUndoStep) {
   EXPECT_EQ(modeOf(block), ContentFillMode::Crop);
 
   EXPECT_EQ(idOf(qor().flipCropHorizontal(9999)), "BLOCK.UNKNOWN");
-  // A fill block is never laid out.
+  // A fill block keeps no crop in its document.
   const Block fill = fillBlock();
-  EXPECT_EQ(idOf(qor().flipCropVertical(fill)), "BLOCK.NOT_LAID_OUT");
+  EXPECT_EQ(idOf(qor().flipCropVertical(fill)), "EDITOR.CROP_ELEMENT_NOT_CROPPABLE");
   EXPECT_EQ(cropOf(fill), nullptr);
 }
 
@@ -264,8 +264,8 @@ TEST_F(CropTest, AdjustCropToFillFrameZoomsToTheCoveringCropWithAMinimum) {
 
   EXPECT_EQ(idOf(qor().adjustCropToFillFrame(block, kNaN)), "BLOCK.VALUE_NOT_FINITE");
   const Block fill = fillBlock();
-  EXPECT_EQ(idOf(qor().adjustCropToFillFrame(fill, 1.0f)), "BLOCK.NOT_LAID_OUT_BEFORE_ADJUST_CROP");
-  expectCrop(cropOf(fill), Crop{});
+  EXPECT_EQ(idOf(qor().adjustCropToFillFrame(fill, 1.0f)), "EDITOR.CROP_ELEMENT_NOT_CROPPABLE");
+  EXPECT_EQ(cropOf(fill), nullptr);
 }
 
 TEST_F(CropTest, ResetCropReturnsToTheNeutralCropInCover) {

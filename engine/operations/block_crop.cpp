@@ -48,10 +48,26 @@ float Crop::*cropMember(CropValue value) {
   return &Crop::rotation;
 }
 
+const char* operationOf(CropValue value) {
+  switch (value) {
+    case CropValue::ScaleX:
+      return "setCropScaleX";
+    case CropValue::ScaleY:
+      return "setCropScaleY";
+    case CropValue::TranslationX:
+      return "setCropTranslationX";
+    case CropValue::TranslationY:
+      return "setCropTranslationY";
+    case CropValue::Rotation:
+      break;
+  }
+  return "setCropRotation";
+}
+
 // The block check, the scope "layer/crop" and a finite value, in that order.
-std::optional<Error> checkCropWrite(core::ServiceRegistry& services, ecs::Entity block, float value) {
-  auto supported = supportsCrop(services, block);
-  if (!supported.hasValue()) return std::move(supported).error();
+std::optional<Error> checkCropWrite(core::ServiceRegistry& services, ecs::Entity block, float value,
+                                    const char* operation) {
+  if (auto error = checkCropWritable(services, block, operation)) return error;
   if (auto error = checkScope(services, block, "layer/crop")) return error;
   if (!std::isfinite(value)) return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(value)}});
   return std::nullopt;
@@ -128,6 +144,15 @@ void swapPageDimensionsOnQuarterTurn(SceneEntitiesService& entities, ecs::Entity
 
 }  // namespace
 
+std::optional<Error> checkCropWritable(core::ServiceRegistry& services, ecs::Entity block, const char* operation) {
+  const auto& entities = services.get<SceneEntitiesService>();
+  if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
+  if (entities.registry.allOf<designblocks::RenderBlockTag>(block)) {
+    return Error(ErrorId::EDITOR_CROP_ELEMENT_NOT_CROPPABLE, {{"operation", std::string(operation)}});
+  }
+  return std::nullopt;
+}
+
 Result<bool> supportsCrop(core::ServiceRegistry& services, ecs::Entity block) {
   const auto& entities = services.get<SceneEntitiesService>();
   if (auto error = scene::unknownBlockError(entities, block)) return std::move(*error);
@@ -148,7 +173,7 @@ Result<float> getCropValue(core::ServiceRegistry& services, ecs::Entity block, C
 
 Result<void> setCropValue(core::ServiceRegistry& services, ecs::Entity block, CropValue value, float number) {
   if (value == CropValue::Rotation) return setCropRotation(services, block, number);
-  if (auto error = checkCropWrite(services, block, number)) return std::move(*error);
+  if (auto error = checkCropWrite(services, block, number, operationOf(value))) return std::move(*error);
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
   const Crop old = currentCrop(registry, block);
@@ -163,7 +188,7 @@ Result<void> setCropValue(core::ServiceRegistry& services, ecs::Entity block, Cr
 }
 
 Result<void> setCropRotation(core::ServiceRegistry& services, ecs::Entity block, float angle) {
-  if (auto error = checkCropWrite(services, block, angle)) return std::move(*error);
+  if (auto error = checkCropWrite(services, block, angle, "setCropRotation")) return std::move(*error);
   auto& entities = services.get<SceneEntitiesService>();
   auto& registry = entities.registry;
   registry.getOrEmplace<Crop>(block);
@@ -196,7 +221,7 @@ Result<float> getCropScaleRatio(core::ServiceRegistry& services, ecs::Entity blo
 }
 
 Result<void> setCropScaleRatio(core::ServiceRegistry& services, ecs::Entity block, float ratio) {
-  if (auto error = checkCropWrite(services, block, ratio)) return std::move(*error);
+  if (auto error = checkCropWrite(services, block, ratio, "setCropScaleRatio")) return std::move(*error);
   QOR_TRY(const entities::UpToDate fresh, entities::bringSceneUpToDate(services, false));
   auto done = editor::setCropScaleRatio(fresh, services, block, ratio);
   if (!done) return Error(ErrorId::UTILS_STD_EXPECTED_STRING_ERROR, {{"message", done.error()}});

@@ -3,8 +3,12 @@
 // lock, and changes of the crop as a whole (fitting the content to the
 // frame, returning to the covering crop, mirroring the content in place).
 // Every operation starts with the block check of supportsCrop; a known block
-// that is not croppable is served like any other (a write creates its Crop).
+// that is not croppable is served like any other (a write creates its Crop),
+// but the writes refuse a render block (a fill, shape, effect, blur or
+// animation), whose document keeps no crop.
 #pragma once
+
+#include <optional>
 
 #include "engine/core/core_fwd.h"
 #include "engine/ecs/entity.h"
@@ -14,6 +18,10 @@
 #include "engine/types/enums.h"
 
 namespace qor::operations {
+
+// The block check of every write: supportsCrop's error for an unknown block,
+// "EDITOR.CROP_ELEMENT_NOT_CROPPABLE" naming `operation` for a render block.
+std::optional<Error> checkCropWritable(core::ServiceRegistry& services, ecs::Entity block, const char* operation);
 
 // The crop numbers that are read and written one by one.
 enum class CropValue : unsigned char { ScaleX, ScaleY, TranslationX, TranslationY, Rotation };

@@ -55,8 +55,7 @@ Crop mirroredCrop(const Crop& old, Axis axis, float w, float h) {
 }  // namespace
 
 Result<void> adjustCropToFillFrame(core::ServiceRegistry& services, ecs::Entity block, float minScaleRatio) {
-  auto supported = supportsCrop(services, block);
-  if (!supported.hasValue()) return std::move(supported).error();
+  if (auto error = checkCropWritable(services, block, "adjustCropToFillFrame")) return std::move(*error);
   if (auto error = checkScope(services, block, "layer/crop")) return std::move(*error);
   if (!std::isfinite(minScaleRatio)) {
     return Error(ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", static_cast<double>(minScaleRatio)}});
@@ -98,8 +97,9 @@ Result<entities::UpToDate> fitContentFill(core::ServiceRegistry& services, ecs::
 }
 
 Result<void> flipCrop(core::ServiceRegistry& services, ecs::Entity block, Axis axis) {
-  auto supported = supportsCrop(services, block);
-  if (!supported.hasValue()) return std::move(supported).error();
+  if (auto error = checkCropWritable(services, block, axis == Axis::X ? "flipCropHorizontal" : "flipCropVertical")) {
+    return std::move(*error);
+  }
   QOR_TRY(const LaidOutFrame laidOut, laidOutFrame(services, block, true, ErrorId::BLOCK_NOT_LAID_OUT));
   auto& entities = services.get<entities::SceneEntitiesService>();
   auto& registry = entities.registry;

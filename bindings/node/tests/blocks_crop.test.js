@@ -93,6 +93,34 @@ test('crop values are single-precision, switch the mode to Crop and read back by
   assert.ok(engine.findAllProperties(graphic).includes('crop/scaleRatio'));
 });
 
+// A fill, shape, effect, blur or animation keeps no crop in its document:
+// a crop written to one would read back, and come back with an undo, but
+// not with a load.
+test('the crop writers refuse the blocks whose document keeps no crop', async (t) => {
+  const engine = cpuEngine(t);
+  sceneWithPage(engine);
+  const blocks = [['color fill', engine.createFill('color')], ['image fill', engine.createFill('image')],
+    ['video fill', engine.createFill('video')], ['shape', engine.createShape('rect')],
+    ['effect', engine.createEffect('adjustments')], ['blur', engine.createBlur('uniform')],
+    ['animation', engine.createAnimation('fade')]];
+  const writes = [['ScaleX', 'crop/scaleX', 1], ['ScaleY', 'crop/scaleY', 1], ['TranslationX', 'crop/translationX', 0],
+    ['TranslationY', 'crop/translationY', 0], ['Rotation', 'crop/rotation', 0], ['ScaleRatio', 'crop/scaleRatio', 1]];
+  const refused = (fn, operation, what) => assert.throws(fn, (error) => error.message === 'This element can\'t be cropped.\n' &&
+    (error.code === undefined || error.code === 'EDITOR.CROP_ELEMENT_NOT_CROPPABLE'), `${what} ${operation}`);
+  for (const [what, block] of blocks) {
+    assert.equal(engine.supportsCrop(block), false, what);
+    for (const [member, key, unchanged] of writes) {
+      refused(() => engine[`setCrop${member}`](block, 0.5), `setCrop${member}`, what);
+      refused(() => engine.setFloat(block, key, 0.5), key, what);
+      assert.equal(engine[`getCrop${member}`](block), unchanged, `${what} ${member}`);
+    }
+    refused(() => engine.adjustCropToFillFrame(block, 1), 'adjustCropToFillFrame', what);
+    refused(() => engine.flipCropVertical(block), 'flipCropVertical', what);
+    const [loaded] = await engine.loadBlocksFromString(await engine.saveBlocksToString([block]));
+    assert.equal(engine.getCropScaleX(loaded), engine.getCropScaleX(block), what);
+  }
+});
+
 test('adjustCropToFillFrame takes an optional numeric ratio; flips mirror in place', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [graphic] } = sceneWithPage(engine, 1);
@@ -124,7 +152,7 @@ test('adjustCropToFillFrame takes an optional numeric ratio; flips mirror in pla
   engine.flipCropHorizontal(graphic);
   engine.flipCropVertical(graphic);
   assert.deepEqual([engine.getCropScaleX(graphic), engine.getCropScaleY(graphic)], [1, 1]);
-  throwsEngineError(() => engine.flipCropHorizontal(engine.createFill('color')), 'Block hasn\'t been laid out yet.');
+  throwsEngineError(() => engine.flipCropHorizontal(engine.createFill('color')), 'This element can\'t be cropped.');
 
   assert.equal(engine.isCropAspectRatioLocked(graphic), false);
   engine.setCropAspectRatioLocked(graphic, true);
