@@ -22,6 +22,13 @@ export type FontWeight = 'thin' | 'extraLight' | 'light' | 'Light' | 'normal' | 
 export type TextCase = 'Normal' | 'Uppercase' | 'Lowercase' | 'Titlecase';
 export type HorizontalTextAlignment = 'Left' | 'Right' | 'Center' | 'Auto';
 export type FontStyle = 'normal' | 'italic';
+export type ListStyle = 'None' | 'Unordered' | 'Ordered';
+export type SceneMode = 'Design' | 'Video';
+export type FontSizeUnit = 'Pixel' | 'Point';
+export type CutoutOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
+export type CutoutType = 'Solid' | 'Dashed';
+export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
+export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
 export type GlobalScopeState = 'Allow' | 'Deny' | 'Defer';
 export type BlockStateType = 'Ready' | 'Error' | 'Pending';
 export type BlockStateErrorType = 'AudioDecoding' | 'ImageDecoding' | 'FileFetch' | 'Unknown' | 'VideoDecoding';
@@ -146,8 +153,6 @@ export interface TextStartEnd { start: number; end: number }
 export interface SafeAreaInsets { left: number; top: number; right: number; bottom: number }
 export type CursorType = 'Arrow' | 'Move' | 'MoveNotPermitted' | 'Resize' | 'Rotate' | 'Text';
 
-export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
-export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
 export interface TextDecoration {
   lines: TextDecorationLine[];
   style: TextDecorationStyle;
@@ -158,11 +163,7 @@ export interface TextDecoration {
 }
 /** A decoration argument: keys left out (or of another type) keep their defaults. */
 export type TextDecorationInput = Partial<Omit<TextDecoration, 'underlineColor'>> & { underlineColor?: ColorInput };
-export type ListStyle = 'None' | 'Unordered' | 'Ordered';
-export type CutoutOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
 export type SizeMode = PositionMode;
-export type FontSizeUnit = 'Pixel' | 'Point';
-export type SceneMode = 'Design' | 'Video';
 export type PropertyType = 'Bool' | 'Int' | 'Float' | 'String' | 'Color' | 'Enum' | 'Struct' | 'Double' | 'SourceSet';
 export interface TrackingMetadata { userId: string; deviceId: string; sessionId: string; endpoint: string }
 export type RenderDevice = 'auto' | 'gpu' | 'cpu';
@@ -964,10 +965,10 @@ export declare class VantorEngine {
   createCutoutFromOperation(blocks: BlockId[], operation: CutoutOperation): BlockId;
   /** Creates a cut-out from the blocks' outlines (tolerances 2 and 4 by default). */
   createCutoutFromBlocks(blocks: BlockId[], contourTolerance?: number, curveFitTolerance?: number, useShapeData?: boolean): BlockId;
-  /** The spot colour name cut-outs of the type ("Dashed", else solid) are printed with. */
-  getSpotColorForCutoutType(type: string): string;
-  /** Sets the spot colour name of a cut-out type ("Dashed", else solid). */
-  setSpotColorForCutoutType(type: string, spotColorName: string): void;
+  /** The spot colour name cut-outs of the type are printed with. */
+  getSpotColorForCutoutType(type: CutoutType): string;
+  /** Sets the spot colour name of a cut-out type. */
+  setSpotColorForCutoutType(type: CutoutType, spotColorName: string): void;
 
   // ---- Animations ----
   /** Creates an animation block ("fade", "slide", ...). */
@@ -1096,7 +1097,7 @@ export declare class VantorEngine {
   // ---- Scene units ----
   /** Whether the scene is a design or a video scene. */
   getSceneMode(scene: BlockId): SceneMode;
-  /** Makes the scene a design or a video scene (an unknown name warns and gives "Design"). */
+  /** Makes the scene a design or a video scene. */
   setSceneMode(scene: BlockId, mode: SceneMode): void;
   /** How the scene places its pages. */
   getSceneLayout(scene: BlockId): SceneLayout;

@@ -75,25 +75,4 @@ std::span<const EnumeratorName> enumeratorNames<animation::TextAnimationWritingS
   return kTextAnimationWritingStyle;
 }
 
-std::optional<std::uint32_t> enumeratorValue(std::span<const EnumeratorName> names, std::string_view name) {
-  for (const auto& entry : names) {
-    if (entry.name == name) return entry.value;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> enumeratorName(std::span<const EnumeratorName> names, std::uint32_t value) {
-  for (const auto& entry : names) {
-    if (entry.value == value) return entry.name;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> enumeratorNameList(std::span<const EnumeratorName> names) {
-  std::vector<std::string> list;
-  list.reserve(names.size());
-  for (const auto& entry : names) list.emplace_back(entry.name);
-  return list;
-}
-
 }  // namespace qor

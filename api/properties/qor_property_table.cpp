@@ -96,12 +96,9 @@ Property enumeration(const char* key, Getter<E> get, Setter<E> set) {
   }
   if (set) {
     Setter<std::string> named = [set = std::move(set)](QOR& qor, Block block, const std::string& name) -> QORResult<void> {
-      auto found = enumeratorValue(enumeratorNames<E>(), name);
-      if (!found) {
-        return Error(ErrorId::BLOCK_PROPERTY_INVALID_ENUM_VALUE_CHOICES,
-                     {{"choices", utils::joinQuoted(enumeratorNameList(enumeratorNames<E>()), ", ", '\'')}});
-      }
-      return set(qor, block, static_cast<E>(*found));
+      auto found = enumeratorValueOrError(enumeratorNames<E>(), name);
+      if (!found.hasValue()) return std::move(found).error();
+      return set(qor, block, static_cast<E>(found.value()));
     };
     property.mSetter = [named](QOR& qor, Block block, const std::any& value) -> QORResult<void> {
       const auto* name = std::any_cast<std::string>(&value);

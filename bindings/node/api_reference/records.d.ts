@@ -107,8 +107,6 @@ export interface TextStartEnd { start: number; end: number }
 export interface SafeAreaInsets { left: number; top: number; right: number; bottom: number }
 export type CursorType = 'Arrow' | 'Move' | 'MoveNotPermitted' | 'Resize' | 'Rotate' | 'Text';
 
-export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
-export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
 export interface TextDecoration {
   lines: TextDecorationLine[];
   style: TextDecorationStyle;
@@ -119,11 +117,7 @@ export interface TextDecoration {
 }
 /** A decoration argument: keys left out (or of another type) keep their defaults. */
 export type TextDecorationInput = Partial<Omit<TextDecoration, 'underlineColor'>> & { underlineColor?: ColorInput };
-export type ListStyle = 'None' | 'Unordered' | 'Ordered';
-export type CutoutOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
 export type SizeMode = PositionMode;
-export type FontSizeUnit = 'Pixel' | 'Point';
-export type SceneMode = 'Design' | 'Video';
 export type PropertyType = 'Bool' | 'Int' | 'Float' | 'String' | 'Color' | 'Enum' | 'Struct' | 'Double' | 'SourceSet';
 export interface TrackingMetadata { userId: string; deviceId: string; sessionId: string; endpoint: string }
 export type RenderDevice = 'auto' | 'gpu' | 'cpu';

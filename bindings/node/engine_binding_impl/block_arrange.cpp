@@ -33,15 +33,15 @@ Napi::Value listAction(qor::QOR& api, const Napi::CallbackInfo& info, ListAction
 }
 
 // (blocks, alignment name): both types are checked before the list is
-// converted, and the list before the name is read. An unknown name warns and
-// takes the enumeration's default.
+// converted, and the list before the name is read. An unknown name is
+// refused.
 template <typename Alignment>
 Napi::Value align(qor::QOR& api, const Napi::CallbackInfo& info,
                   qor::QORResult<void> (qor::QOR::*op)(const std::vector<Block>&, Alignment),
-                  std::uint32_t (*parse)(const std::string&)) {
+                  std::uint32_t (*parse)(Napi::Env, const std::string&)) {
   checkArguments(info, {Arg::Array, Arg::String}, kAlignmentExpected);
   const std::vector<Block> list = napiArrayToBlocks(info[0].As<Napi::Array>());
-  const auto alignment = static_cast<Alignment>(parse(toString(info[1])));
+  const auto alignment = static_cast<Alignment>(parse(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), (api.*op)(list, alignment));
 }
 

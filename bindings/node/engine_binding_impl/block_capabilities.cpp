@@ -25,7 +25,7 @@ Napi::Value EngineWrapper::SetBlendMode(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and blend mode expected");
   const Block block = toBlock(info[0]);
-  const auto mode = static_cast<qor::types::BlendMode>(blendModeFromString(toString(info[1])));
+  const auto mode = static_cast<qor::types::BlendMode>(blendModeFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setBlendMode(block, mode));
 }
 

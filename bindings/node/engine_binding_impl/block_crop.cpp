@@ -50,7 +50,7 @@ Napi::Value EngineWrapper::SetContentFillMode(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and mode expected");
   const Block block = toBlock(info[0]);
-  const auto mode = static_cast<qor::types::ContentFillMode>(contentFillModeFromString(toString(info[1])));
+  const auto mode = static_cast<qor::types::ContentFillMode>(contentFillModeFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setContentFillMode(block, mode));
 }
 
@@ -66,7 +66,7 @@ Napi::Value EngineWrapper::SetContentFillHorizontalAlignment(const Napi::Callbac
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and alignment expected");
   const Block block = toBlock(info[0]);
   const auto alignment = static_cast<qor::types::HorizontalContentFillAlignment>(
-      horizontalContentFillAlignmentFromString(toString(info[1])));
+      horizontalContentFillAlignmentFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setContentFillHorizontalAlignment(block, alignment));
 }
 
@@ -82,7 +82,7 @@ Napi::Value EngineWrapper::SetContentFillVerticalAlignment(const Napi::CallbackI
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and alignment expected");
   const Block block = toBlock(info[0]);
   const auto alignment = static_cast<qor::types::VerticalContentFillAlignment>(
-      verticalContentFillAlignmentFromString(toString(info[1])));
+      verticalContentFillAlignmentFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setContentFillVerticalAlignment(block, alignment));
 }
 

@@ -36,13 +36,13 @@ Napi::Value getMode(qor::QOR& api, const Napi::CallbackInfo& info, qor::QORResul
   return Napi::String::New(info.Env(), modeName(static_cast<std::uint8_t>(mode)));
 }
 
-// An unknown name warns and sets Absolute (the parser's default).
+// An unknown name is refused.
 template <typename Mode>
 Napi::Value setMode(qor::QOR& api, const Napi::CallbackInfo& info, qor::QORResult<void> (qor::QOR::*op)(Block, Mode),
-                    std::uint32_t (*parse)(const std::string&)) {
+                    std::uint32_t (*parse)(Napi::Env, const std::string&)) {
   checkArguments(info, {Arg::Number, Arg::String}, kModeExpected);
   const Block block = toBlock(info[0]);
-  const auto mode = static_cast<Mode>(parse(toString(info[1])));
+  const auto mode = static_cast<Mode>(parse(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), (api.*op)(block, mode));
 }
 

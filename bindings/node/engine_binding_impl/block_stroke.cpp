@@ -36,7 +36,7 @@ Napi::Value getCap(qor::QOR& api, const Napi::CallbackInfo& info, CapGetter op) 
 Napi::Value setCap(qor::QOR& api, const Napi::CallbackInfo& info, CapSetter op) {
   checkArguments(info, {Arg::Number, Arg::String}, kCapExpected);
   const Block block = toBlock(info[0]);
-  const auto cap = static_cast<StrokeCap>(strokeCapFromString(toString(info[1])));
+  const auto cap = static_cast<StrokeCap>(strokeCapFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), (api.*op)(block, cap));
 }
 
@@ -101,7 +101,7 @@ Napi::Value EngineWrapper::SetStrokeStyle(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and style expected");
   const Block block = toBlock(info[0]);
-  const auto style = static_cast<qor::types::StrokeStyle>(strokeStyleFromString(toString(info[1])));
+  const auto style = static_cast<qor::types::StrokeStyle>(strokeStyleFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setStrokeStyle(block, style));
 }
 
@@ -116,7 +116,7 @@ Napi::Value EngineWrapper::SetStrokePosition(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and position expected");
   const Block block = toBlock(info[0]);
-  const auto position = static_cast<qor::types::StrokePosition>(strokePositionFromString(toString(info[1])));
+  const auto position = static_cast<qor::types::StrokePosition>(strokePositionFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setStrokePosition(block, position));
 }
 
@@ -132,7 +132,7 @@ Napi::Value EngineWrapper::SetStrokeCornerGeometry(const Napi::CallbackInfo& inf
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and geometry expected");
   const Block block = toBlock(info[0]);
   const auto geometry =
-      static_cast<qor::types::StrokeCornerGeometry>(strokeCornerGeometryFromString(toString(info[1])));
+      static_cast<qor::types::StrokeCornerGeometry>(strokeCornerGeometryFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setStrokeCornerGeometry(block, geometry));
 }
 

@@ -2,7 +2,6 @@
 // animated), zoom auto-fit, the mouse wheel, camera clamping and the scene
 // mode.
 #include <array>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -45,16 +44,6 @@ float clampingNumber(const Napi::CallbackInfo& info, std::size_t index, float fa
 std::vector<Block> clampingTargets(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsArray()) throw Napi::Error::New(info.Env(), "An array was expected");
   return napiArrayToBlocks(info[0].As<Napi::Array>());
-}
-
-// "Video" or "Design"; anything else warns and gives Design.
-qor::types::SceneMode sceneModeFromString(const std::string& name) {
-  if (name == "Video") return qor::types::SceneMode::Video;
-  if (name != "Design") {
-    std::fprintf(stderr, "[dravik_native] Warning: Unknown %s value '%s', defaulting to '%s'\n", "SceneMode",
-                 qor::echoedValue(name).c_str(), "Design");
-  }
-  return qor::types::SceneMode::Design;
 }
 
 Block clampingBlock(const Napi::CallbackInfo& info) {
@@ -102,7 +91,7 @@ Napi::Value EngineWrapper::ZoomToBlockWithAnimation(const Napi::CallbackInfo& in
   const double duration = optionalNumber(info, 5, 0.5);
   auto easing = qor::animation::AnimationEasing::EaseInOut;
   if (hasArgument(info, 6, Arg::String)) {
-    easing = static_cast<qor::animation::AnimationEasing>(animationEasingFromString(toString(info[6])));
+    easing = static_cast<qor::animation::AnimationEasing>(animationEasingFromString(info.Env(), toString(info[6])));
   }
   const bool interruptible = optionalBoolean(info, 7, true);
   // The promise is made once the engine took the request, so that a refused
@@ -155,7 +144,7 @@ Napi::Value EngineWrapper::MouseWheel(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetSceneMode(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Scene ID and mode string expected");
-  const qor::types::SceneMode mode = sceneModeFromString(toString(info[1]));
+  const auto mode = static_cast<qor::types::SceneMode>(sceneModeFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setSceneMode(toBlock(info[0]), mode));
 }
 

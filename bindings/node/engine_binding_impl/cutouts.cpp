@@ -15,14 +15,6 @@ using namespace blocks;
 
 namespace {
 
-// The four names, matched exactly; any other text is a union.
-qor::types::CutoutOperation cutoutOperationFromString(const std::string& name) {
-  if (name == "Difference") return qor::types::CutoutOperation::Difference;
-  if (name == "Intersection") return qor::types::CutoutOperation::Intersection;
-  if (name == "XOR") return qor::types::CutoutOperation::XOR;
-  return qor::types::CutoutOperation::Union;
-}
-
 }  // namespace
 
 Napi::Value EngineWrapper::CreateCutoutFromPath(const Napi::CallbackInfo& info) {
@@ -35,7 +27,8 @@ Napi::Value EngineWrapper::CreateCutoutFromOperation(const Napi::CallbackInfo& i
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Array, Arg::String}, "Block IDs array and operation expected");
   const std::vector<Block> list = napiArrayToBlocks(info[0].As<Napi::Array>());
-  const qor::types::CutoutOperation operation = cutoutOperationFromString(toString(info[1]));
+  const auto operation =
+      static_cast<qor::types::CutoutOperation>(cutoutOperationFromString(info.Env(), toString(info[1])));
   return blockResult(info.Env(), api.createCutoutFromOperation(list, operation));
 }
 
@@ -51,26 +44,17 @@ Napi::Value EngineWrapper::CreateCutoutFromBlocks(const Napi::CallbackInfo& info
   return blockResult(info.Env(), api.createCutoutFromBlocks(list, contourTolerance, curveFitTolerance, useShapeData));
 }
 
-namespace {
-
-// "Dashed" exactly; any other text is the solid line.
-qor::types::CutoutType cutoutTypeFromString(const std::string& name) {
-  return name == "Dashed" ? qor::types::CutoutType::Dashed : qor::types::CutoutType::Solid;
-}
-
-}  // namespace
-
 Napi::Value EngineWrapper::GetSpotColorForCutoutType(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Cutout type expected");
-  const auto type = cutoutTypeFromString(toString(info[0]));
+  const auto type = static_cast<qor::types::CutoutType>(cutoutTypeFromString(info.Env(), toString(info[0])));
   return stringToNapiValue(info.Env(), api.getSpotColorForCutoutType(type));
 }
 
 Napi::Value EngineWrapper::SetSpotColorForCutoutType(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::String}, "Cutout type and spot color name expected");
-  const auto type = cutoutTypeFromString(toString(info[0]));
+  const auto type = static_cast<qor::types::CutoutType>(cutoutTypeFromString(info.Env(), toString(info[0])));
   return undefinedResult(info.Env(), api.setSpotColorForCutoutType(type, toString(info[1])));
 }
 

@@ -1,36 +1,28 @@
 // Enumeration values by name, as JavaScript passes them.
-#include <cstdio>
 #include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "api/enumerator_names.h"
 #include "api/types.h"
 #include "bindings/node/engine_binding_impl/conventions.h"
-#include "bindings/node/engine_binding_impl/joined_names.h"
 
 namespace dravik_native {
 
 namespace {
 
-struct EnumName {
-  std::string_view name;
-  std::uint32_t value;
-};
+// The tables' type is the engine's, so that a name goes through the one
+// conversion the writes by key use.
+using EnumName = qor::EnumeratorName;
 
-// The value of `name` in `names`; otherwise one warning line and the
-// default (`names[defaultIndex]`).
-std::uint32_t fromString(const char* enumName, std::span<const EnumName> names, std::size_t defaultIndex,
-                         const std::string& name) {
-  for (const auto& entry : names) {
-    if (entry.name == name) return entry.value;
-  }
-  const EnumName& fallback = names[defaultIndex];
-  std::fprintf(stderr, "[dravik_native] Warning: Unknown %s value '%s', defaulting to '%s'\n", enumName,
-               qor::echoedValue(name).c_str(),
-               std::string(fallback.name).c_str());
-  return fallback.value;
+// The value of `name` in `names`; otherwise the engine's error listing the
+// names, thrown.
+std::uint32_t fromString(Napi::Env env, std::span<const EnumName> names, const std::string& name) {
+  auto value = qor::enumeratorValueOrError(names, name);
+  if (!value.hasValue()) throw engineError(env, value.error());
+  return value.value();
 }
 
 constexpr EnumName kPositionModes[] = {{"Absolute", 0}, {"Percent", 1}, {"Auto", 2}};
@@ -65,6 +57,13 @@ constexpr EnumName kFontWeights[] = {{"thin", 100},     {"extraLight", 200}, {"l
 constexpr EnumName kTextCases[] = {{"Normal", 0}, {"Uppercase", 1}, {"Lowercase", 2}, {"Titlecase", 3}};
 constexpr EnumName kHorizontalTextAlignments[] = {{"Left", 0}, {"Right", 1}, {"Center", 2}, {"Auto", 4}};
 constexpr EnumName kFontStyles[] = {{"normal", 0}, {"italic", 1}};
+constexpr EnumName kListStyles[] = {{"None", 0}, {"Unordered", 1}, {"Ordered", 2}};
+constexpr EnumName kSceneModes[] = {{"Design", 0}, {"Video", 1}};
+constexpr EnumName kFontSizeUnits[] = {{"Pixel", 0}, {"Point", 1}};
+constexpr EnumName kCutoutOperations[] = {{"Difference", 0}, {"Intersection", 1}, {"Union", 2}, {"XOR", 3}};
+constexpr EnumName kCutoutTypes[] = {{"Solid", 0}, {"Dashed", 1}};
+constexpr EnumName kTextDecorationLines[] = {{"None", 0}, {"Underline", 1}, {"Strikethrough", 2}, {"Overline", 4}};
+constexpr EnumName kTextDecorationStyles[] = {{"Solid", 0}, {"Double", 1}, {"Dotted", 2}, {"Dashed", 3}, {"Wavy", 4}};
 constexpr EnumName kGlobalScopeStates[] = {{"Allow", 0}, {"Deny", 1}, {"Defer", 2}};
 constexpr EnumName kBlockStateTypes[] = {{"Ready", 0}, {"Error", 1}, {"Pending", 2}};
 constexpr EnumName kBlockStateErrorTypes[] = {
@@ -72,67 +71,77 @@ constexpr EnumName kBlockStateErrorTypes[] = {
 
 }  // namespace
 
-std::uint32_t positionModeFromString(const std::string& name) {
-  return fromString("PositionMode", kPositionModes, 0, name);
+std::uint32_t positionModeFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kPositionModes, name);
 }
-std::uint32_t sizeModeFromString(const std::string& name) { return fromString("SizeMode", kPositionModes, 0, name); }
-std::uint32_t horizontalBlockAlignmentFromString(const std::string& name) {
-  return fromString("HorizontalBlockAlignment", kHorizontalBlockAlignments, 0, name);
+std::uint32_t sizeModeFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kPositionModes, name);
 }
-std::uint32_t verticalBlockAlignmentFromString(const std::string& name) {
-  return fromString("VerticalBlockAlignment", kVerticalBlockAlignments, 0, name);
+std::uint32_t horizontalBlockAlignmentFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kHorizontalBlockAlignments, name);
+}
+std::uint32_t verticalBlockAlignmentFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kVerticalBlockAlignments, name);
 }
 std::uint32_t booleanOperationFromString(Napi::Env env, const std::string& name) {
-  for (const auto& entry : kBooleanOperations) {
-    if (entry.name == name) return entry.value;
-  }
-  throw Napi::Error::New(env, "Unknown boolean operation: " + name);
+  return fromString(env, kBooleanOperations, name);
 }
-std::uint32_t contentFillModeFromString(const std::string& name) {
-  return fromString("ContentFillMode", kContentFillModes, 0, name);
+std::uint32_t contentFillModeFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kContentFillModes, name);
 }
-std::uint32_t horizontalContentFillAlignmentFromString(const std::string& name) {
-  return fromString("HorizontalContentFillAlignment", kHorizontalContentFillAlignments, 1, name);
+std::uint32_t horizontalContentFillAlignmentFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kHorizontalContentFillAlignments, name);
 }
-std::uint32_t verticalContentFillAlignmentFromString(const std::string& name) {
-  return fromString("VerticalContentFillAlignment", kVerticalContentFillAlignments, 1, name);
+std::uint32_t verticalContentFillAlignmentFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kVerticalContentFillAlignments, name);
 }
-std::uint32_t blendModeFromString(const std::string& name) { return fromString("BlendMode", kBlendModes, 1, name); }
-std::uint32_t strokeStyleFromString(const std::string& name) {
-  return fromString("StrokeStyle", kStrokeStyles, 5, name);
+std::uint32_t blendModeFromString(Napi::Env env, const std::string& name) { return fromString(env, kBlendModes, name); }
+std::uint32_t strokeStyleFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kStrokeStyles, name);
 }
-std::uint32_t strokePositionFromString(const std::string& name) {
-  return fromString("StrokePosition", kStrokePositions, 0, name);
+std::uint32_t strokePositionFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kStrokePositions, name);
 }
-std::uint32_t strokeCornerGeometryFromString(const std::string& name) {
-  return fromString("StrokeCornerGeometry", kStrokeCornerGeometries, 1, name);
+std::uint32_t strokeCornerGeometryFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kStrokeCornerGeometries, name);
 }
-std::uint32_t strokeCapFromString(const std::string& name) { return fromString("StrokeCap", kStrokeCaps, 0, name); }
-std::uint32_t sceneLayoutFromString(const std::string& name) {
-  return fromString("SceneLayout", kSceneLayouts, 0, name);
+std::uint32_t strokeCapFromString(Napi::Env env, const std::string& name) { return fromString(env, kStrokeCaps, name); }
+std::uint32_t sceneLayoutFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kSceneLayouts, name);
 }
-std::uint32_t animationEasingFromString(const std::string& name) {
-  return fromString("AnimationEasing", kAnimationEasings, 3, name);
+std::uint32_t sceneModeFromString(Napi::Env env, const std::string& name) { return fromString(env, kSceneModes, name); }
+std::uint32_t fontSizeUnitFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kFontSizeUnits, name);
 }
-std::uint32_t designUnitFromString(const std::string& name) {
-  return fromString("DesignUnit", kDesignUnits, 0, name);
+std::uint32_t designUnitFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kDesignUnits, name);
 }
-std::uint32_t fontWeightFromString(const std::string& name) {
-  return fromString("FontWeight", kFontWeights, 4, name);
+std::uint32_t animationEasingFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kAnimationEasings, name);
 }
-bool isFontWeightName(const std::string& name) {
-  for (const auto& entry : kFontWeights) {
-    if (entry.name == name) return true;
-  }
-  return false;
+std::uint32_t fontWeightFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kFontWeights, name);
 }
-std::string fontWeightNames() { return joinedNames(kFontWeights, &EnumName::name); }
-std::uint32_t textCaseFromString(const std::string& name) { return fromString("TextCase", kTextCases, 0, name); }
-std::uint32_t horizontalTextAlignmentFromString(const std::string& name) {
-  return fromString("HorizontalTextAlignment", kHorizontalTextAlignments, 0, name);
+std::uint32_t textCaseFromString(Napi::Env env, const std::string& name) { return fromString(env, kTextCases, name); }
+std::uint32_t horizontalTextAlignmentFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kHorizontalTextAlignments, name);
 }
-std::uint32_t globalScopeStateFromString(const std::string& name) {
-  return fromString("GlobalScopeState", kGlobalScopeStates, 0, name);
+std::uint32_t listStyleFromString(Napi::Env env, const std::string& name) { return fromString(env, kListStyles, name); }
+std::uint32_t globalScopeStateFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kGlobalScopeStates, name);
+}
+std::uint32_t fontStyleFromString(Napi::Env env, const std::string& name) { return fromString(env, kFontStyles, name); }
+std::uint32_t cutoutOperationFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kCutoutOperations, name);
+}
+std::uint32_t cutoutTypeFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kCutoutTypes, name);
+}
+std::uint32_t textDecorationStyleFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kTextDecorationStyles, name);
+}
+std::uint32_t textDecorationLineFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kTextDecorationLines, name);
 }
 
 std::string blendModeToString(std::uint32_t value) {
@@ -158,7 +167,7 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
   const Napi::Value type = object.Get("type");
   if (!type.IsString()) throw Napi::TypeError::New(object.Env(), "A string was expected");
   const std::string name = type.As<Napi::String>().Utf8Value();
-  switch (fromString("BlockState.type", kBlockStateTypes, 0, name)) {
+  switch (fromString(object.Env(), kBlockStateTypes, name)) {
     case 2: {
       const Napi::Value progress = object.Get("progress");
       return qor::BlockStatePending{
@@ -168,10 +177,8 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
       const Napi::Value errorType = object.Get("errorType");
       auto kind = qor::BlockStateErrorType::Unknown;
       if (errorType.IsString()) {
-        const std::string errorName = errorType.As<Napi::String>().Utf8Value();
-        for (const auto& entry : kBlockStateErrorTypes) {
-          if (entry.name == errorName) kind = static_cast<qor::BlockStateErrorType>(entry.value);
-        }
+        kind = static_cast<qor::BlockStateErrorType>(
+            fromString(object.Env(), kBlockStateErrorTypes, errorType.As<Napi::String>().Utf8Value()));
       }
       return qor::BlockStateError{kind};
     }
@@ -195,7 +202,6 @@ std::string strokeStyleToString(std::uint32_t value) { return nameOf(kStrokeStyl
 std::string strokePositionToString(std::uint32_t value) { return nameOf(kStrokePositions, 0, value); }
 std::string strokeCornerGeometryToString(std::uint32_t value) { return nameOf(kStrokeCornerGeometries, 1, value); }
 std::string strokeCapToString(std::uint32_t value) { return nameOf(kStrokeCaps, 0, value); }
-
-std::uint32_t fontStyleFromString(const std::string& name) { return fromString("FontStyle", kFontStyles, 0, name); }
+std::string textDecorationStyleToString(std::uint32_t value) { return nameOf(kTextDecorationStyles, 0, value); }
 
 }  // namespace dravik_native

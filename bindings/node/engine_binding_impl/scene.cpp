@@ -77,7 +77,7 @@ auto sceneTextToNapiValue(bool compressed) {
 Napi::Value EngineWrapper::CreateScene(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   std::uint32_t layout = 0;
-  if (hasArgument(info, 0, Arg::String)) layout = sceneLayoutFromString(toString(info[0]));
+  if (hasArgument(info, 0, Arg::String)) layout = sceneLayoutFromString(info.Env(), toString(info[0]));
   return blockToNapiValue(info.Env(),
                           unwrapOrThrow(info.Env(), api.createScene(static_cast<qor::types::SceneLayout>(layout))));
 }

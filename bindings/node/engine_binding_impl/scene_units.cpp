@@ -1,7 +1,6 @@
 // Scene mode, page layout, design unit and font size unit of a scene block,
-// exchanged by name. Unknown names warn and take the enumeration's default;
-// values outside a table read as the name of its default.
-#include <cstdio>
+// exchanged by name. Unknown names are refused; values outside a table read
+// as the name of its default.
 
 #include "api/qor.h"
 #include "api/types.h"
@@ -32,16 +31,6 @@ const char* fontUnitName(qor::types::FontUnit unit) {
   return static_cast<std::uint32_t>(unit) == 0 ? "Pixel" : "Point";
 }
 
-// "Pixel" or "Point"; anything else warns and gives Point.
-qor::types::FontUnit fontUnitFromString(const std::string& name) {
-  if (name == "Pixel") return qor::types::FontUnit::Pixel;
-  if (name != "Point") {
-    std::fprintf(stderr, "[dravik_native] Warning: Unknown %s value '%s', defaulting to '%s'\n", "FontUnit",
-                 qor::echoedValue(name).c_str(), "Point");
-  }
-  return qor::types::FontUnit::Point;
-}
-
 }  // namespace
 
 Napi::Value EngineWrapper::GetSceneMode(const Napi::CallbackInfo& info) {
@@ -60,7 +49,7 @@ Napi::Value EngineWrapper::SetSceneLayout(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Page ID and layout expected");
   const Block scene = toBlock(info[0]);
-  const auto layout = static_cast<qor::types::SceneLayout>(sceneLayoutFromString(toString(info[1])));
+  const auto layout = static_cast<qor::types::SceneLayout>(sceneLayoutFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setSceneLayout(scene, layout));
 }
 
@@ -74,7 +63,7 @@ Napi::Value EngineWrapper::SetDesignUnit(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Scene ID and unit expected");
   const Block scene = toBlock(info[0]);
-  const auto unit = static_cast<qor::types::DesignUnit>(designUnitFromString(toString(info[1])));
+  const auto unit = static_cast<qor::types::DesignUnit>(designUnitFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setDesignUnit(scene, unit));
 }
 
@@ -88,7 +77,7 @@ Napi::Value EngineWrapper::SetFontSizeUnit(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Scene ID and unit expected");
   const Block scene = toBlock(info[0]);
-  const auto unit = fontUnitFromString(toString(info[1]));
+  const auto unit = static_cast<qor::types::FontUnit>(fontSizeUnitFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setFontSizeUnit(scene, unit));
 }
 

@@ -34,8 +34,8 @@ qor::assets::Typeface napiValueToTypeface(const Napi::Object& object) {
     qor::assets::Font font;
     font.uri = stringProperty(entry, "uri");
     font.subFamily = stringProperty(entry, "subFamily");
-    font.weight = static_cast<std::uint16_t>(fontWeightFromString(stringProperty(entry, "weight")));
-    font.style = static_cast<std::uint8_t>(fontStyleFromString(stringProperty(entry, "style")));
+    font.weight = static_cast<std::uint16_t>(fontWeightFromString(entry.Env(), stringProperty(entry, "weight")));
+    font.style = static_cast<std::uint8_t>(fontStyleFromString(entry.Env(), stringProperty(entry, "style")));
     typeface.fonts.push_back(std::move(font));
   }
   return typeface;
@@ -81,7 +81,7 @@ Napi::Value EngineWrapper::SetTextFontStyle(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and font style expected");
   const Block block = toBlock(info[0]);
-  const auto style = static_cast<qor::text::FontStyle>(fontStyleFromString(toString(info[1])));
+  const auto style = static_cast<qor::text::FontStyle>(fontStyleFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setTextFontStyle(block, style, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
@@ -99,20 +99,8 @@ Napi::Value EngineWrapper::SetTextFontWeight(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and font weight expected");
   const Block block = toBlock(info[0]);
-  const std::string name = toString(info[1]);
-  // An unknown name warns and sets the default; where the text has no font
-  // of that weight, the error names the unknown name first.
-  const auto weight = static_cast<qor::text::FontWeight>(fontWeightFromString(name));
-  auto result = api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3));
-  if (!result.hasValue() && !isFontWeightName(name)) {
-    Napi::Error error = engineError(info.Env(), result.error());
-    error.Set("message", Napi::String::New(info.Env(), "Unknown font weight '" + qor::echoedValue(name) +
-                                                           "': it must be one of " + fontWeightNames() +
-                                                           "; the default 'normal' set in its place failed: " +
-                                                           error.Message()));
-    throw error;
-  }
-  return undefinedResult(info.Env(), result);
+  const auto weight = static_cast<qor::text::FontWeight>(fontWeightFromString(info.Env(), toString(info[1])));
+  return undefinedResult(info.Env(), api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 // The toggles read only the block: the bounds are always open.

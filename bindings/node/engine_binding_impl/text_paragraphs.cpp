@@ -10,7 +10,6 @@
 #include "api/types.h"
 #include "bindings/node/engine_binding.h"
 #include "bindings/node/engine_binding_impl/block_common.h"
-#include "bindings/node/engine_binding_impl/joined_names.h"
 
 namespace dravik_native {
 
@@ -44,39 +43,6 @@ const char* listStyleName(qor::text::ListStyle style) {
   }
 }
 
-// Unknown names give None without a warning.
-qor::text::ListStyle listStyleFromString(const std::string& name) {
-  if (name == "Ordered") return qor::text::ListStyle::Ordered;
-  if (name == "Unordered") return qor::text::ListStyle::Unordered;
-  return qor::text::ListStyle::None;
-}
-
-constexpr const char* kDecorationStyles[] = {"Solid", "Double", "Dotted", "Dashed", "Wavy"};
-
-constexpr const char* kDecorationLines[] = {"None", "Underline", "Strikethrough", "Overline"};
-
-// A decoration is a record: an unknown name of a line or a style is
-// refused rather than dropped, so that the call changes nothing.
-[[noreturn]] void refuseDecorationName(Napi::Env env, const char* what, const std::string& name,
-                                       const std::string& names) {
-  throw Napi::Error::New(env, std::string("Unknown text decoration ") + what + " '" + qor::echoedValue(name) +
-                                  "': it must be one of " + names);
-}
-
-std::uint8_t decorationStyleFromString(Napi::Env env, const std::string& name) {
-  for (std::uint8_t i = 0; i < std::size(kDecorationStyles); ++i) {
-    if (name == kDecorationStyles[i]) return i;
-  }
-  refuseDecorationName(env, "style", name, joinedNames(kDecorationStyles));
-}
-
-// The bit of a line name (0 for None).
-std::uint8_t decorationLineFromString(Napi::Env env, const std::string& name) {
-  for (std::uint8_t i = 0; i < std::size(kDecorationLines); ++i) {
-    if (name == kDecorationLines[i]) return i == 0 ? 0 : static_cast<std::uint8_t>(1u << (i - 1));
-  }
-  refuseDecorationName(env, "line", name, joinedNames(kDecorationLines));
-}
 
 Napi::Object decorationToNapiValue(Napi::Env env, const TextDecorationConfig& config) {
   Napi::Object out = Napi::Object::New(env);
@@ -88,7 +54,7 @@ Napi::Object decorationToNapiValue(Napi::Env env, const TextDecorationConfig& co
   Napi::Array array = newNapiArray(env, lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) array.Set(static_cast<std::uint32_t>(i), lines[i]);
   out.Set("lines", array);
-  out.Set("style", config.style < std::size(kDecorationStyles) ? kDecorationStyles[config.style] : "Solid");
+  out.Set("style", textDecorationStyleToString(config.style));
   if (config.underlineColor) out.Set("underlineColor", colorToNapiValue(env, *config.underlineColor));
   out.Set("underlineThickness", Napi::Number::New(env, static_cast<double>(config.underlineThickness)));
   out.Set("underlineOffset", Napi::Number::New(env, static_cast<double>(config.underlineOffset)));
@@ -107,7 +73,7 @@ TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& ob
       for (std::uint32_t i = 0; i < lines.Length(); ++i) {
         const Napi::Value entry = lines.Get(i);
         if (!entry.IsString()) continue;
-        const std::uint8_t line = decorationLineFromString(env, entry.As<Napi::String>().Utf8Value());
+        const auto line = static_cast<std::uint8_t>(textDecorationLineFromString(env, entry.As<Napi::String>().Utf8Value()));
         if (line == 0) {
           config.lines = 0;
           break;
@@ -118,7 +84,9 @@ TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& ob
   }
   if (object.Has("style")) {
     const Napi::Value value = object.Get("style");
-    if (value.IsString()) config.style = decorationStyleFromString(env, value.As<Napi::String>().Utf8Value());
+    if (value.IsString()) {
+      config.style = static_cast<std::uint8_t>(textDecorationStyleFromString(env, value.As<Napi::String>().Utf8Value()));
+    }
   }
   if (object.Has("underlineColor")) {
     const Napi::Value value = object.Get("underlineColor");
@@ -163,7 +131,7 @@ Napi::Value EngineWrapper::SetTextHorizontalAlignment(const Napi::CallbackInfo& 
   const Block block = toBlock(info[0]);
   std::optional<qor::types::HorizontalTextAlignment> alignment;
   if (hasArgument(info, 1, Arg::String)) {
-    alignment = static_cast<qor::types::HorizontalTextAlignment>(horizontalTextAlignmentFromString(toString(info[1])));
+    alignment = static_cast<qor::types::HorizontalTextAlignment>(horizontalTextAlignmentFromString(info.Env(), toString(info[1])));
   }
   return undefinedResult(info.Env(), api.setTextHorizontalAlignment(block, alignment, optionalIndex(info, 2)));
 }
@@ -222,7 +190,7 @@ Napi::Value EngineWrapper::SetTextListStyle(const Napi::CallbackInfo& info) {
   const std::int32_t paragraph = optionalIndex(info, 2);
   std::optional<std::int32_t> level;
   if (hasArgument(info, 3, Arg::Number)) level = toInt(info[3]);
-  return undefinedResult(info.Env(), api.setTextListStyle(block, listStyleFromString(name), paragraph, level));
+  return undefinedResult(info.Env(), api.setTextListStyle(block, static_cast<qor::text::ListStyle>(listStyleFromString(info.Env(), name)), paragraph, level));
 }
 
 Napi::Value EngineWrapper::GetTextListLevel(const Napi::CallbackInfo& info) {

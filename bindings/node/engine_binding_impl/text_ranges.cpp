@@ -47,7 +47,7 @@ Napi::Value EngineWrapper::SetTextCase(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and text case expected");
   const Block block = toBlock(info[0]);
   // An unknown name warns and applies Normal; the range is read after it.
-  const auto textCase = static_cast<qor::text::TextCase>(textCaseFromString(toString(info[1])));
+  const auto textCase = static_cast<qor::text::TextCase>(textCaseFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setTextCase(block, textCase, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 

@@ -152,8 +152,8 @@ test('combine and isCombinable report their errors', (t) => {
   throwsEngineError(() => engine.combine([a], 'Union'), 'Cannot combine fewer than two blocks.');
   throwsEngineError(() => engine.combine([a, page], 'Union'), `Block ${page} is not of a combinable type.`);
   throwsEngineError(() => engine.combine([a, b], 'Intersection'), 'Result is an empty shape.');
-  assert.throws(() => engine.combine([a, b], 'union'), (error) =>
-    !(error instanceof TypeError) && error.message === 'Unknown boolean operation: union');
+  throwsEngineError(() => engine.combine([a, b], 'union'),
+    "Invalid enum value, expected one of: ['Difference', 'Intersection', 'Union', 'XOR']");
   // The list is converted before the operation name is read.
   assert.throws(() => engine.combine([a, 'b'], 'union'), { name: 'TypeError', message: 'A number was expected' });
   assert.equal(engine.isValid(a), true);
@@ -177,16 +177,18 @@ test('cut-outs from a path and from an operation', (t) => {
   engine.update();
   const union = engine.createCutoutFromOperation([one, other], 'Union');
   const difference = engine.createCutoutFromOperation([one, other], 'Difference');
-  // Any other operation name is a union.
-  const fallback = engine.createCutoutFromOperation([one, other], 'union');
-  for (const block of [union, difference, fallback]) {
+  // Any other operation name is refused.
+  const blocks = engine.findAll().length;
+  throwsEngineError(() => engine.createCutoutFromOperation([one, other], 'union'),
+    "Invalid enum value, expected one of: ['Difference', 'Intersection', 'Union', 'XOR']");
+  assert.equal(engine.findAll().length, blocks);
+  for (const block of [union, difference]) {
     assert.equal(engine.getChildren(page).includes(block), false);
     engine.appendChild(page, block);
   }
   engine.update();
   assert.equal(engine.getWidth(union), 150);
   assert.equal(engine.getWidth(difference), 50);
-  assert.equal(engine.getWidth(fallback), 150);
   assert.equal(engine.isValid(one), true);
 
   throwsEngineError(() => engine.createCutoutFromPath('M10 10 L'), 'The SVG path could not be parsed.');

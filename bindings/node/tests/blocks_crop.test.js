@@ -8,7 +8,7 @@ const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 const { encodePng } = require('./image_files.js');
 
-test('content fill mode and alignments round trip by name, and unknown names fall back', (t) => {
+test('content fill mode and alignments round trip by name, and unknown names are refused', (t) => {
   const engine = cpuEngine(t);
   const { blocks: [graphic] } = sceneWithPage(engine, 1);
   engine.update();
@@ -35,17 +35,17 @@ test('content fill mode and alignments round trip by name, and unknown names fal
     }
     assert.deepEqual(engine.getEnumValues(key), order[key], key);
   }
-  // An unknown name does not throw: the parser warns (on standard error)
-  // and gives its default.
+  // An unknown name is refused as by key, and the block keeps its value.
   engine.setContentFillMode(graphic, 'Contain');
-  engine.setContentFillMode(graphic, 'Fill');
-  assert.equal(engine.getContentFillMode(graphic), 'Crop');
   engine.setContentFillVerticalAlignment(graphic, 'Top');
-  engine.setContentFillVerticalAlignment(graphic, 'Middle');
-  assert.equal(engine.getContentFillVerticalAlignment(graphic), 'Center');
-  // By key an unknown name is an error that lists the choices.
-  throwsEngineError(() => engine.setEnum(graphic, 'contentFill/mode', 'Fill'),
-    "Invalid enum value, expected one of: ['Crop', 'Cover', 'Contain']");
+  for (const set of [(name) => engine.setContentFillMode(graphic, name),
+    (name) => engine.setEnum(graphic, 'contentFill/mode', name)]) {
+    throwsEngineError(() => set('Fill'), "Invalid enum value, expected one of: ['Crop', 'Cover', 'Contain']");
+  }
+  throwsEngineError(() => engine.setContentFillVerticalAlignment(graphic, 'Middle'),
+    "Invalid enum value, expected one of: ['Top', 'Center', 'Bottom']");
+  assert.equal(engine.getContentFillMode(graphic), 'Contain');
+  assert.equal(engine.getContentFillVerticalAlignment(graphic), 'Top');
 });
 
 test('blocks without a content fill mode and unknown blocks answer the engine errors', (t) => {

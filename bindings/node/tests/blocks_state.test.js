@@ -3,7 +3,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const { cpuEngine, waitFor } = require('./support.js');
 const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
 
@@ -47,27 +46,15 @@ test('state objects without a string type and the engine refusals', (t) => {
 
 });
 
-test('an unknown state type warns and sets Ready', () => {
-  // Run in a child process to see its standard error.
-  const script = `
-    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
-    const engine = mod.createEngine('', 'cpu');
-    const scene = engine.createScene();
-    const page = engine.create('page');
-    engine.appendChild(scene, page);
-    engine.setState(page, { type: 'Pending', progress: 0.5 });
-    process.stderr.write('<warn>');
-    engine.setState(page, { type: 'ready' });
-    process.stderr.write('</warn>');
-    process.stdout.write(JSON.stringify(engine.getState(page)));
-    engine.dispose();
-  `;
-  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 60000 });
-  assert.equal(result.status, 0, result.stderr);
-  const warned = /<warn>([\s\S]*?)<\/warn>/.exec(result.stderr);
-  assert.ok(warned, result.stderr);
-  assert.equal(warned[1], "[dravik_native] Warning: Unknown BlockState.type value 'ready', defaulting to 'Ready'\n");
-  assert.deepEqual(JSON.parse(result.stdout), { type: 'Ready' });
+test('an unknown state type or error type is refused and the state stays', (t) => {
+  const engine = cpuEngine(t);
+  const { page } = sceneWithPage(engine);
+  engine.setState(page, { type: 'Pending', progress: 0.5 });
+  throwsEngineError(() => engine.setState(page, { type: 'ready' }),
+    "Invalid enum value, expected one of: ['Ready', 'Error', 'Pending']");
+  throwsEngineError(() => engine.setState(page, { type: 'Error', errorType: 'Decoding' }),
+    "Invalid enum value, expected one of: ['AudioDecoding', 'ImageDecoding', 'FileFetch', 'Unknown', 'VideoDecoding']");
+  assert.deepEqual(engine.getState(page), { type: 'Pending', progress: 0.5 });
 });
 
 test('block state subscribers hear the changed blocks after update()', async (t) => {

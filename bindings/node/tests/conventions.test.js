@@ -1,10 +1,9 @@
 // What every method shares: the disposal check first, strict argument types
 // with the method's TypeError text, engine errors as Errors with the engine
-// text, and enumeration names with a warning for an unknown one.
+// text, and enumeration names that refuse an unknown one.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const { mod, methodTable, cpuEngine } = require('./support.js');
 
 const built = methodTable().filter((row) => row.member !== null).map((row) => row.name);
@@ -79,39 +78,17 @@ test('engine errors become Errors carrying the engine text with its final line f
   });
 });
 
-test('enumeration names: known names are silent, an unknown name warns and takes the default', () => {
-  // Run in a child process to see its standard error.
-  const script = `
-    const mod = require(${JSON.stringify(require.resolve('../../../index.js'))});
-    const engine = mod.createEngine('', 'cpu');
-    const run = (label, fn) => { process.stderr.write('<' + label + '>'); fn(); process.stderr.write('</' + label + '>'); };
-    run('none', () => engine.createScene());
-    run('number', () => engine.createScene(2));
-    run('horizontal', () => engine.createScene('HorizontalStack'));
-    run('depth', () => engine.createScene('DepthStack'));
-    run('lower', () => engine.createScene('free'));
-    run('empty', () => engine.createScene(''));
-    run('zero', () => engine.createScene('Vertical\\0Stack'));
-    run('long', () => engine.createScene('x'.repeat(1e6)));
-    engine.dispose();
-  `;
-  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 60000 });
-  assert.equal(result.status, 0, result.stderr);
-  const section = (label) => {
-    const match = new RegExp(`<${label}>([\\s\\S]*?)</${label}>`).exec(result.stderr);
-    assert.ok(match, `${label} in ${result.stderr}`);
-    return match[1];
-  };
-  const warning = (value) => `[dravik_native] Warning: Unknown SceneLayout value '${value}', defaulting to 'Free'\n`;
-  const cases = [
-    ['none', ''],
-    ['number', ''],
-    ['horizontal', ''],
-    ['depth', ''],
-    ['lower', warning('free')],
-    ['empty', warning('')],
-    ['zero', warning('Vertical')], // printed up to the zero byte
-    ['long', warning('x'.repeat(200) + '\u2026')], // echoed names are cut
-  ];
-  for (const [label, expected] of cases) assert.equal(section(label), expected, label);
+test('enumeration names: known names are taken, an unknown one is refused and the scene stays', (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene('HorizontalStack');
+  assert.equal(engine.getSceneLayout(scene), 'HorizontalStack');
+  // A number is no name: the default layout.
+  assert.equal(engine.getSceneLayout(engine.createScene(2)), 'Free');
+  const current = engine.createScene('DepthStack');
+  const choices = "Invalid enum value, expected one of: ['Free', 'VerticalStack', 'HorizontalStack', 'DepthStack']\n";
+  for (const name of ['free', '', 'Vertical\0Stack', 'x'.repeat(1e6)]) {
+    assert.throws(() => engine.createScene(name), { name: 'Error', message: choices }, JSON.stringify(name.slice(0, 20)));
+    assert.equal(engine.isValid(current), true);
+    assert.equal(engine.getSceneLayout(current), 'DepthStack');
+  }
 });

@@ -202,14 +202,16 @@ test('a text decoration with a line or style name it does not know is refused an
   engine.setTextDecoration(text, { lines: ['Overline'], style: 'Dashed' });
   const before = engine.getTextDecorations(text);
   // [the decoration, the message].
+  const lines = "Invalid enum value, expected one of: ['None', 'Underline', 'Strikethrough', 'Overline']\n";
+  const styles = "Invalid enum value, expected one of: ['Solid', 'Double', 'Dotted', 'Dashed', 'Wavy']\n";
   const rows = [
-    [{ lines: ['Blink'] }, /^Unknown text decoration line 'Blink': it must be one of None, Underline, Strikethrough, Overline$/],
-    [{ lines: ['Underline', 'underline'] }, /^Unknown text decoration line 'underline'/],
-    [{ lines: ['Underline'], style: 'Zigzag' }, /^Unknown text decoration style 'Zigzag': it must be one of Solid, Double, Dotted, Dashed, Wavy$/],
-    [{ style: '' }, /^Unknown text decoration style '': it must be one of/],
+    [{ lines: ['Blink'] }, lines],
+    [{ lines: ['Underline', 'underline'] }, lines],
+    [{ lines: ['Underline'], style: 'Zigzag' }, styles],
+    [{ style: '' }, styles],
   ];
   for (const [decoration, message] of rows) {
-    assert.throws(() => engine.setTextDecoration(text, decoration, 0, 5), (error) => error instanceof Error && message.test(error.message),
+    assert.throws(() => engine.setTextDecoration(text, decoration, 0, 5), (error) => error.message === message,
       JSON.stringify(decoration));
     assert.deepEqual(engine.getTextDecorations(text), before, `${JSON.stringify(decoration)} changed the text`);
   }
@@ -222,7 +224,7 @@ test('a text decoration with a line or style name it does not know is refused an
   assert.deepEqual(engine.getTextDecorations(text, 0, 5).map((d) => d.lines), [['None']]);
 });
 
-test('a font weight by a name it does not know that cannot be set says which name was wrong', (t) => {
+test('a font weight by a name it does not know is refused before the font is looked for', (t) => {
   // 'Bold' (the names are in lower camel case) warned and set "normal",
   // whose refusal spoke only of a font it did not find.
   const engine = cpuEngine(t);
@@ -231,14 +233,10 @@ test('a font weight by a name it does not know that cannot be set says which nam
   engine.appendChild(page, text);
   engine.replaceText(text, 'Hello');
   const weights = engine.getTextFontWeights(text);
-  // The default font has no weights to choose from: "normal" is refused.
-  const normal = attemptCall(() => engine.setTextFontWeight(text, 'normal'));
-  assert.notEqual(normal, null, 'the default font took "normal"');
+  const choices = 'Invalid enum value, expected one of: ' +
+    "['thin', 'extraLight', 'light', 'Light', 'normal', 'medium', 'semiBold', 'bold', 'extraBold', 'heavy']\n";
   for (const name of ['Bold', 'BOLD', '']) {
-    const unknown = attemptCall(() => engine.setTextFontWeight(text, name));
-    assert.ok(unknown !== null && unknown.startsWith(`Unknown font weight '${name}': it must be one of thin, extraLight, light, Light, normal, medium, semiBold, bold, extraBold, heavy; the default 'normal' set in its place failed: `),
-      `${name}: ${unknown}`);
-    assert.ok(unknown.endsWith(normal), `${name}: ${unknown} does not end with the refusal of "normal": ${normal}`);
+    assert.equal(attemptCall(() => engine.setTextFontWeight(text, name)), choices, name);
     assert.deepEqual(engine.getTextFontWeights(text), weights, name);
   }
 });

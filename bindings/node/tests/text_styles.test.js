@@ -404,7 +404,7 @@ test('decorations of ranges are set, toggled and listed in text order', (t) => {
   // A style name it does not know is refused, changing nothing; "None"
   // ends the lines.
   assert.throws(() => engine.setTextDecoration(block, { lines: ['Underline', 'None', 'Overline'], style: 'wavy' }),
-    /^Error: Unknown text decoration style 'wavy': it must be one of Solid, Double, Dotted, Dashed, Wavy$/);
+    { message: "Invalid enum value, expected one of: ['Solid', 'Double', 'Dotted', 'Dashed', 'Wavy']\n" });
   assert.deepEqual(engine.getTextDecorations(block), [set]);
   engine.setTextDecoration(block, { lines: ['Underline', 'None', 'Overline'] });
   assert.deepEqual(engine.getTextDecorations(block), [plain]);
@@ -427,8 +427,9 @@ test('paragraphs carry list styles, levels, alignments and line heights', (t) =>
     assert.equal(engine.getTextListStyle(block, index), style, `style of ${index}`);
     assert.equal(engine.getTextListLevel(block, index), level, `level of ${index}`);
   }
-  engine.setTextListStyle(block, 'ordered', 0);
-  assert.equal(engine.getTextListStyle(block, 0), 'None');
+  throwsEngineError(() => engine.setTextListStyle(block, 'ordered', 0),
+    "Invalid enum value, expected one of: ['None', 'Unordered', 'Ordered']");
+  assert.equal(engine.getTextListStyle(block, 0), 'Ordered');
 
   engine.setTextLineHeight(block, 2.5, 1);
   engine.setTextHorizontalAlignment(block, 'Center', 1);
