@@ -128,7 +128,11 @@ std::string Error::getMessage() const {
   if (!entries_ || entries_->empty()) return out;
   const auto& entry = entries_->front();
   if (!entry.context.empty()) out += "[" + entry.context + "] ";
-  out += entry.info.message;
+  // One line break ends the text, also where the message ends in one of
+  // its own (a text passed on from another message).
+  std::string_view message = entry.info.message;
+  while (message.ends_with('\n')) message.remove_suffix(1);
+  out += message;
   out += "\n";
   return out;
 }

@@ -299,7 +299,7 @@ bool QOREngine::update() {
 
   // A frame is never begun inside a pass over the systems.
   if (auto outside = systems.passGuard.outside("the frame"); !outside.hasValue()) {
-    throw std::runtime_error(outside.error().getMessage());
+    throw std::runtime_error(outside.error().getMessageText());
   }
 
   startFrame(clock);
@@ -361,7 +361,7 @@ void QOREngine::runSchedule() {
   // bring the scene up to date (what they finish goes on with the
   // operations that asked for it), the systems inside it only at a door.
   auto pass = systems.passGuard.enter("the frame");
-  if (!pass.hasValue()) throw std::runtime_error(pass.error().getMessage());
+  if (!pass.hasValue()) throw std::runtime_error(pass.error().getMessageText());
   // Indexed: the list is fixed once built, but a system may look at it.
   for (std::size_t i = 0; i < systems.systems.size(); ++i) systems.systems[i]->runIfDue(services);
 }

@@ -89,7 +89,7 @@ void createSceneFromImage(core::ServiceRegistry& services, const std::string& ur
   auto parsed = types::URI::fromString(uri);
   if (!parsed.hasValue()) {
     callback(Error(ErrorId::SCENE_MEDIA_URI_PARSE_FAILED,
-                   {{"kind", std::string("image")}, {"reason", parsed.error().getMessage()}}));
+                   {{"kind", std::string("image")}, {"reason", parsed.error().getMessageText()}}));
     return;
   }
   const std::string medium = parsed.value().toString();

@@ -77,7 +77,7 @@ void createSceneFromVideo(core::ServiceRegistry& services, const std::string& ur
   auto parsed = types::URI::fromString(uri);
   if (!parsed.hasValue()) {
     callback(Error(ErrorId::SCENE_MEDIA_URI_PARSE_FAILED,
-                   {{"kind", std::string("video")}, {"reason", parsed.error().getMessage()}}));
+                   {{"kind", std::string("video")}, {"reason", parsed.error().getMessageText()}}));
     return;
   }
   const std::string medium = parsed.value().toString();

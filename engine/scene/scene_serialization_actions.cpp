@@ -10,6 +10,7 @@
 
 #include "engine/assets/asset_registry.h"
 #include "engine/commands/command_queue.h"
+#include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/playback_components.h"
@@ -101,6 +102,24 @@ Result<Entity> settleLoadedScene(core::ServiceRegistry& services, const Result<v
     registry.patch<designblocks::PlaybackTime>(scene, [](auto& time) { time.value = 0.0; });
   }
   return scene;
+}
+
+// The text a "QOR2" envelope encloses (nested ones each shrink the input,
+// so this ends); none for any other text. Bytes that do not decompress are
+// refused as a compressed scene's are.
+Result<std::optional<std::string>> expandedBlockSetText(core::ServiceRegistry& services, std::string_view text,
+                                                        const types::JsonLimits& limits) {
+  std::optional<std::string> expanded;
+  while (text.starts_with("QOR2")) {
+    const std::vector<std::uint8_t> bytes = serialize::decodeQOR2String(text).value_or(std::vector<std::uint8_t>{});
+    auto decompressed = serialize::decompressDocumentText(
+        services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd, limits,
+        ErrorId::SCENE_BLOCKS_INPUT_INVALID, [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
+    if (!decompressed) return decompressed.error();
+    expanded = std::move(*decompressed);
+    text = *expanded;
+  }
+  return expanded;
 }
 
 }  // namespace
@@ -208,18 +227,23 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
                                                                             const std::string& text,
                                                                             const std::optional<types::URI>& source) {
   if (isBlank(text)) return emptyContent("blocks");
+  const types::JsonLimits limits = serialize::documentLimits(services);
+  // A compressed block set ("QOR2", as a compressed save writes a document)
+  // is read as the scene door reads one: its text comes out within the
+  // limits, and is read as a text passed plain.
+  QOR_TRY(const std::optional<std::string> expanded, expandedBlockSetText(services, text, limits));
+  const std::string& plain = expanded ? *expanded : text;
   // A text beyond the limits is refused before it is copied (that of the
   // "QOR1" envelope as it is decoded).
-  const types::JsonLimits limits = serialize::documentLimits(services);
-  if (const types::JsonLimitFault fault = types::scanJsonText(text, limits, "QOR1");
+  if (const types::JsonLimitFault fault = types::scanJsonText(plain, limits, "QOR1");
       fault != types::JsonLimitFault::None) {
     return types::jsonLimitRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, fault, limits);
   }
-  std::string decoded = serialize::decodeQOR1String(text);
+  std::string decoded = serialize::decodeQOR1String(plain);
   rapidjson::Document document;
   QOR_TRY_VOID(serialize::parseDocumentText(decoded, document, limits, ErrorId::SCENE_BLOCKS_INPUT_INVALID,
                                             editor::kBlockSetDocumentMembers));
-  auto elements = services.get<serialize::ISerializer>().loadElements(services, text, source);
+  auto elements = services.get<serialize::ISerializer>().loadElements(services, plain, source);
   if (!elements) return elements.error();
   std::vector<Entity> blocks;
   blocks.reserve(elements->size());

@@ -8,6 +8,6 @@ Error idsUsedUp(std::string_view what, std::uint64_t last) {
   return makeError(ErrorId::UTILS_IDS_USED_UP, {{"what", std::string(what)}, {"count", std::int64_t(last)}});
 }
 
-IdsUsedUpError::IdsUsedUpError(const Error& error) : std::runtime_error(error.getMessage()) {}
+IdsUsedUpError::IdsUsedUpError(const Error& error) : std::runtime_error(error.getMessageText()) {}
 
 }  // namespace qor::types

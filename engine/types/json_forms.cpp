@@ -177,7 +177,7 @@ constexpr ScopeFlag kScopeFlags[] = {
 // ---------------------------------------------------------------------------
 // Error handling
 
-JsonFormError::JsonFormError(Error error) : std::runtime_error(error.getMessage()), error_(std::move(error)) {}
+JsonFormError::JsonFormError(Error error) : std::runtime_error(error.getMessageText()), error_(std::move(error)) {}
 
 Result<void> catchJsonFormErrors(const std::function<void()>& body) {
   try {

@@ -187,9 +187,8 @@ test('a document that nests deeper than the limit is refused at every door, plai
       ['loadSceneFromString', () => engine.loadSceneFromString(plain), tooDeep(sceneReader)],
       ['loadSceneFromString, compressed', () => engine.loadSceneFromString(compressed), tooDeep(sceneReader)],
       ['loadBlocksFromString', () => engine.loadBlocksFromString(plain), tooDeep(blocksReader)],
-      // Block sets have no compressed form: its text is no JSON.
-      ['loadBlocksFromString, compressed', () => engine.loadBlocksFromString(compressed),
-        `[the text is no JSON: an invalid value at byte 0 of the document] ${blocksReader}\n`],
+      // A compressed block set is read as a compressed scene is.
+      ['loadBlocksFromString, compressed', () => engine.loadBlocksFromString(compressed), tooDeep(blocksReader)],
       ['applyTemplateFromString', () => engine.applyTemplateFromString(plain), tooDeep(sceneReader)],
       ['applyTemplateFromString, compressed', () => engine.applyTemplateFromString(compressed), tooDeep(sceneReader)],
       ['loadSceneFromURL', () => fromUrl('deep.scene'), tooDeep(sceneReader)],

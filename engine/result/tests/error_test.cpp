@@ -23,6 +23,16 @@ TEST(Error, FillsMessageHintAndParameters) {
   EXPECT_EQ(error.getMessage(), "Failed to parse URI: a b\n");
 }
 
+// A message that passes on another's text (ending in its own line break)
+// still ends in one line break.
+TEST(Error, TheMessageEndsInOneLineBreak) {
+  const Error inner(ErrorId::UTILS_URI_PARSE_FAILED, {{"uri", std::string("ht%20tp://x")}});
+  const Error outer(ErrorId::SCENE_MEDIA_URI_PARSE_FAILED,
+                    {{"kind", std::string("image")}, {"reason", inner.getMessage()}});
+  EXPECT_EQ(outer.getMessage(), "Could not load image: Failed to parse URI: ht%20tp://x\n");
+  EXPECT_EQ(outer.getMessageText(), "Could not load image: Failed to parse URI: ht%20tp://x");
+}
+
 TEST(Error, EmptySourceLocation) {
   Error error(ErrorId::BLOCK_ID_INVALID, {{"block", std::int64_t{4}}}, std::source_location{});
   const auto& info = error.entries()[0].info;

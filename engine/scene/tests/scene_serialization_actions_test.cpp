@@ -61,7 +61,7 @@ TEST_F(SceneSerializationActionsTest, SavingChecksTheSceneEntity) {
   EXPECT_TRUE(SceneSerializationActions::saveSceneToString(services, b.scene, {}, false));
 }
 
-TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndRefuseQOR2) {
+TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndReadQOR2AsCompressed) {
   const Built b = buildScene();
   auto text = SceneSerializationActions::saveBlocksToString(services, {b.graphic});
   ASSERT_TRUE(text);
@@ -73,10 +73,9 @@ TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndRefuseQOR2) {
   EXPECT_EQ(reg().get<db::DesignBlockType>((*loaded)[0]).key, "//velmar.qor/graphic");
   auto qor2 = SceneSerializationActions::loadBlocksFromString(services, "QOR2AAAA", std::nullopt);
   ASSERT_FALSE(qor2);
-  // Block strings are never compressed: a "QOR2" text is no JSON.
-  EXPECT_EQ(qor2.error().getMessage(),
-            "[the text is no JSON: an invalid value at byte 0 of the document] Received blocks input is not a valid "
-            "serialization.\n");
+  // A "QOR2" text is read as compressed, as a scene's is: bytes that do not
+  // decompress are refused for that, not as text that is no JSON.
+  EXPECT_EQ(qor2.error().getMessage(), "Failed to decompress scene data.\n");
 }
 
 }  // namespace

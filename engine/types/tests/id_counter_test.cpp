@@ -35,7 +35,7 @@ TEST(IdCounterTest, TheRefusalNamesWhatRanOutOfIds) {
     takeIdOrThrow(counter, "subscription");
     FAIL() << "an id was handed out past the last";
   } catch (const IdsUsedUpError& error) {
-    EXPECT_EQ(std::string(error.what()), "No subscription id is left: all 4294967295 have been handed out.\n");
+    EXPECT_EQ(std::string(error.what()), "No subscription id is left: all 4294967295 have been handed out.");
   }
   EXPECT_EQ(idsUsedUp("buffer", 7).id(), "UTILS.IDS_USED_UP");
 }
