@@ -320,7 +320,7 @@ QORResult<void> QORTextApi::setTextFontSize(Block block, float size, std::int32_
   const editor::TextRangeView& context = prepared.value();
   const std::optional<float> dpi = textPixelFontDpi(facade());
   const float points = dpi ? size * 72.0f / *dpi : size;
-  if (auto refused = editor::checkFontSizeRange("the font size", size, points, dpi)) return std::move(*refused);
+  if (auto refused = editor::checkFontSizeRange("text/fontSize", size, points, dpi)) return std::move(*refused);
   const editor::TextCallRange range = editor::resolveTextCallRange(context, from, to);
   const auto [s, e] = resolveByteRange(context, from, to);
   prepareTextEditingStyle(facade(), context, range, false);

@@ -96,13 +96,14 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
   std::string device = "auto";
   if (info.Length() >= 2 && !info[1].IsUndefined() && !info[1].IsNull()) {
     if (!info[1].IsString()) {
-      throw Napi::TypeError::New(
+      throw argumentError(
           env, "createEngine: second argument must be a render device string ('auto', 'gpu', or 'cpu')");
     }
     device = info[1].As<Napi::String>().Utf8Value();
   }
   if (device != "auto" && device != "gpu" && device != "cpu") {
-    throw Napi::Error::New(env, "Invalid renderDevice '" + device + "'. Must be one of: 'auto', 'gpu', 'cpu'.");
+    throw moduleError(env, qor::ErrorId::BINDING_RENDER_DEVICE_INVALID,
+                      "Invalid renderDevice '" + device + "'. Must be one of: 'auto', 'gpu', 'cpu'.");
   }
 
   // "gpu" and "auto" try the offscreen GPU context first; "auto" falls back
@@ -110,7 +111,9 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
   using qor::compute::ContextType;
   auto created = createWith(device == "cpu" ? ContextType::OffscreenCPU : ContextType::OffscreenEGL, settings);
   if (!created.hasValue() && device == "gpu") {
-    throw Napi::Error::New(env, "Could not create a GPU render context: " + created.error().getMessage());
+    Napi::Error error = Napi::Error::New(env, "Could not create a GPU render context: " + created.error().getMessage());
+    error.Set("code", Napi::String::New(env, std::string(created.error().id())));
+    throw error;
   }
   if (!created.hasValue() && device == "auto") created = createWith(ContextType::OffscreenCPU, settings);
   if (!created.hasValue()) throw engineError(env, created.error());
@@ -118,7 +121,9 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
   std::unique_ptr<qor::QOR> facade = std::move(*created);
 
   auto* data = env.GetInstanceData<ModuleData>();
-  if (data == nullptr) throw Napi::Error::New(env, "The module was not initialised in this environment");
+  if (data == nullptr) {
+    throw moduleError(env, qor::ErrorId::BINDING_NODE_NOT_INITIALIZED, "The module was not initialised in this environment");
+  }
   Napi::EscapableHandleScope scope(env);
   Napi::Object instance = [&] {
     MakingEngine making(*data);
@@ -130,7 +135,7 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
 
 EngineWrapper::EngineWrapper(const Napi::CallbackInfo& info) : Napi::ObjectWrap<EngineWrapper>(info) {
   const auto* data = info.Env().GetInstanceData<ModuleData>();
-  if (data == nullptr || !data->makingEngine) throw Napi::TypeError::New(info.Env(), kMadeWithNew);
+  if (data == nullptr || !data->makingEngine) throw argumentError(info.Env(), kMadeWithNew);
 }
 
 Napi::Value EngineWrapper::Invoke(const Napi::CallbackInfo& info) {
@@ -142,7 +147,7 @@ Napi::Value EngineWrapper::Invoke(const Napi::CallbackInfo& info) {
 EngineWrapper::~EngineWrapper() { releaseEngine(); }
 
 qor::QOR& EngineWrapper::engineOrThrow(Napi::Env env) {
-  if (!engine) throw Napi::Error::New(env, kDisposedMessage);
+  if (!engine) throw moduleError(env, qor::ErrorId::BINDING_ENGINE_DISPOSED, kDisposedMessage);
   return *engine;
 }
 

@@ -27,10 +27,10 @@ bool hasType(const Napi::Value& value, Arg kind) {
 }  // namespace
 
 void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> expected, const char* message) {
-  if (info.Length() < expected.size()) throw Napi::TypeError::New(info.Env(), message);
+  if (info.Length() < expected.size()) throw argumentError(info.Env(), message);
   std::size_t index = 0;
   for (const Arg kind : expected) {
-    if (!hasType(info[index], kind)) throw Napi::TypeError::New(info.Env(), message);
+    if (!hasType(info[index], kind)) throw argumentError(info.Env(), message);
     ++index;
   }
 }
@@ -39,8 +39,12 @@ bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind) {
   return index < info.Length() && hasType(info[index], kind);
 }
 
-double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback) {
-  return hasArgument(info, index, Arg::Number) ? info[index].As<Napi::Number>().DoubleValue() : fallback;
+float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what) {
+  return hasArgument(info, index, Arg::Number) ? toFloat(info[index], what) : fallback;
+}
+
+double optionalDouble(const Napi::CallbackInfo& info, std::size_t index, double fallback, std::string_view what) {
+  return hasArgument(info, index, Arg::Number) ? toDouble(info[index], what) : fallback;
 }
 
 bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback) {
@@ -49,7 +53,7 @@ bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fal
 
 std::int32_t optionalIndex(const Napi::CallbackInfo& info, std::size_t index, std::int32_t lowest) {
   if (!hasArgument(info, index, Arg::Number)) return -1;
-  return static_cast<std::int32_t>(toCheckedInteger(info.Env(), info[index], lowest, INT32_MAX, "text index"));
+  return static_cast<std::int32_t>(toInteger(info[index], lowest, INT32_MAX, "text index"));
 }
 
 }  // namespace dravik_native

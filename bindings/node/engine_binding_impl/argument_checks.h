@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 namespace dravik_native {
 
@@ -22,15 +23,17 @@ void checkArguments(const Napi::CallbackInfo& info, std::initializer_list<Arg> e
 bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
 
 // Optional arguments: the value when the argument exists and has the right
-// type, else the fallback (never an error).
-double optionalNumber(const Napi::CallbackInfo& info, std::size_t index, double fallback);
+// type, else the fallback. A number given is checked as toFloat and
+// toDouble check it (checked_numbers.h), naming `what`.
+float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what);
+double optionalDouble(const Napi::CallbackInfo& info, std::size_t index, double fallback, std::string_view what);
 bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
 
 // An optional index of a text range, a paragraph or the text cursor: -1 (an
 // open end, every paragraph) when the argument is missing or no number;
-// otherwise a whole number from `lowest` to 2^31 - 1, its fraction dropped.
-// NaN, an infinity, a number below `lowest` or beyond 32 bits is refused
-// with the engine's error naming the number as passed, never wrapped to
+// otherwise an integer from `lowest` to 2^31 - 1. NaN, an infinity, a
+// fraction, a number below `lowest` or beyond 32 bits is refused with the
+// engine's error naming the number as passed, never cut or wrapped to
 // another index. (The cursor passes every 32-bit number on: its own check
 // names both ends of a negative range.)
 std::int32_t optionalIndex(const Napi::CallbackInfo& info, std::size_t index, std::int32_t lowest = -1);

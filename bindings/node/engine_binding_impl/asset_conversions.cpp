@@ -63,12 +63,6 @@ std::unordered_map<std::string, std::string> stringProperties(const Napi::Object
   return map;
 }
 
-std::optional<double> numberKey(const Napi::Object& object, const char* key) {
-  auto value = typedKey(object, key, napi_number);
-  if (!value) return std::nullopt;
-  return value->As<Napi::Number>().DoubleValue();
-}
-
 // The payload as asset documents write it.
 assets::AssetPayload readPayload(Napi::Env env, const Napi::Value& value) {
   qor::Result<nlohmann::json> json = napiValueToJson(env, value);
@@ -234,7 +228,7 @@ Napi::Object findAssetResultToNapiValue(Napi::Env env, const assets::FindAssetRe
 
 assets::FindAssetResult napiValueToFindAssetResult(Napi::Env env, const Napi::Value& value) {
   assets::FindAssetResult asset;
-  if (value.IsNull() || value.IsUndefined()) throw Napi::TypeError::New(env, "An asset object was expected");
+  if (value.IsNull() || value.IsUndefined()) throw argumentError(env, "An asset object was expected");
   if (!isObjectLike(value)) return asset;
   const Napi::Object object = value.As<Napi::Object>();
   if (auto id = stringKey(object, "id")) asset.id = std::move(*id);
@@ -298,13 +292,14 @@ bool isKind(const std::string& type, const char* capitalised) {
   return type == capitalised || type == lower;
 }
 
+// The numbers of a number property, each checked for what it is kept as.
 template <typename P, typename Convert>
 void readRange(const Napi::Object& object, P& property, Convert convert) {
-  if (auto v = numberKey(object, "value")) property.value = convert(*v);
-  if (auto v = numberKey(object, "defaultValue")) property.defaultValue = convert(*v);
-  if (auto v = numberKey(object, "min")) property.min = convert(*v);
-  if (auto v = numberKey(object, "max")) property.max = convert(*v);
-  if (auto v = numberKey(object, "step")) property.step = convert(*v);
+  if (auto v = typedKey(object, "value", napi_number)) property.value = convert(*v, "value");
+  if (auto v = typedKey(object, "defaultValue", napi_number)) property.defaultValue = convert(*v, "defaultValue");
+  if (auto v = typedKey(object, "min", napi_number)) property.min = convert(*v, "min");
+  if (auto v = typedKey(object, "max", napi_number)) property.max = convert(*v, "max");
+  if (auto v = typedKey(object, "step", napi_number)) property.step = convert(*v, "step");
 }
 
 }  // namespace
@@ -320,17 +315,17 @@ assets::AssetProperty napiValueToAssetProperty(Napi::Env /*env*/, const Napi::Ob
   }
   if (isKind(type, "Int")) {
     assets::AssetIntProperty p{key};
-    readRange(object, p, [&](double v) { return toInt(Napi::Number::New(object.Env(), v)); });
+    readRange(object, p, [](const Napi::Value& v, const char* what) { return toInt32(v, what); });
     return p;
   }
   if (isKind(type, "Float")) {
     assets::AssetFloatProperty p{key};
-    readRange(object, p, [](double v) { return static_cast<float>(v); });
+    readRange(object, p, [](const Napi::Value& v, const char* what) { return toFloat(v, what); });
     return p;
   }
   if (isKind(type, "Double")) {
     assets::AssetDoubleProperty p{key};
-    readRange(object, p, [](double v) { return v; });
+    readRange(object, p, [](const Napi::Value& v, const char* what) { return toDouble(v, what); });
     return p;
   }
   const bool isEnum = isKind(type, "Enum");
@@ -348,8 +343,8 @@ assets::AssetProperty napiValueToAssetProperty(Napi::Env /*env*/, const Napi::Ob
 assets::FindAssetsQuery napiValueToFindAssetsQuery(Napi::Env env, const Napi::Object& object) {
   assets::FindAssetsQuery query;
   if (auto text = stringKey(object, "query")) query.query = std::move(*text);
-  if (auto page = typedKey(object, "page", napi_number)) query.page = page->As<Napi::Number>().Int32Value();
-  if (auto perPage = typedKey(object, "perPage", napi_number)) query.perPage = perPage->As<Napi::Number>().Int32Value();
+  if (auto page = typedKey(object, "page", napi_number)) query.page = toInt32(*page, "page");
+  if (auto perPage = typedKey(object, "perPage", napi_number)) query.perPage = toInt32(*perPage, "perPage");
   if (auto locale = stringKey(object, "locale")) query.locale = std::move(*locale);
   if (auto groups = stringListKey(object, "groups")) query.groups = std::move(*groups);
   if (auto excluded = stringListKey(object, "excludeGroups")) query.excludeGroups = std::move(*excluded);
@@ -432,7 +427,7 @@ assets::AssetDefinition napiValueToAssetDefinition(Napi::Env env, const Napi::Ob
     const Napi::Array groups = object.Get("groups").As<Napi::Array>();
     for (std::uint32_t i = 0; i < groups.Length(); ++i) {
       Napi::Value group = groups.Get(i);
-      if (!group.IsString()) throw Napi::TypeError::New(env, "Asset groups must be an array of strings");
+      if (!group.IsString()) throw argumentError(env, "Asset groups must be an array of strings");
       asset.groups.push_back(group.As<Napi::String>().Utf8Value());
     }
   }
@@ -443,7 +438,7 @@ assets::AssetDefinition napiValueToAssetDefinition(Napi::Env env, const Napi::Ob
     for (std::uint32_t i = 0; i < names.Length(); ++i) {
       const std::string name = names.Get(i).ToString().Utf8Value();
       Napi::Value text = meta.Get(name);
-      if (!text.IsString()) throw Napi::TypeError::New(env, "Asset meta values must be strings");
+      if (!text.IsString()) throw argumentError(env, "Asset meta values must be strings");
       texts[name] = text.As<Napi::String>().Utf8Value();
     }
     asset.meta = texts;

@@ -34,10 +34,10 @@ Napi::Value EngineWrapper::AddAssetSource(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Object}, "Asset source configuration object expected");
   const Napi::Object config = info[0].As<Napi::Object>();
   if (!config.Has("id") || !config.Get("id").IsString()) {
-    throw Napi::TypeError::New(info.Env(), "Asset source 'id' is required");
+    throw argumentError(info.Env(), "Asset source 'id' is required");
   }
   if (!config.Has("findAssets") || !config.Get("findAssets").IsFunction()) {
-    throw Napi::TypeError::New(info.Env(), "Asset source 'findAssets' callback is required");
+    throw argumentError(info.Env(), "Asset source 'findAssets' callback is required");
   }
   const std::string id = toString(config.Get("id"));
   auto kept = std::make_shared<AssetSourceCallbacks>();

@@ -30,13 +30,13 @@ Napi::Value EngineWrapper::GetPositionX(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPositionX);
 }
 Napi::Value EngineWrapper::SetPositionX(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionX, kValueExpected);
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionX, kValueExpected, "position/x");
 }
 Napi::Value EngineWrapper::GetPositionY(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPositionY);
 }
 Napi::Value EngineWrapper::SetPositionY(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionY, kValueExpected);
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionY, kValueExpected, "position/y");
 }
 Napi::Value EngineWrapper::GetWidth(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getWidth);
@@ -46,7 +46,7 @@ Napi::Value EngineWrapper::SetWidth(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number}, kValueExpected);
   const Block block = toBlock(info[0]);
   // The crop is never adjusted along with the size from here.
-  return undefinedResult(info.Env(), api.setWidth(block, toFloat(info[1]), false));
+  return undefinedResult(info.Env(), api.setWidth(block, toFloat(info[1], "width"), false));
 }
 Napi::Value EngineWrapper::GetHeight(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getHeight);
@@ -55,13 +55,13 @@ Napi::Value EngineWrapper::SetHeight(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, kValueExpected);
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), api.setHeight(block, toFloat(info[1]), false));
+  return undefinedResult(info.Env(), api.setHeight(block, toFloat(info[1], "height"), false));
 }
 Napi::Value EngineWrapper::GetRotation(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getRotation);
 }
 Napi::Value EngineWrapper::SetRotation(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setRotation, kValueExpected);
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setRotation, kValueExpected, "rotation");
 }
 
 // ---- Fill ----
@@ -88,11 +88,11 @@ Napi::Value EngineWrapper::SetFillEnabled(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::GetStroke(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw Napi::Error::New(info.Env(), "getStroke API does not exist - use stroke property methods instead");
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED, "getStroke API does not exist - use stroke property methods instead");
 }
 Napi::Value EngineWrapper::SetStroke(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw Napi::Error::New(info.Env(), "setStroke API does not exist - use stroke property methods instead");
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED, "setStroke API does not exist - use stroke property methods instead");
 }
 
 // ---- Effects ----
@@ -115,15 +115,14 @@ Napi::Value EngineWrapper::InsertEffect(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number}, "Block ID, effect ID, and index expected");
   const Block block = toBlock(info[0]);
   const Block effect = toBlock(info[1]);
-  // A signed index handed on in its bits: a negative one is out of bounds.
-  const auto index = static_cast<std::uint32_t>(toInt(info[2]));
+  const std::uint32_t index = toUint32(info[2], "index");
   return undefinedResult(info.Env(), api.insertEffect(block, effect, index));
 }
 Napi::Value EngineWrapper::RemoveEffect(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and effect index expected");
   const Block block = toBlock(info[0]);
-  const auto index = static_cast<std::uint32_t>(toInt(info[1]));
+  const std::uint32_t index = toUint32(info[1], "index");
   return undefinedResult(info.Env(), api.removeEffect(block, index));
 }
 

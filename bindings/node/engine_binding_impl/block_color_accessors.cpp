@@ -18,21 +18,24 @@ namespace {
 // Argument `index` (undefined past the end) as a number or a string.
 Napi::Number numberAt(const Napi::CallbackInfo& info, std::size_t index) {
   const Napi::Value value = info[index];
-  if (!value.IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
+  if (!value.IsNumber()) throw argumentError(info.Env(), "A number was expected");
   return value.As<Napi::Number>();
 }
 Block blockAt(const Napi::CallbackInfo& info, std::size_t index) { return toBlock(numberAt(info, index)); }
-float floatAt(const Napi::CallbackInfo& info, std::size_t index) { return toFloat(numberAt(info, index)); }
+float floatAt(const Napi::CallbackInfo& info, std::size_t index, std::string_view what) {
+  return toFloat(numberAt(info, index), what);
+}
 std::string stringAt(const Napi::CallbackInfo& info, std::size_t index) {
   const Napi::Value value = info[index];
-  if (!value.IsString()) throw Napi::TypeError::New(info.Env(), "A string was expected");
+  if (!value.IsString()) throw argumentError(info.Env(), "A string was expected");
   return toString(value);
 }
 
 // The four components from argument `first` on, converted in order.
 std::array<float, 4> rgbaAt(const Napi::CallbackInfo& info, std::size_t first) {
   std::array<float, 4> rgba{};
-  for (std::size_t i = 0; i < 4; ++i) rgba[i] = floatAt(info, first + i);
+  constexpr const char* kNames[] = {"r", "g", "b", "a"};
+  for (std::size_t i = 0; i < 4; ++i) rgba[i] = floatAt(info, first + i, kNames[i]);
   return rgba;
 }
 
@@ -132,14 +135,14 @@ Napi::Value EngineWrapper::SetColorSpot(const Napi::CallbackInfo& info) {
   const Block block = blockAt(info, 0);
   const std::string key = stringAt(info, 1);
   const std::string name = stringAt(info, 2);
-  const float tint = floatAt(info, 3);
+  const float tint = floatAt(info, 3, "tint");
   return undefinedResult(info.Env(), api.setColorSpot(block, key, name, tint));
 }
 
 Napi::Value EngineWrapper::GetSpotColorRGBA(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw Napi::Error::New(info.Env(),
-                         "getSpotColorRGBA is not supported in the node native binding. Use "
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED,
+                    "getSpotColorRGBA is not supported in the node native binding. Use "
                          "editor.getSpotColorDefinitions() instead.");
 }
 
@@ -163,7 +166,7 @@ Napi::Value EngineWrapper::SetGradientColorStops(const Napi::CallbackInfo& info)
   const Block block = blockAt(info, 0);
   const std::string key = stringAt(info, 1);
   const Napi::Value list = info[2];
-  if (!list.IsArray()) throw Napi::TypeError::New(info.Env(), "An array was expected");
+  if (!list.IsArray()) throw argumentError(info.Env(), "An array was expected");
   const auto array = list.As<Napi::Array>();
   // A list beyond the budget is refused before it is converted.
   unwrapOrThrow(info.Env(), api.checkListLength(key, array.Length()));
@@ -171,13 +174,13 @@ Napi::Value EngineWrapper::SetGradientColorStops(const Napi::CallbackInfo& info)
   // The length is read again before each element.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value element = array.Get(i);
-    if (!element.IsObject()) throw Napi::TypeError::New(info.Env(), "An object was expected");
+    if (!element.IsObject()) throw argumentError(info.Env(), "An object was expected");
     const auto object = element.As<Napi::Object>();
     const Napi::Value position = object.Get("stop");
-    if (!position.IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
+    if (!position.IsNumber()) throw argumentError(info.Env(), "A number was expected");
     const Napi::Value color = object.Get("color");
-    if (!color.IsObject()) throw Napi::TypeError::New(info.Env(), "An object was expected");
-    stops.push_back({toFloat(position), napiValueToColor(info.Env(), color.As<Napi::Object>())});
+    if (!color.IsObject()) throw argumentError(info.Env(), "An object was expected");
+    stops.push_back({toFloat(position, "stop"), napiValueToColor(info.Env(), color.As<Napi::Object>())});
   }
   return undefinedResult(info.Env(), api.setGradientColorStops(block, key, stops));
 }

@@ -7,6 +7,7 @@
 
 #include <napi.h>
 
+#include <string_view>
 #include <vector>
 
 #include "bindings/node/engine_binding_impl/conventions.h"
@@ -64,11 +65,13 @@ inline Napi::Value getFloat(qor::QOR& api, const Napi::CallbackInfo& info, Float
   return numberResult(info.Env(), (api.*op)(block));
 }
 
-// (block, value) -> undefined, the value narrowed to single precision.
-inline Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatSetter op, const char* message) {
+// (block, value) -> undefined, the value checked and narrowed to single
+// precision; a refusal names `what` (the property key the setter writes).
+inline Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatSetter op, const char* message,
+                            std::string_view what) {
   checkArguments(info, {Arg::Number, Arg::Number}, message);
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1])));
+  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1], what)));
 }
 
 // (block) -> number, in double precision (times and durations).
@@ -77,10 +80,12 @@ inline Napi::Value getDouble(qor::QOR& api, const Napi::CallbackInfo& info, Doub
   return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), (api.*op)(block)));
 }
 
-// (block, value) -> undefined, in double precision.
-inline Napi::Value setDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleSetter op, const char* message) {
+// (block, value) -> undefined, in double precision, checked as setFloat.
+inline Napi::Value setDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleSetter op, const char* message,
+                             std::string_view what) {
   checkArguments(info, {Arg::Number, Arg::Number}, message);
-  return undefinedResult(info.Env(), (api.*op)(toBlock(info[0]), toDouble(info[1])));
+  const Block block = toBlock(info[0]);
+  return undefinedResult(info.Env(), (api.*op)(block, toDouble(info[1], what)));
 }
 
 // (block) -> boolean.

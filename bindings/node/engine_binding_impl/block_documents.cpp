@@ -24,9 +24,9 @@ std::vector<std::string> savedBlockSchemes() { return {"bundle", "file", "http",
 
 // A promise rejected at once, made without a thread-safe function and
 // without calling the engine.
-Napi::Value rejectedPromise(Napi::Env env, const std::string& message) {
+Napi::Value rejectedPromise(Napi::Env env, qor::ErrorId id, const std::string& message) {
   auto deferred = Napi::Promise::Deferred::New(env);
-  deferred.Reject(Napi::Error::New(env, message).Value());
+  deferred.Reject(moduleError(env, id, message).Value());
   return deferred.Promise();
 }
 
@@ -46,7 +46,7 @@ Napi::Value EngineWrapper::LoadBlocksFromString(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Content string expected");
   const std::string content = toString(info[0]);
-  if (content.empty()) return rejectedPromise(info.Env(), "Cannot load from empty string");
+  if (content.empty()) return rejectedPromise(info.Env(), qor::ErrorId::SCENE_CONTENT_EMPTY, "Cannot load from empty string");
   PromiseCall<std::vector<Block>> call(info.Env(), "LoadBlocksFromString");
   api.loadBlocksFromString(content, call.completion());
   return call.promise();
@@ -74,7 +74,7 @@ Napi::Value EngineWrapper::SaveBlocksToString(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
   if (const Block* unknown = firstUnknownBlock(api, list)) {
-    return rejectedPromise(info.Env(), unknownBlockMessage(*unknown));
+    return rejectedPromise(info.Env(), qor::ErrorId::BLOCK_UNKNOWN, unknownBlockMessage(*unknown));
   }
   PromiseCall<std::string> call(info.Env(), "SaveBlocksToString");
   api.saveBlocksToString(list, call.completion(), savedBlockSchemes(), qor::DisallowedResourceFn{});
@@ -85,7 +85,7 @@ Napi::Value EngineWrapper::SaveBlocksToArchive(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   auto& api = engineOrThrow(env);
   const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
-  if (const Block* unknown = firstUnknownBlock(api, list)) return rejectedPromise(env, unknownBlockMessage(*unknown));
+  if (const Block* unknown = firstUnknownBlock(api, list)) return rejectedPromise(env, qor::ErrorId::BLOCK_UNKNOWN, unknownBlockMessage(*unknown));
 
   // The archive resolves as a Node.js Buffer (a copy of the bytes).
   PromiseCall<qor::types::Data> call(env, "SaveBlocksToArchive");

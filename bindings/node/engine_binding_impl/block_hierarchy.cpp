@@ -25,9 +25,7 @@ Napi::Value EngineWrapper::InsertChild(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number}, "Parent ID, child ID, and index expected");
   const Block parent = toBlock(info[0]);
   const Block child = toBlock(info[1]);
-  // Read as a signed integer and handed on in its bits: -1 arrives as the
-  // largest index and is refused by the engine as out of bounds.
-  const auto index = static_cast<std::uint32_t>(toInt(info[2]));
+  const std::uint32_t index = toUint32(info[2], "index");
   return undefinedResult(info.Env(), api.insertChild(parent, child, index));
 }
 

@@ -27,7 +27,7 @@ struct KeyArguments {
 KeyArguments keyArguments(const Napi::CallbackInfo& info) {
   KeyArguments arguments;
   if (info.Length() < 2 || !info[0].IsNumber() || !readKeyString(info[1], arguments.key)) {
-    throw Napi::TypeError::New(info.Env(), kBlockAndProperty);
+    throw argumentError(info.Env(), kBlockAndProperty);
   }
   arguments.block = toBlock(info[0]);
   return arguments;
@@ -38,7 +38,7 @@ KeyArguments keyValueArguments(const Napi::CallbackInfo& info, Arg kind, const c
   KeyArguments arguments;
   if (info.Length() < 3 || !info[0].IsNumber() || !hasArgument(info, 2, kind) ||
       !readKeyString(info[1], arguments.key)) {
-    throw Napi::TypeError::New(info.Env(), message);
+    throw argumentError(info.Env(), message);
   }
   arguments.block = toBlock(info[0]);
   return arguments;
@@ -69,7 +69,7 @@ Napi::Value EngineWrapper::SetInt(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] =
       keyValueArguments(info, Arg::Number, "Block ID, property name, and integer value expected");
-  return undefinedResult(info.Env(), api.setInt(block, key, toCheckedInt32(info.Env(), info[2], key)));
+  return undefinedResult(info.Env(), api.setInt(block, key, toInt32(info[2], key)));
 }
 
 Napi::Value EngineWrapper::GetFloat(const Napi::CallbackInfo& info) {
@@ -81,7 +81,7 @@ Napi::Value EngineWrapper::GetFloat(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetFloat(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] = keyValueArguments(info, Arg::Number, "Block ID, property name, and float value expected");
-  return undefinedResult(info.Env(), api.setFloat(block, key, toCheckedFloat(info.Env(), info[2], key)));
+  return undefinedResult(info.Env(), api.setFloat(block, key, toFloat(info[2], key)));
 }
 
 Napi::Value EngineWrapper::GetDouble(const Napi::CallbackInfo& info) {
@@ -94,7 +94,7 @@ Napi::Value EngineWrapper::SetDouble(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] =
       keyValueArguments(info, Arg::Number, "Block ID, property name, and double value expected");
-  return undefinedResult(info.Env(), api.setDouble(block, key, toDouble(info[2])));
+  return undefinedResult(info.Env(), api.setDouble(block, key, toDouble(info[2], key)));
 }
 
 Napi::Value EngineWrapper::GetString(const Napi::CallbackInfo& info) {

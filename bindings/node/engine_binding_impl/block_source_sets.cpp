@@ -41,17 +41,15 @@ Napi::Value EngineWrapper::SetSourceSet(const Napi::CallbackInfo& info) {
   // The length is read again before each element.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value element = array.Get(i);
-    if (!element.IsObject()) throw Napi::TypeError::New(info.Env(), "An object was expected");
+    if (!element.IsObject()) throw argumentError(info.Env(), "An object was expected");
     const auto object = element.As<Napi::Object>();
     const Napi::Value uri = object.Get("uri");
-    if (!uri.IsString()) throw Napi::TypeError::New(info.Env(), "A string was expected");
+    if (!uri.IsString()) throw argumentError(info.Env(), "A string was expected");
     const Napi::Value width = object.Get("width");
     const Napi::Value height = object.Get("height");
-    if (!width.IsNumber() || !height.IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
+    if (!width.IsNumber() || !height.IsNumber()) throw argumentError(info.Env(), "A number was expected");
     // A size is 32 bits wide in the set: it is checked before it is narrowed.
-    const auto size = [&](const Napi::Value& number, const char* what) {
-      return static_cast<std::uint32_t>(toCheckedInteger(info.Env(), number, 0, UINT32_MAX, key + " " + what));
-    };
+    const auto size = [&](const Napi::Value& number, const char* what) { return toUint32(number, key + " " + what); };
     sources.push_back({toString(uri), size(width, "width"), size(height, "height")});
   }
   return undefinedResult(info.Env(), api.setSourceSet(block, key, sources));

@@ -23,8 +23,12 @@ using CapSetter = qor::QORResult<void> (qor::QOR::*)(Block, StrokeCap);
 
 constexpr const char* kCapExpected = "Block ID and cap expected";
 
-double componentOf(const Napi::Object& object, const char* name) {
-  return object.Get(name).As<Napi::Number>().DoubleValue();
+// A component that must be a number (a TypeError otherwise), checked as a
+// float.
+float componentOf(const Napi::Object& object, const char* name) {
+  const Napi::Value value = object.Get(name);
+  if (!value.IsNumber()) throw argumentError(object.Env(), "A number was expected");
+  return toFloat(value, name);
 }
 
 Napi::Value getCap(qor::QOR& api, const Napi::CallbackInfo& info, CapGetter op) {
@@ -60,12 +64,11 @@ Napi::Value EngineWrapper::SetFillSolidColor(const Napi::CallbackInfo& info) {
   const Block block = toBlock(info[0]);
   const Napi::Object rgba = info[1].As<Napi::Object>();
   // "r", "g" and "b" are required; a missing "a" is opaque.
-  const double r = componentOf(rgba, "r");
-  const double g = componentOf(rgba, "g");
-  const double b = componentOf(rgba, "b");
-  const double a = rgba.Has("a") ? componentOf(rgba, "a") : 1.0;
-  return undefinedResult(info.Env(), api.setFillSolidColor(block, static_cast<float>(r), static_cast<float>(g),
-                                                           static_cast<float>(b), static_cast<float>(a)));
+  const float r = componentOf(rgba, "r");
+  const float g = componentOf(rgba, "g");
+  const float b = componentOf(rgba, "b");
+  const float a = rgba.Has("a") ? componentOf(rgba, "a") : 1.0f;
+  return undefinedResult(info.Env(), api.setFillSolidColor(block, r, g, b, a));
 }
 
 Napi::Value EngineWrapper::GetStrokeColor(const Napi::CallbackInfo& info) {
@@ -87,7 +90,7 @@ Napi::Value EngineWrapper::GetStrokeWidth(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetStrokeWidth(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeWidth, "Block ID and width expected");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeWidth, "Block ID and width expected", "stroke/width");
 }
 
 Napi::Value EngineWrapper::GetStrokeStyle(const Napi::CallbackInfo& info) {
@@ -190,8 +193,8 @@ Napi::Value EngineWrapper::SetStrokeDashArray(const Napi::CallbackInfo& info) {
   // The length is read again each round: a getter may change the array.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value entry = array.Get(i);
-    if (!entry.IsNumber()) throw Napi::TypeError::New(info.Env(), "Dash array entries must be numbers");
-    dashes.push_back(static_cast<float>(entry.As<Napi::Number>().DoubleValue()));
+    if (!entry.IsNumber()) throw argumentError(info.Env(), "Dash array entries must be numbers");
+    dashes.push_back(toFloat(entry, "stroke/dashArray"));
   }
   return undefinedResult(info.Env(), api.setStrokeDashArray(block, std::move(dashes)));
 }
@@ -202,7 +205,7 @@ Napi::Value EngineWrapper::GetStrokeDashOffset(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SetStrokeDashOffset(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeDashOffset,
-                  "Block ID and dash offset expected");
+                  "Block ID and dash offset expected", "stroke/dashOffset");
 }
 
 }  // namespace dravik_native

@@ -22,8 +22,6 @@ using BufferList = std::vector<std::pair<std::string, qor::types::Data>>;
 
 constexpr std::uint64_t kLargestData = 0xFFFFFFFFull;
 
-std::uint32_t toUint32(const Napi::Value& value) { return value.As<Napi::Number>().Uint32Value(); }
-
 // A copy of `size` bytes; data of 4 GiB or more does not fit an engine
 // buffer and is refused with the buffer-length error.
 qor::types::Data copyBytes(Napi::Env env, const std::uint8_t* bytes, std::size_t size) {
@@ -95,13 +93,13 @@ Napi::Value EngineWrapper::GetBufferLength(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetBufferLength(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number}, "Buffer URI and length expected");
-  return blocks::undefinedResult(info.Env(), api.setBufferLength(toString(info[0]), toUint32(info[1])));
+  return blocks::undefinedResult(info.Env(), api.setBufferLength(toString(info[0]), toUint32(info[1], "length")));
 }
 
 Napi::Value EngineWrapper::GetBufferData(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number}, "Buffer URI, offset, and length expected");
-  const auto data = unwrapOrThrow(info.Env(), api.getBufferData(toString(info[0]), toUint32(info[1]), toUint32(info[2])));
+  const auto data = unwrapOrThrow(info.Env(), api.getBufferData(toString(info[0]), toUint32(info[1], "offset"), toUint32(info[2], "length")));
   return dataToNapiUint8Array(info.Env(), data);
 }
 
@@ -109,10 +107,10 @@ Napi::Value EngineWrapper::SetBufferData(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   auto& api = engineOrThrow(env);
   checkArguments(info, {Arg::String, Arg::Number}, "Buffer URI, offset, and data expected");
-  if (info.Length() < 3) throw Napi::TypeError::New(env, "Buffer URI, offset, and data expected");
+  if (info.Length() < 3) throw argumentError(env, "Buffer URI, offset, and data expected");
   auto bytes = viewOf(env, info[2]);
-  if (!bytes) throw Napi::TypeError::New(env, "Buffer data must be Uint8Array or ArrayBuffer");
-  return blocks::undefinedResult(env, api.setBufferData(toString(info[0]), toUint32(info[1]), *bytes));
+  if (!bytes) throw argumentError(env, "Buffer data must be Uint8Array or ArrayBuffer");
+  return blocks::undefinedResult(env, api.setBufferData(toString(info[0]), toUint32(info[1], "offset"), *bytes));
 }
 
 Napi::Value EngineWrapper::CloneBuffers(const Napi::CallbackInfo& info) {
@@ -138,10 +136,10 @@ Napi::Value EngineWrapper::RestoreBuffers(const Napi::CallbackInfo& info) {
   // The length is read again before each element.
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value element = array.Get(i);
-    if (!element.IsObject()) throw Napi::TypeError::New(env, "Buffer data entries must be objects with uri and data");
+    if (!element.IsObject()) throw argumentError(env, "Buffer data entries must be objects with uri and data");
     const auto entry = element.As<Napi::Object>();
     const Napi::Value uriValue = entry.Get("uri");
-    if (!uriValue.IsString()) throw Napi::TypeError::New(env, "Buffer data entry's uri must be a string");
+    if (!uriValue.IsString()) throw argumentError(env, "Buffer data entry's uri must be a string");
     std::string uri = uriValue.As<Napi::String>().Utf8Value();
     // Typed arrays and ArrayBuffers give their bytes; anything else an
     // empty buffer.

@@ -21,33 +21,38 @@ using blocks::undefinedResult;
 
 namespace {
 
+constexpr const char* kPaddingNames[] = {"paddingLeft", "paddingTop", "paddingRight", "paddingBottom",
+                                         "scaledPaddingLeft", "scaledPaddingTop", "scaledPaddingRight",
+                                         "scaledPaddingBottom"};
+
 // The Node-API number conversion: a TypeError for anything but a number.
-float convertedFloat(const Napi::Value& value) {
-  if (!value.IsNumber()) throw Napi::TypeError::New(value.Env(), "A number was expected");
-  return toFloat(value);
+float convertedFloat(const Napi::Value& value, std::string_view what) {
+  if (!value.IsNumber()) throw argumentError(value.Env(), "A number was expected");
+  return toFloat(value, what);
 }
 
-// The four paddings from `first` on: numbers narrowed, anything else 0.
+// The four paddings from `first` on: numbers checked and narrowed, anything
+// else 0.
 std::array<float, 4> optionalPaddings(const Napi::CallbackInfo& info, std::size_t first) {
   std::array<float, 4> paddings{};
-  for (std::size_t i = 0; i < 4; ++i) paddings[i] = static_cast<float>(optionalNumber(info, first + i, 0.0));
+  for (std::size_t i = 0; i < 4; ++i) paddings[i] = optionalFloat(info, first + i, 0.0f, kPaddingNames[i]);
   return paddings;
 }
 
 // Clamping numbers: missing, undefined and null give the default; other
 // values go through the number conversion.
-float clampingNumber(const Napi::CallbackInfo& info, std::size_t index, float fallback) {
+float clampingNumber(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what) {
   if (index >= info.Length() || info[index].IsUndefined() || info[index].IsNull()) return fallback;
-  return convertedFloat(info[index]);
+  return convertedFloat(info[index], what);
 }
 
 std::vector<Block> clampingTargets(const Napi::CallbackInfo& info) {
-  if (info.Length() < 1 || !info[0].IsArray()) throw Napi::Error::New(info.Env(), "An array was expected");
+  if (info.Length() < 1 || !info[0].IsArray()) throw moduleError(info.Env(), qor::ErrorId::BINDING_ARGUMENT_TYPE_INVALID, "An array was expected");
   return napiArrayToBlocks(info[0].As<Napi::Array>());
 }
 
 Block clampingBlock(const Napi::CallbackInfo& info) {
-  if (info.Length() < 1 || !info[0].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
+  if (info.Length() < 1 || !info[0].IsNumber()) throw argumentError(info.Env(), "A number was expected");
   return toBlock(info[0]);
 }
 
@@ -56,7 +61,7 @@ Block clampingBlock(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetZoomLevel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and zoom level expected");
-  return undefinedResult(info.Env(), api.setZoomLevel(toBlock(info[0]), toFloat(info[1])));
+  return undefinedResult(info.Env(), api.setZoomLevel(toBlock(info[0]), toFloat(info[1], "camera/zoomLevel")));
 }
 
 Napi::Value EngineWrapper::GetZoomLevel(const Napi::CallbackInfo& info) {
@@ -79,7 +84,7 @@ Napi::Value EngineWrapper::ImmediateZoomToBlock(const Napi::CallbackInfo& info) 
   const Block block = blockArgument(info);
   std::array<float, 4> p{};
   for (std::size_t i = 0; i < 4; ++i) {
-    if (1 + i < info.Length()) p[i] = convertedFloat(info[1 + i]);
+    if (1 + i < info.Length()) p[i] = convertedFloat(info[1 + i], kPaddingNames[i]);
   }
   return undefinedResult(info.Env(), api.immediateZoomToBlock(block, p[0], p[1], p[2], p[3], false, true));
 }
@@ -88,7 +93,7 @@ Napi::Value EngineWrapper::ZoomToBlockWithAnimation(const Napi::CallbackInfo& in
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
   const std::array<float, 4> p = optionalPaddings(info, 1);
-  const double duration = optionalNumber(info, 5, 0.5);
+  const double duration = optionalDouble(info, 5, 0.5, "duration");
   auto easing = qor::animation::AnimationEasing::EaseInOut;
   if (hasArgument(info, 6, Arg::String)) {
     easing = static_cast<qor::animation::AnimationEasing>(animationEasingFromString(info.Env(), toString(info[6])));
@@ -132,11 +137,11 @@ Napi::Value EngineWrapper::MouseWheel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Delta X and Delta Y expected");
   qor::inputs::MouseWheelEvent event;
-  event.deltaX = toFloat(info[0]);
-  event.deltaY = toFloat(info[1]);
+  event.deltaX = toFloat(info[0], "deltaX");
+  event.deltaY = toFloat(info[1], "deltaY");
   if (hasArgument(info, 2, Arg::Number) && hasArgument(info, 3, Arg::Number)) {
-    event.x = toFloat(info[2]);
-    event.y = toFloat(info[3]);
+    event.x = toFloat(info[2], "x");
+    event.y = toFloat(info[3], "y");
   }
   return Napi::Boolean::New(info.Env(), api.mouseWheel(event));
 }
@@ -152,7 +157,7 @@ Napi::Value EngineWrapper::Unstable_enableCameraPositionClamping(const Napi::Cal
   auto& api = engineOrThrow(info.Env());
   const std::vector<Block> targets = clampingTargets(info);
   std::array<float, 8> p{};
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = clampingNumber(info, 1 + i, 0.0f);
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = clampingNumber(info, 1 + i, 0.0f, kPaddingNames[i]);
   return undefinedResult(info.Env(), api.unstable_enableCameraPositionClamping(targets, p[0], p[1], p[2], p[3], p[4],
                                                                                p[5], p[6], p[7]));
 }
@@ -165,10 +170,10 @@ Napi::Value EngineWrapper::Unstable_disableCameraPositionClamping(const Napi::Ca
 Napi::Value EngineWrapper::Unstable_enableCameraZoomClamping(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const std::vector<Block> targets = clampingTargets(info);
-  const float minZoom = clampingNumber(info, 1, 0.0f);
-  const float maxZoom = clampingNumber(info, 2, std::numeric_limits<float>::max());
+  const float minZoom = clampingNumber(info, 1, 0.0f, "minZoomLimit");
+  const float maxZoom = clampingNumber(info, 2, std::numeric_limits<float>::max(), "maxZoomLimit");
   std::array<float, 4> p{};
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = clampingNumber(info, 3 + i, 0.0f);
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = clampingNumber(info, 3 + i, 0.0f, kPaddingNames[i]);
   return undefinedResult(info.Env(),
                          api.unstable_enableCameraZoomClamping(targets, minZoom, maxZoom, p[0], p[1], p[2], p[3]));
 }

@@ -88,7 +88,7 @@ void CallbackCall::answerDisposed() {
   if (closed_.exchange(true)) return;
   holdForAnswer();
   channel_->blockingCall([](Napi::Env env, Napi::Function function) {
-    function.Call({Napi::Error::New(env, kDisposedMessage).Value()});
+    function.Call({moduleError(env, qor::ErrorId::BINDING_ENGINE_DISPOSED, kDisposedMessage).Value()});
   });
   channel_->release();
 }
@@ -134,7 +134,7 @@ void PendingCall::complete(std::function<void(Napi::Env, Napi::Promise::Deferred
   // of the call that the disposing JavaScript ran in) is the dispose error.
   if (life_ != nullptr && life_->disposed()) {
     settle = [](Napi::Env env, Napi::Promise::Deferred& disposedPromise) {
-      disposedPromise.Reject(Napi::Error::New(env, kDisposedMessage).Value());
+      disposedPromise.Reject(moduleError(env, qor::ErrorId::BINDING_ENGINE_DISPOSED, kDisposedMessage).Value());
     };
   }
   channel_->blockingCall(
@@ -161,14 +161,18 @@ Napi::Value MethodCallScope::reject(const Napi::Error& error) {
   const Napi::Value value = error.Value();
   if (!value.IsObject()) return reject(value.ToString().Utf8Value());
   const Napi::Env env = error.Env();
-  const bool typeError = value.As<Napi::Object>().InstanceOf(env.Global().Get("TypeError").As<Napi::Function>());
-  return reject(error.Message(), typeError);
+  const auto object = value.As<Napi::Object>();
+  const bool typeError = object.InstanceOf(env.Global().Get("TypeError").As<Napi::Function>());
+  const Napi::Value code = object.Get("code");
+  return reject(error.Message(), typeError, code.IsString() ? code.As<Napi::String>().Utf8Value() : std::string());
 }
 
-Napi::Value MethodCallScope::reject(std::string message, bool typeError) {
-  pending_->complete([message = std::move(message), typeError](Napi::Env jsEnv, Napi::Promise::Deferred& deferred) {
-    deferred.Reject(typeError ? Napi::TypeError::New(jsEnv, message).Value()
-                              : Napi::Error::New(jsEnv, message).Value());
+Napi::Value MethodCallScope::reject(std::string message, bool typeError, std::string code) {
+  pending_->complete([message = std::move(message), typeError, code = std::move(code)](
+                         Napi::Env jsEnv, Napi::Promise::Deferred& deferred) {
+    Napi::Error error = typeError ? argumentError(jsEnv, message) : Napi::Error::New(jsEnv, message);
+    if (!code.empty()) error.Set("code", Napi::String::New(jsEnv, code));
+    deferred.Reject(error.Value());
   });
   return deferred_->Promise();
 }
@@ -184,9 +188,18 @@ void throwIntoJavaScript(Napi::Env env, const Napi::Error& error) noexcept {
   }
 }
 
+void codeArgumentError(const Napi::Error& error) {
+  const Napi::Value value = error.Value();
+  if (!value.IsObject()) return;
+  const Napi::Env env = error.Env();
+  if (value.As<Napi::Object>().InstanceOf(env.Global().Get("TypeError").As<Napi::Function>())) {
+    giveCode(error, qor::ErrorId::BINDING_ARGUMENT_TYPE_INVALID);
+  }
+}
+
 Napi::Error internalError(Napi::Env env, const char* method, const char* what) {
   std::fprintf(stderr, "[dravik_native] Warning: %s failed inside the engine: %s\n", method, what);
-  return Napi::Error::New(env, kInternalErrorMessage);
+  return moduleError(env, qor::ErrorId::BINDING_INTERNAL_ERROR, kInternalErrorMessage);
 }
 
 PendingCall::~PendingCall() {
@@ -194,7 +207,7 @@ PendingCall::~PendingCall() {
   // The engine dropped the completion without calling it: its work was still
   // outstanding when the engine was destroyed.
   complete([](Napi::Env env, Napi::Promise::Deferred& deferred) {
-    deferred.Reject(Napi::Error::New(env, kDisposedMessage).Value());
+    deferred.Reject(moduleError(env, qor::ErrorId::BINDING_ENGINE_DISPOSED, kDisposedMessage).Value());
   });
 }
 

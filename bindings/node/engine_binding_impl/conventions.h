@@ -182,10 +182,10 @@ class MethodCallScope {
   static std::shared_ptr<const EngineLife> currentLife();
   bool madePromise() const { return deferred_ != nullptr; }
   // Settles the promise made during the call, unless its result is already
-  // on the way, with an error of the same kind and message as `error` (or
-  // an Error of `message`), and returns it.
+  // on the way, with an error of the same kind, message and `code` as
+  // `error` (or an Error of `message` and `code`), and returns it.
   Napi::Value reject(const Napi::Error& error);
-  Napi::Value reject(std::string message, bool typeError = false);
+  Napi::Value reject(std::string message, bool typeError = false, std::string code = std::string());
 
  private:
   static thread_local MethodCallScope* current_;
@@ -193,7 +193,14 @@ class MethodCallScope {
   const std::shared_ptr<EngineLife>* life_;
   std::shared_ptr<Napi::Promise::Deferred> deferred_;
   std::shared_ptr<PendingCall> pending_;
+  // The numbers the call narrowed, for the errors it answers at once.
+  NarrowedNumbers narrowed_;
 };
+
+// A TypeError that leaves a method without a code (the conversions of
+// node-addon-api make their own: "A string was expected") gets the code of
+// the argument checks.
+void codeArgumentError(const Napi::Error& error);
 
 // Writes "[dravik_native] Warning: <method> failed inside the engine: <what>"
 // to standard error and returns the Error that JavaScript gets instead.
@@ -258,16 +265,17 @@ Napi::Value callMethod(Napi::Env env, const char* method, Body&& body,
     try {
       return body();
     } catch (const Napi::Error& error) {
+      detail::codeArgumentError(error);
       if (!scope.madePromise()) throw;
       return scope.reject(error);
     } catch (const std::exception& failure) {
       Napi::Error error = detail::internalError(env, method, failure.what());
       if (!scope.madePromise()) throw error;
-      return scope.reject(kInternalErrorMessage);
+      return scope.reject(error);
     } catch (...) {
       Napi::Error error = detail::internalError(env, method, "an exception of unknown type");
       if (!scope.madePromise()) throw error;
-      return scope.reject(kInternalErrorMessage);
+      return scope.reject(error);
     }
   });
 }

@@ -38,8 +38,8 @@ Napi::Value EngineWrapper::CreateCutoutFromBlocks(const Napi::CallbackInfo& info
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Array}, "Block IDs array expected");
   const std::vector<Block> list = napiArrayToBlocks(info[0].As<Napi::Array>());
-  const auto contourTolerance = static_cast<float>(optionalNumber(info, 1, 2.0));
-  const auto curveFitTolerance = static_cast<float>(optionalNumber(info, 2, 4.0));
+  const float contourTolerance = optionalFloat(info, 1, 2.0f, "contourTolerance");
+  const float curveFitTolerance = optionalFloat(info, 2, 4.0f, "curveFitTolerance");
   const bool useShapeData = optionalBoolean(info, 3, true);
   return blockResult(info.Env(), api.createCutoutFromBlocks(list, contourTolerance, curveFitTolerance, useShapeData));
 }

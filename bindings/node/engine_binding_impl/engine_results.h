@@ -4,6 +4,7 @@
 
 #include <napi.h>
 
+#include <string>
 #include <utility>
 
 #include "api/types.h"
@@ -11,8 +12,20 @@
 namespace dravik_native {
 
 // The JavaScript Error for an engine error: its message is the error's
-// getMessage() text (context in brackets, message, line feed).
+// getMessage() text (context in brackets, message, one line feed), its
+// `code` the error's catalogue id ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE").
 Napi::Error engineError(Napi::Env env, const qor::Error& error);
+
+// An Error of the module's own making: `message` as it is, and as `code`
+// the catalogue id of `id`, as every error the module raises carries one
+// (a TypeError of the argument checks "BINDING.ARGUMENT_TYPE_INVALID", its
+// own class kept).
+Napi::Error moduleError(Napi::Env env, qor::ErrorId id, const std::string& message);
+// The code a thrown error carries, set to `id`'s when it has none yet.
+void giveCode(const Napi::Error& error, qor::ErrorId id);
+// The TypeError of an argument check, with `message` and the code
+// "BINDING.ARGUMENT_TYPE_INVALID".
+Napi::TypeError argumentError(Napi::Env env, const std::string& message);
 
 // The value of a result, or the engine error thrown as a JavaScript Error.
 template <typename T>

@@ -165,13 +165,12 @@ Napi::Object blockStateToNapiValue(Napi::Env env, const qor::BlockState& state) 
 
 qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
   const Napi::Value type = object.Get("type");
-  if (!type.IsString()) throw Napi::TypeError::New(object.Env(), "A string was expected");
+  if (!type.IsString()) throw argumentError(object.Env(), "A string was expected");
   const std::string name = type.As<Napi::String>().Utf8Value();
   switch (fromString(object.Env(), kBlockStateTypes, name)) {
     case 2: {
       const Napi::Value progress = object.Get("progress");
-      return qor::BlockStatePending{
-          progress.IsNumber() ? static_cast<float>(progress.As<Napi::Number>().DoubleValue()) : 0.0f};
+      return qor::BlockStatePending{progress.IsNumber() ? toFloat(progress, "progress") : 0.0f};
     }
     case 1: {
       const Napi::Value errorType = object.Get("errorType");

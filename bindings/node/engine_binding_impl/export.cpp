@@ -14,57 +14,31 @@ namespace {
 // present value of another type, `undefined` included, is a TypeError.
 Napi::Value presentOption(const Napi::Object& options, const char* key, napi_valuetype type, const char* expected) {
   const Napi::Value value = options.Get(key);
-  if (value.Type() != type) throw Napi::TypeError::New(options.Env(), expected);
+  if (value.Type() != type) throw argumentError(options.Env(), expected);
   return value;
 }
 
-// An unsigned 32-bit integer option, its fraction dropped; a value outside
-// that range (a negative size, NaN and the infinities included) is a
-// RangeError naming the option, never wrapped into it.
+// The numbers of the options are checked as every number is
+// (checked_numbers.h), each refusal naming its option, before the export
+// starts: an unsigned 32-bit integer (a size), a signed one, a float.
 void readUnsigned(const Napi::Object& options, const char* key, float& field) {
   if (!options.Has(key)) return;
-  const double value =
-      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue();
-  const double whole = std::trunc(value);
-  if (!(whole >= 0.0 && whole <= 4294967295.0)) {
-    throw Napi::RangeError::New(options.Env(), std::string("The option ") + key + " must be an integer from 0 to 4294967295");
-  }
-  field = static_cast<float>(whole);
+  field = static_cast<float>(toUint32(presentOption(options, key, napi_number, "A number was expected"), key));
 }
 
-// A signed 32-bit integer option, its fraction dropped; a value outside
-// that range (NaN and the infinities included) is a RangeError naming the
-// option, never wrapped into it.
 void readInt32(const Napi::Object& options, const char* key, std::int32_t& field) {
   if (!options.Has(key)) return;
-  const double value =
-      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue();
-  const double whole = std::trunc(value);
-  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) {
-    throw Napi::RangeError::New(options.Env(), std::string("The option ") + key +
-                                                   " must be an integer from -2147483648 to 2147483647");
-  }
-  field = static_cast<std::int32_t>(whole);
+  field = toInt32(presentOption(options, key, napi_number, "A number was expected"), key);
 }
 
 void readFloat(const Napi::Object& options, const char* key, float& field) {
   if (!options.Has(key)) return;
-  field = static_cast<float>(
-      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue());
+  field = toFloat(presentOption(options, key, napi_number, "A number was expected"), key);
 }
 
 // A quality from 0 to 1 (the engine holds a value beyond to the nearer
-// end); NaN and the infinities, which name no quality, are a RangeError
-// naming the option.
-void readQuality(const Napi::Object& options, const char* key, float& field) {
-  if (!options.Has(key)) return;
-  const double value =
-      presentOption(options, key, napi_number, "A number was expected").As<Napi::Number>().DoubleValue();
-  if (!std::isfinite(value)) {
-    throw Napi::RangeError::New(options.Env(), std::string("The option ") + key + " must be a finite number from 0 to 1");
-  }
-  field = static_cast<float>(value);
-}
+// end).
+void readQuality(const Napi::Object& options, const char* key, float& field) { readFloat(options, key, field); }
 
 void readBool(const Napi::Object& options, const char* key, bool& field) {
   if (!options.Has(key)) return;
@@ -148,18 +122,18 @@ Napi::Value EngineWrapper::ExportToBuffer(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   if (info.Length() < 6) {
-    throw Napi::TypeError::New(info.Env(),
+    throw argumentError(info.Env(),
                                "Expected 6 arguments: block, mimeType, maskColorR, maskColorG, maskColorB, options");
   }
   if (!info[0].IsNumber() || !info[1].IsString() || !info[2].IsNumber() || !info[3].IsNumber() ||
       !info[4].IsNumber() || !(info[5].IsObject() || info[5].IsFunction())) {
-    throw Napi::TypeError::New(info.Env(), "Invalid argument types");
+    throw argumentError(info.Env(), "Invalid argument types");
   }
   const Block block = toBlock(info[0]);
   const std::string mimeType = toString(info[1]);
-  const float r = static_cast<float>(toDouble(info[2]));
-  const float g = static_cast<float>(toDouble(info[3]));
-  const float b = static_cast<float>(toDouble(info[4]));
+  const float r = toFloat(info[2], "maskR");
+  const float g = toFloat(info[3], "maskG");
+  const float b = toFloat(info[4], "maskB");
   const qor::ExportOptions options = readOptionKeys(info[5].As<Napi::Object>(), true);
   PromiseCall<DataPair> call(info.Env(), "ExportWithColorMaskToBuffer");
   auto settle = call.completionWith(dataPairToArray);
@@ -199,12 +173,12 @@ using ExportResult = std::function<void(qor::QORResult<qor::types::Data>)>;
 // share.
 void checkMediaExportArguments(const Napi::CallbackInfo& info) {
   if (info.Length() < 7) {
-    throw Napi::TypeError::New(info.Env(), "Expected 7 arguments: block, timeOffset, duration, mimeType, "
+    throw argumentError(info.Env(), "Expected 7 arguments: block, timeOffset, duration, mimeType, "
                                            "progressCallback, resultCallback, options");
   }
   if (!info[0].IsNumber() || !info[1].IsNumber() || !info[2].IsNumber() || !info[3].IsString() ||
       !info[4].IsFunction() || !info[5].IsFunction() || !(info[6].IsObject() || info[6].IsFunction())) {
-    throw Napi::TypeError::New(info.Env(), "Invalid argument types");
+    throw argumentError(info.Env(), "Invalid argument types");
   }
 }
 
@@ -261,8 +235,8 @@ Napi::Value startMediaExport(qor::QOR& api, const Napi::CallbackInfo& info,
   // Every argument that may be refused is converted before the callbacks
   // exist: a refusal throws and leaves no callback to be answered later.
   const qor::Block block = toBlock(info[0]);
-  const double timeOffset = toDouble(info[1]);
-  const double duration = toDouble(info[2]);
+  const double timeOffset = toDouble(info[1], "timeOffset");
+  const double duration = toDouble(info[2], "duration");
   const std::string mimeType = toString(info[3]);
   Options options;
   readOptions(info[6].As<Napi::Object>(), options);

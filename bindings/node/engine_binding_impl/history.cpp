@@ -29,13 +29,11 @@ Napi::Value keepSubscription(Napi::Env env, std::map<std::uint32_t, std::shared_
 }
 
 // The answer of a step: the engine error thrown with its id as the Error's
-// `code`, so that a host tells a step that cannot be restored
-// ("EDITOR.HISTORY_STEP_NOT_RESTORED") from other failures.
+// `code`, as every engine error is, so that a host tells a step that cannot
+// be restored ("EDITOR.HISTORY_STEP_NOT_RESTORED") from other failures.
 Napi::Value stepResult(Napi::Env env, const qor::QORResult<void>& result) {
-  if (result.hasValue()) return env.Undefined();
-  Napi::Error error = engineError(env, result.error());
-  error.Set("code", Napi::String::New(env, std::string(result.error().id())));
-  throw error;
+  unwrapOrThrow(env, result);
+  return env.Undefined();
 }
 
 }  // namespace

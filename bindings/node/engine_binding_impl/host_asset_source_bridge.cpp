@@ -268,7 +268,7 @@ void bridgeApplying(Bridge& bridge, qor::HostAssetSourceFunctions& functions) {
           [asset](Napi::Env env) { return std::vector<napi_value>{findAssetResultToNapiValue(env, asset)}; },
           [](const Napi::CallbackInfo& info) -> qor::QORResult<qor::Block> {
             if (info.Length() < 2 || !info[1].IsNumber()) return qor::Block{0};
-            return toUnsigned32(info[1]);
+            return info[1].As<Napi::Number>().Uint32Value();
           });
     };
   }

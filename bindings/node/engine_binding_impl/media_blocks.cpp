@@ -22,7 +22,7 @@ Napi::Value EngineWrapper::Split(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and time expected");
   const Block block = toBlock(info[0]);
-  return blockToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.split(block, toDouble(info[1]), kSplitOptions)));
+  return blockToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.split(block, toDouble(info[1], "time"), kSplitOptions)));
 }
 
 Napi::Value EngineWrapper::CreateAudioFromVideo(const Napi::CallbackInfo& info) {
@@ -30,10 +30,8 @@ Napi::Value EngineWrapper::CreateAudioFromVideo(const Napi::CallbackInfo& info) 
   const Block block = blockArgument(info);
   std::int32_t track = 0;
   if (info.Length() >= 2) {
-    if (!info[1].IsNumber()) throw Napi::TypeError::New(info.Env(), "A number was expected");
-    // Its fraction dropped; a number beyond 32 bits is refused as passed
-    // rather than wrapped to the index of another track.
-    track = toCheckedInt32(info.Env(), info[1], "trackIndex");
+    if (!info[1].IsNumber()) throw argumentError(info.Env(), "A number was expected");
+    track = toInt32(info[1], "trackIndex");
   }
   return blockToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.createAudioFromVideo(block, track, kAudioOptions)));
 }

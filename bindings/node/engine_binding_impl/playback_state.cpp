@@ -32,7 +32,7 @@ Napi::Value EngineWrapper::GetPlaybackTime(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetPlaybackTime(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and time expected");
-  return undefinedResult(info.Env(), api.setPlaybackTime(toBlock(info[0]), toDouble(info[1])));
+  return undefinedResult(info.Env(), api.setPlaybackTime(toBlock(info[0]), toDouble(info[1], "playback/time")));
 }
 
 Napi::Value EngineWrapper::IsVisibleAtCurrentPlaybackTime(const Napi::CallbackInfo& info) {

@@ -5,12 +5,14 @@ namespace dravik_native {
 
 Napi::Value EngineWrapper::GetTextCharacters(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw Napi::Error::New(info.Env(), "getTextCharacters API has been removed, use getString with 'text/string' property");
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED,
+                    "getTextCharacters API has been removed, use getString with 'text/string' property");
 }
 
 Napi::Value EngineWrapper::SetTextCharacters(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw Napi::Error::New(info.Env(), "setTextCharacters API has been removed, use setString with 'text/string' property");
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED,
+                    "setTextCharacters API has been removed, use setString with 'text/string' property");
 }
 
 }  // namespace dravik_native

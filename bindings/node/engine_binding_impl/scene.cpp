@@ -35,11 +35,15 @@ void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& o
   const auto fields = compression.As<Napi::Object>();
   if (fields.Has("format")) {
     const Napi::Value format = fields.Get("format");
-    if (format.IsNumber()) options.compression.format = static_cast<std::uint8_t>(format.As<Napi::Number>().Uint32Value());
+    if (format.IsNumber()) {
+      options.compression.format = static_cast<std::uint8_t>(toInteger(format, 0, 255, "compression.format"));
+    }
   }
   if (fields.Has("level")) {
     const Napi::Value level = fields.Get("level");
-    if (level.IsNumber()) options.compression.level = static_cast<std::uint8_t>(level.As<Napi::Number>().Uint32Value());
+    if (level.IsNumber()) {
+      options.compression.level = static_cast<std::uint8_t>(toInteger(level, 0, 255, "compression.level"));
+    }
   }
 }
 
@@ -65,7 +69,9 @@ std::string sceneTooLongMessage(std::size_t length, bool compressed) {
 auto sceneTextToNapiValue(bool compressed) {
   return [compressed](Napi::Env env, qor::types::SavedText& saved) -> Napi::Value {
     const std::string_view text = saved.view();
-    if (text.size() > longestJavaScriptString()) throw Napi::Error::New(env, sceneTooLongMessage(text.size(), compressed));
+    if (text.size() > longestJavaScriptString()) {
+      throw moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, sceneTooLongMessage(text.size(), compressed));
+    }
     if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, std::move(saved).takeString());
     if (saved.inKeptBlock()) return takeAsciiText(env, std::move(saved.kept));
     return takeAsciiText(env, std::move(saved.text));
@@ -91,8 +97,8 @@ Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "URI string expected");
   const std::string uri = toString(info[0]);
-  const auto dpi = static_cast<float>(optionalNumber(info, 1, 300.0));
-  const auto pixelScaleFactor = static_cast<float>(optionalNumber(info, 2, 1.0));
+  const float dpi = optionalFloat(info, 1, 300.0f, "dpi");
+  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "pixelScaleFactor");
   PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
   api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
                            call.completionByReference());

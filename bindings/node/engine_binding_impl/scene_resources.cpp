@@ -72,7 +72,7 @@ Napi::Value EngineWrapper::GetResourceData(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "URI expected");
   const std::string uri = toString(info[0]);
-  const std::uint32_t chunkSize = hasArgument(info, 1, Arg::Number) ? toUnsigned32(info[1]) : 1048576u;
+  const std::uint32_t chunkSize = hasArgument(info, 1, Arg::Number) ? toUint32(info[1], "chunkSize") : 1048576u;
   PromiseCall<qor::types::Data> call(info.Env(), "GetResourceData");
   GatheredBytes gathered;
   const qor::QORResult<void> streamed =
@@ -99,7 +99,8 @@ Napi::Value EngineWrapper::SetNativePixelBuffer(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and pixel buffer pointer expected");
   const Block block = toBlock(info[0]);
-  const std::int64_t address = info[1].As<Napi::Number>().Int64Value();
+  // An address as a whole number a double holds exactly.
+  const std::int64_t address = toInteger(info[1], 0, std::int64_t{1} << 53, "pointer");
   unwrapOrThrow(info.Env(), api.setNativePixelBuffer(block, reinterpret_cast<void*>(address)));
   return info.Env().Undefined();
 }

@@ -57,7 +57,7 @@ Napi::Value EngineWrapper::SetSettingInt(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number}, "Keypath and integer value expected");
   const std::string keypath = toString(info[0]);
-  return undefinedResult(info.Env(), api.setSettingInt(keypath, toCheckedInt32(info.Env(), info[1], keypath)));
+  return undefinedResult(info.Env(), api.setSettingInt(keypath, toInt32(info[1], keypath)));
 }
 
 Napi::Value EngineWrapper::GetSettingFloat(const Napi::CallbackInfo& info) {
@@ -69,7 +69,8 @@ Napi::Value EngineWrapper::GetSettingFloat(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetSettingFloat(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number}, "Keypath and float value expected");
-  return undefinedResult(info.Env(), api.setSettingFloat(toString(info[0]), toFloat(info[1])));
+  const std::string keypath = toString(info[0]);
+  return undefinedResult(info.Env(), api.setSettingFloat(keypath, toFloat(info[1], keypath)));
 }
 
 Napi::Value EngineWrapper::GetSettingString(const Napi::CallbackInfo& info) {
@@ -124,8 +125,10 @@ Napi::Value EngineWrapper::SetSettingColorRGBA(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const std::string keypath = info[0].As<Napi::String>().Utf8Value();
   std::array<float, 4> rgba{};
+  constexpr const char* kNames[] = {"r", "g", "b", "a"};
   for (std::size_t i = 0; i < rgba.size(); ++i) {
-    rgba[i] = static_cast<float>(info[i + 1].As<Napi::Number>().DoubleValue());
+    if (!info[i + 1].IsNumber()) throw argumentError(info.Env(), "A number was expected");
+    rgba[i] = toFloat(info[i + 1], kNames[i]);
   }
   return undefinedResult(info.Env(), api.setSettingColorRGBA(keypath, rgba[0], rgba[1], rgba[2], rgba[3]));
 }

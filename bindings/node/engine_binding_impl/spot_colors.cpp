@@ -53,7 +53,8 @@ Napi::Value EngineWrapper::SetSpotColorRGB(const Napi::CallbackInfo& info) {
                  "Spot color name and R, G, B values expected");
   return undefinedResult(
       info.Env(),
-      api.setSpotColorRGB(toString(info[0]), qor::types::RGBColor{toFloat(info[1]), toFloat(info[2]), toFloat(info[3])}));
+      api.setSpotColorRGB(toString(info[0]), qor::types::RGBColor{toFloat(info[1], "r"), toFloat(info[2], "g"),
+                                                                  toFloat(info[3], "b")}));
 }
 
 Napi::Value EngineWrapper::SetSpotColorCMYK(const Napi::CallbackInfo& info) {
@@ -61,8 +62,8 @@ Napi::Value EngineWrapper::SetSpotColorCMYK(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number, Arg::Number},
                  "Spot color name and C, M, Y, K values expected");
   return undefinedResult(info.Env(), api.setSpotColorCMYK(toString(info[0]),
-                                                         qor::types::CMYKColor{toFloat(info[1]), toFloat(info[2]),
-                                                                               toFloat(info[3]), toFloat(info[4])}));
+                                                         qor::types::CMYKColor{toFloat(info[1], "c"), toFloat(info[2], "m"),
+                                                                               toFloat(info[3], "y"), toFloat(info[4], "k")}));
 }
 
 Napi::Value EngineWrapper::RemoveSpotColor(const Napi::CallbackInfo& info) {

@@ -22,8 +22,7 @@ Napi::Value EngineWrapper::GetTextVisibleLineContent(const Napi::CallbackInfo& i
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and line index expected");
   const Block block = toBlock(info[0]);
-  // The index's 32 bits pass unchanged, so -1 arrives as -1.
-  const auto line = static_cast<std::int32_t>(toUnsigned32(info[1]));
+  const std::int32_t line = toInt32(info[1], "line");
   return stringResult(info.Env(), api.getTextVisibleLineContent(block, line));
 }
 
@@ -31,7 +30,7 @@ Napi::Value EngineWrapper::GetTextVisibleLineGlobalBoundingBoxXYWH(const Napi::C
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and line index expected");
   const Block block = toBlock(info[0]);
-  const auto box = unwrapOrThrow(info.Env(), api.getTextVisibleLineGlobalBoundingBoxXYWH(block, toInt(info[1])));
+  const auto box = unwrapOrThrow(info.Env(), api.getTextVisibleLineGlobalBoundingBoxXYWH(block, toInt32(info[1], "line")));
   Napi::Object out = Napi::Object::New(info.Env());
   out.Set("x", Napi::Number::New(info.Env(), static_cast<double>(box[0])));
   out.Set("y", Napi::Number::New(info.Env(), static_cast<double>(box[1])));

@@ -28,7 +28,7 @@ Napi::Value EngineWrapper::GetTextOnPath(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetTextOnPathOffset(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setTextOnPathOffset, "block, offset expected");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setTextOnPathOffset, "block, offset expected", "offset");
 }
 
 Napi::Value EngineWrapper::GetTextOnPathOffset(const Napi::CallbackInfo& info) {

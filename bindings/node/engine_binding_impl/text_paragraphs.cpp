@@ -94,11 +94,11 @@ TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& ob
   }
   if (object.Has("underlineThickness")) {
     const Napi::Value value = object.Get("underlineThickness");
-    if (value.IsNumber()) config.underlineThickness = toFloat(value);
+    if (value.IsNumber()) config.underlineThickness = toFloat(value, "underlineThickness");
   }
   if (object.Has("underlineOffset")) {
     const Napi::Value value = object.Get("underlineOffset");
-    if (value.IsNumber()) config.underlineOffset = toFloat(value);
+    if (value.IsNumber()) config.underlineOffset = toFloat(value, "underlineOffset");
   }
   if (object.Has("skipInk")) {
     const Napi::Value value = object.Get("skipInk");
@@ -179,7 +179,7 @@ Napi::Value EngineWrapper::GetTextListStyle(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number}, "block, paragraphIndex expected");
   const Block block = toBlock(info[0]);
   return Napi::String::New(info.Env(),
-                           listStyleName(unwrapOrThrow(info.Env(), api.getTextListStyle(block, toInt(info[1])))));
+                           listStyleName(unwrapOrThrow(info.Env(), api.getTextListStyle(block, toInt32(info[1], "paragraph")))));
 }
 
 Napi::Value EngineWrapper::SetTextListStyle(const Napi::CallbackInfo& info) {
@@ -189,7 +189,7 @@ Napi::Value EngineWrapper::SetTextListStyle(const Napi::CallbackInfo& info) {
   const std::string name = toString(info[1]);
   const std::int32_t paragraph = optionalIndex(info, 2);
   std::optional<std::int32_t> level;
-  if (hasArgument(info, 3, Arg::Number)) level = toInt(info[3]);
+  if (hasArgument(info, 3, Arg::Number)) level = toInt32(info[3], "listLevel");
   return undefinedResult(info.Env(), api.setTextListStyle(block, static_cast<qor::text::ListStyle>(listStyleFromString(info.Env(), name)), paragraph, level));
 }
 
@@ -197,14 +197,14 @@ Napi::Value EngineWrapper::GetTextListLevel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "block, paragraphIndex expected");
   const Block block = toBlock(info[0]);
-  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), api.getTextListLevel(block, toInt(info[1]))));
+  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), api.getTextListLevel(block, toInt32(info[1], "paragraph"))));
 }
 
 Napi::Value EngineWrapper::SetTextListLevel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "block, listLevel expected; paragraphIndex is optional");
   const Block block = toBlock(info[0]);
-  const std::int32_t level = toCheckedInt32(info.Env(), info[1], "listLevel");
+  const std::int32_t level = toInt32(info[1], "listLevel");
   return undefinedResult(info.Env(), api.setTextListLevel(block, level, optionalIndex(info, 2)));
 }
 
@@ -212,7 +212,7 @@ Napi::Value EngineWrapper::GetTextLineHeight(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "block, paragraphIndex expected");
   const Block block = toBlock(info[0]);
-  return numberResult(info.Env(), api.getTextLineHeight(block, toInt(info[1])));
+  return numberResult(info.Env(), api.getTextLineHeight(block, toInt32(info[1], "paragraph")));
 }
 
 Napi::Value EngineWrapper::SetTextLineHeight(const Napi::CallbackInfo& info) {
@@ -221,7 +221,7 @@ Napi::Value EngineWrapper::SetTextLineHeight(const Napi::CallbackInfo& info) {
                  "block expected; lineHeight may be number or null/undefined; paragraphIndex is optional");
   const Block block = toBlock(info[0]);
   std::optional<float> height;
-  if (hasArgument(info, 1, Arg::Number)) height = toFloat(info[1]);
+  if (hasArgument(info, 1, Arg::Number)) height = toFloat(info[1], "text/lineHeight");
   return undefinedResult(info.Env(), api.setTextLineHeight(block, height, optionalIndex(info, 2)));
 }
 

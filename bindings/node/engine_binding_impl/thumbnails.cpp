@@ -60,10 +60,17 @@ Napi::Value EngineWrapper::GenerateVideoThumbnailSequence(const Napi::CallbackIn
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Function},
                  "Block ID, thumbnail height, time begin, time end, number of frames, and callback expected");
+  // The numbers are checked before the callback exists: a refusal leaves
+  // none to be answered.
+  const Block block = toBlock(info[0]);
+  const std::int32_t height = toInt32(info[1], "thumbnailHeight");
+  const double begin = toDouble(info[2], "timeBegin");
+  const double end = toDouble(info[3], "timeEnd");
+  const std::int32_t frames = toInt32(info[4], "numberOfFrames");
   auto callback = CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), "VideoThumbnailCallback",
                                        CallbackCall::Ending::Dropped, life);
   const qor::ThumbnailRequest request = api.generateVideoThumbnailSequence(
-      toBlock(info[0]), toInt(info[1]), toDouble(info[2]), toDouble(info[3]), toInt(info[4]),
+      block, height, begin, end, frames,
       [callback](qor::QORResult<qor::VideoThumbnailResult> result) {
         deliver(*callback, std::move(result), videoFrameToNapiValue);
       });
@@ -76,22 +83,28 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Number, Arg::Function},
                  "Block ID, samples per chunk, time begin, time end, number of samples, number of channels, and "
                  "callback expected");
+  const Block block = toBlock(info[0]);
+  const std::int32_t samplesPerChunk = toInt32(info[1], "samplesPerChunk");
+  const double begin = toDouble(info[2], "timeBegin");
+  const double end = toDouble(info[3], "timeEnd");
+  const std::int32_t samples = toInt32(info[4], "numberOfSamples");
+  const std::int32_t channels = toInt32(info[5], "numberOfChannels");
   auto callback = CallbackCall::create(info.Env(), info[6].As<Napi::Function>(), "AudioThumbnailCallback",
                                        CallbackCall::Ending::Dropped, life);
   const qor::ThumbnailRequest request = api.generateAudioThumbnailSequence(
-      toBlock(info[0]), toInt(info[1]), toDouble(info[2]), toDouble(info[3]), toInt(info[4]), toInt(info[5]),
+      block, samplesPerChunk, begin, end, samples, channels,
       [callback](qor::QORResult<qor::AudioThumbnailResult> result) {
         deliver(*callback, std::move(result), audioChunkToNapiValue);
       });
   // A chunk goes to JavaScript as one array, so its values must fit one
   // whatever limits the engine was given. An accepted request has done no
   // work yet: it is withdrawn.
-  const std::int64_t chunkValues = std::int64_t(std::min(toInt(info[1]), toInt(info[4]))) * toInt(info[5]);
+  const std::int64_t chunkValues = std::int64_t(std::min(samplesPerChunk, samples)) * channels;
   if (request != 0 && chunkValues > std::int64_t(kLargestNapiArray)) {
     const std::string message = "A chunk of " + std::to_string(chunkValues) + " values is more than the " +
                                 std::to_string(kLargestNapiArray) + " a JavaScript array of samples may hold";
     callback->call([message](Napi::Env env, Napi::Function function) {
-      function.Call({Napi::Error::New(env, message).Value()});
+      function.Call({moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
     }, true);
     api.cancelThumbnailSequence(request);
     return Napi::Number::New(info.Env(), 0);
@@ -128,12 +141,12 @@ Napi::Value EngineWrapper::GetVideoFillThumbnail(const Napi::CallbackInfo& info)
   checkArguments(info, {Arg::Number, Arg::Number}, "A number was expected");
   PromiseCall<qor::types::Data> call(info.Env(), "GetVideoFillThumbnail");
   // A height that no whole number stands for is refused, not converted.
-  const double height = toDouble(info[1]);
+  const double height = info[1].As<Napi::Number>().DoubleValue();
   if (!std::isfinite(height) || height < 0.0) {
     call.completion()(qor::Error(qor::ErrorId::MEDIA_THUMBNAIL_HEIGHT_INVALID));
     return call.promise();
   }
-  api.getVideoFillThumbnail(toBlock(info[0]), std::int32_t(toUnsigned32(info[1])), call.completion());
+  api.getVideoFillThumbnail(toBlock(info[0]), toInt32(info[1], "height"), call.completion());
   return call.promise();
 }
 
@@ -141,7 +154,8 @@ Napi::Value EngineWrapper::GetVideoFillThumbnailAtlas(const Napi::CallbackInfo& 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number}, "A number was expected");
   PromiseCall<qor::types::Data> call(info.Env(), "GetVideoFillThumbnailAtlas");
-  api.getVideoFillThumbnailAtlas(toBlock(info[0]), toInt(info[1]), toInt(info[2]), toInt(info[3]), call.completion());
+  api.getVideoFillThumbnailAtlas(toBlock(info[0]), toInt32(info[1], "columns"), toInt32(info[2], "rows"),
+                                 toInt32(info[3], "height"), call.completion());
   return call.promise();
 }
 
@@ -149,7 +163,8 @@ Napi::Value EngineWrapper::GetPageThumbnailAtlas(const Napi::CallbackInfo& info)
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number}, "A number was expected");
   PromiseCall<qor::types::Data> call(info.Env(), "GetPageThumbnailAtlas");
-  api.getPageThumbnailAtlas(toBlock(info[0]), toInt(info[1]), toInt(info[2]), toInt(info[3]), call.completion());
+  api.getPageThumbnailAtlas(toBlock(info[0]), toInt32(info[1], "columns"), toInt32(info[2], "rows"),
+                            toInt32(info[3], "height"), call.completion());
   return call.promise();
 }
 

@@ -13,7 +13,7 @@ namespace {
 void readTrackingKey(const Napi::Object& object, const char* key, std::string& field) {
   if (!object.Has(key)) return;
   const Napi::Value value = object.Get(key);
-  if (!value.IsString()) throw Napi::TypeError::New(object.Env(), "A string was expected");
+  if (!value.IsString()) throw argumentError(object.Env(), "A string was expected");
   field = value.As<Napi::String>().Utf8Value();
 }
 

@@ -136,7 +136,7 @@ Napi::Value EngineWrapper::ConvertColorToColorSpace(const Napi::CallbackInfo& in
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Object, Arg::Number}, "Color and target color space expected");
   const qor::types::Color color = napiValueToColor(info.Env(), info[0].As<Napi::Object>());
-  const auto target = static_cast<std::uint8_t>(toUnsigned32(info[1]) & 0xFFu);
+  const auto target = static_cast<std::uint8_t>(toInteger(info[1], 0, 255, "colorSpace"));
   return colorToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.convertColorToColorSpace(color, target)));
 }
 

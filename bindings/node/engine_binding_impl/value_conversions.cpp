@@ -40,38 +40,6 @@ std::uint32_t toId(const Napi::Value& value, const char* what) {
   return static_cast<std::uint32_t>(number);
 }
 
-std::uint32_t toUnsigned32(const Napi::Value& value) { return value.ToNumber().Uint32Value(); }
-std::int32_t toInt(const Napi::Value& value) { return value.ToNumber().Int32Value(); }
-
-float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property) {
-  const double number = value.ToNumber().DoubleValue();
-  const auto narrowed = static_cast<float>(number);
-  if (std::isfinite(number) && !std::isfinite(narrowed)) {
-    throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
-                                          {{"value", number},
-                                           {"property", property},
-                                           {"range", std::string("within the float range, up to 3.4028234663852886e+38 "
-                                                                 "either side of 0")}}));
-  }
-  return narrowed;
-}
-
-std::int64_t toCheckedInteger(Napi::Env env, const Napi::Value& value, std::int64_t low, std::int64_t high,
-                              const std::string& property) {
-  const double number = value.ToNumber().DoubleValue();
-  if (!std::isfinite(number)) {
-    throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_VALUE_NOT_FINITE, {{"value", number}}));
-  }
-  const double whole = std::trunc(number);
-  if (!(whole >= static_cast<double>(low) && whole <= static_cast<double>(high))) {
-    const std::string range = "an integer from " + std::to_string(low) + " to " + std::to_string(high);
-    throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
-                                          {{"value", number}, {"property", property}, {"range", range}}));
-  }
-  return static_cast<std::int64_t>(whole);
-}
-double toDouble(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }
-float toFloat(const Napi::Value& value) { return static_cast<float>(value.ToNumber().DoubleValue()); }
 bool toBool(const Napi::Value& value) { return value.As<Napi::Boolean>().Value(); }
 namespace {
 
@@ -161,14 +129,14 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
   // would be stored as transparent black without a word.
   constexpr const char* kColorKeys[] = {"colorSpace", "components", "tint", "spotColorName", "externalReference"};
   if (std::none_of(std::begin(kColorKeys), std::end(kColorKeys), [&](const char* key) { return object.Has(key); })) {
-    throw Napi::TypeError::New(env, kColorObjectExpected);
+    throw argumentError(env, kColorObjectExpected);
   }
   qor::types::Color color;  // sRGB, components 0, tint 1, empty texts
   // Number reads below throw node-addon-api's TypeError for a non-number.
   const auto readNumber = [](const Napi::Value& value) { return value.As<Napi::Number>(); };
   const auto requireNumber = [](const Napi::Value& value) {
     if (!value.IsNumber()) {
-      throw Napi::TypeError::New(value.Env(), "A number was expected");
+      throw argumentError(value.Env(), "A number was expected");
     }
   };
   if (object.Has("colorSpace")) {
@@ -194,7 +162,7 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
         if (!fieldsObject.Has(key)) continue;
         const Napi::Value value = fieldsObject.Get(key);
         requireNumber(value);
-        *target = static_cast<float>(readNumber(value).DoubleValue());
+        *target = toFloat(value, std::string("components.") + key);
       }
     }
   }
@@ -205,7 +173,7 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
   if (object.Has("tint")) {
     const Napi::Value value = object.Get("tint");
     requireNumber(value);
-    color.tint = static_cast<float>(readNumber(value).DoubleValue());
+    color.tint = toFloat(value, "tint");
   }
   if (object.Has("externalReference")) {
     const Napi::Value value = object.Get("externalReference");
@@ -216,8 +184,11 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
 
 Napi::Array newNapiArray(Napi::Env env, std::size_t length) {
   if (length > kLargestNapiArray) {
-    throw Napi::RangeError::New(env, "An array of " + std::to_string(length) + " elements is more than the " +
-                                         std::to_string(kLargestNapiArray) + " a result may hold");
+    Napi::RangeError error = Napi::RangeError::New(env, "An array of " + std::to_string(length) +
+                                                            " elements is more than the " +
+                                                            std::to_string(kLargestNapiArray) + " a result may hold");
+    giveCode(error, qor::ErrorId::BINDING_RESULT_TOO_LARGE);
+    throw error;
   }
   return Napi::Array::New(env, length);
 }
@@ -239,7 +210,7 @@ std::vector<Block> napiArrayToBlocks(const Napi::Array& array) {
   blocks.reserve(std::min<std::uint32_t>(array.Length(), 4096));
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value element = array.Get(i);
-    if (!element.IsNumber()) throw Napi::TypeError::New(array.Env(), "A number was expected");
+    if (!element.IsNumber()) throw argumentError(array.Env(), "A number was expected");
     blocks.push_back(toBlock(element));
   }
   return blocks;

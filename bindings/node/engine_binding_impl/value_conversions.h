@@ -1,6 +1,6 @@
 // Conversions between JavaScript values and engine values: block ids,
-// numbers checked before they are narrowed, texts, colours, arrays and
-// bytes.
+// numbers checked before they are narrowed (checked_numbers.h), texts,
+// colours, arrays and bytes.
 #pragma once
 
 #include <napi.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/types.h"
+#include "bindings/node/engine_binding_impl/checked_numbers.h"
 
 namespace qor::types {
 struct Color;
@@ -33,28 +34,6 @@ Block toBlock(const Napi::Value& value);
 // "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming `what` ("the subscription
 // id"), since wrapping it would name another one (2^32 + 7 the id 7).
 std::uint32_t toId(const Napi::Value& value, const char* what);
-// Other unsigned 32-bit numbers (indices, sizes): ToUint32, the fraction
-// dropped, modulo 2^32, NaN and the infinities 0.
-std::uint32_t toUnsigned32(const Napi::Value& value);
-std::int32_t toInt(const Napi::Value& value);
-// A number that is kept as an integer of [low, high], its fraction dropped,
-// checked before it is narrowed: NaN and the infinities throw the engine's
-// "BLOCK.VALUE_NOT_FINITE", a number outside the range its
-// "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming `property`, each with the
-// number as passed. Nothing wraps.
-std::int64_t toCheckedInteger(Napi::Env env, const Napi::Value& value, std::int64_t low, std::int64_t high,
-                              const std::string& property);
-// A number as the float it is kept as, checked before it is narrowed: a
-// finite number beyond the float range (which would become infinite) throws
-// the engine's "BLOCK.PROPERTY_VALUE_OUT_OF_RANGE" naming it and
-// `property`; NaN and the infinities pass on for the engine to refuse.
-float toCheckedFloat(Napi::Env env, const Napi::Value& value, const std::string& property);
-inline std::int32_t toCheckedInt32(Napi::Env env, const Napi::Value& value, const std::string& property) {
-  return static_cast<std::int32_t>(toCheckedInteger(env, value, INT32_MIN, INT32_MAX, property));
-}
-double toDouble(const Napi::Value& value);
-// Narrowed to the nearest single-precision value.
-float toFloat(const Napi::Value& value);
 bool toBool(const Napi::Value& value);
 // The UTF-8 text of a string.
 std::string toString(const Napi::Value& value);

@@ -137,7 +137,12 @@ test('an asset keeps its payload, labels, tags and meta through find, apply and 
   const property = { property: 'size', type: 'Float', value: 0.5, defaultValue: 0, min: -1, max: 1, step: 0.25 };
   await engine.applyAssetSourceProperty('h', asset, property);
   assert.deepEqual(applied[1], property);
-  await engine.applyAssetSourceProperty('h', asset, { property: 'n', type: 'int', value: 2.7 });
+  // An integer property's numbers are whole: a fraction is refused, not cut.
+  await assert.rejects(async () => engine.applyAssetSourceProperty('h', asset, { property: 'n', type: 'int', value: 2.7 }),
+    { message: 'The value 2.7 of value is out of range: it must be an integer from -2147483648 to 2147483647.\n',
+      code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE' });
+  assert.equal(applied.length, 2);
+  await engine.applyAssetSourceProperty('h', asset, { property: 'n', type: 'int', value: 2 });
   assert.deepEqual(applied[2], { property: 'n', type: 'Int', value: 2, defaultValue: 0, min: -2147483648, max: 2147483647, step: 1 });
   await engine.applyAssetSourceProperty('h', asset, { property: 'c', type: 'color' });
   assert.deepEqual(applied[3], { property: 'c', type: 'String', value: '', defaultValue: '' });

@@ -207,9 +207,10 @@ test('colours convert to sRGB and CMYK, never to a spot colour', (t) => {
   assert.deepEqual(rgb.components, { x: 0.5, y: 1, z: 1, w: 1 });
   const black = engine.convertColorToColorSpace({ colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 0.5 } }, 1);
   assert.deepEqual([black.colorSpace, black.components, black.tint], [1, { x: 0, y: 0, z: 0, w: 1 }, 0.5]);
-  for (const target of [2, 258]) {
-    assert.throws(() => engine.convertColorToColorSpace(cyanHalf, target), { message: 'Cannot convert to that color space.\n' });
-  }
+  assert.throws(() => engine.convertColorToColorSpace(cyanHalf, 2), { message: 'Cannot convert to that color space.\n' });
+  // A number no colour space byte holds is refused, never wrapped into one.
+  assert.throws(() => engine.convertColorToColorSpace(cyanHalf, 258),
+    { message: 'The value 258 of colorSpace is out of range: it must be an integer from 0 to 255.\n' });
   assert.throws(() => engine.convertColorToColorSpace(cyanHalf, 'CMYK'),
     { name: 'TypeError', message: 'Color and target color space expected' });
 });
@@ -299,8 +300,11 @@ test('the spot colour of each cut-out type', (t) => {
   const engine = cpuEngine(t);
   assert.equal(engine.getSpotColorForCutoutType('Solid'), 'CutContour');
   assert.equal(engine.getSpotColorForCutoutType('Dashed'), 'PerfCutContour');
-  assert.equal(engine.getSpotColorForCutoutType('dashed'), 'CutContour');
-  engine.setSpotColorForCutoutType('other', 'Knife');
+  // A name that is no cut-out type is refused.
+  const choices = "Invalid enum value, expected one of: ['Solid', 'Dashed']\n";
+  assert.throws(() => engine.getSpotColorForCutoutType('dashed'), { message: choices });
+  assert.throws(() => engine.setSpotColorForCutoutType('other', 'Knife'), { message: choices });
+  engine.setSpotColorForCutoutType('Solid', 'Knife');
   assert.equal(engine.getSpotColorForCutoutType('Solid'), 'Knife');
   engine.setSpotColorForCutoutType('Dashed', '');
   assert.equal(engine.getSpotColorForCutoutType('Dashed'), '');

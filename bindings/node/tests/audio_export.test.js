@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { mod } = require('./support.js');
+const { refusedNumber, INTEGER } = require('./blocks_support.js');
 const { runMediaExport, settle } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { runTool } = require('./run_tool.js');
@@ -190,7 +191,7 @@ test('exports refuse bad options and arguments, and a paused app has no audio', 
 });
 
 // 2^32 more than the one value taken: wrapped to 32 bits it would pass.
-test('integer options of an audio export beyond 32 bits are a RangeError naming the option, never wrapped', (t) => {
+test('integer options of an audio export beyond 32 bits are refused naming the option, never wrapped', (t) => {
   const engine = cpuEngine(t);
   const { page } = audioPage(engine);
   for (const [option, taken] of [['sampleRate', 48000], ['numberOfChannels', 2]]) {
@@ -198,7 +199,7 @@ test('integer options of an audio export beyond 32 bits are a RangeError naming 
       let called = false;
       assert.throws(() => engine.exportAudioToBuffer(page, 0, 0, 'audio/wav', () => {}, () => { called = true; },
         { [option]: value }),
-      { name: 'RangeError', message: `The option ${option} must be an integer from -2147483648 to 2147483647` },
+      { name: 'Error', code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', message: `${refusedNumber(value, option, INTEGER)}\n` },
       `${option} ${value}`);
       assert.equal(called, false, `${option} ${value}: no answer follows the refusal`);
     }

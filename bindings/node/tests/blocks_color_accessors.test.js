@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod, cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 
 test('RGBA reads and writes of block colours and colours by key', (t) => {
   const engine = cpuEngine(t);
@@ -18,8 +18,7 @@ test('RGBA reads and writes of block colours and colours by key', (t) => {
   assert.deepEqual(engine.getColorRGBA(graphic, 'dropShadow/color'), { r: 1, g: 1, b: 1, a: 1 });
   assert.throws(() => engine.setColorRGBA(graphic, 'stroke/color', 1.5, 0, 0, 1),
     (error) => !(error instanceof TypeError) && error.message.startsWith('Red color component out of range'));
-  assert.throws(() => engine.setColorRGBA(graphic, 'stroke/color', 0, 0, 0, NaN),
-    (error) => !(error instanceof TypeError) && error.message.startsWith('Alpha color component out of range'));
+  throwsEngineError(() => engine.setColorRGBA(graphic, 'stroke/color', 0, 0, 0, NaN), refusedNumber('nan', 'a'));
   throwsEngineError(() => engine.getBackgroundColorRGBA(-1), 'Block 4294967295 is unknown.');
 });
 

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 const { textBlockOn } = require('./text_support.js');
 
 // The polygons of SVG path data made of M, L and Z commands (curves are
@@ -222,6 +222,6 @@ test('a cut-out from blocks follows the union of their outlines', (t) => {
 
   throwsEngineError(() => engine.createCutoutFromBlocks([]), 'No block selected can be given a cutout.');
   throwsEngineError(() => engine.createCutoutFromBlocks([cutout]), 'No block selected can be given a cutout.');
-  throwsEngineError(() => engine.createCutoutFromBlocks([a], NaN), 'The threshold values must be a finite number.');
+  throwsEngineError(() => engine.createCutoutFromBlocks([a], NaN), refusedNumber('nan', 'contourTolerance'));
   assert.throws(() => engine.createCutoutFromBlocks(a), { name: 'TypeError', message: 'Block IDs array expected' });
 });

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 const { encodePng } = require('./image_files.js');
 
 test('content fill mode and alignments round trip by name, and unknown names are refused', (t) => {
@@ -88,8 +88,8 @@ test('crop values are single-precision, switch the mode to Crop and read back by
   engine.setCropRotation(graphic, 0.1);
   assert.equal(engine.getCropRotation(graphic), 0.10000000149011612);
   assert.equal(engine.getContentFillMode(graphic), 'Cover');
-  throwsEngineError(() => engine.setCropScaleX(graphic, NaN), 'The value nan must be a finite number.');
-  throwsEngineError(() => engine.setFloat(graphic, 'crop/rotation', Infinity), 'The value inf must be a finite number.');
+  throwsEngineError(() => engine.setCropScaleX(graphic, NaN), refusedNumber(NaN, 'crop/scaleX'));
+  throwsEngineError(() => engine.setFloat(graphic, 'crop/rotation', Infinity), refusedNumber(Infinity, 'crop/rotation'));
   assert.ok(engine.findAllProperties(graphic).includes('crop/scaleRatio'));
 });
 
@@ -141,7 +141,7 @@ test('adjustCropToFillFrame takes an optional numeric ratio; flips mirror in pla
   zoomed();
   engine.adjustCropToFillFrame(graphic, 1.5);
   assert.equal(engine.getCropScaleRatio(graphic), 1.5);
-  throwsEngineError(() => engine.adjustCropToFillFrame(graphic, NaN), 'The value nan must be a finite number.');
+  throwsEngineError(() => engine.adjustCropToFillFrame(graphic, NaN), refusedNumber(NaN, 'minScaleRatio'));
 
   engine.resetCrop(graphic);
   assert.equal(engine.getContentFillMode(graphic), 'Cover');

@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, nextTurn, track } = require('./support.js');
 const { sceneWithPage, pageOfSize, colorFill, addGraphic, throwsEngineError } = require('./blocks_support.js');
+const { zstdOf } = require('./zstd_frames.js');
 
 // The rejection's message, or a failure when the promise resolves.
 async function rejectionOf(promise) {
@@ -45,6 +46,30 @@ test('blocks saved to a document load into another engine with their properties'
   other.appendChild(otherScene.page, lb);
   assert.deepEqual(other.getFlip(lb), { horizontal: false, vertical: true });
   assert.deepEqual(engine.getChildren(page), blocks, 'saving changes nothing');
+});
+
+// A compressed ("QOR2") block set reads as the scene door reads one: its
+// enclosed text, JSON or the "QOR1" envelope, loads as it loads plain; bytes
+// that do not decompress are refused for what they are, not as text that is
+// no JSON.
+test('a compressed block set loads as the plain one does', async (t) => {
+  const engine = cpuEngine(t);
+  const { blocks: [a, b] } = sceneWithPage(engine, 2);
+  engine.setKind(a, 'first');
+  engine.setPositionX(b, 321.5);
+  const envelope = await engine.saveBlocksToString([a, b]);
+  const json = Buffer.from(envelope.slice(4), 'base64').toString('utf8');
+  const qor2 = (text) => `QOR2${zstdOf(text).toString('base64')}`;
+  for (const document of [qor2(json), qor2(envelope)]) {
+    const other = cpuEngine(t);
+    const loaded = await other.loadBlocksFromString(document);
+    assert.deepEqual(loaded.map((block) => [other.getKind(block), other.getPositionX(block)]), [['first', 0], ['', 321.5]]);
+  }
+  await assert.rejects(engine.loadBlocksFromString('QOR2AAAA'),
+    { message: 'Failed to decompress scene data.\n', code: 'EDITOR.SCENE_DECOMPRESS_FAILED' });
+  const blocks = engine.findAll().length;
+  await assert.rejects(engine.loadBlocksFromString(qor2('{"format": ')), { code: 'SCENE.BLOCKS_INPUT_INVALID' });
+  assert.equal(engine.findAll().length, blocks);
 });
 
 test('loadBlocksFromString makes the blocks at once but settles later', async (t) => {

@@ -55,20 +55,19 @@ test('position and size modes travel as names', (t) => {
   assert.equal(engine.getWidthMode(block), 'Auto');
 });
 
-test('an unknown mode name sets Absolute', (t) => {
+test('an unknown mode name is refused and the mode stays', (t) => {
   const engine = cpuEngine(t);
   const { blocks } = sceneWithPage(engine, 1);
   const [block] = blocks;
-  // Names are compared exactly; the converter warns on standard error and
-  // takes its default.
+  // Names are compared exactly.
   for (const [setter, getter, name] of [
     ['setWidthMode', 'getWidthMode', 'auto'],
     ['setHeightMode', 'getHeightMode', 'Unknown'],
     ['setPositionYMode', 'getPositionYMode', 'percent'],
   ]) {
     engine[setter](block, 'Percent');
-    assert.equal(engine[setter](block, name), undefined);
-    assert.equal(engine[getter](block), 'Absolute', `${setter}(${name})`);
+    throwsEngineError(() => engine[setter](block, name), "Invalid enum value, expected one of: ['Absolute', 'Percent', 'Auto']");
+    assert.equal(engine[getter](block), 'Percent', `${setter}(${name})`);
   }
 });
 
@@ -149,7 +148,7 @@ test('stacking moves reorder the siblings', (t) => {
   throwsEngineError(() => engine.bringToFront(fill), 'Object of type //velmar.qor/fill/color cannot be arranged.');
 });
 
-test('alignment moves the blocks and takes an unknown name as the default', (t) => {
+test('alignment moves the blocks and refuses an unknown name', (t) => {
   const engine = cpuEngine(t);
   const { blocks } = sceneWithPage(engine, 3);
   engine.setPositionY(blocks[1], 40);
@@ -159,9 +158,10 @@ test('alignment moves the blocks and takes an unknown name as the default', (t) 
   engine.alignHorizontally(blocks, 'Center');
   for (const block of blocks) assert.equal(engine.getPositionX(block), 150);
   engine.setPositionX(blocks[2], 400);
-  // center (lower case) is no alignment name: the left edges meet.
-  engine.alignHorizontally(blocks, 'center');
-  for (const block of blocks) assert.equal(engine.getPositionX(block), 150);
+  // center (lower case) is no alignment name: nothing moves.
+  throwsEngineError(() => engine.alignHorizontally(blocks, 'center'),
+    "Invalid enum value, expected one of: ['Left', 'Right', 'Center']");
+  assert.deepEqual(blocks.map((block) => engine.getPositionX(block)), [150, 150, 400]);
 
   assert.equal(engine.isAlignable([]), false);
   throwsEngineError(() => engine.alignHorizontally([], 'Left'), 'Empty blocks cannot be aligned.');

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber, UNSIGNED } = require('./blocks_support.js');
 
 const NULL_BLOCK = 4294967295;
 
@@ -153,16 +153,17 @@ test('getParent and getChildren walk one level of the tree', (t) => {
   throwsEngineError(() => engine.getType(987654), 'Block 987654 is unknown.');
 });
 
-test('insertChild reads its index as a signed integer', (t) => {
+test('insertChild takes a whole index within the children', (t) => {
   const engine = cpuEngine(t);
   const { page, blocks } = sceneWithPage(engine, 3);
   const child = engine.create('graphic');
-  // -1 arrives as 4294967295; one past the count is out of bounds.
-  throwsEngineError(() => engine.insertChild(page, child, -1), 'Index 4294967295 is out of bounds for 3 children.');
+  // -1 and 1.9 name no index, never another one; one past the count is out
+  // of bounds.
+  throwsEngineError(() => engine.insertChild(page, child, -1), refusedNumber(-1, 'index', UNSIGNED));
+  throwsEngineError(() => engine.insertChild(page, child, 1.9), refusedNumber(1.9, 'index', UNSIGNED));
   throwsEngineError(() => engine.insertChild(page, child, 4), 'Index 4 is out of bounds for 3 children.');
   assert.deepEqual(engine.getChildren(page), blocks, 'refused insertions change nothing');
-  // 1.9 is index 1.
-  assert.equal(engine.insertChild(page, child, 1.9), undefined);
+  assert.equal(engine.insertChild(page, child, 1), undefined);
   assert.deepEqual(engine.getChildren(page), [blocks[0], child, blocks[1], blocks[2]]);
   // The count itself appends.
   engine.insertChild(page, child, 4 - 1);

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 
 test('an unknown block id throws the engine error from every method; a refused call changes nothing', (t) => {
   const engine = cpuEngine(t);
@@ -52,14 +52,12 @@ test('opacity is narrowed to single precision and checked by the engine', (t) =>
     assert.equal(engine.setOpacity(graphic, value, 'extra'), undefined);
     assert.equal(engine.getOpacity(graphic), read);
   }
-  for (const [value, text] of [[1.5, '1.5'], [-0.25, '-0.25'], [Infinity, 'inf'], [NaN, 'nan']]) {
-    assert.throws(
-      () => engine.setOpacity(graphic, value),
-      (error) => !(error instanceof TypeError) && error.message.startsWith('The value ') &&
-        error.message.toLowerCase().includes(text) &&
-        error.message.includes('must be a finite number in the range [0, 1].'),
-      `setOpacity(${value})`,
-    );
+  // Beyond 0 to 1 the engine refuses; not finite, the number is refused as
+  // it was passed before it is narrowed.
+  for (const [value, message] of [[1.5, 'The value 1.5 must be a finite number in the range [0, 1].'],
+    [-0.25, 'The value -0.25 must be a finite number in the range [0, 1].'],
+    [Infinity, refusedNumber(Infinity, 'opacity')], [NaN, refusedNumber(NaN, 'opacity')]]) {
+    throwsEngineError(() => engine.setOpacity(graphic, value), message, `setOpacity(${value})`);
     assert.equal(engine.getOpacity(graphic), 0.5);
   }
   const fill = engine.createFill('color');

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 
 const BASELINE = '//velmar.qor/animation/baseline';
 
@@ -65,8 +65,7 @@ test('engine errors for wrong kind, unreadable, unwritable and unknown keys', (t
     [() => engine.getFloat(987654, 'nope'), 'Property not found: "nope".'],
   ];
   for (const [call, message] of cases) throwsEngineError(call, message);
-  assert.throws(() => engine.setFloat(graphic, 'opacity', NaN),
-    (error) => !(error instanceof TypeError) && /^The value nan must be a finite number\.\n$/i.test(error.message));
+  throwsEngineError(() => engine.setFloat(graphic, 'opacity', NaN), refusedNumber(NaN, 'opacity'));
 
   const keys = engine.findAllProperties(graphic);
   assert.throws(() => engine.getFloat(graphic, 'nope'), (error) => {

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 
 test('drop shadow round trips through its methods and by key', (t) => {
   const engine = cpuEngine(t);
@@ -27,7 +27,7 @@ test('drop shadow round trips through its methods and by key', (t) => {
   engine.setDropShadowColor(graphic, spot);
   assert.deepEqual(engine.getDropShadowColor(graphic), spot);
   assert.deepEqual(engine.getColor(graphic, 'dropShadow/color'), spot);
-  throwsEngineError(() => engine.setDropShadowOffsetX(graphic, NaN), 'The x-offset must be a finite number.');
+  throwsEngineError(() => engine.setDropShadowOffsetX(graphic, NaN), refusedNumber(NaN, 'dropShadow/offset/x'));
   throwsEngineError(() => engine.setDropShadowBlurRadiusY(graphic, -1),
     'The y-blur radius must be a finite number greater than or equal to 0.');
 });

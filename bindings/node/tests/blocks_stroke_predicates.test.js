@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 
 function throwsTypeError(fn, message) {
   assert.throws(fn, (error) => error instanceof TypeError && error.message === message, message);
@@ -53,14 +53,15 @@ test('stroke and fill colour methods refuse bad arguments and change nothing', (
   throwsTypeError(() => engine.setStrokeDashArray(graphic, [4, '2']), 'Dash array entries must be numbers');
   throwsTypeError(() => engine.setFillSolidColor(graphic, 'red'), 'Block ID and color expected');
   assert.throws(() => engine.setFillSolidColor(graphic, { r: 1, g: 0 }), TypeError);
-  throwsEngineError(() => engine.setStrokeWidth(graphic, 1e39),
-    'The stroke width must be a finite number greater than or equal to 0.');
+  throwsEngineError(() => engine.setStrokeWidth(graphic, 1e39), refusedNumber(1e39, 'stroke/width'));
   assert.throws(() => engine.setStrokeDashArray(graphic, [4, NaN]), (error) => !(error instanceof TypeError));
   assert.deepEqual(engine.getStrokeDashArray(graphic), [3]);
   assert.equal(engine.getStrokeWidth(graphic), 2);
-  // An unknown name warns and writes the default.
-  engine.setStrokeStyle(graphic, 'dashed');
-  assert.equal(engine.getStrokeStyle(graphic), 'Solid');
+  // An unknown name is refused and the style stays.
+  const style = engine.getStrokeStyle(graphic);
+  throwsEngineError(() => engine.setStrokeStyle(graphic, 'dashed'),
+    "Invalid enum value, expected one of: ['Dashed', 'DashedRound', 'Dotted', 'LongDashed', 'LongDashedRound', 'Solid']");
+  assert.equal(engine.getStrokeStyle(graphic), style);
 });
 
 test('the solid fill colour reads and writes as r, g, b and a', (t) => {
@@ -173,7 +174,7 @@ test('fill colour presence, switch and RGBA write', (t) => {
   engine.setFillColorRGBA(graphic, 0.1, 0.2, 0.3, 1);
   assert.deepEqual(engine.getFillColorRGBA(graphic), { r: Math.fround(0.1), g: Math.fround(0.2), b: Math.fround(0.3), a: 1 });
   assert.throws(() => engine.setFillColorRGBA(graphic, 0.1, 0.2, 0.3), TypeError);
-  throwsEngineError(() => engine.setFillColorRGBA(graphic, 0, 0, 0, NaN), 'Alpha color component out of range [0, 1]: nan.');
+  throwsEngineError(() => engine.setFillColorRGBA(graphic, 0, 0, 0, NaN), refusedNumber(NaN, 'a'));
   assert.equal(engine.getFillColorRGBA(graphic).r, Math.fround(0.1));
   assert.equal(typeof engine.hasFillColor(page), 'boolean');
 });

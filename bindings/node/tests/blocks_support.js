@@ -128,8 +128,28 @@ function groupedChain(engine, levels) {
   return { scene, page, graphic, top };
 }
 
+// The refusal of a number as it was passed (NaN, an infinity, one beyond
+// what it is kept as) naming `what`, without the final line feed:
+// `refusedNumber('nan', 'width')` for a float, `refusedNumber(0.5, key,
+// INTEGER)` for a 32-bit integer.
+const FLOAT = 'a finite number within the float range, up to 3.4028234663852886e+38 either side of 0';
+const DOUBLE = 'a finite number';
+const INTEGER = 'an integer from -2147483648 to 2147483647';
+const UNSIGNED = 'an integer from 0 to 4294967295';
+function refusedNumber(value, what, range = FLOAT) {
+  return `The value ${typeof value === 'number' ? shownNumber(value) : value} of ${what} is out of range: it must be ${range}.`;
+}
+// A number as the engine's messages write it: nan, inf, -inf, exponents of
+// two digits at least ("1e-07").
+function shownNumber(value) {
+  if (Number.isNaN(value)) return 'nan';
+  if (!Number.isFinite(value)) return value > 0 ? 'inf' : '-inf';
+  if (Object.is(value, -0)) return '-0';
+  return String(value).replace(/e([+-])(\d)$/, 'e$10$2');
+}
+
 module.exports = {
   sceneWithPage, pageOfSize, colorFill, addGraphic, pageWithGraphic, pageWithPictureAndText, setSharpDropShadow,
-  throwsEngineError, groupedChain,
+  throwsEngineError, groupedChain, refusedNumber, shownNumber, FLOAT, DOUBLE, INTEGER, UNSIGNED,
   EFFECTS, BLURS, ANIMATIONS,
 };

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { pageWithGraphic, throwsEngineError } = require('./blocks_support.js');
+const { pageWithGraphic, throwsEngineError, refusedNumber, UNSIGNED } = require('./blocks_support.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 
 test('buffers grow on writes, read within their bounds and name only plain decimal ids', (t) => {
@@ -90,30 +90,31 @@ test('an image fill on a buffer URI exports its pixels, and a rewrite shows at o
   assertPixel(green.at(5, 10), [0, 255, 0, 255], 2, 'rewritten buffer');
 });
 
-test('buffers grow only up to the setting "buffers/maxSize", lengths converted as ToUint32', (t) => {
+test('buffers grow only up to the setting "buffers/maxSize", lengths whole numbers of 32 bits', (t) => {
   const engine = cpuEngine(t);
   assert.equal(engine.getSettingInt('buffers/maxSize'), 1 << 30);
   const uri = engine.createBuffer();
   const refused = (length) =>
     `Buffer length ${length} is above the limit of ${1 << 30} set by "buffers/maxSize".`;
-  // [length passed, length it stands for, refused]
+  // [length passed, the refusal or null where it is taken]
   const cases = [
-    [2 ** 40, 0, false],
-    [2 ** 32 + 1, 1, false],
-    [NaN, 0, false],
-    [7.9, 7, false],
-    [-1, 4294967295, true],
-    [3 * 2 ** 30, 3 * 2 ** 30, true],
-    [2 ** 30 + 1, 2 ** 30 + 1, true],
+    [2 ** 40, refusedNumber(2 ** 40, 'length', UNSIGNED)],
+    [2 ** 32 + 1, refusedNumber(2 ** 32 + 1, 'length', UNSIGNED)],
+    [NaN, refusedNumber(NaN, 'length', UNSIGNED)],
+    [7.9, refusedNumber(7.9, 'length', UNSIGNED)],
+    [-1, refusedNumber(-1, 'length', UNSIGNED)],
+    [7, null],
+    [3 * 2 ** 30, refused(3 * 2 ** 30)],
+    [2 ** 30 + 1, refused(2 ** 30 + 1)],
   ];
-  for (const [passed, length, isRefused] of cases) {
+  for (const [passed, refusal] of cases) {
     engine.setBufferLength(uri, 3);
-    if (isRefused) {
-      throwsEngineError(() => engine.setBufferLength(uri, passed), refused(length), `length ${passed}`);
+    if (refusal) {
+      throwsEngineError(() => engine.setBufferLength(uri, passed), refusal, `length ${passed}`);
       assert.equal(engine.getBufferLength(uri), 3, `length ${passed}`);
     } else {
       engine.setBufferLength(uri, passed);
-      assert.equal(engine.getBufferLength(uri), length, `length ${passed}`);
+      assert.equal(engine.getBufferLength(uri), passed, `length ${passed}`);
     }
   }
   // A write whose end passes the limit is refused before anything is

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { cpuEngine, nextTurn, track, waitFor } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 
 function graphicOn(engine, page, width, height) {
   const block = engine.create('graphic');
@@ -36,12 +36,12 @@ test('zoom levels and auto-fit follow the view', (t) => {
   assert.equal(engine.getZoomLevel(scene), 2);
   assert.equal(engine.isZoomAutoFitEnabled(graphic), false);
   throwsEngineError(() => engine.disableZoomAutoFit(graphic), 'This block does not have zoom auto-fit enabled.');
-  throwsEngineError(() => engine.setZoomLevel(scene, NaN), 'The value nan must be a finite number.');
+  throwsEngineError(() => engine.setZoomLevel(scene, NaN), refusedNumber(NaN, 'camera/zoomLevel'));
   // The reference said that a negative level gives 0.
   const reference = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'api.md'), 'utf8');
   const line = reference.split('\n').find((row) => row.startsWith('- `setZoomLevel('));
   assert.ok(line.includes('a level of 0 or less, or one that is not finite, is refused') && !line.includes('give 0'), line);
-  throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', NaN), 'The padding values must be finite numbers.');
+  throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', NaN), refusedNumber(NaN, 'paddingLeft'));
   assert.throws(() => engine.setZoomLevel(scene, '2'), { name: 'TypeError', message: 'Block ID and zoom level expected' });
   assert.throws(() => engine.enableZoomAutoFit(graphic), { name: 'TypeError', message: 'Block ID and axis expected' });
 });
@@ -57,10 +57,9 @@ test('the mouse wheel scrolls the root camera', (t) => {
 });
 
 // A wheel's deltas move the camera only to where a saved scene can hold it:
-// deltas that are no finite numbers are not used (they failed inside the
-// engine), and a pan that would take the camera beyond the floats leaves
-// it where it is (it then held an endless position, and the scene did not
-// save).
+// deltas that are no finite floats are refused as they were passed, and a
+// pan that would take the camera beyond the floats leaves it where it is (it
+// then held an endless position, and the scene did not save).
 test('the mouse wheel never takes the camera where a saved scene cannot hold it', async (t) => {
   const engine = cpuEngine(t);
   const { scene } = sceneWithPage(engine, 1);
@@ -68,8 +67,10 @@ test('the mouse wheel never takes the camera where a saved scene cannot hold it'
   const [camera] = engine.findByType('camera');
   const at = () => [engine.getPositionX(camera), engine.getPositionY(camera)];
   const start = at();
-  for (const deltas of [[NaN, 1], [1, NaN], [Infinity, 0], [0, -Infinity], [1e39, 0]]) {
-    assert.equal(engine.mouseWheel(...deltas), false, `${deltas}`);
+  for (const [deltas, refusal] of [[[NaN, 1], refusedNumber(NaN, 'deltaX')], [[1, NaN], refusedNumber(NaN, 'deltaY')],
+    [[Infinity, 0], refusedNumber(Infinity, 'deltaX')], [[0, -Infinity], refusedNumber(-Infinity, 'deltaY')],
+    [[1e39, 0], refusedNumber(1e39, 'deltaX')]]) {
+    throwsEngineError(() => engine.mouseWheel(...deltas), refusal, `${deltas}`);
     engine.update();
     assert.deepEqual(at(), start, `${deltas}`);
   }
@@ -91,7 +92,7 @@ test('zoomToBlock settles in a later update', async (t) => {
   const { page } = sceneWithPage(engine, 0);
   const graphic = graphicOn(engine, page, 200, 100);
   engine.update();
-  await assert.rejects(engine.zoomToBlock(graphic, NaN), { message: 'The padding values must be finite numbers.\n' });
+  assert.throws(() => engine.zoomToBlock(graphic, NaN), { message: `${refusedNumber(NaN, 'paddingLeft')}\n` });
   let settled = false;
   const zoom = engine.zoomToBlock(graphic, 'ten').then(() => { settled = true; });
   await nextTurn();
@@ -175,7 +176,7 @@ test('camera clamping checks its requests as the engine words them', (t) => {
     'The minZoomLimit has to be smaller or equal to maxZoomLimit.');
   throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], -1, -1),
     'To enable camera zoom clamping, at least one of minZoomLimit or maxZoomLimit must be positive.');
-  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 0.5, Infinity), 'The zoom limits must be finite numbers.');
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 0.5, Infinity), refusedNumber(Infinity, 'maxZoomLimit'));
   assert.throws(() => engine.unstable_enableCameraPositionClamping([page], '10'), { name: 'TypeError' });
   assert.throws(() => engine.unstable_enableCameraPositionClamping(page), (error) => !(error instanceof TypeError));
   engine.unstable_enableCameraZoomClamping([page], undefined, null);

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { mod, cpuEngine, track, nextTurn } = require('./support.js');
-const { pageOfSize, colorFill, addGraphic, setSharpDropShadow } = require('./blocks_support.js');
+const { pageOfSize, colorFill, addGraphic, setSharpDropShadow, refusedNumber, INTEGER, UNSIGNED } = require('./blocks_support.js');
 const { decodePng, readTga, jpegSize, webpSize, pixelView, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { runTool } = require('./run_tool.js');
@@ -275,11 +275,8 @@ test('export errors reject with the engine texts; argument errors throw', async 
   engine.update();
   // The refusal names the block and what it measures.
   await rejectsWith(engine.exportToBuffer(flat, 'image/png'), `[block ${flat} measures 0 x 20] Block to export has size 0.`);
-  for (const [width, height] of [[0.2, 0.2], [0, 0]]) {
-    await rejectsWith(
-      engine.exportToBuffer(page, 'image/png', { useTargetSize: true, targetWidth: width, targetHeight: height }),
-      `[block ${page} measures 100 x 80] Block to export has size 0.`);
-  }
+  await rejectsWith(engine.exportToBuffer(page, 'image/png', { useTargetSize: true, targetWidth: 0, targetHeight: 0 }),
+    `[block ${page} measures 100 x 80] Block to export has size 0.`);
   const detached = engine.create('graphic');
   await assert.rejects(engine.exportToBuffer(detached, 'image/png'), /attached/i);
   await assert.rejects(engine.exportToBuffer(987654, 'image/png'), Error);
@@ -290,28 +287,28 @@ test('export errors reject with the engine texts; argument errors throw', async 
     { underlayerSpotColorName: 3 }]) {
     assert.throws(() => engine.exportToBuffer(page, 'image/png', options), TypeError, JSON.stringify(options));
   }
-  // A target size is an unsigned integer: beyond that it is refused, never
-  // wrapped (-5 was read as 4294967291).
+  // A target size is an unsigned integer: beyond that (a fraction too) it is
+  // refused, never cut or wrapped (-5 was read as 4294967291, 0.2 as 0).
+  const refused = (message) => ({ name: 'Error', code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', message: `${message}\n` });
   for (const [key, value] of [['targetWidth', -5], ['targetHeight', -1], ['targetWidth', 2 ** 32], ['targetHeight', NaN],
-    ['targetWidth', -Infinity]]) {
+    ['targetWidth', -Infinity], ['targetWidth', 0.2]]) {
     const options = { useTargetSize: true, targetWidth: 10, targetHeight: 10, [key]: value };
-    assert.throws(() => engine.exportToBuffer(page, 'image/png', options),
-      { name: 'RangeError', message: `The option ${key} must be an integer from 0 to 4294967295` }, `${key} ${value}`);
+    assert.throws(() => engine.exportToBuffer(page, 'image/png', options), refused(refusedNumber(value, key, UNSIGNED)),
+      `${key} ${value}`);
   }
   // The compression level is a signed integer, refused beyond 32 bits (2^32 + 5 was read as 5).
-  for (const value of [2 ** 32 + 5, -(2 ** 32), NaN]) {
+  for (const value of [2 ** 32 + 5, -(2 ** 32), NaN, 4.5]) {
     assert.throws(() => engine.exportToBuffer(page, 'image/png', { pngCompressionLevel: value }),
-      { name: 'RangeError', message: 'The option pngCompressionLevel must be an integer from -2147483648 to 2147483647' },
-      String(value));
+      refused(refusedNumber(value, 'pngCompressionLevel', INTEGER)), String(value));
   }
   // A quality is a number from 0 to 1: NaN and the infinities name none
   // (NaN wrote the best quality).
   for (const [key, value] of [['jpegQuality', NaN], ['jpegQuality', Infinity], ['webpQuality', NaN],
     ['webpQuality', -Infinity]]) {
-    assert.throws(() => engine.exportToBuffer(page, 'image/png', { [key]: value }),
-      { name: 'RangeError', message: `The option ${key} must be a finite number from 0 to 1` }, `${key} ${value}`);
+    assert.throws(() => engine.exportToBuffer(page, 'image/png', { [key]: value }), refused(refusedNumber(value, key)),
+      `${key} ${value}`);
     assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 0, 0, { [key]: value }),
-      { name: 'RangeError', message: `The option ${key} must be a finite number from 0 to 1` }, `mask: ${key} ${value}`);
+      refused(refusedNumber(value, key)), `mask: ${key} ${value}`);
   }
   // An inherited option is read like an own one; other third arguments are ignored.
   const inherited = Object.create({ useTargetSize: true, targetWidth: 50 });
@@ -566,10 +563,14 @@ test('a colour-mask export whites out the mask colour and paints it into the mas
   // The plain export afterwards paints the colour again.
   assertPixel((await exportPng(engine, page)).at(20, 15), [255, 0, 0, 255], 1, 'mask colour restored');
 
-  for (const [r, g, b] of [[1.5, 0, 0], [0, -0.001, 0], [0, 0, NaN], [Infinity, 0, 0]]) {
+  for (const [r, g, b] of [[1.5, 0, 0], [0, -0.001, 0]]) {
     await rejectsWith(engine.exportWithColorMaskToBuffer(page, 'image/png', r, g, b, {}),
       'Mask color values must be between 0 and 1.');
   }
+  assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', 0, 0, NaN, {}),
+    { message: `${refusedNumber(NaN, 'maskB')}\n` });
+  assert.throws(() => engine.exportWithColorMaskToBuffer(page, 'image/png', Infinity, 0, 0, {}),
+    { message: `${refusedNumber(Infinity, 'maskR')}\n` });
   await rejectsWith(engine.exportWithColorMaskToBuffer(page, 'image/png', 1, 1, 1, {}), 'Color masking is not enabled.');
   await rejectsWith(engine.exportWithColorMaskToBuffer(page, 'image/svg+xml', 1, 0, 0, {}),
     'Color masking is not supported for SVG export.');

@@ -78,9 +78,9 @@ test('trim, speed and offsets of a loaded video fill', async (t) => {
   engine.setPlaybackSpeed(fill, 2);
   assert.ok(Math.abs(engine.getDuration(graphic) - 0.25) < 1e-6, 'and the speed');
   assert.throws(() => engine.setPlaybackSpeed(fill, 0.2), /Must be at least 0.25/);
-  for (const call of [() => engine.setTrimOffset(fill, NaN), () => engine.setTrimLength(fill, NaN),
-    () => engine.setTimeOffset(graphic, NaN)]) {
-    assert.throws(call, /must be a number/);
+  for (const [call, key] of [[() => engine.setTrimOffset(fill, NaN), 'playback/trimOffset'],
+    [() => engine.setTrimLength(fill, NaN), 'playback/trimLength'], [() => engine.setTimeOffset(graphic, NaN), 'playback/timeOffset']]) {
+    assert.throws(call, { message: `The value nan of ${key} is out of range: it must be a finite number.\n` });
   }
 });
 

@@ -57,7 +57,7 @@ test('split refuses times outside the block and blocks without timing', (t) => {
     assert.throws(() => engine.split(graphic, time),
       /Could not split block of type "\/\/velmar.qor\/graphic": Split time must be within the block's duration bounds/);
   }
-  assert.throws(() => engine.split(graphic, NaN), /must be a number/);
+  assert.throws(() => engine.split(graphic, NaN), { message: 'The value nan of time is out of range: it must be a finite number.\n' });
   assert.equal(engine.getChildren(page).length, children, 'refused splits add nothing');
   assert.throws(() => engine.split(page, 1), /Could not split block of type "\/\/velmar.qor\/page"/);
   assert.throws(() => engine.split(987654, 1), /Block 987654 is unknown/);

@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, mod } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber, INTEGER } = require('./blocks_support.js');
 const { read, readableType } = require('./property_kinds.js');
 const { sweep, checkEdits } = require('./property_sweep.js');
 const { generator } = require('./history_walk.js');
@@ -185,7 +185,7 @@ test('texts that hold U+0000, which a document ends at, are refused wherever a s
   engine.setFill(graphic, gradient);
   throwsEngineError(() => engine.setGradientColorStops(gradient, 'fill/gradient/colors',
     [{ stop: 0, color: { ...red, components: { x: NaN, y: 0, z: 0, w: 1 } } }]),
-  'Red color component out of range [0, 1]: nan.');
+  refusedNumber(NaN, 'components.x'));
 });
 
 // What the typed setters refuse before anything is written, each refusal
@@ -217,32 +217,33 @@ test('the typed setters refuse colour spaces, channels and integers that a saved
       [() => engine.setColor(text, 'fill/solid/color', inSpace(256)), space(256)],
       [() => engine.setColor(text, 'backgroundColor/color', inSpace(1.5)), space(1.5)],
       [() => engine.setTextColor(text, { ...inSpace(0), components: { x: NaN, y: 0, z: 0, w: 1 } }),
-        'Red color component out of range [0, 1]: nan.'],
-      [() => engine.setSpotColorRGB('Sn', NaN, 0.2, 0.3), 'The value nan must be a finite number.'],
-      [() => engine.setStrokeColor(graphic, { ...inSpace(0), tint: -Infinity }), 'The value -inf must be a finite number.'],
-      [() => engine.setSpotColorCMYK('Sn', 0, 0, Infinity, 0), 'The value inf must be a finite number.'],
+        refusedNumber(NaN, 'components.x')],
+      [() => engine.setTextColor(text, { ...inSpace(0), components: { x: 2, y: 0, z: 0, w: 1 } }),
+        'Red color component out of range [0, 1]: 2.'],
+      [() => engine.setSpotColorRGB('Sn', NaN, 0.2, 0.3), refusedNumber(NaN, 'r')],
+      [() => engine.setStrokeColor(graphic, { ...inSpace(0), tint: -Infinity }), refusedNumber(-Infinity, 'tint')],
+      [() => engine.setSpotColorCMYK('Sn', 0, 0, Infinity, 0), refusedNumber(Infinity, 'y')],
       [() => engine.setInt(star, 'shape/star/points', 2 ** 32 + 5), integer(4294967301, 'shape/star/points')],
       [() => engine.setInt(pixelize, 'effect/pixelize/horizontalPixelSize', 2 ** 31),
         integer(2147483648, 'effect/pixelize/horizontalPixelSize')],
-      [() => engine.setInt(star, 'shape/star/points', NaN), 'The value nan must be a finite number.'],
+      [() => engine.setInt(star, 'shape/star/points', NaN), refusedNumber(NaN, 'shape/star/points', INTEGER)],
+      [() => engine.setInt(star, 'shape/star/points', 5.9), refusedNumber(5.9, 'shape/star/points', INTEGER)],
       [() => engine.setSourceSet(image, 'fill/image/sourceSet', source(2 ** 32 + 3)),
         integer(4294967299, 'fill/image/sourceSet width', 0, 4294967295)],
       [() => engine.setSourceSet(image, 'fill/image/sourceSet', source(-1)),
         integer(-1, 'fill/image/sourceSet width', 0, 4294967295)],
       [() => engine.setSettingInt('text/maxLength', -(2 ** 31) - 1), integer(-2147483649, 'text/maxLength')],
       [() => engine.setTextListLevel(text, 2 ** 32 + 1), integer(4294967297, 'listLevel')],
-      [() => engine.setFloat(graphic, 'opacity', 1e39),
-        'The value 1e+39 of opacity is out of range: it must be within the float range, up to ' +
-        '3.4028234663852886e+38 either side of 0.'],
+      [() => engine.setFloat(graphic, 'opacity', 1e39), refusedNumber(1e39, 'opacity')],
     ];
     for (const [call, message] of cases) throwsEngineError(call, message);
     assert.equal(engine.getInt(star, 'shape/star/points'), 5);
     assert.equal(engine.getColor(graphic, 'stroke/color').colorSpace, 0);
     assert.deepEqual(engine.findAllSpotColors().filter((name) => name === 'Sn'), []);
     assert.deepEqual(engine.getSourceSet(image, 'fill/image/sourceSet'), []);
-    // Within the ranges, the values go in whole (a fraction dropped), and the
-    // scene saves and loads with them.
-    engine.setInt(star, 'shape/star/points', 7.9);
+    // Within the ranges, the values go in as passed, and the scene saves and
+    // loads with them.
+    engine.setInt(star, 'shape/star/points', 7);
     engine.setSourceSet(image, 'fill/image/sourceSet', source(2 ** 32 - 1));
     engine.setSpotColorRGB('Sn', 0.1, 0.2, 0.3);
     const loaded = cpuEngine(t);

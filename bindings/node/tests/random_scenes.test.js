@@ -304,8 +304,9 @@ test('text indices that name no index are refused, never wrapped to another one'
   const refused = [
     [2 ** 32 + 2, 5, /^The value 4294967298 of text index is out of range: it must be an integer from -1 to 2147483647/],
     [0, 2 ** 32 + 5, /^The value 4294967301 of text index is out of range/],
-    [NaN, 3, /^The value nan must be a finite number/],
-    [1, Infinity, /^The value inf must be a finite number/],
+    [NaN, 3, /^The value nan of text index is out of range/],
+    [1, Infinity, /^The value inf of text index is out of range/],
+    [0, 2.9, /^The value 2.9 of text index is out of range: it must be an integer from -1 to 2147483647/],
     [-3, 2, /^The value -3 of text index is out of range/],
     [-(2 ** 32) + 1, 2, /^The value -4294967295 of text index is out of range/],
   ];
@@ -321,8 +322,8 @@ test('text indices that name no index are refused, never wrapped to another one'
       assert.deepEqual(engine.getTextFontSizes(text), sizes, `${name}(${from}, ${to}) changed the sizes`);
     }
   }
-  // Whole numbers from -1 up (the fraction dropped) are indices as before.
-  engine.setTextFontSize(text, 30, 0, 2.9);
+  // Whole numbers from -1 up are indices as before.
+  engine.setTextFontSize(text, 30, 0, 2);
   engine.setTextFontSize(text, 40, -1, -1);
   engine.setTextFontSize(text, 50, 3, -1);
   assert.deepEqual(engine.getTextFontSizes(text, 0, 2), [40]);

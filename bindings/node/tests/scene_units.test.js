@@ -26,10 +26,10 @@ test('layout and units round trip by name and agree with their property keys', (
     assert.equal(engine.getFontSizeUnit(scene), unit);
     assert.equal(engine.getEnum(scene, 'scene/fontSizeUnit'), unit);
   }
-  // An unknown font size unit warns and becomes Point.
+  // An unknown font size unit is refused and the unit stays.
   engine.setFontSizeUnit(scene, 'Pixel');
-  engine.setFontSizeUnit(scene, 'pica');
-  assert.equal(engine.getFontSizeUnit(scene), 'Point');
+  throwsEngineError(() => engine.setFontSizeUnit(scene, 'pica'), "Invalid enum value, expected one of: ['Pixel', 'Point']");
+  assert.equal(engine.getFontSizeUnit(scene), 'Pixel');
   throwsEngineError(() => engine.getSceneMode(987654), 'Block 987654 is unknown.');
   assert.throws(() => engine.getDesignUnit(page), (error) => !(error instanceof TypeError));
 });

@@ -89,14 +89,16 @@ function valuesOf(text, key) {
 test('the scene layout name reaches the engine', async (t) => {
   const engine = cpuEngine(t);
   const cases = [[[], 0], [[3], 0], [['Free'], 0], [['VerticalStack'], 1], [['HorizontalStack'], 2],
-    [['DepthStack'], 3], [['NoSuchLayout'], 0]];
+    [['DepthStack'], 3]];
   for (const [args, layout] of cases) {
     const text = await engine.saveSceneToString(engine.createScene(...args));
     assert.deepEqual(valuesOf(text, 'layout'), [layout], JSON.stringify(args));
   }
+  assert.throws(() => engine.createScene('NoSuchLayout'),
+    { message: "Invalid enum value, expected one of: ['Free', 'VerticalStack', 'HorizontalStack', 'DepthStack']\n" });
 });
 
-test('save options: compression is read leniently', async (t) => {
+test('save options: compression is read leniently, its numbers as bytes', async (t) => {
   const engine = cpuEngine(t);
   const scene = engine.createScene();
   const plain = await engine.saveSceneToString(scene);
@@ -105,8 +107,14 @@ test('save options: compression is read leniently', async (t) => {
   }
   const zstd = await engine.saveSceneToString(scene, { compression: { format: 1, level: 3 } });
   assert.notEqual(zstd, plain);
-  // 257 keeps its low 8 bits: format 1.
-  assert.equal(await engine.saveSceneToString(scene, { compression: { format: 257, level: 3 } }), zstd);
+  // A number no byte holds names no format or level: refused, never wrapped
+  // into one (257 was format 1, 256 level 0).
+  for (const compression of [{ format: 257, level: 3 }, { format: 1, level: 256 }, { format: 1.5 }, { format: -1 }]) {
+    const [key, value] = Object.entries(compression).find(([, v]) => !(Number.isInteger(v) && v >= 0 && v <= 255));
+    assert.throws(() => engine.saveSceneToString(scene, { compression }),
+      { message: `The value ${value} of compression.${key} is out of range: it must be an integer from 0 to 255.\n` },
+      JSON.stringify(compression));
+  }
   // The compressed documents hold the scene that the plain one holds.
   assert.deepEqual(sceneStructure(await plainCopy(zstd)), sceneStructure(plain));
   const { again } = await saveReload(engine, scene, { compression: { format: 1, level: 3 } });

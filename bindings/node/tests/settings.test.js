@@ -3,21 +3,22 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, nextTurn, waitFor } = require('./support.js');
-const { throwsEngineError } = require('./blocks_support.js');
+const { throwsEngineError, refusedNumber, INTEGER } = require('./blocks_support.js');
 
 test('each typed setting round trips with the conversions of its type', (t) => {
   const engine = cpuEngine(t);
   engine.setSettingBool('qor://grid/enabled', true);
   assert.equal(engine.getSettingBool('dravik://grid/enabled'), true);
-  const ints = [[3.9, 3], [-1.5, -1], [2 ** 31 - 1, 2 ** 31 - 1]];
+  const ints = [[3, 3], [-1, -1], [-0, 0], [2 ** 31 - 1, 2 ** 31 - 1]];
   for (const [written, read] of ints) {
     engine.setSettingInt('maxImageSize', written);
     assert.equal(engine.getSettingInt('maxImageSize'), read, `int ${written}`);
   }
-  // Beyond 32 bits, or no number: refused with the value passed, never wrapped.
-  throwsEngineError(() => engine.setSettingInt('maxImageSize', 2 ** 32 + 5),
-    'The value 4294967301 of maxImageSize is out of range: it must be an integer from -2147483648 to 2147483647.');
-  throwsEngineError(() => engine.setSettingInt('maxImageSize', NaN), 'The value nan must be a finite number.');
+  // Beyond 32 bits, a fraction, or no number: refused with the value passed,
+  // never wrapped or cut.
+  for (const value of [2 ** 32 + 5, NaN, 3.9, -1.5]) {
+    throwsEngineError(() => engine.setSettingInt('maxImageSize', value), refusedNumber(value, 'maxImageSize', INTEGER));
+  }
   assert.equal(engine.getSettingInt('maxImageSize'), 2 ** 31 - 1);
   engine.setSettingFloat('grid/spacingX', 0.1);
   assert.equal(engine.getSettingFloat('grid/spacingX'), 0.10000000149011612);
@@ -66,8 +67,8 @@ test('engine errors of the setting methods leave the setting as it was', (t) => 
   const engine = cpuEngine(t);
   engine.setSettingFloat('grid/spacingX', 12);
   for (const value of [NaN, 1e39, -Infinity]) {
-    assert.throws(() => engine.setSettingFloat('grid/spacingX', value),
-      (error) => /^The value .+ must be a finite number\.\n$/.test(error.message), String(value));
+    throwsEngineError(() => engine.setSettingFloat('grid/spacingX', value), refusedNumber(value, 'grid/spacingX'),
+      String(value));
   }
   assert.equal(engine.getSettingFloat('grid/spacingX'), 12);
   engine.setSettingEnum('touch/pinchAction', 'Auto');

@@ -112,7 +112,8 @@ test('setTextCursorRange checks and clamps the range and applies it at the next 
     [[0, -5], 'Invalid range: from (0) and to (-5) must be -1 or non-negative.'],
     // An index beyond 32 bits once wrapped to another (2^32 + 1 to 1).
     [[2 ** 32 + 1, 2], 'The value 4294967297 of text index is out of range: it must be an integer from -2147483648 to 2147483647.'],
-    [[NaN, 2], 'The value nan must be a finite number.'],
+    [[NaN, 2], 'The value nan of text index is out of range: it must be an integer from -2147483648 to 2147483647.'],
+    [[0.5, 2], 'The value 0.5 of text index is out of range: it must be an integer from -2147483648 to 2147483647.'],
   ];
   for (const [args, message] of errors) {
     throwsEngineError(() => engine.setTextCursorRange(...args), message, `setTextCursorRange(${args.join(', ')})`);

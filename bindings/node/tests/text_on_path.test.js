@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber } = require('./blocks_support.js');
 const { decodePng } = require('./image_files.js');
 
 const FONT = 'file:///usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
@@ -96,10 +96,12 @@ test('the offset is kept within -1 and 1 and the flip is a boolean', (t) => {
   const { page } = sceneWithPage(engine);
   const block = textBlock(engine, page);
   assert.equal(engine.getTextOnPathOffset(block), 0);
-  for (const [offset, kept] of [[2, 1], [-3, -1], [0.5, 0.5], [-0.25, -0.25], [NaN, 0]]) {
+  for (const [offset, kept] of [[2, 1], [-3, -1], [0.5, 0.5], [-0.25, -0.25]]) {
     engine.setTextOnPathOffset(block, offset);
     assert.equal(engine.getTextOnPathOffset(block), kept, String(offset));
   }
+  throwsEngineError(() => engine.setTextOnPathOffset(block, NaN), refusedNumber(NaN, 'offset'));
+  assert.equal(engine.getTextOnPathOffset(block), -0.25);
   assert.equal(engine.getTextOnPathFlipped(block), false);
   engine.setTextOnPathFlipped(block, true);
   assert.equal(engine.getTextOnPathFlipped(block), true);

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { mod, cpuEngine, waitFor } = require('./support.js');
-const { sceneWithPage, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, throwsEngineError, refusedNumber, shownNumber } = require('./blocks_support.js');
 
 const DEJAVU = 'file:///usr/share/fonts/truetype/dejavu';
 const SANS = {
@@ -269,9 +269,10 @@ test('font sizes of ranges are exchanged in the scene font size unit', (t) => {
   engine.setTextFontSize(block, 30);
   assert.deepEqual(engine.getTextFontSizes(block), [30]);
   assert.equal(engine.getFloat(block, 'text/fontSize'), 30);
-  for (const bad of [0, -2, NaN, 1e40]) {
+  for (const bad of [0, -2]) {
     throwsEngineError(() => engine.setTextFontSize(block, bad), 'The font size must be a positive finite number.');
   }
+  for (const bad of [NaN, 1e40]) throwsEngineError(() => engine.setTextFontSize(block, bad), refusedNumber(bad, 'text/fontSize'));
 });
 
 test('a font size of zero or less is refused by key as well, and the block keeps its size', (t) => {
@@ -305,7 +306,7 @@ test('a font size is taken only within the range that lays out, in either unit a
   async (t) => {
     const setters = [
       ['text/fontSize', (e, b, size) => e.setFloat(b, 'text/fontSize', size), (e, b) => e.getFloat(b, 'text/fontSize')],
-      ['the font size', (e, b, size) => e.setTextFontSize(b, size), (e, b) => e.getTextFontSizes(b)[0]],
+      ['text/fontSize', (e, b, size) => e.setTextFontSize(b, size), (e, b) => e.getTextFontSizes(b)[0]],
     ];
     // [unit, size, taken]; the range in pixels at 300 DPI is 300 / 72 times
     // that in points.
@@ -328,8 +329,8 @@ test('a font size is taken only within the range that lays out, in either unit a
         const twelve = engine.getHeight(block) / 12;
         const before = await engine.saveSceneToString(scene);
         if (!taken) {
-          // As the engine writes a number: an exponent of at least two digits.
-          const given = String(Math.fround(size)).replace(/e([+-])(\d)$/, 'e$10$2');
+          // The number as it was passed, not the float it was narrowed to.
+          const given = shownNumber(size);
           throwsEngineError(() => set(engine, block, size),
             `The value ${given} of ${name} is out of range: it must be ${range[unit]}.`, what);
           assert.equal(await engine.saveSceneToString(scene), before, what);

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod, cpuEngine } = require('./support.js');
-const { sceneWithPage, colorFill, pageWithGraphic, throwsEngineError } = require('./blocks_support.js');
+const { sceneWithPage, colorFill, pageWithGraphic, throwsEngineError, refusedNumber, DOUBLE } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 
 // A 100 x 50 page with a red 40 x 20 graphic at (40, 10).
@@ -42,20 +42,20 @@ test('times that are not finite are refused with the value as given, and the blo
   engine.setTimeOffset(graphic, 0.5);
   engine.setPlaybackTime(page, 1);
   const cases = [
-    ['setTimeOffset', graphic, NaN, 'The value nan must be a number.'],
-    ['setTimeOffset', graphic, Infinity, 'The value inf must be a finite number.'],
-    ['setTimeOffset', graphic, -Infinity, 'The value -inf must be a finite number.'],
-    ['setDuration', graphic, Infinity, 'The value inf must be a finite number.'],
-    ['setDuration', page, Infinity, 'The value inf must be a finite number.'],
-    ['setDuration', graphic, NaN, 'The value nan must be a number.'],
-    ['setPlaybackTime', page, NaN, 'The value nan must be a finite number.'],
-    ['setPlaybackTime', page, Infinity, 'The value inf must be a finite number.'],
+    ['setTimeOffset', graphic, NaN, 'playback/timeOffset'],
+    ['setTimeOffset', graphic, Infinity, 'playback/timeOffset'],
+    ['setTimeOffset', graphic, -Infinity, 'playback/timeOffset'],
+    ['setDuration', graphic, Infinity, 'playback/duration'],
+    ['setDuration', page, Infinity, 'playback/duration'],
+    ['setDuration', graphic, NaN, 'playback/duration'],
+    ['setPlaybackTime', page, NaN, 'playback/time'],
+    ['setPlaybackTime', page, Infinity, 'playback/time'],
   ];
-  for (const [method, block, value, message] of cases) {
-    throwsEngineError(() => engine[method](block, value), message, `${method}(${value})`);
+  for (const [method, block, value, key] of cases) {
+    throwsEngineError(() => engine[method](block, value), refusedNumber(value, key, DOUBLE), `${method}(${value})`);
   }
   throwsEngineError(() => engine.setDouble(graphic, 'playback/duration', Infinity),
-    'The value inf must be a finite number.');
+    refusedNumber(Infinity, 'playback/duration', DOUBLE));
   assert.deepEqual([engine.getDuration(graphic), engine.getTimeOffset(graphic), engine.getPlaybackTime(page)], [3, 0.5, 1]);
   // A time beyond single precision is still a time: kept as given, and through a saved document.
   engine.setTimeOffset(graphic, -1e39);

@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
+const { refusedNumber, DOUBLE } = require('./blocks_support.js');
 const { dir } = require('./media_files.js');
 const { WIDTH, HEIGHT, animatedPage, exportVideo, writeVideo, discover, decodeFrames, toI420 } =
   require('./video_export_support.js');
@@ -85,9 +86,6 @@ test('video exports refuse what they cannot export', async (t) => {
     [square, {}, /The block to export must be a page\./],
     [page, { mimeType: 'video/MP4' }, /Mime type is not "video\/mp4"\./],
     [page, { options: { framerate: 0 } }, /frame rate of a video export must be a positive finite number/],
-    [page, { options: { framerate: NaN } }, /frame rate of a video export must be a positive finite number/],
-    [page, { duration: Infinity }, /time offset and duration of a video export must be finite/],
-    [page, { timeOffset: NaN }, /time offset and duration of a video export must be finite/],
     [page, { duration: 1e12 }, /fewer than 2\^31 frames/],
     [4242, {}, /Invalid block|is unknown|not valid/i],
   ];
@@ -95,6 +93,16 @@ test('video exports refuse what they cannot export', async (t) => {
     const { error } = await exportVideo(engine, block, args);
     assert.ok(error instanceof Error, String(message));
     assert.match(error.message, message);
+  }
+  // Numbers that are not finite are refused as they were passed, before
+  // anything starts: no answer follows.
+  for (const [args, message] of [[[0, 1, { framerate: NaN }], refusedNumber(NaN, 'framerate')],
+    [[0, Infinity, {}], refusedNumber(Infinity, 'duration', DOUBLE)], [[NaN, 1, {}], refusedNumber(NaN, 'timeOffset', DOUBLE)]]) {
+    const [timeOffset, duration, options] = args;
+    let called = false;
+    assert.throws(() => engine.exportVideoToBuffer(page, timeOffset, duration, 'video/mp4', () => {}, () => { called = true; },
+      options), { message: `${message}\n`, code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE' }, message);
+    assert.equal(called, false, message);
   }
   assert.throws(() => engine.exportVideoToBuffer(page, 0, 1, 'video/mp4', () => {}, () => {}),
     { name: 'TypeError', message: /^Expected 7 arguments/ });

@@ -6,6 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
+const { refusedNumber, INTEGER, UNSIGNED } = require('./blocks_support.js');
 const { timedPage } = require('./media_engine.js');
 const { dir } = require('./media_files.js');
 const { exportVideo, writeVideo, discover } = require('./video_export_support.js');
@@ -61,7 +62,7 @@ test('video export options beyond what the encoder and the file take are refused
   }
 });
 
-test('integer options that do not fit 32 bits are a RangeError naming the option, never wrapped', (t) => {
+test('integer options that do not fit 32 bits are refused naming the option, never wrapped', (t) => {
   const engine = cpuEngine(t);
   const page = timedPage(engine, [64, 48], 1);
   const values = [2 ** 32 + 5, 1e12, -1e12, NaN, Infinity];
@@ -70,7 +71,7 @@ test('integer options that do not fit 32 bits are a RangeError naming the option
       let called = false;
       assert.throws(() => engine.exportVideoToBuffer(page, 0, 1, 'video/mp4', () => {}, () => { called = true; },
         { [option]: value }),
-      { name: 'RangeError', message: `The option ${option} must be an integer from -2147483648 to 2147483647` },
+      { name: 'Error', code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', message: `${refusedNumber(value, option, INTEGER)}\n` },
       `${option} ${value}`);
       assert.equal(called, false);
     }
@@ -82,7 +83,8 @@ test('integer options that do not fit 32 bits are a RangeError naming the option
     const options = { useTargetSize: true, targetWidth: 64, targetHeight: 48, [option]: value };
     let called = false;
     assert.throws(() => engine.exportVideoToBuffer(page, 0, 1, 'video/mp4', () => {}, () => { called = true; }, options),
-      { name: 'RangeError', message: `The option ${option} must be an integer from 0 to 4294967295` }, `${option} ${value}`);
+      { name: 'Error', code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', message: `${refusedNumber(value, option, UNSIGNED)}\n` },
+      `${option} ${value}`);
     assert.equal(called, false);
   }
 });

@@ -1,0 +1,64 @@
+#include "bindings/node/engine_binding_impl/checked_numbers.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "api/types.h"
+#include "bindings/node/engine_binding_impl/engine_results.h"
+
+namespace dravik_native {
+
+namespace {
+
+[[noreturn]] void refuse(Napi::Env env, double number, std::string_view what, std::string range) {
+  throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
+                                        {{"value", number}, {"property", std::string(what)}, {"range", std::move(range)}}));
+}
+
+double numberOf(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }
+
+thread_local NarrowedNumbers* currentNarrowed = nullptr;
+
+}  // namespace
+
+NarrowedNumbers::NarrowedNumbers() : outer_(currentNarrowed) { currentNarrowed = this; }
+NarrowedNumbers::~NarrowedNumbers() { currentNarrowed = outer_; }
+NarrowedNumbers* NarrowedNumbers::current() { return currentNarrowed; }
+
+std::optional<double> NarrowedNumbers::passedFor(double held) const {
+  for (const Narrowed& number : numbers_) {
+    if (static_cast<double>(number.held) == held) return number.passed;
+  }
+  return std::nullopt;
+}
+
+float toFloat(const Napi::Value& value, std::string_view what) {
+  const double number = numberOf(value);
+  const auto narrowed = static_cast<float>(number);
+  if (!std::isfinite(narrowed)) {
+    refuse(value.Env(), number, what,
+           "a finite number within the float range, up to 3.4028234663852886e+38 either side of 0");
+  }
+  if (static_cast<double>(narrowed) != number && currentNarrowed != nullptr) {
+    currentNarrowed->numbers_.push_back({narrowed, number});
+  }
+  return narrowed;
+}
+
+double toDouble(const Napi::Value& value, std::string_view what) {
+  const double number = numberOf(value);
+  if (!std::isfinite(number)) refuse(value.Env(), number, what, "a finite number");
+  return number;
+}
+
+std::int64_t toInteger(const Napi::Value& value, std::int64_t low, std::int64_t high, std::string_view what) {
+  const double number = numberOf(value);
+  // Both bounds are exact doubles for the ranges of 32-bit integers.
+  if (!(number >= static_cast<double>(low) && number <= static_cast<double>(high) && std::trunc(number) == number)) {
+    refuse(value.Env(), number, what, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  return static_cast<std::int64_t>(number);
+}
+
+}  // namespace dravik_native
