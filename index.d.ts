@@ -29,6 +29,7 @@ export type CutoutOperation = 'Difference' | 'Intersection' | 'Union' | 'XOR';
 export type CutoutType = 'Solid' | 'Dashed';
 export type TextDecorationLine = 'None' | 'Underline' | 'Strikethrough' | 'Overline';
 export type TextDecorationStyle = 'Solid' | 'Double' | 'Dotted' | 'Dashed' | 'Wavy';
+export type ZoomAutoFitAxis = 'Both' | 'Horizontal' | 'Vertical';
 export type GlobalScopeState = 'Allow' | 'Deny' | 'Defer';
 export type BlockStateType = 'Ready' | 'Error' | 'Pending';
 export type BlockStateErrorType = 'AudioDecoding' | 'ImageDecoding' | 'FileFetch' | 'Unknown' | 'VideoDecoding';
@@ -1123,8 +1124,8 @@ export declare class VantorEngine {
   immediateZoomToBlock(block: BlockId, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): void;
   /** Moves the camera to frame the block over the duration (0.5 s, "EaseInOut"); settles when the animation ends, is interrupted or is replaced. */
   zoomToBlockWithAnimation(block: BlockId, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number, duration?: number, easing?: AnimationEasing, interruptible?: boolean): Promise<void>;
-  /** Keeps the block fitted into the view along "Horizontal", "Vertical" or both axes (any other text). */
-  enableZoomAutoFit(block: BlockId, axis: string, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): void;
+  /** Keeps the block fitted into the view along "Horizontal", "Vertical" or "Both" axes. */
+  enableZoomAutoFit(block: BlockId, axis: ZoomAutoFitAxis, paddingLeft?: number, paddingTop?: number, paddingRight?: number, paddingBottom?: number): void;
   /** Ends the auto-fit of the block (of a scene: of all its blocks). */
   disableZoomAutoFit(block: BlockId): void;
   /** Whether the block (of a scene: the scene or any of its blocks) is auto-fitted. */

@@ -106,12 +106,14 @@ function parseSignatures(text) {
 
 // The tables `constexpr EnumName kNames[] = {{"A", 0}, ...};` of enums.cpp
 // as { Name: ['A', ...] }: kBlendModes is BlendMode, kStrokeCornerGeometries
-// StrokeCornerGeometry. Names repeat in a table where two spell one value.
+// StrokeCornerGeometry, kZoomAutoFitAxes ZoomAutoFitAxis. Names repeat in a
+// table where two spell one value.
 function enumerations(text) {
   const unions = {};
   for (const match of text.matchAll(/constexpr EnumName k([A-Za-z]+)\[\] = \{([\s\S]*?)\};/g)) {
     const plural = match[1];
-    const name = plural.endsWith('ies') ? `${plural.slice(0, -3)}y` : plural.replace(/s$/, '');
+    const name = plural.endsWith('ies') ? `${plural.slice(0, -3)}y`
+      : plural.endsWith('Axes') ? `${plural.slice(0, -2)}is` : plural.replace(/s$/, '');
     unions[name] = [...new Set([...match[2].matchAll(/\{"([^"]*)", \d+\}/g)].map((m) => m[1]))];
   }
   return unions;

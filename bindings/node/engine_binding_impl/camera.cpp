@@ -115,10 +115,7 @@ Napi::Value EngineWrapper::ZoomToBlockWithAnimation(const Napi::CallbackInfo& in
 Napi::Value EngineWrapper::EnableZoomAutoFit(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and axis expected");
-  const std::string name = toString(info[1]);
-  auto axis = qor::editor::ZoomAutoFitAxis::Both;
-  if (name == "Horizontal") axis = qor::editor::ZoomAutoFitAxis::Horizontal;
-  if (name == "Vertical") axis = qor::editor::ZoomAutoFitAxis::Vertical;
+  const auto axis = static_cast<qor::editor::ZoomAutoFitAxis>(zoomAutoFitAxisFromString(info.Env(), toString(info[1])));
   const std::array<float, 4> p = optionalPaddings(info, 2);
   return undefinedResult(info.Env(), api.enableZoomAutoFit(toBlock(info[0]), axis, p[0], p[1], p[2], p[3]));
 }

@@ -43,6 +43,7 @@ std::uint32_t globalScopeStateFromString(Napi::Env env, const std::string& name)
 std::uint32_t fontStyleFromString(Napi::Env env, const std::string& name);
 std::uint32_t cutoutOperationFromString(Napi::Env env, const std::string& name);
 std::uint32_t cutoutTypeFromString(Napi::Env env, const std::string& name);
+std::uint32_t zoomAutoFitAxisFromString(Napi::Env env, const std::string& name);
 // A decoration style's number, and a decoration line's bit (0 for None).
 std::uint32_t textDecorationStyleFromString(Napi::Env env, const std::string& name);
 std::uint32_t textDecorationLineFromString(Napi::Env env, const std::string& name);

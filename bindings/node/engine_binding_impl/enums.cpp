@@ -64,6 +64,7 @@ constexpr EnumName kCutoutOperations[] = {{"Difference", 0}, {"Intersection", 1}
 constexpr EnumName kCutoutTypes[] = {{"Solid", 0}, {"Dashed", 1}};
 constexpr EnumName kTextDecorationLines[] = {{"None", 0}, {"Underline", 1}, {"Strikethrough", 2}, {"Overline", 4}};
 constexpr EnumName kTextDecorationStyles[] = {{"Solid", 0}, {"Double", 1}, {"Dotted", 2}, {"Dashed", 3}, {"Wavy", 4}};
+constexpr EnumName kZoomAutoFitAxes[] = {{"Both", 0}, {"Horizontal", 1}, {"Vertical", 2}};
 constexpr EnumName kGlobalScopeStates[] = {{"Allow", 0}, {"Deny", 1}, {"Defer", 2}};
 constexpr EnumName kBlockStateTypes[] = {{"Ready", 0}, {"Error", 1}, {"Pending", 2}};
 constexpr EnumName kBlockStateErrorTypes[] = {
@@ -133,6 +134,9 @@ std::uint32_t globalScopeStateFromString(Napi::Env env, const std::string& name)
 std::uint32_t fontStyleFromString(Napi::Env env, const std::string& name) { return fromString(env, kFontStyles, name); }
 std::uint32_t cutoutOperationFromString(Napi::Env env, const std::string& name) {
   return fromString(env, kCutoutOperations, name);
+}
+std::uint32_t zoomAutoFitAxisFromString(Napi::Env env, const std::string& name) {
+  return fromString(env, kZoomAutoFitAxes, name);
 }
 std::uint32_t cutoutTypeFromString(Napi::Env env, const std::string& name) {
   return fromString(env, kCutoutTypes, name);

@@ -105,8 +105,8 @@ test('the crop writers refuse the blocks whose document keeps no crop', async (t
     ['animation', engine.createAnimation('fade')]];
   const writes = [['ScaleX', 'crop/scaleX', 1], ['ScaleY', 'crop/scaleY', 1], ['TranslationX', 'crop/translationX', 0],
     ['TranslationY', 'crop/translationY', 0], ['Rotation', 'crop/rotation', 0], ['ScaleRatio', 'crop/scaleRatio', 1]];
-  const refused = (fn, operation, what) => assert.throws(fn, (error) => error.message === 'This element can\'t be cropped.\n' &&
-    (error.code === undefined || error.code === 'EDITOR.CROP_ELEMENT_NOT_CROPPABLE'), `${what} ${operation}`);
+  const refused = (fn, operation, what) => assert.throws(fn,
+    { message: 'This element can\'t be cropped.\n', code: 'EDITOR.CROP_ELEMENT_NOT_CROPPABLE' }, `${what} ${operation}`);
   for (const [what, block] of blocks) {
     assert.equal(engine.supportsCrop(block), false, what);
     for (const [member, key, unchanged] of writes) {

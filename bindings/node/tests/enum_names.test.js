@@ -106,6 +106,7 @@ test('every method that takes an enumeration refuses an unknown name and changes
     ['CutoutOperation', (n) => engine.createCutoutFromOperation([graphic, other], n), blocks],
     ['SceneLayout', (n) => engine.createScene(n), () => engine.getPages(scene)],
     ['AnimationEasing', (n) => engine.zoomToBlockWithAnimation(page, 0, 0, 0, 0, 0.5, n), () => engine.getZoomLevel(scene)],
+    ['ZoomAutoFitAxis', (n) => engine.enableZoomAutoFit(page, n), () => engine.isZoomAutoFitEnabled(page)],
     ['BlockStateType', (n) => engine.setState(graphic, { type: n }), () => engine.getState(graphic)],
     ['BlockStateErrorType', (n) => engine.setState(graphic, { type: 'Error', errorType: n }), () => engine.getState(graphic)],
   ];
@@ -115,8 +116,8 @@ test('every method that takes an enumeration refuses an unknown name and changes
     const message = `Invalid enum value, expected one of: [${names.map((n) => `'${n}'`).join(', ')}]\n`;
     for (const name of ['', names[names.length - 1].toUpperCase() + 'x', 'Fill']) {
       const before = state();
-      assert.throws(() => call(name), (error) => error.message === message && !(error instanceof TypeError),
-        `${union}: ${call} with '${name}'`);
+      assert.throws(() => call(name), (error) => error.message === message && !(error instanceof TypeError) &&
+        error.code === 'BLOCK.PROPERTY_INVALID_ENUM_VALUE_CHOICES', `${union}: ${call} with '${name}'`);
       assert.deepEqual(state(), before, `${union}: ${call} with '${name}'`);
     }
   }
