@@ -27,8 +27,8 @@ NarrowedNumbers::~NarrowedNumbers() { currentNarrowed = outer_; }
 NarrowedNumbers* NarrowedNumbers::current() { return currentNarrowed; }
 
 std::optional<double> NarrowedNumbers::passedFor(double held) const {
-  for (const Narrowed& number : numbers_) {
-    if (static_cast<double>(number.held) == held) return number.passed;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (static_cast<double>(numbers_[i].held) == held) return numbers_[i].passed;
   }
   return std::nullopt;
 }
@@ -40,8 +40,9 @@ float toFloat(const Napi::Value& value, std::string_view what) {
     refuse(value.Env(), number, what,
            "a finite number within the float range, up to 3.4028234663852886e+38 either side of 0");
   }
-  if (static_cast<double>(narrowed) != number && currentNarrowed != nullptr) {
-    currentNarrowed->numbers_.push_back({narrowed, number});
+  NarrowedNumbers* call = currentNarrowed;
+  if (static_cast<double>(narrowed) != number && call != nullptr && call->count_ < NarrowedNumbers::kKept) {
+    call->numbers_[call->count_++] = {narrowed, number};
   }
   return narrowed;
 }

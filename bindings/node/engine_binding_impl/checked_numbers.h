@@ -11,10 +11,11 @@
 
 #include <napi.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace dravik_native {
 
@@ -56,7 +57,12 @@ class NarrowedNumbers {
     float held;
     double passed;
   };
-  std::vector<Narrowed> numbers_;
+  // In place, so that a call allocates nothing for them; a call narrows at
+  // most a few (the eight paddings of camera clamping), and any beyond are
+  // named as the engine held them.
+  static constexpr std::size_t kKept = 16;
+  std::array<Narrowed, kKept> numbers_{};
+  std::size_t count_ = 0;
   NarrowedNumbers* outer_;
 };
 
