@@ -4,8 +4,8 @@
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes a few valid documents (a scene as plain JSON, in "QOR1" and "QOR2"
-// form and as a raw zstd frame, and a block set) into <dir> as a starting
-// corpus, and exits. scene_document.dict beside this file lists the tokens
+// form and as a raw zstd frame, and a block set plain and compressed) into
+// <dir> as a starting corpus, and exits. scene_document.dict beside this file lists the tokens
 // of such documents for libFuzzer's mutations.
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,10 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "engine/compression/compression_service.h"
 #include "engine/compute/compute_context.h"
 #include "engine/compute/skia_compute_service.h"
 #include "engine/core/module_registry.h"
@@ -26,6 +28,7 @@
 #include "engine/model/compute/blit_components.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/scene_serialization_actions.h"
+#include "engine/serialize/text_envelope.h"
 
 namespace {
 
@@ -80,7 +83,13 @@ void writeSeeds(const std::string& dir) {
   writeFile(dir + "/scene.qor2", save({.format = CompressionFormat::Zstd, .stringForm = true}));
   writeFile(dir + "/scene.zst", save({.format = CompressionFormat::Zstd, .stringForm = false}));
   auto blocks = SceneSerializationActions::saveBlocksToString(services, {page});
-  if (blocks.hasValue()) writeFile(dir + "/blocks.qor1", blocks.value());
+  if (!blocks.hasValue()) return;
+  writeFile(dir + "/blocks.qor1", blocks.value());
+  // The block set compressed, as the blocks door reads a "QOR2" text.
+  const std::string& text = blocks.value();
+  auto compressed = services.get<qor::compression::ICompressionService>().compress(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), {.format = CompressionFormat::Zstd});
+  if (compressed.hasValue()) writeFile(dir + "/blocks.qor2", qor::serialize::encodeQOR2String(compressed.value()));
 }
 
 }  // namespace
