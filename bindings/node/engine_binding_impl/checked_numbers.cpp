@@ -1,7 +1,6 @@
 #include "bindings/node/engine_binding_impl/checked_numbers.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "api/types.h"
@@ -55,7 +54,8 @@ double toDouble(const Napi::Value& value, std::string_view what) {
 
 std::int64_t toInteger(const Napi::Value& value, std::int64_t low, std::int64_t high, std::string_view what) {
   const double number = numberOf(value);
-  // Both bounds are exact doubles for the ranges of 32-bit integers.
+  // The bounds the callers use (32-bit ranges, 2^53 for an address) are
+  // exact doubles.
   if (!(number >= static_cast<double>(low) && number <= static_cast<double>(high) && std::trunc(number) == number)) {
     refuse(value.Env(), number, what, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
   }

@@ -60,8 +60,9 @@ class NarrowedNumbers {
   // In place, so that a call allocates nothing for them; a call narrows at
   // most a few (the eight paddings of camera clamping), and any beyond are
   // named as the engine held them.
+  // Only the first count_ are ever read: a call does not clear the rest.
   static constexpr std::size_t kKept = 16;
-  std::array<Narrowed, kKept> numbers_{};
+  std::array<Narrowed, kKept> numbers_;
   std::size_t count_ = 0;
   NarrowedNumbers* outer_;
 };
