@@ -96,8 +96,8 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
   std::string device = "auto";
   if (info.Length() >= 2 && !info[1].IsUndefined() && !info[1].IsNull()) {
     if (!info[1].IsString()) {
-      throw argumentError(
-          env, "createEngine: second argument must be a render device string ('auto', 'gpu', or 'cpu')");
+      throw argumentError(env,
+                          "createEngine: second argument must be a render device string ('auto', 'gpu', or 'cpu')");
     }
     device = info[1].As<Napi::String>().Utf8Value();
   }
@@ -122,7 +122,8 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
 
   auto* data = env.GetInstanceData<ModuleData>();
   if (data == nullptr) {
-    throw moduleError(env, qor::ErrorId::BINDING_NODE_NOT_INITIALIZED, "The module was not initialised in this environment");
+    throw moduleError(env, qor::ErrorId::BINDING_NODE_NOT_INITIALIZED,
+                      "The module was not initialised in this environment");
   }
   Napi::EscapableHandleScope scope(env);
   Napi::Object instance = [&] {

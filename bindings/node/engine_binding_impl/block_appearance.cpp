@@ -88,11 +88,13 @@ Napi::Value EngineWrapper::SetFillEnabled(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::GetStroke(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED, "getStroke API does not exist - use stroke property methods instead");
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED,
+                    "getStroke API does not exist - use stroke property methods instead");
 }
 Napi::Value EngineWrapper::SetStroke(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
-  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED, "setStroke API does not exist - use stroke property methods instead");
+  throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED,
+                    "setStroke API does not exist - use stroke property methods instead");
 }
 
 // ---- Effects ----

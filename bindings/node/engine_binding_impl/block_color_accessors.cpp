@@ -143,7 +143,7 @@ Napi::Value EngineWrapper::GetSpotColorRGBA(const Napi::CallbackInfo& info) {
   engineOrThrow(info.Env());
   throw moduleError(info.Env(), qor::ErrorId::BINDING_METHOD_RETIRED,
                     "getSpotColorRGBA is not supported in the node native binding. Use "
-                         "editor.getSpotColorDefinitions() instead.");
+                    "editor.getSpotColorDefinitions() instead.");
 }
 
 Napi::Value EngineWrapper::GetGradientColorStops(const Napi::CallbackInfo& info) {

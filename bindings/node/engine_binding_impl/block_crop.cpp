@@ -111,39 +111,43 @@ Napi::Value EngineWrapper::GetCropRotation(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropRotation);
 }
 Napi::Value EngineWrapper::SetCropRotation(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropRotation, "Block ID and rotation expected", "crop/rotation");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropRotation, "Block ID and rotation expected",
+                  "crop/rotation");
 }
 Napi::Value EngineWrapper::GetCropScaleX(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropScaleX);
 }
 Napi::Value EngineWrapper::SetCropScaleX(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleX, "Block ID and scale expected", "crop/scaleX");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleX, "Block ID and scale expected",
+                  "crop/scaleX");
 }
 Napi::Value EngineWrapper::GetCropScaleY(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropScaleY);
 }
 Napi::Value EngineWrapper::SetCropScaleY(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleY, "Block ID and scale expected", "crop/scaleY");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleY, "Block ID and scale expected",
+                  "crop/scaleY");
 }
 Napi::Value EngineWrapper::GetCropScaleRatio(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropScaleRatio);
 }
 Napi::Value EngineWrapper::SetCropScaleRatio(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleRatio, "Block ID and ratio expected", "crop/scaleRatio");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleRatio, "Block ID and ratio expected",
+                  "crop/scaleRatio");
 }
 Napi::Value EngineWrapper::GetCropTranslationX(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropTranslationX);
 }
 Napi::Value EngineWrapper::SetCropTranslationX(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropTranslationX,
-                  "Block ID and translation expected", "crop/translationX");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropTranslationX, "Block ID and translation expected",
+                  "crop/translationX");
 }
 Napi::Value EngineWrapper::GetCropTranslationY(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropTranslationY);
 }
 Napi::Value EngineWrapper::SetCropTranslationY(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropTranslationY,
-                  "Block ID and translation expected", "crop/translationY");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropTranslationY, "Block ID and translation expected",
+                  "crop/translationY");
 }
 
 Napi::Value EngineWrapper::IsCropAspectRatioLocked(const Napi::CallbackInfo& info) {

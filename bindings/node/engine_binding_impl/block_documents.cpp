@@ -46,7 +46,9 @@ Napi::Value EngineWrapper::LoadBlocksFromString(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "Content string expected");
   const std::string content = toString(info[0]);
-  if (content.empty()) return rejectedPromise(info.Env(), qor::ErrorId::SCENE_CONTENT_EMPTY, "Cannot load from empty string");
+  if (content.empty()) {
+    return rejectedPromise(info.Env(), qor::ErrorId::SCENE_CONTENT_EMPTY, "Cannot load from empty string");
+  }
   PromiseCall<std::vector<Block>> call(info.Env(), "LoadBlocksFromString");
   api.loadBlocksFromString(content, call.completion());
   return call.promise();
@@ -85,7 +87,9 @@ Napi::Value EngineWrapper::SaveBlocksToArchive(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   auto& api = engineOrThrow(env);
   const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
-  if (const Block* unknown = firstUnknownBlock(api, list)) return rejectedPromise(env, qor::ErrorId::BLOCK_UNKNOWN, unknownBlockMessage(*unknown));
+  if (const Block* unknown = firstUnknownBlock(api, list)) {
+    return rejectedPromise(env, qor::ErrorId::BLOCK_UNKNOWN, unknownBlockMessage(*unknown));
+  }
 
   // The archive resolves as a Node.js Buffer (a copy of the bytes).
   PromiseCall<qor::types::Data> call(env, "SaveBlocksToArchive");

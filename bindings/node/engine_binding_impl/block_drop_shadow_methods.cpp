@@ -43,7 +43,8 @@ Napi::Value EngineWrapper::GetDropShadowOffsetX(const Napi::CallbackInfo& info) 
 }
 
 Napi::Value EngineWrapper::SetDropShadowOffsetX(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowOffsetX, "Block ID and offset expected", "dropShadow/offset/x");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowOffsetX, "Block ID and offset expected",
+                  "dropShadow/offset/x");
 }
 
 Napi::Value EngineWrapper::GetDropShadowOffsetY(const Napi::CallbackInfo& info) {
@@ -51,7 +52,8 @@ Napi::Value EngineWrapper::GetDropShadowOffsetY(const Napi::CallbackInfo& info) 
 }
 
 Napi::Value EngineWrapper::SetDropShadowOffsetY(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowOffsetY, "Block ID and offset expected", "dropShadow/offset/y");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowOffsetY, "Block ID and offset expected",
+                  "dropShadow/offset/y");
 }
 
 Napi::Value EngineWrapper::GetDropShadowBlurRadiusX(const Napi::CallbackInfo& info) {
@@ -59,8 +61,8 @@ Napi::Value EngineWrapper::GetDropShadowBlurRadiusX(const Napi::CallbackInfo& in
 }
 
 Napi::Value EngineWrapper::SetDropShadowBlurRadiusX(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowBlurRadiusX,
-                  "Block ID and radius expected", "dropShadow/blurRadius/x");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowBlurRadiusX, "Block ID and radius expected",
+                  "dropShadow/blurRadius/x");
 }
 
 Napi::Value EngineWrapper::GetDropShadowBlurRadiusY(const Napi::CallbackInfo& info) {
@@ -68,8 +70,8 @@ Napi::Value EngineWrapper::GetDropShadowBlurRadiusY(const Napi::CallbackInfo& in
 }
 
 Napi::Value EngineWrapper::SetDropShadowBlurRadiusY(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowBlurRadiusY,
-                  "Block ID and radius expected", "dropShadow/blurRadius/y");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowBlurRadiusY, "Block ID and radius expected",
+                  "dropShadow/blurRadius/y");
 }
 
 Napi::Value EngineWrapper::GetDropShadowClip(const Napi::CallbackInfo& info) {

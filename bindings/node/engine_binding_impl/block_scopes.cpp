@@ -39,7 +39,8 @@ Napi::Value EngineWrapper::SetGlobalScope(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::String}, "Scope key and value expected");
   const std::string key = toString(info[0]);
-  const auto state = static_cast<qor::types::GlobalScopeState>(globalScopeStateFromString(info.Env(), toString(info[1])));
+  const auto state =
+      static_cast<qor::types::GlobalScopeState>(globalScopeStateFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setGlobalScope(key, state));
 }
 

@@ -90,7 +90,8 @@ Napi::Value EngineWrapper::GetStrokeWidth(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetStrokeWidth(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeWidth, "Block ID and width expected", "stroke/width");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeWidth, "Block ID and width expected",
+                  "stroke/width");
 }
 
 Napi::Value EngineWrapper::GetStrokeStyle(const Napi::CallbackInfo& info) {
@@ -119,7 +120,8 @@ Napi::Value EngineWrapper::SetStrokePosition(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and position expected");
   const Block block = toBlock(info[0]);
-  const auto position = static_cast<qor::types::StrokePosition>(strokePositionFromString(info.Env(), toString(info[1])));
+  const auto position =
+      static_cast<qor::types::StrokePosition>(strokePositionFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setStrokePosition(block, position));
 }
 
@@ -204,8 +206,8 @@ Napi::Value EngineWrapper::GetStrokeDashOffset(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetStrokeDashOffset(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeDashOffset,
-                  "Block ID and dash offset expected", "stroke/dashOffset");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeDashOffset, "Block ID and dash offset expected",
+                  "stroke/dashOffset");
 }
 
 }  // namespace dravik_native

@@ -99,7 +99,8 @@ Napi::Value EngineWrapper::SetBufferLength(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::GetBufferData(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number}, "Buffer URI, offset, and length expected");
-  const auto data = unwrapOrThrow(info.Env(), api.getBufferData(toString(info[0]), toUint32(info[1], "offset"), toUint32(info[2], "length")));
+  const auto data = unwrapOrThrow(
+      info.Env(), api.getBufferData(toString(info[0]), toUint32(info[1], "offset"), toUint32(info[2], "length")));
   return dataToNapiUint8Array(info.Env(), data);
 }
 

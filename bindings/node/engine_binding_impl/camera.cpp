@@ -21,9 +21,9 @@ using blocks::undefinedResult;
 
 namespace {
 
-constexpr const char* kPaddingNames[] = {"paddingLeft", "paddingTop", "paddingRight", "paddingBottom",
-                                         "scaledPaddingLeft", "scaledPaddingTop", "scaledPaddingRight",
-                                         "scaledPaddingBottom"};
+constexpr const char* kPaddingNames[] = {"paddingLeft",        "paddingTop",         "paddingRight",
+                                         "paddingBottom",      "scaledPaddingLeft",  "scaledPaddingTop",
+                                         "scaledPaddingRight", "scaledPaddingBottom"};
 
 // The Node-API number conversion: a TypeError for anything but a number.
 float convertedFloat(const Napi::Value& value, std::string_view what) {
@@ -47,7 +47,9 @@ float clampingNumber(const Napi::CallbackInfo& info, std::size_t index, float fa
 }
 
 std::vector<Block> clampingTargets(const Napi::CallbackInfo& info) {
-  if (info.Length() < 1 || !info[0].IsArray()) throw moduleError(info.Env(), qor::ErrorId::BINDING_ARGUMENT_TYPE_INVALID, "An array was expected");
+  if (info.Length() < 1 || !info[0].IsArray()) {
+    throw moduleError(info.Env(), qor::ErrorId::BINDING_ARGUMENT_TYPE_INVALID, "An array was expected");
+  }
   return napiArrayToBlocks(info[0].As<Napi::Array>());
 }
 

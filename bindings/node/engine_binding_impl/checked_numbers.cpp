@@ -11,8 +11,9 @@ namespace dravik_native {
 namespace {
 
 [[noreturn]] void refuse(Napi::Env env, double number, std::string_view what, std::string range) {
-  throw engineError(env, qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
-                                        {{"value", number}, {"property", std::string(what)}, {"range", std::move(range)}}));
+  throw engineError(env,
+                    qor::makeError(qor::ErrorId::BLOCK_PROPERTY_VALUE_OUT_OF_RANGE,
+                                   {{"value", number}, {"property", std::string(what)}, {"range", std::move(range)}}));
 }
 
 double numberOf(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }

@@ -37,7 +37,7 @@ Napi::Value EngineWrapper::SetSafeAreaInsets(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number},
                  "Left, top, right, and bottom insets expected");
   const qor::types::OuterMargin2D insets{toFloat(info[0], "left"), toFloat(info[1], "top"), toFloat(info[2], "right"),
-                                        toFloat(info[3], "bottom")};
+                                         toFloat(info[3], "bottom")};
   return undefinedResult(info.Env(), api.setSafeAreaInsets(insets));
 }
 

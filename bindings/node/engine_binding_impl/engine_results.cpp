@@ -29,8 +29,9 @@ qor::Error withNumbersAsPassed(const qor::Error& error) {
   }
   if (!changed) return error;
   const auto catalogue = qor::errorCatalogue();
-  const auto found = std::lower_bound(catalogue.begin(), catalogue.end(), info.id,
-                                      [](const qor::ErrorDefinition& entry, const std::string& id) { return entry.id < id; });
+  const auto found =
+      std::lower_bound(catalogue.begin(), catalogue.end(), info.id,
+                       [](const qor::ErrorDefinition& entry, const std::string& id) { return entry.id < id; });
   if (found == catalogue.end() || found->id != info.id) return error;
   info.message = qor::formatErrorTemplate(found->message, info.params, found->id);
   info.hint = qor::formatErrorTemplate(found->hint, info.params, found->id);

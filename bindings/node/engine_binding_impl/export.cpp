@@ -123,7 +123,7 @@ Napi::Value EngineWrapper::ExportWithColorMaskToBuffer(const Napi::CallbackInfo&
   auto& api = engineOrThrow(info.Env());
   if (info.Length() < 6) {
     throw argumentError(info.Env(),
-                               "Expected 6 arguments: block, mimeType, maskColorR, maskColorG, maskColorB, options");
+                        "Expected 6 arguments: block, mimeType, maskColorR, maskColorG, maskColorB, options");
   }
   if (!info[0].IsNumber() || !info[1].IsString() || !info[2].IsNumber() || !info[3].IsNumber() ||
       !info[4].IsNumber() || !(info[5].IsObject() || info[5].IsFunction())) {
@@ -173,8 +173,9 @@ using ExportResult = std::function<void(qor::QORResult<qor::types::Data>)>;
 // share.
 void checkMediaExportArguments(const Napi::CallbackInfo& info) {
   if (info.Length() < 7) {
-    throw argumentError(info.Env(), "Expected 7 arguments: block, timeOffset, duration, mimeType, "
-                                           "progressCallback, resultCallback, options");
+    throw argumentError(info.Env(),
+                        "Expected 7 arguments: block, timeOffset, duration, mimeType, "
+                        "progressCallback, resultCallback, options");
   }
   if (!info[0].IsNumber() || !info[1].IsNumber() || !info[2].IsNumber() || !info[3].IsString() ||
       !info[4].IsFunction() || !info[5].IsFunction() || !(info[6].IsObject() || info[6].IsFunction())) {

@@ -22,7 +22,8 @@ Napi::Value EngineWrapper::Split(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and time expected");
   const Block block = toBlock(info[0]);
-  return blockToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.split(block, toDouble(info[1], "time"), kSplitOptions)));
+  return blockToNapiValue(info.Env(),
+                          unwrapOrThrow(info.Env(), api.split(block, toDouble(info[1], "time"), kSplitOptions)));
 }
 
 Napi::Value EngineWrapper::CreateAudioFromVideo(const Napi::CallbackInfo& info) {

@@ -39,7 +39,8 @@ Napi::Value EngineWrapper::GetTrimOffset(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetTrimOffset(const Napi::CallbackInfo& info) {
-  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTrimOffset, "Block ID and offset expected", "playback/trimOffset");
+  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTrimOffset, "Block ID and offset expected",
+                   "playback/trimOffset");
 }
 
 Napi::Value EngineWrapper::GetTrimLength(const Napi::CallbackInfo& info) {
@@ -47,11 +48,13 @@ Napi::Value EngineWrapper::GetTrimLength(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetTrimLength(const Napi::CallbackInfo& info) {
-  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTrimLength, "Block ID and length expected", "playback/trimLength");
+  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTrimLength, "Block ID and length expected",
+                   "playback/trimLength");
 }
 
 Napi::Value EngineWrapper::SetPlaybackSpeed(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPlaybackSpeed, "Block ID and speed expected", "playback/speed");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPlaybackSpeed, "Block ID and speed expected",
+                  "playback/speed");
 }
 
 Napi::Value EngineWrapper::GetAVResourceTotalDuration(const Napi::CallbackInfo& info) {

@@ -53,17 +53,18 @@ Napi::Value EngineWrapper::SetSpotColorRGB(const Napi::CallbackInfo& info) {
                  "Spot color name and R, G, B values expected");
   return undefinedResult(
       info.Env(),
-      api.setSpotColorRGB(toString(info[0]), qor::types::RGBColor{toFloat(info[1], "r"), toFloat(info[2], "g"),
-                                                                  toFloat(info[3], "b")}));
+      api.setSpotColorRGB(toString(info[0]),
+                          qor::types::RGBColor{toFloat(info[1], "r"), toFloat(info[2], "g"), toFloat(info[3], "b")}));
 }
 
 Napi::Value EngineWrapper::SetSpotColorCMYK(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number, Arg::Number, Arg::Number, Arg::Number},
                  "Spot color name and C, M, Y, K values expected");
-  return undefinedResult(info.Env(), api.setSpotColorCMYK(toString(info[0]),
-                                                         qor::types::CMYKColor{toFloat(info[1], "c"), toFloat(info[2], "m"),
-                                                                               toFloat(info[3], "y"), toFloat(info[4], "k")}));
+  return undefinedResult(
+      info.Env(),
+      api.setSpotColorCMYK(toString(info[0]), qor::types::CMYKColor{toFloat(info[1], "c"), toFloat(info[2], "m"),
+                                                                    toFloat(info[3], "y"), toFloat(info[4], "k")}));
 }
 
 Napi::Value EngineWrapper::RemoveSpotColor(const Napi::CallbackInfo& info) {

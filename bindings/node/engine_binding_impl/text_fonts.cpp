@@ -100,7 +100,8 @@ Napi::Value EngineWrapper::SetTextFontWeight(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and font weight expected");
   const Block block = toBlock(info[0]);
   const auto weight = static_cast<qor::text::FontWeight>(fontWeightFromString(info.Env(), toString(info[1])));
-  return undefinedResult(info.Env(), api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3)));
+  return undefinedResult(info.Env(),
+                         api.setTextFontWeight(block, weight, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 // The toggles read only the block: the bounds are always open.

@@ -30,7 +30,8 @@ Napi::Value EngineWrapper::GetTextVisibleLineGlobalBoundingBoxXYWH(const Napi::C
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and line index expected");
   const Block block = toBlock(info[0]);
-  const auto box = unwrapOrThrow(info.Env(), api.getTextVisibleLineGlobalBoundingBoxXYWH(block, toInt32(info[1], "line")));
+  const auto box =
+      unwrapOrThrow(info.Env(), api.getTextVisibleLineGlobalBoundingBoxXYWH(block, toInt32(info[1], "line")));
   Napi::Object out = Napi::Object::New(info.Env());
   out.Set("x", Napi::Number::New(info.Env(), static_cast<double>(box[0])));
   out.Set("y", Napi::Number::New(info.Env(), static_cast<double>(box[1])));

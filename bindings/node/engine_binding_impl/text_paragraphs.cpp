@@ -43,7 +43,6 @@ const char* listStyleName(qor::text::ListStyle style) {
   }
 }
 
-
 Napi::Object decorationToNapiValue(Napi::Env env, const TextDecorationConfig& config) {
   Napi::Object out = Napi::Object::New(env);
   std::vector<const char*> lines;
@@ -73,7 +72,8 @@ TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& ob
       for (std::uint32_t i = 0; i < lines.Length(); ++i) {
         const Napi::Value entry = lines.Get(i);
         if (!entry.IsString()) continue;
-        const auto line = static_cast<std::uint8_t>(textDecorationLineFromString(env, entry.As<Napi::String>().Utf8Value()));
+        const auto line =
+            static_cast<std::uint8_t>(textDecorationLineFromString(env, entry.As<Napi::String>().Utf8Value()));
         if (line == 0) {
           config.lines = 0;
           break;
@@ -85,7 +85,8 @@ TextDecorationConfig napiValueToDecoration(Napi::Env env, const Napi::Object& ob
   if (object.Has("style")) {
     const Napi::Value value = object.Get("style");
     if (value.IsString()) {
-      config.style = static_cast<std::uint8_t>(textDecorationStyleFromString(env, value.As<Napi::String>().Utf8Value()));
+      config.style =
+          static_cast<std::uint8_t>(textDecorationStyleFromString(env, value.As<Napi::String>().Utf8Value()));
     }
   }
   if (object.Has("underlineColor")) {
@@ -131,7 +132,8 @@ Napi::Value EngineWrapper::SetTextHorizontalAlignment(const Napi::CallbackInfo& 
   const Block block = toBlock(info[0]);
   std::optional<qor::types::HorizontalTextAlignment> alignment;
   if (hasArgument(info, 1, Arg::String)) {
-    alignment = static_cast<qor::types::HorizontalTextAlignment>(horizontalTextAlignmentFromString(info.Env(), toString(info[1])));
+    alignment = static_cast<qor::types::HorizontalTextAlignment>(
+        horizontalTextAlignmentFromString(info.Env(), toString(info[1])));
   }
   return undefinedResult(info.Env(), api.setTextHorizontalAlignment(block, alignment, optionalIndex(info, 2)));
 }
@@ -178,8 +180,8 @@ Napi::Value EngineWrapper::GetTextListStyle(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "block, paragraphIndex expected");
   const Block block = toBlock(info[0]);
-  return Napi::String::New(info.Env(),
-                           listStyleName(unwrapOrThrow(info.Env(), api.getTextListStyle(block, toInt32(info[1], "paragraph")))));
+  return Napi::String::New(
+      info.Env(), listStyleName(unwrapOrThrow(info.Env(), api.getTextListStyle(block, toInt32(info[1], "paragraph")))));
 }
 
 Napi::Value EngineWrapper::SetTextListStyle(const Napi::CallbackInfo& info) {
@@ -190,14 +192,17 @@ Napi::Value EngineWrapper::SetTextListStyle(const Napi::CallbackInfo& info) {
   const std::int32_t paragraph = optionalIndex(info, 2);
   std::optional<std::int32_t> level;
   if (hasArgument(info, 3, Arg::Number)) level = toInt32(info[3], "listLevel");
-  return undefinedResult(info.Env(), api.setTextListStyle(block, static_cast<qor::text::ListStyle>(listStyleFromString(info.Env(), name)), paragraph, level));
+  return undefinedResult(
+      info.Env(), api.setTextListStyle(block, static_cast<qor::text::ListStyle>(listStyleFromString(info.Env(), name)),
+                                       paragraph, level));
 }
 
 Napi::Value EngineWrapper::GetTextListLevel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "block, paragraphIndex expected");
   const Block block = toBlock(info[0]);
-  return Napi::Number::New(info.Env(), unwrapOrThrow(info.Env(), api.getTextListLevel(block, toInt32(info[1], "paragraph"))));
+  return Napi::Number::New(info.Env(),
+                           unwrapOrThrow(info.Env(), api.getTextListLevel(block, toInt32(info[1], "paragraph"))));
 }
 
 Napi::Value EngineWrapper::SetTextListLevel(const Napi::CallbackInfo& info) {

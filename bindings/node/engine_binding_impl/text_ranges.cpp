@@ -69,8 +69,8 @@ Napi::Value EngineWrapper::SetTextKerning(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and kerning value expected");
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(),
-                         api.setTextKerning(block, toFloat(info[1], "text/letterSpacing"), optionalIndex(info, 2), optionalIndex(info, 3)));
+  return undefinedResult(info.Env(), api.setTextKerning(block, toFloat(info[1], "text/letterSpacing"),
+                                                        optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
 Napi::Value EngineWrapper::GetTextKernings(const Napi::CallbackInfo& info) {

@@ -70,8 +70,7 @@ Napi::Value EngineWrapper::GenerateVideoThumbnailSequence(const Napi::CallbackIn
   auto callback = CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), "VideoThumbnailCallback",
                                        CallbackCall::Ending::Dropped, life);
   const qor::ThumbnailRequest request = api.generateVideoThumbnailSequence(
-      block, height, begin, end, frames,
-      [callback](qor::QORResult<qor::VideoThumbnailResult> result) {
+      block, height, begin, end, frames, [callback](qor::QORResult<qor::VideoThumbnailResult> result) {
         deliver(*callback, std::move(result), videoFrameToNapiValue);
       });
   noteSequence(request, callback);
@@ -91,11 +90,11 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
   const std::int32_t channels = toInt32(info[5], "numberOfChannels");
   auto callback = CallbackCall::create(info.Env(), info[6].As<Napi::Function>(), "AudioThumbnailCallback",
                                        CallbackCall::Ending::Dropped, life);
-  const qor::ThumbnailRequest request = api.generateAudioThumbnailSequence(
-      block, samplesPerChunk, begin, end, samples, channels,
-      [callback](qor::QORResult<qor::AudioThumbnailResult> result) {
-        deliver(*callback, std::move(result), audioChunkToNapiValue);
-      });
+  const qor::ThumbnailRequest request =
+      api.generateAudioThumbnailSequence(block, samplesPerChunk, begin, end, samples, channels,
+                                         [callback](qor::QORResult<qor::AudioThumbnailResult> result) {
+                                           deliver(*callback, std::move(result), audioChunkToNapiValue);
+                                         });
   // A chunk goes to JavaScript as one array, so its values must fit one
   // whatever limits the engine was given. An accepted request has done no
   // work yet: it is withdrawn.
@@ -103,9 +102,11 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
   if (request != 0 && chunkValues > std::int64_t(kLargestNapiArray)) {
     const std::string message = "A chunk of " + std::to_string(chunkValues) + " values is more than the " +
                                 std::to_string(kLargestNapiArray) + " a JavaScript array of samples may hold";
-    callback->call([message](Napi::Env env, Napi::Function function) {
-      function.Call({moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
-    }, true);
+    callback->call(
+        [message](Napi::Env env, Napi::Function function) {
+          function.Call({moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
+        },
+        true);
     api.cancelThumbnailSequence(request);
     return Napi::Number::New(info.Env(), 0);
   }

@@ -13,7 +13,8 @@ Napi::Value EngineWrapper::GetDuration(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetDuration(const Napi::CallbackInfo& info) {
-  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setDuration, "Block ID and duration expected", "playback/duration");
+  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setDuration, "Block ID and duration expected",
+                   "playback/duration");
 }
 
 Napi::Value EngineWrapper::GetTimeOffset(const Napi::CallbackInfo& info) {
@@ -21,7 +22,8 @@ Napi::Value EngineWrapper::GetTimeOffset(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetTimeOffset(const Napi::CallbackInfo& info) {
-  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTimeOffset, "Block ID and time offset expected", "playback/timeOffset");
+  return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setTimeOffset, "Block ID and time offset expected",
+                   "playback/timeOffset");
 }
 
 Napi::Value EngineWrapper::GetTotalSceneDuration(const Napi::CallbackInfo& info) {
@@ -55,7 +57,8 @@ Napi::Value EngineWrapper::GetVolume(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value EngineWrapper::SetVolume(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setVolume, "Block ID and volume expected", "playback/volume");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setVolume, "Block ID and volume expected",
+                  "playback/volume");
 }
 
 Napi::Value EngineWrapper::GetPlaybackSpeed(const Napi::CallbackInfo& info) {
