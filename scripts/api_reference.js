@@ -189,8 +189,9 @@ function reference(input) {
     '',
     '## Enumerations',
     '',
-    'Enumerations travel as names. A setter given an unknown name prints a',
-    'warning to standard error and takes the default (`combine` refuses it).',
+    'Enumerations travel as names, compared exactly. A method given a name',
+    'outside its enumeration refuses it, listing the names it takes, as',
+    '`setEnum` does ("BLOCK.PROPERTY_INVALID_ENUM_VALUE_CHOICES"), and changes nothing.',
     '',
     ...Object.entries(input.unions).map(([name, names]) => `- \`${name}\`: ${names.map((n) => `"${n}"`).join(', ')}.`),
   ].join('\n');
