@@ -114,7 +114,7 @@ Result<std::optional<std::string>> expandedBlockSetText(core::ServiceRegistry& s
     const std::vector<std::uint8_t> bytes = serialize::decodeQOR2String(text).value_or(std::vector<std::uint8_t>{});
     auto decompressed = serialize::decompressDocumentText(
         services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd, limits,
-        ErrorId::SCENE_BLOCKS_INPUT_INVALID,
+        serialize::documentDecompressionLimits(services), ErrorId::SCENE_BLOCKS_INPUT_INVALID,
         [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
     if (!decompressed) return decompressed.error();
     expanded = std::move(*decompressed);
