@@ -1,5 +1,6 @@
 #include "bindings/node/engine_binding_impl/argument_checks.h"
 
+#include "bindings/node/engine_binding_impl/engine_results.h"
 #include "bindings/node/engine_binding_impl/value_conversions.h"
 
 namespace dravik_native {

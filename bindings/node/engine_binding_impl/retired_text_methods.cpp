@@ -1,5 +1,6 @@
 // Text methods that are gone; each only says what replaces it.
 #include "bindings/node/engine_binding.h"
+#include "bindings/node/engine_binding_impl/engine_results.h"
 
 namespace dravik_native {
 
