@@ -97,8 +97,9 @@ Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) 
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String}, "URI string expected");
   const std::string uri = toString(info[0]);
-  const float dpi = optionalFloat(info, 1, 300.0f, "dpi");
-  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "pixelScaleFactor");
+  // Named by the keys they become, as the scene's setters name them.
+  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi");
+  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor");
   PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
   api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
                            call.completionByReference());

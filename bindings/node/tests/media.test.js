@@ -366,8 +366,14 @@ test('createSceneFromImage refuses the DPI and pixel scale factors the scene set
     [-72, 1, 'scene/dpi', -72], [300, NaN, 'scene/pixelScaleFactor', NaN],
     [300, -Infinity, 'scene/pixelScaleFactor', -Infinity],
   ]) {
-    await assert.rejects(settle(engine, engine.createSceneFromImage(picture, dpi, factor)),
-      (error) => error.message === refusal(key, value), `${dpi} ${factor}`);
+    // Refused as it is called (a number no float holds) or by its promise.
+    let message = null;
+    try {
+      await settle(engine, engine.createSceneFromImage(picture, dpi, factor));
+    } catch (error) {
+      message = error.message;
+    }
+    assert.equal(message, refusal(key, value), `${dpi} ${factor}`);
   }
   assert.deepEqual(engine.findByType('scene'), [scene]);
   for (const [dpi, factor] of [[0.5, 1], [300, 0], [1e6, 3]]) {

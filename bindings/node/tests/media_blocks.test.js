@@ -127,8 +127,8 @@ test('audio blocks from the audio tracks of a video', async (t) => {
   assert.throws(() => engine.createAudioFromVideo(fill, -1), /Audio track index -1 is out of bounds/);
   // Numbers that would wrap to a track's index name themselves.
   for (const [index, message] of [[2 ** 32, /The value 4294967296 of trackIndex is out of range/],
-    [2 ** 32 + 1, /The value 4294967297 of trackIndex is out of range/], [NaN, /The value nan must be a finite number/],
-    [-Infinity, /The value -inf must be a finite number/]]) {
+    [2 ** 32 + 1, /The value 4294967297 of trackIndex is out of range/], [NaN, /The value nan of trackIndex is out of range/],
+    [-Infinity, /The value -inf of trackIndex is out of range/]]) {
     assert.throws(() => engine.createAudioFromVideo(fill, index), message, String(index));
   }
   const silent = videoPage(engine, fileURI(greyVideo()));
