@@ -101,3 +101,24 @@ test('a build folder configured for another folder is made afresh; one of this f
   assert.doesNotMatch(again.stdout, /afresh/);
   assert.ok(fs.existsSync(path.join(cache, 'kept.o')));
 });
+
+test('the build lists its sources through qor_glob, which holds the folder names that globbing reads as patterns', () => {
+  // file(GLOB) takes [, ? and * in the checkout's own path for patterns: a
+  // checkout in "a?b/" would find no sources through it.
+  const found = [];
+  const walk = (folder) => {
+    for (const entry of fs.readdirSync(path.join(root, folder), { withFileTypes: true })) {
+      const name = path.join(folder, entry.name);
+      if (entry.isDirectory()) {
+        if (!['build', 'node_modules', 'npm_sources', '.git'].includes(entry.name)) walk(name);
+      } else if (entry.name === 'CMakeLists.txt' || entry.name.endsWith('.cmake')) {
+        const text = fs.readFileSync(path.join(root, name), 'utf8');
+        text.split('\n').forEach((line, i) => {
+          if (/^\s*file\s*\(\s*GLOB/.test(line) && name !== path.join('cmake', 'QorGlob.cmake')) found.push(`${name}:${i + 1}`);
+        });
+      }
+    }
+  };
+  walk('.');
+  assert.deepEqual(found, []);
+});
