@@ -208,8 +208,10 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     assert.equal(everything.status, 0, `${everything.stdout}\n${everything.stderr}`);
     assert.doesNotMatch(everything.stdout, /yoga-layout@/);
     assert.match(everything.stdout, /vantor: built .+vantor\.node in \d+ min \d+ s \(\d+ CPU-seconds\)\n/);
-    // The build of an unchanged package compiles and links nothing again.
-    assert.match(everything.stdout, /ninja: no work to do\./);
+    // The build of an unchanged package compiles and links nothing again
+    // (ninja says "no work to do", or, where it looked at its folders again
+    // and found them the same, nothing).
+    assert.doesNotMatch(everything.stdout, /Building C|Linking C|Generating|Bundle:/);
     for (const { name } of SOURCES) {
       const file = path.join(project, 'node_modules', 'vantor', 'npm_sources', name, 'package.json');
       assert.ok(fs.existsSync(file), `${file} is where the build reads it`);
