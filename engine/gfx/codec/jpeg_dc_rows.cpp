@@ -15,50 +15,18 @@ int ratioOf(int plane, int picture) {
   return plane == (picture + 1) / 2 ? 2 : 0;
 }
 
-// Row `y` of a chroma plane of the same height, upsampled across by 2 when
-// it is half as wide: each output sample 3/4 of the nearest input and 1/4
-// of the one beyond it (the edge sample itself at the edges).
-void acrossRow(const std::uint8_t* in, int width, int across, std::uint8_t* out) {
-  if (across == 1) {
-    std::memcpy(out, in, std::size_t(width));
-    return;
-  }
-  for (int c = 0; c < width; ++c) {
-    const int left = in[std::max(c - 1, 0)], right = in[std::min(c + 1, width - 1)], near = 3 * in[c];
-    out[2 * c] = std::uint8_t((near + left + 1) >> 2);
-    out[2 * c + 1] = std::uint8_t((near + right + 2) >> 2);
-  }
-}
-
-// Row `y` of the picture from a chroma plane half as high: the column sums
-// of 3 x the nearest row and the one beyond it (the edge rows repeat),
-// then across as libjpeg's two-way fancy upsampling rounds them.
-void downAndAcrossRow(const JpegDcPlane& plane, int y, int across, std::uint8_t* out) {
-  const int nearRow = y / 2;
-  const int farRow = (y & 1) ? std::min(nearRow + 1, plane.height - 1) : std::max(nearRow - 1, 0);
-  const std::uint8_t* nearIn = plane.samples.data() + std::size_t(nearRow) * std::size_t(plane.width);
-  const std::uint8_t* farIn = plane.samples.data() + std::size_t(farRow) * std::size_t(plane.width);
-  const int width = plane.width;
-  if (across == 1) {
-    const int bias = (y & 1) ? 2 : 1;
-    for (int c = 0; c < width; ++c) out[c] = std::uint8_t((3 * nearIn[c] + farIn[c] + bias) >> 2);
-    return;
-  }
-  auto sum = [&](int c) { return 3 * nearIn[c] + farIn[c]; };
-  for (int c = 0; c < width; ++c) {
-    const int near = 3 * sum(c);
-    out[2 * c] = std::uint8_t((near + sum(std::max(c - 1, 0)) + 8) >> 4);
-    out[2 * c + 1] = std::uint8_t((near + sum(std::min(c + 1, width - 1)) + 7) >> 4);
-  }
-}
-
+// Row `y` of the picture from a chroma plane: at 1/8 libjpeg upsamples
+// without its fancy filter (it has no context rows at that scale), so a
+// plane half as high gives each of its rows to two picture rows, and one
+// half as wide each of its samples to two pixels.
 void chromaRow(const JpegDcPicture& picture, const JpegDcPlane& plane, int y, std::uint8_t* out) {
-  const int across = ratioOf(plane.width, picture.width);
-  if (ratioOf(plane.height, picture.height) == 1) {
-    acrossRow(plane.samples.data() + std::size_t(y) * std::size_t(plane.width), plane.width, across, out);
-  } else {
-    downAndAcrossRow(plane, y, across, out);
+  const int row = ratioOf(plane.height, picture.height) == 1 ? y : y / 2;
+  const std::uint8_t* in = plane.samples.data() + std::size_t(row) * std::size_t(plane.width);
+  if (ratioOf(plane.width, picture.width) == 1) {
+    std::memcpy(out, in, std::size_t(picture.width));
+    return;
   }
+  for (int x = 0; x < picture.width; ++x) out[x] = in[x / 2];
 }
 
 std::uint8_t clampByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }

@@ -1,8 +1,8 @@
 // The picture of a DC-only JPEG decode (jpeg_dc_scan.h) as BGRA rows: the
 // luma plane's samples are the pixels; chroma planes of half the luma's
-// width or height are brought to its grid with libjpeg's fancy upsampling
-// (a triangle filter: 3/4 of the nearest sample and 1/4 of the next), then
-// YCbCr becomes RGB with libjpeg's integer constants.
+// width or height are brought to its grid as libjpeg's decode at 1/8 brings
+// them, each sample repeated over two pixels, then YCbCr becomes RGB with
+// libjpeg's integer constants.
 #pragma once
 
 #include <cstdint>

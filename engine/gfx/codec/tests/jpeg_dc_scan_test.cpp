@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,19 +156,23 @@ std::optional<std::pair<Picture, Picture>> eighthsOf(const FileCase& c, std::mt1
   return out;
 }
 
-TEST(JpegDcScanTest, GreyFullAndQuarteredChromaMatchLibjpegExactly) {
+TEST(JpegDcScanTest, EverySamplingTheDecodeTakesMatchesLibjpegExactly) {
   // Each pixel of grey and full chroma is one block's mean in libjpeg's
   // decode too; chroma of half the width and height both is its 2 x 2
   // reduced transform of each block, which the decode runs on the same
   // terms (sides that are not multiples of 16 leave out a row or column of
-  // them); the colour conversion is libjpeg's arithmetic.
+  // them); chroma of half the width or height alone is each block's mean
+  // repeated over two pixels, as libjpeg upsamples at 1/8; the colour
+  // conversion is libjpeg's arithmetic.
   std::mt19937 random(20261231);
   const FileCase cases[] = {
       {37, 53, 1, 1, 1, 90, 0},   {100, 67, 1, 2, 2, 50, 3},  {131, 29, 1, 1, 2, 100, 1},
       {64, 64, 1, 1, 1, 10, 7},   {45, 77, 3, 1, 1, 95, 0},   {90, 41, 3, 1, 1, 40, 5},
       {9, 130, 3, 1, 1, 75, 2},   {267, 145, 3, 2, 2, 90, 0}, {230, 197, 3, 2, 2, 75, 2},
       {33, 250, 3, 2, 2, 30, 1},  {160, 96, 3, 2, 2, 100, 4}, {17, 9, 3, 2, 2, 60, 0},
-      {8, 8, 3, 2, 2, 85, 1},     {121, 119, 3, 2, 2, 5, 7},
+      {8, 8, 3, 2, 2, 85, 1},     {121, 119, 3, 2, 2, 5, 7},  {199, 159, 3, 2, 1, 85, 4},
+      {17, 9, 3, 2, 1, 60, 0},    {181, 223, 3, 1, 2, 95, 3}, {8, 200, 3, 1, 2, 50, 0},
+      {64, 48, 3, 2, 1, 100, 1},  {9, 17, 3, 1, 2, 70, 2},
   };
   for (const FileCase& c : cases) {
     const auto eighths = eighthsOf(c, random);
@@ -177,43 +182,113 @@ TEST(JpegDcScanTest, GreyFullAndQuarteredChromaMatchLibjpegExactly) {
   }
 }
 
-TEST(JpegDcScanTest, ChromaHalvedOneWayIsNearLibjpegs) {
-  // At 1/8 libjpeg decodes chroma of half the luma's width or height (not
-  // both: GreyFullAndQuarteredChromaMatchLibjpegExactly) as block means
-  // that it repeats; the DC-only decode spreads them with the triangle
-  // filter. The luma is the same, so only the colour of each pixel moves,
-  // by what the chroma varies between neighbouring blocks: on these smooth
-  // pictures (waves of up to 60 levels a channel, cycles of 125 pixels or
-  // more, noise of 6) the differences seen were at most 20 levels, and 3.6
-  // on average for a file. Flatter pictures (cycles of 300 pixels) gave at
-  // most 9 and 1.8.
-  constexpr int kMaxDifference = 26;
-  constexpr double kMaxMeanDifference = 4.5;
-  std::mt19937 random(7);
-  const FileCase cases[] = {
-      {199, 159, 3, 2, 1, 85, 4}, {17, 9, 3, 2, 1, 60, 0}, {181, 223, 3, 1, 2, 95, 3},
-      {8, 200, 3, 1, 2, 50, 0},   {64, 48, 3, 2, 1, 100, 1},
-  };
-  int worst = 0;
-  double worstMean = 0;
-  for (const FileCase& c : cases) {
-    const auto eighths = eighthsOf(c, random);
-    if (!eighths) continue;
-    const auto& [got, expected] = *eighths;
-    const Difference d = differenceOf(got, expected);
-    EXPECT_LE(d.max, kMaxDifference) << describe(c);
-    EXPECT_LE(d.mean, kMaxMeanDifference) << describe(c);
-    worst = std::max(worst, d.max);
-    worstMean = std::max(worstMean, d.mean);
+// djpeg's picture of `file` at 1/8 as BGRA (a grey file's samples in all
+// three colours), or nothing when it fails.
+std::optional<Picture> djpegEighth(const Bytes& file) {
+  char name[] = "/tmp/vantor-jpeg-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return std::nullopt;
+  const bool written = write(fd, file.data(), file.size()) == ssize_t(file.size());
+  close(fd);
+  std::FILE* pipe = written ? popen(("djpeg -scale 1/8 -pnm " + std::string(name)).c_str(), "r") : nullptr;
+  Bytes out;
+  if (pipe) {
+    std::uint8_t chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.insert(out.end(), chunk, chunk + n);
   }
-  std::printf("max difference %d, largest mean %.2f\n", worst, worstMean);
+  const bool ran = pipe && pclose(pipe) == 0;
+  std::remove(name);
+  // P5 or P6, the width, the height and 255, each followed by one space.
+  int width = 0, height = 0, maximum = 0, header = 0;
+  char kind = 0;
+  const std::string text(out.begin(), out.begin() + std::ptrdiff_t(std::min<std::size_t>(out.size(), 32)));
+  if (!ran || std::sscanf(text.c_str(), "P%c %d %d %d%n", &kind, &width, &height, &maximum, &header) != 4 ||
+      (kind != '5' && kind != '6') || maximum != 255) {
+    return std::nullopt;
+  }
+  const std::size_t channels = kind == '5' ? 1 : 3;
+  const std::size_t pixels = std::size_t(width) * std::size_t(height);
+  if (out.size() != std::size_t(header) + 1 + pixels * channels) return std::nullopt;
+  Picture picture{width, height, Bytes(pixels * 4, 255)};
+  const std::uint8_t* in = out.data() + header + 1;
+  for (std::size_t i = 0; i < pixels; ++i, in += channels) {
+    for (std::size_t c = 0; c < 3; ++c) picture.bgra[i * 4 + 2 - c] = in[channels == 1 ? 0 : c];
+  }
+  return picture;
+}
+
+TEST(JpegDcScanTest, EverySamplingDecodesAtAnEighthAsDjpegDoes) {
+  // Seeded files of every sampling of the luma libjpeg writes (the chroma at
+  // 1 x 1; its blocks of an MCU at most 10), and chroma planes sampled
+  // differently from each other, against djpeg -scale 1/8: the DC-only
+  // decode takes those of up to 2 x 2, libjpeg the others.
+  if (std::system("command -v djpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+  struct Sampling {
+    int y[2], cb[2], cr[2];
+  };
+  std::vector<Sampling> samplings;
+  for (int h = 1; h <= 4; ++h) {
+    for (int v = 1; v <= 4; ++v) {
+      if (h * v <= 8) samplings.push_back({{h, v}, {1, 1}, {1, 1}});
+    }
+  }
+  samplings.push_back({{2, 2}, {1, 2}, {2, 1}});
+  samplings.push_back({{2, 2}, {2, 2}, {1, 1}});
+  samplings.push_back({{2, 1}, {2, 1}, {1, 1}});
+  samplings.push_back({{1, 2}, {1, 1}, {1, 2}});
+  std::mt19937 random(121);
+  std::uniform_int_distribution<int> side(1, 200), quality(5, 100), restart(0, 6);
+  int cases = 0;
+  for (const Sampling& s : samplings) {
+    // Seeded sizes, and a 640 x 480 photo's for chroma halved one way.
+    const bool halvedOneWay = s.y[0] * s.y[1] == 2 && s.cb[0] * s.cb[1] == 1;
+    for (int round = 0; round < 3; ++round) {
+      const bool photo = round == 0 && halvedOneWay;
+      const int width = photo ? 640 : side(random), height = photo ? 480 : side(random);
+      const int q = quality(random), interval = restart(random);
+      const auto samples = randomPicture(width, height, 3, random);
+      const Bytes file = testing::libjpegFile(
+          width, height, 3,
+          [&](int y) { return samples.data() + std::size_t(y) * std::size_t(width) * 3; },
+          [&](jpeg_compress_struct& cinfo) {
+            jpeg_set_quality(&cinfo, q, TRUE);
+            const int* factors[] = {s.y, s.cb, s.cr};
+            for (int c = 0; c < 3; ++c) {
+              cinfo.comp_info[c].h_samp_factor = factors[c][0];
+              cinfo.comp_info[c].v_samp_factor = factors[c][1];
+            }
+            cinfo.restart_interval = unsigned(interval);
+          });
+      const std::string what = std::to_string(width) + " x " + std::to_string(height) + ", Y " +
+                               std::to_string(s.y[0]) + "x" + std::to_string(s.y[1]) + " Cb " +
+                               std::to_string(s.cb[0]) + "x" + std::to_string(s.cb[1]) + " Cr " +
+                               std::to_string(s.cr[0]) + "x" + std::to_string(s.cr[1]) + ", quality " +
+                               std::to_string(q) + ", restart " + std::to_string(interval);
+      auto ours = engineEighth(file);
+      const auto theirs = djpegEighth(file);
+      ASSERT_TRUE(ours.has_value()) << what << ": " << ours.error();
+      ASSERT_TRUE(theirs.has_value()) << what << ": djpeg failed";
+      const Picture got = pictureOf(*ours);
+      ASSERT_EQ(std::pair(got.width, got.height), std::pair(theirs->width, theirs->height)) << what;
+      EXPECT_TRUE(got.bgra == theirs->bgra) << what << ": max difference " << differenceOf(got, *theirs).max;
+      ++cases;
+    }
+  }
+  // A grey file too.
+  const auto samples = randomPicture(211, 97, 1, random);
+  const Bytes grey =
+      testing::libjpegFile(211, 97, 1, [&](int y) { return samples.data() + std::size_t(y) * 211; });
+  auto ours = engineEighth(grey);
+  const auto theirs = djpegEighth(grey);
+  ASSERT_TRUE(ours.has_value() && theirs.has_value());
+  EXPECT_TRUE(pictureOf(*ours).bgra == theirs->bgra);
+  EXPECT_EQ(cases, int(samplings.size()) * 3);
 }
 
 TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
-  // A 4:2:2 file's 1/8 decode is libjpeg's to the byte only when libjpeg
-  // made it (ChromaHalvedOneWayIsNearLibjpegs): progressive files, colour
-  // spaces other than YCbCr and luma of four times the chroma's width go
-  // its way; the baseline twin does not.
+  // Progressive files, colour spaces other than YCbCr and luma of four
+  // times the chroma's width go libjpeg's way; a 4:2:2 file's baseline twin
+  // goes the DC-only decode's, to the same bytes.
   std::mt19937 random(11);
   const FileCase twin{120, 88, 3, 2, 1, 80, 0};
   std::mt19937 again = random;
@@ -233,7 +308,8 @@ TEST(JpegDcScanTest, FilesItDoesNotTakeDecodeThroughLibjpeg) {
   }
   auto fast = engineEighth(baseline);
   ASSERT_TRUE(fast.has_value()) << fast.error();
-  EXPECT_FALSE(pictureOf(*fast).bgra == libjpegEighth(baseline).bgra);
+  EXPECT_TRUE(pictureOf(*fast).bgra == libjpegEighth(baseline).bgra);
+  EXPECT_TRUE(pictureOf(*fast).bgra == libjpegEighth(stepped).bgra);
 }
 
 // Where the entropy-coded data of a file of one scan begins and ends (its
@@ -249,22 +325,15 @@ std::pair<std::size_t, std::size_t> scanOf(const Bytes& file) {
 
 TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
   // A picture where libjpeg (here its decode at full size, which reads the
-  // same codes) gives one, else its error; where the file's 1/8 decode is
-  // libjpeg's to the byte (not chroma halved one way), the same picture.
+  // same codes) gives one, and then libjpeg's 1/8 picture to the byte; else
+  // its error.
   std::mt19937 random(5);
   const Bytes colour = writeFile({70, 50, 3, 2, 1, 85, 2}, random);
   const Bytes grey = writeFile({70, 50, 1, 1, 1, 85, 3}, random);
   const Bytes quartered = writeFile({75, 45, 3, 2, 2, 95, 1}, random);
-  struct Damaged {
-    std::string what;
-    Bytes file;
-    bool exact;
-  };
-  std::vector<Damaged> damaged;
+  std::vector<std::pair<std::string, Bytes>> damaged;
   for (const Bytes* base : {&colour, &grey, &quartered}) {
-    const auto add = [&](std::string what, Bytes file) {
-      damaged.push_back({std::move(what), std::move(file), base != &colour});
-    };
+    const auto add = [&](std::string what, Bytes file) { damaged.emplace_back(std::move(what), std::move(file)); };
     const auto [begin, end] = scanOf(*base);
     ASSERT_GT(end, begin);
     const auto cut = [&](std::size_t at) { return Bytes(base->begin(), base->begin() + std::ptrdiff_t(at)); };
@@ -297,13 +366,13 @@ TEST(JpegDcScanTest, DamagedScansEndAsLibjpegsDecodeDoes) {
     }
   }
   int pictures = 0;
-  for (const auto& [what, file, exact] : damaged) {
+  for (const auto& [what, file] : damaged) {
     auto reduced = engineEighth(file);
     auto full = decodeJpeg(file, DecodeLimits{});
     ASSERT_EQ(reduced.has_value(), full.has_value()) << what << ": " << (reduced ? full.error() : reduced.error());
     if (!full) {
       EXPECT_EQ(reduced.error(), full.error()) << what;
-    } else if (exact) {
+    } else {
       EXPECT_TRUE(pictureOf(*reduced).bgra == libjpegEighth(file).bgra) << what;
     }
     pictures += full.has_value();
