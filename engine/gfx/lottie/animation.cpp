@@ -16,6 +16,7 @@
 #include "engine/gfx/lottie/image_assets.h"
 #include "engine/gfx/lottie/layer_count.h"
 #include "engine/gfx/lottie/repeated_members.h"
+#include "engine/gfx/lottie/whole_sizes.h"
 #include "engine/utils/heap_release.h"
 
 namespace qor::gfx {
@@ -86,6 +87,9 @@ std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::pa
   // The checks and the library read the same members once each is given once.
   const std::optional<std::string> single = withLastOfRepeatedMembers(json);
   if (single) json = *single;
+  // Sizes written as decimals, which the library would refuse.
+  const std::optional<std::string> whole = withWholeSizes(json);
+  if (whole) json = *whole;
   if (auto refused = refusedLottieContent(json, limits)) return std::unexpected(std::move(*refused));
   const std::optional<std::string> text = withEmbeddedImagesOnly(json, limits);
   if (!text) return std::unexpected("Failed to parse Lottie animation.");

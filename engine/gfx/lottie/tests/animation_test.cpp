@@ -224,6 +224,59 @@ std::string fannedPrecomps(int levels, int uses) {
   return assets + R"({"id": "a)" + std::to_string(levels) + R"(", "layers": [)" + lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + kLottieFill)) + "]}";
 }
 
+TEST(LottieAnimationTest, SizesWrittenAsDecimalsLoadAsTheirIntegerParts) {
+  // Animation tools write sizes as decimals; the library takes integers
+  // only, and gets each size truncated toward zero.
+  struct Case {
+    const char* w;
+    const char* h;
+    int width, height;
+    const char* error;  // nothing when the animation loads
+  };
+  const Case cases[] = {
+      {"99.9", "50.5", 99, 50, nullptr}, {"100.0", "50", 100, 50, nullptr},  {"1e2", "5E1", 100, 50, nullptr},
+      {"10", "10.999", 10, 10, nullptr}, {"0.5", "10", 0, 0, "no size"},     {"-0.5", "10", 0, 0, "no size"},
+      {"3e10", "10", 0, 0, "Failed to parse"}, {"4096.5", "4096.5", 4096, 4096, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.w) + " x " + c.h);
+    auto made = LottieAnimation::make(
+        headerAnimation(R"("fr": 30, "ip": 0, "op": 30, "w": )" + std::string(c.w) + R"(, "h": )" + c.h));
+    if (c.error) {
+      ASSERT_FALSE(made.has_value());
+      EXPECT_NE(made.error().find(c.error), std::string::npos) << made.error();
+      continue;
+    }
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_EQ((*made)->width(), c.width);
+    EXPECT_EQ((*made)->height(), c.height);
+  }
+  // A precomposition's, its layer's and a solid's sizes: drawn as the
+  // integers would be (the solid 20 wide, not 21).
+  const auto animation = [](const char* precomp, const char* layer, const char* solid) {
+    return R"({"v": "5.5.2", "fr": 30, "ip": 0, "op": 30, "w": 32.0, "h": 32, "assets": [{"id": "p", )" +
+           std::string(precomp) + R"(, "layers": [{"ty": 1, "ind": 1, "ip": 0, "op": 30, "st": 0, )" + solid +
+           R"(, "sc": "#ff0000", )" + kLottieStill + R"(}]}], "layers": [{"ty": 0, "ind": 1, "refId": "p", )" + layer +
+           R"(, "ip": 0, "op": 30, "st": 0, )" + kLottieStill + "}]}";
+  };
+  auto decimals = LottieAnimation::make(animation(R"("w": 32.5, "h": 31.9)", R"("w": 30.99, "h": 32.0)",
+                                                  R"("sw": 20.9, "sh": 16.0)"));
+  auto integers = LottieAnimation::make(animation(R"("w": 32, "h": 31)", R"("w": 30, "h": 32)",
+                                                  R"("sw": 20, "sh": 16)"));
+  ASSERT_TRUE(decimals.has_value()) << decimals.error();
+  ASSERT_TRUE(integers.has_value()) << integers.error();
+  const auto drawn = (*decimals)->renderFrame(0, 32, 32), expected = (*integers)->renderFrame(0, 32, 32);
+  ASSERT_TRUE(drawn && expected);
+  EXPECT_EQ(drawn->bitmap()->pixmap().getPremulARGB(19, 8), 0xffff0000u);
+  EXPECT_EQ(drawn->bitmap()->pixmap().getPremulARGB(20, 8), 0u);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      ASSERT_EQ(drawn->bitmap()->pixmap().getPremulARGB(x, y), expected->bitmap()->pixmap().getPremulARGB(x, y))
+          << x << ", " << y;
+    }
+  }
+}
+
 // Animations the library would take gigabytes, minutes or more stack than a
 // thread has to draw, and the like of them that it draws.
 TEST(LottieAnimationTest, ContentTheLibraryCannotDrawIsRefused) {
