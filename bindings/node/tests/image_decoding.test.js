@@ -1,8 +1,8 @@
 // What pictures decode to: photos turned upright by their EXIF orientation
 // (the size a new scene gets, the crop that Cover chooses and the pixels
-// drawn), 16-bit PNGs without colour chunks in sRGB like 8-bit ones, and
-// large pictures decoded, and large files read, off the JavaScript thread
-// while an export waits.
+// drawn), 16-bit PNGs without colour chunks in sRGB like 8-bit ones, an
+// animated WebP as its first frame, and large pictures decoded, and large
+// files read, off the JavaScript thread while an export waits.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,7 +10,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { pageOfSize, addGraphic, colorFill } = require('./blocks_support.js');
-const { encodePng, largePhotoPng, pngChunk, pixelView, withOrientation, assertPixel } = require('./image_files.js');
+const { encodePng, largePhotoPng, pngChunk, pixelView, readPpm, withOrientation, assertPixel } = require('./image_files.js');
+const { runTool } = require('./run_tool.js');
+const { skipWithoutTools } = require('./strict_readers.js');
+const { hasTool } = require('./tools.js');
 const { dir } = require('./media_files.js');
 const { mod } = require('./support.js');
 const { cpuEngine, loadTiming, settle } = require('./media_engine.js');
@@ -177,4 +180,41 @@ test('a picture file of 32 MiB or more is read on a thread of its own: no call h
   assert.equal(other.getState(disposed.fill).type, 'Pending', 'the read still runs');
   other.dispose();
   await assert.rejects(exported, { message: 'Engine has been disposed' });
+});
+
+// An animation of three frames of their own colours, 48 x 32, as img2webp
+// writes it (lossless, or lossy at quality 80) from PNG files.
+function img2webpAnimation(name, frames, options) {
+  const pngs = Array.from({ length: frames }, (_, k) => {
+    const file = path.join(dir, `${name}-${k}.png`);
+    fs.writeFileSync(file, encodePng(48, 32, (x, y) => [(x * 5 + k * 80) % 256, (y * 7 + k * 40) % 256, ((x + y) * 3) % 256, 255]));
+    return file;
+  });
+  const file = path.join(dir, `${name}.webp`);
+  runTool('img2webp', ['-loop', '0', ...options, ...pngs, '-o', file], { stdio: 'pipe' });
+  return file;
+}
+
+test('an animated WebP as img2webp writes it, lossless or lossy, draws its first frame as dwebp decodes that frame', async (t) => {
+  if (skipWithoutTools(t, ['webpinfo', 'dwebp']) || !hasTool('img2webp') || !hasTool('webpmux')) return;
+  const engine = cpuEngine(t);
+  for (const [what, frames, options] of [['lossless', 3, ['-lossless']], ['lossy', 2, ['-lossy', '-q', '80']]]) {
+    const file = img2webpAnimation(`animated-${what}`, frames, options);
+    // A sound animation of that many frames.
+    const info = runTool('webpinfo', [file], { stdio: 'pipe' }).toString();
+    assert.match(info, /No error detected/, what);
+    assert.equal(info.match(/Chunk ANMF/g).length, frames, what);
+    // Its first frame as a still file, which dwebp decodes.
+    const first = path.join(dir, `animated-${what}-first.webp`);
+    runTool('webpmux', ['-get', 'frame', '1', file, '-o', first], { stdio: 'pipe' });
+    const expected = readPpm(runTool('dwebp', ['-nodither', first, '-ppm', '-o', '-'], { stdio: 'pipe' }));
+    const scene = await settle(engine, engine.createSceneFromImage(`file://${file}`, 72));
+    const [page] = engine.findByType('page');
+    assert.deepEqual([engine.getWidth(page), engine.getHeight(page)], [48, 32], `${what}: page size`);
+    const image = pixelView(48, 32, await settle(engine, engine.exportToBuffer(page, 'application/octet-stream')));
+    for (let y = 0; y < 32; y++) {
+      for (let x = 0; x < 48; x++) assertPixel(image.at(x, y), expected.at(x, y), 1, `${what}: pixel ${x}, ${y}`);
+    }
+    engine.destroy(scene);
+  }
 });

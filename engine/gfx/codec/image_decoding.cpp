@@ -7,14 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include <webp/decode.h>
-
 #include "engine/gfx/codec/decode_budget.h"
 #include "engine/gfx/codec/exif_orientation.h"
 #include "engine/gfx/codec/jpeg_decoding.h"
-#include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/codec/png_decoding.h"
 #include "engine/gfx/codec/stb_decoding.h"
+#include "engine/gfx/codec/webp_decoding.h"
 
 namespace qor::gfx {
 
@@ -27,70 +25,6 @@ using Planned = std::expected<DecodePlan, std::string>;
 bool startsWith(Bytes b, std::initializer_list<std::uint8_t> magic) {
   if (b.size() < magic.size()) return false;
   return std::equal(magic.begin(), magic.end(), b.begin());
-}
-
-std::optional<Bitmap> allocateN32(int w, int h) { return Bitmap::allocate(ImageInfo::makeN32Premul(w, h)); }
-
-// --- WebP: decodes into BGRA, premultiplied, scaled on request ---
-
-// libwebp decodes the whole declared picture whatever the output size (and
-// only then scales it). A lossless picture is decoded into a buffer of its
-// own (4 bytes a pixel), the alpha of a lossy one into a plane (1 byte).
-// Scaled, the rows go through libwebp's rescaler as they are decoded; the
-// work counts as for a PNG decoded reduced (image_decoding.h).
-Planned webpPlan(const WebPBitstreamFeatures& features, const DecodeLimits& limits) {
-  const ScaledSize size = limits.maxSide > 0 ? fitWithin(features.width, features.height, limits.maxSide)
-                                             : ScaledSize{features.width, features.height};
-  const int w = size.width, h = size.height;
-  const std::uint64_t declared = pixelCount(features.width, features.height);
-  const bool reduced = w != features.width || h != features.height;
-  const std::uint64_t work = reduced ? std::max(pixelCount(w, h), declared / kReducedWorkDivisor) : declared;
-  const bool lossy = features.format == 1;
-  const std::uint64_t own = lossy ? (features.has_alpha ? declared : 0) : saturatedBytes(declared, 4);
-  return withinBudget(DecodePlan{EncodedFormat::WebP, w, h, work, saturatedBytes(pixelCount(w, h), 4) + own}, limits);
-}
-
-Planned planWebp(Bytes bytes, const DecodeLimits& limits) {
-  WebPBitstreamFeatures features;
-  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) {
-    return std::unexpected("Could not read the WebP header.");
-  }
-  return webpPlan(features, limits);
-}
-
-Decoded decodeWebp(Bytes bytes, const DecodeLimits& limits) {
-  WebPDecoderConfig config;
-  if (!WebPInitDecoderConfig(&config)) return std::unexpected("The WebP decoder is not usable.");
-  if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK) {
-    return std::unexpected("Could not read the WebP header.");
-  }
-  auto plan = webpPlan(config.input, limits);
-  if (!plan) return std::unexpected(plan.error());
-  if (plan->width != config.input.width || plan->height != config.input.height) {
-    config.options.use_scaling = 1;
-    config.options.scaled_width = plan->width;
-    config.options.scaled_height = plan->height;
-  }
-  auto bitmap = allocateN32(plan->width, plan->height);
-  if (!bitmap) return std::unexpected("Out of memory for the WebP's pixels.");
-  // At its own size the picture comes straight and is premultiplied as a
-  // PNG's pixels are, so that a lossless file holds what the engine wrote:
-  // libwebp's own premultiplying rounds differently and would shift the
-  // colours of translucent pixels on every round. Scaled, libwebp's
-  // rescaler needs premultiplied rows.
-  const bool straight = !config.options.use_scaling && config.input.has_alpha;
-  config.output.colorspace = straight ? MODE_BGRA : MODE_bgrA;
-  config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = bitmap->data();
-  config.output.u.RGBA.stride = int(bitmap->rowBytes());
-  config.output.u.RGBA.size = bitmap->byteSize();
-  const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
-  WebPFreeDecBuffer(&config.output);
-  if (status != VP8_STATUS_OK) return std::unexpected("Could not decode the WebP (status " + std::to_string(int(status)) + ").");
-  if (straight) {
-    for (int y = 0; y < bitmap->height(); ++y) premultiplyRow(bitmap->data() + y * bitmap->rowBytes(), bitmap->width());
-  }
-  return std::move(*bitmap);
 }
 
 // TGA files carry no signature: the header must describe an uncompressed
@@ -133,11 +67,7 @@ std::expected<EncodedInfo, std::string> storedInfo(EncodedFormat format, Bytes b
   switch (format) {
     case EncodedFormat::PNG: return pngInfo(bytes);
     case EncodedFormat::JPEG: return jpegInfo(bytes);
-    case EncodedFormat::WebP: {
-      int w = 0, h = 0;
-      if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return std::unexpected("Could not read the WebP header.");
-      return EncodedInfo{format, w, h};
-    }
+    case EncodedFormat::WebP: return webpInfo(bytes);
     case EncodedFormat::GIF:
     case EncodedFormat::BMP:
     case EncodedFormat::TGA: return stbInfo(format, bytes);

@@ -8,8 +8,8 @@
 // decoded with a small caller limit, one that leaves 2 lazily and then for
 // a small drawn size (a reduced JPEG decode, its scale halved), the others
 // with the engine's size limit alone, so that the lazy path and the reduced
-// ones (JPEG's DCT scaling, WebP's scaling, the downscale, the halved JPEG
-// scale) run. Built only with clang
+// ones (JPEG's DCT scaling, WebP's scaling, of an animated WebP's canvas
+// and first frame too, the downscale, the halved JPEG scale) run. Built only with clang
 // and libFuzzer (see scripts/fuzz.sh); raster_image.options beside this file
 // sets an RSS limit, so that a decode beyond its budget shows as a crash,
 // and a timeout that leaves room for the unoptimised build to decode and

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 
 #include "engine/gfx/codec/jpeg_decoding.h"
 #include "engine/gfx/codec/tests/libjpeg_file.h"
+#include "engine/gfx/codec/tests/outside_tools.h"
 
 namespace qor::gfx::jpeg_dc_scan_test {
 
@@ -185,36 +185,10 @@ TEST(JpegDcScanTest, EverySamplingTheDecodeTakesMatchesLibjpegExactly) {
 // djpeg's picture of `file` at 1/8 as BGRA (a grey file's samples in all
 // three colours), or nothing when it fails.
 std::optional<Picture> djpegEighth(const Bytes& file) {
-  char name[] = "/tmp/vantor-jpeg-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return std::nullopt;
-  const bool written = write(fd, file.data(), file.size()) == ssize_t(file.size());
-  close(fd);
-  std::FILE* pipe = written ? popen(("djpeg -scale 1/8 -pnm " + std::string(name)).c_str(), "r") : nullptr;
-  Bytes out;
-  if (pipe) {
-    std::uint8_t chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.insert(out.end(), chunk, chunk + n);
-  }
-  const bool ran = pipe && pclose(pipe) == 0;
-  std::remove(name);
-  // P5 or P6, the width, the height and 255, each followed by one space.
-  int width = 0, height = 0, maximum = 0, header = 0;
-  char kind = 0;
-  const std::string text(out.begin(), out.begin() + std::ptrdiff_t(std::min<std::size_t>(out.size(), 32)));
-  if (!ran || std::sscanf(text.c_str(), "P%c %d %d %d%n", &kind, &width, &height, &maximum, &header) != 4 ||
-      (kind != '5' && kind != '6') || maximum != 255) {
-    return std::nullopt;
-  }
-  const std::size_t channels = kind == '5' ? 1 : 3;
-  const std::size_t pixels = std::size_t(width) * std::size_t(height);
-  if (out.size() != std::size_t(header) + 1 + pixels * channels) return std::nullopt;
-  Picture picture{width, height, Bytes(pixels * 4, 255)};
-  const std::uint8_t* in = out.data() + header + 1;
-  for (std::size_t i = 0; i < pixels; ++i, in += channels) {
-    for (std::size_t c = 0; c < 3; ++c) picture.bgra[i * 4 + 2 - c] = in[channels == 1 ? 0 : c];
-  }
-  return picture;
+  const auto out = testing::toolOutput("djpeg -scale 1/8 -pnm", file);
+  const auto picture = out ? testing::readNetpbm(*out) : std::nullopt;
+  if (!picture) return std::nullopt;
+  return Picture{picture->width, picture->height, picture->bgra};
 }
 
 TEST(JpegDcScanTest, EverySamplingDecodesAtAnEighthAsDjpegDoes) {
@@ -222,7 +196,7 @@ TEST(JpegDcScanTest, EverySamplingDecodesAtAnEighthAsDjpegDoes) {
   // 1 x 1; its blocks of an MCU at most 10), and chroma planes sampled
   // differently from each other, against djpeg -scale 1/8: the DC-only
   // decode takes those of up to 2 x 2, libjpeg the others.
-  if (std::system("command -v djpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+  if (!testing::hasTool("djpeg")) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
   struct Sampling {
     int y[2], cb[2], cr[2];
   };
