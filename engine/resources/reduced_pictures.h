@@ -1,12 +1,12 @@
 // Pictures decoded for the size they are drawn at: a drawing that knows the
-// device size at which it shows a whole JPEG or PNG picture (an export, a
-// thumbnail, a frame) gets a decode at the smallest reduced scale that
-// keeps twice that size (gfx::reducedDecodeSide), turned upright and with
-// its mipmaps built from it, instead of the full decode; with the mipmaps
-// of a 2 x 2 box, the decode keeps only the first level (the scale's 2 x 2
-// average, which is what the drawing samples). The hit-test mask of a
-// PNG's alpha is made from that decode while the full one is not there. A
-// later drawing that needs more pixels (a zoom, a larger export) decodes
+// device size at which it shows a whole JPEG, PNG or WebP picture (an
+// export, a thumbnail, a frame) gets a decode at the smallest reduced scale
+// that keeps twice that size (gfx::reducedDecodeSide), turned upright and
+// with its mipmaps built from it, instead of the full decode; with the
+// mipmaps of a 2 x 2 box, the decode keeps only the first level (the
+// scale's 2 x 2 average, which is what the drawing samples). The hit-test
+// mask of a picture's alpha is made from that decode while the full one is
+// not there. A later drawing that needs more pixels (a zoom, a larger export) decodes
 // again at a larger scale, up to the full decode.
 #pragma once
 

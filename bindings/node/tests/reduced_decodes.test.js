@@ -1,9 +1,9 @@
 // Photos drawn small decode at a reduced scale: a thumbnail of a large
-// turned JPEG, or of an opaque PNG, draws within a level a pixel, on
+// turned JPEG, or of an opaque PNG or WebP, draws within a level a pixel, on
 // average, of the same thumbnail drawn from the full decode, and a larger
 // export afterwards decodes again and draws what the full decode draws.
 //
-// Test seconds: 12
+// Test seconds: 15
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -143,6 +143,33 @@ test('a thumbnail of an opaque PNG drawn from its box means stays within 1/255 o
   assert.ok(large <= 0.05, `zoomed in: mean difference ${large.toFixed(3)} of 255`);
 });
 
+test('a thumbnail of an opaque WebP, lossy or lossless, drawn from its reduced decode stays within 1/255 of the full decode', async (t) => {
+  // 1200 x 900 covered into 100 x 100 (133 x 100 drawn): libwebp scales it
+  // to 150 x 113 as it decodes, the first mipmap level of a quarter's.
+  const engine = cpuEngine(t);
+  const png = path.join(dir, 'reduced-photo-for-webp.png');
+  fs.writeFileSync(png, opaquePng(1200, 900));
+  const scene = await settle(engine, engine.createSceneFromImage(`file://${png}`, 72));
+  const [page] = engine.findByType('page');
+  const files = {};
+  for (const [what, quality] of [['lossy', 0.9], ['lossless', 1]]) {
+    files[what] = path.join(dir, `reduced-photo-${what}.webp`);
+    fs.writeFileSync(files[what], await settle(engine, engine.exportToBuffer(page, 'image/webp', { webpQuality: quality })));
+  }
+  engine.destroy(scene);
+  for (const [what, file] of Object.entries(files)) {
+    const uri = `file://${file}`;
+    const full = thumbnailPage(cpuEngine(t), uri);
+    const fullLarge = await full.large();
+    const fullSmall = await full.small();
+    const reduced = thumbnailPage(cpuEngine(t), uri);
+    const small = meanDifference(await reduced.small(), fullSmall);
+    assert.ok(small <= 1, `${what} thumbnail: mean difference ${small.toFixed(3)} of 255`);
+    const large = meanDifference(await reduced.large(), fullLarge);
+    assert.ok(large <= 0.05, `${what} zoomed in: mean difference ${large.toFixed(3)} of 255`);
+  }
+});
+
 test('a drop shadow under a picture drawn from a reduced decode is the shadow the full decode casts', async (t) => {
   const uri = await turnedJpegOnce();
   const full = thumbnailPage(cpuEngine(t), uri, { shadow: true });
@@ -220,7 +247,7 @@ async function pictureThumbnail(engine, uri, target) {
 }
 
 for (const { width, height, target } of oddSizes) {
-  test(`a thumbnail ${target} wide of a ${width} x ${height} JPEG and PNG from a reduced decode shows the full decode's picture`, async (t) => {
+  test(`a thumbnail ${target} wide of a ${width} x ${height} JPEG, PNG and WebP from a reduced decode shows the full decode's picture`, async (t) => {
     const png = path.join(dir, `reduced-odd-${width}x${height}.png`);
     fs.writeFileSync(png, opaquePng(width, height));
     const maker = cpuEngine(t);
@@ -228,7 +255,9 @@ for (const { width, height, target } of oddSizes) {
     const jpeg = await settle(maker, maker.exportToBuffer(maker.findByType('page')[0], 'image/jpeg', { jpegQuality: 0.95 }));
     const jpg = path.join(dir, `reduced-odd-${width}x${height}.jpg`);
     fs.writeFileSync(jpg, jpeg);
-    for (const uri of [`file://${png}`, `file://${jpg}`]) {
+    const webp = path.join(dir, `reduced-odd-${width}x${height}.webp`);
+    fs.writeFileSync(webp, await settle(maker, maker.exportToBuffer(maker.findByType('page')[0], 'image/webp', { webpQuality: 0.9 })));
+    for (const uri of [`file://${png}`, `file://${jpg}`, `file://${webp}`]) {
       // The full decode first (a full-size export), then the thumbnail.
       const fullEngine = cpuEngine(t);
       const full = await pictureThumbnail(fullEngine, uri, target);
@@ -237,8 +266,13 @@ for (const { width, height, target } of oddSizes) {
       const fromReduced = await (await pictureThumbnail(cpuEngine(t), uri, target))();
       const mean = meanDifference(fromReduced, fromFull);
       // Within 0.6 of a level; stretched over the page, as a decode by
-      // steps and a mipmap level of an odd side were, 2.5 to 3.6.
-      assert.ok(mean <= 1, `${path.basename(uri)}: mean difference ${mean.toFixed(3)} of 255`);
+      // steps and a mipmap level of an odd side were, 2.5 to 3.6. A lossy
+      // WebP is scaled by libwebp as dwebp -resize scales it, its luma and
+      // chroma planes before they become RGB: on this picture's colours,
+      // which change sign from pixel to pixel, up to 1.43 on the smallest
+      // pictures, 0.8 on the others.
+      const within = uri.endsWith('.webp') ? 1.6 : 1;
+      assert.ok(mean <= within, `${path.basename(uri)}: mean difference ${mean.toFixed(3)} of 255`);
     }
   });
 }

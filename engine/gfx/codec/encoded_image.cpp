@@ -91,9 +91,13 @@ std::shared_ptr<Image> makeReducedImage(const Image& image, int maxSide, bool ha
   const EncodedImage* source = encodedSource(image);
   if (!source || maxSide < 1 || maxSide >= std::max(image.width(), image.height())) return nullptr;
   DecodeLimits limits = source->limits();
-  limits.maxSide = maxSide;
+  // A WebP scales to any size as it decodes: halved, straight to the
+  // scale's first mipmap level, which libwebp's rescaler averages from the
+  // picture's own pixels.
+  const bool webp = source->format() == EncodedFormat::WebP;
+  limits.maxSide = halved && webp ? (maxSide + 1) / 2 : maxSide;
   limits.keepJpegScale = true;
-  limits.halveJpegScale = halved;
+  limits.halveJpegScale = halved && !webp;
   auto reduced = makeImageFromEncoded(source->owner(), source->bytes(), limits);
   if (!reduced || (*reduced)->width() >= image.width() || (*reduced)->height() >= image.height()) return nullptr;
   return std::move(*reduced);

@@ -64,8 +64,9 @@ EncodedFormat encodedFormat(const Image& image);
 
 // A lazy image over the same bytes and budget as `image` that decodes
 // reduced to `maxSide` (a JPEG at the DCT scale that gives it and a PNG at
-// the box of the same step, DecodeLimits::keepJpegScale; with `halved`, to
-// that scale's first mipmap level, DecodeLimits::halveJpegScale); nothing
+// the box of the same step, DecodeLimits::keepJpegScale, a WebP to the size
+// that fits it; with `halved`, to that scale's first mipmap level,
+// DecodeLimits::halveJpegScale, a WebP to the size that fits half of it); nothing
 // for an image not made from a file, or when `maxSide` would not make it
 // smaller.
 std::shared_ptr<Image> makeReducedImage(const Image& image, int maxSide, bool halved = false);

@@ -6,8 +6,10 @@
 namespace qor::gfx {
 
 int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWidth, float drawnHeight) {
-  // A JPEG decodes at the DCT scale of the step, a PNG to its box means.
-  if (format != EncodedFormat::JPEG && format != EncodedFormat::PNG) return 0;
+  // A JPEG decodes at the DCT scale of the step, a PNG to its box means, a
+  // WebP through libwebp's rescaler to the step's size (which any drawn
+  // size could have, but a zoom would then decode again at every step).
+  if (format != EncodedFormat::JPEG && format != EncodedFormat::PNG && format != EncodedFormat::WebP) return 0;
   if (width <= 0 || height <= 0 || !(drawnWidth > 0.0f) || !(drawnHeight > 0.0f)) return 0;
   const double wantWidth = std::ceil(2.0 * double(drawnWidth));
   const double wantHeight = std::ceil(2.0 * double(drawnHeight));

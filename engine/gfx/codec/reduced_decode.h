@@ -12,8 +12,9 @@ namespace qor::gfx {
 // `height` (upright, as stored: Image::encodedWidth, the size the steps
 // divide, not one a size limit gave it) in `format` drawn at `drawnWidth` x
 // `drawnHeight`; 0 when no step keeps enough (the full decode) or the
-// format is neither JPEG (decoded at the DCT scale of the step) nor PNG
-// (decoded to the means of the step's blocks).
+// format is none of JPEG (decoded at the DCT scale of the step), PNG
+// (decoded to the means of the step's blocks) and WebP (scaled to the size
+// of the step as it is decoded).
 int reducedDecodeSide(EncodedFormat format, int width, int height, float drawnWidth, float drawnHeight);
 
 // The step a decode takes for DecodeLimits::maxSide: the largest of 1, 2, 4

@@ -29,6 +29,10 @@ struct WebpPicture {
   int canvasHeight = 0;
   int left = 0;
   int top = 0;
+
+  bool coversCanvas() const {
+    return left == 0 && top == 0 && features.width == canvasWidth && features.height == canvasHeight;
+  }
 };
 
 std::uint32_t littleEndian32(const std::uint8_t* p) {
@@ -111,8 +115,9 @@ std::expected<DecodePlan, std::string> planOf(const WebpPicture& picture, const 
   const std::uint64_t work = reduced ? std::max(pixelCount(w, h), declared / kReducedWorkDivisor) : declared;
   const bool lossy = f.format == 1;
   const std::uint64_t own = lossy ? (f.has_alpha ? declared : 0) : saturatedBytes(declared, 4);
-  return withinBudget(DecodePlan{EncodedFormat::WebP, w, h, work, saturatedSum(saturatedBytes(pixelCount(w, h), 4), own)},
-                      limits);
+  DecodePlan plan{EncodedFormat::WebP, w, h, work, saturatedSum(saturatedBytes(pixelCount(w, h), 4), own)};
+  plan.opaque = !f.has_alpha && picture.coversCanvas();
+  return withinBudget(plan, limits);
 }
 
 // Where an edge of the canvas's pixels lies on a canvas scaled from `from`

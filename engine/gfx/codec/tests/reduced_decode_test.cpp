@@ -32,10 +32,11 @@ TEST(ReducedDecodeTest, TheSmallestStepThatKeepsTwiceTheDrawnSize) {
            Case{EncodedFormat::JPEG, 800, 800, 99.0f, 99.0f, 200},
            // More than half the picture's pixels: the full decode.
            Case{EncodedFormat::JPEG, 3024, 4032, 800.0f, 1000.0f, 0},
-           // A PNG at the same steps.
+           // A PNG and a WebP at the same steps.
            Case{EncodedFormat::PNG, 3024, 4032, 150.0f, 200.0f, 504},
+           Case{EncodedFormat::WebP, 3024, 4032, 150.0f, 200.0f, 504},
+           Case{EncodedFormat::WebP, 8064, 6048, 533.3f, 400.0f, 2016},
            // Formats that decode only in full, and sizes that ask for none.
-           Case{EncodedFormat::WebP, 3024, 4032, 10.0f, 10.0f, 0},
            Case{EncodedFormat::GIF, 3024, 4032, 10.0f, 10.0f, 0},
            Case{EncodedFormat::BMP, 3024, 4032, 10.0f, 10.0f, 0},
            Case{EncodedFormat::JPEG, 3024, 4032, 0.0f, 0.0f, 0},

@@ -1,5 +1,6 @@
 // WebP decoding: an animation's first frame against libwebp's own
-// compositor (WebPAnimDecoder) on seeded files.
+// compositor (WebPAnimDecoder) on seeded files, and reduced decodes
+// against the full decode reduced the same way and against dwebp -resize.
 #include <gtest/gtest.h>
 
 #include <webp/decode.h>
@@ -10,11 +11,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/image_decoding.h"
+#include "engine/gfx/codec/reduced_decode.h"
+#include "engine/gfx/codec/tests/outside_tools.h"
 #include "engine/gfx/core/pixel_convert.h"
 
 namespace qor::gfx::webp_decoding_test {
@@ -187,7 +192,11 @@ TEST(WebpDecodingTest, AnAnimationDecodesAsItsFirstFrameOnItsCanvas) {
     const auto info = readEncodedInfo(file);
     ASSERT_TRUE(info.has_value()) << info.error();
     EXPECT_EQ(std::pair(info->width, info->height), std::pair(c.width, c.height));
-    ASSERT_TRUE(planDecode(file, {}).has_value());
+    auto plan = planDecode(file, {});
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    // Opaque only where an opaque frame covers the canvas.
+    const Frame& first = c.frames.front();
+    EXPECT_EQ(plan->opaque, !first.alpha && first.width == c.width && first.height == c.height);
     auto decoded = decodeImage(file);
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     EXPECT_TRUE(pixelsOf(*decoded) == expected) << differenceOf(pixelsOf(*decoded), expected).max;
@@ -224,6 +233,82 @@ TEST(WebpDecodingTest, AnimationsTheDemuxerDoesNotTakeWholeOrBeyondTheFramesAllo
   EXPECT_FALSE(decodeImage(damaged).has_value());
   // The budget counts the canvas.
   EXPECT_FALSE(decodes(file, DecodeLimits{.maxPixels = 40 * 30 - 1}));
+}
+
+TEST(WebpDecodingTest, AReducedDecodeIsTheFullDecodeAveragedOverEachPixelsArea) {
+  // libwebp's rescaler averages what each pixel of the smaller picture
+  // covers as the rows are decoded: of a lossless picture, its own pixels;
+  // of a lossy one, its luma and chroma planes, before they become RGB
+  // (where the full decode upsamples the chroma with its own filter), which
+  // moves colours by a few levels where they change fast.
+  std::mt19937 random(1125);
+  std::uniform_int_distribution<int> size(20, 300);
+  for (int round = 0; round < 12; ++round) {
+    const bool lossless = round % 2 == 0, alpha = round % 3 == 0;
+    const int width = size(random), height = size(random);
+    const Bytes rgba = randomRgba(width, height, alpha, random);
+    const Bytes file = encodeStill(rgba, width, height, lossless);
+    auto full = decodeImage(file);
+    ASSERT_TRUE(full.has_value()) << full.error();
+    const int side = std::uniform_int_distribution<int>(4, std::max(width, height) - 1)(random);
+    auto reduced = decodeImage(file, DecodeLimits{.maxSide = side});
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    const Bytes expected = areaAverage(pixelsOf(*full), width, height, reduced->width(), reduced->height());
+    const Difference d = differenceOf(pixelsOf(*reduced), expected);
+    const std::string what = std::to_string(width) + " x " + std::to_string(height) + " to " + std::to_string(side) +
+                             (lossless ? " lossless" : " lossy") + (alpha ? " with alpha" : "");
+    // Seen: lossless 0.47 and 2 at most (alpha premultiplied before or
+    // after), lossy 1.9 and 20.
+    EXPECT_LE(d.mean, lossless ? 0.75 : 2.5) << what;
+    EXPECT_LE(d.max, lossless ? 3 : 32) << what;
+  }
+}
+
+TEST(WebpDecodingTest, AReducedDecodeOfAnOpaquePictureIsDwebpsResize) {
+  if (!testing::hasTool("dwebp")) GTEST_SKIP() << "dwebp (webp) is not installed";
+  std::mt19937 random(48);
+  std::uniform_int_distribution<int> size(16, 400);
+  for (int round = 0; round < 8; ++round) {
+    const bool lossless = round % 2 == 1;
+    const int width = size(random), height = size(random);
+    const Bytes file = encodeStill(randomRgba(width, height, false, random), width, height, lossless, 30 + 8 * round);
+    const int side = std::uniform_int_distribution<int>(2, std::max(width, height) - 1)(random);
+    auto reduced = decodeImage(file, DecodeLimits{.maxSide = side});
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    const std::string resize = std::to_string(reduced->width()) + " " + std::to_string(reduced->height());
+    const auto out = testing::toolOutput("dwebp -nodither -resize " + resize + " -pam -o -", file);
+    const auto theirs = out ? testing::readNetpbm(*out) : std::nullopt;
+    ASSERT_TRUE(theirs.has_value()) << "dwebp failed";
+    EXPECT_TRUE(pixelsOf(*reduced) == theirs->bgra)
+        << width << " x " << height << " to " << resize << (lossless ? " lossless" : " lossy") << ": max difference "
+        << differenceOf(pixelsOf(*reduced), theirs->bgra).max;
+  }
+}
+
+TEST(WebpDecodingTest, AnOpaqueWebpDecodesReducedForADrawnSizeAndOneWithAlphaSaysSo) {
+  // 257 x 131 at the step of 1/4: the size that fits 64 (64 x 33), or
+  // halved the size that fits 32.
+  std::mt19937 random(3);
+  for (const bool alpha : {false, true}) {
+    for (const bool lossless : {false, true}) {
+      const Bytes file = encodeStill(randomRgba(257, 131, alpha, random), 257, 131, lossless);
+      auto full = makeImageFromEncoded(std::make_shared<const Bytes>(file));
+      ASSERT_TRUE(full.has_value()) << full.error();
+      EXPECT_EQ((*full)->encodedOpaque(), !alpha);
+      const int side = reducedDecodeSide(EncodedFormat::WebP, 257, 131, 30.0f, 15.0f);
+      EXPECT_EQ(side, 64);
+      for (const bool halved : {false, true}) {
+        const auto reduced = makeReducedImage(**full, side, halved);
+        ASSERT_TRUE(reduced);
+        EXPECT_EQ(reduced->width(), halved ? 32 : 64);
+        EXPECT_EQ(reduced->height(), halved ? 16 : 33);
+        const Bitmap* pixels = reduced->bitmap();
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels->width(), reduced->width());
+      }
+      EXPECT_FALSE((*full)->isDecoded());
+    }
+  }
 }
 
 }  // namespace qor::gfx::webp_decoding_test
