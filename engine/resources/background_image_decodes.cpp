@@ -60,7 +60,7 @@ bool BackgroundImageDecodes::isDecoding(const std::string& uri) const {
   return found != jobs_.end() && !hasEnded(found->second.decoded);
 }
 
-void BackgroundImageDecodes::postUpdate() {
+void BackgroundImageDecodes::preUpdate() {
   std::erase_if(abandoned_, [](const std::future<void>& job) { return hasEnded(job); });
   std::vector<std::string> ended;
   for (auto it = jobs_.begin(); it != jobs_.end();) {

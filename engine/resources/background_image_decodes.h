@@ -7,8 +7,10 @@
 // (utils::runAsBackgroundWork), so that a host's event loop keeps its pace
 // while they fill the cores. No more jobs work at once than the process
 // has cores (DecodeSlots); the others wait for a slot.
-// The update hook wakes the blocks that wait for a picture whose job has
-// ended; while a job runs, the hooks have work, so that updates go on.
+// The update hook that runs before a pass's systems wakes the blocks that
+// wait for a picture whose job has ended, so that the pass draws them (an
+// export that waits on the picture ends in that update); while a job runs,
+// the hooks have work, so that updates go on.
 // Destroying the service waits for the jobs that still run.
 #pragma once
 
@@ -56,7 +58,7 @@ class BackgroundImageDecodes : public core::Service<BackgroundImageDecodes> {
   // before the update that notes it).
   bool isDecoding(const std::string& uri) const;
 
-  void postUpdate() override;
+  void preUpdate() override;
   bool hasHookWork() const override;
   void reset() override;
 

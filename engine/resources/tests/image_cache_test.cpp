@@ -194,8 +194,30 @@ void endBackgroundDecodes(BackgroundImageDecodes& decodes) {
   for (const auto start = std::chrono::steady_clock::now();
        decodes.hasHookWork() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    decodes.postUpdate();
+    decodes.preUpdate();
   }
+}
+
+TEST(ImageCacheTest, ABlockWhosePictureEndedDecodingIsWokenBeforeTheNextPassDrawsAnything) {
+  // The hooks that run before a pass's systems wake the blocks of the jobs
+  // that have ended, so that the pass that finds them done draws them (an
+  // export waiting on the picture ends in that update), not the one after.
+  MediaServices env;
+  auto& scene = env.services.get<entities::SceneEntitiesService>();
+  auto& decodes = env.services.add(std::make_unique<BackgroundImageDecodes>(scene));
+  env.putReady("mem://large.png", pngOf(2048, 1024), MimeType::ImagePng);
+  const ecs::Entity waiting = scene.registry.create();
+  scene.registry.emplace<designblocks::WaitingOnResource>(waiting, designblocks::WaitingOnResource{"mem://large.png"});
+  EXPECT_FALSE(getDecodedImage(env.services, "mem://large.png", kReferenced).image);
+  for (const auto start = std::chrono::steady_clock::now();
+       decodes.isDecoding("mem://large.png") && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(decodes.isDecoding("mem://large.png"));
+  env.services.runPreUpdateHooks();
+  EXPECT_TRUE(scene.registry.allOf<designblocks::PendingDoneTag>(waiting));
+  EXPECT_FALSE(decodes.hasHookWork());
+  EXPECT_TRUE(getDecodedImage(env.services, "mem://large.png", kReferenced).image);
 }
 
 TEST(ImageCacheTest, LargePicturesDecodeOnAThreadOfTheirOwnAndWakeTheirBlocks) {
