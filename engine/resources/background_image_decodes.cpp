@@ -22,7 +22,7 @@ bool hasEnded(const std::future<void>& job) { return job.wait_for(std::chrono::s
 }  // namespace
 
 BackgroundImageDecodes::BackgroundImageDecodes(entities::SceneEntitiesService& scene)
-    : scene_(scene), slots_(std::make_shared<DecodeSlots>(utils::usableCores())) {}
+    : scene_(scene), slots_(std::make_shared<DecodeSlots>(utils::usableCores() + 1)) {}
 
 BackgroundImageDecodes::~BackgroundImageDecodes() = default;
 

@@ -5,8 +5,8 @@
 // decoded, and its mipmaps built, by a job of its own, and whoever needs
 // its pixels asks again in a later update until the job has ended. The jobs run below the engine thread
 // (utils::runAsBackgroundWork), so that a host's event loop keeps its pace
-// while they fill the cores. No more jobs work at once than the process
-// has cores (DecodeSlots); the others wait for a slot.
+// while they fill the cores. No more jobs work at once than one more than
+// the process has cores (DecodeSlots); the others wait for a slot.
 // The update hook that runs before a pass's systems wakes the blocks that
 // wait for a picture whose job has ended, so that the pass draws them (an
 // export that waits on the picture ends in that update); while a job runs,
