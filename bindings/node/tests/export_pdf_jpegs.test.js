@@ -334,3 +334,81 @@ test('a JPEG shown at every size, down to a point far from the origin, is held o
   assert.equal(pictures[0].enc, 'jpeg', listing);
   assert.ok(pdf.length < photo.length + 20000, `${pdf.length} bytes for a file of ${photo.length}\n${listing}`);
 });
+
+// `file` with `inserted` after its SOI.
+function afterSoi(file, inserted) {
+  return Buffer.concat([file.subarray(0, 2), Buffer.from(inserted), file.subarray(2)]);
+}
+// A comment segment (COM) of `text`.
+function comment(text) {
+  const body = Buffer.from(text, 'latin1');
+  return Buffer.concat([Buffer.from([0xff, 0xfe, (body.length + 2) >> 8, (body.length + 2) & 0xff]), body]);
+}
+
+// Files a fuzzing run found: one whose comment holds the header of the
+// document information's object and an unclosed producer entry (the
+// information was once looked for by such bytes, and the file blanked
+// from there to the next closing bracket), and one with a fill byte after
+// its SOI (legal, and not passed over by Cairo, which held its pixels).
+// Each goes in as its own bytes, which djpeg decodes, and the page looks
+// like the PNG in Poppler and in Ghostscript.
+test('a JPEG whose comment reads as PDF syntax, or with a fill byte, is held as its own bytes', async (t) => {
+  const tools = ['pdfimages', 'pdftoppm', 'gs', 'cjpeg', 'djpeg', 'qpdf'];
+  if (tools.some((tool) => !hasTool(tool))) {
+    t.skip(`needs ${tools.join(', ')} (scripts/setup.sh installs them)`);
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-jpeg-syntax-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const { rgb } = jpegFiles(dir);
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 300);
+  engine.setHeight(page, 120);
+  const uris = [0, 1].map(() => engine.createBuffer());
+  for (const [i, uri] of uris.entries()) {
+    engine.setBufferData(uri, 0, new Uint8Array(rgb));
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    addGraphic(engine, page, 'rect', [10 + i * 150, 10, W, H], fill);
+  }
+  engine.update();
+  // The number of the information's object, which the files' contents do
+  // not change.
+  const plain = Buffer.from(await exportWhenReady(engine, page, 'application/pdf'));
+  const info = /\/Info (\d+) 0 R/.exec(plain.toString('latin1'))[1];
+  const files = [afterSoi(rgb, comment(`\n${info} 0 obj\n/Producer (`)), afterSoi(rgb, [0xff])];
+  for (const [i, uri] of uris.entries()) engine.setBufferData(uri, 0, new Uint8Array(files[i]));
+  engine.update();
+  const file = path.join(dir, 'syntax.pdf');
+  fs.writeFileSync(file, await exportWhenReady(engine, page, 'application/pdf'));
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  const { listing, pictures } = picturesOf(file);
+  assert.deepEqual(pictures.map((p) => p.enc), ['jpeg', 'jpeg'], listing);
+  runTool('pdfimages', ['-j', file, path.join(dir, 'held')]);
+  for (const [i, held] of files.entries()) {
+    const extracted = fs.readFileSync(path.join(dir, `held-00${i}.jpg`));
+    assert.ok(extracted.equals(held), `picture ${i}: ${extracted.length} bytes for a file of ${held.length}`);
+    const decoded = runTool('djpeg', [path.join(dir, `held-00${i}.jpg`)], { encoding: 'buffer', stdio: 'pipe' });
+    assert.equal(decoded.length, `P6\n${W} ${H}\n255\n`.length + W * H * 3, `djpeg decodes picture ${i}`);
+  }
+
+  const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
+  const stem = path.join(dir, 'syntax');
+  // At the scene's 300 dpi, a point of the page a pixel of the PNG.
+  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
+  runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${stem}-gs.png`,
+    file], { stdio: 'pipe' });
+  const next = generator(121);
+  for (const [reader, rendered] of [['Poppler', decodePng(fs.readFileSync(`${stem}.png`))],
+    ['Ghostscript', decodePng(fs.readFileSync(`${stem}-gs.png`))]]) {
+    assert.deepEqual([rendered.width, rendered.height], [300, 120], reader);
+    for (let k = 0; k < 24; k++) {
+      const x = Math.floor(14 + (k % 2) * 150 + next() * (W - 8));
+      const y = Math.floor(14 + next() * (H - 8));
+      assertNearPixels(rendered.at(x, y), png, x, y, 12, `${reader} at ${x}, ${y}`);
+    }
+  }
+});

@@ -14,6 +14,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/gfx/cairo/glyph_text.h"
 #include "engine/gfx/cairo/jpeg_pictures.h"
@@ -53,6 +54,11 @@ class CairoDocumentImages {
   void holdJpegFiles() { jpegs_.emplace(); }
   // Whether pictureFor has held a JPEG file of inverted CMYK.
   bool holdsInvertedCmyk() const { return jpegs_ && jpegs_->holdsInvertedCmyk(); }
+  // The JPEG files pictureFor has held whose bytes Cairo was given in
+  // another form.
+  std::vector<GivenPictureBytes> givenJpegBytes() const {
+    return jpegs_ ? jpegs_->givenBytes() : std::vector<GivenPictureBytes>{};
+  }
 
  private:
   // The surface of a picture with the same size and pixels, or null.

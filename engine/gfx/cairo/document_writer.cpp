@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,12 @@
 #include "engine/gfx/cairo/document_resources.h"
 #include "engine/gfx/pdf/document_colors.h"
 #include "engine/gfx/pdf/document_colors_writing.h"
+#include "engine/gfx/pdf/given_picture_bytes.h"
 #include "engine/gfx/pdf/inverted_cmyk_pictures.h"
+#include "engine/gfx/pdf/original_objects.h"
 #include "engine/gfx/pdf/page_size.h"
 #include "engine/gfx/pdf/resource_names.h"
+#include "engine/gfx/pdf/volatile_info.h"
 #include "engine/gfx/pdf/without_pages.h"
 #include "engine/gfx/cairo/svg_clip_rules.h"
 #include "engine/gfx/cairo/svg_id_numbering.h"
@@ -28,49 +32,20 @@ namespace qor::gfx {
 
 namespace {
 
-// The end of the PDF string literal that starts at `open` (a '('): the index
-// after its balancing ')', honouring backslash escapes; npos when unbalanced.
-std::size_t literalEnd(const std::string_view text, std::size_t open) {
-  int depth = 0;
-  for (std::size_t i = open; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '(') {
-      ++depth;
-    } else if (text[i] == ')' && --depth == 0) {
-      return i + 1;
-    }
+// The passes over a PDF as Cairo wrote it that change bytes in place
+// (its objects keep their offsets), found through the file's objects:
+// the document information without its volatile entries, the exact sizes
+// of the pages drawn larger, and resource dictionaries without repeats.
+std::expected<void, std::string> finishInPlace(std::vector<std::uint8_t>& bytes,
+                                               std::span<const std::optional<DrawnPageSize>> drawnSizes) {
+  const auto objects = OriginalObjects::read({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (!objects) return std::unexpected("the document's cross-reference table does not read");
+  blankVolatileInfo(bytes, *objects);
+  if (!restoreExactPageSizes(bytes, *objects, drawnSizes)) {
+    return std::unexpected("a page's /MediaBox is not the one its size writes");
   }
-  return std::string_view::npos;
-}
-
-// Blanks the creation date, modification date and producer entries of the
-// document information dictionary with spaces. The bytes keep their
-// offsets, so the cross-reference table stays valid, and a document's bytes
-// depend only on what it shows.
-void blankVolatileInfo(std::vector<std::uint8_t>& bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const std::size_t infoRef = text.rfind("/Info ");
-  if (infoRef == std::string_view::npos) return;
-  const std::size_t numberEnd = text.find(' ', infoRef + 6);
-  if (numberEnd == std::string_view::npos) return;
-  // Appended piece by piece: `"\n" + std::string(...)` inserts at the front,
-  // where GCC 12 warns of a memcpy overlap that cannot happen (-Wrestrict).
-  std::string header = "\n";
-  header.append(text.substr(infoRef + 6, numberEnd - infoRef - 6)).append(" 0 obj");
-  const std::size_t begin = text.find(header);
-  if (begin == std::string_view::npos) return;
-  const std::size_t end = text.find("endobj", begin);
-  if (end == std::string_view::npos) return;
-  for (const std::string_view key : {"/CreationDate", "/ModDate", "/Producer"}) {
-    const std::size_t at = text.substr(0, end).find(key, begin);
-    if (at == std::string_view::npos) continue;
-    const std::size_t open = text.find_first_not_of(' ', at + key.size());
-    if (open >= end || text[open] != '(') continue;
-    const std::size_t close = literalEnd(text, open);
-    if (close == std::string_view::npos || close > end) continue;
-    std::fill(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(close), std::uint8_t(' '));
-  }
+  blankRepeatedResourceNames(bytes, *objects);
+  return {};
 }
 
 }  // namespace
@@ -208,17 +183,17 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (d.oom) return std::unexpected("out of memory while writing the document");
   if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string("Cairo: ") + cairo_status_to_string(status));
   if (d.kind == Kind::PDF) {
-    blankVolatileInfo(d.bytes);
-    if (!restoreExactPageSizes(d.bytes, d.drawnSizes)) {
-      return std::unexpected("a page's /MediaBox is not the one its size writes");
-    }
-    blankRepeatedResourceNames(d.bytes);
-    if (d.resources->images.holdsInvertedCmyk()) {
-      try {
-        if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
-      } catch (const std::bad_alloc&) {
-        return std::unexpected("out of memory while writing the document");
+    try {
+      if (auto finished = finishInPlace(d.bytes, d.drawnSizes); !finished) return std::unexpected(finished.error());
+      const auto given = d.resources->images.givenJpegBytes();
+      if (auto restored = restoreGivenPictureBytes(d.bytes, given); !restored) {
+        return std::unexpected(restored.error());
       }
+      if (d.resources->images.holdsInvertedCmyk()) {
+        if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
+      }
+    } catch (const std::bad_alloc&) {
+      return std::unexpected("out of memory while writing the document");
     }
     if (!d.resources->colors->empty()) {
       auto completed = writeDocumentColors(d.bytes, *d.resources->colors);

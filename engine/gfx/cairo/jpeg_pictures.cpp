@@ -50,14 +50,21 @@ cairo_surface_t* storedSurface(const std::shared_ptr<const Image>& image, const 
   return surface;
 }
 
-// Gives the surface the file's bytes as its JPEG data, which keeps the
-// image (and so the bytes) alive as long as Cairo holds them.
+// What the JPEG data of a surface keeps alive: the image (and so the
+// file's bytes), and the copy Cairo is given in their place, if any.
+struct KeptJpeg {
+  std::shared_ptr<const Image> image;
+  std::shared_ptr<const std::vector<std::uint8_t>> given;
+};
+
+// Gives the surface the file's bytes (or `given` in their place) as its
+// JPEG data, kept alive as long as Cairo holds them.
 bool attachJpeg(cairo_surface_t* surface, const std::shared_ptr<const Image>& image,
-                std::span<const std::uint8_t> bytes) {
-  auto* keep = new std::shared_ptr<const Image>(image);
-  if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, bytes.data(), bytes.size(),
-                                  [](void* p) { delete static_cast<std::shared_ptr<const Image>*>(p); },
-                                  keep) != CAIRO_STATUS_SUCCESS) {
+                std::span<const std::uint8_t> bytes, const std::shared_ptr<const std::vector<std::uint8_t>>& given) {
+  auto* keep = new KeptJpeg{image, given};
+  const std::span<const std::uint8_t> data = given ? std::span<const std::uint8_t>(*given) : bytes;
+  if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, data.data(), data.size(),
+                                  [](void* p) { delete static_cast<KeptJpeg*>(p); }, keep) != CAIRO_STATUS_SUCCESS) {
     delete keep;
     return false;
   }
@@ -97,13 +104,23 @@ std::optional<std::size_t> CairoJpegPictures::fileOf(const std::shared_ptr<const
   }
   cairo_surface_t* surface = storedSurface(image, pixels, embedding->orientation);
   if (surface == nullptr) return std::nullopt;
-  if (!attachJpeg(surface, image, bytes)) {
+  std::shared_ptr<const std::vector<std::uint8_t>> given;
+  if (auto copy = jpegWithoutFillBeforeFrame(bytes)) given = std::make_shared<const std::vector<std::uint8_t>>(std::move(*copy));
+  if (!attachJpeg(surface, image, bytes, given)) {
     cairo_surface_destroy(surface);
     return std::nullopt;
   }
-  files_.push_back(File{bytes, hash, surface, embedding->orientation});
+  files_.push_back(File{bytes, hash, surface, embedding->orientation, std::move(given)});
   invertedCmyk_ = invertedCmyk_ || embedding->invertedCmyk;
   return files_.size() - 1;
+}
+
+std::vector<GivenPictureBytes> CairoJpegPictures::givenBytes() const {
+  std::vector<GivenPictureBytes> given;
+  for (const File& file : files_) {
+    if (file.given) given.push_back(GivenPictureBytes{*file.given, file.bytes});
+  }
+  return given;
 }
 
 std::optional<CairoPicture> CairoJpegPictures::pictureFor(const std::shared_ptr<const Image>& image,

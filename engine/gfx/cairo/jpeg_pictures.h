@@ -4,7 +4,10 @@
 // (a DCT-encoded picture), once for every image and page that draws the
 // file. The surface keeps pixels as well, for what Cairo draws into
 // pixels itself; a turned file keeps them in its stored orientation, the
-// upright ones turned back, and is drawn upright through its matrix.
+// upright ones turned back, and is drawn upright through its matrix. A
+// file with fill bytes that Cairo does not pass over is given to it
+// without them, and the finished PDF holds the file's own bytes again
+// (pdf/given_picture_bytes.h).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "engine/gfx/core/matrix.h"
+#include "engine/gfx/pdf/given_picture_bytes.h"
 
 // Cairo's surface type (cairo_surface_t).
 struct _cairo_surface;
@@ -54,6 +58,9 @@ class CairoJpegPictures {
   // Whether a file of inverted CMYK has been held (whose picture the
   // finished PDF must give its decode array, pdf/inverted_cmyk_pictures.h).
   bool holdsInvertedCmyk() const { return invertedCmyk_; }
+  // The files held so far whose bytes Cairo was given in another form,
+  // with what it was given.
+  std::vector<GivenPictureBytes> givenBytes() const;
 
  private:
   struct File {
@@ -61,6 +68,8 @@ class CairoJpegPictures {
     std::size_t hash = 0;
     _cairo_surface* surface = nullptr;
     std::uint8_t orientation = 1;
+    // What Cairo was given in place of `bytes`, where it was not them.
+    std::shared_ptr<const std::vector<std::uint8_t>> given;
   };
   // The file of `image`'s bytes (a new one made over `pixels`); nothing as
   // for pictureFor.

@@ -141,4 +141,31 @@ std::optional<JpegEmbedding> jpegEmbedding(Bytes file) {
   return m.embedding;
 }
 
+std::optional<std::vector<std::uint8_t>> jpegWithoutFillBeforeFrame(Bytes file) {
+  if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return std::nullopt;
+  // The segments from the start of the file to the frame header, each
+  // copied without the fill bytes before it, then the rest as it is.
+  std::vector<std::uint8_t> out(file.begin(), file.begin() + 2);
+  bool filled = false;
+  std::size_t at = 2;
+  while (at + 1 < file.size() && file[at] == 0xFF) {
+    const std::uint8_t marker = file[at + 1];
+    if (marker == 0xFF) {
+      filled = true;
+      ++at;
+      continue;
+    }
+    if (isFrameMarker(marker) || marker == kStartOfScan || marker == kEndOfImage || at + 4 > file.size()) break;
+    const std::size_t length = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)
+                                   ? 2
+                                   : 2 + std::size_t(embeddingU16(file.data() + at + 2));
+    if (length > file.size() - at) break;
+    out.insert(out.end(), file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + length));
+    at += length;
+  }
+  if (!filled) return std::nullopt;
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(at), file.end());
+  return out;
+}
+
 }  // namespace qor::gfx

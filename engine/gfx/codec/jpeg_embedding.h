@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/gfx/codec/exif_orientation.h"
 
@@ -37,5 +38,12 @@ struct JpegEmbedding {
 // lengths that run out of the file). Bytes after the end are left to the
 // reader, as libjpeg leaves them.
 std::optional<JpegEmbedding> jpegEmbedding(std::span<const std::uint8_t> file);
+
+// A file that `jpegEmbedding` takes, without the fill bytes (0xFF, which
+// any marker may have before it) before its frame header: the same
+// picture, for a reader of its header that does not pass over them (Cairo
+// 1.16 passes over only an even number before a marker, and holds the
+// pixels of a file it cannot read). Nothing where there are none.
+std::optional<std::vector<std::uint8_t>> jpegWithoutFillBeforeFrame(std::span<const std::uint8_t> file);
 
 }  // namespace qor::gfx

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the reading of JPEG files that a PDF holds as
 // they are (codec/jpeg_embedding.h), and carries what it takes on into a
 // document: a file it takes that the engine decodes (within a small
-// budget) is drawn on a PDF page, and the finished document must read
+// budget) is drawn on two PDF pages, and the document must finish, read
 // (its cross-reference table pointing at its objects) and hold the file's
-// bytes unchanged, as one DCT-encoded picture of the size the reading
+// bytes unchanged, once, as a DCT-encoded picture of the size the reading
 // gave. Checks besides that a file it takes states a sound size and
 // colour model, and that the engine's decoding of it has the upright size
 // the orientation gives. Built only with clang and libFuzzer (see
@@ -11,7 +11,9 @@
 //
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes libjpeg's grey, RGB, progressive and CMYK files (one with an EXIF
-// orientation) into <dir> as a starting corpus, and exits.
+// orientation, one with a comment of what reads as PDF syntax, one with
+// fill bytes before its markers) into <dir> as a starting corpus, and
+// exits.
 #include <jpeglib.h>
 
 #include <cstddef>
@@ -61,6 +63,23 @@ void writeSeeds(const std::filesystem::path& dir) {
   turned.insert(turned.end(), exif.begin(), exif.end());
   turned.insert(turned.end(), rgb.begin() + 2, rgb.end());
   write("turned.jpg", turned);
+  // What a fuzzing run found: a comment that holds the header of an
+  // object with a producer entry (the document information's object was
+  // once looked for by such bytes, and the file blanked from there on), a
+  // stream's end before a resource dictionary and a page size, and a fill
+  // byte after the SOI (which Cairo does not pass over).
+  std::string text;
+  for (int object = 1; object <= 16; ++object) text += "\n" + std::to_string(object) + " 0 obj\n/Producer (";
+  text += "\nendstream\n/XObject << /x5 5 0 R /x5 5 0 R >>\n/MediaBox [ 0 0 1 1 ]";
+  std::vector<std::uint8_t> commented(rgb.begin(), rgb.begin() + 2);
+  commented.insert(commented.end(), {0xFF, 0xFE, std::uint8_t((text.size() + 2) >> 8), std::uint8_t(text.size() + 2)});
+  commented.insert(commented.end(), text.begin(), text.end());
+  commented.insert(commented.end(), rgb.begin() + 2, rgb.end());
+  write("pdf-syntax-comment.jpg", commented);
+  std::vector<std::uint8_t> filled(rgb.begin(), rgb.begin() + 2);
+  filled.push_back(0xFF);
+  filled.insert(filled.end(), rgb.begin() + 2, rgb.end());
+  write("fill-byte.jpg", filled);
 }
 
 void check(bool holds) {
@@ -93,13 +112,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check((*image)->width() == (swaps ? embedding->height : embedding->width));
   check((*image)->height() == (swaps ? embedding->width : embedding->height));
 
+  // On a page, and on one of no whole size (whose exact size the finished
+  // document gets back).
   auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
-  Canvas* page = doc->beginPage(200, 200);
-  check(page != nullptr);
   const float w = float((*image)->width()), h = float((*image)->height());
-  page->drawImageRect(*image, {0, 0, w, h}, {10, 10, 190, 190}, {});
+  for (const float side : {200.0f, 100.5f}) {
+    Canvas* page = doc->beginPage(side, side);
+    check(page != nullptr);
+    page->drawImageRect(*image, {0, 0, w, h}, {10, 10, side - 10, side - 10}, {});
+    doc->endPage();
+  }
   auto pdf = doc->close();
-  if (!pdf) return 0;
+  check(pdf.has_value());
   const std::string_view text(reinterpret_cast<const char*>(pdf->data()), pdf->size());
   check(OriginalObjects::read(text).has_value());
   // The file's bytes, once, as a DCT-encoded picture of its stored size.

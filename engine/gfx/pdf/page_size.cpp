@@ -4,6 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
+
+#include "engine/gfx/pdf/dictionary.h"
+#include "engine/gfx/pdf/object_edits.h"
+#include "engine/gfx/pdf/original_objects.h"
+#include "engine/gfx/pdf/page_streams.h"
 
 namespace qor::gfx {
 
@@ -22,7 +28,7 @@ std::string pdfNumber(double v) {
 }
 
 std::string mediaBox(double width, double height) {
-  return "/MediaBox [ 0 0 " + pdfNumber(width) + " " + pdfNumber(height) + " ]";
+  return "[ 0 0 " + pdfNumber(width) + " " + pdfNumber(height) + " ]";
 }
 
 // A side as it is drawn: a whole side as it is, any other up to the next
@@ -48,21 +54,24 @@ std::optional<DrawnPageSize> drawnPageSize(double width, double height) {
   return size;
 }
 
-bool restoreExactPageSizes(std::vector<std::uint8_t>& bytes, std::span<const std::optional<DrawnPageSize>> pages) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  constexpr std::string_view kKey = "/MediaBox";
-  std::vector<std::pair<std::size_t, const DrawnPageSize*>> edits;
-  std::size_t at = 0;
-  for (const auto& page : pages) {
-    at = text.find(kKey, at);
-    if (at == std::string_view::npos) return false;
-    if (page) {
-      if (text.substr(at, page->written.size()) != page->written) return false;
-      edits.emplace_back(at, &*page);
+bool restoreExactPageSizes(std::span<std::uint8_t> bytes, const OriginalObjects& objects,
+                           std::span<const std::optional<DrawnPageSize>> pages) {
+  const PdfObjectEdits edits(objects);
+  const auto tree = pdfPages(edits);
+  if (!tree || tree->size() < pages.size()) return false;
+  const char* file = reinterpret_cast<const char*>(bytes.data());
+  std::vector<std::pair<std::size_t, const DrawnPageSize*>> edited;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!pages[i]) continue;
+    const auto page = edits.dictionary({(*tree)[i], {}});
+    const auto box = page ? page->dict.value("/MediaBox") : std::nullopt;
+    if (!box || *box != pages[i]->written || box->data() < file ||
+        std::size_t(box->data() - file) + box->size() > bytes.size()) {
+      return false;
     }
-    at += kKey.size();
+    edited.emplace_back(std::size_t(box->data() - file), &*pages[i]);
   }
-  for (const auto& [offset, page] : edits) {
+  for (const auto& [offset, page] : edited) {
     std::copy(page->exact.begin(), page->exact.end(), bytes.begin() + std::ptrdiff_t(offset));
   }
   return true;

@@ -16,6 +16,8 @@
 
 namespace qor::gfx {
 
+class OriginalObjects;
+
 struct DrawnPageSize {
   // The size Cairo draws the page at, in points.
   double width = 0.0;
@@ -23,7 +25,7 @@ struct DrawnPageSize {
   // How far the content moves down on it: the page's exact size lies at
   // its bottom left, where the exact /MediaBox puts the page.
   double shiftDown = 0.0;
-  // The /MediaBox Cairo writes for the drawn size and the exact one,
+  // The /MediaBox array Cairo writes for the drawn size and the exact one,
   // padded with spaces to the same length.
   std::string written;
   std::string exact;
@@ -33,10 +35,12 @@ struct DrawnPageSize {
 std::optional<DrawnPageSize> drawnPageSize(double width, double height);
 
 // Writes the exact /MediaBox of each page drawn larger, in place (the bytes
-// keep their offsets): the n-th /MediaBox of `bytes` belongs to the n-th
-// page, and `pages` holds an entry for each page (nothing where the page is
-// as Cairo wrote it). False, with the bytes as they were, when a page's
-// /MediaBox is not the one its drawn size writes.
-bool restoreExactPageSizes(std::vector<std::uint8_t>& bytes, std::span<const std::optional<DrawnPageSize>> pages);
+// keep their offsets), in `bytes`, the file `objects` was read from:
+// `pages` holds an entry for each of the first pages of its page tree, in
+// order (nothing where the page is as Cairo wrote it). False, with the
+// bytes as they were, when the tree has fewer pages or a page's /MediaBox
+// is not the one its drawn size writes.
+bool restoreExactPageSizes(std::span<std::uint8_t> bytes, const OriginalObjects& objects,
+                           std::span<const std::optional<DrawnPageSize>> pages);
 
 }  // namespace qor::gfx

@@ -5,14 +5,18 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace qor::gfx {
 
-// Blanks with spaces every repeat of a name in the /XObject resource
-// dictionaries outside the streams of the PDF `bytes`. The bytes keep their
-// offsets, so the cross-reference table stays valid; a dictionary that is
-// not a list of names and references is left as it is.
-void blankRepeatedResourceNames(std::vector<std::uint8_t>& bytes);
+class OriginalObjects;
+
+// Blanks with spaces every repeat of a name in the /XObject dictionaries
+// that the objects of `objects` hold (in their own dictionaries and in
+// those nested in them, never in stream data or strings), in `bytes`, the
+// file `objects` was read from. The bytes keep their offsets, so the
+// cross-reference table stays valid; a dictionary that is not a list of
+// names and references is left as it is.
+void blankRepeatedResourceNames(std::span<std::uint8_t> bytes, const OriginalObjects& objects);
 
 }  // namespace qor::gfx

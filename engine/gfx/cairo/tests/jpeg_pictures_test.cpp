@@ -224,6 +224,83 @@ TEST(JpegPicturesTest, AFileDrawnInEverySamplingAndSizeIsHeldOnce) {
   EXPECT_EQ(held, 1);
 }
 
+// `file` with `inserted` placed before the segment of `marker` (after its
+// SOI for 0xD8).
+Bytes insertedBefore(const Bytes& file, std::uint8_t marker, const Bytes& inserted) {
+  std::size_t at = 2;
+  while (marker != 0xD8 && file[at + 1] != marker) {
+    EXPECT_NE(file[at + 1], 0xDA) << "no segment " << int(marker) << " before the scan";
+    at += 2 + (std::size_t(file[at + 2]) << 8 | file[at + 3]);
+  }
+  Bytes out(file.begin(), file.begin() + std::ptrdiff_t(at));
+  out.insert(out.end(), inserted.begin(), inserted.end());
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(at), file.end());
+  return out;
+}
+
+// A comment segment (COM) of `text`.
+Bytes comment(const std::string& text) {
+  Bytes segment = {0xFF, 0xFE, std::uint8_t((text.size() + 2) >> 8), std::uint8_t(text.size() + 2)};
+  segment.insert(segment.end(), text.begin(), text.end());
+  return segment;
+}
+
+// Files whose segments hold what reads as PDF syntax (the header of the
+// document information's object with its producer, the end of a stream
+// and a resource dictionary with a repeat, a page's /MediaBox), or that
+// have fill bytes before their markers (which T.81 allows, and Cairo
+// passes over only in even numbers), each drawn on a page and on a second
+// one of no whole size: the document holds the file's own bytes, once,
+// as a DCT-encoded picture, and the second page its exact size.
+TEST(JpegPicturesTest, AFileIsHeldAsItsBytesWhateverItsSegmentsHold) {
+  const Bytes rgb = jpegOf(48, 32, 3);
+  std::string producers;
+  for (int object = 1; object <= 30; ++object) producers += "\n" + std::to_string(object) + " 0 obj\n/Producer (x)";
+  const Bytes fill = {0xFF};
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"producer entries in a comment", insertedBefore(rgb, 0xD8, comment(producers))},
+      {"a resource dictionary after an end of stream in a comment",
+       insertedBefore(rgb, 0xD8, comment("endstream\n/XObject << /x7 7 0 R /x7 7 0 R >>\n"))},
+      {"a page size in a comment", insertedBefore(rgb, 0xD8, comment("/MediaBox [ 0 0 101 81.000977 ]"))},
+      {"a fill byte after the SOI", insertedBefore(rgb, 0xD8, fill)},
+      {"three fill bytes after the SOI", insertedBefore(rgb, 0xD8, {0xFF, 0xFF, 0xFF})},
+      {"a fill byte before the quantisation tables", insertedBefore(rgb, 0xDB, fill)},
+      {"a fill byte before the frame header", insertedBefore(rgb, 0xC0, fill)},
+      {"a fill byte before the Huffman tables", insertedBefore(rgb, 0xC4, fill)},
+      {"a fill byte before the scan", insertedBefore(rgb, 0xDA, fill)},
+      {"fill bytes before a comment and the frame header",
+       insertedBefore(insertedBefore(insertedBefore(rgb, 0xC0, fill), 0xD8, comment("hello")), 0xD8, fill)},
+  };
+  // Each case on its own, so that one that fails stops only itself.
+  const auto check = [](const Bytes& file) {
+    const auto image = imageOf(file);
+    ASSERT_TRUE(image);
+    auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+    for (const auto& [w, h] : {std::pair(200.0f, 150.0f), std::pair(100.5f, 80.25f)}) {
+      Canvas* page = doc->beginPage(w, h);
+      ASSERT_TRUE(page);
+      page->drawImageRect(image, {0, 0, 48, 32}, {10, 10, 58, 42}, {});
+      doc->endPage();
+    }
+    auto pdf = doc->close();
+    ASSERT_TRUE(pdf.has_value()) << pdf.error();
+    const std::vector<Picture> pictures = picturesOf(*pdf);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].filter, "/DCTDecode");
+    EXPECT_EQ(std::make_pair(pictures[0].width, pictures[0].height), std::make_pair(48, 32));
+    EXPECT_TRUE(pictures[0].data == file) << pictures[0].data.size() << " bytes for a file of " << file.size();
+    QPDF reader;
+    reader.processMemoryFile("document", reinterpret_cast<const char*>(pdf->data()), pdf->size());
+    std::vector<QPDFObjectHandle> pages = reader.getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].getKey("/MediaBox").unparse(), "[ 0 0 100.5 80.25 ]");
+  };
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    check(file);
+  }
+}
+
 // An SVG document holds pixels, as before.
 TEST(JpegPicturesTest, AnSvgHoldsPixels) {
   const Bytes rgb = jpegOf(16, 16, 3);
