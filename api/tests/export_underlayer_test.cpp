@@ -1,7 +1,6 @@
-// The underlayer of a page exported to PDF: built behind the page's content
+// The underlayer of a page exported to PDF: built over the page's content
 // from its traced outline, grown or shrunk by the offset, in the spot colour
-// named, with its plate over the content, and gone again when the export
-// ends.
+// named, multiplied onto the content, and gone again when the export ends.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -29,13 +28,9 @@ class UnderlayerTest : public AppearanceTest {
     options.underlayerSpotColorName = "CutContour";
     options.underlayerOffset = offset;
     options.underlayerMaxError = 0.5f;
-    const exports::Underlayer made = exports::createUnderlayerForPage(services(), toEntity(page), options);
-    plate = toBlock(made.plate);
-    return toBlock(made.block);
+    return toBlock(exports::createUnderlayerForPage(services(), toEntity(page), options));
   }
   std::vector<Block> children() { return qor().getChildren(page).value(); }
-  // The underlayer's plate, made with it.
-  Block plate = kNullBlock;
   // A filled graphic of the shape type on the page.
   Block filled(const std::string& shapeType, float x, float y, float w, float h) {
     const Block block = graphic();
@@ -76,19 +71,16 @@ void expectRectNear(const gfx::Rect& r, float l, float t, float right, float b, 
   EXPECT_NEAR(r.bottom, b, tolerance) << what;
 }
 
-TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentBehindIt) {
+TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentOverIt) {
   filled("rect", 10, 20, 100, 50);
   const Block under = underlayer();
   ASSERT_NE(under, kNullBlock);
-  EXPECT_EQ(children().front(), under);
-  EXPECT_TRUE(qor().getBool(under, "fill/overprint").value()) << "it keeps the inks under it";
-  // Its plate over everything else, always-on-top blocks too, multiplied
-  // onto it, with the same outline.
-  EXPECT_EQ(children().back(), plate);
-  EXPECT_TRUE(qor().isAlwaysOnTop(plate).value());
-  EXPECT_EQ(qor().getBlendMode(plate).value(), types::BlendMode::Multiply);
-  EXPECT_EQ(reg().get<db::VectorPath>(toEntity(qor().getShape(plate).value())).path,
-            reg().get<db::VectorPath>(toEntity(qor().getShape(under).value())).path);
+  // One graphic, over everything else, always-on-top blocks too,
+  // multiplied onto it.
+  EXPECT_EQ(children().size(), 2u);
+  EXPECT_EQ(children().back(), under);
+  EXPECT_TRUE(qor().isAlwaysOnTop(under).value());
+  EXPECT_EQ(qor().getBlendMode(under).value(), types::BlendMode::Multiply);
   const auto& position = reg().get<layout::Position>(toEntity(under));
   const auto& size = reg().get<layout::Size>(toEntity(under));
   EXPECT_NEAR(position.left.value, 10, 1);
@@ -114,9 +106,7 @@ TEST_F(UnderlayerTest, TheOffsetGrowsOrShrinksTheOutline) {
     const Block under = underlayer(c.offset);
     ASSERT_NE(under, kNullBlock) << c.offset;
     EXPECT_NEAR(reg().get<layout::Size>(toEntity(under)).width.value, c.width, 1.0f) << c.offset;
-    EXPECT_NEAR(reg().get<layout::Size>(toEntity(plate)).width.value, c.width, 1.0f) << c.offset;
     qor().destroy(under).value();
-    qor().destroy(plate).value();
   }
 }
 

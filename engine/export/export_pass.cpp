@@ -30,14 +30,14 @@ class UnderlayerScope {
   // the witness of that pass, nothing when there is no underlayer to lay
   // out.
   Result<std::optional<entities::UpToDate>> layOut() {
-    if (underlayer_.block == ecs::nullEntity) return std::optional<entities::UpToDate>();
+    if (underlayer_ == ecs::nullEntity) return std::optional<entities::UpToDate>();
     QOR_TRY(entities::UpToDate fresh, entities::bringSceneUpToDate(services_, true));
     return std::optional<entities::UpToDate>(std::move(fresh));
   }
   ~UnderlayerScope() {
     auto& registry = services_.get<entities::SceneEntitiesService>().registry;
-    for (const ecs::Entity block : {underlayer_.block, underlayer_.plate}) {
-      if (block != ecs::nullEntity && registry.valid(block)) designblocks::DesignBlockActions::destroyBlock(services_, block);
+    if (underlayer_ != ecs::nullEntity && registry.valid(underlayer_)) {
+      designblocks::DesignBlockActions::destroyBlock(services_, underlayer_);
     }
   }
   UnderlayerScope(const UnderlayerScope&) = delete;
@@ -45,7 +45,7 @@ class UnderlayerScope {
 
  private:
   core::ServiceRegistry& services_;
-  Underlayer underlayer_;
+  ecs::Entity underlayer_;
 };
 
 // The largest side the format may have; 0 for none.

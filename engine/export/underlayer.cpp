@@ -15,7 +15,6 @@
 #include "engine/gfx/pathops/ops.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -114,9 +113,8 @@ gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const E
 
 }  // namespace
 
-Underlayer createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
-  auto& entities = services.get<entities::SceneEntitiesService>();
-  auto& registry = entities.registry;
+ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
   gfx::Path outline = pageOutline(services, page, options);
   if (outline.isEmpty()) {
     if (auto* logger = services.getService<logger::ILoggerService>()) {
@@ -124,7 +122,7 @@ Underlayer createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity 
                   std::string_view("createUnderlayerBlockForPage: extracted contour is empty; no underlayer will be "
                                    "attached"));
     }
-    return {};
+    return ecs::nullEntity;
   }
   const gfx::Rect bounds = outline.bounds();
   {
@@ -132,25 +130,18 @@ Underlayer createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity 
     move[2] = glm::vec3(-bounds.left, -bounds.top, 1.0f);
     outline.transform(move);
   }
-  const std::string pathData = gfx::toSvgPathData(outline);
-  Underlayer underlayer;
-  // Behind the artwork in the ink's look, overprinting what lies under it
-  // (the page's own fill keeps its inks).
-  underlayer.block = outlineGraphic(services, page, pathData, bounds, options.underlayerSpotColorName);
-  registry.emplaceOrReplace<designblocks::OverprintProps>(underlayer.block, designblocks::OverprintProps{true, false});
-  designblocks::DesignBlockActions::sendToBack(entities, underlayer.block);
   // Over everything else on the page, always-on-top blocks included, and
   // multiplied onto it in white: in every ink its tint adds to what lies
   // under it, so that its own plate takes its tint under all of the
   // artwork, every other plate stays as the page draws it (no ink lies in
   // them to add), and on screen it shows nothing.
-  underlayer.plate = outlineGraphic(services, page, pathData, bounds, options.underlayerSpotColorName);
-  registry.patch<designblocks::CommonDesignBlockProps>(underlayer.plate,
-                                                       [](designblocks::CommonDesignBlockProps& common) {
-                                                         common.alwaysOnTop = true;
-                                                       });
-  registry.emplaceOrReplace<types::BlendMode>(underlayer.plate, types::BlendMode::Multiply);
-  registry.emplaceOrReplace<designblocks::UnderlayerTag>(underlayer.plate);
+  const ecs::Entity underlayer =
+      outlineGraphic(services, page, gfx::toSvgPathData(outline), bounds, options.underlayerSpotColorName);
+  registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
+    common.alwaysOnTop = true;
+  });
+  registry.emplaceOrReplace<types::BlendMode>(underlayer, types::BlendMode::Multiply);
+  registry.emplaceOrReplace<designblocks::UnderlayerTag>(underlayer);
   return underlayer;
 }
 

@@ -1,5 +1,5 @@
 // Exports and outlines that follow what blocks draw: the PDF underlayer of a
-// page, cut-outs traced from blocks, the placeholder of an image fill
+// page (its plate, and the page on screen as without it), cut-outs traced from blocks, the placeholder of an image fill
 // without a picture, and PDF pages for simple viewers.
 'use strict';
 const test = require('node:test');
@@ -12,6 +12,7 @@ const { colorFill, pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { runTool } = require('./run_tool.js');
+const { platesOf, near } = require('./pdf_plates.js');
 
 
 // A 100 × 80 page of a pixel scene with a graphic of `shape` at (x, y).
@@ -29,28 +30,43 @@ function renderPdf(t, pdf) {
   return decodePng(fs.readFileSync(path.join(dir, 'page.png')));
 }
 
-test('a PDF page with an underlayer shows the spot colour around its content and the scene is unchanged', async (t) => {
-  if (!hasTool('pdftoppm')) {
-    t.skip('poppler-utils are not installed (scripts/setup.sh installs them)');
+// The underlayer prints in its spot colour under the content, grown by
+// half of the offset around it, and shows nowhere on screen: a viewer
+// without overprint preview shows the page as without it, also over a
+// page fill (a copy behind the content in the ink's look once showed
+// there, and in the ring the offset grows).
+test('a PDF page with an underlayer prints its spot colour around its content and shows as without it', async (t) => {
+  if (!hasTool('pdftoppm') || !hasTool('gs')) {
+    t.skip('poppler-utils and Ghostscript are not installed (scripts/setup.sh installs them)');
     return;
   }
   const engine = cpuEngine(t);
   engine.setSpotColorRGB('CutContour', 0, 0, 1);
   const { page } = pageWith(engine, 'ellipse', [20, 20, 40, 40], colorFill(engine, [1, 0, 0, 1]));
+  engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 0.2, 0.7, 0.4, 1);
+  engine.update();
   const children = engine.getChildren(page);
   const options = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'CutContour', underlayerOffset: 16 };
-  const rendered = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf', options)));
-  assertPixel(rendered.at(40, 40), [255, 0, 0, 255], 2, 'the content stays on top');
-  // The offset grows the outline by half of it: 8 units around the circle.
-  assertPixel(rendered.at(40, 15), [0, 0, 255, 255], 2, 'underlayer above the circle');
-  assertPixel(rendered.at(64, 40), [0, 0, 255, 255], 2, 'underlayer right of the circle');
-  assertPixel(rendered.at(40, 8), [255, 255, 255, 255], 2, 'page beyond the offset');
-  assertPixel(rendered.at(22, 22), [0, 0, 255, 255], 2, 'the underlayer follows the round outline');
-  assertPixel(rendered.at(13, 13), [255, 255, 255, 255], 2, 'outside the grown circle');
+  const under = Buffer.from(await engine.exportToBuffer(page, 'application/pdf', options));
   assert.deepEqual(engine.getChildren(page), children, 'the underlayer is gone after the export');
-
-  const plain = renderPdf(t, Buffer.from(await engine.exportToBuffer(page, 'application/pdf')));
-  assertPixel(plain.at(40, 15), [255, 255, 255, 255], 2, 'no underlayer unless asked for');
+  const plain = Buffer.from(await engine.exportToBuffer(page, 'application/pdf'));
+  const [shown, shownPlain] = [renderPdf(t, under), renderPdf(t, plain)];
+  for (const [x, y] of [[40, 40], [40, 15], [64, 40], [22, 22], [40, 8], [13, 13]]) {
+    assertPixel(shown.at(x, y), shownPlain.at(x, y), 2, `on screen at ${x}, ${y} as without the underlayer`);
+  }
+  assertPixel(shown.at(40, 15), [51, 179, 102, 255], 2, 'the page fill around the circle');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-outline-plates-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const file = path.join(dir, 'under.pdf');
+  fs.writeFileSync(file, under);
+  const plates = platesOf(dir, file);
+  assert.ok(plates.CutContour, `a CutContour plate among ${Object.keys(plates)}`);
+  // The offset grows the outline by half of it: 8 units around the circle.
+  for (const [x, y, ink, what] of [[40, 40, 255, 'under the circle'], [40, 15, 255, 'above the circle'],
+    [64, 40, 255, 'right of the circle'], [22, 22, 255, 'along the round outline'], [40, 8, 0, 'beyond the offset'],
+    [13, 13, 0, 'outside the grown circle']]) {
+    near(plates.CutContour(x, y), ink, 3, `the underlayer ${what}`);
+  }
 });
 
 test('a cut-out from blocks without shape data follows what they draw', (t) => {

@@ -5,7 +5,7 @@
 // underlayer's white under all of it, and on screen the look of the groups
 // as Cairo writes them.
 //
-// Test seconds: 12
+// Test seconds: 16
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -74,6 +74,20 @@ function screenOf(file) {
   const stem = `${file}-screen`;
   runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
   return decodePng(fs.readFileSync(`${stem}.png`));
+}
+
+// How Poppler, and with `ghostscript` both of Ghostscript's interpreters,
+// show a file (300 DPI), by reader.
+function screensOf(file, ghostscript) {
+  const screens = { Poppler: screenOf(file) };
+  if (!ghostscript) return screens;
+  for (const [reader, legacy] of [['Ghostscript', false], ['Ghostscript (PostScript-based interpreter)', true]]) {
+    const out = `${file}-${legacy ? 'legacy' : 'gs'}.png`;
+    runTool('gs', [...(legacy ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
+      '-r300', `-sOutputFile=${out}`, file], { stdio: 'pipe' });
+    screens[reader] = decodePng(fs.readFileSync(out));
+  }
+  return screens;
 }
 
 // The file with its transparency groups as Cairo writes them, blending in
@@ -209,6 +223,7 @@ for (const kind of KINDS) {
 // A Gold disc over process inks: it knocks them out, with the underlayer as
 // without it, and leaves only the underlayer's white under it.
 const PHOTO = encodePng(16, 16, (x, y) => [200, 30 + x * 10, 30 + y * 10, 255]);
+const PHOTO_170 = encodePng(16, 16, (x, y) => [200, 30 + x * 10, 30 + y * 10, 170]);
 const BACKGROUNDS = [
   { name: 'a CMYK rectangle', fill: (engine) => solid(engine, cmyk(0.3, 0.6, 0.2, 0.1)) },
   { name: 'a photo', fill: (engine) => pictureFill(engine, PHOTO) },
@@ -270,6 +285,11 @@ const LATER_DRAWS = [
     draw: (engine, page) => addGraphic(engine, page, 'rect', [30, 30, 40, 40], solid(engine, cmyk(0, 0, 0, 1))) },
   { name: 'a K rectangle at opacity 0.5', gold: 128, inks: { Black: 128 }, draw: (engine, page) => engine.setOpacity(
     addGraphic(engine, page, 'rect', [30, 30, 40, 40], solid(engine, cmyk(0, 0, 0, 1))), 0.5) },
+  { name: 'a K rectangle at opacity 0.5 over a Gold page fill', gold: 128, inks: { Black: 128 }, pageFill: true,
+    draw: (engine, page) => engine.setOpacity(
+      addGraphic(engine, page, 'rect', [30, 30, 40, 40], solid(engine, cmyk(0, 0, 0, 1))), 0.5) },
+  { name: 'a photo at alpha 170 over a Gold page fill', gold: 85, pageFill: true,
+    draw: (engine, page) => addGraphic(engine, page, 'rect', [30, 30, 40, 40], pictureFill(engine, PHOTO_170)) },
 ];
 
 for (const later of LATER_DRAWS) {
@@ -291,7 +311,7 @@ for (const later of LATER_DRAWS) {
         { exportPdfWithDeviceCMYK: true, ...options }), 60000)));
       runTool('qpdf', ['--check', file], { stdio: 'ignore' });
       fs.mkdirSync(path.join(dir, stem));
-      return { plates: platesOf(path.join(dir, stem), file), screen: screenOf(file) };
+      return { plates: platesOf(path.join(dir, stem), file), screens: screensOf(file, later.pageFill) };
     };
     const plain = await exportedPlates({}, 'plain');
     const under = await exportedPlates(UNDERLAYER, 'under');
@@ -306,7 +326,17 @@ for (const later of LATER_DRAWS) {
       for (const ink of PROCESS) {
         near(under.plates[ink](x, y), plain.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
       }
-      assertPixel(under.screen.at(x, y), plain.screen.at(x, y), 2, `on screen at ${x}, ${y}`);
+    }
+    // On screen as without the underlayer (a viewer without overprint
+    // preview shows no ink of it), also in the ring the offset grows the
+    // outline by beside the draw, where a page fill shows, in every reader.
+    // (Ghostscript's own interpreter shows an opaque RGB photo a few levels
+    // off once the underlayer gives its page a group, which blends in CMYK:
+    // its CMYK conversion does not return the photo's RGB.)
+    for (const [x, y] of [[50, 50], [35, 62], [29, 50]]) {
+      for (const [reader, screen] of Object.entries(under.screens)) {
+        assertPixel(screen.at(x, y), plain.screens[reader].at(x, y), 2, `on screen at ${x}, ${y} in ${reader}`);
+      }
     }
     // Gold beside the draw, at full tint.
     near(under.plates.Gold(20, 20), 255, 3, 'Gold beside the draw with the underlayer');
