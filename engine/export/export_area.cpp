@@ -194,6 +194,11 @@ float pdfPixelsPerPoint(core::ServiceRegistry& services, ecs::Entity scene) {
   return props != nullptr && props->dpi > 0.0f && std::isfinite(props->dpi) ? props->dpi / 72.0f : 1.0f;
 }
 
+bool hasExportExtent(core::ServiceRegistry& services, const entities::UpToDate& fresh, ecs::Entity block,
+                     const ExportOptions& options) {
+  return worldAreaOf(services, fresh, block, options).hasValue();
+}
+
 Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const entities::UpToDate& fresh,
                                      ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
                                      const ExportOptions& options, std::int32_t maxSide) {

@@ -47,4 +47,10 @@ Result<ExportArea> measureExportArea(core::ServiceRegistry& services, const enti
                                      ecs::Entity block, ecs::Entity scene, types::MimeType mimeType,
                                      const ExportOptions& options, std::int32_t maxSide);
 
+// Whether `block` covers an area at all: false where its frame (with the
+// overhang the options allow) or its area in the world has a side of 0, or
+// one that is not a number, which measureExportArea refuses.
+bool hasExportExtent(core::ServiceRegistry& services, const entities::UpToDate& fresh, ecs::Entity block,
+                     const ExportOptions& options);
+
 }  // namespace qor::exports

@@ -13,6 +13,7 @@
 #include "engine/designblocks/base/block_state_service.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/document_export.h"
+#include "engine/export/export_area.h"
 #include "engine/export/export_job.h"
 #include "engine/export/export_marks.h"
 #include "engine/export/export_pass.h"
@@ -131,7 +132,12 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   }
   // The largest page by area, for usage tracking.
   types::Size2 largest;
+  std::int32_t written = 0;
   for (const ecs::Entity page : pages) {
+    // A page of a scene that covers no area (a side of 0) is no page of
+    // its PDF, where its own export refuses it; a thin one is a page.
+    if (page != block && !hasExportExtent(services, *fresh, page, pageJob)) continue;
+    ++written;
     auto outcome = exportPreparedPass(services, page, scene, types::MimeType::Pdf, pageJob, *fresh);
     if (std::holds_alternative<Pending>(outcome)) {
       return deferExport(services, block, types::MimeType::Pdf, std::move(completion), job);
@@ -143,7 +149,9 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   }
   auto document = closePdfDocument(services, *pageJob.pdfDocument);
   if (!document.hasValue()) return completion(document.error());
-  recordImageExport(services, largest, std::int32_t(pages.size()), types::MimeType::Pdf);
+  // As for a scene without a page to show, a document without pages is no
+  // export of a page.
+  if (written > 0) recordImageExport(services, largest, written, types::MimeType::Pdf);
   completion(ExportedFile{std::move(document).value(), std::nullopt, types::Size2{}});
 }
 

@@ -180,6 +180,7 @@ void AudioEncodeService::startPageExport(core::ServiceRegistry& services, ecs::E
   if (auto refused = checkPageMix(services, duration)) return PageAudioSteps::deliver(*this, services, std::move(*refused));
   state.startTime = std::clamp(options.timeOffset, 0.0, 1e7);
   state.totalFrames = std::int32_t(std::ceil(duration * 100.0));
+  state.fileFrames = std::max<std::size_t>(1, std::size_t(std::llround(duration * 48000.0)));
   if (state.totalFrames <= 0) return PageAudioSteps::deliver(*this, services, Error(ErrorId::ENCODE_AUDIO_FRAME_CALC_INVALID));
   state.pcmSamples.reserve(std::size_t(state.totalFrames) * 960);
   startBeforePage(state, options.timeOffset);
@@ -290,9 +291,9 @@ void PageAudioSteps::finalize(AudioEncodeService& service, core::ServiceRegistry
   state.finalizing = true;
   state.currentFrame = state.totalFrames;
   if (state.pcmSamples.empty()) return deliver(service, services, Error(ErrorId::ENCODE_AUDIO_NO_DATA_CAPTURED));
-  // The last frame mixed after a silence that ends between two frames
-  // reaches past the sound's end.
-  state.pcmSamples.resize(std::min(state.pcmSamples.size(), std::size_t(state.totalFrames) * 960));
+  // The file lasts the sound's duration: the last 10 ms frame mixed (and
+  // the one after a silence that ends between two frames) reaches past it.
+  state.pcmSamples.resize(state.fileFrames * 2);
   // Every format carries the same mix, kept under the same level.
   exports::limitMix(state.pcmSamples, 2, 48000);
   if (state.options.mimeType == types::MimeType::AudioWav) {

@@ -4,6 +4,7 @@
 // WAV or M4A file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,7 +39,12 @@ struct PageAudioExport {
   std::size_t leadFrames = 0;
   std::int32_t currentFrame = 0;
   std::int32_t encodedFrames = 0;
+  // The 10 ms frames the mix steps through, the last of them reaching past
+  // the sound's end unless its duration is a whole number of them.
   std::int32_t totalFrames = 0;
+  // The frames of 1 / 48000 s the file holds: its duration's, rounded (at
+  // least one).
+  std::size_t fileFrames = 0;
   ecs::Entity page = ecs::nullEntity;
   // What the export is the sound of: the page, or the branch it narrowed
   // the page to.

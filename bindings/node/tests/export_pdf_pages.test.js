@@ -125,7 +125,8 @@ test('every page of a millimetre scene\'s PDF is whole and as the page exported 
 // 300 dpi 0.48 pt) between ordinary ones: each is a page of the scene's
 // PDF at its size, with its ink; a 1-pixel-high rectangle exports alone as
 // a page of 0.24 pt and as a PNG a pixel high; only an area of no extent is
-// refused, naming the block.
+// refused, naming the block, and a page of none is no page of the scene's
+// PDF.
 test('pages and blocks thinner than a point are exported at their size beside ordinary ones', async (t) => {
   if (!TOOLS.every(hasTool)) {
     t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
@@ -152,10 +153,23 @@ test('pages and blocks thinner than a point are exported at their size beside or
   near(alone[0][1], points(25.4 / 300), 0.001, 'the line alone: its height in points');
   const png = decodePng(await settle(engine, engine.exportToBuffer(line, 'image/png'), 60000));
   assert.deepEqual([png.width, png.height], [Math.round((20 * 300) / 25.4), 1], 'the line as a PNG');
+  // A page of no height is no page of the scene's PDF (it once refused
+  // the whole document, where a page of 0.0003 pt was a page); exported
+  // itself it is refused, naming it. A scene of such pages alone is the
+  // document without pages.
   engine.setHeight(pages[3], 0);
   engine.update();
-  await assert.rejects(settle(engine, engine.exportToBuffer(scene, 'application/pdf'), 60000),
+  const withoutFlat = pageSizes(await pdfOf(t, engine, scene, {}, 'flat'));
+  assert.equal(withoutFlat.length, sizes.length - 1, 'a page for each page that has an area');
+  withoutFlat.forEach(([width, height], i) => {
+    near(width, points(sizes[i][0]), 0.001, `page ${i + 1}'s width beside the flat page`);
+    near(height, points(sizes[i][1]), 0.001, `page ${i + 1}'s height beside the flat page`);
+  });
+  await assert.rejects(settle(engine, engine.exportToBuffer(pages[3], 'application/pdf'), 60000),
     new RegExp(`^Error: \\[block ${pages[3]} measures 0\\.1 x 0\\] Block to export has size 0\\.`));
+  for (const page of pages) engine.setWidth(page, 0);
+  engine.update();
+  assert.deepEqual(pageSizes(await pdfOf(t, engine, scene, {}, 'flat-only')), [], 'a scene of flat pages');
 });
 
 // A page left out of export is left out of the scene's PDF, as the scene's

@@ -195,6 +195,33 @@ test('a video export from before its page starts has silence under the frames be
   }
 });
 
+// How long an M4A lasts, as ffprobe reads it.
+function m4aDuration(file) {
+  return Number(runTool('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', file],
+    { encoding: 'utf8' }).trim());
+}
+
+// An audio export holds its duration's frames, rounded to the frame of
+// 1 / 48000 s, whatever the mix's step of 10 ms (the files once lasted to
+// the next 10 ms: 480 frames for 0.001 s, 1.94 s for 1.933 s), from the
+// page's start and from an offset between two steps.
+test('an audio export lasts its duration to the frame, not to the next 10 ms', async (t) => {
+  if (skipWithoutTools(t, ['soxi', 'ffprobe'])) return;
+  const engine = cpuEngine(t);
+  const { page } = audioPage(engine, beepWav, 2);
+  for (const [timeOffset, duration] of [[0, 0.001], [0, 1.933], [0.0037, 0.0251], [0.5, 0.00001]]) {
+    const label = `from ${timeOffset} s for ${duration} s`;
+    const wav = await exportAudio(engine, page, 'audio/wav', timeOffset, duration);
+    const m4a = await exportAudio(engine, page, 'audio/mp4', timeOffset, duration);
+    for (const { error } of [wav, m4a]) assert.equal(error, null, label);
+    const frames = Number(runTool('soxi', ['-s', writeFile('duration.wav', wav.data)], { encoding: 'utf8' }).trim());
+    // At least one frame: a duration of a fraction of one is that frame.
+    assert.equal(frames, Math.max(1, Math.round(duration * RATE)), `${label}: WAV frames`);
+    const seconds = m4aDuration(writeFile('duration.m4a', m4a.data));
+    assert.ok(Math.abs(seconds - frames / RATE) <= 0.0005, `${label}: the M4A lasts ${seconds} s`);
+  }
+});
+
 // Rows: a time offset before the page's start, the duration (0: the
 // page's), and the frame rate of a video export from the same offset. An
 // audio export from there started at the page's start, so that every
@@ -212,12 +239,11 @@ test('an audio export from before its page starts has silence until the page sta
     for (const { error } of [wav, m4a]) assert.equal(error, null, label);
     const wavFile = writeFile('before-page.wav', wav.data);
     const m4aFile = writeFile('before-page.m4a', m4a.data);
-    // The sound lasts its duration from the offset, in whole frames of 10 ms.
+    // The sound lasts its duration from the offset.
     const frames = Number(runTool('soxi', ['-s', wavFile], { encoding: 'utf8' }).trim());
-    assert.equal(frames, Math.ceil(seconds * 100) * 480, `${label}: WAV frames`);
-    const m4aSeconds = Number(runTool('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0',
-      m4aFile], { encoding: 'utf8' }).trim());
-    assert.ok(Math.abs(m4aSeconds - Math.ceil(seconds * 100) / 100) <= 0.001, `${label}: the M4A lasts ${m4aSeconds} s`);
+    assert.equal(frames, Math.round(seconds * RATE), `${label}: WAV frames`);
+    const m4aSeconds = m4aDuration(m4aFile);
+    assert.ok(Math.abs(m4aSeconds - seconds) <= 0.001, `${label}: the M4A lasts ${m4aSeconds} s`);
     for (const [format, samples] of [['WAV', wavSamples(wav.data)], ['M4A', decodeAudio(m4aFile)]]) {
       const at = beepTime(samples, 0, seconds - 0.1);
       assert.ok(Math.abs(at - (BEEP_AT - timeOffset)) <= 0.001, `${label}, ${format}: the beep at ${at.toFixed(4)} s`);

@@ -140,10 +140,9 @@ test('WAV exports, mixed and wrapped around raw samples, have sizes that add up 
     const file = reading.wav(label, await exportedAudio(engine, page, 'audio/wav', { timeOffset, duration }));
     const { format, channels, rate, bits, frames } = file.format;
     assert.deepEqual([format, channels, rate, bits], [3, 2, 48000, 32], `${label}: format`);
-    // A duration of 0 is the page's; whole audio frames of 10 ms.
+    // A duration of 0 is the page's, to the frame.
     const expected = (duration > 0 ? duration : seconds) * 48000;
-    assert.ok(frames % 480 === 0 && frames >= expected - 1 && frames < expected + 480,
-      `${label}: ${frames} frames for ${expected}`);
+    assert.equal(frames, Math.max(1, Math.round(expected)), `${label}: ${frames} frames for ${expected}`);
     files.push(file);
   }
   // Raw stereo samples in a buffer, wrapped as they are.
