@@ -3,81 +3,18 @@
 #include <clipper.hpp>
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "engine/gfx/core/path_flatten.h"
+#include "engine/gfx/pathops/clipper_paths.h"
 
 namespace qor::gfx {
 
 namespace {
 
 namespace cl = ClipperLib;
-
-// Clipper works on integers: coordinates are stored in units of 1/1024.
-constexpr double kScale = 1024.0;
-constexpr double kMaxCoordinate = 1e12;
-constexpr float kTolerance = 0.05f;
-
-float toleranceFor(float resScale) {
-  return std::isfinite(resScale) && resScale > 0 ? kTolerance / resScale : kTolerance;
-}
-
-bool toInt(glm::vec2 p, cl::IntPoint& out) {
-  if (!(std::abs(p.x) <= kMaxCoordinate) || !(std::abs(p.y) <= kMaxCoordinate)) return false;
-  out = cl::IntPoint(cl::cInt(std::llround(double(p.x) * kScale)), cl::cInt(std::llround(double(p.y) * kScale)));
-  return true;
-}
-
-// The contours of a path as Clipper polygons (every contour closed).
-std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
-  // Flattening drops contours with non-finite points; refuse those inputs.
-  for (glm::vec2 p : path.points()) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
-  }
-  cl::Paths out;
-  for (const auto& poly : flattenPath(path, tolerance)) {
-    cl::Path ring;
-    ring.reserve(poly.points.size());
-    for (glm::vec2 p : poly.points) {
-      cl::IntPoint ip;
-      if (!toInt(p, ip)) return std::nullopt;
-      ring.push_back(ip);
-    }
-    if (ring.size() >= 3) out.push_back(std::move(ring));
-  }
-  return out;
-}
-
-Path fromClipper(const cl::Paths& paths) {
-  Path out;
-  for (const auto& ring : paths) {
-    if (ring.size() < 3) continue;
-    out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
-    for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
-    out.close();
-  }
-  return out;
-}
-
-cl::PolyFillType fillOf(const Path& p) {
-  return p.fillRule() == FillRule::EvenOdd ? cl::pftEvenOdd : cl::pftNonZero;
-}
-
-std::optional<Path> run(const cl::Paths& subject, cl::PolyFillType subjectFill, const cl::Paths* clip,
-                        cl::PolyFillType clipFill, cl::ClipType type) {
-  // Clipper reports failure for an empty input; the result is empty.
-  if (subject.empty() && (!clip || clip->empty())) return Path();
-  try {
-    cl::Clipper c;
-    c.AddPaths(subject, cl::ptSubject, true);
-    if (clip) c.AddPaths(*clip, cl::ptClip, true);
-    cl::Paths result;
-    if (!c.Execute(type, result, subjectFill, clipFill)) return std::nullopt;
-    return fromClipper(result);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
+using namespace clipper_paths;
 
 // --- stroking: the union of one polygon per segment, join and cap ---
 
@@ -170,12 +107,36 @@ std::optional<Path> simplifyPath(const Path& path, float resScale) {
   return run(*a, fillOf(path), nullptr, cl::pftNonZero, cl::ctUnion);
 }
 
-std::optional<Path> strokeToFill(const Path& path, const StrokeStyle& style, float resScale) {
+std::optional<Path> unionOf(std::span<const Path> paths, float resScale) {
+  // Each area on its own first, without overlaps: its outer contours run
+  // one way and its holes the other, so that every point of it winds once
+  // and the areas together wind as often as they overlap there.
+  const float tol = toleranceFor(resScale);
+  cl::Paths all;
+  try {
+    for (const Path& path : paths) {
+      auto polygons = toClipper(path, tol);
+      if (!polygons) return std::nullopt;
+      cl::Paths simple;
+      cl::SimplifyPolygons(*polygons, simple, fillOf(path));
+      all.insert(all.end(), std::make_move_iterator(simple.begin()), std::make_move_iterator(simple.end()));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return run(all, cl::pftNonZero, nullptr, cl::pftNonZero, cl::ctUnion);
+}
+
+namespace {
+
+// The pieces whose union is the area a stroke of `style` covers: a
+// polygon for each segment, join and cap, all wound alike. Nothing for a
+// width that is not above 0 or not finite, or a point that is not finite.
+std::optional<cl::Paths> strokePieces(const Path& path, const StrokeStyle& style, float tol) {
   if (!std::isfinite(style.width) || !(style.width > 0)) return std::nullopt;
   for (glm::vec2 p : path.points()) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
-  const float tol = toleranceFor(resScale);
   const double h = style.width / 2.0;
   cl::Paths pieces;
   for (const auto& poly : flattenPath(path, tol)) {
@@ -223,8 +184,17 @@ std::optional<Path> strokeToFill(const Path& path, const StrokeStyle& style, flo
   for (auto& ring : pieces) {
     if (!cl::Orientation(ring)) cl::ReversePath(ring);
   }
-  return run(pieces, cl::pftNonZero, nullptr, cl::pftNonZero, cl::ctUnion);
+  return pieces;
 }
+
+}  // namespace
+
+std::optional<Path> strokeToFill(const Path& path, const StrokeStyle& style, float resScale) {
+  const auto pieces = strokePieces(path, style, toleranceFor(resScale));
+  if (!pieces) return std::nullopt;
+  return run(*pieces, cl::pftNonZero, nullptr, cl::pftNonZero, cl::ctUnion);
+}
+
 
 Path strokeOutline(const Path& path, bool roundJoins, float width) {
   StrokeStyle style;
@@ -238,10 +208,21 @@ Path strokeOutline(const Path& path, bool roundJoins, float width) {
 
 Path offsetPath(const Path& path, bool roundJoins, float distance) {
   if (distance == 0.0f) return path;
-  const Path outline = strokeOutline(path, roundJoins, std::abs(distance));
-  const auto result = pathOp(path, outline, distance < 0 ? PathOp::Difference : PathOp::Union);
-  if (!result) return Path();
-  return simplifyPath(*result).value_or(Path());
+  StrokeStyle style;
+  style.width = std::abs(distance);
+  if (roundJoins) {
+    style.cap = StrokeCap::Round;
+    style.join = StrokeJoin::Round;
+  }
+  // The path with, or without, the pieces of its stroke, in one pass (a
+  // stroke without pieces, of a width that is not a number, leaves the
+  // path's area as it is).
+  const float tolerance = toleranceFor(1.0f);
+  const auto area = toClipper(path, tolerance);
+  if (!area) return Path();
+  const cl::Paths pieces = strokePieces(path, style, tolerance).value_or(cl::Paths());
+  return run(*area, fillOf(path), &pieces, cl::pftNonZero, distance < 0 ? cl::ctDifference : cl::ctUnion)
+      .value_or(Path());
 }
 
 }  // namespace qor::gfx

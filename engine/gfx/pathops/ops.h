@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "engine/gfx/core/path.h"
 #include "engine/gfx/core/stroke_style.h"
@@ -17,15 +18,24 @@ enum class PathOp : std::uint8_t {
   ReverseDifference,  // two minus one
 };
 
+// How far from its curves, in path units, a path's flattened contours lie
+// at a resolution scale of 1.
+inline constexpr float kFlatteningTolerance = 0.05f;
+
 // Each input's area follows its own fill rule. The result is made of
 // closed, non-overlapping line contours (holes run opposite to their outer
 // contour) with the winding fill rule. Curves are flattened to within
-// 0.05 / `resScale` units. Nothing when an input has a point that is not
+// kFlatteningTolerance / `resScale` units. Nothing when an input has a point that is not
 // finite or lies beyond 1e12 in either axis.
 std::optional<Path> pathOp(const Path& one, const Path& two, PathOp op, float resScale = 1.0f);
 
 // The same area without self-overlaps, in the result form above.
 std::optional<Path> simplifyPath(const Path& path, float resScale = 1.0f);
+
+// The union of the areas of `paths`, each following its own fill rule, in
+// the result form above: one pass over all of them, where uniting them one
+// by one passes over the growing result again for each.
+std::optional<Path> unionOf(std::span<const Path> paths, float resScale = 1.0f);
 
 // The area a stroke of `style` covers, as a fill in the result form above.
 // Open contours get the style's caps; a contour of zero length gets a dot

@@ -1,0 +1,78 @@
+#include "engine/gfx/pathops/clipper_paths.h"
+
+#include <cmath>
+
+#include "engine/gfx/core/path_flatten.h"
+
+namespace qor::gfx::clipper_paths {
+
+namespace cl = ClipperLib;
+
+namespace {
+
+constexpr double kMaxCoordinate = 1e12;
+
+}  // namespace
+
+float toleranceFor(float resScale) {
+  return std::isfinite(resScale) && resScale > 0 ? kTolerance / resScale : kTolerance;
+}
+
+bool toInt(glm::vec2 p, cl::IntPoint& out) {
+  if (!(std::abs(p.x) <= kMaxCoordinate) || !(std::abs(p.y) <= kMaxCoordinate)) return false;
+  out = cl::IntPoint(cl::cInt(std::llround(double(p.x) * kScale)), cl::cInt(std::llround(double(p.y) * kScale)));
+  return true;
+}
+
+// The contours of a path as Clipper polygons (every contour closed).
+std::optional<cl::Paths> toClipper(const Path& path, float tolerance) {
+  // Flattening drops contours with non-finite points; refuse those inputs.
+  for (glm::vec2 p : path.points()) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  }
+  cl::Paths out;
+  for (const auto& poly : flattenPath(path, tolerance)) {
+    cl::Path ring;
+    ring.reserve(poly.points.size());
+    for (glm::vec2 p : poly.points) {
+      cl::IntPoint ip;
+      if (!toInt(p, ip)) return std::nullopt;
+      ring.push_back(ip);
+    }
+    if (ring.size() >= 3) out.push_back(std::move(ring));
+  }
+  return out;
+}
+
+Path fromClipper(const cl::Paths& paths) {
+  Path out;
+  for (const auto& ring : paths) {
+    if (ring.size() < 3) continue;
+    out.moveTo({float(ring[0].X / kScale), float(ring[0].Y / kScale)});
+    for (std::size_t i = 1; i < ring.size(); ++i) out.lineTo({float(ring[i].X / kScale), float(ring[i].Y / kScale)});
+    out.close();
+  }
+  return out;
+}
+
+cl::PolyFillType fillOf(const Path& p) {
+  return p.fillRule() == FillRule::EvenOdd ? cl::pftEvenOdd : cl::pftNonZero;
+}
+
+std::optional<Path> run(const cl::Paths& subject, cl::PolyFillType subjectFill, const cl::Paths* clip,
+                        cl::PolyFillType clipFill, cl::ClipType type) {
+  // Clipper reports failure for an empty input; the result is empty.
+  if (subject.empty() && (!clip || clip->empty())) return Path();
+  try {
+    cl::Clipper c;
+    c.AddPaths(subject, cl::ptSubject, true);
+    if (clip) c.AddPaths(*clip, cl::ptClip, true);
+    cl::Paths result;
+    if (!c.Execute(type, result, subjectFill, clipFill)) return std::nullopt;
+    return fromClipper(result);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace qor::gfx::clipper_paths

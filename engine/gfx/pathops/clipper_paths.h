@@ -1,0 +1,41 @@
+// Paths as Clipper's integer polygons and back, for the area operations
+// of this folder (ops.h, region_offset.h): coordinates in units of 1/1024,
+// curves flattened within a tolerance.
+#pragma once
+
+#include <clipper.hpp>
+
+#include <optional>
+
+#include "engine/gfx/core/path.h"
+#include "engine/gfx/pathops/ops.h"
+
+namespace qor::gfx::clipper_paths {
+
+// Clipper's units per path unit.
+inline constexpr double kScale = 1024.0;
+inline constexpr float kTolerance = kFlatteningTolerance;
+
+// kTolerance at `resScale` (kTolerance for a scale that is not above 0).
+float toleranceFor(float resScale);
+
+// The point in Clipper's units; false beyond 1e12 in either axis.
+bool toInt(glm::vec2 p, ClipperLib::IntPoint& out);
+
+// The contours of a path as Clipper polygons (every contour closed, those
+// of fewer than three points left out); nothing for a point that is not
+// finite or out of range.
+std::optional<ClipperLib::Paths> toClipper(const Path& path, float tolerance);
+
+// Closed line contours of the polygons (those of fewer than three points
+// left out), with the winding fill rule.
+Path fromClipper(const ClipperLib::Paths& paths);
+
+ClipperLib::PolyFillType fillOf(const Path& p);
+
+// One Clipper operation; an empty path for empty inputs, nothing where
+// Clipper fails.
+std::optional<Path> run(const ClipperLib::Paths& subject, ClipperLib::PolyFillType subjectFill,
+                        const ClipperLib::Paths* clip, ClipperLib::PolyFillType clipFill, ClipperLib::ClipType type);
+
+}  // namespace qor::gfx::clipper_paths

@@ -1,0 +1,157 @@
+#include "engine/gfx/pathops/region_offset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/gfx/pathops/clipper_paths.h"
+
+namespace qor::gfx {
+
+namespace {
+
+namespace cl = ClipperLib;
+using namespace clipper_paths;
+
+// The miter limit of strokes (gfx::StrokeStyle): a miter longer than this
+// multiple of half the width is bevelled.
+constexpr double kMiterLimit = 4.0;
+
+struct Normal {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// The unit normal on the outside of the edge from a to b of a contour that
+// runs in Clipper's positive orientation (none for an edge of no length).
+Normal unitNormal(const cl::IntPoint& a, const cl::IntPoint& b) {
+  const double dx = double(b.X - a.X);
+  const double dy = double(b.Y - a.Y);
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0.0) return {};
+  return {dy / length, -dx / length};
+}
+
+// Moves the contours of an area out by `delta` (in Clipper's units; in
+// where it is negative) along their normals: each vertex becomes the
+// meeting point of its two moved edges where they meet outside it, with a
+// join where they part; where they cross, the vertex itself is kept
+// between them, and the loop that makes is left out by the union.
+class RingOffsetter {
+ public:
+  RingOffsetter(double delta, bool round, double tolerance) : delta_(delta), round_(round) {
+    const double radius = std::abs(delta);
+    // As many arc steps as keep the arc within the tolerance.
+    const double step = 2.0 * std::acos(std::max(-1.0, 1.0 - std::min(tolerance, radius) / radius));
+    stepsPerRadian_ = 1.0 / std::max(step, 1e-3);
+  }
+
+  cl::Path offset(const cl::Path& ring) {
+    const std::size_t n = ring.size();
+    normals_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[(j + 1) % n]);
+    out_.clear();
+    out_.reserve(n * 2);
+    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) vertex(ring[j], normals_[k], normals_[j]);
+    return out_;
+  }
+
+ private:
+  void push(const cl::IntPoint& v, double nx, double ny, double scale) {
+    out_.emplace_back(cl::cInt(std::llround(double(v.X) + nx * scale)), cl::cInt(std::llround(double(v.Y) + ny * scale)));
+  }
+
+  // The vertex v between the edges with normals a (before it) and b
+  // (after it).
+  void vertex(const cl::IntPoint& v, const Normal& a, const Normal& b) {
+    const double sine = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
+    const double cosine = a.x * b.x + a.y * b.y;
+    if (std::abs(sine * delta_) < 1.0 && cosine > 0.0) {
+      // Straight on: the edges meet within a unit.
+      push(v, a.x, a.y, delta_);
+      return;
+    }
+    if (sine * delta_ < 0.0) {
+      push(v, a.x, a.y, delta_);
+      out_.push_back(v);
+      push(v, b.x, b.y, delta_);
+      return;
+    }
+    if (round_) {
+      arc(v, a, b, std::atan2(sine, cosine));
+      return;
+    }
+    // The miter reaches 1 / cos(half the turn) times delta from v.
+    const double r = 1.0 + cosine;
+    if (r > 0.0 && 2.0 / r <= kMiterLimit * kMiterLimit) {
+      push(v, a.x + b.x, a.y + b.y, delta_ / r);
+      return;
+    }
+    push(v, a.x, a.y, delta_);
+    push(v, b.x, b.y, delta_);
+  }
+
+  void arc(const cl::IntPoint& v, const Normal& a, const Normal& b, double turn) {
+    const int steps = std::max(int(std::lround(stepsPerRadian_ * std::abs(turn))), 1);
+    const double angle = turn / steps;
+    const double c = std::cos(angle), s = std::sin(angle);
+    double x = a.x, y = a.y;
+    for (int i = 0; i < steps; ++i) {
+      push(v, x, y, delta_);
+      const double previous = x;
+      x = x * c - y * s;
+      y = previous * s + y * c;
+    }
+    push(v, b.x, b.y, delta_);
+  }
+
+  double delta_;
+  bool round_;
+  double stepsPerRadian_;
+  std::vector<Normal> normals_;
+  cl::Path out_;
+};
+
+}  // namespace
+
+Path offsetRegion(const Path& region, bool roundJoins, float distance) {
+  if (distance == 0.0f) return region;
+  const float tolerance = toleranceFor(1.0f);
+  const auto rings = toClipper(region, tolerance);
+  if (!rings) return Path();
+  try {
+    // Its contours without overlaps, outer ones in Clipper's positive
+    // orientation and holes in the other.
+    cl::Paths simple;
+    cl::SimplifyPolygons(*rings, simple, fillOf(region));
+    if (!std::isfinite(distance)) return fromClipper(simple);
+    const double delta = double(distance) * 0.5 * kScale;
+    RingOffsetter offsetter(delta, roundJoins, double(tolerance) * kScale);
+    cl::Clipper clipper;
+    for (const cl::Path& ring : simple) {
+      if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
+    }
+    cl::Paths result;
+    if (delta > 0.0) {
+      if (!clipper.Execute(cl::ctUnion, result, cl::pftPositive, cl::pftPositive)) return Path();
+      return fromClipper(result);
+    }
+    // Shrunk: the moved contours inside a frame around them, united by
+    // negative winding and the frame taken off again.
+    cl::IntRect bounds = clipper.GetBounds();
+    const cl::Path frame = {{bounds.left - 10, bounds.bottom + 10},
+                            {bounds.right + 10, bounds.bottom + 10},
+                            {bounds.right + 10, bounds.top - 10},
+                            {bounds.left - 10, bounds.top - 10}};
+    clipper.AddPath(frame, cl::ptSubject, true);
+    clipper.ReverseSolution(true);
+    if (!clipper.Execute(cl::ctUnion, result, cl::pftNegative, cl::pftNegative)) return Path();
+    if (!result.empty()) result.erase(result.begin());
+    return fromClipper(result);
+  } catch (const std::exception&) {
+    return Path();
+  }
+}
+
+}  // namespace qor::gfx
