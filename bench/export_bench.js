@@ -33,6 +33,11 @@
 //   pdf-inks-light 20 light vector pages (10 solid graphics and 2 text
 //                 blocks each) in CMYK with exportPdfWithDeviceCMYK, against
 //                 the same in RGB and the peers drawing them
+//   pdf-underlayer  an A4 page (2480 x 3508 px at 300 DPI) of 30 graphics in
+//                 CMYK as a PDF with exportPdfWithDeviceCMYK and the
+//                 underlayer, against the same without it (ours against ours)
+//   pdf-underlayer-a6  the same for a scene of 50 A6 pages (1240 x 1748 px)
+//                 of 30 graphics each
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own, and the peers drawing that page
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
@@ -804,6 +809,30 @@ async function gradientAndLightPdfRows(bench) {
   }
 }
 
+// Pages of 30 CMYK graphics (solid fills, a stroke on every other one)
+// spread over `width` x `height` pixels, as a PDF in inks with the
+// underlayer against the same without it.
+async function underlayerRows(bench) {
+  const { dir, pictureUri, made, wanted } = bench;
+  for (const [row, pages, width, height] of [['pdf-underlayer', 1, 2480, 3508], ['pdf-underlayer-a6', 50, 1240, 1748]]) {
+    if (!wanted(row)) continue;
+    const built = made(engineWithPages(dir, pages, (e, p, i) => {
+      e.setWidth(p, width);
+      e.setHeight(p, height);
+      const shapes = shapesOfPage(30, 555 + i, ['color']).map((s) => ({ ...s, x: s.x * width / SIZE,
+        y: s.y * height / SIZE, w: s.w * width / SIZE, h: s.h * width / SIZE }));
+      addGraphics(e, p, shapes, pictureUri, true);
+    }));
+    const inks = { exportPdfWithDeviceCMYK: true };
+    const block = pages === 1 ? built.pages[0] : built.scene;
+    await race(row, [
+      { name: 'underlayer', ext: 'pdf', run: () => exportWhenReady(built.engine, block, 'application/pdf',
+        { ...inks, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 }) },
+      { name: 'inks', ext: 'pdf', run: () => exportWhenReady(built.engine, block, 'application/pdf', inks) },
+    ]);
+  }
+}
+
 // Page 1 of a 50-page scene against the same page alone; the shapes row
 // leaves the texts out, so that what grows with the scene's texts does not
 // hide what grows with its blocks.
@@ -848,6 +877,7 @@ async function main() {
     await rasterRows(bench);
     await documentPdfRows(bench);
     await gradientAndLightPdfRows(bench);
+    await underlayerRows(bench);
     if (wanted('template')) await templateRow(dir, pictureUri, peers, pictures);
     if (wanted('first-update')) await firstUpdateRow(dir, pictureUri);
     await pageOfManyRows(bench);

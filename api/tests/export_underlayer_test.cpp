@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/qor.h"
@@ -15,6 +17,7 @@
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/global_scopes.h"
+#include "engine/types/gradient.h"
 
 namespace qor::testing::appearance {
 namespace {
@@ -23,11 +26,12 @@ namespace db = designblocks;
 
 class UnderlayerTest : public AppearanceTest {
  protected:
-  Block underlayer(float offset = 0.0f) {
+  Block underlayer(float offset = 0.0f, float renderRatio = 1.0f) {
     exports::ExportOptions options;
     options.underlayerSpotColorName = "CutContour";
     options.underlayerOffset = offset;
     options.underlayerMaxError = 0.5f;
+    options.underlayerRenderRatio = renderRatio;
     return toBlock(exports::createUnderlayerForPage(services(), toEntity(page), options));
   }
   std::vector<Block> children() { return qor().getChildren(page).value(); }
@@ -107,6 +111,67 @@ TEST_F(UnderlayerTest, TheOffsetGrowsOrShrinksTheOutline) {
     ASSERT_NE(under, kNullBlock) << c.offset;
     EXPECT_NEAR(reg().get<layout::Size>(toEntity(under)).width.value, c.width, 1.0f) << c.offset;
     qor().destroy(under).value();
+  }
+}
+
+// Shapes filled with a solid colour give the underlayer their geometry, at
+// any render ratio (a raster of a tenth of a pixel per unit traced a 100 x
+// 50 ellipse as a polygon of a few pixels); what their fills leave unseen
+// gives nothing, and any other fill is still traced from its pixels.
+TEST_F(UnderlayerTest, SolidFillsGiveTheirShapesAndOnlyWhatIsSeenCounts) {
+  const Block ellipse = filled("ellipse", 10, 20, 100, 50);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    // The underlayer's size, or none.
+    std::optional<std::pair<float, float>> size;
+    float tolerance;
+  };
+  const Case cases[] = {
+      {"a solid ellipse", [] {}, std::pair(100.0f, 50.0f), 0.3f},
+      {"turned a quarter", [&] { qor().setRotation(ellipse, 1.5707964f).value(); }, std::pair(50.0f, 100.0f), 0.3f},
+      {"at opacity 0.3", [&] { qor().setOpacity(ellipse, 0.3f).value(); }, std::pair(100.0f, 50.0f), 0.3f},
+      {"hidden", [&] { qor().setVisible(ellipse, false).value(); }, std::nullopt, 0.0f},
+      {"at opacity 0", [&] { qor().setOpacity(ellipse, 0.0f).value(); }, std::nullopt, 0.0f},
+      {"in a colour of alpha 0",
+       [&] { qor().setColorRGBA(qor().getFill(ellipse).value(), "fill/color/value", 1, 0, 0, 0).value(); },
+       std::nullopt, 0.0f},
+      {"with its fill off", [&] { qor().setFillEnabled(ellipse, false).value(); }, std::nullopt, 0.0f},
+      // Traced from a raster of 10 x 5 pixels.
+      {"with a gradient",
+       [&] { qor().setFill(ellipse, qor().createFill("gradient/linear").value()).value(); },
+       std::pair(100.0f, 50.0f), 12.0f},
+      // Traced, and nothing of it is seen.
+      {"with a gradient of transparent stops",
+       [&] {
+         const Block gradient = qor().createFill("gradient/linear").value();
+         const types::Color clear = types::makeSRGBColor(1.0f, 0.0f, 0.0f, 0.0f);
+         qor().setGradientColorStops(gradient, "fill/gradient/colors", {{0.0f, clear}, {1.0f, clear}}).value();
+         qor().setFill(ellipse, gradient).value();
+       },
+       std::nullopt, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    qor().update();
+    const Block under = underlayer(0.0f, 0.1f);
+    if (!c.size) {
+      EXPECT_EQ(under, kNullBlock);
+    } else {
+      ASSERT_NE(under, kNullBlock);
+      const auto& size = reg().get<layout::Size>(toEntity(under));
+      EXPECT_NEAR(size.width.value, c.size->first, c.tolerance);
+      EXPECT_NEAR(size.height.value, c.size->second, c.tolerance);
+      qor().destroy(under).value();
+    }
+    // Back to the solid ellipse for the next case.
+    qor().setRotation(ellipse, 0.0f).value();
+    qor().setOpacity(ellipse, 1.0f).value();
+    qor().setVisible(ellipse, true).value();
+    qor().setFillEnabled(ellipse, true).value();
+    qor().setFill(ellipse, qor().createFill("color").value()).value();
+    qor().update();
   }
 }
 

@@ -12,7 +12,7 @@
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/pathops/ops.h"
+#include "engine/gfx/pathops/region_offset.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -106,9 +106,11 @@ gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const E
     toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
     outline.transform(toPage);
   }
-  // An offset that is not a number grows nothing.
+  // An offset that is not a number grows nothing. The outline is an area
+  // in the result form of the path operations (traced, or united from
+  // glyphs and shapes): its contours are moved out in one pass.
   const float offset = std::isfinite(options.underlayerOffset) ? options.underlayerOffset : 0.0f;
-  return gfx::offsetPath(outline, false, offset);
+  return gfx::offsetRegion(outline, false, offset);
 }
 
 }  // namespace

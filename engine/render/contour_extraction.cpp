@@ -28,6 +28,7 @@
 #include "engine/render/block_draw_pass.h"
 #include "engine/render/block_drawing.h"
 #include "engine/render/image_fill_loading.h"
+#include "engine/render/solid_fill_area.h"
 
 namespace qor::render::PathUtils {
 
@@ -80,6 +81,16 @@ bool drawSceneOffscreenOnce(core::ServiceRegistry& services, ecs::Entity scene) 
   request.scene = scene;
   // Run for what it starts loading: nothing derived is read after it here.
   return services.get<entities::ScenePasses>().runOffscreenPass(services, request).hasValue();
+}
+
+// The resolution scale (gfx::pathOp's) at which the areas read from
+// geometry are united: their curves within a quarter of a render pixel,
+// finer than tracing them would find them (their glyphs' and shapes' points
+// are what the underlayer's offset and its page's drawing cost).
+float unionResolution(const SceneEntitiesService& entities, ecs::Entity root, float renderRatio) {
+  const float renderPixels = pixelsPerUnit(entities, root) * (renderRatio > 0.0f ? renderRatio : 1.0f);
+  return std::isfinite(renderPixels) && renderPixels > 0.0f ? gfx::kFlatteningTolerance / (0.25f / renderPixels)
+                                                             : 1.0f;
 }
 
 }  // namespace
@@ -176,8 +187,11 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
   auto& entities = services.get<SceneEntitiesService>();
   const auto& registry = entities.registry;
   if (!registry.valid(root)) return {};
-  gfx::Path result;
   std::vector<ecs::Entity> fallback;
+  // The glyph outlines of texts and the areas of the blocks that are their
+  // shapes filled with a solid colour, united at once.
+  SolidFillAreas solidAreas(services);
+  std::vector<gfx::Path> areas;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
     // The page's title and borders are for editing only.
     if (block == root || registry.allOf<designblocks::PageDecorationTag>(block)) return;
@@ -188,7 +202,7 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
         if (const auto* world = registry.tryGet<scene::LocalToWorld>(block)) {
           glyphs->transform(editor::reduceTo3x3(world->value).toGlm());
         }
-        unite(result, *glyphs);
+        areas.push_back(std::move(*glyphs));
         return;
       }
       if (auto* logger = services.getService<logger::ILoggerService>()) {
@@ -199,9 +213,21 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
       }
       fallback.push_back(block);
     } else if (registry.allOf<designblocks::DesignBlockShape>(block)) {
-      fallback.push_back(block);
+      if (auto area = solidAreas.of(block)) {
+        if (!area->isEmpty()) areas.push_back(std::move(*area));
+      } else {
+        fallback.push_back(block);
+      }
     }
   });
+  gfx::Path result;
+  if (areas.size() == 1) {
+    result = std::move(areas.front());
+  } else if (auto united = gfx::unionOf(areas, unionResolution(entities, root, renderRatio))) {
+    result = std::move(*united);
+  } else {
+    for (const gfx::Path& area : areas) unite(result, area);
+  }
   if (fallback.empty()) return result;
   glm::vec2 corner{INFINITY, INFINITY};
   for (const ecs::Entity block : fallback) {

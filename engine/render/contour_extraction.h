@@ -1,5 +1,5 @@
 // Vector outlines of blocks as they draw. Where a block's outline cannot be
-// read from its geometry, the blocks are drawn (as an export draws them,
+// read from its geometry (its glyphs, its shape filled with a solid colour), the blocks are drawn (as an export draws them,
 // without the given blocks' own strokes) into a transparent raster with a
 // one-pixel margin, and the drawn pixels are traced. Nothing in the scene
 // is changed for it beyond the scene passes' offscreen pass (drawn into a
@@ -33,8 +33,9 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
                          float renderRatio);
 
 // The outline of the text and shape blocks below `root`, in world
-// coordinates: text by its glyph outlines where they exist, everything else
-// traced from what it draws.
+// coordinates: text by its glyph outlines where they exist, a block that
+// is its shape filled with a solid colour by that shape (solid_fill_area.h),
+// everything else traced from what it draws.
 gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
                                   float renderRatio);
 

@@ -122,6 +122,13 @@ class TreeDrawer {
   // does for each entry of its render list.
   void draw(ecs::Entity block, bool withChildren = true);
 
+  // What drawRoot(root) draws, with the options of an outline tracing
+  // (exporting, the root without its stroke and drop shadow), as an area in
+  // world coordinates where that is all it draws: its shape filled with a
+  // solid colour, or nothing (solid_fill_area.h). Nothing where the
+  // drawing holds more than that, which only its pixels tell.
+  std::optional<gfx::Path> solidFillArea(ecs::Entity root);
+
  private:
   // What a block draws as its own content.
   enum class OwnContent { Text, PageBorder, PageMarginFill, CutoutLine, FillAndStroke };
