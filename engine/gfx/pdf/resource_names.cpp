@@ -61,7 +61,9 @@ void blankRepeatedResourceNames(std::span<std::uint8_t> bytes, const OriginalObj
   RepeatBlanker blanker(bytes);
   for (const PdfObjectId& object : objects.objects()) {
     const auto body = objects.body(object);
-    if (!body) continue;
+    // Only an object whose bytes name the key is read (its stream's bytes
+    // may name it too, which costs only the reading).
+    if (!body || body->find("/XObject") == std::string_view::npos) continue;
     if (const auto dict = readPdfDictionary(*body)) blanker.visit(*dict, 0);
   }
 }
