@@ -22,12 +22,12 @@ namespace {
 // The reader's words go in front of the refusal as its context, so that the
 // message the host reads names what failed: "[JSON Parsing failed -
 // provided NVP (side) not found] Received scene input is not a valid
-// serialization.".
+// serialization.". They are said there only: an error caused by this one
+// (a history step that could not be restored) gives the reason once.
 Error refusal(ErrorId id, std::string detail) {
   while (!detail.empty() && detail.back() == '\n') detail.pop_back();
   Error error(id);
-  error.entries()[0].context = detail;
-  error.appendCause(detailError(std::move(detail)));
+  error.entries()[0].context = std::move(detail);
   return error;
 }
 
