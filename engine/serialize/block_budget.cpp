@@ -54,17 +54,6 @@ std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size
                                      static_cast<std::int64_t>(total), location);
 }
 
-bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Registry& registry,
-                          std::span<const ecs::Entity> written) {
-  if (written.size() > settings::documentBlockLimit(settings)) return false;
-  const std::size_t deepest = settings::hierarchyDepthLimit(settings);
-  designblocks::AncestorFold<std::size_t> ancestors;
-  const auto none = [](ecs::Entity, bool) { return std::size_t{0}; };
-  const auto oneMore = [](std::size_t above, ecs::Entity) { return above + 1; };
-  return std::all_of(written.begin(), written.end(),
-                     [&](ecs::Entity block) { return ancestors.of(registry, block, none, oneMore) <= deepest; });
-}
-
 std::optional<Error> checkWrittenBlocks(const settings::QORSettings& settings, const ecs::Registry& registry,
                                         std::span<const ecs::Entity> written) {
   if (auto refused = settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks",

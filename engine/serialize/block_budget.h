@@ -49,16 +49,11 @@ std::size_t heldBlocks(const ecs::Registry& registry);
 std::optional<Error> checkBlockBudget(core::ServiceRegistry& services, std::size_t adding,
                                       std::source_location location = std::source_location::current());
 
-// Whether a document of `written`, the blocks a save of `registry` writes
-// (each one's parents among them), is one its reader takes under `settings`:
-// at most "documents/maxBlocks" blocks, none with more than
-// "documents/maxHierarchyDepth" ancestors. Each block is climbed past once.
-bool withinDocumentLimits(const settings::QORSettings& settings, const ecs::Registry& registry,
-                          std::span<const ecs::Entity> written);
-
-// Nothing when a document of `written` (as withinDocumentLimits) is one its
-// reader takes under `settings`, else "UTILS.SETTING_LIMIT_EXCEEDED" for the
-// first limit it passes: "The number of blocks <n> is above the limit of
+// Nothing when a document of `written`, the blocks a save of `registry`
+// writes (each one's parents among them), is one its reader takes under
+// `settings` (at most "documents/maxBlocks" blocks, none with more than
+// "documents/maxHierarchyDepth" ancestors; each block is climbed past once),
+// else "UTILS.SETTING_LIMIT_EXCEEDED" for the first limit it passes: "The number of blocks <n> is above the limit of
 // <limit> set by "documents/maxBlocks".", or "Block <id>'s number of
 // ancestors <n> is above the limit of <limit> set by
 // "documents/maxHierarchyDepth"." for the first block beyond it.

@@ -31,6 +31,7 @@
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/effect_stack_budget.h"
 #include "engine/serialize/list_budget.h"
+#include "engine/serialize/read_block_budgets.h"
 #include "engine/serialize/hierarchy_validation.h"
 #include "engine/serialize/legacy_records.h"
 #include "engine/serialize/scene_document_writing.h"
@@ -277,14 +278,14 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
                                           const BlockSetStructure& s, std::vector<assets::AssetDefinition>& typefaces) {
   auto& sceneEntities = services.get<entities::SceneEntitiesService>();
   auto& registry = sceneEntities.registry;
-  std::vector<std::pair<std::uint32_t, Entity>> created;
+  std::vector<serialize::BlocksById::Entry> created;
   LoadedBlocks blocks;
   Result<void> read = guardedLoad(invalidBlocks, [&] {
     serialize::JSONInputArchive archive(document, &services);
     readNode(archive, "designElements", [&] {
       readElements(archive, s.entries, false, [&](std::uint32_t id) {
         const Entity e = registry.create();
-        created.emplace_back(id, e);
+        created.push_back({id, e});
         return e;
       });
     });
@@ -296,15 +297,12 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     }
     for (const auto& [id, e] : created) blocks.byId.assign(id, e);
     checkReferenceKinds(registry, blocks.byId, s.parents);
-    std::vector<Entity> made;
-    made.reserve(created.size());
-    for (const auto& entry : created) made.push_back(entry.second);
-    if (auto refused = serialize::checkDocumentStrings(services, made)) throw LoadFailure{std::move(*refused)};
-    serialize::checkEffectStacks(services, registry, blocks.byId);
-    serialize::checkReadBlockLists(services, registry, blocks.byId);
+    if (auto refused = serialize::checkReadBlocks(serialize::documentSettings(services), registry, created)) {
+      throw LoadFailure{std::move(*refused)};
+    }
   });
   if (!read) {
-    for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->second);
+    for (auto it = created.rbegin(); it != created.rend(); ++it) sceneEntities.destroyEntity(it->block);
     return read.error();
   }
   for (const auto& [id, e] : created) {

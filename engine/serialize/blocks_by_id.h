@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/ecs/entity.h"
@@ -39,6 +40,7 @@ class BlocksById {
   // The entries in the order their ids were first added.
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  std::span<const Entry> entries() const { return entries_; }
 
  private:
   static constexpr std::uint32_t kFree = 0xFFFFFFFFu;

@@ -30,14 +30,16 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/model/settings/qor_settings.h"
-#include "engine/serialize/block_budget.h"
 #include "engine/serialize/block_references.h"
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
+#include "engine/serialize/read_block_budgets.h"
 #include "engine/serialize/scene_document_reading.h"
 #include "engine/serialize/scene_document_writing.h"
+#include "engine/settings/settings_access.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
 #include "engine/utils/abort.h"
@@ -214,6 +216,24 @@ bool idsAreFree(const ecs::Registry& registry, const Plan& plan, const std::vect
   });
 }
 
+// Whether a load under `settings` takes a document of `written`, the
+// blocks of a scene the engine holds: the budgets of the blocks and their
+// tree (serialize::checkBlocksToWrite), and limits of the text no lower than
+// their defaults, to which every document the engine writes keeps (its
+// strings keep to the longest token with their budgets, it nests a dozen
+// levels deep and holds no white space): under lower ones only a load of
+// the document itself tells.
+bool loadTakes(const settings::QORSettings& settings, const ecs::Registry& registry,
+               std::span<const Entity> written) {
+  const types::JsonLimits limits = settings::jsonLimits(settings);
+  const types::JsonLimits defaults = settings::jsonLimits(settings::defaultSettings);
+  if (limits.maxDepth < defaults.maxDepth || limits.maxValues < defaults.maxValues ||
+      limits.maxTokenLength < defaults.maxTokenLength || limits.maxWhiteSpace < defaults.maxWhiteSpace) {
+    return false;
+  }
+  return !serialize::checkBlocksToWrite(settings, registry, written);
+}
+
 // Reads the state's side: its document's blocks, root, selection and
 // typefaces, and the records of the candidates.
 void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocumentRecords& records, Entity scene,
@@ -233,10 +253,7 @@ void readKeptSide(core::ServiceRegistry& services, const serialize::KeptDocument
   plan.selection = selectionToWrite(registry);
   plan.typefaces = typefacesOfTexts(registry, plan.order, records.typefaces);
   dissolves = dissolvesTracks(services, registry);
-  if (auto* main = services.getService<entities::MainEntitiesService>()) {
-    plan.withinLimits = serialize::withinDocumentLimits(getSingletonComponent<settings::QORSettings>(main->registry),
-                                                        registry, plan.order);
-  }
+  plan.withinLimits = loadTakes(serialize::documentSettings(services), registry, plan.order);
 #ifndef NDEBUG
   side.record(plan.order);
   for (const Entity e : plan.order) plan.allRecords.emplace(e, *side.find(e));
@@ -466,6 +483,16 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
   if (!plan || !recordsRead(services, *plan)) return false;
   applyPlan(services, records, scene, *plan);
   return true;
+}
+
+bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  bool takes = false;
+  registry.withKeptState(state, [&] {
+    const std::vector<Entity> written = blocksToWrite(registry, sceneToWrite(registry, scene));
+    takes = loadTakes(serialize::documentSettings(services), registry, written);
+  });
+  return takes;
 }
 
 }  // namespace qor::editor::sceneio

@@ -32,4 +32,11 @@ bool restoreKeptScene(core::ServiceRegistry& services, const ecs::KeptState& sta
                       const serialize::KeptDocumentRecords& records, ecs::Entity scene,
                       std::span<const ecs::TypeId> derived);
 
+// Whether a load under the engine's settings takes the document of `scene`
+// that `state` keeps: the budgets of its blocks and their tree, under limits
+// of its text no lower than their defaults (every document the engine
+// writes keeps to those). False where the state is no longer usable, or
+// under lower limits: a load of the document itself tells.
+bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene);
+
 }  // namespace qor::editor::sceneio

@@ -1,15 +1,9 @@
 #include "engine/serialize/list_budget.h"
 
-#include <utility>
-
-#include "engine/core/service_registry.h"
-#include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/settings/list_length_limit.h"
-#include "engine/settings/settings_access.h"
 #include "engine/types/appearance.h"
 #include "engine/types/gradient.h"
-#include "engine/types/json_forms.h"
 
 namespace qor::serialize {
 
@@ -36,14 +30,13 @@ std::optional<Error> checkBlockLists(const settings::QORSettings& settings, cons
   return std::nullopt;
 }
 
-void checkReadBlockLists(core::ServiceRegistry& services, const ecs::Registry& registry, const BlocksById& byId) {
-  auto* main = services.getService<entities::MainEntitiesService>();
-  if (main == nullptr) return;
-  const settings::QORSettings& settings = settings::getSettings(main->registry);
-  if (settings.documents.maxListLength <= 0) return;
-  for (const auto& [id, block] : byId) {
-    if (auto refused = checkBlockLists(settings, registry, block, id)) throw types::JsonFormError(std::move(*refused));
+std::optional<Error> checkReadBlockLists(const settings::QORSettings& settings, const ecs::Registry& registry,
+                                         std::span<const BlocksById::Entry> blocks) {
+  if (settings.documents.maxListLength <= 0) return std::nullopt;
+  for (const BlocksById::Entry& entry : blocks) {
+    if (auto refused = checkBlockLists(settings, registry, entry.block, entry.id)) return refused;
   }
+  return std::nullopt;
 }
 
 std::optional<Error> checkWrittenBlockLists(const settings::QORSettings& settings, const ecs::Registry& registry,

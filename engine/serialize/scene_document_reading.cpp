@@ -31,9 +31,8 @@
 #include "engine/model/scene/scene_components.h"
 #include "engine/model/selection/selection_components.h"
 #include "engine/serialize/document_parse.h"
-#include "engine/serialize/effect_stack_budget.h"
-#include "engine/serialize/list_budget.h"
 #include "engine/serialize/hierarchy_validation.h"
+#include "engine/serialize/read_block_budgets.h"
 #include "engine/serialize/scene_serializer.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
@@ -135,9 +134,11 @@ Result<void> readSceneAside(core::ServiceRegistry& services, Json& document, con
                ? elements->blocks()
                : readElementsUnderTheirIds(services, document, structure, header.oldForm());
     checkReferenceKinds(services.get<entities::SceneEntitiesService>().registry, read.byId, structure.parents);
-    if (auto refused = serialize::checkDocumentStrings(services, read.order)) throw LoadFailure{std::move(*refused)};
-    serialize::checkEffectStacks(services, services.get<entities::SceneEntitiesService>().registry, read.byId);
-    serialize::checkReadBlockLists(services, services.get<entities::SceneEntitiesService>().registry, read.byId);
+    if (auto refused = serialize::checkReadBlocks(serialize::documentSettings(services),
+                                                  services.get<entities::SceneEntitiesService>().registry,
+                                                  read.byId.entries())) {
+      throw LoadFailure{std::move(*refused)};
+    }
   });
 }
 

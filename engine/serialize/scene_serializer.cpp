@@ -278,6 +278,20 @@ Result<void> SceneSerializer::saveSceneText(core::ServiceRegistry& services, typ
 
 Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                                         const std::optional<types::URI>& source, bool applyDocumentState) {
+  return readScene(services, bytes, source, applyDocumentState, true);
+}
+
+Result<void> SceneSerializer::checkSceneLoads(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) {
+  return readScene(services, bytes, std::nullopt, false, false);
+}
+
+bool SceneSerializer::keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, Entity scene) {
+  return sceneio::keptSceneLoads(services, state, scene);
+}
+
+Result<void> SceneSerializer::readScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
+                                        const std::optional<types::URI>& source, bool applyDocumentState,
+                                        bool commit) {
   // The text and its parse go when the load ends; a large one leaves the
   // heap they took free, which goes back then.
   const utils::HeapGrowthScope heap;
@@ -302,19 +316,19 @@ Result<void> SceneSerializer::loadScene(core::ServiceRegistry& services, std::sp
     if (decompressed->starts_with("QOR1")) {
       std::string text = serialize::decodeQOR1String(*decompressed);
       std::string().swap(*decompressed);
-      return loadSceneText(services, text, source, applyDocumentState);
+      return loadSceneText(services, text, source, applyDocumentState, commit);
     }
-    return loadSceneText(services, *decompressed, source, applyDocumentState);
+    return loadSceneText(services, *decompressed, source, applyDocumentState, commit);
   }
-  return loadSceneFromString(services, textOf(bytes), source, applyDocumentState);
+  return loadSceneFromString(services, textOf(bytes), source, applyDocumentState, commit);
 }
 
 Result<void> SceneSerializer::loadSceneFromString(core::ServiceRegistry& services, std::string_view input,
                                                   const std::optional<types::URI>& source,
-                                                  bool applyDocumentState) {
+                                                  bool applyDocumentState, bool commit) {
   QOR_TRY_VOID(checkPlainText(input, serialize::documentLimits(services)));
   std::string text = serialize::decodeQOR1String(input);
-  return loadSceneText(services, text, source, applyDocumentState);
+  return loadSceneText(services, text, source, applyDocumentState, commit);
 }
 
 Result<void> SceneSerializer::loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
@@ -381,7 +395,8 @@ Result<void> SceneSerializer::loadSceneFromEnvelope(core::ServiceRegistry& servi
 }
 
 Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std::span<char> text,
-                                            const std::optional<types::URI>& source, bool applyDocumentState) {
+                                            const std::optional<types::URI>& source, bool applyDocumentState,
+                                            bool commit) {
   // Everything is read once while the current scene waits aside, the
   // elements as the parse meets them; they move in once the current scene
   // is gone.
@@ -408,7 +423,8 @@ Result<void> SceneSerializer::loadSceneText(core::ServiceRegistry& services, std
   Result<void> trial =
       readSceneAside(services, document, *header, *structure, applyDocumentState, state, read, &elements);
   reading.end();
-  if (!trial) return trial;
+  // A check only: what was read goes with the reading.
+  if (!trial || !commit) return trial;
 
   // From here on the engine changes.
   mergeSpotColors(services, state, applyDocumentState);

@@ -69,6 +69,8 @@ class SceneSerializer final : public serialize::ISerializer {
                         std::span<const ecs::TypeId> derived) override;
   Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                          const std::optional<types::URI>& source, bool applyDocumentState) override;
+  Result<void> checkSceneLoads(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) override;
+  bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene) override;
   Result<void> loadSceneInPlace(core::ServiceRegistry& services, std::string& text,
                                 const std::optional<types::URI>& source, bool applyDocumentState) override;
   Result<void> loadPlainSceneInPlace(core::ServiceRegistry& services, std::span<char> text,
@@ -83,15 +85,20 @@ class SceneSerializer final : public serialize::ISerializer {
   Result<void> saveElement(core::ServiceRegistry& services, ecs::Entity block, std::ostream& output) override;
   Result<void> loadElement(core::ServiceRegistry& services, ecs::Entity block, std::istream& input) override;
 
-  // The reader proper, once the bytes are text.
+  // The reader proper, once the bytes are text; without `commit`, it only
+  // checks: everything is read aside and dropped, and nothing changes.
   Result<void> loadSceneFromString(core::ServiceRegistry& services, std::string_view text,
-                                   const std::optional<types::URI>& source, bool applyDocumentState);
+                                   const std::optional<types::URI>& source, bool applyDocumentState,
+                                   bool commit = true);
   // The same for the JSON text itself, followed by a NUL, which the reader
   // parses in place (its content does not stay).
   Result<void> loadSceneText(core::ServiceRegistry& services, std::span<char> text,
-                             const std::optional<types::URI>& source, bool applyDocumentState);
+                             const std::optional<types::URI>& source, bool applyDocumentState, bool commit = true);
 
  private:
+  // loadScene, or with `commit` false checkSceneLoads.
+  Result<void> readScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
+                         const std::optional<types::URI>& source, bool applyDocumentState, bool commit);
   // saveScene with the engine's records given.
   Result<void> saveSceneWith(core::ServiceRegistry& services, std::vector<std::uint8_t>& output, ecs::Entity scene,
                              const serialize::CompressionOptions& options, bool partOfArchive,

@@ -99,6 +99,14 @@ class ISerializer : public core::Service<ISerializer> {
   // and settings as they were.
   virtual Result<void> loadScene(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes,
                                  const std::optional<types::URI>& source, bool applyDocumentState) = 0;
+  // Whether loadScene of `bytes` (without the document's settings) takes
+  // them: everything it checks, with the blocks read aside and dropped;
+  // nothing changes. The refusal is the load's.
+  virtual Result<void> checkSceneLoads(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) = 0;
+  // Whether a load under the engine's settings surely takes the document
+  // that saveKeptScene writes of `state`, told without writing it; false
+  // where only a load of the document tells (sceneio::keptSceneLoads).
+  virtual bool keptSceneLoads(core::ServiceRegistry& services, const ecs::KeptState& state, ecs::Entity scene) = 0;
   // The same for a document the reader may take the bytes of: a "QOR1"
   // envelope is decoded and the text parsed where they stand, without a copy
   // of the document's size. `text` is left with unspecified content.
