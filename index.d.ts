@@ -1290,7 +1290,7 @@ export declare class VantorEngine {
   destroyHistory(history: number): void;
   /** The active undo history (created on first use). */
   getActiveHistory(): number;
-  /** Makes the history the active one; the scene is restored from its current step in the next update. */
+  /** Makes the history the active one; the scene is restored from its current step in the next update. Throws when that step cannot be restored under the engine's settings (an Error whose code is "EDITOR.HISTORY_NOT_ACTIVATED"): the active history, both histories' steps and the scene stay as they are. */
   setActiveHistory(history: number): void;
   /** Goes one step back in the active history now (in an update of its own, after the steps asked for before it); nothing when there is no step back. Throws when the step cannot be restored (an Error whose code is "EDITOR.HISTORY_STEP_NOT_RESTORED"): the step is dropped from the history and the scene stays as it was. */
   undo(): void;

@@ -2,10 +2,12 @@
 // the engine-global registry (editor::historyHandleOf). A handle is accepted
 // while its buffer is alive; it never names another buffer.
 #include "api/qor.h"
+#include "api/base/qor_result_flavours.h"
 #include "api/base/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/history/history_buffers.h"
+#include "engine/history/history_switch.h"
 
 namespace qor {
 
@@ -37,8 +39,7 @@ QORResult<void> QORHistoryApi::setActiveHistory(History history) {
   auto& entities = servicesOf(facade()).get<entities::MainEntitiesService>();
   const ecs::Entity buffer = editor::historyBufferOf(entities, static_cast<std::uint32_t>(history));
   if (buffer == ecs::nullEntity) return invalidHandle(history);
-  editor::activateHistoryBuffer(servicesOf(facade()), buffer);
-  return {};
+  return toFacadeResult(editor::switchHistory(servicesOf(facade()), buffer));
 }
 
 }  // namespace qor

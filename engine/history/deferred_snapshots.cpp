@@ -113,6 +113,12 @@ bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnap
                                                                   deferred.scene, derived);
 }
 
+bool keptSnapshotLoads(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
+  if (snapshot.deferred == nullptr || !snapshot.sceneData.empty() || !snapshot.deferred->state->usable()) return false;
+  return services.get<serialize::ISerializer>().keptSceneLoads(services, *snapshot.deferred->state,
+                                                               snapshot.deferred->scene);
+}
+
 Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity buffer, std::size_t index) {
   auto& main = services.get<entities::MainEntitiesService>().registry;
   // The snapshot stays the same step: its document takes the place of its

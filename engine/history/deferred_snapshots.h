@@ -68,6 +68,12 @@ Result<std::vector<std::uint8_t>> snapshotDocument(core::ServiceRegistry& servic
 // the load leaves: the document is then to be loaded.
 bool restoreKeptSnapshotScene(core::ServiceRegistry& services, const HistorySnapshot& snapshot);
 
+// Whether a load under the engine's settings surely takes the snapshot's
+// document, told from its kept scene without writing the document
+// (ISerializer::keptSceneLoads); false for a written snapshot, a kept scene
+// that is gone, or where only a load of the document tells.
+bool keptSnapshotLoads(core::ServiceRegistry& services, const HistorySnapshot& snapshot);
+
 // Writes the document of the snapshot at `index` of the buffer into the
 // buffer, which lets go of its kept scene (nothing for a written one).
 Result<void> writeSnapshotDocument(core::ServiceRegistry& services, ecs::Entity buffer, std::size_t index);

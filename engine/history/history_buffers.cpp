@@ -62,17 +62,33 @@ ecs::Entity getActiveHistoryBuffer(entities::MainEntitiesService& entities) {
   return buffer;
 }
 
-void activateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer) {
+namespace {
+
+// Tags `buffer` alone as the active one and announces it; the buffer that
+// was active before, or null.
+ecs::Entity markActive(core::ServiceRegistry& services, ecs::Entity buffer) {
   auto& registry = services.get<entities::MainEntitiesService>().registry;
   auto& tagged = registry.storage<ActiveHistoryBufferTag>();
   const std::vector<ecs::Entity> previous(tagged.begin(), tagged.end());
-  for (const ecs::Entity entity : previous) registry.remove<ActiveHistoryBufferTag>(entity);
+  ecs::Entity before = ecs::nullEntity;
+  for (const ecs::Entity entity : previous) {
+    if (registry.allOf<HistoryBuffer>(entity)) before = entity;
+    registry.remove<ActiveHistoryBufferTag>(entity);
+  }
   registry.emplace<ActiveHistoryBufferTag>(buffer);
 
   auto& dispatchers = services.get<events::EventDispatcherService>();
   dispatchers.queuedDispatcher.enqueue(HistoryActivatedEvent{buffer});
   dispatchers.immediateDispatcher.trigger(HistoryActivatedEvent{buffer});
-  requestApplyCurrentSnapshot(services);
+  return before;
 }
+
+}  // namespace
+
+void activateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer) {
+  requestApplyCurrentSnapshot(services, markActive(services, buffer));
+}
+
+void reactivateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer) { (void)markActive(services, buffer); }
 
 }  // namespace qor::editor

@@ -42,4 +42,9 @@ ecs::Entity getActiveHistoryBuffer(entities::MainEntitiesService& entities);
 // pass.
 void activateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer);
 
+// Makes `buffer` the active one again and announces it, leaving the scene
+// as it is: the history that was active before one whose snapshot did not
+// come back.
+void reactivateHistoryBuffer(core::ServiceRegistry& services, ecs::Entity buffer);
+
 }  // namespace qor::editor

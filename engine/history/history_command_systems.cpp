@@ -87,14 +87,25 @@ std::optional<commands::CommandBuffer> RedoSystem::update(ecs::Entity entity, co
 }
 
 std::optional<commands::CommandBuffer> ApplyCurrentSnapshotSystem::update(ecs::Entity entity,
-                                                                          const ApplyCurrentSnapshotCommand&,
+                                                                          const ApplyCurrentSnapshotCommand& command,
                                                                           core::ServiceRegistry& services) const {
   auto& main = services.get<entities::MainEntitiesService>();
-  const HistoryBuffer& history = main.registry.get<HistoryBuffer>(getActiveHistoryBuffer(main));
+  const ecs::Entity buffer = getActiveHistoryBuffer(main);
+  const HistoryBuffer& history = main.registry.get<HistoryBuffer>(buffer);
   if (history.currentIndex < 0) return commands::succeed(main, entity, ecs::MetaAny());
   const HistorySnapshot current = history.snapshots[static_cast<std::size_t>(history.currentIndex)];
   if (auto applied = applySnapshot(services, current, std::nullopt, current.includesCameraState); !applied) {
-    return commands::fail(main, entity, applied.error());
+    // The scene is still the one of the history active before (the
+    // settings changed since the switch checked the step): that history is
+    // the active one again, so that the next undo moves within it.
+    if (auto* logger = services.getService<logger::ILoggerService>()) {
+      logger->log(logger::LogLevel::Error, "The history could not be made active, the document stays as it was: {}",
+                  applied.error().getMessage());
+    }
+    if (command.previous != buffer && isHistoryBuffer(main, command.previous)) {
+      reactivateHistoryBuffer(services, command.previous);
+    }
+    return commands::fail(main, entity, errorCausedBy(ErrorId::EDITOR_HISTORY_NOT_ACTIVATED, applied.error()));
   }
   return commands::succeed(main, entity, ecs::MetaAny());
 }

@@ -17,8 +17,8 @@ void requestHistorySnapshot(core::ServiceRegistry& services, bool atFront) {
                                                 services.get<entities::MainEntitiesService>(), atFront);
 }
 
-void requestApplyCurrentSnapshot(core::ServiceRegistry& services, bool atFront) {
-  services.get<commands::CommandQueue>().submit(ApplyCurrentSnapshotCommand{},
+void requestApplyCurrentSnapshot(core::ServiceRegistry& services, ecs::Entity previous, bool atFront) {
+  services.get<commands::CommandQueue>().submit(ApplyCurrentSnapshotCommand{previous},
                                                 services.get<entities::MainEntitiesService>(), atFront);
 }
 

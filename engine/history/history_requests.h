@@ -16,8 +16,9 @@ namespace qor::editor {
 // or with `atFront` as the very next batch.
 void requestHistorySnapshot(core::ServiceRegistry& services, bool atFront = false);
 
-// Queues an ApplyCurrentSnapshotCommand in the same way.
-void requestApplyCurrentSnapshot(core::ServiceRegistry& services, bool atFront = false);
+// Queues an ApplyCurrentSnapshotCommand in the same way, naming the history
+// that was active before (ApplyCurrentSnapshotCommand::previous).
+void requestApplyCurrentSnapshot(core::ServiceRegistry& services, ecs::Entity previous, bool atFront = false);
 
 // Marks `scene` (a scene entity) for the next snapshot: the pending step gets
 // the name `editName` (none when empty, keeping a name set earlier in the

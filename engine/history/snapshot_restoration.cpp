@@ -223,4 +223,14 @@ Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapsho
   return {};
 }
 
+std::optional<Error> checkSnapshotRestores(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
+  if (keptSnapshotLoads(services, snapshot)) return std::nullopt;
+  auto document = snapshotDocument(services, snapshot);
+  if (!document) return document.error();
+  if (auto checked = services.get<serialize::ISerializer>().checkSceneLoads(services, *document); !checked) {
+    return checked.error();
+  }
+  return std::nullopt;
+}
+
 }  // namespace qor::editor

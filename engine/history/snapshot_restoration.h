@@ -19,4 +19,9 @@ namespace qor::editor {
 Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapshot& snapshot,
                            const std::optional<HistorySnapshot>& previous, bool includeCameraState);
 
+// Nothing when applySnapshot would bring the snapshot back under the
+// engine's settings now, else why not: the refusal of a load of its
+// document (or the failure to write a deferred one). Changes nothing.
+std::optional<Error> checkSnapshotRestores(core::ServiceRegistry& services, const HistorySnapshot& snapshot);
+
 }  // namespace qor::editor

@@ -28,9 +28,10 @@ Napi::Value keepSubscription(Napi::Env env, std::map<std::uint32_t, std::shared_
   return Napi::Number::New(env, id);
 }
 
-// The answer of a step: the engine error thrown with its id as the Error's
-// `code`, as every engine error is, so that a host tells a step that cannot
-// be restored ("EDITOR.HISTORY_STEP_NOT_RESTORED") from other failures.
+// The answer of a step or a switch: the engine error thrown with its id as
+// the Error's `code`, as every engine error is, so that a host tells a step
+// that cannot be restored ("EDITOR.HISTORY_STEP_NOT_RESTORED",
+// "EDITOR.HISTORY_NOT_ACTIVATED") from other failures.
 Napi::Value stepResult(Napi::Env env, const qor::QORResult<void>& result) {
   unwrapOrThrow(env, result);
   return env.Undefined();
@@ -69,7 +70,7 @@ Napi::Value EngineWrapper::GetActiveHistory(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetActiveHistory(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "History block ID expected");
-  return undefinedResult(info.Env(), api.setActiveHistory(toId(info[0], "the history id")));
+  return stepResult(info.Env(), api.setActiveHistory(toId(info[0], "the history id")));
 }
 
 Napi::Value EngineWrapper::SubscribeToHistoryWithKind(const Napi::CallbackInfo& info) {

@@ -98,7 +98,12 @@ struct CameraPageClampedTag {};
 
 // Command components.
 struct TriggerRenderCommand {};
-struct ApplyCurrentSnapshotCommand {};
+// Brings the scene back to the active history's current snapshot; the
+// history active before it was made active (none for none), which becomes
+// the active one again when the snapshot does not come back.
+struct ApplyCurrentSnapshotCommand {
+  ecs::Entity previous = ecs::nullEntity;
+};
 struct CreateHistorySnapshotIfNeeded {};
 
 }  // namespace qor::editor
