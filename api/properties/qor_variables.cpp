@@ -3,10 +3,12 @@
 
 #include "api/qor.h"
 #include "api/base/qor_helpers.h"
+#include "api/base/qor_result_flavours.h"
 #include "api/base/qor_services.h"
 #include "engine/core/service_registry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/operations/variable_removal.h"
 #include "engine/text/emoji_variation_selectors.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/text/text_service.h"
@@ -39,10 +41,7 @@ std::vector<std::string> QORVariablesApi::findAllVariables() {
 }
 
 QORResult<void> QORVariablesApi::removeVariable(const std::string& name) {
-  auto& variables = servicesOf(facade()).get<templates::TemplateStringsService>();
-  if (auto found = variables.getVariable(name); !found.hasValue()) return found.error();
-  variables.removeVariable(name);
-  return {};
+  return toFacadeResult(operations::removeVariable(servicesOf(facade()), name));
 }
 
 QORResult<bool> QORVariablesApi::referencesAnyVariables(Block block) {

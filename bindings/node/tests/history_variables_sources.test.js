@@ -27,6 +27,30 @@ test('variables are listed and removed by name', (t) => {
     (error) => error instanceof TypeError && error.message === 'Variable key expected');
 });
 
+// A text that shows a variable changes when the variable goes as when it
+// is set: after one update its saved layout is the one a load of that save
+// writes, not the layout of the value it showed before.
+test('a text showing a removed variable saves the layout a load of the save gives', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.setVariableString('guest', 'a long value that wraps over several lines of a narrow text block');
+  engine.replaceText(text, '{{guest}} arrives');
+  engine.setWidth(text, 200);
+  engine.setHeightMode(text, 'Auto');
+  engine.update();
+  const tall = engine.getHeight(text);
+  engine.removeVariable('guest');
+  engine.update();
+  assert.ok(engine.getHeight(text) < tall / 2, 'the text is laid out without the value');
+  const saved = await engine.saveSceneToString(scene);
+  const reader = cpuEngine(t);
+  await reader.loadSceneFromString(saved);
+  reader.update();
+  assert.equal(await reader.saveSceneToString(reader.findByType('scene')[0]), saved);
+});
+
 test('local asset sources are added, listed in order and removed', (t) => {
   const engine = cpuEngine(t);
   const before = engine.findAllAssetSources();
