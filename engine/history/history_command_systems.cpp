@@ -12,6 +12,7 @@
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/editor/notification_event.h"
 #include "engine/result/error_cause.h"
+#include "engine/scene/scene_queries.h"
 
 namespace qor::editor {
 
@@ -33,16 +34,21 @@ void notify(core::ServiceRegistry& services, const Step& step, const std::string
   dispatchers.immediateDispatcher.trigger(event);
 }
 
-// The reload failed: the current document comes back, as far as it loads,
-// and the step that cannot be restored leaves the buffer, so that the
-// index stays on the snapshot the scene shows and each failing step is
-// tried once (a loop of undos while one is possible ends).
+// The reload failed: the step that cannot be restored leaves the buffer, so
+// that the index stays on the snapshot the scene shows and each failing
+// step is tried once (a loop of undos while one is possible ends). A
+// refusal leaves the scene as it was, edits since the last step included
+// (the reader and the kept scene's restoration change nothing before they
+// take a step); only a load that failed once it had cleared the scene
+// (`root` is gone) brings the current step back, as far as it loads.
 void dropFailedStep(core::ServiceRegistry& services, const Step& step, const Error& error,
-                    const HistorySnapshot& current, std::int32_t target) {
+                    const HistorySnapshot& current, std::int32_t target, ecs::Entity root) {
   if (auto* logger = services.getService<logger::ILoggerService>()) {
     logger->log(logger::LogLevel::Error, "{} failed, the document stays as it was: {}", step.title, error.getMessage());
   }
-  (void)applySnapshot(services, current, std::nullopt, true);
+  if (root != ecs::nullEntity && !services.get<entities::SceneEntitiesService>().registry.valid(root)) {
+    (void)applySnapshot(services, current, std::nullopt, true);
+  }
   auto& main = services.get<entities::MainEntitiesService>();
   main.registry.patch<HistoryBuffer>(step.buffer, [target](HistoryBuffer& buffer) {
     buffer.snapshots.erase(buffer.snapshots.begin() + target);
@@ -65,8 +71,9 @@ std::optional<commands::CommandBuffer> takeStep(ecs::Entity entity, core::Servic
   const HistorySnapshot arrived = history.snapshots[static_cast<std::size_t>(target)];
   const bool camera = step.direction < 0 ? arrived.includesCameraState || left.includesCameraState
                                          : arrived.includesCameraState;
+  const ecs::Entity root = scene::findRootScene(services.get<entities::SceneEntitiesService>());
   if (auto applied = applySnapshot(services, arrived, left, camera); !applied) {
-    dropFailedStep(services, step, applied.error(), left, target);
+    dropFailedStep(services, step, applied.error(), left, target, root);
     return commands::fail(main, entity, errorCausedBy(ErrorId::EDITOR_HISTORY_STEP_NOT_RESTORED, applied.error()));
   }
   main.registry.patch<HistoryBuffer>(step.buffer, [&](HistoryBuffer& buffer) { buffer.currentIndex = target; });

@@ -119,9 +119,12 @@ const restored = (reason) => `The history step could not be restored: ${reason}.
 for (const [key, limitFor, make] of cases) {
   test(`an undo to a step beyond a lowered "${key}" is refused with the load's reason`, async (t) => {
     const engine = cpuEngine(t);
-    const { scene, content, withContent } = await sceneWithContentStep(engine, make);
+    const { scene, page, content, withContent } = await sceneWithContentStep(engine, make);
     const without = await stepWithout(engine, scene, content);
     const limit = limitFor(without);
+    // An edit since the last step, which the refusal keeps.
+    engine.setName(page, 'edit');
+    engine.update();
     engine.setSettingInt(key, limit);
     const reason = await loadRefusal(t, withContent, key, limit);
     const before = await sceneDocumentOf(engine);
