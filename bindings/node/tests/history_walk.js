@@ -106,23 +106,27 @@ async function stateOf(engine, withPixels) {
   return { blocks: blocksOf(engine), document, pixels: withPixels ? await pixelsOf(engine) : null };
 }
 
-// What a load of each document gives, each document read once: its blocks
-// and document, and its pixels once a check asks for them (a load of the
-// document again, for its export only).
+// What a load of each document gives with the walking engine's text
+// variables (`variables`, which a step leaves as they are), each document
+// read once for each set of them: its blocks and document, and its pixels
+// once a check asks for them (a load of the document again, for its export
+// only).
 function loadsIn(reference) {
   const loaded = new Map();
-  const load = async (document) => {
+  const load = async (document, variables) => {
     await reference.loadSceneFromString(document);
+    takeVariables(reference, variables);
     reference.update();
   };
-  return async (document, withPixels) => {
-    let state = loaded.get(document);
+  return async (document, withPixels, variables) => {
+    const key = `${JSON.stringify(variables)}\n${document}`;
+    let state = loaded.get(key);
     if (state === undefined) {
-      await load(document);
+      await load(document, variables);
       state = await stateOf(reference, withPixels);
-      loaded.set(document, state);
+      loaded.set(key, state);
     } else if (withPixels && state.pixels === null) {
-      await load(document);
+      await load(document, variables);
       state.pixels = await pixelsOf(reference);
     }
     return withPixels ? state : { ...state, pixels: null };
@@ -166,6 +170,11 @@ const strokeStyles = ['Dashed', 'DashedRound', 'Dotted', 'LongDashed', 'LongDash
 const sceneLayouts = ['Free', 'VerticalStack', 'HorizontalStack', 'DepthStack'];
 const designUnits = ['Pixel', 'Millimeter', 'Inch'];
 const words = ['alpha', 'beta', 'gamma', 'delta', 'epsilon', 'zeta'];
+const allBlendModes = ['PassThrough', 'Normal', 'Darken', 'Multiply', 'ColorBurn', 'Lighten', 'Screen', 'Overlay',
+  'SoftLight', 'HardLight', 'Difference', 'Exclusion', 'Hue', 'Saturation', 'Color', 'Luminosity'];
+const effectTypes = ['pixelize', 'posterize', 'vignette', 'adjustments'];
+const animationTypes = ['fade', 'slide', 'zoom', 'pop', 'spin', 'breathing_loop', 'typewriter_text'];
+const textCases = ['Normal', 'Uppercase', 'Lowercase', 'Titlecase'];
 
 // The engine calls of a walk, each written down as it is made.
 class Calls {
@@ -364,10 +373,137 @@ function editsFor(imageUri) {
         c.call('setColor', page, 'page/guides/gridColor', { colorSpace: 0, components });
       }
     },
+    // Effect stacks: effects appended (up to a few a block, which a lowered
+    // "effects/maxPerBlock" refuses to load), switched off or taken away.
+    effects: withContent((c, block, r) => {
+      if (!c.engine.supportsEffects(block)) return;
+      const effects = c.engine.getEffects(block);
+      if (r[1] < 0.6 || effects.length === 0) {
+        c.call('appendEffect', block, c.call('createEffect', pick(effectTypes, r[2])));
+      } else if (r[1] < 0.8) {
+        c.call('removeEffect', block, Math.floor(r[3] * effects.length));
+      } else {
+        c.call('setEffectEnabled', pick(effects, r[3]), r[4] < 0.5);
+      }
+    }),
+    // A block grouped on its own one to three times over: trees deeper than
+    // a lowered "documents/maxHierarchyDepth".
+    deepGroup: withContent((c, block, r) => {
+      let grouped = block;
+      for (let i = 0; i <= Math.floor(r[1] * 3); i++) grouped = c.call('group', [grouped]);
+    }),
+    // Every blend mode, on groups too (where "PassThrough" is the default).
+    blendMode: withContent((c, block, r) => c.call('setBlendMode', block, pick(allBlendModes, r[1]))),
+    // Styles of a range of a text's characters.
+    textRange: withText((c, text, r) => {
+      const length = c.engine.getString(text, 'text/text').length;
+      const from = Math.floor(r[1] * length);
+      const to = Math.min(length, from + 1 + Math.floor(r[2] * 6));
+      if (r[3] < 0.4) c.call('setTextFontSize', text, Math.round(8 + r[4] * 40), from, to);
+      else if (r[3] < 0.7) c.call('setTextCase', text, pick(textCases, r[4]), from, to);
+      else c.call('setTextFontWeight', text, r[4] < 0.5 ? 'bold' : 'normal', from, to);
+    }),
+    // A text variable set (short or long), removed, or shown by a text. The
+    // variables are the engine's, not a step's: an undo keeps them.
+    variable(c, r) {
+      if (r[0] < 0.45) {
+        const tail = r[2] < 0.5 ? ` ${pick(words, r[3]).repeat(1 + Math.floor(r[4] * 8))}` : '';
+        c.call('setVariableString', 'guest', `${pick(words, r[1])}${tail}`);
+      } else if (r[0] < 0.7) {
+        if (c.engine.findAllVariables().includes('guest')) c.call('removeVariable', 'guest');
+      } else {
+        const texts = c.engine.findByType('text');
+        if (texts.length > 0) c.call('replaceText', pick(texts, r[5]), `${pick(words, r[6])} {{guest}}`);
+      }
+    },
+    // An image fill given by a source set of one or two sizes.
+    sourceSet: withGraphic((c, graphic, r) => {
+      const fill = c.call('createFill', 'image');
+      const sources = [{ uri: imageUri, width: 8, height: 6 }];
+      if (r[1] < 0.5) sources.push({ uri: imageUri, width: 16, height: 12 });
+      c.call('setSourceSet', fill, 'fill/image/sourceSet', sources);
+      c.call('setFill', graphic, fill);
+    }),
+    // An in, out or loop animation, with a duration at times.
+    animation: withContent((c, block, r) => {
+      if (!c.engine.supportsAnimation(block)) return;
+      const animation = c.call('createAnimation', pick(animationTypes, r[1]));
+      c.call(pick(['setInAnimation', 'setOutAnimation', 'setLoopAnimation'], r[2]), block, animation);
+      if (r[3] < 0.5) c.call('setDuration', animation, Math.round(2 + r[4] * 20) / 10);
+    }),
+    // Names, vector paths and texts long enough for lowered budgets of their
+    // kinds to refuse them.
+    longStrings: withContent((c, block, r) => {
+      const count = 1 + Math.floor(r[2] * 8);
+      if (r[1] < 0.35) {
+        c.call('setName', block, `${pick(words, r[3])} `.repeat(count).trim());
+      } else if (r[1] < 0.7) {
+        const graphics = c.engine.findByType('graphic');
+        if (graphics.length === 0) return;
+        const shape = c.call('createShape', 'vector_path');
+        const segments = Array.from({ length: count }, (_, i) => `L ${10 * (i + 1)} ${i % 2 === 0 ? 20 : 0}`);
+        c.call('setString', shape, 'shape/vector_path/path', `M 0 0 ${segments.join(' ')} Z`);
+        c.call('setShape', pick(graphics, r[4]), shape);
+      } else {
+        const texts = c.engine.findByType('text');
+        if (texts.length > 0) c.call('replaceText', pick(texts, r[4]), Array.from({ length: count }, (_, i) => words[i % 6]).join(' '));
+      }
+    }),
   };
 }
 
-const editKinds = Object.keys(editsFor(''));
+// Around one undo, redo or switch a walk lowers one of these limits, to one
+// of its values (or one that the numbers of the document the scene showed
+// before give), and sets it back after.
+const lowerable = [
+  ['effects/maxPerBlock', () => [1, 2]],
+  ['text/maxNameLength', () => [8, 16, 30]],
+  ['shapes/maxPathLength', () => [20, 40, 80]],
+  ['text/maxLength', () => [6, 12, 20]],
+  ['documents/maxHierarchyDepth', () => [2, 3, 4]],
+  ['documents/maxBlocks', (document) => {
+    const blocks = parsedDocument(document).designElements.length;
+    return [blocks - 2, blocks - 1, blocks, blocks + 1];
+  }],
+  ['documents/maxValues', (document) => {
+    const values = valuesOf(parsedDocument(document));
+    return [values - 20, values - 1, values, values + 20];
+  }],
+];
+
+const parsedDocument = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+
+// The values of a JSON value, as "documents/maxValues" counts them.
+function valuesOf(value) {
+  if (Array.isArray(value)) return value.reduce((sum, item) => sum + valuesOf(item), 1);
+  if (value !== null && typeof value === 'object') {
+    return Object.values(value).reduce((sum, item) => sum + valuesOf(item), 1);
+  }
+  return 1;
+}
+
+// The engine's text variables, by name.
+function variablesOf(engine) {
+  return Object.fromEntries(engine.findAllVariables().sort().map((name) => [name, engine.getVariableString(name)]));
+}
+
+// The reference takes the walking engine's variables (which a step does not
+// bring back, and a load of the step's document sets).
+function takeVariables(reference, variables) {
+  for (const name of reference.findAllVariables()) {
+    if (!(name in variables)) reference.removeVariable(name);
+  }
+  for (const [name, value] of Object.entries(variables)) {
+    if (!reference.findAllVariables().includes(name) || reference.getVariableString(name) !== value) {
+      reference.setVariableString(name, value);
+    }
+  }
+}
+
+
+// The edits, and last a limit lowered around an undo, a redo or a switch
+// (runOps takes that op itself).
+const editKinds = [...Object.keys(editsFor('')), 'lowered'];
 
 // One op of a walk: its kind and its numbers; the edit is one of `kinds`.
 function randomOp(random, kinds) {
@@ -426,7 +562,7 @@ async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = fal
       checks++;
       const document = history.documents[history.index];
       const withPixels = pixelsEvery > 0 && checks % pixelsEvery === 0;
-      const expected = await expectedOf(document, withPixels);
+      const expected = await expectedOf(document, withPixels, variablesOf(engine));
       const difference = differenceOf(await stateOf(engine, withPixels), expected);
       return difference ? `${what}: ${difference}` : null;
     };
@@ -447,6 +583,8 @@ async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = fal
         }
       } else if (kind === 'switch') {
         found = await switchHistory(c, histories, r, check);
+      } else if (kind === 'lowered') {
+        found = await loweredStep(c, reference, histories, r, check);
       } else if (kind === 'reload') {
         const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
         c.lines.push(`loadSceneFromString(await saveSceneToString(${engine.findByType('scene')[0]}))`);
@@ -537,6 +675,9 @@ async function resaveDifference(engine, other, loaded) {
   if (expected === undefined) {
     try {
       await other.loadSceneFromString(text);
+      // A load leaves the engine's text variables: the other engine takes
+      // those of this one, which its document holds.
+      takeVariables(other, variablesOf(engine));
       other.update();
     } catch (error) {
       return `the saved scene does not load: ${error.message}`;
@@ -583,6 +724,75 @@ async function switchHistory(c, histories, r, check) {
   c.call('update');
   if (engine.getActiveHistory() !== target) return 'the history did not become active';
   return check('switch');
+}
+
+// The step an undo, a redo or a switch under a lowered limit takes, in the
+// model of the histories: its kind, its document and the history switched
+// to; null when there is none.
+function loweredTarget(engine, histories, r) {
+  const history = histories.get(engine.getActiveHistory());
+  const what = pick(['undo', 'redo', 'switch'], r[2]);
+  if (what === 'undo') return engine.canUndo() ? { what, document: history.documents[history.index - 1] } : null;
+  if (what === 'redo') return engine.canRedo() ? { what, document: history.documents[history.index + 1] } : null;
+  const others = [...histories.keys()].filter((h) => h !== engine.getActiveHistory());
+  if (others.length === 0) return null;
+  const handle = pick(others, r[3]);
+  const other = histories.get(handle);
+  return { what, handle, document: other.documents[other.index] };
+}
+
+// One undo, redo or switch under a limit lowered for it (and set back
+// after): it brings its step back exactly where a load of the step's
+// document under that limit takes it, and is otherwise refused with the
+// load's reason, the history dropping an undone or redone step and the
+// scene staying as it was.
+async function loweredStep(c, reference, histories, r, check) {
+  const engine = c.engine;
+  const target = loweredTarget(engine, histories, r);
+  if (target === null) return null;
+  // A step before the first the walk recorded (a reloaded scene's own), or
+  // a history without steps.
+  if (target.document === undefined) return null;
+  const history = histories.get(engine.getActiveHistory());
+  if (history.index < 0) return null;
+  const active = engine.getActiveHistory();
+  const [key, valuesFor] = pick(lowerable, r[0]);
+  const value = Math.max(1, pick(valuesFor(history.documents[history.index]), r[1]));
+  const setting = `"${key}" ${value}`;
+  c.call('update');
+  const before = await stateOf(engine, false);
+  const usual = engine.getSettingInt(key);
+  c.call('setSettingInt', key, value);
+  const refused = attempt(() => c.call(target.what === 'switch' ? 'setActiveHistory' : target.what,
+    ...(target.what === 'switch' ? [target.handle] : [])));
+  c.call('update');
+  c.call('setSettingInt', key, usual);
+  c.call('update');
+  let loadRefusal = null;
+  reference.setSettingInt(key, value);
+  await reference.loadSceneFromString(target.document).catch((error) => { loadRefusal = error.message; });
+  reference.setSettingInt(key, usual);
+  const what = `${target.what} under ${setting}`;
+  if (typeof refused === 'string' && loadRefusal === null) return `${what}: ${refused}, where a load takes the step`;
+  if (typeof refused !== 'string' && loadRefusal !== null) return `${what}: the step came back, a load refuses it: ${loadRefusal}`;
+  if (typeof refused === 'string') {
+    const reason = loadRefusal.replace(/\.?\n$/, '');
+    if (!refused.includes(`${reason}. `)) return `${what}: ${refused} does not give the load's reason once: ${reason}`;
+    if (target.what === 'undo') {
+      history.documents.splice(history.index - 1, 1);
+      history.index -= 1;
+    } else if (target.what === 'redo') {
+      history.documents.splice(history.index + 1, 1);
+    } else if (engine.getActiveHistory() !== active) {
+      return `${what}: the refused switch changed the active history`;
+    }
+    const difference = differenceOf(await stateOf(engine, false), before);
+    return difference ? `${what}: the refusal changed the scene: ${difference}` : null;
+  }
+  if (target.what === 'undo') history.index -= 1;
+  else if (target.what === 'redo') history.index += 1;
+  else if (engine.getActiveHistory() !== target.handle) return `${what}: the history did not become active`;
+  return check(what);
 }
 
 function randomOps(seed, steps, kinds = editKinds) {
