@@ -153,3 +153,28 @@ test('writing "text/text" replaces the whole text in the style it had, also afte
     }
   }
 });
+
+// A text measured outside the scene (in a page copied on its own, which has
+// no scene's resolution) is measured again once it comes into the scene:
+// its frame, which a save writes, is the one a load of that save lays out.
+test('a self-sizing text taken from a page copied on its own is laid out in its new scene', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  const original = engine.create('text');
+  engine.appendChild(page, original);
+  engine.replaceText(original, 'gamma zeta epsilon');
+  engine.update();
+  engine.duplicate(page, false);
+  engine.update();
+  const copy = engine.findByType('text').find((block) => block !== original);
+  engine.setWidthMode(copy, 'Auto');
+  engine.setHeightMode(copy, 'Auto');
+  engine.update();
+  engine.appendChild(page, copy);
+  engine.update();
+  const saved = await engine.saveSceneToString(scene);
+  const reader = cpuEngine(t);
+  await reader.loadSceneFromString(saved);
+  reader.update();
+  assert.equal(await reader.saveSceneToString(reader.findByType('scene')[0]), saved);
+});

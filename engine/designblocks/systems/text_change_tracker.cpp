@@ -68,7 +68,7 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   onChange<SolidColor, &Tracker::recordFillColor>(scene, *this, connections_);
   onChange<ResolvedTextData, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
   onChange<layout::Size, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
-  onChange<scene::SceneRef, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
+  onChange<scene::SceneRef, &Tracker::recordUpdateInput>(scene, *this, connections_);
   onChange<SceneProps, &Tracker::recordAll>(scene, *this, connections_);
   onChange<Camera, &Tracker::recordCamera>(scene, *this, connections_);
   if (auto* main = services.getService<entities::MainEntitiesService>()) {

@@ -6,12 +6,13 @@
 // work:
 //
 //   - update and post-layout, for the block the change is on: its Text, its
-//     FillColor, Fill and BackgroundColor, the edit mark
+//     FillColor, Fill and BackgroundColor, its scene reference (the scene
+//     scales its measure), the edit mark
 //     (TextIsBeingEditedTag, added or removed) and the legacy font lookup
 //     mark (added); and the SolidColor of a fill, for the text blocks the
 //     fill serves (its RenderBlockConnections).
-//   - post-layout only: the block's ResolvedTextData (its update's result),
-//     its layout Size and its scene reference. (A new frame is noted by the
+//   - post-layout only: the block's ResolvedTextData (its update's result)
+//     and its layout Size. (A new frame is noted by the
 //     post-layout tracker itself, and a block being edited is post-laid out
 //     in every pass.)
 //   - every text block, both passes: the engine settings (the main

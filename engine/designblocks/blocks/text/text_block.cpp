@@ -344,17 +344,17 @@ void TextBlock::update(core::ServiceRegistry& services, Entity block, DesignBloc
   // The camera shows the text at another size: its narrowest width moved.
   const float minimum = minimumTextWidth(entities, block);
   const bool minimumMoved = laidOut != nullptr && laidOut->minimumWidth != minimum;
-  if (previous != nullptr && *previous == resolved && !textChanged && !fontsPending && !waitedForFonts &&
-      !minimumMoved) {
-    return;
-  }
+  const auto* sceneRef = reg.tryGet<scene::SceneRef>(block);
+  const Entity sceneOfText = sceneRef != nullptr ? sceneRef->value : ecs::nullEntity;
+  const bool sceneMoved = laidOut != nullptr && laidOut->scene != sceneOfText;
+  const bool remeasured = fontsPending || waitedForFonts || minimumMoved || sceneMoved;
+  if (previous != nullptr && *previous == resolved && !textChanged && !remeasured) return;
   // New colours alone leave the size as it is: the block is drawn anew, not
   // measured and laid out again.
-  const bool recolouredOnly = previous != nullptr && laidOut != nullptr && !fontsPending && !waitedForFonts &&
-                              !minimumMoved && sameButColours(*previous, resolved) &&
-                              sameButColours(laidOut->props, *text);
+  const bool recolouredOnly = previous != nullptr && laidOut != nullptr && !remeasured &&
+                              sameButColours(*previous, resolved) && sameButColours(laidOut->props, *text);
   if (previous == nullptr || *previous != resolved) reg.emplaceOrReplace<ResolvedTextData>(block, std::move(resolved));
-  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending, minimum});
+  reg.emplaceOrReplace<LaidOutText>(block, LaidOutText{*text, fontsPending, minimum, sceneOfText});
   if (!recolouredOnly) addTextDefault<layout::NeedsLayoutTag>(reg, block);
 }
 

@@ -28,6 +28,11 @@ struct LaidOutText {
   // The narrowest the text was measured (minimumTextWidth then): a camera
   // that shows it at another size lays it out again.
   float minimumWidth = 0.0f;
+  // The scene it was measured in (its SceneRef then, null for none), whose
+  // design unit and resolution scale the measure: a text that comes into
+  // another scene (one of a page copied on its own, put into the scene) is
+  // laid out again.
+  Entity scene = ecs::nullEntity;
 };
 
 // The narrowest a text block is measured: 5 device pixels on the screen of
