@@ -154,27 +154,31 @@ test('writing "text/text" replaces the whole text in the style it had, also afte
   }
 });
 
-// A text measured outside the scene (in a page copied on its own, which has
-// no scene's resolution) is measured again once it comes into the scene:
-// its frame, which a save writes, is the one a load of that save lays out.
-test('a self-sizing text taken from a page copied on its own is laid out in its new scene', async (t) => {
-  const engine = cpuEngine(t);
-  const { scene, page } = sceneWithPage(engine);
-  const original = engine.create('text');
-  engine.appendChild(page, original);
-  engine.replaceText(original, 'gamma zeta epsilon');
-  engine.update();
-  engine.duplicate(page, false);
-  engine.update();
-  const copy = engine.findByType('text').find((block) => block !== original);
-  engine.setWidthMode(copy, 'Auto');
-  engine.setHeightMode(copy, 'Auto');
-  engine.update();
-  engine.appendChild(page, copy);
-  engine.update();
-  const saved = await engine.saveSceneToString(scene);
-  const reader = cpuEngine(t);
-  await reader.loadSceneFromString(saved);
-  reader.update();
-  assert.equal(await reader.saveSceneToString(reader.findByType('scene')[0]), saved);
-});
+// A text measured in one scene, or outside any (in a page copied on its
+// own, which has no scene's resolution), is measured again when it moves
+// into the scene or out of it: its frame, which a save writes, is the one a
+// load of that save lays out.
+for (const into of [true, false]) {
+  test(`a self-sizing text moved ${into ? 'from a page copied on its own into the scene' : 'into a page copied on its own'} is laid out where it went`, async (t) => {
+    const engine = cpuEngine(t);
+    const { scene, page } = sceneWithPage(engine);
+    const original = engine.create('text');
+    engine.appendChild(page, original);
+    engine.replaceText(original, 'gamma zeta epsilon');
+    engine.update();
+    const detached = engine.duplicate(page, false);
+    engine.update();
+    const moved = into ? engine.getChildren(detached).find((block) => engine.getType(block) === '//velmar.qor/text')
+      : original;
+    engine.setWidthMode(moved, 'Auto');
+    engine.setHeightMode(moved, 'Auto');
+    engine.update();
+    engine.appendChild(into ? page : detached, moved);
+    engine.update();
+    const saved = await engine.saveSceneToString(scene);
+    const reader = cpuEngine(t);
+    await reader.loadSceneFromString(saved);
+    reader.update();
+    assert.equal(await reader.saveSceneToString(reader.findByType('scene')[0]), saved);
+  });
+}

@@ -73,11 +73,15 @@ for (const [seed, steps, kinds] of limitWalks) {
 
 // Walks that also save, load and save again the scene as it stands after
 // every op, not only at its steps, and end by undoing to the first step;
-// and one of texts and a variable that found a text showing a removed
-// variable saved with the layout of the value it showed before (30).
+// one of texts and a variable that found a text showing a removed
+// variable saved with the layout of the value it showed before (30); and
+// one of texts and pages copied on their own that found a text moved into
+// such a page saved with the frame it had in the scene (20).
 const variableKinds = ['text', 'autoSize', 'variable', 'replaceText', 'width'];
-for (const [seed, steps, kinds] of [[5, 160], [104, 320], [2, 30, variableKinds]]) {
-  const which = kinds ? ' of texts and a variable' : '';
+const detachedKinds = ['text', 'duplicatePage', 'autoSize', 'append'];
+const resaveKinds = new Map([[variableKinds, ' of texts and a variable'], [detachedKinds, ' of texts and copied pages']]);
+for (const [seed, steps, kinds] of [[5, 160], [104, 320], [2, 30, variableKinds], [29, 20, detachedKinds]]) {
+  const which = resaveKinds.get(kinds) ?? '';
   test(`history walk of seed ${seed}${which}: the scene after every op saves, loads and saves again the same, and undo reaches the first step`, async () => {
     const { checks, failure } = await walk(mod, seed, steps, { pixelsEvery: 0, resaveEvery: 1, unwind: true, kinds });
     assert.equal(failure, null,

@@ -69,6 +69,7 @@ void TextChangeTracker::connect(core::ServiceRegistry& services) {
   onChange<ResolvedTextData, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
   onChange<layout::Size, &Tracker::recordPostLayoutInput>(scene, *this, connections_);
   onChange<scene::SceneRef, &Tracker::recordUpdateInput>(scene, *this, connections_);
+  connections_.emplace_back(scene.onDestroy<scene::SceneRef>().connect<&Tracker::recordUpdateInput>(*this));
   onChange<SceneProps, &Tracker::recordAll>(scene, *this, connections_);
   onChange<Camera, &Tracker::recordCamera>(scene, *this, connections_);
   if (auto* main = services.getService<entities::MainEntitiesService>()) {

@@ -6,8 +6,8 @@
 // work:
 //
 //   - update and post-layout, for the block the change is on: its Text, its
-//     FillColor, Fill and BackgroundColor, its scene reference (the scene
-//     scales its measure), the edit mark
+//     FillColor, Fill and BackgroundColor, its scene reference, added,
+//     changed or removed (the scene scales its measure), the edit mark
 //     (TextIsBeingEditedTag, added or removed) and the legacy font lookup
 //     mark (added); and the SolidColor of a fill, for the text blocks the
 //     fill serves (its RenderBlockConnections).
