@@ -1,15 +1,18 @@
 #include "engine/history/snapshot_restoration.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
+#include "engine/compression/compression_service.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/design_block_actions.h"
 #include "engine/ecs/registry.h"
@@ -197,6 +200,21 @@ void restoreEditMode(core::ServiceRegistry& services, const std::optional<Histor
   });
 }
 
+// The snapshot's document as the JSON text a save writes. The history
+// compresses its documents only to keep them: they come back as a load of
+// that text takes it, not held to the budgets of compressed documents from
+// outside ("documents/maxDecompressedSize", "documents/maxCompressionRatio"),
+// which no kept step is held to either.
+Result<std::string> snapshotText(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
+  auto document = snapshotDocument(services, snapshot);
+  if (!document) return document.error();
+  const auto& compressor = services.get<compression::ICompressionService>();
+  if (compressor.detectFormat(*document) == compression::CompressionFormat::Zstd) {
+    return compressor.decompressText(*document, compression::CompressionFormat::Zstd, 0);
+  }
+  return std::string(document->begin(), document->end());
+}
+
 }  // namespace
 
 Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapshot& snapshot,
@@ -207,9 +225,9 @@ Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapsho
   // document is loaded (written first when deferred: one that cannot be
   // written leaves everything as it was).
   if (!restoreKeptSnapshotScene(services, snapshot)) {
-    auto document = snapshotDocument(services, snapshot);
-    if (!document) return document.error();
-    auto loaded = services.get<serialize::ISerializer>().loadScene(services, *document, std::nullopt, false);
+    auto text = snapshotText(services, snapshot);
+    if (!text) return text.error();
+    auto loaded = services.get<serialize::ISerializer>().loadSceneInPlace(services, *text, std::nullopt, false);
     if (!loaded) return loaded.error();
   }
   // A step in another design unit brings its own camera: the kept one's
@@ -225,9 +243,10 @@ Result<void> applySnapshot(core::ServiceRegistry& services, const HistorySnapsho
 
 std::optional<Error> checkSnapshotRestores(core::ServiceRegistry& services, const HistorySnapshot& snapshot) {
   if (keptSnapshotLoads(services, snapshot)) return std::nullopt;
-  auto document = snapshotDocument(services, snapshot);
-  if (!document) return document.error();
-  if (auto checked = services.get<serialize::ISerializer>().checkSceneLoads(services, *document); !checked) {
+  auto text = snapshotText(services, snapshot);
+  if (!text) return text.error();
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+  if (auto checked = services.get<serialize::ISerializer>().checkSceneLoads(services, bytes); !checked) {
     return checked.error();
   }
   return std::nullopt;

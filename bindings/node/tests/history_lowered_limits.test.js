@@ -198,3 +198,26 @@ test('a switch whose step no longer loads when it is taken leaves the other hist
   await assertSceneKept(engine, t, before);
   assert.equal(engine.canUndo(), false, 'the second history holds one step');
 });
+
+// The oldest steps are kept as compressed documents: they come back as a
+// load of the text a save gives takes it, which no budget of compressed
+// documents holds, as the steps kept otherwise do.
+test('steps kept as compressed documents come back under a lowered "documents/maxDecompressedSize"', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, page } = sceneWithPage(engine);
+  const graphic = graphicIn(engine, page);
+  engine.update();
+  for (let x = 1; x <= 30; x++) {
+    engine.setPositionX(graphic, x);
+    engine.addUndoStep();
+    engine.update();
+  }
+  engine.setSettingInt('documents/maxDecompressedSize', 1024);
+  const reader = cpuEngine(t);
+  reader.setSettingInt('documents/maxDecompressedSize', 1024);
+  await reader.loadSceneFromString(await engine.saveSceneToString(scene));
+  for (let x = 29; x >= 1; x--) {
+    engine.undo();
+    assert.equal(engine.getPositionX(graphic), x);
+  }
+});
