@@ -66,6 +66,12 @@ const cases = [
     for (let i = 0; i < 4; i++) block = engine.group([block]);
     return [block];
   }],
+  ['documents/maxListLength', () => 2, (engine, page) => {
+    const graphic = graphicIn(engine, page);
+    engine.setStrokeEnabled(graphic, true);
+    engine.setStrokeDashArray(graphic, [1, 2, 3, 4, 5, 6]);
+    return [graphic];
+  }],
   ['documents/maxValues', (without) => valuesOf(parsed(without)), (engine, page) => {
     return Array.from({ length: 3 }, () => graphicIn(engine, page));
   }],
