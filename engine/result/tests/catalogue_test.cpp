@@ -71,7 +71,7 @@ TEST(ErrorCatalogue, DeclaredPlaceholders) {
     for (const auto& ph : def.placeholders) ++byType[ph.type];
   }
   EXPECT_EQ(withPlaceholders, 307);
-  EXPECT_EQ(byType[ErrorPlaceholderType::String], 270);
+  EXPECT_EQ(byType[ErrorPlaceholderType::String], 271);
   EXPECT_EQ(byType[ErrorPlaceholderType::Integer], 130);
   EXPECT_EQ(byType[ErrorPlaceholderType::Double], 18);
 
