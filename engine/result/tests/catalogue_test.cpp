@@ -70,7 +70,7 @@ TEST(ErrorCatalogue, DeclaredPlaceholders) {
     if (!def.placeholders.empty()) ++withPlaceholders;
     for (const auto& ph : def.placeholders) ++byType[ph.type];
   }
-  EXPECT_EQ(withPlaceholders, 307);
+  EXPECT_EQ(withPlaceholders, 308);
   EXPECT_EQ(byType[ErrorPlaceholderType::String], 271);
   EXPECT_EQ(byType[ErrorPlaceholderType::Integer], 130);
   EXPECT_EQ(byType[ErrorPlaceholderType::Double], 18);
