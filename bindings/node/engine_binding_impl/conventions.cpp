@@ -69,6 +69,10 @@ std::shared_ptr<CallbackCall> CallbackCall::create(Napi::Env env, Napi::Function
   made->channel_ = JsChannel::create(env, function, resourceName);
   made->ending_ = ending;
   made->life_ = life != nullptr ? std::move(life) : detail::MethodCallScope::currentLife();
+  made->queued_ = std::make_shared<QueuedAnswers>();
+  made->queued_->env = env;
+  made->queued_->thread = std::this_thread::get_id();
+  made->channel_->unref(env);
   return made;
 }
 
@@ -79,15 +83,39 @@ void CallbackCall::call(JsChannel::Call call, bool last) {
   // dispose error.
   if (life_ != nullptr && life_->disposed()) return answerDisposed();
   if (last && closed_.exchange(true)) return;
-  if (last) holdForAnswer();
-  channel_->blockingCall(std::move(call));
+  queue(std::move(call));
   if (last) channel_->release();
+}
+
+void CallbackCall::queue(JsChannel::Call call) {
+  // Node takes a thread-safe function's reference only on its own thread;
+  // every answer of the engine's sequences and exports is given there.
+  if (std::this_thread::get_id() != queued_->thread) {
+    channel_->blockingCall(std::move(call));
+    return;
+  }
+  if (queued_->count++ == 0) channel_->ref(Napi::Env(queued_->env));
+  std::weak_ptr<JsChannel> weakChannel = channel_;
+  auto delivered = [queued = queued_, weakChannel] {
+    if (--queued->count > 0) return;
+    if (auto channel = weakChannel.lock()) channel->unref(Napi::Env(queued->env));
+  };
+  const bool made = channel_->blockingCall(
+      [call = std::move(call), delivered](Napi::Env env, Napi::Function function) {
+        try {
+          call(env, function);
+        } catch (...) {
+          delivered();  // the host's function threw
+          throw;
+        }
+        delivered();
+      });
+  if (!made) delivered();
 }
 
 void CallbackCall::answerDisposed() {
   if (closed_.exchange(true)) return;
-  holdForAnswer();
-  channel_->blockingCall([](Napi::Env env, Napi::Function function) {
+  queue([](Napi::Env env, Napi::Function function) {
     function.Call({moduleError(env, qor::ErrorId::BINDING_ENGINE_DISPOSED, kDisposedMessage).Value()});
   });
   channel_->release();
@@ -96,19 +124,6 @@ void CallbackCall::answerDisposed() {
 void CallbackCall::close() {
   if (closed_.exchange(true)) return;
   channel_->release();
-}
-
-void CallbackCall::unrefWhileWaiting(Napi::Env env) {
-  unreferencedIn_ = env;
-  javaScriptThread_ = std::this_thread::get_id();
-  channel_->unref(env);
-}
-
-void CallbackCall::holdForAnswer() {
-  // Node takes a thread-safe function's reference only on its own thread.
-  if (unreferencedIn_ != nullptr && std::this_thread::get_id() == javaScriptThread_) {
-    channel_->ref(Napi::Env(unreferencedIn_));
-  }
 }
 
 CallbackCall::~CallbackCall() {

@@ -115,6 +115,12 @@ class JsChannel {
 // host's dispose() still arrive; the first one the engine makes after it
 // (finishing the call that the disposing JavaScript ran in) is that Error
 // instead, and no other follows.
+//
+// Waiting, the callback does not keep the event loop alive: its work goes
+// on only with update() calls, which only a running script makes, and a
+// script that has stopped making them ends with the work unanswered. Each
+// answer queued on the JavaScript thread (a frame, a chunk, a result, the
+// dispose error) holds the loop until it has been delivered.
 class CallbackCall {
  public:
   // How the engine ends the work. LastCall: with one call that says so (an
@@ -138,15 +144,19 @@ class CallbackCall {
   void call(JsChannel::Call call, bool last);
   // Ends the callback without a call (the host cancelled the work).
   void close();
-  // Lets the event loop end while the callback waits for its answer (work
-  // that goes on only with update() calls, which only a running script
-  // makes). An answer queued on the JavaScript thread, the one that called
-  // this, holds the event loop again until it has been delivered.
-  void unrefWhileWaiting(Napi::Env env);
 
  private:
+  // The answers queued on the JavaScript thread and not yet delivered;
+  // while there are any, the channel holds the event loop.
+  struct QueuedAnswers {
+    napi_env env = nullptr;
+    std::thread::id thread;
+    int count = 0;
+  };
+
   CallbackCall() = default;
-  void holdForAnswer();
+  // Queues `call`, holding the event loop until it has run.
+  void queue(JsChannel::Call call);
   // Ends the callback with one call of the dispose error.
   void answerDisposed();
 
@@ -154,9 +164,7 @@ class CallbackCall {
   Ending ending_ = Ending::LastCall;
   std::shared_ptr<const EngineLife> life_;
   std::atomic<bool> closed_{false};
-  // Set by unrefWhileWaiting, before the work can answer.
-  napi_env unreferencedIn_ = nullptr;
-  std::thread::id javaScriptThread_;
+  std::shared_ptr<QueuedAnswers> queued_;
 };
 
 namespace detail {

@@ -196,7 +196,6 @@ std::pair<ExportProgress, ExportResult> mediaExportCallbacks(const Napi::Callbac
   callbacks->result =
       CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), resultName, CallbackCall::Ending::LastCall);
   callbacks->progress->unref(info.Env());
-  callbacks->result->unrefWhileWaiting(info.Env());
   // Progress that the engine reports after the host disposed of it is dropped.
   ExportProgress progress = [callbacks, life = detail::MethodCallScope::currentLife()](
                                 std::int32_t rendered, std::int32_t encoded, std::int32_t total) {

@@ -16,10 +16,11 @@ namespace {
 
 // The callback of one sequence, called with (null, value) per frame or
 // chunk, or once with (error), which ends it. The engine ends a sequence by
-// letting go of its completion: from then on it no longer keeps the event
-// loop alive (results already queued still run), and when that happens
-// because the engine is disposed, the callback hears "Engine has been
-// disposed".
+// letting go of its completion (results already queued still run), and
+// when that happens because the engine is disposed, the callback hears
+// "Engine has been disposed". Like an export's, a waiting sequence does not
+// keep the event loop alive; each frame or chunk queued holds it until it
+// has been delivered.
 template <typename T, typename ToValue>
 void deliver(CallbackCall& callback, qor::QORResult<T> result, ToValue toValue) {
   const bool last = !result.hasValue();

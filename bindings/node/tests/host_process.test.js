@@ -29,6 +29,7 @@ function runScript(script, limitMs = 30000) {
 // A script that starts one piece of work on a page of one second and never
 // calls update(); `answered()` prints "answered".
 const leftPending = (start) => `
+  const modulePath = ${JSON.stringify(modulePath)};
   const engine = require(${JSON.stringify(modulePath)}).createEngine('', 'cpu');
   const scene = engine.createScene();
   const page = engine.create('page');
@@ -55,6 +56,31 @@ test('work left waiting for frames does not keep the process alive, and what was
       engine.exportAudioToBuffer(page, 0, 1, 'audio/wav', () => {}, answered, {});
       for (let i = 0; i < 20; i++) engine.update();
     }, 'answered\n'],
+    ['a sequence of renderings', (engine, page, scene, answered) =>
+      engine.generateVideoThumbnailSequence(page, 8, 0, 1, 2, answered), ''],
+    ['a waveform', (engine, page, scene, answered) => {
+      const audio = engine.create('audio');
+      engine.setString(audio, 'audio/fileURI', 'file:///nonexistent/sound.wav');
+      engine.appendChild(page, audio);
+      engine.generateAudioThumbnailSequence(audio, 4, 0, 1, 8, 1, answered);
+    }, ''],
+    ['a sequence of a block gone, refused at once', (engine, page, scene, answered) =>
+      engine.generateVideoThumbnailSequence(999999, 8, 0, 1, 2, answered), 'answered\n'],
+    ['a sequence whose frames were made before the script ended', (engine, page, scene, answered) => {
+      engine.generateVideoThumbnailSequence(page, 8, 0, 1, 12, answered);
+      engine.update();
+    }, 'answered\n'.repeat(8)],
+    ['a sequence in a worker that never makes frames', (engine, page, scene, answered) => {
+      const { Worker } = require('node:worker_threads');
+      const worker = new Worker(`
+        const engine = require(${JSON.stringify(modulePath)}).createEngine('', 'cpu');
+        const page = engine.create('page');
+        engine.setWidth(page, 32);
+        engine.setHeight(page, 32);
+        engine.appendChild(engine.createScene(), page);
+        engine.generateVideoThumbnailSequence(page, 8, 0, 1, 2, () => {});`, { eval: true });
+      worker.on('exit', (code) => console.log(`worker ended ${code}`));
+    }, 'worker ended 0\n'],
     ['a PNG export', (engine, page, scene, answered) => engine.exportToBuffer(page, 'image/png').then(answered),
       'answered\n'],
     ['a save', (engine, page, scene, answered) => engine.saveSceneToString(scene).then(answered), 'answered\n'],
