@@ -330,6 +330,62 @@ TEST_F(PageTitleTest, TitlesAreNumberedAgainAfterTheOrderOfThePagesChanged) {
   EXPECT_EQ(shownTitle(first) + "," + shownTitle(second), "Page 1,Page 2");
 }
 
+// Seeded walks of page insertions, moves, removals, renames, blocks added
+// to a page, undos and redos, each followed by updates: every page's title
+// gives its place among its parent's pages, whichever lists changed.
+TEST_F(PageTitleTest, EveryPageIsNumberedByItsPlaceThroughSeededWalksOfItsList) {
+  // A view so large that no page is left out of the pass.
+  const ecs::Entity camera = scene::findCameraOfScene(scene(), toEntity(sceneBlock));
+  scene().registry.patch<designblocks::Camera>(camera, [](designblocks::Camera& c) { c.resolution = {1e5f, 1e5f}; });
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const auto pagesOf = [this](Block parent) {
+      std::vector<Block> pages;
+      const std::vector<Block> children = qor().getChildren(parent).value();
+      for (const Block child : children) {
+        if (scene().registry.allOf<designblocks::PageTag>(toEntity(child))) pages.push_back(child);
+      }
+      return pages;
+    };
+    std::vector<Block> pages = pagesOf(sceneBlock);
+    ASSERT_TRUE(qor().addUndoStep().hasValue());
+    for (int step = 0; step < 30; ++step) {
+      const std::uint32_t op = pick(8);
+      const Block some = pages.empty() ? 0 : pages[pick(pages.size())];
+      const auto count = static_cast<std::uint32_t>(qor().getChildren(sceneBlock).value().size());
+      if (op <= 1 || pages.empty()) {
+        const Block page = qor().create("page").value();
+        ASSERT_TRUE(qor().setWidth(page, 400.0f).hasValue());
+        ASSERT_TRUE(qor().setHeight(page, 300.0f).hasValue());
+        ASSERT_TRUE(qor().insertChild(sceneBlock, page, pick(count + 1)).hasValue());
+      } else if (op == 2 && pages.size() > 1) {
+        ASSERT_TRUE(qor().destroy(some).hasValue());
+      } else if (op == 3) {
+        ASSERT_TRUE(qor().insertChild(sceneBlock, some, pick(count)).hasValue());
+      } else if (op == 4) {
+        ASSERT_TRUE(qor().setName(some, pick(2) == 0 ? "" : "N" + std::to_string(step)).hasValue());
+      } else if (op == 5) {
+        createBlockIn("//velmar.qor/graphic", some);
+      } else if (op == 6) {
+        ASSERT_TRUE(qor().undo().hasValue());
+      } else {
+        ASSERT_TRUE(qor().redo().hasValue());
+      }
+      if (op < 6) ASSERT_TRUE(qor().addUndoStep().hasValue());
+      // A new page shows its title once it was laid out.
+      qor().update();
+      qor().update();
+      pages = pagesOf(sceneBlock);
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string name = qor().getName(pages[i]).value();
+        EXPECT_EQ(shownTitle(pages[i]), "Page " + std::to_string(i + 1) + (name.empty() ? "" : " - " + name))
+            << "seed " << seed << ", step " << step << ", operation " << op;
+      }
+    }
+  }
+}
+
 // Expansions are counted by the writes of the page's expanded title.
 TEST_F(PageTitleTest, OnlyAChangeOfItsInputsExpandsTheTitleAgain) {
   const Block other = createBlockIn("//velmar.qor/graphic", first);

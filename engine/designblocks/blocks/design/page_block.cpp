@@ -147,13 +147,15 @@ namespace {
 // Per-frame update steps
 
 // The 1-based number of the page among the pages of its parent. The pages
-// of a parent are numbered again, all at once, only when a list of children
-// or the page marks changed since the page was numbered (with a tracker).
+// of a parent are numbered again, all at once, only when that parent's list
+// of children, or the parent links or page marks of its blocks, changed
+// since the page was numbered (with a tracker).
 std::int32_t numberPage(ecs::Registry& reg, PageNumberTracker* tracker, Entity page) {
   const auto* parent = reg.tryGet<scene::Parent>(page);
   if (parent == nullptr) return 1;
   if (tracker != nullptr) tracker->connect(reg);
-  if (const auto* index = reg.tryGet<PageSortIndex>(page); index != nullptr && tracker != nullptr && tracker->upToDate(page)) {
+  if (const auto* index = reg.tryGet<PageSortIndex>(page);
+      index != nullptr && tracker != nullptr && tracker->upToDate(page, parent->value)) {
     return index->index + 1;
   }
   if (const auto* children = reg.tryGet<scene::Children>(parent->value)) {

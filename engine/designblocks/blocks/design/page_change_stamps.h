@@ -41,6 +41,14 @@ class PageChangeStamps {
     const std::uint32_t index = ecs::entityIndex(page);
     return index < stamps_.size() && stamps_[index].page == page && stamps_[index].changes == changes_;
   }
+  // Whether `page` was stamped at or after the count `since` (a value of
+  // changes()).
+  bool stampedSince(ecs::Entity page, std::uint64_t since) const {
+    if (registry_ == nullptr) return false;
+    const std::uint32_t index = ecs::entityIndex(page);
+    return index < stamps_.size() && stamps_[index].page == page && stamps_[index].changes >= since;
+  }
+  std::uint64_t changes() const { return changes_; }
   void stamp(ecs::Entity page) {
     if (registry_ == nullptr) return;
     const std::uint32_t index = ecs::entityIndex(page);
