@@ -2,6 +2,7 @@
 // placement, snap points and where a long title is cut.
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -10,6 +11,7 @@
 #include "engine/designblocks/blocks/decorations/page_decorations.h"
 #include "engine/designblocks/blocks/decorations/page_margins.h"
 #include "engine/designblocks/blocks/design/page_placement.h"
+#include "engine/designblocks/blocks/design/page_placement_obstacles.h"
 #include "engine/designblocks/blocks/decorations/page_title_shortening.h"
 #include "engine/designblocks/base/default_stroke.h"
 #include "engine/designblocks/blocks/design/page_block.h"
@@ -134,6 +136,19 @@ TEST(BasePagePlacement, GapInTheDesignUnit) {
   EXPECT_TRUE(std::isfinite(pagePlacementGap(types::DesignUnit::Millimeter, kNaN)));
 }
 
+// The obstacles of `rects`, in their order, nearest to `point` when given.
+PagePlacementObstacles obstaclesOf(const std::vector<PagePlacementRect>& rects,
+                                   std::optional<glm::vec2> point = std::nullopt) {
+  PagePlacementObstacles obstacles(point);
+  for (std::size_t i = 0; i < rects.size(); ++i) obstacles.add(rects[i], i);
+  return obstacles;
+}
+
+glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
+                               const std::vector<PagePlacementRect>& rects) {
+  return obstaclesOf(rects).resolve(start, outset, outerSize, gap);
+}
+
 TEST(BasePagePlacement, MovesRightPastOverlapsPassAfterPass) {
   const Entity none = ecs::nullEntity;
   // Start right of the page at 0: (140, 0) is free.
@@ -160,9 +175,18 @@ TEST(BasePagePlacement, HugeCoordinatesEndWithoutLooping) {
 TEST(BasePagePlacement, NearestRectangleByCentreFirstOnTies) {
   const Entity a{1}, b{2}, c{3};
   std::vector<PagePlacementRect> rects{{0, 0, 100, 100, a}, {200, 0, 100, 100, b}, {200, 0, 100, 100, c}};
-  EXPECT_EQ(nearestPlacementRect(rects, {240, 60})->page, b);
-  EXPECT_EQ(nearestPlacementRect(rects, {-500, 0})->page, a);
-  EXPECT_EQ(nearestPlacementRect({}, {0, 0}), nullptr);
+  EXPECT_EQ(obstaclesOf(rects, glm::vec2{240, 60}).nearest()->page, b);
+  EXPECT_EQ(obstaclesOf(rects, glm::vec2{-500, 0}).nearest()->page, a);
+  EXPECT_EQ(obstaclesOf({}, glm::vec2{0, 0}).nearest(), nullptr);
+  // Added out of order, the first in order still wins a tie.
+  PagePlacementObstacles late(glm::vec2{240, 60});
+  late.add(rects[2], 2);
+  late.add(rects[0], 0);
+  late.add(rects[1], 1);
+  EXPECT_EQ(late.nearest()->page, b);
+  EXPECT_EQ(late.last().page, c);
+  // No distance below the largest float: the first.
+  EXPECT_EQ(obstaclesOf(rects, glm::vec2{kNaN, 0}).nearest()->page, a);
 }
 
 struct Line {

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/designblocks/blocks/decorations/page_margins.h"
+#include "engine/designblocks/blocks/design/page_placement_obstacles.h"
 #include "engine/designblocks/base/design_block_utils.h"
 #include "engine/model/designblocks/page_components.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -56,91 +58,78 @@ float pagePlacementGap(types::DesignUnit unit, float dpi) {
   return 40.0f;
 }
 
-const PagePlacementRect* nearestPlacementRect(std::span<const PagePlacementRect> rects, glm::vec2 point) {
-  const PagePlacementRect* nearest = nullptr;
-  float best = std::numeric_limits<float>::max();
-  for (const auto& rect : rects) {
-    const glm::vec2 centre{rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f};
-    const glm::vec2 d = centre - point;
-    const float distance = d.x * d.x + d.y * d.y;
-    if (distance < best) {
-      best = distance;
-      nearest = &rect;
-    }
-  }
-  // Only non-finite distances: the first rectangle.
-  if (nearest == nullptr && !rects.empty()) nearest = &rects.front();
-  return nearest;
-}
-
-glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
-                               std::span<const PagePlacementRect> rects) {
-  glm::vec2 position = start;
-  bool moved = !rects.empty();
-  while (moved) {
-    moved = false;
-    for (const auto& r : rects) {
-      const float left = position.x - outset;
-      const float top = position.y - outset;
-      if (left < r.x + r.w && r.x < left + outerSize.x && r.y + r.h > top && top + outerSize.y > r.y) {
-        const float next = r.x + r.w + gap + outset;
-        // Every move goes strictly right, so the passes end; a move that
-        // rounding would leave in place counts as none.
-        if (next > position.x) {
-          position.x = next;
-          moved = true;
-        }
-      }
-    }
-  }
-  return position;
-}
-
 namespace {
 
-// Places one page waiting for its place. The pages still waiting have no
-// place yet and stand in no one's way.
-void placeWaitingPage(SceneEntitiesService& entities, Entity page) {
-  auto& reg = entities.registry;
+// The room a page of the scene takes, when it stands in the way of pages
+// taking their places: a page with a fixed position and size.
+std::optional<PagePlacementRect> obstacleOf(const ecs::Registry& reg, Entity child) {
+  if (!reg.valid(child) || !reg.allOf<PageTag>(child)) return std::nullopt;
+  if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(child)) return std::nullopt;
+  const auto* position = reg.tryGet<layout::Position>(child);
+  const auto* size = reg.tryGet<layout::Size>(child);
+  if (position == nullptr || size == nullptr) return std::nullopt;
+  if (!isFixed(position->left) || !isFixed(position->top) || !isFixed(size->width) || !isFixed(size->height)) {
+    return std::nullopt;
+  }
+  const float outset = placementOutset(reg, child);
+  return PagePlacementRect{position->left.value - outset, position->top.value - outset,
+                           size->width.value + 2.0f * outset, size->height.value + 2.0f * outset, child};
+}
+
+// The waiting pages of one scene taking their places, in the order of its
+// children: the pages in their way are collected once, when the first of
+// them is placed, and each placed page joins them.
+class PlacementRun {
+ public:
+  PlacementRun(SceneEntitiesService& entities, Entity scene) : entities_(entities), scene_(scene) {}
+
+  // Places `page`, the child at place `order` of the scene.
+  void place(Entity page, std::size_t order);
+
+ private:
+  // Made when the first page is placed, leaving that page out.
+  PagePlacementObstacles& obstacles(Entity placing);
+
+  SceneEntitiesService& entities_;
+  Entity scene_;
+  std::optional<PagePlacementObstacles> obstacles_;
+};
+
+PagePlacementObstacles& PlacementRun::obstacles(Entity placing) {
+  if (obstacles_) return *obstacles_;
+  auto& reg = entities_.registry;
+  // The camera's position is where the page nearest to it is looked for.
+  std::optional<glm::vec2> cameraPoint;
+  const Entity camera = DesignBlockUtils::findCameraOfScene(entities_, scene_);
+  if (const auto* position = reg.valid(camera) ? reg.tryGet<layout::Position>(camera) : nullptr) {
+    cameraPoint = glm::vec2{fixedOrZero(position->left), fixedOrZero(position->top)};
+  }
+  obstacles_.emplace(cameraPoint);
+  if (const auto* children = reg.tryGet<scene::Children>(scene_)) {
+    for (std::size_t i = 0; i < children->value.size(); ++i) {
+      if (children->value[i] == placing) continue;
+      if (const auto rect = obstacleOf(reg, children->value[i])) obstacles_->add(*rect, i);
+    }
+  }
+  return *obstacles_;
+}
+
+void PlacementRun::place(Entity page, std::size_t order) {
+  auto& reg = entities_.registry;
   const Entity referencePage = reg.get<NeedsFreeLayoutAutoPositionTag>(page).referencePage;
   reg.remove<NeedsFreeLayoutAutoPositionTag>(page);
 
-  const auto* parent = reg.tryGet<scene::Parent>(page);
-  if (parent == nullptr || !reg.valid(parent->value)) return;
-  const Entity scene = parent->value;
-  const auto* sceneProps = reg.tryGet<SceneProps>(scene);
+  const auto* sceneProps = reg.valid(scene_) ? reg.tryGet<SceneProps>(scene_) : nullptr;
   if (sceneProps == nullptr || sceneProps->layout != types::SceneLayout::Free) return;
   const float gap = pagePlacementGap(sceneProps->designUnit, sceneProps->dpi);
-
-  std::vector<PagePlacementRect> rects;
-  if (const auto* children = reg.tryGet<scene::Children>(scene)) {
-    for (const Entity child : children->value) {
-      if (child == page || !reg.valid(child) || !reg.allOf<PageTag>(child)) continue;
-      if (reg.allOf<NeedsFreeLayoutAutoPositionTag>(child)) continue;
-      const auto* position = reg.tryGet<layout::Position>(child);
-      const auto* size = reg.tryGet<layout::Size>(child);
-      if (position == nullptr || size == nullptr) continue;
-      if (!isFixed(position->left) || !isFixed(position->top) || !isFixed(size->width) || !isFixed(size->height)) {
-        continue;
-      }
-      const float outset = placementOutset(reg, child);
-      rects.push_back({position->left.value - outset, position->top.value - outset, size->width.value + 2.0f * outset,
-                       size->height.value + 2.0f * outset, child});
-    }
-  }
+  PagePlacementObstacles& rects = obstacles(page);
 
   Entity anchor = ecs::nullEntity;
   if (reg.valid(referencePage) && reg.allOf<PageTag, layout::Position, layout::Size>(referencePage)) {
     anchor = referencePage;
   } else if (!rects.empty()) {
-    const Entity camera = DesignBlockUtils::findCameraOfScene(entities, scene);
-    const auto* cameraPosition = reg.valid(camera) ? reg.tryGet<layout::Position>(camera) : nullptr;
-    if (cameraPosition != nullptr) {
-      const glm::vec2 target{fixedOrZero(cameraPosition->left), fixedOrZero(cameraPosition->top)};
-      anchor = nearestPlacementRect(rects, target)->page;
-    } else {
-      anchor = rects.back().page;
-    }
+    const PagePlacementRect* nearest = rects.nearest();
+    anchor = nearest != nullptr ? nearest->page : rects.last().page;
   }
 
   float outset = placementOutset(reg, page);
@@ -160,27 +149,39 @@ void placeWaitingPage(SceneEntitiesService& entities, Entity page) {
       start.y = anchorPosition->top.value;
     }
   }
-  glm::vec2 placed = resolvePagePlacement(start, outset, outer, gap, rects);
+  glm::vec2 placed = rects.resolve(start, outset, outer, gap);
   placed = {finiteOrZero(placed.x), finiteOrZero(placed.y)};
   reg.emplaceOrReplace<layout::Position>(page, layout::Position(placed.x, placed.y));
+  // Placed, the page stands in the way of the pages placed after it.
+  if (const auto rect = obstacleOf(reg, page)) rects.add(*rect, order);
 }
 
 }  // namespace
 
 void placeNewPage(SceneEntitiesService& entities, Entity page) {
   auto& reg = entities.registry;
+  const auto* parent = reg.tryGet<scene::Parent>(page);
+  if (parent == nullptr || !reg.valid(parent->value)) {
+    reg.remove<NeedsFreeLayoutAutoPositionTag>(page);
+    return;
+  }
   // The pages of the scene that wait for their places take them in the
   // order of the scene's children, whichever of them is updated first.
-  std::vector<Entity> waiting;
-  const auto* parent = reg.tryGet<scene::Parent>(page);
-  const bool attached = parent != nullptr && reg.valid(parent->value);
-  if (const auto* children = attached ? reg.tryGet<scene::Children>(parent->value) : nullptr) {
-    for (const Entity child : children->value) {
-      if (reg.valid(child) && reg.allOf<PageTag, NeedsFreeLayoutAutoPositionTag>(child)) waiting.push_back(child);
+  std::vector<std::pair<Entity, std::size_t>> waiting;
+  bool listed = false;
+  if (const auto* children = reg.tryGet<scene::Children>(parent->value)) {
+    for (std::size_t i = 0; i < children->value.size(); ++i) {
+      const Entity child = children->value[i];
+      if (reg.valid(child) && reg.allOf<PageTag, NeedsFreeLayoutAutoPositionTag>(child)) {
+        waiting.emplace_back(child, i);
+        listed = listed || child == page;
+      }
     }
   }
-  if (std::find(waiting.begin(), waiting.end(), page) == waiting.end()) waiting = {page};
-  for (const Entity next : waiting) placeWaitingPage(entities, next);
+  // A page its parent does not list stands in no one's way once placed.
+  if (!listed) waiting = {{page, std::numeric_limits<std::size_t>::max()}};
+  PlacementRun run(entities, parent->value);
+  for (const auto& [next, order] : waiting) run.place(next, order);
 }
 
 }  // namespace qor::designblocks

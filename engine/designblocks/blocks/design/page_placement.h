@@ -3,10 +3,6 @@
 // page it would overlap.
 #pragma once
 
-#include <span>
-
-#include <glm/vec2.hpp>
-
 #include "engine/ecs/entity.h"
 #include "engine/entities/entities_fwd.h"
 #include "engine/types/enums.h"
@@ -24,15 +20,6 @@ struct PagePlacementRect {
 
 // 40 pixels in the scene's design unit.
 float pagePlacementGap(types::DesignUnit unit, float dpi);
-// The rectangle whose centre lies nearest to `point` (the first on ties);
-// null for an empty list.
-const PagePlacementRect* nearestPlacementRect(std::span<const PagePlacementRect> rects, glm::vec2 point);
-// Moves the candidate at `start` (its outer box: `outset` around the
-// position, `outerSize` large) right past every rectangle it overlaps, pass
-// after pass until it overlaps none; y never changes.
-glm::vec2 resolvePagePlacement(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
-                               std::span<const PagePlacementRect> rects);
-
 // Takes the page's NeedsFreeLayoutAutoPositionTag and, when its parent is
 // a free-layout scene, gives it the fixed position found above; the other
 // pages of the scene that wait for theirs take them with it, all in the

@@ -1,0 +1,133 @@
+// The kept obstacles of pages taking their places give what the plain
+// passes over the whole list give, for every page of a run, however the
+// pages come and wherever they are added.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "engine/designblocks/blocks/design/page_placement_obstacles.h"
+
+namespace qor::designblocks {
+namespace {
+
+using ecs::Entity;
+
+// The placement passes as the guide states them, over the whole list.
+glm::vec2 plainPasses(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
+                      const std::vector<PagePlacementRect>& rects) {
+  glm::vec2 position = start;
+  bool moved = !rects.empty();
+  while (moved) {
+    moved = false;
+    for (const auto& r : rects) {
+      const float left = position.x - outset;
+      const float top = position.y - outset;
+      if (left < r.x + r.w && r.x < left + outerSize.x && r.y + r.h > top && top + outerSize.y > r.y) {
+        const float next = r.x + r.w + gap + outset;
+        if (next > position.x) {
+          position.x = next;
+          moved = true;
+        }
+      }
+    }
+  }
+  return position;
+}
+
+const PagePlacementRect* plainNearest(const std::vector<PagePlacementRect>& rects, glm::vec2 point) {
+  const PagePlacementRect* nearest = nullptr;
+  float best = std::numeric_limits<float>::max();
+  for (const auto& rect : rects) {
+    const glm::vec2 centre{rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f};
+    const glm::vec2 d = centre - point;
+    const float distance = d.x * d.x + d.y * d.y;
+    if (distance < best) {
+      best = distance;
+      nearest = &rect;
+    }
+  }
+  if (nearest == nullptr && !rects.empty()) nearest = &rects.front();
+  return nearest;
+}
+
+struct Placed {
+  PagePlacementRect rect;
+  std::size_t order;
+};
+
+// One run: pages already in the scene, then pages taking their places one
+// after the other, most added at the end, some before others, of a few
+// sizes (so that what a candidate did is reused), in rows that touch.
+void runSeed(unsigned seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const float sizes[] = {100.0f, 60.0f, 140.0f};
+  const float rows[] = {0.0f, 100.0f, 50.0f};
+  const glm::vec2 camera{static_cast<float>(pick(800)), static_cast<float>(pick(200))};
+  PagePlacementObstacles obstacles(camera);
+  std::vector<Placed> plain;
+  std::size_t nextOrder = 1000;
+  const auto add = [&](const PagePlacementRect& rect, std::size_t order) {
+    obstacles.add(rect, order);
+    const auto at = std::upper_bound(plain.begin(), plain.end(), order,
+                                     [](std::size_t value, const Placed& p) { return value < p.order; });
+    plain.insert(at, Placed{rect, order});
+  };
+  const int existing = pick(12);
+  for (int i = 0; i < existing; ++i) {
+    const float side = sizes[pick(3)];
+    add({static_cast<float>(pick(20) * 20), rows[pick(3)], side, side, Entity{static_cast<std::uint32_t>(i + 1)}},
+        static_cast<std::size_t>(pick(1000)));
+  }
+  for (int step = 0; step < 60; ++step) {
+    std::vector<PagePlacementRect> list;
+    for (const auto& p : plain) list.push_back(p.rect);
+    const PagePlacementRect* expectedNearest = plainNearest(list, camera);
+    const PagePlacementRect* nearest = obstacles.nearest();
+    ASSERT_EQ(nearest == nullptr, expectedNearest == nullptr) << "seed " << seed << " step " << step;
+    if (nearest != nullptr) {
+      EXPECT_EQ(nearest->page, expectedNearest->page) << "seed " << seed << " step " << step;
+      EXPECT_EQ(obstacles.last().page, list.back().page) << "seed " << seed << " step " << step;
+    }
+    const float side = sizes[pick(2)];
+    const float outset = pick(4) == 0 ? 5.0f : 0.0f;
+    const glm::vec2 outer{side + 2.0f * outset, side + 2.0f * outset};
+    glm::vec2 start{0.0f, rows[pick(3)]};
+    if (!list.empty()) {
+      const PagePlacementRect& anchor = pick(3) == 0 ? list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))]
+                                                     : *expectedNearest;
+      start = {anchor.x + anchor.w + 40.0f + outset, anchor.y};
+    }
+    const glm::vec2 expected = plainPasses(start, outset, outer, 40.0f, list);
+    const glm::vec2 placed = obstacles.resolve(start, outset, outer, 40.0f);
+    ASSERT_EQ(placed, expected) << "seed " << seed << " step " << step;
+    // Mostly after every page so far, now and then before some.
+    const std::size_t order = pick(8) == 0 ? static_cast<std::size_t>(pick(static_cast<int>(nextOrder))) : nextOrder++;
+    add({placed.x - outset, placed.y - outset, outer.x, outer.y, Entity{static_cast<std::uint32_t>(100 + step)}}, order);
+  }
+}
+
+TEST(PagePlacementObstacles, KeptObstaclesPlaceAsThePlainPassesDo) {
+  for (unsigned seed = 1; seed <= 300; ++seed) runSeed(seed);
+}
+
+TEST(PagePlacementObstacles, ARowOfPagesPlacedTogetherEndsAtTheRowsEnd) {
+  // 20,000 pages of one size, each starting right of the first: each goes
+  // to the end of the row.
+  PagePlacementObstacles obstacles(glm::vec2{0.0f, 0.0f});
+  obstacles.add({0, 0, 100, 100, Entity{1}}, 0);
+  for (std::size_t i = 1; i < 20000; ++i) {
+    ASSERT_EQ(obstacles.nearest()->page, Entity{1});
+    const glm::vec2 placed = obstacles.resolve({140, 0}, 0, {100, 100}, 40);
+    ASSERT_EQ(placed, glm::vec2(140.0f * static_cast<float>(i), 0.0f)) << i;
+    obstacles.add({placed.x, placed.y, 100, 100, Entity{static_cast<std::uint32_t>(i + 1)}}, i);
+  }
+}
+
+}  // namespace
+}  // namespace qor::designblocks
