@@ -117,11 +117,12 @@ TEST(PagePlacementObstacles, KeptObstaclesPlaceAsThePlainPassesDo) {
 }
 
 TEST(PagePlacementObstacles, ARowOfPagesPlacedTogetherEndsAtTheRowsEnd) {
-  // 20,000 pages of one size, each starting right of the first: each goes
-  // to the end of the row.
+  // 100,000 pages of one size, each starting right of the first: each goes
+  // to the end of the row, past every page before it (the plain passes
+  // would test five billion rectangles).
   PagePlacementObstacles obstacles(glm::vec2{0.0f, 0.0f});
   obstacles.add({0, 0, 100, 100, Entity{1}}, 0);
-  for (std::size_t i = 1; i < 20000; ++i) {
+  for (std::size_t i = 1; i < 100000; ++i) {
     ASSERT_EQ(obstacles.nearest()->page, Entity{1});
     const glm::vec2 placed = obstacles.resolve({140, 0}, 0, {100, 100}, 40);
     ASSERT_EQ(placed, glm::vec2(140.0f * static_cast<float>(i), 0.0f)) << i;
