@@ -1,6 +1,9 @@
 #include "engine/layout/scale_fill.h"
 
 #include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/asset_registry.h"
@@ -12,6 +15,8 @@
 #include "engine/designblocks/base/design_block.h"
 #include "engine/layout/scale_plan.h"
 #include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/generated_blocks.h"
+#include "engine/model/designblocks/group_props.h"
 #include "engine/model/designblocks/render_blocks.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/editor/edit_mode_components.h"
@@ -43,15 +48,81 @@ void scale(entities::SceneEntitiesService& entities, designblocks::DesignBlocksR
         round, factor);
 }
 
-bool fillParent(const entities::UpToDate& fresh, entities::SceneEntitiesService& entities, ecs::Entity block,
-                ecs::Entity parent, std::vector<ecs::Entity>& croppable) {
+namespace {
+
+// The moves that filling groups gives their members: a group set to its
+// parent's origin moves its members by as much (setPositionX). They are made
+// once the tree is filled, each block moved by the moves of the groups
+// above it, the innermost first, as the moves one after the other would
+// leave it, and written once: filling a chain of n groups costs each block
+// the moves of its groups instead of a walk of the tree below every group.
+class MemberMoves {
+ public:
+  void record(ecs::Entity group, glm::vec2 offset) { moves_[group].push_back(offset); }
+
+  // Moves the blocks below `root` that the recorded groups move: the
+  // members of a group or track, and theirs, leaving out the blocks the
+  // walk of a group generated (which its moves do not reach).
+  void apply(entities::SceneEntitiesService& entities, ecs::Entity root) {
+    if (moves_.empty()) return;
+    std::vector<glm::vec2> active;
+    visit(entities, designblocks::LaidOutScene::duringPass(entities.registry), root, active, 0);
+  }
+
+ private:
+  void visit(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
+             std::vector<glm::vec2>& active, std::size_t reached) {
+    auto& reg = entities.registry;
+    const std::size_t before = active.size();
+    if (const auto found = moves_.find(block); found != moves_.end()) {
+      active.insert(active.end(), found->second.begin(), found->second.end());
+    }
+    if (tree::isGroupOrTrack(reg, block)) {
+      if (const auto* children = reg.tryGet<scene::Children>(block)) {
+        const std::vector<ecs::Entity> members = children->value;
+        std::unordered_set<ecs::Entity> seen{block};
+        for (const ecs::Entity member : members) {
+          if (!reg.valid(member) || !seen.insert(member).second) continue;
+          // The moves above a generated block do not reach it.
+          const bool generated = reg.allOf<designblocks::GeneratedDesignBlockTag>(member);
+          utils::withStackRoom([&] { visit(entities, laidOut, member, active, generated ? active.size() : reached); });
+        }
+      }
+    } else if (active.size() > reached) {
+      innermostFirst_.assign(active.rbegin(), active.rend() - static_cast<std::ptrdiff_t>(reached));
+      moveLeafByEach(entities, laidOut, block, innermostFirst_, false);
+    }
+    active.resize(before);
+  }
+
+  std::unordered_map<ecs::Entity, std::vector<glm::vec2>> moves_;
+  std::vector<glm::vec2> innermostFirst_;
+};
+
+// The block at its parent's origin: a group's members are moved with it
+// (recorded, made later), its own edges take the origin.
+void placeAtOrigin(entities::SceneEntitiesService& entities, ecs::Entity block, MemberMoves& moves) {
+  auto& reg = entities.registry;
+  const auto* position = reg.tryGet<Position>(block);
+  if (position == nullptr || !reg.allOf<designblocks::Group>(block)) {
+    setPositionX(entities, block, 0.0f);
+    setPositionY(entities, block, 0.0f);
+    return;
+  }
+  moves.record(block, {0.0f - position->left.value, 0.0f - position->top.value});
+  reg.patch<Position>(block, [](Position& p) { p.left.value = 0.0f; });
+  reg.patch<Position>(block, [](Position& p) { p.top.value = 0.0f; });
+}
+
+bool fillTree(entities::SceneEntitiesService& entities, ecs::Entity block, ecs::Entity parent,
+              std::vector<ecs::Entity>& croppable, MemberMoves& moves) {
   auto& reg = entities.registry;
   if (!reg.valid(block)) return false;
   if (tree::isGroupOrTrack(reg, block)) {
     if (const auto* children = reg.tryGet<scene::Children>(block)) {
       const std::vector<ecs::Entity> members = children->value;
       for (const ecs::Entity member : members) {
-        if (member != block) utils::withStackRoom([&] { fillParent(fresh, entities, member, parent, croppable); });
+        if (member != block) utils::withStackRoom([&] { fillTree(entities, member, parent, croppable, moves); });
       }
     }
   }
@@ -76,12 +147,22 @@ bool fillParent(const entities::UpToDate& fresh, entities::SceneEntitiesService&
     setWidth(entities, block, dimensions.x);
     setHeight(entities, block, dimensions.y);
   }
-  setPositionX(entities, block, 0.0f);
-  setPositionY(entities, block, 0.0f);
+  placeAtOrigin(entities, block, moves);
   reg.emplaceOrReplace<scene::EulerRotation>(block);
   reg.emplaceOrReplace<scene::Scale>(block);
   if (isCroppable(entities, block)) croppable.push_back(block);
   return true;
+}
+
+}  // namespace
+
+bool fillParent(const entities::UpToDate& /*fresh*/, entities::SceneEntitiesService& entities, ecs::Entity block,
+                ecs::Entity parent, std::vector<ecs::Entity>& croppable) {
+  MemberMoves moves;
+  const bool filled = fillTree(entities, block, parent, croppable, moves);
+  // Also when the block itself found no parent: its members may have moved.
+  moves.apply(entities, block);
+  return filled;
 }
 
 void fitCropAfterFill(const entities::UpToDate& /*fresh*/, core::ServiceRegistry& services,

@@ -175,22 +175,34 @@ void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOu
     }
     return;
   }
+  moveLeafByEach(entities, laidOut, block, std::span<const glm::vec2>(&offset, 1), round);
+}
+
+void moveLeafByEach(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                    ecs::Entity block, std::span<const glm::vec2> offsets, bool round) {
+  if (!isLive(entities, block)) return;
+  auto& registry = entities.registry;
   positionOf(registry, block);
-  // An offset that is 0, NaN or infinite leaves its axis alone.
-  const bool moveX = offset.x != 0.0f && std::isfinite(offset.x);
-  const bool moveY = offset.y != 0.0f && std::isfinite(offset.y);
-  if (!moveX && !moveY) return;
   Position moved = registry.get<Position>(block);
+  // Read once, only for a Percent edge: the laid-out frames stay while the
+  // block moves.
+  std::optional<float> extents[2];
+  const auto extent = [&](int axis) {
+    if (!extents[axis]) extents[axis] = referenceExtent(entities, laidOut, block, axis);
+    return *extents[axis];
+  };
+  const auto moveAlong = [&](LayoutValue& near, LayoutValue& far, float delta, int axis) {
+    const bool percent = near.unit == LayoutUnit::Percent || far.unit == LayoutUnit::Percent;
+    const float along = percent ? extent(axis) : 0.0f;
+    bool changed = moveEdge(near, delta, round, along);
+    changed |= moveEdge(far, -delta, round, along);
+    return changed;
+  };
   bool changed = false;
-  if (moveX) {
-    const float extent = referenceExtent(entities, laidOut, block, 0);
-    changed |= moveEdge(moved.left, offset.x, round, extent);
-    changed |= moveEdge(moved.right, -offset.x, round, extent);
-  }
-  if (moveY) {
-    const float extent = referenceExtent(entities, laidOut, block, 1);
-    changed |= moveEdge(moved.top, offset.y, round, extent);
-    changed |= moveEdge(moved.bottom, -offset.y, round, extent);
+  for (const glm::vec2& offset : offsets) {
+    // An offset that is 0, NaN or infinite leaves its axis alone.
+    if (offset.x != 0.0f && std::isfinite(offset.x)) changed |= moveAlong(moved.left, moved.right, offset.x, 0);
+    if (offset.y != 0.0f && std::isfinite(offset.y)) changed |= moveAlong(moved.top, moved.bottom, offset.y, 1);
   }
   if (!changed) return;
   registry.patch<Position>(block, [&](Position& p) {

@@ -5,6 +5,8 @@
 // finite is never stored: such a call leaves the block as it is.
 #pragma once
 
+#include <span>
+
 #include <glm/vec2.hpp>
 
 #include "engine/designblocks/base/laid_out_scene.h"
@@ -36,6 +38,10 @@ void setPositionY(entities::SceneEntitiesService& entities, ecs::Entity block, f
 void moveBy(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
             const glm::vec<2, float>& offset, bool round);
 void moveBy(entities::SceneEntitiesService& entities, ecs::Entity block, const glm::vec<2, float>& offset, bool round);
+// Moves a block that is no group or track by each of the offsets in turn,
+// as that many moveBy calls would move it, with one write of its Position.
+void moveLeafByEach(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut,
+                    ecs::Entity block, std::span<const glm::vec2> offsets, bool round);
 // Whether moveBy with the offset would take no edge it shifts (of the block,
 // or of each member of a group or track) beyond the largest float: such an
 // edge would stay, and the members of a group would part.

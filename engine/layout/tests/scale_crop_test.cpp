@@ -1,13 +1,17 @@
 // Scaling about an anchor, filling the parent, and crop fitting.
 #include <cmath>
 #include <limits>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/assets/asset_registry.h"
 #include "engine/designblocks/actions/crop_fill.h"
+#include "engine/designblocks/actions/position_setters.h"
+#include "engine/designblocks/base/block_tree.h"
 #include "engine/designblocks/base/design_block.h"
 #include "engine/entities/scene_passes.h"
 #include "engine/layout/scale_fill.h"
@@ -173,6 +177,130 @@ TEST_F(Scaling, FillParentTakesTheParentsSizeAndClearsTurns) {
   const Entity other = placed(looseGroup, 1, 1, 5, 5);
   EXPECT_FALSE(fill(other, looseGroup));
   EXPECT_EQ(reg().get<Size>(other), Size(5.0f, 5.0f));
+}
+
+// Filling the parent as its steps read one after the other: the members
+// first, then the block's size, then its position, where setting a group's
+// position moves its members at once.
+bool fillOneByOne(entities::SceneEntitiesService& entities, Entity block, Entity parent) {
+  auto& reg = entities.registry;
+  if (!reg.valid(block)) return false;
+  if (const auto* children = reg.tryGet<scene::Children>(block); children && tree::isGroupOrTrack(reg, block)) {
+    const std::vector<Entity> members = children->value;
+    for (const Entity member : members) {
+      if (member != block) fillOneByOne(entities, member, parent);
+    }
+  }
+  while (reg.valid(parent) && tree::isGroupOrTrack(reg, parent)) parent = reg.get<scene::Parent>(parent).value;
+  if (!reg.valid(parent)) return false;
+  const Size copy = reg.get<Size>(parent);
+  reg.emplaceOrReplace<Size>(block, copy);
+  setPositionX(entities, block, 0.0f);
+  setPositionY(entities, block, 0.0f);
+  reg.emplaceOrReplace<scene::EulerRotation>(block);
+  reg.emplaceOrReplace<scene::Scale>(block);
+  return true;
+}
+
+// Seeded trees of groups and tracks, their blocks at fractional places (some
+// in percent, some with their far edges set), filled twice on two pages
+// alike: once by fillParent, once step by step. Every block ends with the
+// same position and size, and the registry sees a bounded number of changes
+// per block (moving members at each group's move changed each block once per
+// group above it).
+TEST_F(Scaling, FillingNestedGroupsMovesEachMemberAsTheStepsOneByOneDo) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    struct Node {
+      int parent;
+      int kind;  // 0 a block, 1 a group, 2 a track
+      float x, y, w, h;
+      bool percent, farEdges;
+    };
+    std::vector<Node> nodes{{-1, 1, 0, 0, 0, 0, false, false}};
+    for (int i = 1; i < 60; ++i) {
+      std::vector<int> containers;
+      for (int j = 0; j < i; ++j) {
+        if (nodes[static_cast<std::size_t>(j)].kind != 0) containers.push_back(j);
+      }
+      // Mostly below the newest container, for deep chains.
+      const int parent = pick(3) > 0 ? containers.back() : containers[static_cast<std::size_t>(pick(static_cast<int>(containers.size())))];
+      nodes.push_back({parent, pick(5) < 2 ? 1 : (pick(12) == 0 ? 2 : 0), pick(400) * 0.37f, pick(300) * 0.29f,
+                       10.0f + static_cast<float>(pick(50)), 10.0f + static_cast<float>(pick(50)), pick(6) == 0,
+                       pick(6) == 0});
+    }
+    const auto build = [&](Entity onPage) {
+      std::vector<Entity> made;
+      for (const Node& n : nodes) {
+        const Entity e = n.parent < 0 ? child(onPage) : child(made[static_cast<std::size_t>(n.parent)]);
+        if (n.kind == 1) reg().emplace<designblocks::Group>(e);
+        if (n.kind == 2) reg().emplace<designblocks::Track>(e);
+        if (n.kind != 0) reg().emplace<DoNotLayoutTag>(e);
+        Position position(n.x, n.y);
+        if (n.percent) position.left = LayoutValue::percent(n.x / 1000.0f);
+        if (n.farEdges) position.bottom = LayoutValue::designUnits(n.y + 3.0f);
+        reg().emplace<Position>(e, position);
+        reg().emplace<Size>(e, n.w, n.h);
+        made.push_back(e);
+      }
+      return made;
+    };
+    Entity pages[2];
+    for (Entity& each : pages) {
+      each = block();
+      reg().emplace<Position>(each, 0.0f, 0.0f);
+      reg().emplace<Size>(each, 1080.0f, 1080.0f);
+    }
+    const std::vector<Entity> stepwise = build(pages[0]);
+    const std::vector<Entity> filled = build(pages[1]);
+    runAll();
+    ASSERT_TRUE(fillOneByOne(scene(), stepwise[0], pages[0]));
+    const std::uint64_t before = reg().changeCount();
+    std::vector<Entity> croppable;
+    const auto fresh = entities::bringSceneUpToDate(services, false);
+    ASSERT_TRUE(fillParent(*fresh, scene(), filled[0], pages[1], croppable));
+    EXPECT_LE(reg().changeCount() - before, 12 * nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(reg().get<Position>(filled[i]), reg().get<Position>(stepwise[i])) << "block " << i;
+      EXPECT_EQ(reg().get<Position>(filled[i]).right, reg().get<Position>(stepwise[i]).right) << "block " << i;
+      EXPECT_EQ(reg().get<Position>(filled[i]).bottom, reg().get<Position>(stepwise[i]).bottom) << "block " << i;
+      EXPECT_EQ(reg().get<Size>(filled[i]), reg().get<Size>(stepwise[i])) << "block " << i;
+    }
+    for (const std::vector<Entity>* made : {&stepwise, &filled}) {
+      for (const Entity e : *made) reg().destroy(e);
+    }
+    for (const Entity each : pages) reg().destroy(each);
+  }
+}
+
+// A chain of 500 groups, each beside a block of its own, none of them at
+// the page's origin: the fill moves every group's members, and changes each
+// block a bounded number of times.
+TEST_F(Scaling, FillingADeepChainOfGroupsChangesEachBlockABoundedNumberOfTimes) {
+  Entity container = child(page);
+  const Entity top = container;
+  std::vector<Entity> blocks;
+  for (int depth = 0; depth < 500; ++depth) {
+    reg().emplace<designblocks::Group>(container);
+    reg().emplace<DoNotLayoutTag>(container);
+    blocks.push_back(placed(container, static_cast<float>(1 + depth % 7), static_cast<float>(1 + depth % 5), 10, 10));
+    container = child(container);
+  }
+  reg().emplace<Position>(container, 1.0f, 1.0f);
+  reg().emplace<Size>(container, 10.0f, 10.0f);
+  runAll();
+  const std::uint64_t before = reg().changeCount();
+  std::vector<Entity> croppable;
+  const auto fresh = entities::bringSceneUpToDate(services, false);
+  ASSERT_TRUE(fillParent(*fresh, scene(), top, page, croppable));
+  EXPECT_LE(reg().changeCount() - before, 12u * 1001u);
+  EXPECT_EQ(reg().get<Size>(blocks.back()), Size(1080.0f, 1080.0f));
+  // Each block moved by -1 for each of the groups above it.
+  EXPECT_EQ(reg().get<Position>(blocks.front()), Position(-1.0f, -1.0f));
+  EXPECT_EQ(reg().get<Position>(blocks.back()), Position(-500.0f, -500.0f));
+  EXPECT_EQ(reg().get<Position>(container), Position(-500.0f, -500.0f));
 }
 
 TEST_F(Scaling, CroppableTest) {
