@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "api/tests/scene_frame_fixture.h"
+#include "engine/entities/functional_system.h"
+#include "engine/entities/system_service.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/text/typeface.h"
 #include "engine/hittest/pending_hit_test_data.h"
@@ -471,6 +474,45 @@ TEST_F(GizmoRenderingTest, TheGridLinesOfAPageRunAtMultiplesOfTheSpacing) {
   grid.update(services());
   EXPECT_EQ(registry.get<scene::GizmoParent>(registry.storage<editor::GridGizmoTag>().at(0)).entity, page);
   culling.deactivate();
+}
+
+// The grid's lines outlive the frame and the pass while they stay the
+// lines wanted: an update that changes nothing else changes nothing, and
+// the reads after it run no pass (each read ran one, making every line
+// anew, while a grid was shown). A page outside the scene shows none.
+TEST_F(GizmoRenderingTest, TheGridLinesStayWhileTheyAreTheLinesWanted) {
+  auto& registry = scene().registry;
+  int passes = 0;
+  services().get<entities::SystemService>().addSystem(
+      std::make_unique<entities::FunctionalSystem>([&passes](core::ServiceRegistry&) { ++passes; }, "Pass Counter"));
+  settings().grid.enabled = true;
+  settings().grid.spacingX = 10.0f;
+  settings().grid.spacingY = 10.0f;
+  api->update();
+  api->update();
+  std::vector<ecs::Entity> lines(registry.storage<editor::GridGizmoTag>().begin(),
+                                 registry.storage<editor::GridGizmoTag>().end());
+  ASSERT_EQ(lines.size(), 10u + 8u);
+  const std::uint64_t before = registry.changeCount();
+  api->update();
+  EXPECT_EQ(registry.changeCount(), before) << "an update with nothing to do changes nothing";
+  EXPECT_EQ(std::vector<ecs::Entity>(registry.storage<editor::GridGizmoTag>().begin(),
+                                     registry.storage<editor::GridGizmoTag>().end()),
+            lines);
+  // The first read brings the scene up to date once; the others find it so.
+  passes = 0;
+  for (int read = 0; read < 5; ++read) ASSERT_TRUE(api->getGlobalBoundingBoxX(toBlock(page)).hasValue());
+  EXPECT_EQ(passes, 1);
+
+  // A copy of the page outside the scene is never drawn: it has no lines.
+  ASSERT_TRUE(api->duplicate(toBlock(page), false).hasValue());
+  api->update();
+  api->update();
+  EXPECT_EQ(registry.storage<editor::GridGizmoTag>().size(), 18u);
+  // Another spacing, other lines.
+  settings().grid.spacingX = 20.0f;
+  api->update();
+  EXPECT_EQ(registry.storage<editor::GridGizmoTag>().size(), 5u + 8u);
 }
 
 TEST_F(GizmoRenderingTest, APageWithItsOwnGridOverridesTheSettings) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -333,6 +335,21 @@ void destroyAll(entities::SceneEntitiesService& scene) {
   scene.destroyEntities(*storage);
 }
 
+// The lines but those of the layout grid, which the grid's system keeps
+// from frame to frame while they stay the same.
+void destroyLinesButTheGrids(entities::SceneEntitiesService& scene) {
+  auto* storage = scene.registry.findStorage<LineGizmo>();
+  if (storage == nullptr || storage->empty()) return;
+  const auto* grid = std::as_const(scene.registry).findStorage<editor::GridGizmoTag>();
+  if (grid == nullptr || grid->empty()) return scene.destroyEntities(*storage);
+  std::vector<ecs::Entity> lines;
+  for (const ecs::Entity e : *storage) {
+    if (!grid->contains(e)) lines.push_back(e);
+  }
+  for (const ecs::Entity e : lines) scene.getEntityDestroyedSignal().publish(entities::EntityDestroyedEvent{e});
+  scene.registry.destroyBatch(lines);
+}
+
 }  // namespace
 
 void GizmoRenderer::render(core::ServiceRegistry& services, ecs::Entity camera, gfx::Canvas& canvas,
@@ -377,7 +394,7 @@ void GizmoRenderer::clearGizmos(entities::SceneEntitiesService& scene) const {
   destroyAll<RoundedOutlineGizmo>(scene);
   destroyAll<PathOutlineGizmo>(scene);
   destroyAll<SegmentGizmo>(scene);
-  destroyAll<LineGizmo>(scene);
+  destroyLinesButTheGrids(scene);
   destroyAll<CrossMarkerGizmo>(scene);
   destroyAll<RectGizmo>(scene);
   destroyAll<QuadGizmo>(scene);

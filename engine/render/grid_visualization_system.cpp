@@ -1,6 +1,8 @@
 #include "engine/render/grid_visualization_system.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,8 +25,10 @@ namespace qor::editor {
 
 namespace {
 
-// The grid lines along one axis, by the rule that grid snapping follows too.
-void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float extent, float across, float spacing,
+// The grid lines along one axis, by the rule that grid snapping follows too,
+// each given to `each` with its page.
+template <typename Each>
+void addLines(Each& each, ecs::Entity page, bool vertical, float extent, float across, float spacing,
               const types::Color& color) {
   const int n = snapping::gridLineCount(extent, spacing);
   for (int i = 1; i <= n; ++i) {
@@ -35,21 +39,36 @@ void addLines(ecs::Registry& registry, ecs::Entity page, bool vertical, float ex
     line.isSegment = true;
     line.start = vertical ? glm::vec2(p, 0.0f) : glm::vec2(0.0f, p);
     line.end = vertical ? glm::vec2(p, across) : glm::vec2(across, p);
-    const ecs::Entity e = registry.create();
-    registry.emplace<GridGizmoTag>(e);
-    registry.emplace<scene::LineGizmo>(e, std::move(line));
-    registry.emplace<scene::GizmoParent>(e, scene::GizmoParent{page});
+    each(page, line);
   }
 }
 
-// The shown pages that may need lines. A page out of view while culling is
-// in effect is not drawn: it needs none, and the few pages in view are
-// looked at instead of all of them.
-std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, const ecs::Registry& registry) {
+bool sameLine(const scene::LineGizmo& a, const scene::LineGizmo& b) {
+  return a.start == b.start && a.end == b.end && a.width == b.width && a.color == b.color &&
+         a.isSegment == b.isSegment && a.antiAlias == b.antiAlias && a.dashed == b.dashed;
+}
+
+// Whether the block hangs below `root`.
+bool below(const ecs::Registry& registry, ecs::Entity block, ecs::Entity root) {
+  for (std::size_t steps = registry.alive(); steps > 0; --steps) {
+    if (block == root) return true;
+    const auto* parent = registry.tryGet<scene::Parent>(block);
+    if (parent == nullptr || !registry.valid(parent->value)) return false;
+    block = parent->value;
+  }
+  return false;
+}
+
+// The shown pages of the scene that may need lines (a page outside it, such
+// as a copy not attached yet, is never drawn). A page out of view while
+// culling is in effect is not drawn either: it needs none, and the few pages
+// in view are looked at instead of all of them.
+std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, const ecs::Registry& registry,
+                                     ecs::Entity root) {
   std::vector<ecs::Entity> pages;
-  const auto shown = [&registry](ecs::Entity page) {
+  const auto shown = [&registry, root](ecs::Entity page) {
     return registry.valid(page) && registry.allOf<designblocks::PageTag, designblocks::DesignBlockFrame>(page) &&
-           !registry.allOf<designblocks::HiddenTag>(page);
+           !registry.allOf<designblocks::HiddenTag>(page) && below(registry, page, root);
   };
   const auto* culling = services.getService<viewport::ViewportCullingService>();
   if (culling != nullptr && !culling->allVisible) {
@@ -68,44 +87,63 @@ std::vector<ecs::Entity> pagesInView(core::ServiceRegistry& services, const ecs:
   return pages;
 }
 
+// Gives `each` the lines of the grids of the pages in view, in interactive
+// mode, in order.
+template <typename Each>
+void eachWantedLine(core::ServiceRegistry& services, entities::SceneEntitiesService& scene,
+                    const settings::QORSettings& settings, std::uint32_t mode, Each&& each) {
+  const ecs::Entity root = scene::findRootScene(scene);
+  if (mode != 0 || root == ecs::nullEntity) return;
+  const auto& registry = std::as_const(scene.registry);
+  for (const ecs::Entity page : pagesInView(services, registry, root)) {
+    const auto& frame = registry.get<designblocks::DesignBlockFrame>(page);
+    const float w = frame.dimensions.x;
+    const float h = frame.dimensions.y;
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) continue;
+    const settings::GridSettings grid = getEffectiveGridSettings(scene, page, settings);
+    if (!grid.enabled) continue;
+    addLines(each, page, true, w, h, snapping::usableSpacing(grid.spacingX), grid.color);
+    addLines(each, page, false, h, w, snapping::usableSpacing(grid.spacingY), grid.color);
+  }
+}
+
 }  // namespace
 
 void GridVisualizationSystem::update(core::ServiceRegistry& services) const {
   auto& scene = services.get<entities::SceneEntitiesService>();
   auto& main = services.get<entities::MainEntitiesService>();
   const auto& settings = getSingletonComponent<settings::QORSettings>(main.registry);
+  const std::uint32_t mode = getSingletonComponent<EngineState>(main.registry).mode;
   auto& registry = scene.registry;
+  const auto& reading = std::as_const(registry);
 
+  // The lines of the last pass, in the order they were made, stay when they
+  // are the lines wanted, in order: a pass that changes nothing lets the
+  // reads after it leave their passes out.
   std::vector<ecs::Entity> old;
-  for (const ecs::Entity e : registry.view<GridGizmoTag, scene::LineGizmo>()) old.push_back(e);
+  if (const auto* made = reading.findStorage<GridGizmoTag>()) {
+    for (std::size_t i = 0; i < made->size(); ++i) old.push_back(made->at(i));
+  }
+  std::size_t matched = 0;
+  bool same = true;
+  eachWantedLine(services, scene, settings, mode, [&](ecs::Entity page, const scene::LineGizmo& line) {
+    if (!same) return;
+    const ecs::Entity e = matched < old.size() ? old[matched] : ecs::nullEntity;
+    const auto* made = e != ecs::nullEntity ? reading.tryGet<scene::LineGizmo>(e) : nullptr;
+    const auto* parent = e != ecs::nullEntity ? reading.tryGet<scene::GizmoParent>(e) : nullptr;
+    same = made != nullptr && parent != nullptr && parent->entity == page && sameLine(*made, line);
+    ++matched;
+  });
+  if (same && matched == old.size()) return;
+
   for (const ecs::Entity e : old) scene.getEntityDestroyedSignal().publish(entities::EntityDestroyedEvent{e});
   registry.destroyBatch(old);
-
-  if (getSingletonComponent<EngineState>(main.registry).mode != 0) return;
-  if (scene::findRootScene(scene) == ecs::nullEntity) return;
-
-  // The pages that show a grid, found before any line is made: making lines
-  // changes the storages the view walks. Without a grid nothing is kept.
-  struct PageGrid {
-    ecs::Entity page;
-    float width;
-    float height;
-    settings::GridSettings grid;
-  };
-  std::vector<PageGrid> grids;
-  for (const ecs::Entity page : pagesInView(services, registry)) {
-    const auto& frame = std::as_const(registry).get<designblocks::DesignBlockFrame>(page);
-    const float w = frame.dimensions.x;
-    const float h = frame.dimensions.y;
-    if (!(std::isfinite(w) && std::isfinite(h) && w > 0.0f && h > 0.0f)) continue;
-    settings::GridSettings grid = getEffectiveGridSettings(scene, page, settings);
-    if (grid.enabled) grids.push_back(PageGrid{page, w, h, std::move(grid)});
-  }
-  for (const PageGrid& shown : grids) {
-    const settings::GridSettings& grid = shown.grid;
-    addLines(registry, shown.page, true, shown.width, shown.height, snapping::usableSpacing(grid.spacingX), grid.color);
-    addLines(registry, shown.page, false, shown.height, shown.width, snapping::usableSpacing(grid.spacingY), grid.color);
-  }
+  eachWantedLine(services, scene, settings, mode, [&registry](ecs::Entity page, const scene::LineGizmo& line) {
+    const ecs::Entity e = registry.create();
+    registry.emplace<GridGizmoTag>(e);
+    registry.emplace<scene::LineGizmo>(e, line);
+    registry.emplace<scene::GizmoParent>(e, scene::GizmoParent{page});
+  });
 }
 
 }  // namespace qor::editor

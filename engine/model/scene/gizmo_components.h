@@ -1,5 +1,7 @@
 // Gizmos: the editor's overlay shapes, drawn over the scene by the gizmo
-// renderer and destroyed right after (each lives for one rendered frame).
+// renderer and destroyed right after (each lives for one rendered frame),
+// but for the lines of the layout grid, which its system keeps while they
+// stay the same.
 // A gizmo entity of the scene registry carries one of these components and
 // a GizmoParent; points are in the parent's local units, stroke widths and
 // font sizes in logical units (screen pixels over the camera's pixel ratio).
