@@ -85,6 +85,7 @@ function comparableDocument(text) {
   // The document's settings, which a step does not bring back (the engine
   // keeps its spot colours and text variables).
   for (const key of ['spotColors', 'variables']) delete document[key];
+  if (document.templateStrings) delete document.templateStrings.variables;
   document.designElements.sort((a, b) => a.entity - b.entity);
   document.hierarchy.children.sort((a, b) => a.key - b.key);
   // The selection is a set: its order in a document is the storage's.
@@ -504,6 +505,11 @@ function takeVariables(reference, variables) {
 // The edits, and last a limit lowered around an undo, a redo or a switch
 // (runOps takes that op itself).
 const editKinds = [...Object.keys(editsFor('')), 'lowered'];
+// Every edit kind, for the wide walks of bench/history_walk.js, which run
+// them under these settings in every engine of the walk: effect stacks,
+// groups and names run into their limits.
+const allEditKinds = editKinds;
+const wideSettings = { 'effects/maxPerBlock': 6, 'documents/maxHierarchyDepth': 8, 'documents/maxTokenLength': 100 };
 
 // One op of a walk: its kind and its numbers; the edit is one of `kinds`.
 function randomOp(random, kinds) {
@@ -530,10 +536,16 @@ function imageFile() {
 // Runs the ops on a new engine. Answers { checks, failure } where failure
 // is { at, what, lines } (the op at which the first difference showed, what
 // differed and the calls made up to it) or null.
-async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = false, image = { uri: '', dir: '' } } = {}) {
-  const engine = mod.createEngine(image.dir, 'cpu');
-  const reference = mod.createEngine(image.dir, 'cpu');
-  const resaves = resaveEvery > 0 ? mod.createEngine(image.dir, 'cpu') : null;
+async function runOps(mod, ops,
+  { pixelsEvery = 0, resaveEvery = 0, unwind = false, image = { uri: '', dir: '' }, settings = {}, onOp = null } = {}) {
+  const made = () => {
+    const made = mod.createEngine(image.dir, 'cpu');
+    for (const [key, value] of Object.entries(settings)) made.setSettingInt(key, value);
+    return made;
+  };
+  const engine = made();
+  const reference = made();
+  const resaves = resaveEvery > 0 ? made() : null;
   const resaved = new Map();
   const c = new Calls(engine);
   const edits = editsFor(image.uri);
@@ -610,6 +622,7 @@ async function runOps(mod, ops, { pixelsEvery = 0, resaveEvery = 0, unwind = fal
         found = await resaveDifference(engine, resaves, resaved);
       }
       if (found) return { checks, failure: { at, what: found, lines: c.lines } };
+      if (onOp) onOp(at, engine);
     }
     // Undo to the first step: each step on the way, and the first itself,
     // is what a load of its document gives.
@@ -832,15 +845,15 @@ async function shrink(mod, ops, options, attempts = 300) {
 
 // A walk of `steps` ops from `seed`, its edits of `kinds` (all by default);
 // a failure comes shrunk, with its calls.
-async function walk(mod, seed, steps,
-  { pixelsEvery = 5, resaveEvery = 0, unwind = false, shrinkAttempts = 300, kinds = editKinds } = {}) {
+async function walk(mod, seed, steps, { pixelsEvery = 5, resaveEvery = 0, unwind = false, shrinkAttempts = 300,
+  kinds = editKinds, settings = {}, onOp = null } = {}) {
   const image = imageFile();
   try {
-    const options = { pixelsEvery, resaveEvery, unwind, image };
+    const options = { pixelsEvery, resaveEvery, unwind, image, settings, onOp };
     const ops = randomOps(seed, steps, kinds);
     const result = await runOps(mod, ops, options);
     if (!result.failure) return result;
-    const shrunk = await shrink(mod, ops, options, shrinkAttempts);
+    const shrunk = await shrink(mod, ops, { ...options, onOp: null }, shrinkAttempts);
     const failure = shrunk ? shrunk.failure : result.failure;
     return {
       checks: result.checks,
@@ -851,4 +864,4 @@ async function walk(mod, seed, steps,
   }
 }
 
-module.exports = { walk, runOps, randomOps, generator, editKinds };
+module.exports = { walk, runOps, randomOps, generator, editKinds, allEditKinds, wideSettings };
