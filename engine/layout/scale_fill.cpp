@@ -13,6 +13,7 @@
 #include "engine/designblocks/actions/position_setters.h"
 #include "engine/designblocks/base/block_tree.h"
 #include "engine/designblocks/base/design_block.h"
+#include "engine/layout/offset_chain.h"
 #include "engine/layout/scale_plan.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/generated_blocks.h"
@@ -55,7 +56,9 @@ namespace {
 // once the tree is filled, each block moved by the moves of the groups
 // above it, the innermost first, as the moves one after the other would
 // leave it, and written once: filling a chain of n groups costs each block
-// the moves of its groups instead of a walk of the tree below every group.
+// the moves of its groups instead of a walk of the tree below every group,
+// and, where the moves add up exactly (whole units, or any multiples of
+// one power of two not too far apart), one step.
 class MemberMoves {
  public:
   void record(ecs::Entity group, glm::vec2 offset) { moves_[group].push_back(offset); }
@@ -70,12 +73,36 @@ class MemberMoves {
   }
 
  private:
+  // A block at the origin that the fill left (both near edges design-unit
+  // zeros, neither far edge one a move shifts) ends at the exact sums of
+  // its moves when those add up exactly (OffsetChain): written so, in one
+  // step whatever the number of its groups. False for any other block.
+  bool moveBySums(ecs::Registry& reg, ecs::Entity block, std::size_t reached) const {
+    const auto* position = reg.tryGet<Position>(block);
+    if (position == nullptr) return false;
+    const auto atOrigin = [](const LayoutValue& near, const LayoutValue& far) {
+      return near.unit == LayoutUnit::DesignUnit && near.value == 0.0f && far.unit != LayoutUnit::DesignUnit &&
+             far.unit != LayoutUnit::Percent;
+    };
+    if (!atOrigin(position->left, position->right) || !atOrigin(position->top, position->bottom)) return false;
+    const auto x = chain_.exactSum(reached, 0);
+    const auto y = chain_.exactSum(reached, 1);
+    if (!x || !y) return false;
+    if (!x->moves && !y->moves) return true;
+    reg.patch<Position>(block, [&](Position& p) {
+      if (x->moves) p.left.value = x->value;
+      if (y->moves) p.top.value = y->value;
+    });
+    return true;
+  }
+
   void visit(entities::SceneEntitiesService& entities, const designblocks::LaidOutScene& laidOut, ecs::Entity block,
              std::vector<glm::vec2>& active, std::size_t reached) {
     auto& reg = entities.registry;
     const std::size_t before = active.size();
     if (const auto found = moves_.find(block); found != moves_.end()) {
       active.insert(active.end(), found->second.begin(), found->second.end());
+      for (const glm::vec2& offset : found->second) chain_.push(offset);
     }
     if (tree::isGroupOrTrack(reg, block)) {
       if (const auto* children = reg.tryGet<scene::Children>(block)) {
@@ -88,15 +115,18 @@ class MemberMoves {
           utils::withStackRoom([&] { visit(entities, laidOut, member, active, generated ? active.size() : reached); });
         }
       }
-    } else if (active.size() > reached) {
+    } else if (active.size() > reached && !moveBySums(reg, block, reached)) {
       innermostFirst_.assign(active.rbegin(), active.rend() - static_cast<std::ptrdiff_t>(reached));
       moveLeafByEach(entities, laidOut, block, innermostFirst_, false);
     }
     active.resize(before);
+    chain_.truncate(before);
   }
 
   std::unordered_map<ecs::Entity, std::vector<glm::vec2>> moves_;
   std::vector<glm::vec2> innermostFirst_;
+  // The offsets of `active`, with their sums.
+  OffsetChain chain_;
 };
 
 // The block at its parent's origin: a group's members are moved with it

@@ -202,8 +202,8 @@ bool fillOneByOne(entities::SceneEntitiesService& entities, Entity block, Entity
   return true;
 }
 
-// Seeded trees of groups and tracks, their blocks at fractional places (some
-// in percent, some with their far edges set), filled twice on two pages
+// Seeded trees of groups and tracks, their blocks at whole or fractional
+// places (some in percent, some with their far edges set), filled twice on two pages
 // alike: once by fillParent, once step by step. Every block ends with the
 // same position and size, and the registry sees a bounded number of changes
 // per block (moving members at each group's move changed each block once per
@@ -227,7 +227,12 @@ TEST_F(Scaling, FillingNestedGroupsMovesEachMemberAsTheStepsOneByOneDo) {
       }
       // Mostly below the newest container, for deep chains.
       const int parent = pick(3) > 0 ? containers.back() : containers[static_cast<std::size_t>(pick(static_cast<int>(containers.size())))];
-      nodes.push_back({parent, pick(5) < 2 ? 1 : (pick(12) == 0 ? 2 : 0), pick(400) * 0.37f, pick(300) * 0.29f,
+      // Fractional places in half the seeds; in the others whole ones and
+      // quarters, whose moves add up exactly, and now and then whole ones
+      // so far out that they no longer do.
+      const float unitX = seed % 2 == 0 ? 0.37f : (pick(4) == 0 ? 0.25f : (pick(9) == 0 ? 65537.0f : 1.0f));
+      const float unitY = seed % 2 == 0 ? 0.29f : 1.0f;
+      nodes.push_back({parent, pick(5) < 2 ? 1 : (pick(12) == 0 ? 2 : 0), pick(400) * unitX, pick(300) * unitY,
                        10.0f + static_cast<float>(pick(50)), 10.0f + static_cast<float>(pick(50)), pick(6) == 0,
                        pick(6) == 0});
     }
