@@ -277,6 +277,48 @@ async function exportBlurredBlock({ engine }, side, { target, effects = [] } = {
   return `exported ${bytes.length} bytes`;
 }
 
+// A script that starts a thumbnail sequence of a page and never calls
+// update(), in a process of its own: whether that process ends by itself
+// (within `limitSeconds`), and when.
+function sequenceNeverPumped(limitSeconds = 20) {
+  const script = `
+    const engine = require(${JSON.stringify(require.resolve('..'))}).createEngine('', 'cpu');
+    const page = engine.create('page');
+    engine.setWidth(page, 32);
+    engine.setHeight(page, 32);
+    engine.appendChild(engine.createScene(), page);
+    engine.generateVideoThumbnailSequence(page, 8, 0, 1, 4, () => {});`;
+  return new Promise((resolve) => {
+    const start = process.hrtime.bigint();
+    const child = spawn(process.execPath, ['-e', script], { stdio: 'ignore' });
+    const timer = setTimeout(() => child.kill('SIGKILL'), limitSeconds * 1000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      const seconds = (Number(process.hrtime.bigint() - start) / 1e9).toFixed(2);
+      resolve(signal ? `still running after ${limitSeconds} s (stopped)` : `ended by itself in ${seconds} s (exit ${code})`);
+    });
+  });
+}
+
+// The long seeded walk of edits, steps, undos, redos, history switches,
+// saves and loads under lowered limits (bench/history_walk.js --wide) whose
+// operations once grew slower until it could not finish.
+async function wideHistoryWalk(seed, steps) {
+  const hw = require(path.join(__dirname, '..', 'bindings', 'node', 'tests', 'history_walk.js'));
+  let slowest = 0;
+  let last = process.hrtime.bigint();
+  const onOp = (at) => {
+    if ((at + 1) % 250 !== 0) return;
+    const now = process.hrtime.bigint();
+    slowest = Math.max(slowest, Number(now - last) / 1e6 / 250);
+    last = now;
+  };
+  const result = await hw.walk(require('..'), seed, steps,
+    { pixelsEvery: 10, kinds: hw.allEditKinds, settings: hw.wideSettings, onOp });
+  return `${result.checks} checks, ${result.failure ? `a difference at op ${result.failure.at}` : 'no difference'}, ` +
+    `slowest 250 ops ${slowest.toFixed(1)} ms an op`;
+}
+
 // The cases, by name: each returns a short text of what the engine did.
 const cases = {
   async 'font-table-directory'() {
@@ -342,6 +384,8 @@ const cases = {
   'blurred-block-8k-page-size': (context) => exportBlurredBlock(context, 8000),
   'effected-block-20k-at-200': (context) =>
     exportBlurredBlock(context, 20000, { target: 200, effects: ['pixelize', 'glow', 'adjustments'] }),
+  'sequence-never-pumped': () => sequenceNeverPumped(),
+  'history-walk-wide-seed-1': () => wideHistoryWalk(1, 3000),
   ...require('./hostile_documents.js'),
   ...require('./hostile_strings.js'),
   ...require('./hostile_trees.js').cases,

@@ -1,8 +1,9 @@
 // The trees of bench/hostile_inputs.js that the block methods build call by
 // call: a graphic grouped thousands of times and exported, on the main
 // thread and in a worker thread (whose stack is a few megabytes), the
-// updates of such a tree, and a scene of more blocks than a load makes,
-// saved and opened again.
+// updates of such a tree, a chain of groups filled to its page, a scene of
+// more blocks than a load makes, saved and opened again, and one of tens of
+// thousands of pages.
 'use strict';
 const { Worker } = require('node:worker_threads');
 
@@ -124,6 +125,86 @@ function nestedGroupUpdates(createEngine, levels, edits = 20) {
   return `${levels} groups: first update ${first.toFixed(1)} ms, an edit and its update ${each.toFixed(1)} ms`;
 }
 
+// A chain of `levels` groups, each holding the one below and a rectangle of
+// its own (none of them at the page's origin), filled to its page: the time
+// of fillParent on the top group.
+function filledChain(createEngine, levels) {
+  const engine = createEngine('', 'cpu');
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 100);
+  engine.appendChild(scene, page);
+  const rectangle = (x) => {
+    const block = engine.create('graphic');
+    engine.setShape(block, engine.createShape('rect'));
+    engine.appendChild(page, block);
+    engine.setPositionX(block, x);
+    engine.setPositionY(block, 1 + (x % 5));
+    engine.setWidth(block, 10);
+    engine.setHeight(block, 10);
+    return block;
+  };
+  let top = rectangle(1);
+  const parts = [];
+  let made = 0;
+  try {
+    for (; made < levels; made++) top = engine.group([top, rectangle(1 + (made % 7))]);
+    parts.push(`${made} groups`);
+  } catch (error) {
+    parts.push(refusedAt('group', made, error));
+  }
+  engine.update();
+  const start = process.hrtime.bigint();
+  engine.fillParent(top);
+  parts.push(`fillParent ${(Number(process.hrtime.bigint() - start) / 1e6).toFixed(1)} ms`);
+  engine.dispose();
+  return parts.join('; ');
+}
+
+// `pages` named pages of a scene in the free layout (each placed beside the
+// others at its first update): the time to build them with the two updates
+// after, of one page's edit and update, of a compressed save and of its load
+// into a second engine.
+async function manyPages(createEngine, pages) {
+  const engine = createEngine('', 'cpu');
+  engine.setSettingInt('documents/maxBlocks', 4 * pages + 100);
+  const scene = engine.createScene();
+  const since = (start) => `${(Number(process.hrtime.bigint() - start) / 1e9).toFixed(2)} s`;
+  const parts = [];
+  let start = process.hrtime.bigint();
+  let last = 0;
+  for (let i = 0; i < pages; i++) {
+    last = engine.create('page');
+    engine.setWidth(last, 100);
+    engine.setHeight(last, 100);
+    engine.setName(last, `Page of the order ${i}`);
+    engine.appendChild(scene, last);
+  }
+  engine.update();
+  engine.update();
+  parts.push(`${pages} pages built in ${since(start)}`);
+  start = process.hrtime.bigint();
+  engine.setWidth(last, 120);
+  engine.update();
+  parts.push(`an edit ${since(start)}`);
+  start = process.hrtime.bigint();
+  const text = await pumped(engine, engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } }));
+  parts.push(`saved in ${since(start)} (${(text.length / 1e6).toFixed(1)} MB)`);
+  engine.dispose();
+  const other = createEngine('', 'cpu');
+  other.setSettingInt('documents/maxBlocks', 4 * pages + 100);
+  start = process.hrtime.bigint();
+  try {
+    await pumped(other, other.loadSceneFromString(text));
+    parts.push(`loaded in ${since(start)}`);
+  } catch (error) {
+    parts.push(`load refused: ${String(error.message).trim().slice(0, 110)}`);
+  }
+  other.dispose();
+  return parts.join('; ');
+}
+
 const createEngine = (...args) => require('..').createEngine(...args);
 
 module.exports = {
@@ -133,5 +214,7 @@ module.exports = {
     'groups-4000-worker': () => nestedGroupsInWorker(4000),
     'groups-4000-updates': () => nestedGroupUpdates(createEngine, 4000),
     'graphics-33400': () => manyGraphics(createEngine, 33400),
+    'groups-4000-fill-parent': () => filledChain(createEngine, 4000),
+    'pages-33331': () => manyPages(createEngine, 33331),
   },
 };

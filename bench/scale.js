@@ -42,6 +42,14 @@
 //   - viewport culling (--rows culling): one setPositionX followed by
 //     update() on a scene of 50 pages of 200 graphics each, with the camera
 //     on the first page, against the same on a scene of that one page;
+//   - many pages (--rows pages, --page-sizes 1000,3000,10000,30000): a scene
+//     of N named pages in the free layout (each placed beside the others at
+//     its first update) and one of N pages in a vertical stack, each timed
+//     for building them with the two updates after (the titles are made in
+//     the second), one page's width set and update(), a compressed save and
+//     its load into another engine, the load's time beside JSON.parse of the
+//     document's JSON text and the save's beside JSON.stringify of the
+//     parsed document, and each time per page beside the smallest size's;
 //   - the entity layer's one- and two-component iteration against plain
 //     loops over vectors, when the micro-benchmark executable is built
 //     (cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQOR_BENCHMARKS=ON
@@ -65,9 +73,10 @@ function option(name, fallback) {
 const sizes = option('--sizes', '1000,10000').split(',').map(Number);
 const documentSizes = option('--document-sizes', '1000,10000,30000,50000').split(',').map(Number);
 const asJson = process.argv.includes('--json');
-// --rows build,edit,idle,document,history,text,culling,ecs picks rows (all by default);
+// --rows build,edit,idle,document,history,text,culling,pages,ecs picks rows (all by default);
 // --text-sizes and --move-text-sizes change the text rows' scene sizes.
-const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,zstd-load,text,culling,ecs').split(','));
+const rowsWanted = new Set(option('--rows', 'build,edit,idle,document,history,zstd-load,text,culling,pages,ecs').split(','));
+const pageSizes = option('--page-sizes', '1000,3000,10000,30000').split(',').map(Number);
 const zstdGraphics = Number(option('--zstd-graphics', '50000'));
 const textSizes = option('--text-sizes', '20,100,400').split(',').map(Number);
 const moveTextSizes = option('--move-text-sizes', '0,20,100,200').split(',').map(Number);
@@ -171,6 +180,75 @@ function cullingRow() {
     return side.times[side.times.length >> 1];
   });
   return { onePageUs, fiftyPagesUs, ratio: fiftyPagesUs / onePageUs };
+}
+
+// A scene of n named pages of 100 x 100, in the free layout (where each
+// takes its place beside the others) or a vertical stack: the build and the
+// two updates after it, one page's width and update(), a compressed save and
+// its load into another engine, in milliseconds; JSON.parse and
+// JSON.stringify of the same document's JSON text beside them.
+async function pagesRow(n, layout) {
+  const since = (start) => micros(start, now()) / 1000;
+  const engine = createEngine(undefined, 'cpu');
+  engine.setSettingInt('documents/maxBlocks', Math.max(100000, 4 * n + 100));
+  const scene = engine.createScene(layout);
+  const parent = layout === 'Free' ? scene
+    : engine.getChildren(scene).find((b) => engine.getType(b) === '//velmar.qor/stack');
+  const row = { pages: n, layout };
+  let start = now();
+  const pages = [];
+  for (let i = 0; i < n; i++) {
+    const page = engine.create('page');
+    engine.setWidth(page, 100);
+    engine.setHeight(page, 100);
+    engine.setName(page, `Page of the order ${i}`);
+    engine.appendChild(parent, page);
+    pages.push(page);
+  }
+  engine.update();
+  engine.update();
+  row.buildMs = since(start);
+  start = now();
+  engine.setWidth(pages[n >> 1], 120);
+  engine.update();
+  row.editMs = since(start);
+  start = now();
+  const text = await engine.saveSceneToString(scene, { compression: { format: 1, level: 1 } });
+  row.saveMs = since(start);
+  const plain = await engine.saveSceneToString(scene);
+  engine.dispose();
+  const loader = createEngine(undefined, 'cpu');
+  loader.setSettingInt('documents/maxBlocks', Math.max(100000, 4 * n + 100));
+  start = now();
+  await loader.loadSceneFromString(text);
+  row.loadMs = since(start);
+  loader.dispose();
+  const json = Buffer.from(plain.slice(4), 'base64').toString('utf8');
+  start = now();
+  const parsed = JSON.parse(json);
+  row.parseMs = since(start);
+  start = now();
+  JSON.stringify(parsed);
+  row.stringifyMs = since(start);
+  row.documentMB = text.length / 1e6;
+  return row;
+}
+
+function printPagesRows(rows) {
+  const fmt = (v, d = 2) => (Number.isFinite(v) ? v.toFixed(d) : '-');
+  for (const layout of ['Free', 'VerticalStack']) {
+    const own = rows.filter((r) => r.layout === layout);
+    if (own.length === 0) continue;
+    const first = own[0];
+    const growth = (r, key) => fmt((r[key] / r.pages) / (first[key] / first.pages));
+    for (const r of own) {
+      console.log(`${String(r.pages).padStart(6)} pages (${layout}): build ${fmt(r.buildMs, 0)} ms,` +
+        ` an edit ${fmt(r.editMs, 1)} ms, save ${fmt(r.saveMs, 0)} ms (${fmt(r.saveMs / r.stringifyMs)}× JSON.stringify),` +
+        ` load ${fmt(r.loadMs, 0)} ms (${fmt(r.loadMs / r.parseMs)}× JSON.parse) of ${fmt(r.documentMB, 2)} MB;` +
+        ` per page ${growth(r, 'buildMs')}× / ${growth(r, 'editMs')}× / ${growth(r, 'saveMs')}× / ${growth(r, 'loadMs')}×` +
+        ` the ${first.pages}-page scene's`);
+    }
+  }
 }
 
 // The texts of the scene's document: the "QOR1" envelope that the engine
@@ -622,13 +700,18 @@ function ecsFigures() {
   const zstdLoad = rowsWanted.has('zstd-load') ? await zstdLoadRow(zstdGraphics) : null;
   const text = rowsWanted.has('text') ? await textRows() : null;
   const culling = rowsWanted.has('culling') ? cullingRow() : null;
+  const pagesRows = [];
+  if (rowsWanted.has('pages')) {
+    for (const layout of ['Free', 'VerticalStack']) for (const n of pageSizes) pagesRows.push(await pagesRow(n, layout));
+  }
   const ecs = rowsWanted.has('ecs') ? ecsFigures() : null;
   if (asJson) {
-    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, undos, template, zstdLoad, text, culling, ecs },
-      null, 2));
+    console.log(JSON.stringify({ rows, historyGrowthMB, firstUpdates, undos, template, zstdLoad, text, culling,
+      pages: pagesRows, ecs }, null, 2));
     return;
   }
   if (text) printTextRows(text);
+  if (pagesRows.length) printPagesRows(pagesRows);
   const fmt = (v, d = 2) => (Number.isFinite(v) ? v.toFixed(d) : '-');
   const pad = (s, w) => String(s).padStart(w);
   const header = ['blocks', 'build µs/block', 'setX+update µs', 'load/parse', 'save/stringify', 'idle update/no-op'];
