@@ -13,6 +13,7 @@
 //
 // Used by history_walk.test.js (fixed seeds, a small budget) and by
 // bench/history_walk.js (many seeds, long walks).
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -93,13 +94,15 @@ function comparableDocument(text) {
   return JSON.stringify(document);
 }
 
-// The page's drawn RGBA bytes, as base64 (its size is among the page's
-// properties), or the error of a page too large to draw.
+// A digest of the page's drawn RGBA bytes (its size is among the page's
+// properties), or the error of a page too large to draw. A digest, so that
+// what a long walk keeps of every state it compared stays small however
+// large its pages grow.
 async function pixelsOf(engine) {
   const page = engine.findByType('page')[0];
   if (page === undefined) return null;
   return engine.exportToBuffer(page, 'application/octet-stream')
-    .then((bytes) => Buffer.from(bytes).toString('base64'), (error) => `error: ${error.message}`);
+    .then((bytes) => crypto.createHash('sha256').update(bytes).digest('hex'), (error) => `error: ${error.message}`);
 }
 
 async function stateOf(engine, withPixels) {
