@@ -12,7 +12,8 @@ build_packages=(
   # ZIP archives held whole in memory (scene and block archives).
   libzip-dev
   # The drawing layer: Cairo and pixman, Clipper for path booleans, the image
-  # codecs (libdeflate compresses the PNG files the engine writes).
+  # codecs (libdeflate compresses the PNG files the engine writes, and the
+  # entries of its archives).
   libcairo2-dev libpixman-1-dev libpolyclipping-dev libpng-dev libjpeg-dev libwebp-dev libstb-dev librsvg2-dev librlottie-dev
   libdeflate-dev
   # Media: GStreamer (1.22 or later) with the plug-ins of the decoder

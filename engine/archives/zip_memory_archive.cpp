@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/archives/deflated_entry_source.h"
+
 namespace qor::scene::archival {
 
 struct ZipMemoryReader::Handle {
@@ -23,6 +25,7 @@ struct ZipMemoryWriter::Handle {
   zip_source_t* target = nullptr;
   zip_t* archive = nullptr;
   std::set<std::string> directories;
+  EntryDeflate deflate;
   ~Handle() {
     if (archive != nullptr) zip_discard(archive);
     if (target != nullptr) zip_source_free(target);
@@ -107,10 +110,11 @@ ZipMemoryWriter::ZipMemoryWriter(std::unique_ptr<Handle> handle) : handle_(std::
 ZipMemoryWriter::ZipMemoryWriter(ZipMemoryWriter&&) noexcept = default;
 ZipMemoryWriter::~ZipMemoryWriter() = default;
 
-Result<ZipMemoryWriter> ZipMemoryWriter::create() {
+Result<ZipMemoryWriter> ZipMemoryWriter::create(EntryDeflate deflate) {
   zip_error_t error;
   zip_error_init(&error);
   auto handle = std::make_unique<Handle>();
+  handle->deflate = std::move(deflate);
   handle->target = zip_source_buffer_create(nullptr, 0, 0, &error);
   if (handle->target != nullptr) {
     handle->archive = zip_open_from_source(handle->target, ZIP_TRUNCATE, &error);
@@ -134,7 +138,14 @@ bool ZipMemoryWriter::addDirectories(const std::string& name) {
 
 bool ZipMemoryWriter::addFile(const std::string& name, const void* bytes, std::uint64_t size, bool stored) {
   if (!addDirectories(name)) return false;
-  zip_source_t* source = zip_source_buffer(handle_->archive, bytes, size, 0);
+  zip_source_t* source = nullptr;
+  if (stored) {
+    source = zip_source_buffer(handle_->archive, bytes, size, 0);
+  } else {
+    const DeflatedEntrySource deflated = deflatedEntrySource(handle_->archive, bytes, size, handle_->deflate);
+    source = deflated.source;
+    stored = deflated.stored;
+  }
   if (source == nullptr) return false;
   const zip_int64_t index = zip_file_add(handle_->archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
   if (index < 0) {

@@ -1,5 +1,6 @@
 // The ZIP library (libzip) over archives held whole in memory: reading the
-// entries of an archive's bytes, and writing a new archive into memory.
+// entries of an archive's bytes, and writing a new archive into memory
+// (its entries deflated in one call each, deflated_entry_source.h).
 // Nothing touches the file system.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/archives/entry_deflating.h"
 #include "engine/result/result.h"
 #include "engine/types/data.h"
 
@@ -49,13 +51,15 @@ class ZipMemoryReader {
 
 class ZipMemoryWriter {
  public:
-  // "SCENE.ZIP_CREATE_FAILED" when the archive cannot be made.
-  static Result<ZipMemoryWriter> create();
+  // "SCENE.ZIP_CREATE_FAILED" when the archive cannot be made. Entries not
+  // stored are deflated by `deflate`.
+  static Result<ZipMemoryWriter> create(EntryDeflate deflate = archiveEntryDeflate());
   ZipMemoryWriter(ZipMemoryWriter&&) noexcept;
   ~ZipMemoryWriter();
 
-  // Adds (or replaces) a file entry with the library's default compression,
-  // or stored as it is.
+  // Adds (or replaces) a file entry, deflated (but stored where its stream
+  // would end within the library's first read of 8 KiB without being
+  // shorter, as the library's own deflate does) or stored as it is.
   // The bytes are referenced, not copied: they must stay alive until close.
   // Each folder of the name gets a directory entry first.
   bool addFile(const std::string& name, const void* bytes, std::uint64_t size, bool stored = false);
