@@ -58,6 +58,15 @@ test('a saved scene archive holds the document, its images and its fonts and loa
   const names = entries.map((entry) => entry.name);
   assert.equal(names.filter((name) => /^images\/[0-9]+\.png$/.test(name)).length, 1, names.join(' '));
   assert.equal(names.filter((name) => /^fonts\/[0-9]+\.ttf$/.test(name)).length, 1, names.join(' '));
+  // The document and the font deflated (and inflated by node's zlib to the
+  // font's bytes), the PNG of a few bytes, which deflate does not shrink,
+  // stored.
+  const image = entries.find((entry) => entry.name.endsWith('.png'));
+  const fontEntry = entries.find((entry) => entry.name.endsWith('.ttf'));
+  assert.deepEqual([entries[0].method, fontEntry.method, image.method], [8, 8, 0]);
+  assert.ok(fontEntry.data.equals(fs.readFileSync(FONT)), 'the font entry holds the font');
+  assert.ok(image.data.equals(Buffer.from(engine.getBufferData(picture, 0, engine.getBufferLength(picture)))),
+    'the image entry holds the PNG');
   const document = entries[0].data.toString('latin1');
   assert.ok(document.startsWith('QOR1'));
   const json = Buffer.from(document.slice(4), 'base64').toString('utf8');
