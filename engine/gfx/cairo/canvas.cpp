@@ -11,6 +11,7 @@
 #include "engine/gfx/cairo/document_operator.h"
 #include "engine/gfx/cairo/document_resources.h"
 #include "engine/gfx/cairo/filtered_layers.h"
+#include "engine/gfx/cairo/fixed_point_reach.h"
 #include "engine/gfx/cairo/native_sources.h"
 #include "engine/gfx/cairo/shape_geometry.h"
 #include "engine/gfx/cairo/path.h"
@@ -390,9 +391,12 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   const Matrix& m = getTotalMatrix();
   Path device = path;
   bool usable = isFinitePath(path) && m.isFinite() && m.invert().has_value();
+  // Cut to what Cairo holds first, so that the simplified area and the
+  // rectangle around it stay within it too.
+  if (usable && !m.hasPerspective()) usable = cairo_draw::fitToFixedPointReach(device, m, 0, true, width(), height());
   if (usable && op == ClipOp::Difference && path.fillRule() == FillRule::Winding) {
     // Outside the shape is the even-odd complement of its simplified area.
-    if (auto s = simplifyPath(path, m.maxScale())) {
+    if (auto s = simplifyPath(device, m.maxScale())) {
       device = *s;
     } else {
       usable = false;
@@ -400,6 +404,7 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   }
   if (usable && m.hasPerspective()) {
     device = m.mapPath(device);
+    usable = cairo_draw::fitToFixedPointReach(device, Matrix(), 0, true, width(), height());
     cairo_identity_matrix(cr);
   } else if (usable) {
     impl_->setMatrix(m);
@@ -443,8 +448,8 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   if (!m.isFinite() || !inverse) return;
 
   const bool cairoDashes = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF;
-  const std::optional<cairo_draw::PreparedPath> prepared = cairo_draw::preparePath(path, paint, m, cairoDashes);
-  if (!prepared) return;
+  std::optional<cairo_draw::PreparedPath> prepared = cairo_draw::preparePath(path, paint, m, cairoDashes);
+  if (!prepared || !cairo_draw::fitFixedPointReach(*prepared, paint.stroke(), m, width(), height())) return;
   const bool strokeIt = prepared->stroke;
   const cairo_draw::ShapeGeometry shape = cairo_draw::shapeGeometryOf(*prepared, paint, m);
   const std::optional<OvalShape>& oval = shape.oval;

@@ -1,0 +1,65 @@
+// The device coordinates Cairo can take. Cairo 1.16 turns each coordinate
+// of a path into 24.8 fixed point by keeping the low 32 bits, so a point
+// beyond 8,388,608 device pixels lands somewhere unrelated, and the
+// arithmetic its rasterisers do on the differences of points overflows
+// well before that. A filled curve from a visible point to points at about
+// 1e35 (an SVG arc to a far end point) wraps to one that makes the
+// antialiasing rasteriser walk off the end of its list of cells and write
+// through a null pointer. So what the canvas hands Cairo stays within
+// `kFixedPointReach` of the device origin: a path that goes further is cut
+// to a box around the canvas first, which keeps every pixel it covers
+// there.
+#pragma once
+
+#include <optional>
+
+#include "engine/gfx/core/matrix.h"
+#include "engine/gfx/core/path.h"
+
+namespace qor::gfx {
+struct StrokeStyle;
+}  // namespace qor::gfx
+
+namespace qor::gfx::cairo_draw {
+
+struct PreparedPath;
+
+// Device pixels from the origin within which a coordinate, and the
+// difference of any two, is held exactly by Cairo's fixed point (with
+// room to spare: 2^20 of its 2^23).
+inline constexpr double kFixedPointReach = 1 << 20;
+
+// A rectangle of device space.
+struct DeviceBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// True when every point of `path` (control points too) under the affine
+// part of `m`, grown by `grow` device pixels, lies within kFixedPointReach
+// of the origin. False for points or matrices that are not finite.
+bool withinFixedPointReach(const Path& path, const Matrix& m, double grow);
+
+// The part of `path` whose image under the affine part of `m` lies in
+// `box`, in the path's own space. Contours that lie in the box whole stay
+// as they are. Others are cut at the box's edges: curves keep their shape
+// inside the box, become lines within a fiftieth of a pixel where they
+// cross an edge and their chords outside it, and what runs outside is
+// replaced by a run along the edges. Closed contours, and every contour
+// when `asArea` (a fill's), stay closed, so that each point inside the box
+// keeps its winding number; the open contours of a stroke start where they
+// first enter the box and end where they last leave it.
+Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, bool asArea);
+
+// Makes `path` one that Cairo holds under `m` (affine), grown by `grow`
+// device pixels: a path beyond kFixedPointReach is cut to the box of half
+// that reach around the origin, which holds a canvas of `width` by
+// `height` device pixels with the growth around it. False when nothing
+// Cairo holds is left: when the growth reaches as far itself, or the
+// matrix is too close to singular to cut under.
+bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height);
+
+// The same for a prepared draw of `stroke` under `m`, grown by the reach of
+// its stroke, cut as an area when it is a fill. False leaves the draw out.
+bool fitFixedPointReach(PreparedPath& prepared, const StrokeStyle& stroke, const Matrix& m, int width, int height);
+
+}  // namespace qor::gfx::cairo_draw
