@@ -6,8 +6,8 @@
 // With QOR_FUZZ_WRITE_SEEDS=<dir> in the environment the program instead
 // writes a few documents of its own (text, text at the largest font size,
 // text beyond the budget, <use>, style text, filters, patterns, markers,
-// nested viewports, translucent layers, images and more elements than the
-// budget) into <dir> as
+// nested viewports, translucent layers, images, inputs it found that
+// crashed and more elements than the budget) into <dir> as
 // a starting corpus beside the icons scripts/fuzz_seeds.sh copies, and
 // exits.
 // svg_image.dict beside this file lists element, attribute and property
@@ -79,6 +79,9 @@ style="opacity:40%"/><g opacity="0.7"><rect x="30" y="20" width="40" height="30"
     {"image.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"><image width="40" height="40"
 href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='4' height='4'%3E%3Ctext y='3'
 font-size='3'%3EA%3C/text%3E%3C/svg%3E"/></svg>)svg"},
+    // Found by this fuzzer: an arc to an end point at 1.1e34, whose curve
+    // crashed Cairo's rasteriser in the recoloured drawing.
+    {"far-arc.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><g fill="#474747"><path d="M9 6c-1.09 0-2 .91-2 2v3c0 1.09.91 2 2 2h5c1.09 0 2-.91 2-2V8ne:nntation:mixed;shape-padding:0;isolation:auto;mix-blend-mode:normal;marker:none" color="#bebebe" font-weight="400" font-family="sans-serif" overflow="visible"/><path d="M11.5 15C9 15 9 14.5 0 14.5c0-.5.5-.5.5-.6h4 1V6h4.775A2.98 2.98 0 0111111111111111111111111111111111119 5h1V4c0-.554-.446-1-1-1H3zm1 4v3h3V8c0-.353.07-.686.182-1z"/></g></svg>)svg"},
 };
 
 void writeSeeds(const std::string& dir) {
