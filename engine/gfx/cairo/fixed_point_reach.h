@@ -24,10 +24,10 @@ namespace qor::gfx::cairo_draw {
 
 struct PreparedPath;
 
-// Device pixels from the origin within which a coordinate, and the
-// difference of any two, is held exactly by Cairo's fixed point (with
-// room to spare: 2^20 of its 2^23).
-inline constexpr double kFixedPointReach = 1 << 20;
+// Device pixels from the origin within which Cairo's fixed point holds a
+// coordinate and the difference of any two (2^22 of its 2^23: differences
+// stay within its 32 bits).
+inline constexpr double kFixedPointReach = 1 << 22;
 
 // A rectangle of device space.
 struct DeviceBox {
@@ -52,10 +52,10 @@ Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, boo
 
 // Makes `path` one that Cairo holds under `m` (affine), grown by `grow`
 // device pixels: a path beyond kFixedPointReach is cut to the box of half
-// that reach around the origin, which holds a canvas of `width` by
-// `height` device pixels with the growth around it. False when nothing
-// Cairo holds is left: when the growth reaches as far itself, or the
-// matrix is too close to singular to cut under.
+// that reach around the origin (2,097,152 pixels each way), which holds a
+// canvas of `width` by `height` device pixels with the growth around it.
+// False when nothing Cairo holds is left: when the growth reaches as far
+// itself, or the matrix is too close to singular to cut under.
 bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height);
 
 // The same for a prepared draw of `stroke` under `m`, grown by the reach of

@@ -168,7 +168,7 @@ Path detouredShape(std::uint32_t seed, double far, bool closed, float clearance)
 constexpr double kNear = 300;
 
 TEST(FixedPointReachTest, FarDetoursLeaveTheCanvasAsNearOnes) {
-  const double fars[] = {3e6, 1e9, 1.1e34 * 16, 1e37};
+  const double fars[] = {5e6, 1e9, 1.1e34 * 16, 1e37};
   for (std::uint32_t seed = 1; seed <= 80; ++seed) {
     const double far = fars[seed % 4];
     const bool stroke = seed % 3 == 0;
@@ -191,7 +191,7 @@ TEST(FixedPointReachTest, FarDetoursLeaveTheCanvasAsNearOnes) {
 TEST(FixedPointReachTest, AHugeMagnificationDrawsThePartOnTheCanvas) {
   Path square;
   square.addRect({0, 0, 1, 1});
-  for (const float scale : {3e6f, 1e9f, 1e30f}) {
+  for (const float scale : {5e6f, 1e9f, 1e30f}) {
     const Matrix m = Matrix::translate(40, 50) * Matrix::scale(scale, scale);
     for (const bool stroke : {false, true}) {
       auto s = Surface::makeRaster(kSide, kSide);
@@ -271,7 +271,7 @@ TEST(FixedPointReachTest, AStrokeTooWideForTheReachIsLeftOut) {
   line.moveTo({10, 10});
   line.lineTo({1e9f, 10});
   const Pixels blank = pixelsOf(*Surface::makeRaster(kSide, kSide));
-  EXPECT_EQ(compare(drawnByCanvas(line, Matrix(), paintOf(true, 4e5f, StrokeJoin::Miter)), blank).pixels, 0);
+  EXPECT_EQ(compare(drawnByCanvas(line, Matrix(), paintOf(true, 1.2e6f, StrokeJoin::Miter)), blank).pixels, 0);
   EXPECT_GT(compare(drawnByCanvas(line, Matrix(), paintOf(true, 4, StrokeJoin::Miter)), blank).pixels, 100);
 }
 
