@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/cairo/fixed_point_reach.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
@@ -237,6 +238,7 @@ std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const
   const double rootScale =
       hasViewBox && vbw > 0 && vbh > 0 ? std::max(double(dom->width_) / vbw, double(dom->height_) / vbh) : 1.0;
   dom->largestText_ = sanitized->largestTextSize * rootScale;
+  dom->reach_ = sanitized->reach * rootScale;
   return dom;
 }
 
@@ -265,6 +267,9 @@ std::shared_ptr<Image> SvgDom::rasterize(int width, int height) const {
 
 std::shared_ptr<Image> SvgDom::draw(int width, int height) const {
   if (width < 1 || height < 1) return nullptr;
+  // Geometry the drawing library cannot hold at this size is not drawn.
+  const double deviceScale = std::max(double(width) / width_, double(height) / height_);
+  if (!(reach_ * deviceScale + std::max(width, height) <= cairo_draw::kFixedPointReach)) return nullptr;
   auto bitmap = Bitmap::allocate(ImageInfo::makeN32Premul(width, height));
   if (!bitmap) return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap->data(), CAIRO_FORMAT_ARGB32, width, height,

@@ -29,13 +29,15 @@ class SvgDom {
   float height() const { return height_; }
 
   // The document drawn into `width` x `height` pixels (scaled from its own
-  // size). Nothing for a size below 1 or a document without size. Text
-  // that would be drawn larger than kSvgMaxGlyphPixels makes the document
-  // rasterise at the size that keeps it within, then scale up.
+  // size). Nothing for a size below 1, a document without size, or a size
+  // at which its geometry (SanitizedSvg::reach) would reach beyond what the
+  // drawing library holds (cairo_draw::kFixedPointReach). Text that would
+  // be drawn larger than kSvgMaxGlyphPixels makes the document rasterise at
+  // the size that keeps it within, then scale up.
   std::shared_ptr<Image> rasterize(int width, int height) const;
   // Draws the document at its own size into `canvas` under the canvas's
-  // matrix, rasterised at the device resolution (with the same bound on
-  // text).
+  // matrix, rasterised at the device resolution (with the same bounds on
+  // text and geometry).
   void render(Canvas& canvas) const;
 
  private:
@@ -49,8 +51,10 @@ class SvgDom {
   std::unique_ptr<Impl> impl_;
   float width_ = 0;
   float height_ = 0;
-  // Its largest text's font size in document pixels.
+  // Its largest text's font size, and how far its geometry reaches from
+  // its origin, in document pixels.
   double largestText_ = 0;
+  double reach_ = 0;
 };
 
 // The largest glyph, in device pixels, the renderer is given: its cost per

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <glm/vec2.hpp>
+
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/svg/budget_refusals.h"
 #include "engine/gfx/svg/declarations.h"
@@ -25,22 +27,35 @@ constexpr const char* kXIncludeNamespace = "http://www.w3.org/2001/XInclude";
 struct LimitContext {
   double fontSize = kSvgDefaultFontSize;
   double viewport = 100;
-  // Within a text element, where character data is drawn.
+  // Within a text element, where character data is drawn, and the most
+  // characters of a line of it (TextRun below).
   bool text = false;
+  std::uint64_t textRun = 0;
 };
+
+// A glyph's advance, in em, as a bound (with the spacing apart).
+constexpr double kGlyphAdvanceEm = 3;
+// A bound on a glyph's outline, in em (as the reference check's).
+constexpr double kGlyphReachEm = 16;
 
 string_view namespaceOf(const xmlNode* node) {
   return node->ns && node->ns->href ? reinterpret_cast<const char*>(node->ns->href) : "";
 }
 
 // The largest scale of a transform list (a bound: each function's largest
-// stretch, multiplied); nothing for text that does not read.
-std::optional<double> transformScale(string_view text) {
+// stretch, multiplied), and a bound on how far it moves a point beyond
+// that stretch; nothing for text that does not read.
+struct TransformBounds {
   double scale = 1;
+  double shift = 0;
+};
+
+std::optional<TransformBounds> transformBounds(string_view text) {
+  TransformBounds out;
   string_view s = text;
   while (true) {
     while (!s.empty() && (isSvgSpace(s.front()) || s.front() == ',')) s.remove_prefix(1);
-    if (s.empty()) return scale;
+    if (s.empty()) return out;
     const std::size_t open = s.find('('), close = s.find(')');
     if (open == string_view::npos || close == string_view::npos || close < open) return std::nullopt;
     const string_view name = trimSvgSpace(s.substr(0, open));
@@ -50,17 +65,24 @@ std::optional<double> transformScale(string_view text) {
     while (!arguments.empty() && (isSvgSpace(arguments.front()) || arguments.front() == ',')) arguments.remove_prefix(1);
     if (!arguments.empty()) return std::nullopt;
     s.remove_prefix(close + 1);
+    // The functions apply right to left: this one's move is stretched by
+    // those before it.
     if (name == "matrix" && a.size() == 6) {
-      scale *= std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]);
+      out.shift += out.scale * (std::abs(a[4]) + std::abs(a[5]));
+      out.scale *= std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2] + a[3] * a[3]);
     } else if (name == "scale" && (a.size() == 1 || a.size() == 2)) {
-      scale *= std::max(std::abs(a[0]), std::abs(a.back()));
+      out.scale *= std::max(std::abs(a[0]), std::abs(a.back()));
     } else if ((name == "skewX" || name == "skewY") && a.size() == 1) {
-      scale *= 1 + std::abs(std::tan(a[0] * std::numbers::pi / 180));
-    } else if (!((name == "translate" && (a.size() == 1 || a.size() == 2)) ||
-                 (name == "rotate" && (a.size() == 1 || a.size() == 3)))) {
+      out.scale *= 1 + std::abs(std::tan(a[0] * std::numbers::pi / 180));
+    } else if (name == "translate" && (a.size() == 1 || a.size() == 2)) {
+      out.shift += out.scale * (std::abs(a[0]) + (a.size() == 2 ? std::abs(a[1]) : 0));
+    } else if (name == "rotate" && (a.size() == 1 || a.size() == 3)) {
+      // About a centre: there and back.
+      if (a.size() == 3) out.shift += out.scale * 2 * (std::abs(a[1]) + std::abs(a[2]));
+    } else {
       return std::nullopt;
     }
-    if (!std::isfinite(scale)) return std::nullopt;
+    if (!std::isfinite(out.scale) || !std::isfinite(out.shift)) return std::nullopt;
   }
 }
 
@@ -168,6 +190,29 @@ double polylineLength(string_view points) {
   return length;
 }
 
+// How far from the origin path data reaches: its points, control points
+// included (the conics of its arcs hold the renderer's curves); where
+// single precision cannot hold it, or it does not read whole (the renderer
+// draws what reads), the sum of its numbers' sizes, which no command goes
+// beyond.
+double pathReach(string_view d) {
+  const auto path = parseSvgPathData(d);
+  double reach = 0;
+  if (!path.hasValue()) {
+    for (double v : numbersOf(d)) reach += std::abs(v);
+    return reach;
+  }
+  for (glm::vec2 p : path.value().points()) reach = std::max(reach, double(std::abs(p.x)) + std::abs(p.y));
+  return reach;
+}
+
+double pointsReach(string_view points) {
+  const std::vector<double> v = numbersOf(points);
+  double reach = 0;
+  for (std::size_t i = 0; i + 1 < v.size(); i += 2) reach = std::max(reach, std::abs(v[i]) + std::abs(v[i + 1]));
+  return reach;
+}
+
 std::size_t ownCharacters(const xmlNode* node) {
   std::size_t count = 0;
   for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
@@ -228,6 +273,15 @@ struct ElementPass {
   std::vector<SvgAttribute> attributes;
   std::vector<xmlAttr*> drop;
   std::optional<double> attributeDash, styleDash;
+  // An SVG image's reach in its own sizes.
+  double embeddedReach = 0;
+
+  // A transform applied after those already met (the attribute's, then the
+  // style's).
+  void addTransform(const TransformBounds& bounds) {
+    info.transformShift += info.transformScale * bounds.shift;
+    info.transformScale *= bounds.scale;
+  }
 
   void set(xmlAttr* attr, const std::string& value) {
     xmlSetNsProp(node, attr->ns, attr->name, reinterpret_cast<const xmlChar*>(value.c_str()));
@@ -273,7 +327,7 @@ struct ElementPass {
       bool plain = d.name.find('\\') == std::string::npos && namesOnlyFragments(d.value, info.referenceIds);
       if (plain && limit) limited = d.value.find('\\') == std::string::npos ? limitSvgValue(*limit, d.value, base) : std::nullopt;
       if (d.name == "transform" && plain) {
-        if (const auto scale = transformScale(d.value)) info.transformScale *= *scale;
+        if (const auto bounds = transformBounds(d.value)) addTransform(*bounds);
         else plain = false;
       }
       if (!plain || (limit && !limited)) {
@@ -303,6 +357,7 @@ struct ElementPass {
         if (safe->href != a.value) set(a.attr, safe->href);
         state.embeddedElements += safe->elements;
         info.drawnCharacters += safe->textCharacters;
+        embeddedReach = std::max(embeddedReach, safe->reachPerSize);
         return;
       }
     }
@@ -314,8 +369,14 @@ struct ElementPass {
     if (a.attr->ns != nullptr || a.name == "style" || a.name == "font-size") return;
     if (!namesOnlyFragments(a.value, info.referenceIds)) return drop.push_back(a.attr);
     if (a.name == "transform") {
-      if (const auto scale = transformScale(a.value)) info.transformScale *= *scale;
+      if (const auto bounds = transformBounds(a.value)) addTransform(*bounds);
       else drop.push_back(a.attr);
+      return;
+    }
+    // A pattern's transform places its content as an element's does (the
+    // renderer ignores one that does not read).
+    if (a.name == "patternTransform") {
+      if (const auto bounds = transformBounds(a.value)) addTransform(*bounds);
       return;
     }
     const auto limit = svgLimitOf(a.name);
@@ -357,11 +418,106 @@ struct ElementPass {
     return std::nullopt;
   }
 
+  // The size a length attribute gives in user units (units and percentages
+  // resolved); nothing when it is not given or does not read.
+  std::optional<double> sizeOf(string_view name, const SvgLengthBase& base) const {
+    for (const SvgAttribute& a : attributes) {
+      if (a.attr->ns != nullptr || a.name != name) continue;
+      const auto limited = limitSvgValue(SvgLimit::Length, a.value, base);
+      const string_view text = trimSvgSpace(a.value);
+      if (!limited || text.empty() || std::isalpha(static_cast<unsigned char>(text.front()))) return std::nullopt;
+      return limited->largest;
+    }
+    return std::nullopt;
+  }
+
+  // The largest size among a length or list property's values, and their
+  // sum, from the attribute and the style attribute (0 for what does not
+  // read).
+  SvgLimitedValue lengths(string_view name, const std::vector<SvgDeclaration>& style, const SvgLengthBase& base) const {
+    SvgLimitedValue out;
+    auto take = [&](const std::string& value) {
+      if (auto limited = limitSvgValue(SvgLimit::LengthList, value, base)) {
+        out.sum = std::max(out.sum, limited->sum);
+        out.largest = std::max(out.largest, limited->largest);
+      }
+    };
+    for (const SvgAttribute& a : attributes) {
+      if (a.attr->ns == nullptr && a.name == name) take(a.value);
+    }
+    for (const SvgDeclaration& d : style) {
+      if (d.name == name) take(d.value);
+    }
+    return out;
+  }
+
+  // A bound on how far its own geometry reaches from its user space's
+  // origin (ElementInfo::reach).
+  double ownReach(string_view name, const LimitContext& own, const std::vector<SvgDeclaration>& style,
+                  const SvgLengthBase& base) const {
+    auto largest = [&](string_view property) { return lengths(property, style, base).largest; };
+    if (name == "path") return pathReach(valueOf("d"));
+    if (name == "polyline" || name == "polygon") return pointsReach(valueOf("points"));
+    if (name == "circle" || name == "ellipse") {
+      return largest("cx") + largest("cy") + largest("r") + largest("rx") + largest("ry");
+    }
+    if (name == "line") return std::max(largest("x1") + largest("y1"), largest("x2") + largest("y2"));
+    if (name == "marker") return largest("refX") + largest("refY") + largest("markerWidth") + largest("markerHeight");
+    const double box = largest("x") + largest("y") + largest("width") + largest("height");
+    if (info.text) {
+      // Its glyphs run on from where it is placed for as long as its line.
+      const double run = double(own.textRun);
+      return box + lengths("dx", style, base).sum + lengths("dy", style, base).sum +
+             own.fontSize * (kGlyphReachEm + kGlyphAdvanceEm * run) + state.largestSpacing * run;
+    }
+    return box + (largest("width") + largest("height")) * embeddedReach;
+  }
+
+  // What elements anywhere may inherit: strokes and spacing.
+  void recordInherited(const std::vector<SvgDeclaration>& style, const SvgLengthBase& base) {
+    state.widestStroke = std::max(state.widestStroke, lengths("stroke-width", style, base).largest);
+    for (const char* spacing : {"letter-spacing", "word-spacing"}) {
+      state.largestSpacing = std::max(state.largestSpacing, lengths(spacing, style, base).largest);
+    }
+    auto miter = [&](const std::string& value) {
+      if (auto limited = limitSvgValue(SvgLimit::MiterLimit, value, base)) {
+        state.largestMiterLimit = std::max(state.largestMiterLimit, limited->largest);
+      }
+    };
+    for (const SvgAttribute& a : attributes) {
+      if (a.attr->ns == nullptr && a.name == "stroke-miterlimit") miter(a.value);
+    }
+    for (const SvgDeclaration& d : style) {
+      if (d.name == "stroke-miterlimit") miter(d.value);
+    }
+  }
+
+  // Elements drawn by reference: how their content is placed.
+  void recordUnits(string_view name) {
+    auto is = [&](string_view attribute, string_view value) { return trimSvgSpace(valueOf(attribute)) == value; };
+    if (name == "clipPath") info.boundingBoxUnits = is("clipPathUnits", "objectBoundingBox");
+    if (name == "mask") info.boundingBoxUnits = is("maskContentUnits", "objectBoundingBox");
+    // A pattern's viewBox maps to its tile, which is in the bounding box
+    // unless it says otherwise.
+    if (name == "pattern") {
+      info.boundingBoxUnits = is("patternContentUnits", "objectBoundingBox") ||
+                              (info.viewBoxWidth > 0 && !is("patternUnits", "userSpaceOnUse"));
+    }
+    if (name == "marker") info.marker = !is("markerUnits", "userSpaceOnUse");
+  }
+
   // The viewport its children's percentages refer to.
   double viewportElement(const LimitContext& parent, const SvgLengthBase& base) {
     double viewport = parent.viewport;
-    info.width = lengthOf("width", base).value_or(0);
-    info.height = lengthOf("height", base).value_or(0);
+    // A marker's viewport is 3 by 3 unless it says otherwise, a nested svg
+    // element's as large as the one it is in (a symbol's is its <use>
+    // element's).
+    const string_view name = localName(node);
+    const bool marker = name == "marker";
+    const bool nested = name == "svg" && node->parent != nullptr && node->parent->type == XML_ELEMENT_NODE;
+    const double otherwise = marker ? 3 : nested ? parent.viewport : 0;
+    info.width = sizeOf(marker ? "markerWidth" : "width", base).value_or(otherwise);
+    info.height = sizeOf(marker ? "markerHeight" : "height", base).value_or(otherwise);
     if (info.width > 0 || info.height > 0) viewport = std::max(info.width, info.height);
     for (const SvgAttribute& a : attributes) {
       if (a.attr->ns != nullptr || a.name != "viewBox") continue;
@@ -369,6 +525,8 @@ struct ElementPass {
       std::vector<double> box;
       while (auto v = takeSvgNumber<double>(s)) box.push_back(*v);
       if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
+        info.viewBoxX = box[0];
+        info.viewBoxY = box[1];
         info.viewBoxWidth = box[2];
         info.viewBoxHeight = box[3];
         viewport = std::max(box[2], box[3]);
@@ -388,11 +546,21 @@ struct ElementPass {
     }
     bool styleChanged = false;
     LimitContext own{limitFontSizes(parent, style, styleChanged), parent.viewport};
+    own.textRun = parent.textRun;
     const SvgLengthBase base{own.fontSize, parent.viewport};
     limitStyle(style, base, styleChanged);
     for (const SvgAttribute& a : attributes) limitAttribute(a, base);
     const string_view name = localName(node);
-    if (name == "svg" || name == "symbol") own.viewport = viewportElement(parent, base);
+    // A <use> element sizes the symbol it instances (100 % unless it says).
+    if (name == "use") {
+      info.width = sizeOf("width", base).value_or(parent.viewport);
+      info.height = sizeOf("height", base).value_or(parent.viewport);
+    }
+    info.viewport = name == "svg" || name == "symbol" || name == "marker" || name == "pattern";
+    if (info.viewport) {
+      const double viewport = viewportElement(parent, base);
+      if (name == "svg" || name == "symbol") own.viewport = viewport;
+    }
     info.text = name == "text" || name == "tspan" || name == "textPath" || name == "tref";
     own.text = parent.text || info.text;
     info.dashPeriod = styleDash ? styleDash : attributeDash;
@@ -404,7 +572,11 @@ struct ElementPass {
       TextRun runs;
       runs.walk(node);
       if (runs.longest > state.limits.maxSvgTextRun) state.refusal = runTooLong(state.limits.maxSvgTextRun);
+      own.textRun = runs.longest;
     }
+    recordInherited(style, base);
+    recordUnits(name);
+    info.reach = ownReach(name, own, style, base);
     if (styleAttr && styleChanged) {
       std::erase_if(style, [](const SvgDeclaration& d) { return d.name.empty(); });
       set(styleAttr, writeSvgDeclarations(style));

@@ -91,7 +91,7 @@ std::optional<EmbeddedImage> limitEmbeddedImage(string_view href, const PassStat
   std::unique_ptr<gchar, decltype(&g_free)> encoded(
       g_base64_encode(reinterpret_cast<const guchar*>(nested->text.data()), nested->text.size()), &g_free);
   return EmbeddedImage{"data:image/svg+xml;base64," + std::string(encoded.get()), nested->elements,
-                       nested->textCharacters};
+                       nested->textCharacters, nested->reachPerSize};
 }
 
 }  // namespace qor::gfx::svg_pass

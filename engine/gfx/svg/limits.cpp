@@ -18,6 +18,7 @@ constexpr std::pair<string_view, SvgLimit> kLimitedProperties[] = {
     {"font-size", SvgLimit::FontSize},
     {"font", SvgLimit::FontShorthand},
     {"numOctaves", SvgLimit::Octaves},
+    {"stroke-miterlimit", SvgLimit::MiterLimit},
     {"kernelMatrix", SvgLimit::Kernel},
     // Lists: text positions, dashes, filter radii.
     {"x", SvgLimit::LengthList},
@@ -201,7 +202,7 @@ std::optional<SvgLimitedValue> limitLengthList(string_view value, const SvgLengt
   if (isKeyword(text)) return SvgLimitedValue{std::string(value), false, std::nullopt, false};
   std::string out;
   bool changed = false;
-  double sum = 0;
+  double sum = 0, largest = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && (isSvgSpace(text[i]) || text[i] == ',')) ++i;
@@ -214,9 +215,10 @@ std::optional<SvgLimitedValue> limitLengthList(string_view value, const SvgLengt
     out += limited->changed ? numberText(limited->value) : std::string(text.substr(i, j - i));
     changed = changed || limited->changed;
     sum += std::abs(limited->value);
+    largest = std::max(largest, std::abs(limited->value));
     i = j;
   }
-  return SvgLimitedValue{changed ? out : std::string(value), changed, std::nullopt, false, sum};
+  return SvgLimitedValue{changed ? out : std::string(value), changed, std::nullopt, false, sum, largest};
 }
 
 }  // namespace
@@ -238,15 +240,19 @@ std::optional<SvgLimitedValue> limitSvgValue(SvgLimit limit, std::string_view va
       if (isKeyword(text)) return SvgLimitedValue{std::string(value), false, std::nullopt, false};
       const auto limited = limitLength(text, base.fontSize, base.viewport, kSvgMaxLength);
       if (!limited) return std::nullopt;
+      const double size = std::abs(limited->value);
       return SvgLimitedValue{limited->changed ? numberText(limited->value) : std::string(value), limited->changed,
-                             std::nullopt, false};
+                             std::nullopt, false, size, size};
     }
-    case SvgLimit::Octaves: {
+    case SvgLimit::Octaves:
+    case SvgLimit::MiterLimit: {
+      const double most = limit == SvgLimit::Octaves ? kSvgMaxOctaves : kSvgMaxMiterLimit;
       string_view s = trimSvgSpace(value);
-      const auto octaves = takeSvgNumber<double>(s);
-      if (!octaves || !trimSvgSpace(s).empty()) return std::nullopt;
-      if (*octaves <= kSvgMaxOctaves) return SvgLimitedValue{std::string(value), false, std::nullopt, false};
-      return SvgLimitedValue{numberText(kSvgMaxOctaves), true, std::nullopt, false};
+      if (limit == SvgLimit::MiterLimit && isKeyword(s)) return SvgLimitedValue{std::string(value), false};
+      const auto number = takeSvgNumber<double>(s);
+      if (!number || !trimSvgSpace(s).empty()) return std::nullopt;
+      if (*number <= most) return SvgLimitedValue{std::string(value), false, std::nullopt, false, *number, *number};
+      return SvgLimitedValue{numberText(most), true, std::nullopt, false, most, most};
     }
     case SvgLimit::Kernel: {
       // Dropped past the most values (the primitive then draws nothing).

@@ -20,6 +20,11 @@ namespace qor::gfx {
 inline constexpr double kSvgMaxFontSize = 65000;
 // The largest length, position or spacing, in user units.
 inline constexpr double kSvgMaxLength = 1e6;
+// The largest stroke miter limit: a miter join's point reaches as far as
+// half the width times the limit, so that a sharp join under a limit of
+// 1e30 points past anything the drawing library holds. Beyond 100 a join
+// is beveled only where it turns back by less than 1.15 degrees.
+inline constexpr double kSvgMaxMiterLimit = 100;
 // The most turbulence octaves: each costs a pass over every pixel, and
 // those past the tenth change no colour by a whole step.
 inline constexpr double kSvgMaxOctaves = 10;
@@ -29,7 +34,7 @@ inline constexpr std::size_t kSvgMaxKernelValues = 400;
 // The font size of "medium" and of a document that names none.
 inline constexpr double kSvgDefaultFontSize = 16;
 
-enum class SvgLimit { FontSize, FontShorthand, Length, LengthList, Octaves, Kernel };
+enum class SvgLimit { FontSize, FontShorthand, Length, LengthList, Octaves, MiterLimit, Kernel };
 
 // The limit of a presentation attribute or style property, by name; nothing
 // for the names without one.
@@ -53,9 +58,10 @@ struct SvgLimitedValue {
   // Font sizes only: the size is a multiple of the parent's (em, ex,
   // percentages, "larger", "smaller").
   bool relative = false;
-  // Lists only: the sum of the values' sizes in user units (0 for a
-  // keyword).
+  // Lengths and lists: the sum of the values' sizes in user units, and the
+  // largest of them (0 for a keyword).
   double sum = 0;
+  double largest = 0;
 };
 
 // Nothing when the value does not read as the property's syntax: the

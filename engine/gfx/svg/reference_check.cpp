@@ -54,13 +54,6 @@ struct Instances {
   std::uint64_t characters = 0;
   std::string error;
 
-  double viewBoxScale(const ElementInfo& info, const ElementInfo* use) const {
-    if (info.root || !(info.viewBoxWidth > 0 && info.viewBoxHeight > 0)) return 1;
-    const double width = use && use->width > 0 ? use->width : info.width > 0 ? info.width : info.viewBoxWidth;
-    const double height = use && use->height > 0 ? use->height : info.height > 0 ? info.height : info.viewBoxHeight;
-    return std::max(width / info.viewBoxWidth, height / info.viewBoxHeight);
-  }
-
   // `use` is the <use> element whose target `info` is, if it is one;
   // `instanced` tells whether `info` is inside an instance.
   void walk(ElementInfo& info, double parentFontSize, double parentScale, double parentDash, const ElementInfo* use,

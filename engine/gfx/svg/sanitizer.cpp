@@ -5,6 +5,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -100,6 +101,10 @@ std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, in
   if (!state.refusal.empty()) return std::unexpected(std::move(state.refusal));
   auto drawn = checkReferences(root, limits);
   if (!drawn) return std::unexpected(std::move(drawn.error()));
+  ElementInfo& info = *infoOf(root);
+  const double reach = geometryReach(info, state);
+  const double size = info.viewBoxWidth > 0 ? std::max(info.viewBoxWidth, info.viewBoxHeight)
+                                            : std::max(info.width, info.height);
   // Style sheets by processing instruction go with the others.
   for (xmlNode* node = doc->children; node != nullptr; node = node->next) {
     if (node->type == XML_PI_NODE && localName(node) == "xml-stylesheet") state.removals.push_back(node);
@@ -112,7 +117,7 @@ std::expected<SanitizedSvg, std::string> sanitizeSvgAt(std::string_view text, in
   // An embedded document is drawn whole, as a picture.
   std::vector<SvgLayerStep> layers = embeddedDepth == 0 ? planSvgLayers(root, state) : std::vector<SvgLayerStep>{};
   return SanitizedSvg{serialize(doc.get()), drawn->largestSize, state.elementCount(), drawn->characters,
-                      std::move(layers)};
+                      std::move(layers), reach, size > 0 ? reach / size : reach};
 }
 
 }  // namespace svg_pass

@@ -28,6 +28,12 @@
 // <use> instance counted again) or a run of text (the characters of a text
 // element's line, which runs on through its child elements up to one
 // placed anew by its own x or y) longer than maxSvgTextRun.
+// Geometry: the pass bounds how far from the root's origin what the
+// renderer draws may reach (SanitizedSvg::reach), through transforms,
+// nested viewports, <use> instances, clip paths, masks, markers and
+// patterns; the drawing library wraps coordinates beyond its fixed point
+// and can crash on them, so the document is not drawn at a size that
+// would take it there (dom.h).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +70,12 @@ struct SanitizedSvg {
   // How `text` is drawn where its translucent elements are drawn in layers
   // of their own bounds (layer_plan.h); empty to draw the whole document.
   std::vector<SvgLayerStep> layers;
+  // A bound on how far from the root's origin, in its user units, its
+  // geometry reaches (infinite beyond a double), and that bound in the
+  // root's own size (its viewBox's larger side, else its width's or
+  // height's).
+  double reach = 0;
+  double reachPerSize = 0;
 };
 
 // An error text for a document that is not well-formed XML or that is

@@ -35,8 +35,24 @@ struct FontSpec {
 struct ElementInfo {
   xmlNode* node = nullptr;
   FontSpec font;
-  // The largest scale of its transform attribute.
+  // The largest scale of its transform attribute, and a bound on how far
+  // it moves the origin.
   double transformScale = 1;
+  double transformShift = 0;
+  // A bound on how far from its user space's origin its own geometry
+  // reaches (lengths, path and polygon points, text positions and glyphs,
+  // the viewport of an svg element within its parent); its children and
+  // references apart.
+  double reach = 0;
+  // Elements that others draw by reference: content in the bounding box
+  // of the element that refers to it (clip paths, masks, patterns), and
+  // markers, which stroke widths scale.
+  bool boundingBoxUnits = false;
+  bool marker = false;
+  // svg, symbol, marker and pattern elements: the viewBox's origin; all
+  // four draw their content in a viewport of their own.
+  double viewBoxX = 0, viewBoxY = 0;
+  bool viewport = false;
   // svg and symbol elements: the viewBox's size (0 without one) and the
   // element's own width and height in user units (0 when not given).
   double viewBoxWidth = 0, viewBoxHeight = 0;
@@ -62,6 +78,10 @@ struct ElementInfo {
   // The reference check's marks.
   int depth = -1;
   bool visiting = false;
+  // The geometry reach's: how far its content reaches within its own
+  // user space, once known (-1 before).
+  double contentReach = -1;
+  bool reaching = false;
 };
 
 struct PassState {
@@ -76,8 +96,23 @@ struct PassState {
   std::uint64_t embeddedElements = 0;
   // Why the document is refused, once the walk finds it beyond the budget.
   std::string refusal;
+  // The widest stroke, the largest miter limit and the largest letter and
+  // word spacing of the document: elements inherit them from anywhere.
+  double widestStroke = 0;
+  double largestMiterLimit = 0;
+  double largestSpacing = 0;
   std::uint64_t elementCount() const { return elements.size() + embeddedElements; }
 };
+
+// The largest scale of the viewBox of a nested svg, symbol, marker or
+// pattern element (the <use> element `use` instancing it may size it); 1
+// for the root and for elements without one.
+inline double viewBoxScale(const ElementInfo& info, const ElementInfo* use) {
+  if (info.root || !(info.viewBoxWidth > 0 && info.viewBoxHeight > 0)) return 1;
+  const double width = use && use->width > 0 ? use->width : info.width > 0 ? info.width : info.viewBoxWidth;
+  const double height = use && use->height > 0 ? use->height : info.height > 0 ? info.height : info.viewBoxHeight;
+  return std::max(width / info.viewBoxWidth, height / info.viewBoxHeight);
+}
 
 // What the reference check finds: the largest text size and the characters
 // of text drawn.
@@ -91,6 +126,8 @@ struct EmbeddedImage {
   std::string href;
   std::uint64_t elements = 0;
   std::uint64_t textCharacters = 0;
+  // How far an SVG image's geometry reaches, in its own sizes.
+  double reachPerSize = 0;
 };
 
 inline ElementInfo* infoOf(xmlNode* node) { return static_cast<ElementInfo*>(node->_private); }
@@ -107,6 +144,13 @@ void limitTree(xmlNode* root, PassState& state);
 // document's largest text size and the characters of text it draws, or an
 // error text for a refused document.
 std::expected<DrawnText, std::string> checkReferences(xmlNode* root, const DecodeLimits& limits);
+
+// A bound on how far from the root's origin, in its user units, the
+// geometry drawn from the root reaches: through the transforms, nested
+// viewports, <use> instances and references (clip paths, masks, markers,
+// patterns) on the way to each element. Infinite when it does not hold in a
+// double.
+double geometryReach(ElementInfo& root, const PassState& state);
 
 // An image href ("data:...") of a document being passed made safe for the
 // renderer, or nothing when it must go (see sanitizer.h).

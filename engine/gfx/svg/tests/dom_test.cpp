@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -114,6 +115,37 @@ TEST(SvgDomTest, TextAtTheLargestFontSizeLeavesNoMemoryBehind) {
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
+}
+
+// Geometry at the edge of the drawing library's fixed point (a curve
+// through points 2^23 pixels away, where its rasteriser crashed), directly,
+// in a clip path, through a transform or a <use> element, is not drawn at
+// sizes where it would reach there; at a small size it draws.
+TEST(SvgDomTest, GeometryBeyondTheDrawingLibrarysReachIsNotDrawn) {
+  const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)";
+  const std::string curve = "M 10 10 C 6291456 -8388608 -8388608 -6291456 -8388608 80 Z";
+  for (const std::string& body : std::vector<std::string>{
+           R"(<path fill="#474747" d=")" + curve + R"("/>)",
+        R"(<clipPath id="c"><path d=")" + curve + R"~("/></clipPath><rect width="256" height="256" clip-path="url(#c)"/>)~",
+        R"~(<g transform="scale(1e5)"><path d="M 1e-4 1e-4 C 62.91456 -83.88608 -83.88608 -62.91456 -83.88608 8e-4 Z"/></g>)~",
+        R"(<defs><path id="p" d=")" + curve + R"("/></defs><use href="#p" x="1"/>)"}) {
+    auto dom = parseSvg(open + R"(<rect width="256" height="256" fill="#f00"/>)" + body + "</svg>");
+    ASSERT_TRUE(dom);
+    for (const int side : {256, 1000}) EXPECT_EQ(dom->rasterize(side, side), nullptr) << side << ": " << body;
+    // A sixteenth of the size keeps it within.
+    EXPECT_TRUE(dom->rasterize(16, 16)) << body;
+    auto s = Surface::makeRaster(64, 64);
+    dom->render(*s->getCanvas());
+    EXPECT_EQ(s->peekPixels().getPremulARGB(8, 8), 0u) << body;
+  }
+  // A line 10^4 times as long as the document is wide.
+  auto far = parseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                      R"(<path d="M 0 0 L 1e6 0 L 0 100 Z" fill="#f00"/></svg>)");
+  ASSERT_TRUE(far);
+  auto small = far->rasterize(100, 100);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->bitmap()->pixmap().getPremulARGB(10, 10), 0xffff0000u);
+  EXPECT_EQ(far->rasterize(2000, 2000), nullptr);
 }
 
 TEST(SvgStyleInlinerTest, ClassRulesBecomeStyleAttributes) {

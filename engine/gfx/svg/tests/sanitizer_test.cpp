@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <librsvg/rsvg.h>
+
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -262,6 +266,117 @@ TEST(SvgSanitizerTest, KeepsToTheBudgetOfElementsAndText) {
   const auto left = sanitizeSvg(document(repeated("<g/>", 6) + R"(<image href=")" + tagged + R"("/>)"), budget);
   ASSERT_TRUE(left);
   EXPECT_EQ(left->text.find("base64"), std::string::npos) << left->text;
+}
+
+// How far the geometry reaches: at least as far as each element lands,
+// through transforms, viewports, <use> instances and references; and, for
+// plain documents, not far beyond.
+TEST(SvgSanitizerTest, BoundsHowFarItsGeometryReaches) {
+  struct Case {
+    std::string body;
+    double atLeast, atMost;
+  } cases[] = {
+      {R"(<rect x="10" y="20" width="30" height="40"/>)", 72, 100},
+      {R"(<path d="M0 0 L 1e35 5"/>)", 1e35, 1.1e35},
+      // The arc the fuzzer found, and one in path data that does not read
+      // whole (the renderer draws what reads).
+      {R"(<path d="M10.775 6A2.98 2.98 0 0111111111111111111111111111111111119 5"/>)", 1.1e34, 1e36},
+      {R"(<path d="M10 6L1e30 6 xyz"/>)", 1e30, 1e31},
+      {R"(<polygon points="0 0 5 1e20 9 9"/>)", 1e20, 1.1e20},
+      {R"~(<g transform="translate(1e9 0) rotate(30 5 5)"><rect width="1" height="1"/></g>)~", 1e9, 1.1e9},
+      // Turned about a far centre: the corner at the origin lands 2e6 off.
+      {R"~(<g transform="rotate(180 1e6 0)"><rect width="1" height="1"/></g>)~", 2e6, 1e7},
+      {R"~(<g transform="scale(1e30)"><circle r="1"/></g>)~", 1e30, 1.1e30},
+      {R"(<svg x="5" width="10" height="10" viewBox="0 0 1 1"><rect x="1e3" width="1" height="1"/></svg>)", 1e4, 1.1e4},
+      {R"(<defs><symbol id="s" viewBox="0 0 1 1"><rect x="1e3" width="1" height="1"/></symbol></defs>)"
+       R"(<use href="#s" width="100" height="100"/>)",
+       1e5, 1.1e5},
+      {R"(<clipPath id="c" clipPathUnits="objectBoundingBox"><rect x="1e3" width="1" height="1"/></clipPath>)"
+       R"~(<rect width="100" height="100" clip-path="url(#c)"/>)~",
+       1e5, 1e6},
+      {R"~(<marker id="m"><path d="M0 0 L1e3 0"/></marker><path d="M0 0 L10 0" stroke-width="1e4" marker-end="url(#m)"/>)~",
+       1e7, 3e8},
+      // Text runs on from where it is placed.
+      {R"(<text x="5" font-size="10">abcdefghij</text>)", 5 + 10 * 5, 1000},
+      // A miter limit beyond its own limit is brought to it.
+      {R"(<path d="M0 0 L10 0 L0 1" stroke-width="1e4" stroke-miterlimit="1e30"/>)", 1e5, 2e6},
+  };
+  for (const Case& c : cases) {
+    const auto result = sanitizeSvg(document(c.body));
+    ASSERT_TRUE(result) << c.body;
+    EXPECT_GE(result->reach, c.atLeast) << c.body;
+    EXPECT_LE(result->reach, c.atMost) << c.body;
+    // The document is 100 wide.
+    EXPECT_DOUBLE_EQ(result->reachPerSize, result->reach / 100) << c.body;
+  }
+  EXPECT_NE(passed(document(R"(<path d="M0 0" stroke-miterlimit="1e30"/>)")).find(R"(stroke-miterlimit="100)"),
+            std::string::npos);
+}
+
+// The renderer's own extents of what it draws lie within the bound, for
+// seeded documents of shapes, strokes, text, transforms, nested viewports
+// and instances.
+std::string randomShape(std::mt19937& random) {
+  auto n = [&](double lo, double hi) { return std::to_string(std::uniform_real_distribution<double>(lo, hi)(random)); };
+  const std::string stroke = random() % 2 ? R"( stroke="#000" stroke-width=")" + n(0, 8) + R"(")" : "";
+  switch (random() % 6) {
+    case 0: return "<rect x=\"" + n(-50, 150) + "\" y=\"" + n(-50, 150) + "\" width=\"" + n(0, 80) + "\" height=\"" +
+                   n(0, 80) + "\"" + stroke + "/>";
+    case 1: return "<ellipse cx=\"" + n(-50, 150) + "\" cy=\"" + n(-50, 150) + "\" rx=\"" + n(0, 60) + "\" ry=\"" +
+                   n(0, 60) + "\"" + stroke + "/>";
+    case 2: return "<path d=\"M" + n(-50, 150) + " " + n(-50, 150) + "c" + n(-60, 60) + " " + n(-60, 60) + " " +
+                   n(-60, 60) + " " + n(-60, 60) + " " + n(-60, 60) + " " + n(-60, 60) + "A" + n(1, 90) + " " +
+                   n(1, 90) + " " + n(0, 90) + " 1 0 " + n(-50, 150) + " " + n(-50, 150) + "q" + n(-60, 60) + " " +
+                   n(-60, 60) + " " + n(-60, 60) + " " + n(-60, 60) + "z\"" + stroke + "/>";
+    case 3: return "<polyline fill=\"none\" points=\"" + n(-50, 150) + "," + n(-50, 150) + " " + n(-50, 150) + "," +
+                   n(-50, 150) + " " + n(-50, 150) + "," + n(-50, 150) + "\"" + stroke + "/>";
+    case 4: return "<text x=\"" + n(-50, 150) + "\" y=\"" + n(-50, 150) + "\" font-size=\"" + n(4, 40) + "\">Ag" +
+                   std::string(random() % 8, 'W') + "</text>";
+    default: return "<use href=\"#s\" x=\"" + n(-50, 150) + "\" y=\"" + n(-50, 150) + "\" width=\"" + n(1, 60) +
+                    "\" height=\"" + n(1, 60) + "\"/>";
+  }
+}
+
+std::string randomGroup(std::mt19937& random, int depth) {
+  auto n = [&](double lo, double hi) { return std::to_string(std::uniform_real_distribution<double>(lo, hi)(random)); };
+  // Transforms that keep axes, so that the renderer's extents (the boxes
+  // of boxes it transforms) are those of what it draws.
+  const char* transforms[] = {"translate(", "scale(", "rotate(", "matrix("};
+  const std::size_t kind = random() % 4;
+  std::string transform = transforms[kind];
+  if (kind == 0) transform += n(-80, 80) + " " + n(-80, 80);
+  if (kind == 1) transform += n(0.2, 3) + " " + n(-3, -0.2);
+  if (kind == 2) transform += std::to_string(90 * (random() % 4)) + " " + n(-50, 150) + " " + n(-50, 150);
+  if (kind == 3) transform += n(-2, 2) + " 0 0 " + n(-2, 2) + " " + n(-80, 80) + " " + n(-80, 80);
+  std::string out = random() % 4 == 0 ? "<svg x=\"" + n(-30, 30) + "\" y=\"" + n(-30, 30) + "\" width=\"" + n(10, 90) +
+                                            "\" height=\"" + n(10, 90) + "\" viewBox=\"" + n(-20, 20) + " " +
+                                            n(-20, 20) + " " + n(10, 200) + " " + n(10, 200) + "\"><g>"
+                                      : "<g transform=\"" + transform + ")\">";
+  for (int i = 0, count = 1 + int(random() % 3); i < count; ++i) {
+    out += depth > 0 && random() % 2 ? randomGroup(random, depth - 1) : randomShape(random);
+  }
+  return out + (out.starts_with("<svg") ? "</g></svg>" : "</g>");
+}
+
+TEST(SvgSanitizerTest, WhatTheRendererDrawsLiesWithinTheReach) {
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = document(R"(<defs><symbol id="s" viewBox="0 0 50 50"><circle cx="25" cy="25" r="20"/>)"
+                                      R"(</symbol></defs>)" +
+                                      randomGroup(random, 3));
+    const auto result = sanitizeSvg(text);
+    ASSERT_TRUE(result) << text;
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+    ASSERT_TRUE(handle) << text;
+    const RsvgRectangle viewport{0, 0, 100, 100};
+    RsvgRectangle ink{}, logical{};
+    ASSERT_TRUE(rsvg_handle_get_geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, &error)) << text;
+    g_object_unref(handle);
+    const double drawn = std::max({std::abs(ink.x), std::abs(ink.y), std::abs(ink.x + ink.width),
+                                   std::abs(ink.y + ink.height)});
+    EXPECT_LE(drawn, result->reach + 1) << "seed " << seed << ": " << text;
+  }
 }
 
 TEST(SvgSanitizerTest, RefusesWhatIsNotAnSvgDocument) {
