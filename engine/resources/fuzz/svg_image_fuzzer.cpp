@@ -82,6 +82,13 @@ font-size='3'%3EA%3C/text%3E%3C/svg%3E"/></svg>)svg"},
     // Found by this fuzzer: an arc to an end point at 1.1e34, whose curve
     // crashed Cairo's rasteriser in the recoloured drawing.
     {"far-arc.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><g fill="#474747"><path d="M9 6c-1.09 0-2 .91-2 2v3c0 1.09.91 2 2 2h5c1.09 0 2-.91 2-2V8ne:nntation:mixed;shape-padding:0;isolation:auto;mix-blend-mode:normal;marker:none" color="#bebebe" font-weight="400" font-family="sans-serif" overflow="visible"/><path d="M11.5 15C9 15 9 14.5 0 14.5c0-.5.5-.5.5-.6h4 1V6h4.775A2.98 2.98 0 0111111111111111111111111111111111119 5h1V4c0-.554-.446-1-1-1H3zm1 4v3h3V8c0-.353.07-.686.182-1z"/></g></svg>)svg"},
+    // A curve through points 2^23 pixels away, where Cairo's fixed point
+    // ends, which crashed its rasteriser inside the renderer's drawing,
+    // as a shape and as a clip path.
+    {"fixed-point-edge.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">
+<clipPath id="c"><path d="M10 10C6291456 -8388608 -8388608 -6291456 -8388608 80Z"/></clipPath>
+<path fill="#474747" d="M10 10C6291456 -8388608 -8388608 -6291456 -8388608 80Z"/>
+<rect width="256" height="256" clip-path="url(#c)"/></svg>)svg"},
 };
 
 void writeSeeds(const std::string& dir) {

@@ -72,5 +72,31 @@ TEST(SVGImageTest, RecolouredRenderingReplacesFillsAndStrokesOnly) {
   }
 }
 
+// The icon the SVG image fuzzer found: a path whose arc ends at 1.1e34,
+// drawn into frames of several sizes as an image fill draws it, plainly and
+// recoloured (where the canvas handed Cairo the arc's curve and it crashed).
+// Recoloured, the part of the path on the frame is drawn; plainly, the
+// renderer is not asked to draw what it would wrap.
+TEST(SVGImageTest, AnArcToAFarEndPointDrawsWithoutCrashing) {
+  const SVGImage icon = imageOf(
+      R"~(<g fill="#474747"><path d="M11.5 15C9 15 9 14.5 0 14.5c0-.5.5-.5.5-.6h4 1V6h4.775)~"
+      R"~(A2.98 2.98 0 0111111111111111111111111111111111119 5h1V4c0-.554-.446-1-1-1H3z"/></g>)~",
+      R"~(width="16" height="16")~");
+  for (const int side : {16, 256, 1024}) {
+    for (const bool recoloured : {false, true}) {
+      auto surface = gfx::Surface::makeRaster(side, side);
+      surface->getCanvas()->scale(side / 16.0f, side / 16.0f);
+      if (recoloured) {
+        icon.render(*surface->getCanvas(), 0xff336699u, 0xff000000u);
+      } else {
+        icon.render(*surface->getCanvas());
+      }
+      // The box between y = 3 and 6 left of the arc's way up.
+      const std::uint32_t inside = surface->peekPixels().getPremulARGB(side / 2, side * 5 / 16);
+      EXPECT_EQ(inside, recoloured ? 0xff336699u : 0u) << side;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qor::compute
