@@ -51,7 +51,10 @@ gfx::Path SVGImage::getOutlinePath() const {
     return (b.right - b.left) * (b.bottom - b.top);
   };
   std::sort(paths.begin(), paths.end(), [&](const gfx::Path& a, const gfx::Path& b) { return area(a) > area(b); });
-  gfx::Path united = paths.front();
+  // From nothing: a path the booleans cannot take (points beyond their
+  // range, such as an arc to 1.1e34) is left out rather than kept as the
+  // body the rest cannot join.
+  gfx::Path united;
   for (const gfx::Path& path : paths) {
     if (auto next = gfx::pathOp(united, path, gfx::PathOp::Union)) united = std::move(*next);
   }

@@ -11,6 +11,8 @@ const path = require('node:path');
 const { mod } = require('./support.js');
 const { pageWithGraphic } = require('./blocks_support.js');
 const { decodePng, assertPixel } = require('./image_files.js');
+const { hasTool } = require('./tools.js');
+const { runTool } = require('./run_tool.js');
 
 const OPEN = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">';
 // The left half red, the right half blue, so that a drawn image shows.
@@ -109,4 +111,59 @@ test('an SVG image whose root element comes after a long comment and a document 
   assert.ok(prologue.length > 2048);
   const { engine, page } = graphicWithSvg(t, 'commented.svg', `${prologue}${OPEN}${HALVES}</svg>`);
   await assertDrawsHalves(engine, page, 'after the prologue');
+});
+
+// A curve through points 2^23 pixels away, where Cairo's fixed point ends
+// (Cairo 1.16 crashed on it inside librsvg's drawing of the image), and the
+// icon the SVG image fuzzer found: a path whose arc ends at 1.1e34.
+const EDGE_CURVE = 'M10 10C6291456 -8388608 -8388608 -6291456 -8388608 80Z';
+const FAR_GEOMETRY = [
+  ['a curve', `${OPEN}${HALVES}<path d="${EDGE_CURVE}"/></svg>`],
+  ['a clip path', `${OPEN}${HALVES}<clipPath id="c"><path d="${EDGE_CURVE}"/></clipPath>` +
+    '<rect width="40" height="20" clip-path="url(#c)"/></svg>'],
+  ['an arc to 1.1e34', '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><path fill="#474747" ' +
+    'd="M11.5 15C9 15 9 14.5 0 14.5c0-.5.5-.5.5-.6h4 1V6h4.775A2.98 2.98 0 0111111111111111111111111111111111119 ' +
+    '5h1V4c0-.554-.446-1-1-1H3z"/></svg>'],
+];
+
+test('an SVG image whose geometry reaches past what Cairo holds exports as PNG, PDF and SVG at every size', async (t) => {
+  const strict = hasTool('qpdf') && hasTool('rsvg-convert');
+  for (const [label, svg] of FAR_GEOMETRY) {
+    await t.test(label, async (t2) => {
+      const { engine, page } = graphicWithSvg(t2, 'far.svg', svg);
+      for (const side of [50, 400, 4000]) {
+        const options = { useTargetSize: true, targetWidth: side, targetHeight: side };
+        const png = decodePng(await engine.exportToBuffer(page, 'image/png', options));
+        assert.equal(png.width, 2 * side, `${label} at ${side}`);
+        // The image is not drawn where it would reach that far: the page
+        // shows through.
+        assertPixel(png.at(Math.round(side * 0.9), Math.round(side * 0.4)), [255, 255, 255, 255], 2, `${label} at ${side}`);
+      }
+      const pdf = await engine.exportToBuffer(page, 'application/pdf');
+      const document = await engine.exportToBuffer(page, 'image/svg+xml');
+      if (!strict) return;
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'far-svg-'));
+      t2.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+      fs.writeFileSync(path.join(dir, 'page.pdf'), pdf);
+      fs.writeFileSync(path.join(dir, 'page.svg'), document);
+      assert.match(runTool('qpdf', ['--check', path.join(dir, 'page.pdf')]).toString(), /No syntax or stream encoding errors/);
+      runTool('rsvg-convert', ['-o', path.join(dir, 'page.png'), path.join(dir, 'page.svg')]);
+      assert.equal(decodePng(fs.readFileSync(path.join(dir, 'page.png'))).width, 100, label);
+    });
+  }
+});
+
+test('a cut-out from a graphic with an SVG image whose arc ends at 1.1e34 follows the rest and exports', async (t) => {
+  // The arc's path cannot join the outline; the halves make it.
+  const arc = FAR_GEOMETRY[2][1].replace(/^<svg[^>]*>/, '').replace('</svg>', '');
+  const { engine, page } = graphicWithSvg(t, 'far-arc.svg', `${OPEN}${HALVES}${arc}</svg>`);
+  const graphic = engine.getChildren(page)[0];
+  engine.update();
+  const cutout = engine.createCutoutFromBlocks([graphic], 2, 4, true);
+  engine.appendChild(page, cutout);
+  engine.update();
+  assert.deepEqual([engine.getWidth(cutout), engine.getHeight(cutout)], [40, 20]);
+  for (const mime of ['image/png', 'application/pdf', 'image/svg+xml']) {
+    assert.ok((await engine.exportToBuffer(page, mime)).length > 0, mime);
+  }
 });

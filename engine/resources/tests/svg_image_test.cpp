@@ -49,6 +49,13 @@ TEST(SVGImageTest, OverlappingShapesGiveOneOutlineAndHolesStay) {
   EXPECT_TRUE(ringOutline.contains({10.0f, 50.0f}));
 
   EXPECT_TRUE(imageOf(R"~(<rect width="10" height="10" fill="none" stroke="red"/>)~").getOutlinePath().isEmpty());
+
+  // A path beyond the booleans' range, drawn first or last, is left out.
+  const std::string far = R"~(<path d="M10 6H15A2.98 2.98 0 0111111111111111111111111111111111119 5V3z"/>)~";
+  const std::string square = R"~(<rect x="10" y="10" width="40" height="40"/>)~";
+  for (const std::string& body : {far + square, square + far}) {
+    EXPECT_NEAR(areaOf(imageOf(body).getOutlinePath()), 1600, 1.0) << body;
+  }
 }
 
 TEST(SVGImageTest, RecolouredRenderingReplacesFillsAndStrokesOnly) {
