@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <iterator>
-#include <numbers>
 
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/clipper_paths.h"
+#include "engine/gfx/pathops/stroke_pieces.h"
 
 namespace qor::gfx {
 
@@ -15,74 +15,6 @@ namespace {
 
 namespace cl = ClipperLib;
 using namespace clipper_paths;
-
-// --- stroking: the union of one polygon per segment, join and cap ---
-
-using DV = glm::dvec2;
-
-void addCircle(cl::Paths& out, DV c, double r, double tolerance) {
-  // Enough sides that the polygon stays within the tolerance of the circle.
-  const double step = 2.0 * std::acos(std::max(-1.0, 1.0 - tolerance / r));
-  const int n = std::clamp(int(std::ceil(2.0 * std::numbers::pi / std::max(step, 1e-3))), 8, 1024);
-  // The radius that gives the polygon the circle's area.
-  const double rr = r * std::sqrt(2.0 * std::numbers::pi / (n * std::sin(2.0 * std::numbers::pi / n)));
-  cl::Path ring;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * std::numbers::pi * i / n;
-    cl::IntPoint ip;
-    if (toInt(glm::vec2(c + rr * DV(std::cos(a), std::sin(a))), ip)) ring.push_back(ip);
-  }
-  out.push_back(std::move(ring));
-}
-
-void addPolygon(cl::Paths& out, std::initializer_list<DV> pts) {
-  cl::Path ring;
-  for (DV p : pts) {
-    cl::IntPoint ip;
-    if (!toInt(glm::vec2(p), ip)) return;
-    ring.push_back(ip);
-  }
-  out.push_back(std::move(ring));
-}
-
-DV normalOf(DV a, DV b) {
-  const DV d = b - a;
-  const double len = std::sqrt(d.x * d.x + d.y * d.y);
-  return DV(-d.y / len, d.x / len);
-}
-
-void addJoin(cl::Paths& out, DV v, DV n1, DV n2, double h, const StrokeStyle& style, double tolerance) {
-  const double cross = n1.x * n2.y - n1.y * n2.x;
-  const double dot = n1.x * n2.x + n1.y * n2.y;
-  if (std::abs(cross) < 1e-12 && dot > 0) return;  // straight on
-  if (style.join == StrokeJoin::Round) {
-    addCircle(out, v, h, tolerance);
-    return;
-  }
-  // The outer side of the turn.
-  const double side = cross > 0 ? -1.0 : 1.0;
-  const DV a = v + side * h * n1, b = v + side * h * n2;
-  addPolygon(out, {v, a, b});
-  if (style.join == StrokeJoin::Miter) {
-    // Miter length over half width is 1 / cos(theta / 2), theta the angle
-    // between the normals.
-    const double cosHalf = std::sqrt(std::max(0.0, (1.0 + dot) / 2.0));
-    if (cosHalf > 0 && 1.0 / cosHalf <= style.miterLimit) {
-      const DV bis = (n1 + n2) / std::sqrt((n1 + n2).x * (n1 + n2).x + (n1 + n2).y * (n1 + n2).y);
-      const DV tip = v + side * bis * (h / cosHalf);
-      addPolygon(out, {v, a, tip, b});
-    }
-  }
-}
-
-void addCap(cl::Paths& out, DV end, DV dir, double h, StrokeCap cap, double tolerance) {
-  if (cap == StrokeCap::Round) {
-    addCircle(out, end, h, tolerance);
-  } else if (cap == StrokeCap::Square) {
-    const DV n(-dir.y, dir.x);
-    addPolygon(out, {end + n * h, end + n * h + dir * h, end - n * h + dir * h, end - n * h});
-  }
-}
 
 }  // namespace
 
@@ -130,54 +62,29 @@ std::optional<Path> unionOf(std::span<const Path> paths, float resScale) {
 namespace {
 
 // The pieces whose union is the area a stroke of `style` covers: a
-// polygon for each segment, join and cap, all wound alike. Nothing for a
-// width that is not above 0 or not finite, or a point that is not finite.
+// polygon for each segment, join and cap (stroke_pieces.h), all wound
+// alike. A circle keeps the points Clipper holds; another piece goes whole
+// when one is beyond. Nothing for a width that is not above 0 or not
+// finite, or a point that is not finite.
 std::optional<cl::Paths> strokePieces(const Path& path, const StrokeStyle& style, float tol) {
   if (!std::isfinite(style.width) || !(style.width > 0)) return std::nullopt;
   for (glm::vec2 p : path.points()) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
-  const double h = style.width / 2.0;
   cl::Paths pieces;
-  for (const auto& poly : flattenPath(path, tol)) {
-    // Points of the polyline without repeats.
-    std::vector<DV> pts;
-    for (glm::vec2 p : poly.points) {
-      const DV d(p.x, p.y);
-      if (pts.empty() || pts.back() != d) pts.push_back(d);
-    }
-    if (poly.closed && pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
-    if (poly.points.size() < 2) continue;  // a lone move draws nothing
-    if (pts.size() == 1) {
-      // A contour of zero length: a dot for round and square caps, the
-      // square one axis-aligned.
-      if (style.cap == StrokeCap::Round) addCircle(pieces, pts[0], h, tol);
-      if (style.cap == StrokeCap::Square) {
-        const DV p = pts[0];
-        addPolygon(pieces, {p + DV(-h, -h), p + DV(h, -h), p + DV(h, h), p + DV(-h, h)});
+  forEachStrokePiece(path, style, tol, [&](std::span<const glm::dvec2> polygon, bool circle) {
+    cl::Path ring;
+    ring.reserve(polygon.size());
+    for (const glm::dvec2 p : polygon) {
+      cl::IntPoint ip;
+      if (toInt(glm::vec2(p), ip)) {
+        ring.push_back(ip);
+      } else if (!circle) {
+        return;
       }
-      continue;
     }
-    const bool closed = poly.closed && pts.size() > 2;
-    const std::size_t segs = closed ? pts.size() : pts.size() - 1;
-    for (std::size_t i = 0; i < segs; ++i) {
-      const DV a = pts[i], b = pts[(i + 1) % pts.size()];
-      const DV n = normalOf(a, b) * h;
-      addPolygon(pieces, {a + n, b + n, b - n, a - n});
-    }
-    const std::size_t firstJoin = closed ? 0 : 1;
-    const std::size_t lastJoin = closed ? pts.size() : pts.size() - 1;
-    for (std::size_t i = firstJoin; i < lastJoin; ++i) {
-      const DV prev = pts[(i + pts.size() - 1) % pts.size()], v = pts[i], next = pts[(i + 1) % pts.size()];
-      addJoin(pieces, v, normalOf(prev, v), normalOf(v, next), h, style, tol);
-    }
-    if (!closed) {
-      const DV d0 = glm::normalize(pts[0] - pts[1]);
-      const DV d1 = glm::normalize(pts.back() - pts[pts.size() - 2]);
-      addCap(pieces, pts[0], d0, h, style.cap, tol);
-      addCap(pieces, pts.back(), d1, h, style.cap, tol);
-    }
-  }
+    pieces.push_back(std::move(ring));
+  });
   // Clipper treats every piece as a polygon of its own orientation; the
   // positive fill rule would miss pieces wound the other way, so unite by
   // non-zero winding after orienting all pieces alike.
