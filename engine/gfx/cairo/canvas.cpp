@@ -391,12 +391,15 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   const Matrix& m = getTotalMatrix();
   Path device = path;
   bool usable = isFinitePath(path) && m.isFinite() && m.invert().has_value();
-  // Cut to what Cairo holds first, so that the simplified area and the
-  // rectangle around it stay within it too.
-  if (usable && !m.hasPerspective()) usable = cairo_draw::fitToFixedPointReach(device, m, 0, true, width(), height());
+  // Cut to what Cairo holds first (into a device path), so that the
+  // simplified area and the rectangle around it stay within it too.
+  bool inDeviceSpace = false;
+  if (usable && !m.hasPerspective()) {
+    usable = cairo_draw::fitToFixedPointReach(device, m, 0, true, width(), height(), inDeviceSpace);
+  }
   if (usable && op == ClipOp::Difference && path.fillRule() == FillRule::Winding) {
     // Outside the shape is the even-odd complement of its simplified area.
-    if (auto s = simplifyPath(device, m.maxScale())) {
+    if (auto s = simplifyPath(device, inDeviceSpace ? 1.0f : m.maxScale())) {
       device = *s;
     } else {
       usable = false;
@@ -404,7 +407,10 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
   }
   if (usable && m.hasPerspective()) {
     device = m.mapPath(device);
-    usable = cairo_draw::fitToFixedPointReach(device, Matrix(), 0, true, width(), height());
+    usable = cairo_draw::fitToFixedPointReach(device, Matrix(), 0, true, width(), height(), inDeviceSpace);
+    inDeviceSpace = true;
+  }
+  if (usable && inDeviceSpace) {
     cairo_identity_matrix(cr);
   } else if (usable) {
     impl_->setMatrix(m);
@@ -426,11 +432,13 @@ void CairoCanvas::onClipPath(const Path& path, ClipOp op, bool antiAlias) {
     // Add a rectangle around everything and clip even-odd.
     double l, t, r, b;
     cairo_path_extents(cr, &l, &t, &r, &b);
-    // Enclose the path's own extents and the canvas, in the path's space.
+    // Enclose the path's own extents and the canvas, in the path's space
+    // (the device's for a device path).
+    const Rect canvas{-1, -1, float(width()) + 1, float(height()) + 1};
     const auto inv = m.invert();
-    const Rect canvasUser = inv ? inv->mapRect({-1, -1, float(width()) + 1, float(height()) + 1}) : Rect{};
-    const double L = std::min<double>(l, canvasUser.left) - 1, T = std::min<double>(t, canvasUser.top) - 1;
-    const double R = std::max<double>(r, canvasUser.right) + 1, B = std::max<double>(b, canvasUser.bottom) + 1;
+    const Rect canvasHere = inDeviceSpace ? canvas : inv ? inv->mapRect(canvas) : Rect{};
+    const double L = std::min<double>(l, canvasHere.left) - 1, T = std::min<double>(t, canvasHere.top) - 1;
+    const double R = std::max<double>(r, canvasHere.right) + 1, B = std::max<double>(b, canvasHere.bottom) + 1;
     cairo_rectangle(cr, L, T, R - L, B - T);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   } else {

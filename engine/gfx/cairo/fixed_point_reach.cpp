@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/gfx/cairo/shape_geometry.h"
 #include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/core/stroke_style.h"
+#include "engine/gfx/pathops/stroke_pieces.h"
 
 namespace qor::gfx::cairo_draw {
 
@@ -187,6 +189,42 @@ std::optional<Contour> cutAtEdge(const Contour& in, const Affine& m, const Edge&
   return out;
 }
 
+// The path mapped by `m`, in double precision.
+Path deviceImage(const Path& path, const Affine& m) {
+  auto at = [&](glm::vec2 p) {
+    const Point d = m.map(Point(p));
+    return glm::vec2(float(d.x), float(d.y));
+  };
+  Path out;
+  out.setFillRule(path.fillRule());
+  PathIter it(path);
+  PathSegment s;
+  while (it.next(s)) {
+    switch (s.verb) {
+      case PathVerb::Move: out.moveTo(at(s.pts[0])); break;
+      case PathVerb::Line: out.lineTo(at(s.pts[1])); break;
+      case PathVerb::Quad: out.quadTo(at(s.pts[1]), at(s.pts[2])); break;
+      case PathVerb::Conic: out.conicTo(at(s.pts[1]), at(s.pts[2]), s.weight); break;
+      case PathVerb::Cubic: out.cubicTo(at(s.pts[1]), at(s.pts[2]), at(s.pts[3])); break;
+      case PathVerb::Close: out.close(); break;
+    }
+  }
+  return out;
+}
+
+void addContour(const Contour& c, Path& out);
+
+// Cuts the contour at each edge of the box in turn and adds what is left.
+void cutAndAdd(Contour contour, const Affine& m, const DeviceBox& box, Path& out) {
+  const Edge edges[] = {{0, box.left, true}, {0, box.right, false}, {1, box.top, true}, {1, box.bottom, false}};
+  for (const Edge& edge : edges) {
+    std::optional<Contour> cut = cutAtEdge(contour, m, edge);
+    if (!cut) return;
+    contour = std::move(*cut);
+  }
+  addContour(contour, out);
+}
+
 void addContour(const Contour& c, Path& out) {
   auto at = [](Point p) { return glm::vec2(float(p.x), float(p.y)); };
   out.moveTo(at(c.start));
@@ -253,13 +291,38 @@ void cutContour(const std::vector<PathSegment>& segments, const Affine& m, const
     }
   }
   contour.closed = contour.closed || asArea;
-  const Edge edges[] = {{0, box.left, true}, {0, box.right, false}, {1, box.top, true}, {1, box.bottom, false}};
-  for (const Edge& edge : edges) {
-    std::optional<Contour> cut = cutAtEdge(contour, m, edge);
-    if (!cut) return;
-    contour = std::move(*cut);
-  }
-  addContour(contour, out);
+  cutAndAdd(std::move(contour), m, box, out);
+}
+
+// The area a stroke too wide for the box covers, in device space: its
+// pieces wound alike (filled by the non-zero rule they cover their union),
+// mapped and cut to the box.
+Path wideStrokeArea(const Path& path, const StrokeStyle& stroke, const Matrix& m, const DeviceBox& box) {
+  const Affine a(m);
+  const float scale = m.maxScale();
+  const float tolerance = std::isfinite(scale) && scale > 0 ? kCutTolerance / scale : kCutTolerance;
+  Path out;
+  forEachStrokePiece(path, stroke, tolerance, [&](std::span<const Point> polygon, bool) {
+    if (polygon.size() < 3) return;
+    double twiceArea = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+      twiceArea += p.x * q.y - q.x * p.y;
+    }
+    Contour contour;
+    contour.closed = true;
+    const bool reverse = twiceArea < 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const Point d = a.map(polygon[reverse ? polygon.size() - 1 - i : i]);
+      if (i == 0) {
+        contour.start = d;
+      } else {
+        contour.steps.push_back(lineTo(d));
+      }
+    }
+    cutAndAdd(std::move(contour), Affine(Matrix()), box, out);
+  });
+  return out;
 }
 
 }  // namespace
@@ -294,7 +357,9 @@ Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, boo
   return out;
 }
 
-bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height) {
+bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height,
+                          bool& inDeviceSpace) {
+  inDeviceSpace = false;
   if (withinFixedPointReach(path, m, grow)) return true;
   // The box is as large as the reach allows, so that curves are halved
   // only far off the canvas (Cairo flattens the halves of a curve a little
@@ -302,7 +367,16 @@ bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea,
   // and the antialiasing beside it, stays out of the canvas.
   const double side = kFixedPointReach / 2;
   if (!(std::max(width, height) + grow + 2 < side) || !m.isFinite() || m.hasPerspective()) return false;
-  path = cutToDeviceBox(path, m, DeviceBox{-side, -side, side, side}, asArea);
+  const DeviceBox box{-side, -side, side, side};
+  if (asArea) {
+    // Where the cut crosses the box lies far from the origin of the path's
+    // own space when the matrix moves it back (a block at x = -1e20, 2e20
+    // wide): in single precision only device space holds it.
+    path = cutToDeviceBox(deviceImage(path, Affine(m)), Matrix(), box, true);
+    inDeviceSpace = true;
+    return withinFixedPointReach(path, Matrix(), grow);
+  }
+  path = cutToDeviceBox(path, m, box, false);
   return withinFixedPointReach(path, m, grow);
 }
 
@@ -313,7 +387,19 @@ bool fitFixedPointReach(PreparedPath& prepared, const StrokeStyle& stroke, const
                        : prepared.hairline
                            ? 1.0
                            : double(stroke.width) * std::max(1.0f, stroke.miterLimit) * double(space.maxScale());
-  return fitToFixedPointReach(prepared.path, space, reach, !prepared.stroke, width, height);
+  const double side = kFixedPointReach / 2;
+  if (prepared.stroke && !prepared.hairline && !(std::max(width, height) + reach + 2 < side) &&
+      !withinFixedPointReach(prepared.path, space, reach) && space.isFinite() && !space.hasPerspective()) {
+    // Too wide for the box: the area it covers, as a fill.
+    prepared.path = wideStrokeArea(prepared.path, stroke, space, DeviceBox{-side, -side, side, side});
+    prepared.stroke = false;
+    prepared.devicePath = true;
+    return withinFixedPointReach(prepared.path, Matrix(), 0);
+  }
+  bool inDeviceSpace = false;
+  if (!fitToFixedPointReach(prepared.path, space, reach, !prepared.stroke, width, height, inDeviceSpace)) return false;
+  prepared.devicePath = prepared.devicePath || inDeviceSpace;
+  return true;
 }
 
 }  // namespace qor::gfx::cairo_draw

@@ -2,13 +2,14 @@
 // of a path into 24.8 fixed point by keeping the low 32 bits, so a point
 // beyond 8,388,608 device pixels lands somewhere unrelated, and the
 // arithmetic its rasterisers do on the differences of points overflows
-// well before that. A filled curve from a visible point to points at about
-// 1e35 (an SVG arc to a far end point) wraps to one that makes the
-// antialiasing rasteriser walk off the end of its list of cells and write
-// through a null pointer. So what the canvas hands Cairo stays within
-// `kFixedPointReach` of the device origin: a path that goes further is cut
-// to a box around the canvas first, which keeps every pixel it covers
-// there.
+// where two lie more than that apart. A filled curve from a visible point
+// to points at about 1e35 (an SVG arc to a far end point) wraps to one
+// that makes the antialiasing rasteriser walk off the end of its list of
+// cells and write through a null pointer. So what the canvas hands Cairo
+// stays within `kFixedPointReach` of the device origin: a path that goes
+// further is cut to a box around the canvas first, which keeps every pixel
+// it covers there, and a stroke too wide for the box becomes the area its
+// pieces cover.
 #pragma once
 
 #include <optional>
@@ -54,12 +55,18 @@ Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, boo
 // device pixels: a path beyond kFixedPointReach is cut to the box of half
 // that reach around the origin (2,097,152 pixels each way), which holds a
 // canvas of `width` by `height` device pixels with the growth around it.
-// False when nothing Cairo holds is left: when the growth reaches as far
-// itself, or the matrix is too close to singular to cut under.
-bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height);
+// An area (`asArea`) is cut in device space, where single precision holds
+// the points of the cut whatever the matrix: `path` then becomes the
+// device path and `inDeviceSpace` is set. A stroke's path is cut in its
+// own space, so that Cairo strokes it under `m`. False when nothing Cairo
+// holds is left: when the growth reaches as far itself, or the cut path
+// still goes beyond (a matrix too close to singular to cut under).
+bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height,
+                          bool& inDeviceSpace);
 
 // The same for a prepared draw of `stroke` under `m`, grown by the reach of
-// its stroke, cut as an area when it is a fill. False leaves the draw out.
+// its stroke, cut as an area (into a device path) when it is a fill. False
+// leaves the draw out.
 bool fitFixedPointReach(PreparedPath& prepared, const StrokeStyle& stroke, const Matrix& m, int width, int height);
 
 }  // namespace qor::gfx::cairo_draw

@@ -264,15 +264,41 @@ TEST(FixedPointReachTest, FarClipPathsClipAsNearOnes) {
   }
 }
 
-// A stroke whose width reaches past what Cairo holds, on a path that
-// reaches there too, is left out; a narrow one on the same path is drawn.
-TEST(FixedPointReachTest, AStrokeTooWideForTheReachIsLeftOut) {
-  Path line;
-  line.moveTo({10, 10});
-  line.lineTo({1e9f, 10});
-  const Pixels blank = pixelsOf(*Surface::makeRaster(kSide, kSide));
-  EXPECT_EQ(compare(drawnByCanvas(line, Matrix(), paintOf(true, 1.2e6f, StrokeJoin::Miter)), blank).pixels, 0);
-  EXPECT_GT(compare(drawnByCanvas(line, Matrix(), paintOf(true, 4, StrokeJoin::Miter)), blank).pixels, 100);
+// A stroke too wide for the box its path is cut to is drawn as the area
+// it covers: its ends are where its caps put them, and what it passes by
+// stays clear.
+TEST(FixedPointReachTest, AStrokeTooWideForTheBoxDrawsTheAreaItCovers) {
+  struct Case {
+    const char* name;
+    glm::vec2 from, to;
+    bool closed;
+    float width;
+    StrokeCap cap;
+    int coveredFrom;  // the first covered column, kSide for none
+  } cases[] = {
+      {"square caps reach back past the start", {10, 10}, {1e9f, 10}, false, 1.2e6f, StrokeCap::Square, 0},
+      {"butt caps end where it starts", {50, 10}, {1e9f, 10}, false, 1.2e7f, StrokeCap::Butt, 50},
+      {"round caps reach back past the start", {50, 10}, {1e9f, 10}, false, 1.2e7f, StrokeCap::Round, 0},
+      {"a closed rectangle", {10, 10}, {90, 40}, true, 1e30f, StrokeCap::Butt, 0},
+      {"far off the canvas", {1e7f, 1e7f}, {2e7f, 1e7f}, false, 2e6f, StrokeCap::Butt, kSide},
+  };
+  for (const Case& c : cases) {
+    Path path;
+    path.moveTo(c.from);
+    if (c.closed) {
+      path.addRect({c.from.x, c.from.y, c.to.x, c.to.y});
+    } else {
+      path.lineTo(c.to);
+    }
+    Paint paint = paintOf(true, c.width, StrokeJoin::Miter);
+    paint.setStrokeCap(c.cap);
+    const Pixels drawn = drawnByCanvas(path, Matrix(), paint);
+    int wrong = -1;  // the first column of the middle row not as it should be
+    for (int x = kSide - 1; x >= 0; --x) {
+      if ((drawn[std::size_t(kSide / 2 * kSide + x)] >> 24) != (x >= c.coveredFrom ? 255u : 0u)) wrong = x;
+    }
+    EXPECT_EQ(wrong, -1) << c.name;
+  }
 }
 
 }  // namespace
