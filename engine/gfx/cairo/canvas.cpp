@@ -457,7 +457,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
 
   const bool cairoDashes = cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF;
   std::optional<cairo_draw::PreparedPath> prepared = cairo_draw::preparePath(path, paint, m, cairoDashes);
-  if (!prepared || !cairo_draw::fitFixedPointReach(*prepared, paint.stroke(), m, width(), height())) return;
+  if (!prepared || !cairo_draw::fitFixedPointReach(*prepared, paint, m, width(), height())) return;
   const bool strokeIt = prepared->stroke;
   const cairo_draw::ShapeGeometry shape = cairo_draw::shapeGeometryOf(*prepared, paint, m);
   const std::optional<OvalShape>& oval = shape.oval;

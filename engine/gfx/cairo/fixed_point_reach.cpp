@@ -10,8 +10,10 @@
 #include <glm/vec2.hpp>
 
 #include "engine/gfx/cairo/shape_geometry.h"
+#include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/core/stroke_style.h"
+#include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/pathops/stroke_pieces.h"
 
 namespace qor::gfx::cairo_draw {
@@ -380,16 +382,27 @@ bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea,
   return withinFixedPointReach(path, m, grow);
 }
 
-bool fitFixedPointReach(PreparedPath& prepared, const StrokeStyle& stroke, const Matrix& m, int width, int height) {
+bool fitFixedPointReach(PreparedPath& prepared, const Paint& paint, const Matrix& m, int width, int height) {
   // A device path is drawn under the identity.
   const Matrix space = prepared.devicePath ? Matrix() : m;
+  const StrokeStyle& stroke = paint.stroke();
   const double reach = !prepared.stroke ? 0.0
                        : prepared.hairline
                            ? 1.0
                            : double(stroke.width) * std::max(1.0f, stroke.miterLimit) * double(space.maxScale());
+  if (withinFixedPointReach(prepared.path, space, reach)) return true;
+  // Cut or outlined, the path would start Cairo's dash pattern anew where
+  // it enters the box: the dashes are drawn out first, as the paint's
+  // effect draws them.
+  if (!prepared.dashes.empty()) {
+    prepared.dashes.clear();
+    if (auto dashed = paint.pathEffect()->filterPath(prepared.path, std::max(space.maxScale(), 1.0f))) {
+      prepared.path = std::move(*dashed);
+    }
+  }
   const double side = kFixedPointReach / 2;
-  if (prepared.stroke && !prepared.hairline && !(std::max(width, height) + reach + 2 < side) &&
-      !withinFixedPointReach(prepared.path, space, reach) && space.isFinite() && !space.hasPerspective()) {
+  if (prepared.stroke && !prepared.hairline && !(std::max(width, height) + reach + 2 < side) && space.isFinite() &&
+      !space.hasPerspective()) {
     // Too wide for the box: the area it covers, as a fill.
     prepared.path = wideStrokeArea(prepared.path, stroke, space, DeviceBox{-side, -side, side, side});
     prepared.stroke = false;

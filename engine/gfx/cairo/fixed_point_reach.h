@@ -18,7 +18,7 @@
 #include "engine/gfx/core/path.h"
 
 namespace qor::gfx {
-struct StrokeStyle;
+class Paint;
 }  // namespace qor::gfx
 
 namespace qor::gfx::cairo_draw {
@@ -64,9 +64,10 @@ Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, boo
 bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height,
                           bool& inDeviceSpace);
 
-// The same for a prepared draw of `stroke` under `m`, grown by the reach of
-// its stroke, cut as an area (into a device path) when it is a fill. False
-// leaves the draw out.
-bool fitFixedPointReach(PreparedPath& prepared, const StrokeStyle& stroke, const Matrix& m, int width, int height);
+// The same for a prepared draw with `paint` under `m`, grown by the reach
+// of its stroke, cut as an area (into a device path) when it is a fill; a
+// stroke that Cairo would dash gets its dashes drawn out before it is cut.
+// False leaves the draw out.
+bool fitFixedPointReach(PreparedPath& prepared, const Paint& paint, const Matrix& m, int width, int height);
 
 }  // namespace qor::gfx::cairo_draw

@@ -12,6 +12,7 @@
 #include "engine/gfx/cairo/path.h"
 #include "engine/gfx/cairo/surface.h"
 #include "engine/gfx/core/paint.h"
+#include "engine/gfx/pathops/dash_effect.h"
 
 // Its own namespace: the tests of the drawing layer are compiled in batches.
 namespace qor::gfx::cairo_draw::fixed_point_reach_test {
@@ -262,6 +263,28 @@ TEST(FixedPointReachTest, FarClipPathsClipAsNearOnes) {
       EXPECT_LE(d.pixels, 12) << "seed " << seed << " op " << int(op);
     }
   }
+}
+
+// A dashed stroke from far off the canvas keeps its dashes where they fall
+// from its start (Cairo, which dashes strokes, would start the pattern anew
+// where the cut path enters the box).
+TEST(FixedPointReachTest, AFarDashedStrokeKeepsItsDashesInPlace) {
+  const std::vector<float> intervals{1000, 1000};
+  auto dashed = [&](float from) {
+    Path line;
+    line.moveTo({from, kSide / 2.0f});
+    line.lineTo({kSide + 20.0f, kSide / 2.0f});
+    Paint paint = paintOf(true, 4, StrokeJoin::Miter);
+    paint.setStrokeCap(StrokeCap::Butt);
+    paint.setPathEffect(DashPathEffect::make(intervals, 0));
+    return drawnByCanvas(line, Matrix(), paint);
+  };
+  // Both a whole number of periods before x = 48, where a dash starts.
+  const Pixels far = dashed(48 - 4.5e6f), near = dashed(48 - 2000);
+  EXPECT_EQ(near[std::size_t(kSide / 2 * kSide + 40)] >> 24, 0u);
+  EXPECT_EQ(near[std::size_t(kSide / 2 * kSide + 60)] >> 24, 255u);
+  const Difference d = compare(far, near);
+  EXPECT_EQ(d.pixels, 0) << "largest difference " << d.largest;
 }
 
 // A stroke too wide for the box its path is cut to is drawn as the area
