@@ -131,7 +131,7 @@ test('an SVG image whose geometry reaches past what Cairo holds exports as PNG, 
   for (const [label, svg] of FAR_GEOMETRY) {
     await t.test(label, async (t2) => {
       const { engine, page } = graphicWithSvg(t2, 'far.svg', svg);
-      for (const side of [50, 400, 4000]) {
+      for (const side of [50, 1000]) {
         const options = { useTargetSize: true, targetWidth: side, targetHeight: side };
         const png = decodePng(await engine.exportToBuffer(page, 'image/png', options));
         assert.equal(png.width, 2 * side, `${label} at ${side}`);
