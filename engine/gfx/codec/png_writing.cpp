@@ -86,11 +86,14 @@ std::vector<Byte> profileData(std::span<const Byte> icc) {
 
 PngEffort pngEffort(int compressionLevel) {
   // The deflate levels of libdeflate (0 stores, 1 to 12) for the levels 0 to
-  // 9: at 5, the default, files no larger than zlib's level 5 gave with a
-  // filter tried for every row; level 9 takes libdeflate's first level of
-  // optimal parsing, several times the time of level 8 for a few percent
-  // (less time than zlib's level 9 took, for a smaller file).
-  static constexpr std::array<int, 10> kDeflateLevels = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10};
+  // 9: at 5, the default, libdeflate's first level of lazy matching, in
+  // three quarters of the time of its level 6, for files 2 to 4 % larger
+  // of exported pages (up to 10 % of flat graphics with hard edges), about
+  // as large as zlib's level 5 gave with a filter tried for every row;
+  // level 9 takes libdeflate's first level of optimal parsing, several times
+  // the time of level 8 for a few percent (less time than zlib's level 9
+  // took, for a smaller file).
+  static constexpr std::array<int, 10> kDeflateLevels = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10};
   const int level = std::clamp(compressionLevel, 0, 9);
   return PngEffort{kDeflateLevels[std::size_t(level)], level == 0 ? 0 : 8};
 }

@@ -2,12 +2,15 @@
 // the row back, the files read with libpng give the pixels back at every
 // level, in RGB and RGBA, over several image data chunks; every chunk
 // carries its CRC and the file ends with its end chunk; the bytes repeat,
-// and higher levels give smaller files.
+// higher levels give smaller files, and the default level's are near
+// libpng's at zlib's level 5.
 #include <gtest/gtest.h>
 
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -245,6 +248,82 @@ TEST(PngWritingTest, BytesRepeatAndHigherLevelsAreSmaller) {
     const std::size_t size = encodePng(p, level)->size();
     EXPECT_LT(size, last) << level;
     last = size;
+  }
+}
+
+// Opaque graphics as exports hold them: a white ground under overlapping
+// discs, each a diagonal blend of two colours of its own behind a ring of a
+// third.
+Bytes graphics(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes px(std::size_t(width) * height * 4, 255);
+  for (int disc = 0; disc < 60; ++disc) {
+    const int cx = int(random() % unsigned(width)), cy = int(random() % unsigned(height));
+    const int r = 8 + int(random() % 40);
+    std::uint8_t from[3], to[3], ring[3];
+    for (auto* colour : {from, to, ring}) {
+      for (int c = 0; c < 3; ++c) colour[c] = std::uint8_t(random());
+    }
+    for (int y = std::max(0, cy - r); y < std::min(height, cy + r + 1); ++y) {
+      for (int x = std::max(0, cx - r); x < std::min(width, cx + r + 1); ++x) {
+        const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 > r * r) continue;
+        std::uint8_t* p = &px[(std::size_t(y) * width + x) * 4];
+        const double t = double(x - cx + r + y - cy + r) / (4.0 * r);
+        for (int c = 0; c < 3; ++c) {
+          p[c] = d2 > (r - 2) * (r - 2) ? ring[c] : std::uint8_t(from[c] + (to[c] - from[c]) * t);
+        }
+      }
+    }
+  }
+  return px;
+}
+
+// The file libpng writes of the RGB of `px` at zlib's `level`, with its
+// choice of filter for every row.
+Bytes libpngFile(const Bytes& px, int width, int height, int level) {
+  Bytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t size) {
+        auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + size);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, level);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < height; ++y) png_write_row(png, &px[std::size_t(y) * width * 4]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+// The default level trades some bytes for time against the levels above
+// it, but its files stay within 3 % of zlib's at the same level with a
+// filter tried for every row (a step further down, libdeflate's level 4,
+// came out 4.5 % larger).
+TEST(PngWritingTest, TheDefaultLevelIsNearZlibsWithAFilterForEveryRow) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const int width = 320, height = 240;
+    const Bytes px = graphics(width, height, seed);
+    const Pixmap p(ImageInfo::make(width, height, ColorType::RGBA8888, AlphaType::Opaque), px.data(), width * 4);
+    const Bytes theirs = libpngFile(px, width, height, 5);
+    ASSERT_FALSE(theirs.empty());
+    const auto ours = encodePng(p, 5);
+    ASSERT_TRUE(ours);
+    EXPECT_LE(double(ours->size()), double(theirs.size()) * 1.03);
+    EXPECT_LT(encodePng(p, 6)->size(), ours->size());
   }
 }
 
