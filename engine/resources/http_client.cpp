@@ -306,16 +306,6 @@ std::future<FetchResult> failedFetch(std::string error, std::int32_t statusCode)
 
 HttpClient::HttpClient(const FetchLimits& fetchLimits) : limits(fetchLimits) {
   limits.maxBodyBytes = std::min(limits.maxBodyBytes, kMaxDataSize);
-  initCurlOnce();
-  multi = curl_multi_init();
-  if (multi == nullptr) return;
-  try {
-    thread = std::thread([this] { run(); });
-    running = true;
-  } catch (const std::system_error&) {
-    curl_multi_cleanup(static_cast<CURLM*>(multi));
-    multi = nullptr;
-  }
 }
 
 HttpClient::~HttpClient() {
@@ -323,9 +313,36 @@ HttpClient::~HttpClient() {
   if (multi != nullptr) curl_multi_cleanup(static_cast<CURLM*>(multi));
 }
 
-void HttpClient::shutdown() {
+bool HttpClient::isRunning() const {
+  const std::lock_guard lock(beginMutex);
+  return running;
+}
+
+bool HttpClient::begin() {
+  const std::lock_guard lock(beginMutex);
+  if (begun) return running;
   {
-    std::lock_guard lock(queueMutex);
+    const std::lock_guard queued(queueMutex);
+    if (stopping) return false;
+  }
+  begun = true;
+  initCurlOnce();
+  multi = curl_multi_init();
+  if (multi == nullptr) return false;
+  try {
+    thread = std::thread([this] { run(); });
+    running = true;
+  } catch (const std::system_error&) {
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+    multi = nullptr;
+  }
+  return running;
+}
+
+void HttpClient::shutdown() {
+  const std::lock_guard lock(beginMutex);
+  {
+    std::lock_guard queued(queueMutex);
     stopping = true;
     incoming.clear();
   }
@@ -335,7 +352,7 @@ void HttpClient::shutdown() {
 }
 
 std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchRequest& request) {
-  if (!running) return failedFetch("The HTTP client is not running.", -1);
+  if (!begin()) return failedFetch("The HTTP client is not running.", -1);
   std::vector<std::pair<std::string, std::string>> headerList;
   if (auto problem = buildHeaders(request, headerList); !problem.empty()) return failedFetch(problem, -1);
   if (request.method != FetchMethod::Get && request.method != FetchMethod::Post &&
@@ -443,6 +460,7 @@ void HttpClient::cancel(FetchHandle handle) {
     }
     cancelled.push_back(handle);
   }
+  const std::lock_guard lock(beginMutex);
   if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
 }
 

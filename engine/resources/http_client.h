@@ -1,5 +1,6 @@
 // HTTP(S) transfers of one fetch service: one curl multi handle driven by
-// one thread of its own. Only "http" and "https" are spoken, redirects
+// one thread of its own, both made at the first request (an engine that
+// never fetches over HTTP starts neither, nor loads libcurl). Only "http" and "https" are spoken, redirects
 // included; TLS peers and host names are verified against the system's CA
 // certificates; every transfer has connect, total and low-speed limits and a
 // body size cap.
@@ -25,9 +26,9 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
   ~HttpClient();
 
-  // False when the multi handle or the thread could not be made; then every
-  // request fails at once.
-  bool isRunning() const { return running; }
+  // False before the first request, and when the multi handle or the
+  // thread could not be made for it; then every request fails at once.
+  bool isRunning() const;
 
   // Builds the transfer on the calling thread and queues it. A request that
   // cannot be sent gives a ready future with the reason and status -1.
@@ -38,9 +39,16 @@ class HttpClient {
   void shutdown();
 
  private:
+  // Makes the multi handle and the thread once, unless shut down; whether
+  // they run.
+  bool begin();
   void run();
 
   FetchLimits limits;
+  // Guards the making of the multi handle and the thread against each
+  // other and against shutdown.
+  mutable std::mutex beginMutex;
+  bool begun = false;
   void* multi = nullptr;  // CURLM
   bool running = false;
   std::mutex queueMutex;
