@@ -29,7 +29,9 @@
 //               (VmHWM of /proc/self/status: a process's maxRSS keeps the
 //               peak of the one that started it), beside that of the process
 //               at rest with the photo's bytes read; medians of
-//               --memory-runs processes a side, the sides in turn
+//               --memory-runs processes a side, the sides in turn; with
+//               --builds old=PATH,new=PATH, each build named is a side of
+//               its own (an old build against a new one, in one run)
 //   hold        how long setBufferData holds the JavaScript thread for an
 //               upload of 32 MB and of 131 MB, each into a new buffer
 //               (medians of --runs, and the first run: the process's first
@@ -43,7 +45,7 @@
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules node bench/photo_thumbnail.js --rows hold
 //   VANTOR_BENCH_PEERS=/tmp/peer/node_modules taskset -c 3,4 node bench/photo_thumbnail.js --rows memory
 // [--photos jpeg-12mp,png-48mp] [--runs 9] [--rounds 5] [--seconds 4] [--save /tmp/thumbnails]
-// [--requests 4] [--memory-runs 1] (the memory row)
+// [--requests 4] [--memory-runs 1] [--builds old=PATH,new=PATH] (the memory row)
 // [--ready-blocks 3] (the engine's "buffers/readyBlocks" for the rows' engine)
 // The PNGs: png-12mp and png-48mp as sharp writes them (filter None on
 // every row); -sub, -up, -average and -paeth with that one filter on every
@@ -468,6 +470,13 @@ async function memoryChild(side) {
   process.stdout.write(`${JSON.stringify(peaks)}\n`);
 }
 
+// The builds the memory row sets against sharp (--builds name=PATH,...), or
+// the one index.js loads.
+const builds = option('--builds', '').split(',').filter(Boolean).map((entry) => {
+  const at = entry.indexOf('=');
+  return { name: entry.slice(0, at), module: path.resolve(entry.slice(at + 1)) };
+});
+
 // Each contestant in processes of its own, in turn: the medians of their
 // peaks.
 function memory(name, photo) {
@@ -475,31 +484,35 @@ function memory(name, photo) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'photo-thumbnail-file-'));
   const file = path.join(folder, 'photo');
   fs.writeFileSync(file, photo);
-  const peaks = { ours: [], sharp: [] };
+  const ours = builds.length > 0 ? builds : [{ name: 'ours', module: process.env.VANTOR_MODULE }];
+  const sides = [...ours.map((build) => ({ ...build, side: 'ours' })), { name: 'sharp', side: 'sharp' }];
+  const peaks = Object.fromEntries(sides.map((side) => [side.name, []]));
   try {
     for (let r = 0; r < memoryRuns; r++) {
-      for (const side of r % 2 ? ['sharp', 'ours'] : ['ours', 'sharp']) {
+      for (const side of r % 2 ? [...sides].reverse() : sides) {
+        const env = { ...process.env };
+        if (side.module) env.VANTOR_MODULE = side.module;
         let out;
         try {
-          out = execFileSync(process.execPath, [__filename, '--child', side, '--file', file, '--requests',
-            String(requests), '--ready-blocks', String(readyBlocks)], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+          out = execFileSync(process.execPath, [__filename, '--child', side.side, '--file', file, '--requests',
+            String(requests), '--ready-blocks', String(readyBlocks)], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
         } catch (error) {
           const lines = String(error.stderr || error.message).split('\n').filter((line) => /[A-Za-z]/.test(line));
           const why = lines.find((line) => /Error:/.test(line)) ?? lines.pop();
-          console.log(`${'memory'.padEnd(11)} ${name.padEnd(19)} ${side} failed: ${why}`);
+          console.log(`${'memory'.padEnd(11)} ${name.padEnd(19)} ${side.name} failed: ${why}`);
           return;
         }
-        peaks[side].push(JSON.parse(out.trim().split('\n').pop()));
+        peaks[side.name].push(JSON.parse(out.trim().split('\n').pop()));
       }
     }
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
   const mb = (side, stage) => median(peaks[side].map((p) => p[stage])) / 1024;
-  const stage = (key, what) => `${what}: ours ${mb('ours', key).toFixed(0)} MB  |  sharp ${mb('sharp', key).toFixed(0)} MB  ` +
-    `${(mb('ours', key) / mb('sharp', key)).toFixed(2)}x`;
+  const stage = (key, what) => `${what}: ${ours.map((build) => `${build.name} ${mb(build.name, key).toFixed(0)} MB ` +
+    `${(mb(build.name, key) / mb('sharp', key)).toFixed(2)}x`).join(', ')}  |  sharp ${mb('sharp', key).toFixed(0)} MB`;
   console.log(`${'memory'.padEnd(11)} ${name.padEnd(19)} peak RSS ${stage('one', 'one at a time')};  ${stage('many', `${IN_FLIGHT} in flight`)}  ` +
-    `(at rest with the file read: ours ${mb('ours', 'rest').toFixed(0)} MB, sharp ${mb('sharp', 'rest').toFixed(0)} MB; ` +
+    `(at rest with the file read: ${sides.map((side) => `${side.name} ${mb(side.name, 'rest').toFixed(0)} MB`).join(', ')}; ` +
     `${requests} requests each way, ${memoryRuns} process${memoryRuns > 1 ? 'es' : ''} a side)`);
 }
 
