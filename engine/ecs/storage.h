@@ -194,7 +194,11 @@ class alignas(64) StorageBase {
 
  protected:
   static constexpr std::uint32_t kNoPos = 0xFFFFFFFFu;
-  static constexpr std::uint32_t kSparsePageBits = 12;
+  // A sparse page is one small page of memory: an engine has a few hundred
+  // storages, most of which hold a handful of entities, each on the first
+  // page (pages of 4,096 entries held 16 KiB each for that, 1.8 MB at
+  // start).
+  static constexpr std::uint32_t kSparsePageBits = 10;
   static constexpr std::uint32_t kSparsePageSize = 1u << kSparsePageBits;
   // A sparse page whose every entry is kNoPos.
   static std::unique_ptr<std::uint32_t[]> newSparsePage();
