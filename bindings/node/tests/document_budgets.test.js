@@ -453,18 +453,18 @@ test('a compressed document is held to its budgets of decompressed size and rati
 
 test('a compressed save whose load would refuse it for what it decompresses to is kept in the text envelope',
   async (t) => {
+    // A mebibyte of one letter, held where nothing lays it out (as a text
+    // it took the test build 17 s to lay out), grows past the first MiB.
     const engine = cpuEngine(t);
     let { scene, page } = sceneWithPage(engine, 1);
-    const text = engine.create('text');
-    engine.appendChild(page, text);
-    engine.replaceText(text, 'a'.repeat(1 << 20));
+    engine.setMetadata(page, 'filler', 'a'.repeat(1 << 20));
     const compressed = { compression: { format: 1, level: 2 } };
     for (const [ratio, form] of [[1000, 'QOR2'], [10, 'QOR1']]) {
       engine.setSettingInt('documents/maxCompressionRatio', ratio);
       const saved = await pumped(engine, engine.saveSceneToString(scene, compressed));
       assert.equal(saved.slice(0, 4), form, `ratio ${ratio}`);
       const loaded = await pumped(engine, engine.loadSceneFromString(saved));
-      assert.equal(engine.getString(engine.findByType('text')[0], 'text/text').length, 1 << 20);
+      assert.equal(engine.getMetadata(engine.findByType('page')[0], 'filler').length, 1 << 20);
       scene = loaded;
     }
   });
