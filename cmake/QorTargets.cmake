@@ -59,9 +59,20 @@ set(QOR_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined -fno-sanitize=null
 # by itself, and a sanitizer report still names the test's functions, and
 # the engine's frames with their lines. (The property is read on the target
 # being compiled.)
+# The engine's own sources (and Yoga's) compile at -Og: at -O0 every value
+# lives on the stack and each of its loads and stores is an address check,
+# which the module's tests and the C++ tests spend most of their time in.
+# -Og keeps values in registers; every load and store the program still
+# makes is checked, an overflow, a use after free or after scope and an
+# undefined operation are reported with their lines as at -O0, and the
+# object-size check of the undefined-behaviour sanitizer works only with
+# optimisation. On two cores the build took 42 s longer (85 CPU-seconds),
+# the module's tests 59 s and the C++ tests 6 s less: the whole run 22 s.
+set(QOR_SANITIZE_ENGINE_OPTIONS -Og)
 if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE ${QOR_SANITIZE_COMPILE_OPTIONS}
-    "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope;-g0>")
+    "$<$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>:-fno-sanitize=undefined;-fno-sanitize-address-use-after-scope;-g0>"
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:QOR_TEST_SOURCES>>>:${QOR_SANITIZE_ENGINE_OPTIONS}>")
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
 # GCC collects its own garbage once a unit's heap passes 128 MB, and again at

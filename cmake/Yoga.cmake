@@ -92,6 +92,6 @@ target_compile_options(qor_yoga PRIVATE -w)
 # marks an empty layout cache entry with a measure mode of -1, outside its
 # enumeration, and compares it on purpose: the enumeration check is off.
 if(QOR_SANITIZE)
-  target_compile_options(qor_yoga PRIVATE ${QOR_SANITIZE_COMPILE_OPTIONS} -fno-sanitize=enum)
+  target_compile_options(qor_yoga PRIVATE ${QOR_SANITIZE_COMPILE_OPTIONS} ${QOR_SANITIZE_ENGINE_OPTIONS} -fno-sanitize=enum)
   target_link_options(qor_yoga INTERFACE -fsanitize=address,undefined)
 endif()
