@@ -4,7 +4,7 @@
 // history_walk.js; bench/history_walk.js walks longer). A failure prints
 // the shortest list of calls that shows it.
 //
-// Test seconds: 60
+// Test seconds: 28
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -4,7 +4,7 @@
 // document, and the PDF and SVG exports pass strict readers, keep the text
 // in order and draw as the PNG does.
 //
-// Test seconds: 47
+// Test seconds: 38
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
