@@ -14,7 +14,7 @@
 #include "engine/gfx/core/path_iter.h"
 #include "engine/gfx/core/stroke_style.h"
 #include "engine/gfx/pathops/effect.h"
-#include "engine/gfx/pathops/stroke_pieces.h"
+#include "engine/gfx/pathops/stroke_polygons.h"
 
 namespace qor::gfx::cairo_draw {
 
@@ -297,14 +297,14 @@ void cutContour(const std::vector<PathSegment>& segments, const Affine& m, const
 }
 
 // The area a stroke too wide for the box covers, in device space: its
-// pieces wound alike (filled by the non-zero rule they cover their union),
+// polygons wound alike (filled by the non-zero rule they cover their union),
 // mapped and cut to the box.
 Path wideStrokeArea(const Path& path, const StrokeStyle& stroke, const Matrix& m, const DeviceBox& box) {
   const Affine a(m);
   const float scale = m.maxScale();
   const float tolerance = std::isfinite(scale) && scale > 0 ? kCutTolerance / scale : kCutTolerance;
   Path out;
-  forEachStrokePiece(path, stroke, tolerance, [&](std::span<const Point> polygon, bool) {
+  forEachStrokePolygon(path, stroke, tolerance, [&](std::span<const Point> polygon, bool) {
     if (polygon.size() < 3) return;
     double twiceArea = 0;
     for (std::size_t i = 0; i < polygon.size(); ++i) {

@@ -7,7 +7,7 @@
 
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/clipper_paths.h"
-#include "engine/gfx/pathops/stroke_pieces.h"
+#include "engine/gfx/pathops/stroke_polygons.h"
 
 namespace qor::gfx {
 
@@ -61,18 +61,18 @@ std::optional<Path> unionOf(std::span<const Path> paths, float resScale) {
 
 namespace {
 
-// The pieces whose union is the area a stroke of `style` covers: a
-// polygon for each segment, join and cap (stroke_pieces.h), all wound
-// alike. A circle keeps the points Clipper holds; another piece goes whole
+// The polygons whose union is the area a stroke of `style` covers: one
+// for each segment, join and cap (stroke_polygons.h), all wound
+// alike. A circle keeps the points Clipper holds; another polygon goes whole
 // when one is beyond. Nothing for a width that is not above 0 or not
 // finite, or a point that is not finite.
-std::optional<cl::Paths> strokePieces(const Path& path, const StrokeStyle& style, float tol) {
+std::optional<cl::Paths> strokePolygons(const Path& path, const StrokeStyle& style, float tol) {
   if (!std::isfinite(style.width) || !(style.width > 0)) return std::nullopt;
   for (glm::vec2 p : path.points()) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   }
-  cl::Paths pieces;
-  forEachStrokePiece(path, style, tol, [&](std::span<const glm::dvec2> polygon, bool circle) {
+  cl::Paths polygons;
+  forEachStrokePolygon(path, style, tol, [&](std::span<const glm::dvec2> polygon, bool circle) {
     cl::Path ring;
     ring.reserve(polygon.size());
     for (const glm::dvec2 p : polygon) {
@@ -83,23 +83,23 @@ std::optional<cl::Paths> strokePieces(const Path& path, const StrokeStyle& style
         return;
       }
     }
-    pieces.push_back(std::move(ring));
+    polygons.push_back(std::move(ring));
   });
-  // Clipper treats every piece as a polygon of its own orientation; the
-  // positive fill rule would miss pieces wound the other way, so unite by
-  // non-zero winding after orienting all pieces alike.
-  for (auto& ring : pieces) {
+  // Clipper treats every ring as a polygon of its own orientation; the
+  // positive fill rule would miss rings wound the other way, so unite by
+  // non-zero winding after orienting all rings alike.
+  for (auto& ring : polygons) {
     if (!cl::Orientation(ring)) cl::ReversePath(ring);
   }
-  return pieces;
+  return polygons;
 }
 
 }  // namespace
 
 std::optional<Path> strokeToFill(const Path& path, const StrokeStyle& style, float resScale) {
-  const auto pieces = strokePieces(path, style, toleranceFor(resScale));
-  if (!pieces) return std::nullopt;
-  return run(*pieces, cl::pftNonZero, nullptr, cl::pftNonZero, cl::ctUnion);
+  const auto polygons = strokePolygons(path, style, toleranceFor(resScale));
+  if (!polygons) return std::nullopt;
+  return run(*polygons, cl::pftNonZero, nullptr, cl::pftNonZero, cl::ctUnion);
 }
 
 
@@ -121,14 +121,14 @@ Path offsetPath(const Path& path, bool roundJoins, float distance) {
     style.cap = StrokeCap::Round;
     style.join = StrokeJoin::Round;
   }
-  // The path with, or without, the pieces of its stroke, in one pass (a
-  // stroke without pieces, of a width that is not a number, leaves the
+  // The path with, or without, the polygons of its stroke, in one pass (a
+  // stroke without polygons, of a width that is not a number, leaves the
   // path's area as it is).
   const float tolerance = toleranceFor(1.0f);
   const auto area = toClipper(path, tolerance);
   if (!area) return Path();
-  const cl::Paths pieces = strokePieces(path, style, tolerance).value_or(cl::Paths());
-  return run(*area, fillOf(path), &pieces, cl::pftNonZero, distance < 0 ? cl::ctDifference : cl::ctUnion)
+  const cl::Paths polygons = strokePolygons(path, style, tolerance).value_or(cl::Paths());
+  return run(*area, fillOf(path), &polygons, cl::pftNonZero, distance < 0 ? cl::ctDifference : cl::ctUnion)
       .value_or(Path());
 }
 

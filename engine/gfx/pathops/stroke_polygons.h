@@ -1,4 +1,4 @@
-// The area a stroke covers as pieces: one polygon for each segment of the
+// The area a stroke covers as polygons: one for each segment of the
 // flattened path, each join and each cap, in double precision. Their union
 // is the stroke's area; filled together by the non-zero rule once wound
 // alike, they cover it without a boolean operation (which is how a stroke
@@ -15,13 +15,13 @@
 
 namespace qor::gfx {
 
-// Calls `piece` with each polygon of the stroke of `style` along `path`,
+// Calls `emit` with each polygon of the stroke of `style` along `path`,
 // curves flattened to within `tolerance`, and whether it stands for a
 // circle (a round join or cap, or the dot of a contour of zero length).
 // Open contours get the style's caps; a contour of zero length gets a dot
 // for round and square caps; lone moves give nothing. The polygons are
 // wound either way. Nothing for a width that is not above 0 or not finite.
-void forEachStrokePiece(const Path& path, const StrokeStyle& style, float tolerance,
-                        const std::function<void(std::span<const glm::dvec2> polygon, bool circle)>& piece);
+void forEachStrokePolygon(const Path& path, const StrokeStyle& style, float tolerance,
+                          const std::function<void(std::span<const glm::dvec2> polygon, bool circle)>& emit);
 
 }  // namespace qor::gfx

@@ -1,4 +1,4 @@
-#include "engine/gfx/pathops/stroke_pieces.h"
+#include "engine/gfx/pathops/stroke_polygons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +14,9 @@ namespace qor::gfx {
 namespace {
 
 using DV = glm::dvec2;
-using Piece = std::function<void(std::span<const DV>, bool)>;
+using Emit = std::function<void(std::span<const DV>, bool)>;
 
-void addCircle(const Piece& piece, DV c, double r, double tolerance) {
+void addCircle(const Emit& emit, DV c, double r, double tolerance) {
   // Enough sides that the polygon stays within the tolerance of the circle.
   const double step = 2.0 * std::acos(std::max(-1.0, 1.0 - tolerance / r));
   const int n = std::clamp(int(std::ceil(2.0 * std::numbers::pi / std::max(step, 1e-3))), 8, 1024);
@@ -28,10 +28,10 @@ void addCircle(const Piece& piece, DV c, double r, double tolerance) {
     const double a = 2.0 * std::numbers::pi * i / n;
     ring.push_back(c + rr * DV(std::cos(a), std::sin(a)));
   }
-  piece(ring, true);
+  emit(ring, true);
 }
 
-void addPolygon(const Piece& piece, std::initializer_list<DV> pts) { piece(std::span(pts.begin(), pts.size()), false); }
+void addPolygon(const Emit& emit, std::initializer_list<DV> pts) { emit(std::span(pts.begin(), pts.size()), false); }
 
 DV normalOf(DV a, DV b) {
   const DV d = b - a;
@@ -39,18 +39,18 @@ DV normalOf(DV a, DV b) {
   return DV(-d.y / len, d.x / len);
 }
 
-void addJoin(const Piece& piece, DV v, DV n1, DV n2, double h, const StrokeStyle& style, double tolerance) {
+void addJoin(const Emit& emit, DV v, DV n1, DV n2, double h, const StrokeStyle& style, double tolerance) {
   const double cross = n1.x * n2.y - n1.y * n2.x;
   const double dot = n1.x * n2.x + n1.y * n2.y;
   if (std::abs(cross) < 1e-12 && dot > 0) return;  // straight on
   if (style.join == StrokeJoin::Round) {
-    addCircle(piece, v, h, tolerance);
+    addCircle(emit, v, h, tolerance);
     return;
   }
   // The outer side of the turn.
   const double side = cross > 0 ? -1.0 : 1.0;
   const DV a = v + side * h * n1, b = v + side * h * n2;
-  addPolygon(piece, {v, a, b});
+  addPolygon(emit, {v, a, b});
   if (style.join == StrokeJoin::Miter) {
     // Miter length over half width is 1 / cos(theta / 2), theta the angle
     // between the normals.
@@ -58,21 +58,21 @@ void addJoin(const Piece& piece, DV v, DV n1, DV n2, double h, const StrokeStyle
     if (cosHalf > 0 && 1.0 / cosHalf <= style.miterLimit) {
       const DV bis = (n1 + n2) / std::sqrt((n1 + n2).x * (n1 + n2).x + (n1 + n2).y * (n1 + n2).y);
       const DV tip = v + side * bis * (h / cosHalf);
-      addPolygon(piece, {v, a, tip, b});
+      addPolygon(emit, {v, a, tip, b});
     }
   }
 }
 
-void addCap(const Piece& piece, DV end, DV dir, double h, StrokeCap cap, double tolerance) {
+void addCap(const Emit& emit, DV end, DV dir, double h, StrokeCap cap, double tolerance) {
   if (cap == StrokeCap::Round) {
-    addCircle(piece, end, h, tolerance);
+    addCircle(emit, end, h, tolerance);
   } else if (cap == StrokeCap::Square) {
     const DV n(-dir.y, dir.x);
-    addPolygon(piece, {end + n * h, end + n * h + dir * h, end - n * h + dir * h, end - n * h});
+    addPolygon(emit, {end + n * h, end + n * h + dir * h, end - n * h + dir * h, end - n * h});
   }
 }
 
-void addContour(const Polyline& poly, const StrokeStyle& style, double h, double tolerance, const Piece& piece) {
+void addContour(const Polyline& poly, const StrokeStyle& style, double h, double tolerance, const Emit& emit) {
   // Points of the polyline without repeats.
   std::vector<DV> pts;
   for (glm::vec2 p : poly.points) {
@@ -84,10 +84,10 @@ void addContour(const Polyline& poly, const StrokeStyle& style, double h, double
   if (pts.size() == 1) {
     // A contour of zero length: a dot for round and square caps, the
     // square one axis-aligned.
-    if (style.cap == StrokeCap::Round) addCircle(piece, pts[0], h, tolerance);
+    if (style.cap == StrokeCap::Round) addCircle(emit, pts[0], h, tolerance);
     if (style.cap == StrokeCap::Square) {
       const DV p = pts[0];
-      addPolygon(piece, {p + DV(-h, -h), p + DV(h, -h), p + DV(h, h), p + DV(-h, h)});
+      addPolygon(emit, {p + DV(-h, -h), p + DV(h, -h), p + DV(h, h), p + DV(-h, h)});
     }
     return;
   }
@@ -96,29 +96,29 @@ void addContour(const Polyline& poly, const StrokeStyle& style, double h, double
   for (std::size_t i = 0; i < segs; ++i) {
     const DV a = pts[i], b = pts[(i + 1) % pts.size()];
     const DV n = normalOf(a, b) * h;
-    addPolygon(piece, {a + n, b + n, b - n, a - n});
+    addPolygon(emit, {a + n, b + n, b - n, a - n});
   }
   const std::size_t firstJoin = closed ? 0 : 1;
   const std::size_t lastJoin = closed ? pts.size() : pts.size() - 1;
   for (std::size_t i = firstJoin; i < lastJoin; ++i) {
     const DV prev = pts[(i + pts.size() - 1) % pts.size()], v = pts[i], next = pts[(i + 1) % pts.size()];
-    addJoin(piece, v, normalOf(prev, v), normalOf(v, next), h, style, tolerance);
+    addJoin(emit, v, normalOf(prev, v), normalOf(v, next), h, style, tolerance);
   }
   if (!closed) {
     const DV d0 = glm::normalize(pts[0] - pts[1]);
     const DV d1 = glm::normalize(pts.back() - pts[pts.size() - 2]);
-    addCap(piece, pts[0], d0, h, style.cap, tolerance);
-    addCap(piece, pts.back(), d1, h, style.cap, tolerance);
+    addCap(emit, pts[0], d0, h, style.cap, tolerance);
+    addCap(emit, pts.back(), d1, h, style.cap, tolerance);
   }
 }
 
 }  // namespace
 
-void forEachStrokePiece(const Path& path, const StrokeStyle& style, float tolerance,
-                        const std::function<void(std::span<const glm::dvec2>, bool)>& piece) {
+void forEachStrokePolygon(const Path& path, const StrokeStyle& style, float tolerance,
+                          const std::function<void(std::span<const glm::dvec2>, bool)>& emit) {
   if (!std::isfinite(style.width) || !(style.width > 0)) return;
   const double h = style.width / 2.0;
-  for (const auto& poly : flattenPath(path, tolerance)) addContour(poly, style, h, tolerance, piece);
+  for (const auto& poly : flattenPath(path, tolerance)) addContour(poly, style, h, tolerance, emit);
 }
 
 }  // namespace qor::gfx
