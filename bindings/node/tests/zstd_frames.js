@@ -4,23 +4,6 @@
 'use strict';
 const { runTool } = require('./run_tool.js');
 
-// A zstd frame whose content is `prefix` (in a block of its own) followed
-// by `size` copies of `byte`, in blocks of one repeated byte each.
-function zstdRepeated(byte, size, prefix = '') {
-  const parts = [Buffer.from([0x28, 0xb5, 0x2f, 0xfd, 0x00, 0x38])];
-  if (prefix) {
-    const header = prefix.length << 3;
-    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16]), Buffer.from(prefix, 'latin1'));
-  }
-  for (let left = size; left > 0;) {
-    const length = Math.min(128 * 1024, left);
-    left -= length;
-    const header = (length << 3) | (1 << 1) | (left === 0 ? 1 : 0);
-    parts.push(Buffer.from([header & 0xff, (header >> 8) & 0xff, header >> 16, byte]));
-  }
-  return Buffer.concat(parts);
-}
-
 // A zstd frame whose content is the pieces one after another: a string is
 // written as it is (in raw blocks), a pair [byte, count] as `count` copies
 // of the byte (in blocks of one repeated byte each).
@@ -48,6 +31,12 @@ function zstdPieces(pieces) {
     parts.push(Buffer.from([(header | last) & 0xff, (header >> 8) & 0xff, header >> 16]), body);
   });
   return Buffer.concat(parts);
+}
+
+// A zstd frame whose content is `prefix` followed by `size` copies of
+// `byte`, in blocks of one repeated byte each.
+function zstdRepeated(byte, size, prefix = '') {
+  return zstdPieces([prefix, [byte, size]]);
 }
 
 // The zstd frame of `text`, made by the zstd tool.
