@@ -6,10 +6,9 @@
 //
 //   node bench/history_walk.js [--seeds 10] [--first 1] [--steps 2000] [--pixels-every 10] [--wide] [--json]
 //
-// --wide adds the edits that run into lowered limits (effect stacks under
-// "effects/maxPerBlock" 6, groups under "documents/maxHierarchyDepth" 8,
-// names under "documents/maxTokenLength" 100) and those of text ranges,
-// variables, source sets and animations, and prints for each seed the time
+// --wide walks under lowered limits, which the edits of effect stacks,
+// groups and names run into ("effects/maxPerBlock" 6,
+// "documents/maxHierarchyDepth" 8, "documents/maxTokenLength" 100), and prints for each seed the time
 // per op and the resident memory (and how much of it the walk's own
 // JavaScript holds) every --every ops (500): a walk whose ops grow slower,
 // or whose memory grows, shows it there. --seed-list 3,7 walks
@@ -19,7 +18,7 @@
 'use strict';
 const path = require('node:path');
 const mod = require(path.join(__dirname, '..', 'index.js'));
-const { walk, allEditKinds, editKinds, wideSettings } =
+const { walk, editKinds, wideSettings } =
   require(path.join(__dirname, '..', 'bindings', 'node', 'tests', 'history_walk.js'));
 
 function option(name, fallback) {
@@ -56,8 +55,8 @@ async function main() {
   const timings = {};
   for (const seed of seedList) {
     const rows = [];
-    const options = wide ? { pixelsEvery, kinds: allEditKinds, settings: wideSettings, onOp: progress(every, rows) }
-      : { pixelsEvery, kinds: editKinds };
+    const wideOptions = wide ? { settings: wideSettings, onOp: progress(every, rows) } : {};
+    const options = { pixelsEvery, kinds: editKinds, ...wideOptions };
     const seedStart = Date.now();
     const result = await walk(mod, seed, steps, options);
     checks += result.checks;

@@ -314,7 +314,7 @@ async function wideHistoryWalk(seed, steps) {
     last = now;
   };
   const result = await hw.walk(require('..'), seed, steps,
-    { pixelsEvery: 10, kinds: hw.allEditKinds, settings: hw.wideSettings, onOp });
+    { pixelsEvery: 10, kinds: hw.editKinds, settings: hw.wideSettings, onOp });
   return `${result.checks} checks, ${result.failure ? `a difference at op ${result.failure.at}` : 'no difference'}, ` +
     `slowest 250 ops ${slowest.toFixed(1)} ms an op`;
 }

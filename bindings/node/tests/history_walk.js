@@ -508,10 +508,8 @@ function takeVariables(reference, variables) {
 // The edits, and last a limit lowered around an undo, a redo or a switch
 // (runOps takes that op itself).
 const editKinds = [...Object.keys(editsFor('')), 'lowered'];
-// Every edit kind, for the wide walks of bench/history_walk.js, which run
-// them under these settings in every engine of the walk: effect stacks,
-// groups and names run into their limits.
-const allEditKinds = editKinds;
+// The settings of the wide walks (bench/history_walk.js --wide), in every
+// engine of the walk: effect stacks, groups and names run into them.
 const wideSettings = { 'effects/maxPerBlock': 6, 'documents/maxHierarchyDepth': 8, 'documents/maxTokenLength': 100 };
 
 // One op of a walk: its kind and its numbers; the edit is one of `kinds`.
@@ -867,4 +865,4 @@ async function walk(mod, seed, steps, { pixelsEvery = 5, resaveEvery = 0, unwind
   }
 }
 
-module.exports = { walk, runOps, randomOps, generator, editKinds, allEditKinds, wideSettings };
+module.exports = { walk, runOps, randomOps, generator, editKinds, wideSettings };

@@ -9,7 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { mod } = require('./support.js');
-const { walk, editKinds, allEditKinds, wideSettings } = require('./history_walk.js');
+const { walk, editKinds, wideSettings } = require('./history_walk.js');
 
 // The edit kinds of the walk before it had placeholders, dash patterns and
 // scene layouts, before it had design units, self-sizing texts and copied
@@ -71,12 +71,11 @@ for (const [seed, steps, kinds] of limitWalks) {
   });
 }
 
-// Walks with the edits that run into lowered limits (effect stacks, group
-// depth, name length) and those of text ranges, variables, source sets and
-// animations, under those limits in every engine of the walk.
+// Walks of every edit under lowered limits in every engine of the walk, where
+// effect stacks, group depth and name length run into them.
 for (const seed of [1, 4]) {
   test(`wide history walk of seed ${seed}: every restored step is what a load of its document gives`, async () => {
-    const { checks, failure } = await walk(mod, seed, 200, { pixelsEvery: 6, kinds: allEditKinds, settings: wideSettings });
+    const { checks, failure } = await walk(mod, seed, 200, { pixelsEvery: 6, kinds: editKinds, settings: wideSettings });
     assert.equal(failure, null,
       failure && `seed ${seed}, op ${failure.at}: ${failure.shrunk}\nthe calls:\n${failure.calls}`);
     assert.ok(checks >= 10, `only ${checks} states were compared`);
