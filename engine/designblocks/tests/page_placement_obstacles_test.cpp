@@ -17,7 +17,8 @@ namespace {
 
 using ecs::Entity;
 
-// The placement passes as the guide states them, over the whole list.
+// The placement passes one after another, each over the whole list of
+// pages in the way: the plain form the obstacle index must agree with.
 glm::vec2 plainPasses(glm::vec2 start, float outset, glm::vec2 outerSize, float gap,
                       const std::vector<PagePlacementRect>& rects) {
   glm::vec2 position = start;
