@@ -25,8 +25,14 @@ const CAPS = ['Butt', 'Round', 'Square'];
 const POSITIONS = ['Center', 'Inner', 'Outer'];
 const CELL = 150;
 const COLUMNS = CAPS.length * POSITIONS.length;
-// Seeds whose grid once differed are kept here beside the one of the run.
+// The seed of the run (VANTOR_STROKE_DASH_SEED tries another).
 const SEEDS = [Number(process.env.VANTOR_STROKE_DASH_SEED ?? 1)];
+// Each style's dash list at width w, as the reference documents
+// setStrokeStyle, for the reference drawing.
+const STYLE_DASHES = {
+  Dashed: (w) => [2 * w, 2 * w], DashedRound: (w) => [w, 3 * w], Dotted: (w) => [0, 2 * w],
+  LongDashed: (w) => [4 * w, 4 * w], LongDashedRound: (w) => [3 * w, 5 * w], Solid: () => [],
+};
 
 // One case per style, cap and position, with a shape, a width and a size
 // drawn from `random`, and for a third of the dashed styles a dash list of
@@ -92,12 +98,11 @@ function buildPage(engine, cases) {
   return page;
 }
 
-// The SVG of the same strokes: the dash list the engine holds (taken twice
-// where its count is odd), the dash cap (Round for a Butt one where the
+// The SVG of the same strokes: the case's own dash list or its style's
+// (taken twice where its count is odd), the dash cap (Round for a Butt one where the
 // list has an on length of 0), an Inner or Outer stroke twice as wide
 // through a clip to the inside or outside of its shape.
-function referenceSvg(engine, page, cases) {
-  const blocks = engine.getChildren(page);
+function referenceSvg(cases) {
   const width = COLUMNS * CELL;
   const height = Math.ceil(cases.length / COLUMNS) * CELL;
   const parts = [`<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}">`,
@@ -105,7 +110,7 @@ function referenceSvg(engine, page, cases) {
   cases.forEach((c, i) => {
     const [x, y] = placeOf(i, c);
     const [w, h] = c.size;
-    let dashes = engine.getStrokeDashArray(blocks[i]);
+    let dashes = c.dashes ?? STYLE_DASHES[c.style](c.width);
     if (dashes.length % 2 === 1) dashes = [...dashes, ...dashes];
     const dots = dashes.some((d, k) => k % 2 === 0 && d === 0);
     const cap = c.cap === 'Butt' && dots ? 'round' : c.cap.toLowerCase();
@@ -213,7 +218,7 @@ test('every stroke style with every dash cap at every position draws its dash li
     const page = buildPage(engine, cases);
     engine.update();
     const file = (name) => path.join(dir, `${seed}-${name}`);
-    fs.writeFileSync(file('reference.svg'), referenceSvg(engine, page, cases));
+    fs.writeFileSync(file('reference.svg'), referenceSvg(cases));
     runTool('rsvg-convert', ['-o', file('reference.png'), file('reference.svg')]);
     const reference = decodePng(fs.readFileSync(file('reference.png')));
     const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
