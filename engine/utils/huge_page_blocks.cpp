@@ -285,10 +285,17 @@ void* blockWrittenThrough(std::size_t bytes) {
 // Asks the system to move the pages of a block on pages at hand onto huge
 // pages in place (copying them, a huge page at a time, so that no more is
 // resident than the block and one huge page), keeping its content; false
-// where it cannot (a system without the request), when nothing was moved.
+// only where the system has no such request. A request it refuses for now
+// (no huge page free, pages busy) still counts: the block keeps its content
+// on the pages it has, the system may move them later as advised, and a
+// block written through instead would hold a second block of its size.
 bool madeHugeInPlace(void* data, std::size_t bytes) {
 #if defined(__linux__)
-  constexpr int kCollapse = 25;  // MADV_COLLAPSE, where the headers lack it
+#ifdef MADV_COLLAPSE
+  constexpr int kCollapse = MADV_COLLAPSE;
+#else
+  constexpr int kCollapse = 25;  // the request's number, where the headers lack it
+#endif
   adviseHugePages(data, bytes);
   return madvise(data, bytes, kCollapse) == 0 || errno != EINVAL;
 #else
