@@ -32,9 +32,9 @@ gfx::StrokeCap capOf(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
-// The dash effect of the stroke's list; none where the list cannot dash.
-std::shared_ptr<gfx::DashPathEffect> dashEffectOf(const types::Stroke& stroke) {
-  const std::vector<float> dashes = dashIntervals(stroke);
+// The dash effect of the stroke's list `dashes` (dashIntervals'); none
+// where the list cannot dash.
+std::shared_ptr<gfx::DashPathEffect> dashEffectOf(const types::Stroke& stroke, const std::vector<float>& dashes) {
   return dashes.empty() ? nullptr : gfx::DashPathEffect::make(dashes, stroke.dashOffset);
 }
 
@@ -59,16 +59,41 @@ bool hasOpenContour(const gfx::Path& path) {
   return open;
 }
 
+// The ends of the stroke whose dash list is `dashes` (dashIntervals').
+StrokeEnds endsOf(const types::Stroke& stroke, const std::vector<float>& dashes) {
+  StrokeEnds ends{capOf(stroke.startCap), capOf(stroke.endCap), capOf(stroke.dashStartCap), capOf(stroke.dashEndCap)};
+  if (hasDots(dashes)) {
+    if (ends.dashStart == gfx::StrokeCap::Butt) ends.dashStart = gfx::StrokeCap::Round;
+    if (ends.dashEnd == gfx::StrokeCap::Butt) ends.dashEnd = gfx::StrokeCap::Round;
+  }
+  return ends;
+}
+
+// makeStrokePaint's paint for the stroke's dash list and ends.
+gfx::Paint paintOf(gfx::Paint paint, const types::Stroke& stroke, const std::vector<float>& dashList,
+                   const StrokeEnds& ends, bool closedOutline, float miterLimit) {
+  paint.setAntiAlias(true);
+  paint.setStyle(gfx::Paint::Style::Stroke);
+  paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
+  if (miterLimit >= 0.0f) paint.setStrokeMiter(miterLimit);
+  std::shared_ptr<gfx::DashPathEffect> dashes = dashEffectOf(stroke, dashList);
+  paint.setStrokeCap(dashes ? ends.dashStart : ends.start);
+  paint.setPathEffect(std::move(dashes));
+  const bool sided = closedOutline && types::drawnPosition(stroke) != types::StrokePosition::Center;
+  paint.setStrokeWidth(sided ? stroke.width * 2.0f : stroke.width);
+  return paint;
+}
+
 // Whether the paint's one cap gives every end the stroke has along the
 // outline: the dashes' ends (and an open contour's start and end among
 // them) when dashed, an open contour's start and end otherwise. Not for
 // square dots: a dash of no length has no direction for a stroker to stand
 // its square along (Cairo draws nothing for it), where the dashes' own
 // direction stands them along the outline.
-bool paintCapsEveryEnd(const types::Stroke& stroke, const StrokeEnds& ends, bool dashed, const gfx::Path& outline) {
+bool paintCapsEveryEnd(const std::vector<float>& dashes, const StrokeEnds& ends, bool dashed, const gfx::Path& outline) {
   const bool open = hasOpenContour(outline);
   if (!dashed) return !open || ends.start == ends.end;
-  if (hasDots(dashIntervals(stroke)) &&
+  if (hasDots(dashes) &&
       (ends.dashStart == gfx::StrokeCap::Square || ends.dashEnd == gfx::StrokeCap::Square)) {
     return false;
   }
@@ -109,35 +134,21 @@ std::vector<float> dashIntervals(const types::Stroke& stroke) {
   return dashes;
 }
 
-StrokeEnds strokeEnds(const types::Stroke& stroke) {
-  StrokeEnds ends{capOf(stroke.startCap), capOf(stroke.endCap), capOf(stroke.dashStartCap), capOf(stroke.dashEndCap)};
-  if (hasDots(dashIntervals(stroke))) {
-    if (ends.dashStart == gfx::StrokeCap::Butt) ends.dashStart = gfx::StrokeCap::Round;
-    if (ends.dashEnd == gfx::StrokeCap::Butt) ends.dashEnd = gfx::StrokeCap::Round;
-  }
-  return ends;
-}
+StrokeEnds strokeEnds(const types::Stroke& stroke) { return endsOf(stroke, dashIntervals(stroke)); }
 
 gfx::Paint makeStrokePaint(gfx::Paint paint, const types::Stroke& stroke, bool closedOutline, float miterLimit) {
-  paint.setAntiAlias(true);
-  paint.setStyle(gfx::Paint::Style::Stroke);
-  paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
-  if (miterLimit >= 0.0f) paint.setStrokeMiter(miterLimit);
-  std::shared_ptr<gfx::DashPathEffect> dashes = dashEffectOf(stroke);
-  const StrokeEnds ends = strokeEnds(stroke);
-  paint.setStrokeCap(dashes ? ends.dashStart : ends.start);
-  paint.setPathEffect(std::move(dashes));
-  const bool sided = closedOutline && types::drawnPosition(stroke) != types::StrokePosition::Center;
-  paint.setStrokeWidth(sided ? stroke.width * 2.0f : stroke.width);
-  return paint;
+  const std::vector<float> dashList = dashIntervals(stroke);
+  return paintOf(std::move(paint), stroke, dashList, endsOf(stroke, dashList), closedOutline, miterLimit);
 }
 
 StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const gfx::Path& outline, float resScale,
                             float miterLimit) {
-  StrokeDrawing out{makeStrokePaint(std::move(paint), stroke, hasClosedContour(outline), miterLimit), std::nullopt};
-  const StrokeEnds ends = strokeEnds(stroke);
+  const std::vector<float> dashList = dashIntervals(stroke);
+  const StrokeEnds ends = endsOf(stroke, dashList);
+  StrokeDrawing out{paintOf(std::move(paint), stroke, dashList, ends, hasClosedContour(outline), miterLimit),
+                    std::nullopt};
   const std::shared_ptr<const gfx::PathEffect> dashes = out.paint.pathEffect();
-  if (paintCapsEveryEnd(stroke, ends, dashes != nullptr, outline)) return out;
+  if (paintCapsEveryEnd(dashList, ends, dashes != nullptr, outline)) return out;
   const float scale = std::isfinite(resScale) ? std::max(resScale, 1.0f) : 1.0f;
   std::optional<gfx::Path> pieces = dashes ? dashes->filterPath(outline, scale) : std::nullopt;
   out.area = cappedStrokeArea(pieces ? *pieces : outline, outline, ends, out.paint.stroke(), scale);
