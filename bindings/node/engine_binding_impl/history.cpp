@@ -28,23 +28,17 @@ Napi::Value keepSubscription(Napi::Env env, std::map<std::uint32_t, std::shared_
   return Napi::Number::New(env, id);
 }
 
-// The answer of a step or a switch: the engine error thrown with its id as
-// the Error's `code`, as every engine error is, so that a host tells a step
-// that cannot be restored ("EDITOR.HISTORY_STEP_NOT_RESTORED",
-// "EDITOR.HISTORY_NOT_ACTIVATED") from other failures.
-Napi::Value stepResult(Napi::Env env, const qor::QORResult<void>& result) {
-  unwrapOrThrow(env, result);
-  return env.Undefined();
-}
-
 }  // namespace
 
+// A step or a switch that cannot be restored throws the engine error with
+// its id as `code`, as every engine error does ("EDITOR.HISTORY_STEP_NOT_RESTORED",
+// "EDITOR.HISTORY_NOT_ACTIVATED"), which a host tells from other failures.
 Napi::Value EngineWrapper::Undo(const Napi::CallbackInfo& info) {
-  return stepResult(info.Env(), engineOrThrow(info.Env()).undo());
+  return undefinedResult(info.Env(), engineOrThrow(info.Env()).undo());
 }
 
 Napi::Value EngineWrapper::Redo(const Napi::CallbackInfo& info) {
-  return stepResult(info.Env(), engineOrThrow(info.Env()).redo());
+  return undefinedResult(info.Env(), engineOrThrow(info.Env()).redo());
 }
 
 Napi::Value EngineWrapper::CanUndo(const Napi::CallbackInfo& info) {
@@ -70,7 +64,7 @@ Napi::Value EngineWrapper::GetActiveHistory(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetActiveHistory(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number}, "History block ID expected");
-  return stepResult(info.Env(), api.setActiveHistory(toId(info[0], "the history id")));
+  return undefinedResult(info.Env(), api.setActiveHistory(toId(info[0], "the history id")));
 }
 
 Napi::Value EngineWrapper::SubscribeToHistoryWithKind(const Napi::CallbackInfo& info) {
