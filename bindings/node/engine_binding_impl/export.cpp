@@ -36,10 +36,6 @@ void readFloat(const Napi::Object& options, const char* key, float& field) {
   field = toFloat(presentOption(options, key, napi_number, "A number was expected"), key);
 }
 
-// A quality from 0 to 1 (the engine holds a value beyond to the nearer
-// end).
-void readQuality(const Napi::Object& options, const char* key, float& field) { readFloat(options, key, field); }
-
 void readBool(const Napi::Object& options, const char* key, bool& field) {
   if (!options.Has(key)) return;
   field = presentOption(options, key, napi_boolean, "A boolean was expected").As<Napi::Boolean>().Value();
@@ -71,8 +67,9 @@ constexpr ExportOptionKey kExportOptionKeys[] = {
     {"targetWidth", readField<&Options::targetWidth, readUnsigned>, true},
     {"targetHeight", readField<&Options::targetHeight, readUnsigned>, true},
     {"useTargetSize", readField<&Options::useTargetSize, readBool>, true},
-    {"jpegQuality", readField<&Options::jpegQuality, readQuality>, true},
-    {"webpQuality", readField<&Options::webpQuality, readQuality>, true},
+    // Qualities from 0 to 1 (the engine holds a value beyond to the nearer end).
+    {"jpegQuality", readField<&Options::jpegQuality, readFloat>, true},
+    {"webpQuality", readField<&Options::webpQuality, readFloat>, true},
     {"pngCompressionLevel", readField<&Options::pngCompressionLevel, readInt32>, true},
     {"exportPdfWithHighCompatibility", readField<&Options::exportPdfWithHighCompatibility, readBool>, true},
     {"exportPdfWithDeviceCMYK", readField<&Options::exportPdfWithDeviceCMYK, readBool>, false},

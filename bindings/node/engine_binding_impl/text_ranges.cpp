@@ -46,7 +46,7 @@ Napi::Value EngineWrapper::SetTextCase(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::String}, "Block ID and text case expected");
   const Block block = toBlock(info[0]);
-  // An unknown name warns and applies Normal; the range is read after it.
+  // An unknown name is refused before the range is read.
   const auto textCase = static_cast<qor::text::TextCase>(textCaseFromString(info.Env(), toString(info[1])));
   return undefinedResult(info.Env(), api.setTextCase(block, textCase, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
