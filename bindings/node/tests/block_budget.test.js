@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine, settled } = require('./support.js');
+const { parsedDocument, valuesOf } = require('./document_values.js');
 const { throwsEngineError } = require('./blocks_support.js');
 
 const refusal = (blocks, limit) =>
@@ -113,15 +114,7 @@ test('what a seeded mix of calls builds within the setting saves and loads again
 });
 
 // The values of a saved document.
-function valuesOf(text) {
-  let values = 0;
-  const walk = (value) => {
-    values += 1;
-    if (value && typeof value === 'object') Object.values(value).forEach(walk);
-  };
-  walk(JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8')));
-  return values;
-}
+const documentValues = (text) => valuesOf(parsedDocument(text));
 
 test('a budget of blocks raised alone grows the budget of values in proportion, at the save and the load', async (t) => {
   const engine = cpuEngine(t);
@@ -145,7 +138,7 @@ test('a budget of blocks raised alone grows the budget of values in proportion, 
   engine.setSettingInt('documents/maxValues', 20000);
   engine.setSettingInt('documents/maxBlocks', 200000);
   const saved = await engine.saveSceneToString(scene);
-  assert.ok(valuesOf(saved) > 20000 && valuesOf(saved) <= 40000, `${valuesOf(saved)} values`);
+  assert.ok(documentValues(saved) > 20000 && documentValues(saved) <= 40000, `${documentValues(saved)} values`);
   const bytes = Buffer.from(saved.slice(4), 'base64').length;
   assert.ok(bytes > 400000 && bytes <= 800000, `${bytes} bytes`);
   const packed = await engine.saveSceneToString(scene, compressed);
@@ -197,7 +190,7 @@ test('the default budget of values holds a scene of as many blocks as the budget
       for (let i = 0; i < count; i++) make(page);
       engine.update();
       const text = await engine.saveSceneToString(scene);
-      return { values: valuesOf(text), blocks: (await savedBlocks(engine, scene)).count };
+      return { values: documentValues(text), blocks: (await savedBlocks(engine, scene)).count };
     };
     const child = (kind, dress = () => {}) => (page) => {
       const block = engine.create(kind);

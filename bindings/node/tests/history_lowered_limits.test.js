@@ -6,6 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
+const { parsedDocument, valuesOf } = require('./document_values.js');
 const { sceneWithPage } = require('./blocks_support.js');
 const { sceneDocumentOf } = require('./history_support.js');
 
@@ -16,18 +17,6 @@ function graphicIn(engine, parent) {
   engine.appendChild(parent, graphic);
   return graphic;
 }
-
-// The values a document's JSON text holds, as "documents/maxValues" counts
-// them (member names are none).
-function valuesOf(value) {
-  if (Array.isArray(value)) return 1 + value.reduce((sum, item) => sum + valuesOf(item), 0);
-  if (value !== null && typeof value === 'object') {
-    return 1 + Object.values(value).reduce((sum, item) => sum + valuesOf(item), 0);
-  }
-  return 1;
-}
-
-const parsed = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
 
 // Each case adds content to the page that a load refuses once the setting
 // is lowered to what `limit` gives for the scene without it (a document of
@@ -58,7 +47,7 @@ const cases = [
     engine.replaceText(text, 'longer than five');
     return [text];
   }],
-  ['documents/maxBlocks', (without) => parsed(without).designElements.length, (engine, page) => {
+  ['documents/maxBlocks', (without) => parsedDocument(without).designElements.length, (engine, page) => {
     return Array.from({ length: 5 }, () => graphicIn(engine, page));
   }],
   ['documents/maxHierarchyDepth', () => 3, (engine, page) => {
@@ -72,7 +61,7 @@ const cases = [
     engine.setStrokeDashArray(graphic, [1, 2, 3, 4, 5, 6]);
     return [graphic];
   }],
-  ['documents/maxValues', (without) => valuesOf(parsed(without)), (engine, page) => {
+  ['documents/maxValues', (without) => valuesOf(parsedDocument(without)), (engine, page) => {
     return Array.from({ length: 3 }, () => graphicIn(engine, page));
   }],
 ];

@@ -18,6 +18,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { isDeepStrictEqual } = require('node:util');
+const { parsedDocument, valuesOf } = require('./document_values.js');
 const { encodePng } = require('./image_files.js');
 
 // A small deterministic generator of numbers in [0, 1).
@@ -474,17 +475,6 @@ const lowerable = [
     return [values - 20, values - 1, values, values + 20];
   }],
 ];
-
-const parsedDocument = (text) => JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
-
-// The values of a JSON value, as "documents/maxValues" counts them.
-function valuesOf(value) {
-  if (Array.isArray(value)) return value.reduce((sum, item) => sum + valuesOf(item), 1);
-  if (value !== null && typeof value === 'object') {
-    return Object.values(value).reduce((sum, item) => sum + valuesOf(item), 1);
-  }
-  return 1;
-}
 
 // The engine's text variables, by name.
 function variablesOf(engine) {

@@ -4,6 +4,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const assert = require('node:assert/strict');
+const { parsedDocument } = require('./document_values.js');
 
 const mod = require('../../../index.js');
 
@@ -57,7 +58,7 @@ function track(promise) {
 // (with the order of children) and every other section are kept as they are.
 function sceneStructure(text) {
   assert.ok(text.startsWith('QOR1'), `not an uncompressed scene document: ${text.slice(0, 8)}`);
-  const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+  const document = parsedDocument(text);
   const uuidOf = new Map();
   for (const element of document.designElements) {
     assert.ok(!uuidOf.has(element.entity), `entity ${element.entity} listed twice`);
