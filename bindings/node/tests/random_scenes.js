@@ -302,22 +302,28 @@ function designBlocks(engine) {
 }
 
 // The sub-blocks a key may be set on: fills, shapes, effects, blurs and
-// animations of the design blocks.
+// animations of the design blocks. A getter is asked only where the block
+// supports what it gets: on others it refuses, and a refusal costs far more
+// than the question.
 function subBlocks(engine, block) {
   const none = 4294967295;
   const found = [];
-  const take = (fn) => {
+  const take = (supported, fn) => {
+    if (!supported) return;
     const result = attempt(fn);
     if (!result.error && result.value !== none && engine.isValid(result.value)) found.push(result.value);
   };
-  take(() => engine.getFill(block));
-  take(() => engine.getShape(block));
-  take(() => engine.getBlur(block));
-  take(() => engine.getInAnimation(block));
-  take(() => engine.getOutAnimation(block));
-  take(() => engine.getLoopAnimation(block));
-  const effects = attempt(() => engine.getEffects(block));
-  if (!effects.error) found.push(...effects.value);
+  take(engine.supportsFill(block), () => engine.getFill(block));
+  take(engine.supportsShape(block), () => engine.getShape(block));
+  take(engine.supportsBlur(block), () => engine.getBlur(block));
+  const animated = engine.supportsAnimation(block);
+  take(animated, () => engine.getInAnimation(block));
+  take(animated, () => engine.getOutAnimation(block));
+  take(animated, () => engine.getLoopAnimation(block));
+  if (engine.supportsEffects(block)) {
+    const effects = attempt(() => engine.getEffects(block));
+    if (!effects.error) found.push(...effects.value);
+  }
   return found;
 }
 
@@ -512,18 +518,31 @@ function buildScene(engine, seed, steps) {
   return { builder: b, scene };
 }
 
+// A key's type and whether it reads, asked once: they are the same for
+// every block and engine.
+const keys = new Map();
+function keyOf(engine, key) {
+  if (!keys.has(key)) keys.set(key, { type: engine.getPropertyType(key), readable: engine.isPropertyReadable(key) });
+  return keys.get(key);
+}
+
 // What a loaded engine reads: every block by its UUID, with its type, its
 // parent's and children's UUIDs and every readable key.
 function readingsOf(engine) {
   const byUUID = new Map();
-  const uuid = (block) => attempt(() => engine.getUUID(block)).value ?? `#${block}`;
+  const uuids = new Map();
+  const uuid = (block) => {
+    if (!uuids.has(block)) uuids.set(block, attempt(() => engine.getUUID(block)).value ?? `#${block}`);
+    return uuids.get(block);
+  };
   for (const block of engine.findAll()) {
     if (!engine.isValid(block)) continue;
     const properties = {};
     const blockType = engine.getType(block);
     for (const key of engine.findAllProperties(block)) {
-      if (VOLATILE.test(key) || notInDocuments(blockType, key) || !engine.isPropertyReadable(key)) continue;
-      const type = engine.getPropertyType(key);
+      if (VOLATILE.test(key) || notInDocuments(blockType, key)) continue;
+      const { type, readable } = keyOf(engine, key);
+      if (!readable) continue;
       const read = attempt(() => {
         if (type === 'Struct') {
           if (key === 'fill/gradient/colors') return engine.getGradientColorStops(block, key);
@@ -535,7 +554,7 @@ function readingsOf(engine) {
       properties[key] = read.error ? `fails: ${String(read.error.message).trim()}` : read.value;
     }
     byUUID.set(uuid(block), {
-      type: engine.getType(block),
+      type: blockType,
       parent: engine.hasParent(block) ? uuid(engine.getParent(block)) : null,
       children: engine.getChildren(block).map(uuid),
       properties,
