@@ -7,7 +7,7 @@
 // process fails with its seed. Then the faults the random scenes found, each
 // as a small case.
 //
-// Test seconds: 30
+// Test seconds: 47
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

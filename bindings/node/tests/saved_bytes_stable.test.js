@@ -10,7 +10,7 @@
 // random edit, in the engine that built such a scene and in one that loaded
 // it, saves the bytes saved before the edit, a redo those after it.
 //
-// Test seconds: 15
+// Test seconds: 12
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
