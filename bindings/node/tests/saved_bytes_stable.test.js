@@ -10,7 +10,7 @@
 // random edit, in the engine that built such a scene and in one that loaded
 // it, saves the bytes saved before the edit, a redo those after it.
 //
-// Test seconds: 12
+// Test seconds: 10
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -38,9 +38,8 @@ async function value(engine, promise, what) {
 // The random scene of `seed` with three of its blocks selected one after the
 // other (a document lists them the one selected last first), every block
 // stopped (whether a block plays is no part of its document), and a last
-// undo step.
-function builtScene(t, seed, steps) {
-  const engine = engineFor(t);
+// undo step, in `engine`.
+function builtScene(engine, seed, steps) {
   const { scene } = buildScene(engine, seed, steps);
   for (const block of engine.findAll()) {
     if (engine.findAllProperties(block).includes('playback/playing')) engine.setBool(block, 'playback/playing', false);
@@ -90,9 +89,53 @@ function withoutTimes(bytes) {
   return data;
 }
 
+// The scene of each seed, built once for its two tests: the test of its
+// archive and block sets, which only saves it, runs first; the test that
+// walks its history and loads into its engine runs last and disposes it.
+const shared = new Map();
+test.after(() => {
+  for (const { engine } of shared.values()) engine.dispose();
+});
+function sharedScene(seed, steps) {
+  if (!shared.has(seed)) {
+    const engine = mod.createEngine('', 'cpu');
+    configure(engine);
+    shared.set(seed, builtScene(engine, seed, steps));
+  }
+  return shared.get(seed);
+}
+
 for (const [seed, steps] of SEEDS) {
+  test(`the archive and the block sets of the scene of seed ${seed} save alike once loaded`, async (t) => {
+    const { engine, scene } = sharedScene(seed, steps);
+    const archive = await value(engine, engine.saveSceneToArchive(scene), 'the archive');
+    const other = engineFor(t);
+    const url = other.createBuffer();
+    other.setBufferData(url, 0, new Uint8Array(archive));
+    const loaded = await value(other, other.loadSceneFromArchiveURL(url, true), 'the archive load');
+    other.update();
+    const again = await value(other, other.saveSceneToArchive(loaded), 'the second archive');
+    assert.deepEqual(readZipEntries(again).map((entry) => entry.name), readZipEntries(archive).map((entry) => entry.name));
+    assert.ok(withoutTimes(again).equals(withoutTimes(archive)), 'the second archive holds the bytes of the first, but for the times of the save');
+
+    // The pages of the scene as a block set, from the engine that built it
+    // and from a fresh engine that loaded its document.
+    const saved = await value(engine, engine.saveSceneToString(scene), 'the scene');
+    const fresh = engineFor(t);
+    await value(fresh, fresh.loadSceneFromString(saved, true), 'the load');
+    fresh.update();
+    const pages = engine.findByType('page').filter((page) => engine.isValid(page) && engine.hasParent(page));
+    assert.deepEqual(fresh.findByType('page').filter((page) => fresh.hasParent(page)), pages);
+    const blocks = await value(engine, engine.saveBlocksToString(pages), 'the block set');
+    assertSameBytes(await value(fresh, fresh.saveBlocksToString(pages), 'the loaded block set'), blocks, 'the block set');
+  });
+
   test(`the scene of seed ${seed} saves the bytes it was loaded from, in a fresh engine, in the engine that built it and after its history was walked`, async (t) => {
-    const { engine, scene } = builtScene(t, seed, steps);
+    const { engine, scene } = sharedScene(seed, steps);
+    t.after(() => {
+      shared.delete(seed);
+      engine.dispose();
+    });
     const saved = await value(engine, engine.saveSceneToString(scene), 'the first save');
     assert.ok(JSON.parse(text(saved)).selected.length > 1, 'the document lists a selection of several blocks');
 
@@ -114,30 +157,6 @@ for (const [seed, steps] of SEEDS) {
     // The engine that built the scene holds it and its history; the load
     // replaces them.
     assertSameBytes(await loadAndSave(engine, saved), saved, 'the engine that built the scene');
-  });
-
-  test(`the archive and the block sets of the scene of seed ${seed} save alike once loaded`, async (t) => {
-    const { engine, scene } = builtScene(t, seed, steps);
-    const archive = await value(engine, engine.saveSceneToArchive(scene), 'the archive');
-    const other = engineFor(t);
-    const url = other.createBuffer();
-    other.setBufferData(url, 0, new Uint8Array(archive));
-    const loaded = await value(other, other.loadSceneFromArchiveURL(url, true), 'the archive load');
-    other.update();
-    const again = await value(other, other.saveSceneToArchive(loaded), 'the second archive');
-    assert.deepEqual(readZipEntries(again).map((entry) => entry.name), readZipEntries(archive).map((entry) => entry.name));
-    assert.ok(withoutTimes(again).equals(withoutTimes(archive)), 'the second archive holds the bytes of the first, but for the times of the save');
-
-    // The pages of the scene as a block set, from the engine that built it
-    // and from a fresh engine that loaded its document.
-    const saved = await value(engine, engine.saveSceneToString(scene), 'the scene');
-    const fresh = engineFor(t);
-    await value(fresh, fresh.loadSceneFromString(saved, true), 'the load');
-    fresh.update();
-    const pages = engine.findByType('page').filter((page) => engine.isValid(page) && engine.hasParent(page));
-    assert.deepEqual(fresh.findByType('page').filter((page) => fresh.hasParent(page)), pages);
-    const blocks = await value(engine, engine.saveBlocksToString(pages), 'the block set');
-    assertSameBytes(await value(fresh, fresh.saveBlocksToString(pages), 'the loaded block set'), blocks, 'the block set');
   });
 }
 
@@ -173,7 +192,7 @@ const EDIT_SEEDS = [[21, 5, 120], [22, 6, 160], [23, 7, 90]];
 
 for (const [seed, editSeed, steps] of EDIT_SEEDS) {
   test(`an undo after an edit of the scene of seed ${seed} saves the bytes saved before the edit, a redo those after it, built and loaded`, async (t) => {
-    const { engine: built, scene } = builtScene(t, seed, steps);
+    const { engine: built, scene } = builtScene(engineFor(t), seed, steps);
     const saved = await value(built, built.saveSceneToString(scene), 'the first save');
     const loaded = engineFor(t);
     const loadedScene = await value(loaded, loaded.loadSceneFromString(saved, true), 'the load');
