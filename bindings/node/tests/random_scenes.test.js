@@ -7,7 +7,7 @@
 // process fails with its seed. Then the faults the random scenes found, each
 // as a small case.
 //
-// Test seconds: 47
+// Test seconds: 44
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -349,12 +349,12 @@ test('a copy of a block named at the budget of names keeps to it, so that the sc
   await assert.doesNotReject(other.loadSceneFromString(await engine.saveSceneToString(scene)));
 });
 
-// Runs `script` (with `engine` made from the module) in a process of its own
-// and gives its status and last line of output.
+// Runs `script` (with `createEngine` from the module) in a process of its
+// own and gives its status and lines of output.
 function runScript(script) {
   const modulePath = require.resolve('../../../index.js');
   return new Promise((resolve) => {
-    const child = spawn(process.execPath, ['-e', `const engine = require(${JSON.stringify(modulePath)}).createEngine('', 'cpu');\n${script}`],
+    const child = spawn(process.execPath, ['-e', `const { createEngine } = require(${JSON.stringify(modulePath)});\n${script}`],
       { stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '';
     let stderr = '';
@@ -363,7 +363,7 @@ function runScript(script) {
     const timer = setTimeout(() => child.kill('SIGKILL'), 60000);
     child.on('exit', (status, signal) => {
       clearTimeout(timer);
-      resolve({ status, signal, line: stdout.trim().split('\n').pop(), stderr });
+      resolve({ status, signal, lines: stdout.trim().split('\n'), stderr });
     });
   });
 }
@@ -372,7 +372,10 @@ test('a value of -0 where a block held 0 is a change that undo and redo take bac
   // [what, the call on a graphic with a stroke, a shadow and a colour fill].
   // Such a change in a stroke, a shadow or a colour once went unseen by the
   // history, which then kept the block as it stood (and the test build
-  // ended the process on finding the block unlike its step).
+  // ended the process on finding the block unlike its step). The rows run
+  // one after the other in one process, each in an engine of its own, and
+  // each prints its outcome: a row that ends the process leaves the ones
+  // after it without one.
   const rows = [
     ['a dash offset', 'engine.setFloat(g, "stroke/dashOffset", -0)'],
     ['a stroke colour', 'engine.setColor(g, "stroke/color", { colorSpace: 0, components: { x: -0, y: 0, z: 0, w: 1 } })'],
@@ -380,8 +383,18 @@ test('a value of -0 where a block held 0 is a change that undo and redo take bac
     ['a shadow offset', 'engine.setFloat(g, "dropShadow/offset/x", -0)'],
     ['a fill colour', 'engine.setColor(engine.getFill(g), "fill/color/value", { colorSpace: 0, components: { x: -0, y: 0, z: 0, w: 1 } })'],
   ];
-  for (const [what, change] of rows) {
-    const { status, signal, line, stderr } = await runScript(`
+  const { status, signal, lines, stderr } = await runScript(`
+    const changes = [${rows.map(([, change]) => `(engine, g) => { ${change}; }`).join(', ')}];
+    // The document with its lists of sets in one order.
+    const save = async (engine) => {
+      const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
+      const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
+      document.designElements.sort((a, b) => a.entity - b.entity);
+      document.hierarchy.children.sort((a, b) => a.key - b.key);
+      return JSON.stringify(document);
+    };
+    const run = async (change) => {
+      const engine = createEngine('', 'cpu');
       const scene = engine.createScene();
       const page = engine.create('page');
       engine.appendChild(scene, page);
@@ -396,27 +409,24 @@ test('a value of -0 where a block held 0 is a change that undo and redo take bac
       const other = engine.create('graphic');
       engine.appendChild(page, other);
       engine.update(); engine.addUndoStep(); engine.update();
-      // The document with its lists of sets in one order.
-      const save = async () => {
-        const text = await engine.saveSceneToString(engine.findByType('scene')[0]);
-        const document = JSON.parse(Buffer.from(text.slice(4), 'base64').toString('utf8'));
-        document.designElements.sort((a, b) => a.entity - b.entity);
-        document.hierarchy.children.sort((a, b) => a.key - b.key);
-        return JSON.stringify(document);
-      };
-      (async () => {
-        const before = await save();
-        ${change};
-        engine.setPositionX(other, 50);
-        engine.addUndoStep(); engine.update();
-        const after = await save();
-        engine.undo(); engine.update();
-        const undone = await save();
-        engine.redo(); engine.update();
-        const redone = await save();
-        console.log(JSON.stringify({ changed: before !== after, undone: undone === before, redone: redone === after }));
-      })();`);
-    assert.equal(status, 0, `${what}: status ${status}, signal ${signal}\n${stderr.slice(0, 600)}`);
-    assert.deepEqual(JSON.parse(line), { changed: true, undone: true, redone: true }, what);
+      const before = await save(engine);
+      change(engine, g);
+      engine.setPositionX(other, 50);
+      engine.addUndoStep(); engine.update();
+      const after = await save(engine);
+      engine.undo(); engine.update();
+      const undone = await save(engine);
+      engine.redo(); engine.update();
+      const redone = await save(engine);
+      engine.dispose();
+      console.log(JSON.stringify({ changed: before !== after, undone: undone === before, redone: redone === after }));
+    };
+    (async () => {
+      for (const change of changes) await run(change);
+    })();`);
+  for (const [i, [what]] of rows.entries()) {
+    assert.ok(i < lines.length && lines[i] !== '', `${what}: no outcome (status ${status}, signal ${signal})\n${stderr.slice(0, 600)}`);
+    assert.deepEqual(JSON.parse(lines[i]), { changed: true, undone: true, redone: true }, what);
   }
+  assert.equal(status, 0, `status ${status}, signal ${signal}\n${stderr.slice(0, 600)}`);
 });
