@@ -1,13 +1,14 @@
 // Seeded random scenes built through the public API (random_scenes.js),
-// each in a node process of its own: every call refuses with a message or
-// takes its value and reads it back; the scene's document loads into
-// another engine that reads the same and saves it again the same, its
-// archive passes `unzip -t` and loads the same, and undoing every step then
-// redoing them gives the document saved at the end. A crash or a hang of the
-// process fails with its seed. Then the faults the random scenes found, each
-// as a small case.
+// in node processes of their own, one seed after another: every call
+// refuses with a message or takes its value and reads it back; the scene's
+// document loads into another engine that reads the same and saves it again
+// the same, its archive passes `unzip -t` and loads the same, and undoing
+// every step then redoing them gives the document saved at the end. A crash
+// or a hang of a process fails with the seed it was running (and the seeds
+// it had still to run with that seed's name). Then the faults the random
+// scenes found, each as a small case.
 //
-// Test seconds: 44
+// Test seconds: 40
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -18,27 +19,51 @@ const { sceneWithPage } = require('./blocks_support.js');
 
 const CHILD = path.join(__dirname, 'random_scenes_child.js');
 
-// The outcome of one seed's process: its JSON line, or what ended it.
-function runSeed(seed, steps, limitMs = 240000) {
-  return new Promise((resolve) => {
-    const child = spawn(process.execPath, [CHILD, String(seed), String(steps)], { stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '';
+// Runs the seeds one after another in a process of their own, which
+// prints the outcome of each as a line of JSON as it ends. Gives for each
+// seed a promise of its outcome, or of what ended the process before it
+// (`during`: the seed it was running then), and a promise of the process's
+// status. Each seed has `limitMs` from the end of the one before.
+function runSeeds(seeds, limitMs = 240000) {
+  const answers = new Map(seeds.map(([seed]) => {
+    let resolve;
+    const promise = new Promise((r) => { resolve = r; });
+    return [seed, { promise, resolve, done: false }];
+  }));
+  const exited = new Promise((resolveExit) => {
+    const child = spawn(process.execPath, [CHILD, ...seeds.flat().map(String)], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let pending = '';
     let stderr = '';
-    child.stdout.on('data', (data) => { stdout += data; });
-    child.stderr.on('data', (data) => { stderr = (stderr + data).slice(-4000); });
-    const timer = setTimeout(() => child.kill('SIGKILL'), limitMs);
-    child.on('exit', (status, signal) => {
-      clearTimeout(timer);
-      const line = stdout.trim().split('\n').pop();
-      let outcome = null;
-      try {
-        outcome = JSON.parse(line);
-      } catch {
-        outcome = null;
+    let timer = setTimeout(() => child.kill('SIGKILL'), limitMs);
+    child.stdout.on('data', (data) => {
+      const lines = (pending + data).split('\n');
+      pending = lines.pop();
+      for (const line of lines.filter((text) => text.trim() !== '')) {
+        let outcome = null;
+        try {
+          outcome = JSON.parse(line);
+        } catch {
+          continue;
+        }
+        const answer = answers.get(outcome.seed);
+        if (answer === undefined || answer.done) continue;
+        answer.done = true;
+        answer.resolve({ outcome });
+        clearTimeout(timer);
+        timer = setTimeout(() => child.kill('SIGKILL'), limitMs);
       }
-      resolve({ status, signal, outcome, stderr });
+    });
+    child.stderr.on('data', (data) => { stderr = (stderr + data).slice(-4000); });
+    child.on('close', (status, signal) => {
+      clearTimeout(timer);
+      const during = seeds.map(([seed]) => seed).find((seed) => !answers.get(seed).done);
+      for (const answer of answers.values()) {
+        if (!answer.done) answer.resolve({ outcome: null, status, signal, stderr, during });
+      }
+      resolveExit({ status, signal, stderr });
     });
   });
+  return { outcomes: new Map([...answers].map(([seed, answer]) => [seed, answer.promise])), exited };
 }
 
 // Seeds that found faults, with their lengths: 28 (200 calls) scaled a
@@ -54,13 +79,29 @@ function runSeed(seed, steps, limitMs = 240000) {
 // measured it anew. Then fresh seeds.
 const SEEDS = [[28, 200], [143, 400], [178, 400], [107, 400], [131, 400], [137, 400], [1, 200], [2, 200], [3, 300], [4, 300], [5, 400]];
 
-// Two seeds at a time: each waits on a process of its own.
+// Two processes, each of every other seed, each started by the test of
+// its first seed (the two run at once): a process for each seed spent
+// about a sixteenth of the seeds' processor time on starting node and the
+// module. The test of a process's last seed checks its status as well.
+const LANES = [SEEDS.filter((_, i) => i % 2 === 0), SEEDS.filter((_, i) => i % 2 === 1)].map((seeds) => ({ seeds }));
+const runOf = (seed) => {
+  const lane = LANES.find(({ seeds }) => seeds.some(([s]) => s === seed));
+  lane.run ??= runSeeds(lane.seeds);
+  return { seeds: lane.seeds, ...lane.run };
+};
+
 test.describe('seeded random scenes', { concurrency: 2 }, () => {
   for (const [seed, steps] of SEEDS) {
     test(`the random scene of seed ${seed} (${steps} calls) refuses or keeps every call, and saves, loads, archives, undoes and redoes alike`, async () => {
-      const { status, signal, outcome, stderr } = await runSeed(seed, steps);
-      assert.ok(outcome !== null, `seed ${seed}: the process ended (status ${status}, signal ${signal}) without an outcome:\n${stderr}`);
-      assert.equal(status, 0, `seed ${seed}: status ${status}`);
+      const run = runOf(seed);
+      const { outcome, status, signal, stderr, during } = await run.outcomes.get(seed);
+      assert.ok(outcome !== null, during === seed
+        ? `seed ${seed}: the process ended (status ${status}, signal ${signal}) without an outcome:\n${stderr}`
+        : `seed ${seed}: not run, the process ended (status ${status}, signal ${signal}) during seed ${during}`);
+      if (run.seeds[run.seeds.length - 1][0] === seed) {
+        const exit = await run.exited;
+        assert.equal(exit.status, 0, `the process of seeds ${run.seeds.map(([s]) => s).join(', ')}: status ${exit.status}, signal ${exit.signal}\n${exit.stderr}`);
+      }
       assert.deepEqual(outcome.faults, [], `seed ${seed}:\n${outcome.faults.join('\n')}`);
       // The scene was no empty one: most calls were taken and blocks made.
       assert.ok(outcome.taken > outcome.calls / 2 && outcome.blocks > 10,
