@@ -95,9 +95,18 @@ endif()
 # The archive's symbol index is written once, by ranlib at the end: ar would
 # otherwise write it too, on each call, reading every object's symbols again
 # (half of the archive steps' time, the same index bytes).
+# LLVM's ranlib, where there is one, writes the same index in a quarter of
+# the time: GNU ranlib loads every linker plugin of /usr/lib/bfd-plugins
+# (LLVM's among them, each with LLVM's whole library) on every call, which
+# took it 70 ms of processor time an archive, LLVM's ranlib 17 ms.
+find_program(QOR_LLVM_RANLIB NAMES llvm-ranlib llvm-ranlib-19 llvm-ranlib-14)
+mark_as_advanced(QOR_LLVM_RANLIB)
 foreach(lang C CXX)
   set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcTS <TARGET> <LINK_FLAGS> <OBJECTS>")
   set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qTS <TARGET> <LINK_FLAGS> <OBJECTS>")
+  if(QOR_LLVM_RANLIB)
+    set(CMAKE_${lang}_ARCHIVE_FINISH "${QOR_LLVM_RANLIB} <TARGET>")
+  endif()
 endforeach()
 # LLVM's linker, where there is one, links the large test executables in a
 # third of the time the default linker takes.
