@@ -28,7 +28,15 @@ if(QOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     if(NOT qor_ccache_base STREQUAL "/")
       list(PREPEND qor_ccache_settings "CCACHE_BASEDIR=${qor_ccache_base}")
     endif()
-    set(QOR_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env ${qor_ccache_settings} CCACHE_DEPEND=1
+    # The settings go to ccache through env(1), where there is one: a
+    # `cmake -E env` took 11 ms of processor time a compile, env 1 ms.
+    find_program(QOR_ENV_PROGRAM env)
+    mark_as_advanced(QOR_ENV_PROGRAM)
+    set(qor_env ${CMAKE_COMMAND} -E env)
+    if(QOR_ENV_PROGRAM)
+      set(qor_env ${QOR_ENV_PROGRAM})
+    endif()
+    set(QOR_CCACHE_LAUNCHER ${qor_env} ${qor_ccache_settings} CCACHE_DEPEND=1
         CCACHE_INODECACHE=1 CCACHE_SLOPPINESS=pch_defines,time_macros
         ${QOR_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${QOR_CCACHE_LAUNCHER})
