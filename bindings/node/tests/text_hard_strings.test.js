@@ -138,11 +138,11 @@ function inkCells(png) {
   return cells;
 }
 
-// How far `drawn` lies from the PNG export: the sum of the cells' ink
-// differences over the PNG's ink (antialiasing alone gives a few hundredths).
-function inkDifference(png, drawn) {
+// How far `drawn` lies from the PNG export, whose inkCells are `want`: the
+// sum of the cells' ink differences over the PNG's ink (antialiasing alone
+// gives a few hundredths).
+function inkDifference(png, want, drawn) {
   assert.deepEqual([drawn.width, drawn.height], [png.width, png.height], 'the size');
-  const want = inkCells(png);
   const seen = inkCells(drawn);
   let difference = 0;
   let ink = 0;
@@ -192,9 +192,11 @@ test('hard strings export to a PDF and an SVG that strict readers pass, with the
       runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=ppmraw', '-r300', '-dTextAlphaBits=4',
         '-dGraphicsAlphaBits=4', `-sOutputFile=${file('gs.ppm')}`, file('pdf')], { stdio: 'pipe' });
       runTool('rsvg-convert', ['-b', 'white', '-o', file('rsvg.png'), file('svg')], { stdio: 'pipe' });
-      const byGhostscript = inkDifference(png, readPpm(fs.readFileSync(file('gs.ppm'))));
+      // The PNG's cells once, for both readers.
+      const want = inkCells(png);
+      const byGhostscript = inkDifference(png, want, readPpm(fs.readFileSync(file('gs.ppm'))));
       fs.rmSync(file('gs.ppm'));
-      const byLibrsvg = inkDifference(png, decodePng(fs.readFileSync(file('rsvg.png'))));
+      const byLibrsvg = inkDifference(png, want, decodePng(fs.readFileSync(file('rsvg.png'))));
       assert.ok(byGhostscript < 0.15, `${label}: Ghostscript draws the PDF ${byGhostscript} off the PNG`);
       assert.ok(byLibrsvg < 0.05, `${label}: librsvg draws the SVG ${byLibrsvg} off the PNG`);
       engine.destroy(scene);
