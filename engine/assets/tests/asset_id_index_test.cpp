@@ -43,7 +43,11 @@ struct IndexedList {
   void remove(std::size_t position) {
     const std::string id = assets[position].id;
     index.remove(position, assets);
-    assets.erase(assets.begin() + static_cast<std::ptrdiff_t>(position));
+    // The assets hold nothing but their ids: the ids move one down, as an
+    // erase of the asset would move them, without moving every other
+    // (empty) member of each definition after it.
+    for (std::size_t i = position; i + 1 < assets.size(); ++i) assets[i].id.swap(assets[i + 1].id);
+    assets.pop_back();
     expected.erase(id);
     for (auto& [other, at] : expected) {
       if (at > position) --at;
