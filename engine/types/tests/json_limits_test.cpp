@@ -446,8 +446,7 @@ std::string randomShapedText(std::mt19937& random, std::size_t pieces, const Jso
         const std::size_t length = run();
         for (std::size_t k = 0; k < length; ++k) {
           const std::size_t pick = below(400);
-          text += pick == 0 ? std::string("\\\"") : pick == 1 ? std::string("\\\\") : pick == 2 ? std::string("{,")
-                                                                                              : std::string(1, 'a');
+          text += pick == 0 ? "\\\"" : pick == 1 ? "\\\\" : pick == 2 ? "{," : "a";
         }
         if (below(20) != 0) text += '"';
         break;
