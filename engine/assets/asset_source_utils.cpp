@@ -18,24 +18,6 @@ constexpr const char* kFallbackLocale = "en";
 
 bool isActive(ActiveAssets& active, const std::string& id) { return active[id]; }
 
-// The value an asset is sorted by, for one pair: ids stand in when either
-// asset lacks the key.
-std::pair<std::string_view, std::string_view> sortValues(const AssetDefinition& a, const AssetDefinition& b,
-                                                          const FindAssetsQuery& query, std::string& labelA,
-                                                          std::string& labelB) {
-  if (query.sortKey == "id") return {a.id, b.id};
-  if (query.sortKey == "label") {
-    labelA = getLocalizedLabel(a.label, query.locale);
-    labelB = getLocalizedLabel(b.label, query.locale);
-    if (!labelA.empty() && !labelB.empty()) return {labelA, labelB};
-    return {a.id, b.id};
-  }
-  auto foundA = a.meta.find(query.sortKey);
-  auto foundB = b.meta.find(query.sortKey);
-  if (foundA != a.meta.end() && foundB != b.meta.end()) return {foundA->second, foundB->second};
-  return {a.id, b.id};
-}
-
 bool sortKeyPresent(const AssetDefinition& first, const FindAssetsQuery& query) {
   if (query.sortKey == "id") return true;
   if (query.sortKey == "label") return !first.label.empty();
@@ -270,26 +252,51 @@ OrderedAssets sortAssets(const std::vector<AssetDefinition>& assets, const FindA
   }
 
   if (!sortKeyPresent(assets.front(), query)) return {};
-  ordered.assign(assets.begin(), assets.end());
+  // Each asset's part of a comparison, worked out once: a pair compares by
+  // the key's values where both have the key, else by their ids.
+  struct Keyed {
+    const AssetDefinition* asset;
+    bool placeholder;
+    bool hasValue;
+    std::string_view value;
+  };
+  const bool byLabel = query.sortKey == "label";
+  std::vector<std::string> labels(byLabel ? assets.size() : 0);
+  std::vector<Keyed> keyed;
+  keyed.reserve(assets.size());
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const AssetDefinition& asset = assets[i];
+    Keyed entry{&asset, isPlaceholderAssetId(asset.id), true, asset.id};
+    if (byLabel) {
+      labels[i] = getLocalizedLabel(asset.label, query.locale);
+      entry.hasValue = !labels[i].empty();
+      entry.value = labels[i];
+    } else if (query.sortKey != "id") {
+      const auto found = asset.meta.find(query.sortKey);
+      entry.hasValue = found != asset.meta.end();
+      if (entry.hasValue) entry.value = found->second;
+    }
+    keyed.push_back(entry);
+  }
   const bool ascending = query.sortingOrder == AssetSortingOrder::Ascending;
-  auto before = [&](const AssetDefinition& a, const AssetDefinition& b) {
-    const bool placeholderA = isPlaceholderAssetId(a.id);
-    const bool placeholderB = isPlaceholderAssetId(b.id);
-    if (placeholderA != placeholderB) return placeholderA;
+  auto before = [&](const Keyed& a, const Keyed& b) {
+    if (a.placeholder != b.placeholder) return a.placeholder;
     if (query.sortActiveFirst) {
-      const bool activeA = isActive(active, a.id);
-      const bool activeB = isActive(active, b.id);
+      const bool activeA = isActive(active, a.asset->id);
+      const bool activeB = isActive(active, b.asset->id);
       if (activeA != activeB) return activeA;
     }
-    std::string labelA;
-    std::string labelB;
-    const auto [valueA, valueB] = sortValues(a, b, query, labelA, labelB);
+    const bool byValue = a.hasValue && b.hasValue;
+    const std::string_view valueA = byValue ? a.value : std::string_view(a.asset->id);
+    const std::string_view valueB = byValue ? b.value : std::string_view(b.asset->id);
     return ascending ? valueA < valueB : valueA > valueB;
   };
   // A heap sort: it returns every asset once even where the pairwise
   // fallback to ids makes the order inconsistent.
-  std::make_heap(ordered.begin(), ordered.end(), before);
-  std::sort_heap(ordered.begin(), ordered.end(), before);
+  std::make_heap(keyed.begin(), keyed.end(), before);
+  std::sort_heap(keyed.begin(), keyed.end(), before);
+  ordered.reserve(keyed.size());
+  for (const Keyed& entry : keyed) ordered.push_back(*entry.asset);
   return ordered;
 }
 

@@ -221,6 +221,9 @@ bool assetMatchesQuery(const AssetDefinition& asset, const FindAssetsQuery& quer
     if (!groups.empty() && !groups.contains(group)) return false;
   }
 
+  // The tags (and the words of the label) are only read where the query
+  // asks for tags or words.
+  if (query.tags.empty() && query.query.empty()) return assetMatchesFilter(asset, query.filter, query.locale);
   std::unordered_set<std::string> texts;
   for (const std::string& tag : getLocalizedTags(asset.tags, query.locale)) texts.insert(utils::toLower(tag));
   for (const std::string& tag : query.tags) {
