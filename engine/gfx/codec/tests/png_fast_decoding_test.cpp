@@ -64,6 +64,14 @@ int channels(std::uint8_t colorType) { return colorType == 0 || colorType == 3 ?
 
 std::size_t rowBytes(const Picture& p) { return (std::size_t(p.width) * std::size_t(channels(p.colorType)) * p.depth + 7) / 8; }
 
+// A byte of random rows: one of four times a random one, else one of the
+// four multiples of 0x55. The top two bits of a draw pick one of four, as
+// a uniform_int_distribution of 0 to 3 picks (the same bytes for a seed),
+// without its calls for every byte.
+std::uint8_t randomValue(std::mt19937& random) {
+  return std::uint8_t((random() >> 30) == 0 ? random() : (random() >> 30) * 0x55);
+}
+
 // Random rows (few distinct values, so that a tRNS colour matches some
 // pixels), each filtered by a random filter type, or by the one `filterOf`
 // gives for its row.
@@ -72,9 +80,9 @@ Bytes filteredRows(const Picture& p, std::mt19937& random, std::uint32_t rows,
   const std::size_t length = rowBytes(p);
   const int bpp = std::max(1, channels(p.colorType) * p.depth / 8);
   Bytes out, row(length), previous(length, 0), filtered(length + 1);
-  std::uniform_int_distribution<int> value(0, 3), filter(0, 4);
+  std::uniform_int_distribution<int> filter(0, 4);
   for (std::uint32_t y = 0; y < rows; ++y) {
-    for (auto& b : row) b = std::uint8_t(value(random) == 0 ? random() : value(random) * 0x55);
+    for (auto& b : row) b = randomValue(random);
     const PngFilter chosen = filterOf ? filterOf(y) : PngFilter(filter(random));
     applyPngFilter(chosen, row.data(), previous.data(), filtered.data(), length, bpp);
     out.insert(out.end(), filtered.begin(), filtered.end());
@@ -166,9 +174,8 @@ Bytes libpngInterlaced(const Picture& p, std::mt19937& random) {
 // The picture's rows unfiltered: random samples, few distinct values.
 std::vector<Bytes> randomRows(const Picture& p, std::mt19937& random) {
   std::vector<Bytes> rows(p.height, Bytes(rowBytes(p)));
-  std::uniform_int_distribution<int> value(0, 3);
   for (Bytes& row : rows) {
-    for (auto& b : row) b = std::uint8_t(value(random) == 0 ? random() : value(random) * 0x55);
+    for (auto& b : row) b = randomValue(random);
   }
   return rows;
 }
@@ -182,15 +189,16 @@ std::vector<Bytes> passRows(const Picture& p, const std::vector<Bytes>& rows, co
   passPicture.width = std::uint32_t(width);
   std::vector<Bytes> out(std::size_t(height), Bytes(rowBytes(passPicture), 0));
   for (int j = 0; j < height; ++j) {
-    const Bytes& from = rows[std::size_t(pass.y0 + j * pass.dy)];
+    const std::uint8_t* from = rows[std::size_t(pass.y0 + j * pass.dy)].data();
+    std::uint8_t* to = out[std::size_t(j)].data();
     for (int i = 0; i < width; ++i) {
       const std::size_t x = std::size_t(pass.x0 + i * pass.dx);
       if (bits >= 8) {
-        std::memcpy(out[std::size_t(j)].data() + std::size_t(i) * std::size_t(bits / 8), from.data() + x * std::size_t(bits / 8), std::size_t(bits / 8));
+        std::memcpy(to + std::size_t(i) * std::size_t(bits / 8), from + x * std::size_t(bits / 8), std::size_t(bits / 8));
         continue;
       }
       const unsigned value = (from[x * std::size_t(bits) / 8] >> (8 - bits - int(x * std::size_t(bits) % 8))) & ((1u << bits) - 1);
-      out[std::size_t(j)][std::size_t(i * bits / 8)] |= std::uint8_t(value << (8 - bits - i * bits % 8));
+      to[std::size_t(i * bits / 8)] |= std::uint8_t(value << (8 - bits - i * bits % 8));
     }
   }
   return out;
@@ -349,10 +357,14 @@ TEST(PngFastDecodingTest, AnInterlacedPictureBeyondThePixelBudgetDecodesReduced)
   const Picture p{.width = 5793, .height = 5793, .colorType = 0, .depth = 1};
   ASSERT_GT(std::uint64_t(p.width) * p.height, DecodeLimits{}.maxPixels);
   const auto grey = [](std::uint32_t bx, std::uint32_t by) { return (bx * 7 + by * 3) % 5 == 0; };
+  // The eight pixels of a byte share their block: a grey block's bytes are
+  // whole, but for the last one, which holds the row's last pixel alone.
   std::vector<Bytes> rows(p.height, Bytes(rowBytes(p)));
   for (std::uint32_t y = 0; y < p.height; ++y) {
-    for (std::uint32_t x = 0; x < p.width; ++x) {
-      if (grey(x / 8, y / 8)) rows[y][x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    std::uint8_t* row = rows[y].data();
+    for (std::uint32_t x = 0; x < p.width; x += 8) {
+      const std::uint32_t pixels = std::min<std::uint32_t>(8, p.width - x);
+      if (grey(x / 8, y / 8)) row[x / 8] = std::uint8_t(0xff00 >> pixels);
     }
   }
   std::mt19937 random(8);
