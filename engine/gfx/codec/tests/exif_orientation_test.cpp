@@ -280,7 +280,9 @@ bool samePixels(const Bitmap& a, const Bitmap& b) {
 
 Bitmap randomPixels(std::mt19937& rng, int w, int h) {
   auto b = Bitmap::allocate(ImageInfo::makeN32Premul(w, h));
-  for (std::size_t i = 0; i < b->byteSize(); ++i) b->data()[i] = std::uint8_t(rng());
+  std::uint8_t* data = b->data();
+  const std::size_t size = b->byteSize();
+  for (std::size_t i = 0; i < size; ++i) data[i] = std::uint8_t(rng());
   return std::move(*b);
 }
 
@@ -289,9 +291,11 @@ Bitmap randomPixels(std::mt19937& rng, int w, int h) {
 Bitmap smoothPixels(std::mt19937& rng, int w, int h) {
   auto b = Bitmap::allocate(ImageInfo::makeN32Premul(w, h));
   const double phase = double(rng() % 100);
+  std::uint8_t* data = b->data();
+  const std::size_t rowBytes = b->rowBytes();
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = b->data() + std::size_t(y) * b->rowBytes() + std::size_t(x) * 4;
+      std::uint8_t* p = data + std::size_t(y) * rowBytes + std::size_t(x) * 4;
       const double ripple = 30.0 * std::sin(x / 5.0 + phase) * std::cos(y / 7.0);
       for (int c = 0; c < 3; ++c) {
         const double v = 60.0 + 40.0 * c + 120.0 * x / w - 50.0 * y / h + ripple + double(rng() % 9);
@@ -309,10 +313,12 @@ double meanDifference(const Bitmap& a, const Bitmap& b) {
   if (std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1) return 255.0;
   const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
   double sum = 0.0;
+  const std::uint8_t* dataA = a.data();
+  const std::uint8_t* dataB = b.data();
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w * 4; ++x) {
-      sum += std::abs(int(a.data()[std::size_t(y) * a.rowBytes() + std::size_t(x)]) -
-                      int(b.data()[std::size_t(y) * b.rowBytes() + std::size_t(x)]));
+      sum += std::abs(int(dataA[std::size_t(y) * a.rowBytes() + std::size_t(x)]) -
+                      int(dataB[std::size_t(y) * b.rowBytes() + std::size_t(x)]));
     }
   }
   return w * h > 0 ? sum / (double(w) * h * 4.0) : 255.0;
