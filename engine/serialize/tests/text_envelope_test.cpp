@@ -266,22 +266,25 @@ TEST(QOR1Envelope, DecodesInItsOwnBytesAsIntoANewText) {
 // The UTF-8 of UTF-16 units as a host writes it: an unpaired surrogate,
 // also one whose partner lies beyond the units given, as U+FFFD.
 std::string utf8Of(std::u16string_view units) {
-  std::string out;
+  // Written through a pointer into room for three bytes a unit (a pair of
+  // units takes four), not a call for each byte.
+  std::string out(units.size() * 3, '\0');
+  char* at = out.data();
   const auto put = [&](char32_t c) {
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      *at++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xF0 | (c >> 18));
+      *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   };
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -295,6 +298,7 @@ std::string utf8Of(std::u16string_view units) {
       put(u);
     }
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 
