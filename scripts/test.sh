@@ -19,8 +19,8 @@ echo "test.sh: built (${SECONDS} s)"
 JOBS=$jobs node "$root/scripts/check_includes.js" --build "$build"
 # One more test executable runs at a time than there are jobs: some of them
 # spend seconds waiting (time-outs of fetches, sound played in real time, the
-# install of the package for the C++ host). On two cores the tests took 90 s
-# with one a job and 80 to 82 s this way (in three runs, 156 to 162
+# install of the package for the C++ host). On two cores the tests took 83 s
+# with one a job and 77 to 78 s this way (in three runs, 150 to 154
 # CPU-seconds either way).
 ctest --test-dir "$build" -j "$((jobs + 1))" --output-on-failure --timeout 300
 echo "test.sh: the C++ tests are done (${SECONDS} s)"
