@@ -14,6 +14,29 @@ void Dispatcher::add(TypeId id, HandlerBase* handler) {
   byType_[id] = handler;
 }
 
+Dispatcher::ByteQueueHandler& Dispatcher::byteHandler(TypeId id, HandlerMaker make) {
+  HandlerBase* h = find(id);
+  if (!h) {
+    h = make();
+    add(id, h);
+  }
+  return static_cast<ByteQueueHandler&>(*h);
+}
+
+void Dispatcher::triggerBytes(TypeId id, HandlerMaker make, const void* event) {
+  ByteQueueHandler& h = byteHandler(id, make);
+  h.deliver(h, static_cast<const std::byte*>(event));
+}
+
+void Dispatcher::enqueueBytes(TypeId id, HandlerMaker make, const void* event) {
+  byteHandler(id, make).pushBytes(event);
+}
+
+Dispatcher::ByteQueueHandler::ByteQueueHandler(std::size_t eventSize, Deliver deliver, const SignalBase& listeners)
+    : eventSize(eventSize), deliver(deliver), listeners(listeners) {}
+
+Dispatcher::ByteQueueHandler::~ByteQueueHandler() = default;
+
 void Dispatcher::ByteQueueHandler::publish() {
   if (publishing) return;
   publishing = true;

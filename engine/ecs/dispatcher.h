@@ -48,6 +48,24 @@ class Dispatcher {
   void enqueue(Event&& event) {
     handler<std::remove_cvref_t<Event>>().push(std::forward<Event>(event));
   }
+
+ private:
+  struct HandlerBase;
+
+ public:
+  // trigger and enqueue for code that forwards events of many types
+  // through one function: a trivially copyable event is named by the id of
+  // its type, its maker (handlerMaker<Event>(), which makes its handler
+  // where the typed forms would) and the address of its bytes.
+  using HandlerMaker = HandlerBase* (*)();
+  template <typename Event>
+  static HandlerMaker handlerMaker() {
+    static_assert(std::is_same_v<HandlerFor<Event>, TrivialHandler<Event>>);
+    return &makeHandler<Event>;
+  }
+  void triggerBytes(TypeId id, HandlerMaker make, const void* event);
+  void enqueueBytes(TypeId id, HandlerMaker make, const void* event);
+
   // Delivers the queued events of one type.
   template <typename Event>
   void update() {
@@ -131,8 +149,10 @@ class Dispatcher {
   // signal of the derived handler.
   struct ByteQueueHandler : HandlerBase {
     using Deliver = void (*)(ByteQueueHandler& self, const std::byte* event);
-    ByteQueueHandler(std::size_t eventSize, Deliver deliver, const SignalBase& listeners)
-        : eventSize(eventSize), deliver(deliver), listeners(listeners) {}
+    // (Out of line, as its members' destruction: each event type's handler
+    // then only calls them.)
+    ByteQueueHandler(std::size_t eventSize, Deliver deliver, const SignalBase& listeners);
+    ~ByteQueueHandler() override;
     void publish() override;
     void clear() override;
     std::size_t size() const override;
@@ -162,6 +182,13 @@ class Dispatcher {
   template <typename Event>
   using HandlerFor = std::conditional_t<std::is_trivially_copyable_v<Event> && std::is_default_constructible_v<Event>,
                                         TrivialHandler<Event>, Handler<Event>>;
+
+  template <typename Event>
+  static HandlerBase* makeHandler() {
+    return new HandlerFor<Event>();
+  }
+  // The handler of the type with this id, made by `make` when missing.
+  ByteQueueHandler& byteHandler(TypeId id, HandlerMaker make);
 
   HandlerBase* find(TypeId id) { return id < byType_.size() ? byType_[id] : nullptr; }
   // Takes ownership of `handler`.

@@ -8,6 +8,19 @@ template class std::vector<qor::ecs::Connection>;
 
 namespace qor::ecs {
 
+SignalBase::SignalBase() = default;
+SignalBase::~SignalBase() = default;
+
+void SignalBase::publishErased(CallListener call, void* const* args) const {
+  PublishScope scope(*this);
+  for (std::size_t pos = calls_.size(); pos > 0; --pos) {
+    if (pos > calls_.size() || !calls_[pos - 1].live()) continue;
+    // A copy: the listener may connect others, which moves the list.
+    const ErasedDelegate listener = calls_[pos - 1].listener;
+    call(listener, args);
+  }
+}
+
 Connection SignalBase::connectErased(ErasedDelegate delegate) {
   removeErased(delegate);
   tidy();
@@ -22,6 +35,12 @@ Connection SignalBase::connectOwnedErased(ErasedDelegate delegate, std::shared_p
   calls_.push_back(ListenerSlot{delegate, {}});
   ++live_;
   return Connection(&disconnectThunk, this, delegate, calls_.size() - 1, true);
+}
+
+Connection SignalBase::connectWithRunErased(ErasedDelegate listener, ErasedDelegate run) {
+  Connection connection = connectErased(listener);
+  addRunForm(listener, run);
+  return connection;
 }
 
 void SignalBase::addRunForm(const ErasedDelegate& listener, ErasedDelegate run) {

@@ -126,6 +126,15 @@ struct ListenerSlot {
 // publishes.
 class SignalBase {
  public:
+  // Made and destroyed out of line: every signature's signal (and every
+  // event type's handler) would otherwise carry the code of its members.
+  SignalBase();
+  SignalBase(const SignalBase&) = default;
+  SignalBase(SignalBase&&) = default;
+  SignalBase& operator=(const SignalBase&) = default;
+  SignalBase& operator=(SignalBase&&) = default;
+  ~SignalBase();
+
   std::size_t size() const { return live_; }
   bool empty() const { return live_ == 0; }
 
@@ -138,6 +147,12 @@ class SignalBase {
     }
     const SignalBase& signal;
   };
+
+  // Calls `call` with each live listener and `args`, the one connected last
+  // first, as Signal::publish describes; `args` are the addresses of the
+  // publication's arguments, which only `call` knows the types of.
+  using CallListener = void (*)(const ErasedDelegate& listener, void* const* args);
+  void publishErased(CallListener call, void* const* args) const;
 
   // The listeners in the order they connected, with empty places.
   std::vector<ListenerSlot> calls_;
@@ -152,6 +167,8 @@ class SignalBase {
 
   // Gives the listener just connected in the last place its run form.
   void addRunForm(const ErasedDelegate& listener, ErasedDelegate run);
+  // connectErased, then addRunForm.
+  Connection connectWithRunErased(ErasedDelegate listener, ErasedDelegate run);
 
   // Removes a listener equal to `delegate`, then appends it; the
   // connection does not own the instance.
@@ -185,13 +202,12 @@ class Signal<Ret(Args...)> : public SignalBase {
 
   // Calls every listener, the one connected last first. Listeners may
   // connect or disconnect listeners while the signal publishes.
+  // (The walk is shared by every signature; a signature adds only the call
+  // of one listener.)
   void publish(Args... args) const {
-    PublishScope scope(*this);
-    for (std::size_t pos = calls_.size(); pos > 0; --pos) {
-      if (pos > calls_.size() || !calls_[pos - 1].live()) continue;
-      const DelegateType call = DelegateType::fromErased(calls_[pos - 1].listener);
-      call(args...);
-    }
+    void* const addresses[sizeof...(Args) + 1] = {
+        const_cast<void*>(static_cast<const void*>(std::addressof(args)))..., nullptr};
+    publishErased(&callListener, addresses);
   }
 
   // Whether some listener has a run form: only then does publishRun tell.
@@ -224,6 +240,15 @@ class Signal<Ret(Args...)> : public SignalBase {
       }
     }
     return true;
+  }
+
+ private:
+  static void callListener(const ErasedDelegate& listener, void* const* args) {
+    callListenerWith(listener, args, std::index_sequence_for<Args...>{});
+  }
+  template <std::size_t... I>
+  static void callListenerWith(const ErasedDelegate& listener, void* const* args, std::index_sequence<I...>) {
+    DelegateType::fromErased(listener)(*static_cast<std::remove_reference_t<Args>*>(args[I])...);
   }
 };
 
@@ -287,10 +312,8 @@ class Sink<Ret(Args...)> {
   template <auto Candidate, auto Run, typename Type>
   Connection connectWithRun(Type& instance) {
     using RunDelegate = Delegate<typename RunForm<Ret(Args...)>::type>;
-    const ErasedDelegate listener = DelegateType::template make<Candidate>(instance).erase();
-    Connection connection = signal_->connectErased(listener);
-    signal_->addRunForm(listener, RunDelegate::template make<Run>(instance).erase());
-    return connection;
+    return signal_->connectWithRunErased(DelegateType::template make<Candidate>(instance).erase(),
+                                         RunDelegate::template make<Run>(instance).erase());
   }
 
   std::size_t size() const { return signal_->size(); }

@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/ecs/dispatcher.h"
 #include "engine/ecs/signal.h"
+#include "engine/ecs/type_id.h"
 #include "engine/entities/connection_disposable.h"
 #include "engine/entities/entities_service.h"
 #include "engine/entities/entity_events.h"
@@ -27,15 +29,27 @@ void forwardComponentEvent(events::EventDispatcherService& dispatchers, const Ev
   dispatchers.immediateDispatcher.trigger(event);
 }
 
+// forwardComponentEvent of an event that is only an entity, for every such
+// event type: the event is named by its type's id and handler maker
+// (ecs::Dispatcher::triggerBytes).
+void forwardEntityEvent(events::EventDispatcherService& dispatchers, ecs::TypeId type,
+                        ecs::Dispatcher::HandlerMaker make, Entity entity);
+// The same for each entity of the run, in order.
+void forwardEntityEvents(events::EventDispatcherService& dispatchers, ecs::TypeId type,
+                         ecs::Dispatcher::HandlerMaker make, std::span<const Entity> run);
+
 // Listener of a type-erased change signal: the typed event of the change.
+// (The event's bytes are its entity's.)
 template <typename Event>
 void forwardComponentChange(events::EventDispatcherService& dispatchers, Entity entity) {
-  forwardComponentEvent(dispatchers, Event{entity});
+  static_assert(sizeof(Event) == sizeof(Entity) && std::is_standard_layout_v<Event> &&
+                std::is_same_v<decltype(Event::entity), Entity>);
+  forwardEntityEvent(dispatchers, ecs::typeId<Event>(), ecs::Dispatcher::handlerMaker<Event>(), entity);
 }
 // Its run form: the typed event of each change of the run, in order.
 template <typename Event>
 void forwardComponentChanges(events::EventDispatcherService& dispatchers, std::span<const Entity> run) {
-  for (const Entity entity : run) forwardComponentEvent(dispatchers, Event{entity});
+  forwardEntityEvents(dispatchers, ecs::typeId<Event>(), ecs::Dispatcher::handlerMaker<Event>(), run);
 }
 
 // Connects T's added, updated and removed change signals of the entity
