@@ -47,6 +47,18 @@ class Delegate<Ret(Args...)> {
     return d;
   }
 
+  // make's delegates without their signature, made without a delegate (a
+  // temporary of the instrumented build's guarded kind in every connect of
+  // every listener).
+  template <auto Candidate>
+  static ErasedDelegate erased() {
+    return {nullptr, reinterpret_cast<void (*)()>(&callFree<Candidate>)};
+  }
+  template <auto Candidate, typename Type>
+  static ErasedDelegate erased(Type& instance) {
+    return {&instance, reinterpret_cast<void (*)()>(&callBound<Candidate, Type>)};
+  }
+
   // The same delegate without its signature, and back.
   ErasedDelegate erase() const { return {instance_, reinterpret_cast<void (*)()>(fn_)}; }
   static Delegate fromErased(const ErasedDelegate& erased) {

@@ -262,20 +262,20 @@ class Sink<Ret(Args...)> {
 
   template <auto Candidate>
   Connection connect() {
-    return connectDelegate(DelegateType::template make<Candidate>());
+    return signal_->connectErased(DelegateType::template erased<Candidate>());
   }
   template <auto Candidate, typename Type>
   Connection connect(Type& instance) {
-    return connectDelegate(DelegateType::template make<Candidate>(instance));
+    return signal_->connectErased(DelegateType::template erased<Candidate>(instance));
   }
 
   template <auto Candidate>
   void disconnect() {
-    signal_->removeErased(DelegateType::template make<Candidate>().erase());
+    signal_->removeErased(DelegateType::template erased<Candidate>());
   }
   template <auto Candidate, typename Type>
   void disconnect(Type& instance) {
-    signal_->removeErased(DelegateType::template make<Candidate>(instance).erase());
+    signal_->removeErased(DelegateType::template erased<Candidate>(instance));
   }
   // Disconnects every listener bound to `instance`.
   template <typename Type>
@@ -301,7 +301,7 @@ class Sink<Ret(Args...)> {
   // `Candidate` is made per signal type.
   template <auto Candidate, typename Type>
   Connection connectOwned(std::shared_ptr<Type> instance) {
-    const ErasedDelegate delegate = DelegateType::template make<Candidate>(*instance).erase();
+    const ErasedDelegate delegate = DelegateType::template erased<Candidate>(*instance);
     return signal_->connectOwnedErased(delegate,
                                        std::const_pointer_cast<std::remove_const_t<Type>>(std::move(instance)));
   }
@@ -312,8 +312,8 @@ class Sink<Ret(Args...)> {
   template <auto Candidate, auto Run, typename Type>
   Connection connectWithRun(Type& instance) {
     using RunDelegate = Delegate<typename RunForm<Ret(Args...)>::type>;
-    return signal_->connectWithRunErased(DelegateType::template make<Candidate>(instance).erase(),
-                                         RunDelegate::template make<Run>(instance).erase());
+    return signal_->connectWithRunErased(DelegateType::template erased<Candidate>(instance),
+                                         RunDelegate::template erased<Run>(instance));
   }
 
   std::size_t size() const { return signal_->size(); }
