@@ -244,7 +244,12 @@ class Signal<Ret(Args...)> : public SignalBase {
 
  private:
   static void callListener(const ErasedDelegate& listener, void* const* args) {
-    callListenerWith(listener, args, std::index_sequence_for<Args...>{});
+    if constexpr (sizeof...(Args) <= 1) {
+      static_cast<void>(args);  // (unused without arguments)
+      DelegateType::fromErased(listener)(*static_cast<std::remove_reference_t<Args>*>(args[0])...);
+    } else {
+      callListenerWith(listener, args, std::index_sequence_for<Args...>{});
+    }
   }
   template <std::size_t... I>
   static void callListenerWith(const ErasedDelegate& listener, void* const* args, std::index_sequence<I...>) {
