@@ -8,6 +8,19 @@ template class std::vector<qor::ecs::Connection>;
 
 namespace qor::ecs {
 
+namespace {
+
+// An engine connects thousands of listeners as it starts, most signals
+// getting a few: room for several at the first one spares the list the
+// small steps of its growth.
+void appendListener(std::vector<ListenerSlot>& calls, const ErasedDelegate& delegate) {
+  constexpr std::size_t kFirstRoom = 4;
+  if (calls.size() == calls.capacity()) calls.reserve(std::max(kFirstRoom, 2 * calls.size()));
+  calls.push_back(ListenerSlot{delegate, {}});
+}
+
+}  // namespace
+
 SignalBase::SignalBase() = default;
 SignalBase::~SignalBase() = default;
 
@@ -24,7 +37,7 @@ void SignalBase::publishErased(CallListener call, void* const* args) const {
 Connection SignalBase::connectErased(ErasedDelegate delegate) {
   removeErased(delegate);
   tidy();
-  calls_.push_back(ListenerSlot{delegate, {}});
+  appendListener(calls_, delegate);
   ++live_;
   return Connection(&disconnectThunk, this, delegate, calls_.size() - 1);
 }
@@ -32,7 +45,7 @@ Connection SignalBase::connectErased(ErasedDelegate delegate) {
 Connection SignalBase::connectOwnedErased(ErasedDelegate delegate, std::shared_ptr<void> instance) {
   owned_.push_back(std::move(instance));
   tidy();
-  calls_.push_back(ListenerSlot{delegate, {}});
+  appendListener(calls_, delegate);
   ++live_;
   return Connection(&disconnectThunk, this, delegate, calls_.size() - 1, true);
 }
