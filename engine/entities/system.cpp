@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,16 +35,24 @@ void ISystem::runIfDue(core::ServiceRegistry& registry) {
 }
 
 void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBase& storage) {
-  // One disposable for the storage's changes: a system depends on dozens of
-  // storages, and each disposable is an allocation of its own.
-  std::vector<ecs::Connection> connections;
-  connections.reserve(std::size(kComponentChanges));
+  // The connections join the lifetime's newest list of connections, where
+  // there is one: a system depends on dozens of storages, and each
+  // disposable is an allocation of its own. The lifetime releases all of
+  // them at once, so which list holds a connection changes nothing.
+  ConnectionDisposable* held = lifeTime.disposables.empty()
+                                   ? nullptr
+                                   : dynamic_cast<ConnectionDisposable*>(lifeTime.disposables.back().get());
+  std::unique_ptr<ConnectionDisposable> fresh;
+  if (held == nullptr) {
+    fresh = std::make_unique<ConnectionDisposable>();
+    held = fresh.get();
+  }
   for (const ComponentChange change : kComponentChanges) {
-    connections.push_back(
+    held->connections.push_back(
         ecs::Sink{entities.getComponentChangeSignal(storage, change)}
             .connectWithRun<&ISystem::onComponentChanged, &ISystem::onComponentsChanged>(*this));
   }
-  lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connections)));
+  if (fresh) lifeTime.add(std::move(fresh));
   runOnce = true;
 }
 

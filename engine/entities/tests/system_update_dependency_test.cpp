@@ -93,7 +93,9 @@ TEST_F(UpdateDependencyTest, SameDependencyTwiceKeepsOneListenerPerSignal) {
   }
   // Only typed subscribers make typed signals.
   EXPECT_TRUE(scene.getComponentAddedSignal<Frame>().empty());
-  EXPECT_EQ(system.lifeTime.disposables.size(), 2u);  // one a call, holding its three connections
+  // One list of connections for both calls, holding three connections a call.
+  ASSERT_EQ(system.lifeTime.disposables.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const ConnectionDisposable&>(*system.lifeTime.disposables.front()).connections.size(), 6u);
   pass({&system});
   scene.registry.emplace<Frame>(scene.registry.create());
   pass({&system});
