@@ -2,9 +2,9 @@
 // mostly) and disposes them, newest first, when asked or when it goes.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace qor::utils {
 
@@ -33,7 +33,7 @@ class LifeTime : public IDisposable {
   // not disturb the order. The lifetime may be reused afterwards.
   void dispose() override;
 
-  std::deque<std::unique_ptr<IDisposable>> disposables;
+  std::vector<std::unique_ptr<IDisposable>> disposables;
 };
 
 }  // namespace qor::utils
