@@ -76,8 +76,12 @@ class Registry {
     index_.emplace(key, position);
     T& stored = *position->second;
     onAdded(stored);
-    const K copy = key;
-    addedSignal.publish(copy);
+    // The listeners are told a copy of the key (`key` may refer to what a
+    // listener changes); without listeners none is made.
+    if (!addedSignal.empty()) {
+      const K copy = key;
+      addedSignal.publish(copy);
+    }
     return stored;
   }
 
