@@ -119,7 +119,11 @@ class ISystem {
 template <typename T>
 class System : public virtual ISystem {
  public:
-  System() { name = core::demangledTypeName(typeid(T)); }
+  System() {
+    // Demangled once per class: a start makes a few hundred systems.
+    static const std::string kName = core::demangledTypeName(typeid(T));
+    name = kName;
+  }
 };
 
 template <typename Ret, typename... Args>
