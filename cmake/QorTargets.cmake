@@ -186,8 +186,10 @@ endfunction()
 # where that block lies in the heap, its tracer reads a range of gigabytes
 # and crashes after every test passed. Without that record the check has
 # fewer roots, so it can report more leaks, never fewer.
+# malloc_context_size=10: the stacks of allocations and releases that a
+# report gives are ten frames deep, not thirty (scripts/test.sh says why).
 set(QOR_TEST_ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
+  "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:malloc_context_size=10"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1")
 

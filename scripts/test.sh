@@ -52,7 +52,12 @@ echo "test.sh: the C++ tests are done (${SECONDS} s)"
 # start get it back (bindings/node/tests/tool_environment.js).
 tool_certs=()
 if [[ -n ${NODE_EXTRA_CA_CERTS:-} ]]; then tool_certs=(VANTOR_TOOL_EXTRA_CA_CERTS="$NODE_EXTRA_CA_CERTS"); fi
+# The address checker records the stack of every allocation and release, for
+# its reports: ten frames of them (its default is thirty) name the engine's
+# caller as well, and the stack of a bad access itself is whole either way.
+# Recording thirty took 3 % of the suite's processor time (447 CPU-seconds
+# against 434 on two cores) and up to 8 % of the C++ tests'.
 preload="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
 env -u NODE_EXTRA_CA_CERTS "${tool_certs[@]}" LD_PRELOAD="$preload" \
-  ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=0:allow_user_segv_handler=0:malloc_context_size=10 UBSAN_OPTIONS=print_stacktrace=1 \
   VANTOR_MODULE="$build/vantor.node" nice -n 10 node "$root/scripts/node_tests.js" --concurrency "$((jobs + 2))" "$root/bindings/node/tests"
