@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/entities/component_events.h"
+#include "engine/entities/tests/held_connections.h"
 
 namespace qor::entities {
 namespace {
@@ -101,36 +102,25 @@ TEST(ComponentEvents, RegistryOperationsRaiseTheRightChangeKind) {
   }
 }
 
-// The bridge connections a service's lifetime holds.
-std::size_t bridgeConnections(const BaseEntitiesService& service) {
-  std::size_t count = 0;
-  for (const auto& disposable : service.lifeTime.disposables) {
-    if (const auto* held = dynamic_cast<const ConnectionDisposable*>(disposable.get())) {
-      count += held->connections.size();
-    }
-  }
-  return count;
-}
-
 TEST(ComponentEvents, AskingForASignalMakesTheStorageAndBridgesOncePerListenerlessRequest) {
   SceneEntitiesService service;
   EXPECT_EQ(service.registry.findStorage<Size>(), nullptr);
   auto& added = service.getComponentAddedSignal<Size>();
   EXPECT_NE(service.registry.findStorage<Size>(), nullptr);
-  EXPECT_EQ(bridgeConnections(service), 1u);
+  EXPECT_EQ(testing::heldConnections(service.lifeTime), 1u);
 
   Log log;
   log.service = &service;
   log.where = "signal";
   ecs::Connection c = ecs::Sink{added}.connect<&Log::added>(log);
   EXPECT_EQ(&service.getComponentAddedSignal<Size>(), &added);
-  EXPECT_EQ(bridgeConnections(service), 1u);  // has a listener: no new bridge
+  EXPECT_EQ(testing::heldConnections(service.lifeTime), 1u);  // has a listener: no new bridge
 
   // Without listeners the bridge stays; asking again bridges anew, replacing
   // it, and adds one more connection to the lifetime.
   c.release();
   service.getComponentAddedSignal<Size>();
-  EXPECT_EQ(bridgeConnections(service), 2u);
+  EXPECT_EQ(testing::heldConnections(service.lifeTime), 2u);
   EXPECT_EQ(service.registry.storage<Size>().onConstruct().size(), 1u);
   ecs::Sink{added}.connect<&Log::added>(log);
   service.registry.emplace<Size>(service.registry.create());

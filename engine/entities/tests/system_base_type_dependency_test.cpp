@@ -7,6 +7,7 @@
 #include "engine/core/service_registry.h"
 #include "engine/ecs/meta_factory.h"
 #include "engine/entities/system_update_dependencies.h"
+#include "engine/entities/tests/held_connections.h"
 
 namespace qor::entities {
 namespace {
@@ -15,17 +16,6 @@ class NoopSystem : public System<NoopSystem> {
  public:
   void update(core::ServiceRegistry&) const override {}
 };
-
-// The signal connections a system's lifetime holds.
-std::size_t heldConnections(const ISystem& system) {
-  std::size_t count = 0;
-  for (const auto& disposable : system.lifeTime.disposables) {
-    if (const auto* held = dynamic_cast<const ConnectionDisposable*>(disposable.get())) {
-      count += held->connections.size();
-    }
-  }
-  return count;
-}
 
 // A chain of component types, each deriving from the previous one; Level<0>
 // is the base props type.
@@ -61,7 +51,7 @@ TEST(BaseTypeDependency, FindsDerivedTypesUpToThirtyTwoLevelsBelowTheBase) {
   EXPECT_TRUE(system.runOnce);
   // One list of connections, three a storage.
   EXPECT_EQ(system.lifeTime.disposables.size(), 1u);
-  EXPECT_EQ(heldConnections(system), 96u);
+  EXPECT_EQ(testing::heldConnections(system.lifeTime), 96u);
   EXPECT_TRUE(hasDependencyListeners<1>(scene));
   EXPECT_TRUE(hasDependencyListeners<4>(scene));
   EXPECT_TRUE(hasDependencyListeners<32>(scene));
@@ -70,7 +60,7 @@ TEST(BaseTypeDependency, FindsDerivedTypesUpToThirtyTwoLevelsBelowTheBase) {
   // A base in the middle of the chain selects only what lies below it.
   NoopSystem lower;
   lower.addUpdateCollectorDependencyForBaseType<Level<30>>(scene);
-  EXPECT_EQ(heldConnections(lower), 9u);
+  EXPECT_EQ(testing::heldConnections(lower.lifeTime), 9u);
 
   // The dependencies work: a change of a derived component enables the system.
   core::ServiceRegistry services;
@@ -102,10 +92,10 @@ TEST(BaseTypeDependency, RegisteredFunctionBindsOnlyWritableViews) {
       {"not a system", ecs::MetaAny::ref(scene), ecs::MetaAny(7), false},
   };
   for (Case& c : cases) {
-    const std::size_t before = heldConnections(system);
+    const std::size_t before = testing::heldConnections(system.lifeTime);
     const ecs::MetaAny result = func.invoke(instance, c.scene, c.system);
     EXPECT_EQ(static_cast<bool>(result), c.binds) << c.what;
-    EXPECT_EQ(heldConnections(system), before + (c.binds ? 3u : 0u)) << c.what;
+    EXPECT_EQ(testing::heldConnections(system.lifeTime), before + (c.binds ? 3u : 0u)) << c.what;
   }
 }
 
