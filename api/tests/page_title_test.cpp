@@ -372,7 +372,9 @@ TEST_F(PageTitleTest, EveryPageIsNumberedByItsPlaceThroughSeededWalksOfItsList) 
       } else {
         ASSERT_TRUE(qor().redo().hasValue());
       }
-      if (op < 6) ASSERT_TRUE(qor().addUndoStep().hasValue());
+      if (op < 6) {
+        ASSERT_TRUE(qor().addUndoStep().hasValue());
+      }
       // A new page shows its title once it was laid out.
       qor().update();
       qor().update();

@@ -86,7 +86,9 @@ class PresenceRun {
       ASSERT_EQ(registry.allOf<Mass>(e), mass) << "entity " << entityIndex(e);
       ASSERT_EQ(registry.allOf<Marker>(e), markers.holds(e)) << "entity " << entityIndex(e);
       ASSERT_EQ(registry.tryGet<Mass>(e) != nullptr, mass);
-      if (storage) ASSERT_EQ(storage->find(e) != StorageBase::npos, mass);
+      if (storage) {
+        ASSERT_EQ(storage->find(e) != StorageBase::npos, mass);
+      }
     }
   }
 

@@ -579,7 +579,9 @@ TEST(PngFastDecodingTest, DamagedStreamsGiveLibpngsVerdict) {
         EXPECT_EQ(outcome(decoded), outcome(decodeImage(png, libpng)));
       } else {
         EXPECT_FALSE(planDecode(png, libpng).has_value());
-        if (!decoded) EXPECT_EQ(decoded.error(), "Could not decode the PNG: its image data does not inflate to its rows.");
+        if (!decoded) {
+          EXPECT_EQ(decoded.error(), "Could not decode the PNG: its image data does not inflate to its rows.");
+        }
       }
     }
   }
