@@ -1,5 +1,6 @@
 #include "engine/entities/connection_disposable.h"
 
+#include <memory>
 #include <utility>
 
 namespace qor::entities {
@@ -30,6 +31,16 @@ void ConnectionDisposable::releaseOwning() {
   for (ecs::Connection& connection : connections) {
     if (connection.ownsListener()) connection.release();
   }
+}
+
+ConnectionDisposable& newestConnections(utils::LifeTime& lifeTime) {
+  auto* held = lifeTime.disposables.empty() ? nullptr
+                                            : dynamic_cast<ConnectionDisposable*>(lifeTime.disposables.back().get());
+  if (held != nullptr) return *held;
+  auto fresh = std::make_unique<ConnectionDisposable>();
+  ConnectionDisposable& list = *fresh;
+  lifeTime.add(std::move(fresh));
+  return list;
 }
 
 }  // namespace qor::entities

@@ -32,4 +32,11 @@ class ConnectionDisposable final : public utils::IDisposable {
   void releaseOwning();
 };
 
+// The list of connections that `lifeTime` holds last: its newest disposable
+// where that is one, else a new one appended. Connections that live as long
+// as a lifetime join one list, where each disposable would be an allocation
+// of its own; the lifetime releases them all at once, so which list holds a
+// connection changes nothing.
+ConnectionDisposable& newestConnections(utils::LifeTime& lifeTime);
+
 }  // namespace qor::entities

@@ -41,17 +41,8 @@ ComponentChangeSignal& BaseEntitiesService::bridgeStorage(ecs::StorageBase& stor
                                     : change == ComponentChange::Updated ? storage.onUpdate()
                                                                          : storage.onDestroy();
   ecs::Connection connection = sink.connectWithRun<&ChangeBridge::relay, &ChangeBridge::relayRun>(*bridge);
-  // The connection joins the lifetime's newest list of connections, where
-  // there is one: a service bridges hundreds of storages, and each
-  // disposable is an allocation of its own. The lifetime releases all of
-  // them at once, so which list holds a connection changes nothing.
-  auto* held = lifeTime.disposables.empty() ? nullptr
-                                            : dynamic_cast<ConnectionDisposable*>(lifeTime.disposables.back().get());
-  if (held != nullptr) {
-    held->connections.push_back(std::move(connection));
-  } else {
-    lifeTime.add(std::make_unique<ConnectionDisposable>(std::move(connection)));
-  }
+  // One list holds the bridges of every storage (hundreds).
+  newestConnections(lifeTime).connections.push_back(std::move(connection));
   return bridge->signal;
 }
 

@@ -35,24 +35,14 @@ void ISystem::runIfDue(core::ServiceRegistry& registry) {
 }
 
 void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBase& storage) {
-  // The connections join the lifetime's newest list of connections, where
-  // there is one: a system depends on dozens of storages, and each
-  // disposable is an allocation of its own. The lifetime releases all of
-  // them at once, so which list holds a connection changes nothing.
-  ConnectionDisposable* held = lifeTime.disposables.empty()
-                                   ? nullptr
-                                   : dynamic_cast<ConnectionDisposable*>(lifeTime.disposables.back().get());
-  std::unique_ptr<ConnectionDisposable> fresh;
-  if (held == nullptr) {
-    fresh = std::make_unique<ConnectionDisposable>();
-    held = fresh.get();
-  }
+  // One list holds the connections of every storage the system depends on
+  // (dozens).
+  ConnectionDisposable& held = newestConnections(lifeTime);
   for (const ComponentChange change : kComponentChanges) {
-    held->connections.push_back(
+    held.connections.push_back(
         ecs::Sink{entities.getComponentChangeSignal(storage, change)}
             .connectWithRun<&ISystem::onComponentChanged, &ISystem::onComponentsChanged>(*this));
   }
-  if (fresh) lifeTime.add(std::move(fresh));
   runOnce = true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/entities/functional_system.h"
 #include "engine/entities/system.h"
 #include "engine/entities/system_group.h"
+#include "engine/entities/tests/held_connections.h"
 
 namespace qor::entities {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(UpdateDependencyTest, SameDependencyTwiceKeepsOneListenerPerSignal) {
   EXPECT_TRUE(scene.getComponentAddedSignal<Frame>().empty());
   // One list of connections for both calls, holding three connections a call.
   ASSERT_EQ(system.lifeTime.disposables.size(), 1u);
-  EXPECT_EQ(dynamic_cast<const ConnectionDisposable&>(*system.lifeTime.disposables.front()).connections.size(), 6u);
+  EXPECT_EQ(testing::heldConnections(system.lifeTime), 6u);
   pass({&system});
   scene.registry.emplace<Frame>(scene.registry.create());
   pass({&system});
