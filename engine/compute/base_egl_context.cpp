@@ -244,6 +244,42 @@ Result<void> BaseEGLContext::initDisplaySurfaceAndContext(WorkingColorSpace colo
   return {};
 }
 
+std::optional<BaseEGLContext::Handles> BaseEGLContext::releaseHandles() {
+  if (shareContext_ != nullptr || surface_ == nullptr || !displayHeld_ || !makeCurrent()) return std::nullopt;
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  Handles handles{display_, surface_, context_, std::move(colorSpaceSupport_)};
+  display_ = nullptr;
+  surface_ = nullptr;
+  context_ = nullptr;
+  displayHeld_ = false;
+  colorSpaceSupport_.clear();
+  return handles;
+}
+
+void BaseEGLContext::destroyHandles(Handles& handles) {
+  if (handles.display == nullptr) return;
+  if (handles.surface != nullptr) eglDestroySurface(handles.display, handles.surface);
+  if (handles.context != nullptr) eglDestroyContext(handles.display, handles.context);
+  releaseDisplay(handles.display);
+  handles = Handles{};
+}
+
+bool BaseEGLContext::adoptHandles(Handles handles, std::uint32_t width, std::uint32_t height) {
+  if (display_ != nullptr || handles.context == nullptr ||
+      eglMakeCurrent(handles.display, handles.surface, handles.surface, handles.context) != EGL_TRUE) {
+    destroyHandles(handles);
+    return false;
+  }
+  display_ = handles.display;
+  surface_ = handles.surface;
+  context_ = handles.context;
+  colorSpaceSupport_ = std::move(handles.colorSpaceSupport);
+  displayHeld_ = true;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
 bool BaseEGLContext::makeCurrent() {
   if (display_ == nullptr || context_ == nullptr) return false;
   if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_) return true;

@@ -43,6 +43,18 @@ Result<std::optional<EGLConfigHandle>> eglChooseConfigMatchRequirements(EGLDispl
 
 class BaseEGLContext : public IOpenGLContext {
  public:
+  // What a context that made its own surface and context gives up for
+  // another one to take over: current on no thread, with its hold on the
+  // display, and the display's colour-space answers.
+  struct Handles {
+    EGLDisplayHandle display = nullptr;
+    EGLSurfaceHandle surface = nullptr;
+    EGLContextHandle context = nullptr;
+    std::unordered_map<WorkingColorSpace, ColorSpaceSupport> colorSpaceSupport;
+  };
+  // Destroys handles no context took over, and lets go of their display.
+  static void destroyHandles(Handles& handles);
+
   BaseEGLContext() = default;
   BaseEGLContext(const BaseEGLContext&) = delete;
   BaseEGLContext& operator=(const BaseEGLContext&) = delete;
@@ -83,6 +95,10 @@ class BaseEGLContext : public IOpenGLContext {
   // Makes this context current on the calling thread unless it already is;
   // false when it has no context or EGL refuses.
   bool makeCurrent();
+  // Takes over the handles another context gave up, of an image of the
+  // given size, and makes them current. False when EGL refuses: the handles
+  // are destroyed then and this context is left as it was made.
+  bool adoptHandles(Handles handles, std::uint32_t width, std::uint32_t height);
 
  protected:
   // Extra attributes for the configuration choice.
@@ -99,6 +115,11 @@ class BaseEGLContext : public IOpenGLContext {
   std::optional<EGLConfigHandle> chooseDisplayP3Config();
   // Whether the display's extension string lists `name`.
   bool hasDisplayExtension(std::string_view name) const;
+  // Gives up this context's handles when it made surface and context itself
+  // and can make them current on the calling thread (a context current on
+  // another thread stays this context's, to be destroyed as usual); this
+  // context holds nothing afterwards. Leaves no context current here.
+  std::optional<Handles> releaseHandles();
 
   EGLContextHandle context_ = nullptr;
   EGLContextHandle shareContext_ = nullptr;

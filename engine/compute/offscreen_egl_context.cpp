@@ -6,6 +6,7 @@
 #include "engine/compute/context_registrations.h"
 #include "engine/compute/egl_context.h"
 #include "engine/compute/gl_functions.h"
+#include "engine/compute/spare_offscreen_context.h"
 #include "engine/gfx/core/image_info.h"
 #include "engine/gfx/core/pixmap.h"
 #include "engine/gfx/cairo/surface.h"
@@ -19,16 +20,18 @@ namespace qor::compute {
 OffscreenEGLContext::OffscreenEGLContext() = default;
 
 OffscreenEGLContext::~OffscreenEGLContext() {
-  if ((framebuffer_ == 0 && texture_ == 0) || !makeCurrent()) return;
-  const gl::Functions& f = gl::functions();
-  if (framebuffer_ != 0) {
-    f.bindFramebuffer(gl::kFramebuffer, 0);
-    f.deleteFramebuffers(1, &framebuffer_);
+  if ((framebuffer_ != 0 || texture_ != 0) && makeCurrent()) {
+    const gl::Functions& f = gl::functions();
+    if (framebuffer_ != 0) {
+      f.bindFramebuffer(gl::kFramebuffer, 0);
+      f.deleteFramebuffers(1, &framebuffer_);
+    }
+    if (texture_ != 0) {
+      f.bindTexture(gl::kTexture2D, 0);
+      f.deleteTextures(1, &texture_);
+    }
   }
-  if (texture_ != 0) {
-    f.bindTexture(gl::kTexture2D, 0);
-    f.deleteTextures(1, &texture_);
-  }
+  if (auto handles = releaseHandles()) keepSpareOffscreenContext(std::move(*handles));
 }
 
 EGLSurfaceHandle OffscreenEGLContext::createSurface(EGLConfigHandle config, WorkingColorSpace /*colorSpace*/) {
@@ -135,7 +138,10 @@ const ContextRegistry& offscreenEGLRegistrar = registerContextCreator(
       const auto* size = std::any_cast<std::tuple<unsigned, unsigned>>(&argument);
       if (size == nullptr) return makeError(ErrorId::COMPUTE_EGL_INVALID_CONTEXT_TYPE);
       auto context = std::make_shared<OffscreenEGLContext>();
-      QOR_TRY_VOID(context->init(std::get<0>(*size), std::get<1>(*size), nullptr));
+      auto spare = takeSpareOffscreenContext();
+      if (!spare || !context->adoptHandles(std::move(*spare), std::get<0>(*size), std::get<1>(*size))) {
+        QOR_TRY_VOID(context->init(std::get<0>(*size), std::get<1>(*size), nullptr));
+      }
       return std::shared_ptr<IComputeContext>(std::move(context));
     });
 

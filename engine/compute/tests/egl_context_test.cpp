@@ -3,8 +3,10 @@
 #include <any>
 #include <array>
 #include <memory>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -178,6 +180,74 @@ TEST(OffscreenEGLContextTest, ColorSpaceAnswers) {
                                      : passthrough ? ColorSpaceSupport::Supported
                                                    : ColorSpaceSupport::DisplayUnsupported;
   EXPECT_EQ(context->supportsWorkingColorSpace(WorkingColorSpace::DisplayP3), expected);
+}
+
+// A context let go of on the thread it is current on is taken over by the
+// next one made, which draws and reads back at its own size; the display
+// stays open meanwhile. A second context let go of while one is kept is
+// destroyed, and the context after it is made afresh.
+TEST(OffscreenEGLContextTest, TheNextContextTakesOverTheOneLetGoOf) {
+  void* firstHandle = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  {
+    auto first = makeOffscreen(2, 2);
+    ASSERT_NE(first, nullptr);
+    clearTo(*first, 1, 0, 0, 1);
+    firstHandle = std::any_cast<void*>(first->getNativeContext());
+    display = first->display();
+  }
+  EXPECT_NE(eglQueryString(display, EGL_VENDOR), nullptr) << "the display was terminated";
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+
+  auto next = makeOffscreen(3, 1);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(std::any_cast<void*>(next->getNativeContext()), firstHandle);
+  EXPECT_EQ(eglGetCurrentContext(), firstHandle);
+  clearTo(*next, 0, 0, 1, 1);
+  const types::Data pixels = next->readPixels();
+  ASSERT_EQ(pixels.size, 3u * 1u * 4u);
+  EXPECT_EQ(pixelAt(pixels, 3, 2, 0), (std::array<int, 4>{0, 0, 255, 255}));
+
+  auto other = makeOffscreen(2, 2);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(std::any_cast<void*>(other->getNativeContext()), firstHandle);
+  next.reset();
+  other.reset();
+  auto last = makeOffscreen(2, 2);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(std::any_cast<void*>(last->getNativeContext()), firstHandle);
+  clearTo(*last, 0, 1, 0, 1);
+  EXPECT_EQ(pixelAt(last->readPixels(), 2, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// A context current on another thread is not handed on: the next context is
+// made afresh and works beside it.
+TEST(OffscreenEGLContextTest, AContextCurrentOnAnotherThreadIsNotTakenOver) {
+  auto first = makeOffscreen(2, 2);
+  ASSERT_NE(first, nullptr);
+  void* firstHandle = std::any_cast<void*>(first->getNativeContext());
+  EGLDisplay display = first->display();
+  EGLSurface surface = first->surface();
+  // This thread lets the context go, and another one makes it current.
+  eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  std::promise<bool> taken;
+  std::promise<void> done;
+  std::thread holder([&, finished = done.get_future()] {
+    taken.set_value(eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(firstHandle)) == EGL_TRUE);
+    finished.wait();
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  });
+  EXPECT_TRUE(taken.get_future().get());
+  first.reset();
+  auto next = makeOffscreen(2, 2);
+  EXPECT_NE(next, nullptr);
+  if (next != nullptr) {
+    EXPECT_NE(std::any_cast<void*>(next->getNativeContext()), firstHandle);
+    clearTo(*next, 1, 1, 1, 1);
+    EXPECT_EQ(pixelAt(next->readPixels(), 2, 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+  }
+  done.set_value();
+  holder.join();
 }
 
 // Terminating the last display leaves the driver's libraries loaded.
