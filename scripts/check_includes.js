@@ -149,16 +149,25 @@ function compileOptions(build) {
   return ['-std=c++23', '-pthread', ...options, '-include', path.join(root, 'engine/utils/rapidjson_config.h')];
 }
 
+// A header is compiled as a source that includes only it, given on the
+// compiler's input; a source is compiled from its file, with no input. A
+// compiler that ends before it read its input is judged by its status (the
+// write then fails, which is no error of the check's).
 function compile(file, options) {
-  const args = file.endsWith('.h')
+  const header = file.endsWith('.h');
+  const args = header
     ? [...options, '-fsyntax-only', '-x', 'c++', '-']
     : [...options, '-fsyntax-only', path.join(root, file)];
   return new Promise((resolve) => {
-    const child = spawn('g++', args, { cwd: root, stdio: ['pipe', 'ignore', 'pipe'] });
+    const child = spawn('g++', args, { cwd: root, stdio: [header ? 'pipe' : 'ignore', 'ignore', 'pipe'] });
     let errors = '';
     child.stderr.on('data', (chunk) => { errors += chunk; });
+    child.on('error', (error) => { errors += `${error.message}\n`; });
     child.on('close', (status) => resolve({ file, ok: status === 0, errors }));
-    child.stdin.end(file.endsWith('.h') ? `#include "${file}"\n` : '');
+    if (header) {
+      child.stdin.on('error', () => {});
+      child.stdin.end(`#include "${file}"\n`);
+    }
   });
 }
 

@@ -103,6 +103,28 @@ for (const [name, onBranch, file, text] of faults) {
   });
 }
 
+// A compiler that ends at once, before the check could hand it a header's
+// input, fails the files it was given; it does not end the check.
+test('a compiler that ends before reading its input fails each file it had, and the check reports them all', (t) => {
+  const { folder, write } = repository(t);
+  const names = Array.from({ length: 24 }, (_, i) => `engine/shapes/part${i}`);
+  for (const name of names) {
+    write(`${name}.h`, '#pragma once\n');
+    write(`${name}.cpp`, `#include "${name}.h"\n`);
+  }
+  git(folder, 'add', '.');
+  git(folder, 'commit', '--quiet', '-m', 'parts');
+  const tools = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-includes-tools-'));
+  t.after(() => fs.rmSync(tools, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(tools, 'g++'), '#!/bin/sh\nexit 1\n', { mode: 0o755 });
+  const run = check(folder, { JOBS: '8', PATH: `${tools}:${process.env.PATH}` });
+  assert.equal(run.status, 1, `${run.stdout}${run.stderr}`);
+  assert.doesNotMatch(run.stderr, /EPIPE|Unhandled/);
+  for (const name of names) {
+    for (const file of [`${name}.h`, `${name}.cpp`]) assert.ok(run.stderr.includes(file), `${file} is not reported`);
+  }
+});
+
 test('the check passes a sound change and names a base it cannot find', (t) => {
   const { folder, write, commit } = repository(t);
   write('engine/shapes/count.cpp', `${COUNT_SOURCE}\nunsigned twiceTheLimit() { return 2 * kMaxShapes; }\n`);
