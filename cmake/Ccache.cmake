@@ -10,7 +10,9 @@
 # inode, size and times, so the headers that most units share (the standard
 # library, glm, fmt, the JSON libraries and the engine's common ones) are
 # read once instead of once per unit (a hit of the largest library batch
-# took 0.31 s, 0.14 s with it). QOR_CCACHE=OFF turns it off.
+# took 0.31 s, 0.14 s with it). A precompiled header is hashed by the
+# checksum its compile writes beside it (cmake/pch_checksum.sh), not read
+# whole by every unit that takes it. QOR_CCACHE=OFF turns it off.
 option(QOR_CCACHE "Compile through ccache when it is installed" ON)
 if(QOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(QOR_CCACHE_PROGRAM ccache)
@@ -37,9 +39,12 @@ if(QOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       set(qor_env ${QOR_ENV_PROGRAM})
     endif()
     set(QOR_CCACHE_LAUNCHER ${qor_env} ${qor_ccache_settings} CCACHE_DEPEND=1
-        CCACHE_INODECACHE=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+        CCACHE_INODECACHE=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_PCH_EXTSUM=1
         ${QOR_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${QOR_CCACHE_LAUNCHER})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${QOR_CCACHE_LAUNCHER})
+    # The compiles of the precompiled headers' owners (cmake/QorPrecompiledHeaders.cmake).
+    set(QOR_PCH_COMPILER_LAUNCHER sh ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.sh ${QOR_CCACHE_PROGRAM}
+        ${QOR_CCACHE_LAUNCHER})
   endif()
 endif()
