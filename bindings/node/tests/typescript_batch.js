@@ -13,7 +13,11 @@
 // for all projects whose options parse it alike, through the compiler's own
 // document registry, which keys it by every option that affects a parse or
 // a bind; each project is still checked by a program of its own, strictly as
-// its tsconfig says.
+// its tsconfig says. The compiler's own files (its lib files and the @types
+// packages beside it) are checked only where the project's files could
+// change what they report (semanticDiagnosticsOf): elsewhere an error there
+// would be one of those packages under these options, the same in every
+// project.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -54,6 +58,37 @@ function hostFor(options) {
   return host;
 }
 
+// The compiler's own files: TypeScript's lib files and the @types packages
+// installed beside it (build/typescript/<version>/node_modules).
+const compilerFiles = path.resolve(compilerFolder) + path.sep;
+const isCompilerFile = (fileName) => path.resolve(fileName).startsWith(compilerFiles);
+
+// Whether the project's own files leave what the compiler's files check as
+// it is without them: what a file of @types/node reports depends on its own
+// text, the options, the modules it imports (none of the project's) and the
+// global scope, and the project's files add nothing to the global scope
+// where each is a module (its declarations stay its own) that augments no
+// module nor the global scope, declares no global name for itself
+// (`export as namespace`) and names no lib, types or file by a directive.
+// These are what the checker merges into the global scope from a file.
+function standsApart(file) {
+  return ts.isExternalModule(file) && Array.isArray(file.moduleAugmentations) && file.moduleAugmentations.length === 0 &&
+    !file.symbol?.globalExports?.size && !file.jsGlobalAugmentations?.size && !file.patternAmbientModules?.length &&
+    file.referencedFiles.length === 0 && file.typeReferenceDirectives.length === 0 && file.libReferenceDirectives.length === 0;
+}
+
+// The semantic diagnostics of a program: where the project's files stand
+// apart, those of its own files only, since the compiler's files then report
+// what they report in any project of these options, which says nothing of
+// the project (checking @types/node took a third to a half of a project's
+// check, once for every project that loads it); otherwise every file's, as
+// tsc reports them.
+function semanticDiagnosticsOf(program) {
+  const own = program.getSourceFiles().filter((file) => !isCompilerFile(file.fileName));
+  if (!own.every(standsApart)) return program.getSemanticDiagnostics();
+  return own.flatMap((file) => program.getSemanticDiagnostics(file));
+}
+
 // The diagnostics tsc reports for a program, in its order: those of the
 // config file, then syntax; the options' and the global ones only without a
 // syntax error, the semantic ones only without any before them.
@@ -63,9 +98,13 @@ function diagnosticsOf(program) {
   all.push(...program.getSyntacticDiagnostics());
   if (all.length === before) {
     all.push(...program.getOptionsDiagnostics(), ...program.getGlobalDiagnostics());
-    if (all.length === before) all.push(...program.getSemanticDiagnostics());
+    if (all.length === before) all.push(...semanticDiagnosticsOf(program));
   }
-  all.push(...program.emit().diagnostics);
+  // Under noEmit (without incremental build information to write) tsc's
+  // emit writes nothing and reports nothing; TypeScript 4 checks every file
+  // for it first all the same, which would undo the saving above.
+  const options = program.getCompilerOptions();
+  if (!options.noEmit || options.incremental || options.composite) all.push(...program.emit().diagnostics);
   return ts.sortAndDeduplicateDiagnostics(all);
 }
 

@@ -113,3 +113,29 @@ test('a batch that cannot run answers every project with its failure', async (t)
   assert.deepEqual(runs.map((run) => [run.name, run.status]), [['one', -1], ['two', -1]]);
   for (const run of runs) assert.match(run.out, /the batch of TypeScript 0\.0\.0 failed .*a broken compiler/s);
 });
+
+test('the compiler\'s own files are checked wherever the project reaches the global scope, as tsc checks them', async (t) => {
+  // The batch leaves them (@types/node, here TypeScript's lib file, checked
+  // as a project asks) unchecked only where nothing of the project can
+  // change what they report; a script's global, or a module's augmentation
+  // of the global scope, makes errors there.
+  const compiler = typescriptCompilers().filter((c) => fs.existsSync(path.join(c.dir, 'node_modules', 'typescript', 'lib', 'typescript.js'))).pop();
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-typescript-globals-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const write = (name, text) => fs.writeFileSync(path.join(folder, name), text);
+  write('script.ts', 'interface Array<T, U> { extra: U }\n');
+  write('augments.ts', 'export {};\ndeclare global {\n  interface Array<T, U> { extra: U }\n}\n');
+  write('apart.ts', "export const n: number = 'text';\n");
+  const options = { strict: true, target: 'es5', module: 'commonjs', lib: ['es5'], skipDefaultLibCheck: false };
+  const projects = ['script', 'augments', 'apart'].map((name) => ({ name, folder, options, files: [`${name}.ts`], withNode: false }));
+  const batch = await compileProjects(compiler, projects);
+  const alone = await Promise.all(projects.map((p) => compileWith(compiler, p.folder, p.name, p.options, p.files, p.withNode)));
+  const answer = (runs) => runs.map((run) => ({ name: run.name, failed: run.status !== 0, out: run.out }));
+  assert.deepEqual(answer(batch), answer(alone));
+  const out = Object.fromEntries(batch.map((run) => [run.name, run.out]));
+  for (const name of ['script', 'augments']) {
+    assert.match(out[name], /lib\.es5\.d\.ts\(\d+,\d+\): error TS2428/, `${name}: the error it makes in the lib file`);
+  }
+  assert.match(out.apart, /apart\.ts\(1,\d+\): error TS2322/);
+  assert.doesNotMatch(out.apart, /lib\.es5/);
+});

@@ -80,7 +80,8 @@ function hasScriptApi(compiler) {
 // `compiler` as compileWith does, with what tsc prints and a status that is
 // 0 exactly when tsc's is. Where the compiler offers its API, one process
 // checks them all (typescript_batch.js), parsing each declaration file once
-// for all; the native compiler runs a tsc for each. Answers the
+// for all and checking @types/node's files only where a project's own files
+// could change what they report; the native compiler runs a tsc for each. Answers the
 // { name, status, out } of each in order, never rejects.
 async function compileProjects(compiler, projects) {
   if (!hasScriptApi(compiler)) {
