@@ -53,8 +53,20 @@ function sources() {
 // The text with its comments and preprocessor lines blanked: every
 // character of them but the line breaks becomes a space, so that offsets and
 // line numbers stay those of the source. The registrations of every branch
-// of an #if count.
+// of an #if count. Each text is blanked once (keyOf looks through every file
+// for each key it resolves: blanking them again took half of a run of
+// scripts/api_reference.js).
+const blankedTexts = new Map();
 function blanked(text) {
+  let known = blankedTexts.get(text);
+  if (known === undefined) {
+    known = blankText(text);
+    blankedTexts.set(text, known);
+  }
+  return known;
+}
+
+function blankText(text) {
   let out = '';
   let i = 0;
   const blank = (end) => {
