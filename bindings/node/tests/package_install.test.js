@@ -6,7 +6,7 @@
 // (build/test: the instrumented one), so the compiler cache of that build
 // serves it.
 //
-// Test seconds: 46
+// Test seconds: 42
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -1,4 +1,4 @@
-// Test seconds: 14
+// Test seconds: 18
 'use strict';
 // Code against index.d.ts under every TypeScript from the oldest the
 // declarations support to the newest the registry serves
