@@ -90,6 +90,20 @@ function assertTextAndPicture(run, label) {
   assert.ok(ink > 20, `${label}: the text has ${ink} pixels of ink`);
 }
 
+// Through ccache, each precompiled header of the build has beside it the
+// checksum ccache makes of it, which ccache hashes in its place for every
+// unit that takes the header.
+function assertHeaderChecksums(build) {
+  if (spawnSync('sh', ['-c', 'command -v ccache'], { stdio: 'ignore' }).status !== 0) return;
+  const headers = fs.readdirSync(build, { recursive: true }).filter((name) => name.endsWith('.gch'));
+  assert.ok(headers.length >= 1, 'the build precompiles headers');
+  for (const name of headers) {
+    const header = path.join(build, name);
+    const sum = execFileSync('ccache', ['--checksum-file', header], { env: toolEnvironment(), encoding: 'utf8' });
+    assert.equal(fs.readFileSync(`${header}.sum`, 'utf8'), sum, `${name}.sum`);
+  }
+}
+
 const packFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pack-'));
 test.after(() => fs.rmSync(packFolder, { recursive: true, force: true }));
 let tarball;
@@ -143,6 +157,7 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     assert.ok(took, rebuilt.stdout);
     assert.ok(Number(took[3]) >= 1, took[0]);
     assert.ok(fs.existsSync(built));
+    assertHeaderChecksums(path.dirname(built));
     // The optimised build is where the package looks by itself; the
     // instrumented one is named, as for any other build.
     const script = `
