@@ -9,7 +9,8 @@
 # cache read and hashed 11 GB for it (15 CPU-seconds of its compiles, 7 with
 # the checksums). The checksum is removed before the compile and written
 # whole after it, so a unit never finds one of another header; where none
-# is found, ccache hashes the header itself.
+# is found (a ccache without --checksum-file), ccache hashes the header
+# itself.
 ccache=$1
 shift
 header=
@@ -24,7 +25,7 @@ case $header in
 esac
 rm -f "$sum"
 "$@" || exit
-if "$ccache" --checksum-file "$header" > "$sum.partial"; then
+if "$ccache" --checksum-file "$header" > "$sum.partial" 2> /dev/null; then
   mv -f "$sum.partial" "$sum"
 else
   rm -f "$sum.partial"
