@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <span>
 #include <memory>
@@ -15,9 +14,10 @@
 #include "engine/compute/stroke_paint.h"
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/text/glyph_run.h"
-#include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
+#include "engine/gfx/scale/image.h"
+#include "engine/text/color_glyph_pictures.h"
 #include "engine/text/font_variation_uri.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_shape_data.h"
@@ -101,7 +101,8 @@ bool isColorGlyph(const ShapedRun& run, std::uint32_t glyph) {
   return picture;
 }
 
-bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale) {
+bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale,
+                    ColorGlyphPictures* pictures) {
   hb_font_t* font = run.shapeData->font;
   hb_blob_t* png = hb_ot_color_glyph_reference_png(font, glyph);
   unsigned length = 0;
@@ -120,11 +121,11 @@ bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t gly
     if (device.right < clip.left || device.left > clip.right || device.bottom < clip.top || device.top > clip.bottom) {
       drawn = true;
     } else {
-      auto bytes = std::make_shared<std::vector<std::uint8_t>>(length);
-      std::memcpy(bytes->data(), data, length);
-      if (auto image = gfx::makeImageFromEncoded(bytes)) {
-        const gfx::Rect src{0, 0, float((*image)->width()), float((*image)->height())};
-        canvas.drawImageRect(*image, src, dst, gfx::SamplingOptions::linear());
+      const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(data), length);
+      ColorGlyphPictures once;
+      if (auto image = (pictures != nullptr ? *pictures : once).pictureOf(font, glyph, file)) {
+        const gfx::Rect src{0, 0, float(image->width()), float(image->height())};
+        canvas.drawImageRect(image, src, dst, gfx::SamplingOptions::linear());
         drawn = true;
       }
     }
@@ -312,6 +313,7 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
                     const TextDrawOptions& options) {
   const int saved = canvas.save();
   canvas.concat(transform);
+  ColorGlyphPictures pictures;
   for (const TextLine& line : block.lines) {
     if (line.isHidden && !options.drawHiddenLines) continue;
     for (std::int32_t r = line.firstRun; r < line.endRun && r < std::int32_t(block.runs.size()); ++r) {
@@ -348,7 +350,8 @@ void drawShapedText(gfx::Canvas& canvas, const ShapedTextBlock& block, const gfx
           const bool drawable = g < end && isDrawableGlyph(block.text, &line, run.clusters[g]);
           const glm::vec2 at = g < end ? glm::vec2{runOrigin.x + run.positions[g].x, runOrigin.y - run.positions[g].y}
                                        : glm::vec2{};
-          const bool colour = drawable && colorGlyphs && drawColorGlyph(canvas, run, run.glyphs[g], at, scale);
+          const bool colour =
+              drawable && colorGlyphs && drawColorGlyph(canvas, run, run.glyphs[g], at, scale, &pictures);
           if (drawable && !colour) {
             if (open == end) open = g;
             continue;

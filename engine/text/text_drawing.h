@@ -26,6 +26,7 @@ struct GlyphRunFont;
 
 namespace qor::text {
 
+class ColorGlyphPictures;
 class ShapedTextBlock;
 struct TextLine;
 struct ShapedRun;
@@ -83,8 +84,10 @@ bool isColorGlyph(const ShapedRun& run, std::uint32_t glyph);
 
 // Draws a colour glyph of the run's font (an embedded PNG) into the glyph's
 // box, its origin on the baseline at `origin`, `scale` scene units per font
-// unit. False when the glyph has no image.
-bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale);
+// unit. False when the glyph has no image. The picture is taken from
+// `pictures` where given (made there on its first draw), else made anew.
+bool drawColorGlyph(gfx::Canvas& canvas, const ShapedRun& run, std::uint32_t glyph, glm::vec2 origin, float scale,
+                    ColorGlyphPictures* pictures = nullptr);
 
 // The font of a run as the canvas gets it: its file's bytes and the design
 // axes its URI asks for.

@@ -14,6 +14,7 @@
 #include "engine/gfx/core/matrix.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path.h"
+#include "engine/text/color_glyph_pictures.h"
 #include "engine/text/shaped_text_block.h"
 #include "engine/text/text_drawing.h"
 #include "engine/text/text_on_path_layout.h"
@@ -93,13 +94,14 @@ TextOnPathStart drawTextOnPath(gfx::Canvas& canvas, const ShapedTextBlock& block
   // The canvas's font of the run of the last glyph: made once per run.
   const ShapedRun* fontRun = nullptr;
   gfx::GlyphRunFont font;
+  ColorGlyphPictures pictures;
   // Draws the glyph with its pen origin at `origin` of the canvas's space.
   const auto drawGlyph = [&](const GlyphOnPath& g, glm::vec2 origin, const gfx::Paint& paint) {
     const gfx::Path outline = glyphOutline(*g.run, g.glyph);
     if (outline.isEmpty()) {
       // A colour glyph (emoji) has an image in place of an outline.
       if (hb_ot_color_has_png(hb_font_get_face(g.run->shapeData->font))) {
-        drawColorGlyph(canvas, *g.run, g.glyph, origin, harfbuzz::glyphScaleOf(*g.run));
+        drawColorGlyph(canvas, *g.run, g.glyph, origin, harfbuzz::glyphScaleOf(*g.run), &pictures);
       }
       return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class SpyCanvas final : public gfx::Canvas {
   };
   std::vector<Fill> paths;
   std::vector<gfx::Rect> images;
+  std::vector<const gfx::Image*> pictures;  // the image of each of `images`
   std::vector<std::optional<gfx::Rect>> imageLayers;
   std::vector<gfx::Rect> layers;
   std::vector<std::string> runTexts;  // the text of each glyph run
@@ -63,8 +65,9 @@ class SpyCanvas final : public gfx::Canvas {
     for (const std::uint32_t cluster : run.clusters) EXPECT_LT(cluster, run.text.size());
     gfx::Canvas::onDrawGlyphRun(run, paint);
   }
-  void onDrawImageRect(const std::shared_ptr<const gfx::Image>&, const gfx::Rect&, const gfx::Rect& dst,
+  void onDrawImageRect(const std::shared_ptr<const gfx::Image>& image, const gfx::Rect&, const gfx::Rect& dst,
                        const gfx::SamplingOptions&, const gfx::Paint*) override {
+    pictures.push_back(image.get());
     const glm::vec2 a = getTotalMatrix().mapPoint({dst.left, dst.top});
     const glm::vec2 b = getTotalMatrix().mapPoint({dst.right, dst.bottom});
     images.push_back(gfx::Rect{a.x, a.y, b.x, b.y}.sorted());
@@ -201,6 +204,22 @@ TEST(TextDrawing, EmojiDrawInColour) {
     }
   }
   EXPECT_GT(yellow, 500);
+}
+
+// A drawing of a text makes one picture for each colour glyph it shows,
+// drawn wherever the text shows the glyph.
+TEST(TextDrawing, AnEmojiShownManyTimesIsOnePictureOfTheDrawing) {
+  TextEngine engine;
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += i % 3 == 2 ? "\xF0\x9F\x98\x8E" : "\xF0\x9F\x98\x80";
+  const ShapedTextBlock block = engine.layout(oneRun(text, kEmoji, 24), {200, 4000});
+  SpyCanvas first;
+  drawShapedText(first, block, gfx::Matrix());
+  ASSERT_EQ(first.pictures.size(), 30u);
+  const std::set<const gfx::Image*> distinct(first.pictures.begin(), first.pictures.end());
+  EXPECT_EQ(distinct.size(), 2u);
+  EXPECT_EQ(first.pictures[0], first.pictures[3]);
+  EXPECT_NE(first.pictures[0], first.pictures[2]);
 }
 
 // Colour glyphs wholly outside the clip are left out (their pictures are
