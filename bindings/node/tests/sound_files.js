@@ -75,24 +75,46 @@ function writeFile(name, data) {
   return file;
 }
 
-// The beep's samples from its start, made once.
+// The beep's samples from its start, made once, and the sum of their
+// magnitudes.
 const BEEP_SHAPE = Float64Array.from({ length: Math.ceil(BEEP_LENGTH * RATE) }, (_, i) => beep(0)(i / RATE));
+const BEEP_MAGNITUDE = BEEP_SHAPE.reduce((sum, v) => sum + Math.abs(v), 0);
+
+// The sum of the beep's samples times the window's from `base` on.
+function beepMatch(left, base) {
+  const shape = BEEP_SHAPE;
+  let sum = 0;
+  for (let i = 0; i < shape.length; i++) sum += shape[i] * left[base + i];
+  return sum;
+}
 
 // The time of the beep in the left channel between `from` and `to`
 // seconds: where it matches the sweep best (the first such place). The
 // left channel's samples of the window are copied out first, 0 past the
 // ends: the sums read a plain array of the window, in the same order.
+// A lag whose samples are all too small to reach a match found at every
+// 16th lag is passed over (its sum is at most the beep's magnitudes times
+// its largest sample, with room for the rounding of the sums): in a window
+// of seconds most lags lie in silence or faint noise, and the place and
+// sum of the best match are those that trying every lag gives.
 function beepTime(samples, from, to) {
-  const shape = BEEP_SHAPE;
+  const size = BEEP_SHAPE.length;
   const first = Math.round(from * RATE);
   const end = Math.round(to * RATE);
-  const left = new Float64Array(Math.max(0, end - first) + shape.length);
+  const left = new Float64Array(Math.max(0, end - first) + size);
   for (let k = 0; k < left.length; k++) left[k] = samples[2 * (first + k)] || 0;
+  // The largest magnitude of each block of `size` samples: a lag's samples
+  // lie in its block and the next.
+  const largest = new Float64Array(Math.ceil(left.length / size) + 1);
+  for (let k = 0; k < left.length; k++) largest[Math.floor(k / size)] = Math.max(largest[Math.floor(k / size)], Math.abs(left[k]));
+  let found = -Infinity;
+  for (let lag = first; lag < end; lag += 16) found = Math.max(found, beepMatch(left, lag - first));
   let best = -Infinity, at = -1;
   for (let lag = first; lag < end; lag++) {
     const base = lag - first;
-    let sum = 0;
-    for (let i = 0; i < shape.length; i++) sum += shape[i] * left[base + i];
+    const block = Math.floor(base / size);
+    if (BEEP_MAGNITUDE * Math.max(largest[block], largest[block + 1]) * (1 + 1e-9) < found) continue;
+    const sum = beepMatch(left, base);
     if (sum > best) { best = sum; at = lag; }
   }
   return at / RATE;
