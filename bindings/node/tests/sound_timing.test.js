@@ -6,7 +6,7 @@
 // stretched sounds against the video time, and the same levels in WAV and
 // M4A, also for a mix above full scale.
 //
-// Test seconds: 28
+// Test seconds: 18
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
