@@ -120,19 +120,39 @@ test('every line and paragraph separator breaks the line as a line feed does and
   }
 });
 
-// Inks per cell of 16 × 16 pixels (255 less the grey, over white).
+// The ink a pixel adds to its cell of 16 × 16 pixels (255 less the grey,
+// over white), by its alpha and the sum of its colour samples: the same
+// values a pixel's own sum gives, made once.
+const CELL = 16;
+let inkTable;
+function inkOfPixels() {
+  if (!inkTable) {
+    inkTable = new Float64Array(256 * 766);
+    for (let a = 0; a < 256; a++) {
+      for (let samples = 0; samples < 766; samples++) {
+        const grey = ((samples / 3) * a) / 255 + 255 * (1 - a / 255);
+        inkTable[a * 766 + samples] = (255 - grey) / (CELL * CELL);
+      }
+    }
+  }
+  return inkTable;
+}
+
+// Inks per cell of 16 × 16 pixels, each cell's pixels added row by row in
+// the order they lie.
 function inkCells(png) {
-  const size = 16;
-  const columns = Math.floor(png.width / size);
-  const cells = new Float64Array(columns * Math.floor(png.height / size));
+  const ink = inkOfPixels();
+  const columns = Math.floor(png.width / CELL);
+  const cells = new Float64Array(columns * Math.floor(png.height / CELL));
   const { rgba, width } = png;
-  for (let y = 0; y < cells.length / columns * size; y++) {
-    const row = Math.floor(y / size) * columns;
-    for (let x = 0; x < columns * size; x++) {
-      const i = (y * width + x) * 4;
-      const a = rgba[i + 3];
-      const grey = (((rgba[i] + rgba[i + 1] + rgba[i + 2]) / 3) * a) / 255 + 255 * (1 - a / 255);
-      cells[row + Math.floor(x / size)] += (255 - grey) / (size * size);
+  for (let y = 0; y < cells.length / columns * CELL; y++) {
+    const row = Math.floor(y / CELL) * columns;
+    for (let column = 0; column < columns; column++) {
+      let sum = cells[row + column];
+      for (let i = (y * width + column * CELL) * 4, end = i + CELL * 4; i < end; i += 4) {
+        sum += ink[rgba[i + 3] * 766 + rgba[i] + rgba[i + 1] + rgba[i + 2]];
+      }
+      cells[row + column] = sum;
     }
   }
   return cells;
