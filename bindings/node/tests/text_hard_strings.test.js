@@ -193,6 +193,9 @@ test('hard strings export to a PDF and an SVG that strict readers pass, with the
   const engine = cpuEngine(t);
   const dir = tempDir(t);
   for (const seed of SEEDS) {
+    // Each string's label, the size of its PNG, the PNG's cells and its PDF,
+    // for Ghostscript's one run over all of the seed's PDFs.
+    const drawn = [];
     for (const [i, [name, text]] of Object.entries(hardStrings(seed)).entries()) {
       const label = `${name} of seed ${seed}`;
       const { scene, page } = await pageOfText(engine, text);
@@ -207,19 +210,26 @@ test('hard strings export to a PDF and an SVG that strict readers pass, with the
         const read = runTool('pdftotext', [file('pdf'), '-'], { encoding: 'utf8' });
         assert.equal(extracted(read), extracted(text), `${label}: the PDF's text`);
       }
-      // Ghostscript's pixels as they lie (PPM): a PNG would only add its
-      // compression and our decoding of it.
-      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=ppmraw', '-r300', '-dTextAlphaBits=4',
-        '-dGraphicsAlphaBits=4', `-sOutputFile=${file('gs.ppm')}`, file('pdf')], { stdio: 'pipe' });
       runTool('rsvg-convert', ['-b', 'white', '-o', file('rsvg.png'), file('svg')], { stdio: 'pipe' });
       // The PNG's cells once, for both readers.
       const want = inkCells(png);
-      const byGhostscript = inkDifference(png, want, readPpm(fs.readFileSync(file('gs.ppm'))));
-      fs.rmSync(file('gs.ppm'));
       const byLibrsvg = inkDifference(png, want, decodePng(fs.readFileSync(file('rsvg.png'))));
-      assert.ok(byGhostscript < 0.15, `${label}: Ghostscript draws the PDF ${byGhostscript} off the PNG`);
       assert.ok(byLibrsvg < 0.05, `${label}: librsvg draws the SVG ${byLibrsvg} off the PNG`);
+      drawn.push({ label, size: { width: png.width, height: png.height }, want, pdf: file('pdf') });
       engine.destroy(scene);
+    }
+    // Ghostscript's pixels as they lie (PPM): a PNG would only add its
+    // compression and our decoding of it. One run draws every PDF of the
+    // seed, each of one page, to the PPM of its page's number: a run's start
+    // took about as long as drawing a small page.
+    const ppm = (page) => path.join(dir, `${seed}-gs-${page}.ppm`);
+    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=ppmraw', '-r300', '-dTextAlphaBits=4',
+      '-dGraphicsAlphaBits=4', `-sOutputFile=${ppm('%d')}`, ...drawn.map(({ pdf }) => pdf)], { stdio: 'pipe' });
+    assert.ok(!fs.existsSync(ppm(drawn.length + 1)), `seed ${seed}: Ghostscript draws one page of each PDF`);
+    for (const [i, { label, size, want }] of drawn.entries()) {
+      const byGhostscript = inkDifference(size, want, readPpm(fs.readFileSync(ppm(i + 1))));
+      fs.rmSync(ppm(i + 1));
+      assert.ok(byGhostscript < 0.15, `${label}: Ghostscript draws the PDF ${byGhostscript} off the PNG`);
     }
   }
 });
