@@ -51,6 +51,7 @@ const std::string kDejaVuBold = "file:///usr/share/fonts/truetype/dejavu/DejaVuS
 class Files final : public text::FontSource {
  public:
   text::FontDataState requestFont(core::ServiceRegistry&, const std::string& uri, bool) override {
+    asked.push_back(uri);
     if (uri == loading) return text::FontDataState::Pending;
     return uri.starts_with("file://") && types::Data::fromFile(uri.substr(7).c_str()) ? text::FontDataState::Ready
                                                                                      : text::FontDataState::Failed;
@@ -63,6 +64,7 @@ class Files final : public text::FontSource {
   }
   text::TextSettings settings(core::ServiceRegistry&) override { return {kDejaVu, 0.75f, true, {}}; }
   std::string loading;
+  std::vector<std::string> asked;  // each requestFont's file, in order
 };
 
 struct TextBlocks : testing::TextBlockServices {
@@ -119,6 +121,35 @@ TEST(TextBlockLayout, RequestsTakeRunsFontSizesAndFontsFromTheBlock) {
   // A font still loading is replaced by the font shown before it.
   t.fonts->loading = kDejaVuBold;
   EXPECT_EQ(buildTextShapingRequest(t.services, e, 1.0f, true).runs[1].style.fontFileUri, kDejaVu);
+}
+
+// Runs that follow one another in the same font ask for it once; a font
+// taken up again after another is asked for again.
+TEST(TextBlockLayout, ARequestAsksOnceForTheFontOfRunsInARow) {
+  TextBlocks t;
+  const ecs::Entity e = t.block("Hello world", 100, 100);
+  const auto run = [](std::int32_t start, std::int32_t end, std::optional<std::string> font) {
+    TextRunProps props;
+    props.runStart = start;
+    props.runEnd = end;
+    props.font = std::move(font);
+    return props;
+  };
+  t.reg().get<Text>(e).textRuns = {run(0, 2, {}), run(2, 4, kDejaVuBold), run(4, 6, kDejaVuBold), run(6, 8, {}),
+                                   run(8, 11, {})};
+  for (const std::string& loading : {std::string(), kDejaVuBold}) {
+    t.fonts->loading = loading;
+    t.fonts->asked.clear();
+    const text::TextShapingRequest request = buildTextShapingRequest(t.services, e, 1.0f, true);
+    std::vector<std::string> shown;
+    for (const text::TextShapingRun& r : request.runs) shown.push_back(r.style.fontFileUri);
+    const std::string& bold = loading.empty() ? kDejaVuBold : kDejaVu;
+    EXPECT_EQ(shown, (std::vector<std::string>{kDejaVu, bold, bold, kDejaVu, kDejaVu})) << loading;
+    // A font still loading is asked for once more, for the block's state.
+    std::vector<std::string> asked{kDejaVu, kDejaVuBold, kDejaVu};
+    if (!loading.empty()) asked.push_back(kDejaVuBold);
+    EXPECT_EQ(t.fonts->asked, asked) << loading;
+  }
 }
 
 TEST(TextBlockLayout, AFontStillLoadingShowsThePreviousFontAndKeepsTheBlockPending) {

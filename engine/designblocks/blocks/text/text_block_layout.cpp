@@ -82,6 +82,26 @@ void recordFontStates(core::ServiceRegistry& services, ecs::Entity block, const 
   }
 }
 
+// The state of a run's font, asked of the font source unless the run before
+// asked for the same font: runs mostly share their font (the hundreds of
+// runs of a long text take turns among a few), and the source answers a
+// second question for the same file as it did the first, with the same
+// order of last uses among its files.
+class AskedFont {
+ public:
+  text::FontDataState stateOf(core::ServiceRegistry& services, text::FontSource& fonts, const std::string& uri) {
+    if (uri_ != uri) {
+      state_ = fonts.requestFont(services, text::parseFontVariationUri(uri).baseUri, false);
+      uri_ = uri;
+    }
+    return state_;
+  }
+
+ private:
+  std::optional<std::string> uri_;
+  text::FontDataState state_ = text::FontDataState::Failed;
+};
+
 // Whether the blocks place their lines alike: what aligning a block in a
 // frame sets.
 bool placedAlike(const text::ShapedTextBlock& a, const text::ShapedTextBlock& b) {
@@ -139,6 +159,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
   }
   const auto n = std::int32_t(request.text.size());
 
+  AskedFont asked;
   // Each run's style is written in its place in the request.
   auto addRun = [&](std::int32_t start, std::int32_t end, const TextRunProps* run) {
     text::TextShapingRun& added = request.runs.emplace_back();
@@ -163,8 +184,7 @@ text::TextShapingRequest buildTextShapingRequest(core::ServiceRegistry& services
     std::string uri = run != nullptr && run->font ? *run->font : props.fontFileUri;
     if (uri.empty()) {
       uri = settings.defaultFontFileUri;
-    } else if (fonts != nullptr &&
-               fonts->requestFont(services, text::parseFontVariationUri(uri).baseUri, false) != text::FontDataState::Ready) {
+    } else if (fonts != nullptr && asked.stateOf(services, *fonts, uri) != text::FontDataState::Ready) {
       // A font still loading (or failed) shows the font the block showed
       // before, else the default font.
       notReadyFont = uri;
