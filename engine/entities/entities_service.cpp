@@ -23,27 +23,40 @@ struct BaseEntitiesService::ChangeBridge {
   }
 };
 
+struct BaseEntitiesService::TypeBridges {
+  explicit TypeBridges(BaseEntitiesService* service)
+      : bridges{ChangeBridge{service, {}}, ChangeBridge{service, {}}, ChangeBridge{service, {}}} {}
+  ChangeBridge bridges[3];
+};
+
+BaseEntitiesService::ChangeBridge* BaseEntitiesService::findBridge(ecs::StorageBase& storage,
+                                                                   ComponentChange change) {
+  const std::size_t type = std::size_t{storage.type()};
+  if (type >= changeBridges_.size() || !changeBridges_[type]) return nullptr;
+  return &changeBridges_[type]->bridges[static_cast<std::size_t>(change)];
+}
+
 ComponentChangeSignal& BaseEntitiesService::getComponentChangeSignal(ecs::StorageBase& storage,
                                                                     ComponentChange change) {
-  const std::size_t slot = std::size_t{storage.type()} * 3 + static_cast<std::size_t>(change);
-  if (slot < changeBridges_.size() && changeBridges_[slot] && !changeBridges_[slot]->signal.empty()) {
-    return changeBridges_[slot]->signal;
-  }
+  // A bridge whose change signal has no listener is connected (again).
+  ChangeBridge* bridge = findBridge(storage, change);
+  if (bridge != nullptr && !bridge->signal.empty()) return bridge->signal;
   return bridgeStorage(storage, change);
 }
 
 ComponentChangeSignal& BaseEntitiesService::bridgeStorage(ecs::StorageBase& storage, ComponentChange change) {
-  const std::size_t slot = std::size_t{storage.type()} * 3 + static_cast<std::size_t>(change);
-  if (slot >= changeBridges_.size()) changeBridges_.resize(slot + 1);
-  std::unique_ptr<ChangeBridge>& bridge = changeBridges_[slot];
-  if (!bridge) bridge = std::make_unique<ChangeBridge>(ChangeBridge{this, {}});
+  const std::size_t type = std::size_t{storage.type()};
+  if (type >= changeBridges_.size()) changeBridges_.resize(type + 1);
+  std::unique_ptr<TypeBridges>& bridges = changeBridges_[type];
+  if (!bridges) bridges = std::make_unique<TypeBridges>(this);
+  ChangeBridge& bridge = bridges->bridges[static_cast<std::size_t>(change)];
   ecs::StorageBase::SinkType sink = change == ComponentChange::Added     ? storage.onConstruct()
                                     : change == ComponentChange::Updated ? storage.onUpdate()
                                                                          : storage.onDestroy();
-  ecs::Connection connection = sink.connectWithRun<&ChangeBridge::relay, &ChangeBridge::relayRun>(*bridge);
+  ecs::Connection connection = sink.connectWithRun<&ChangeBridge::relay, &ChangeBridge::relayRun>(bridge);
   // One list holds the bridges of every storage (hundreds).
   newestConnections(lifeTime).connections.push_back(std::move(connection));
-  return bridge->signal;
+  return bridge.signal;
 }
 
 template class EntitiesService<TSceneRegistry>;

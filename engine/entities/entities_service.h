@@ -110,6 +110,10 @@ class BaseEntitiesService {
   // The change signal of one component type and kind, and the instance its
   // storage bridge is bound to.
   struct ChangeBridge;
+  // The three bridges of one component type (added, updated, removed), made
+  // together: an engine bridges a few hundred types.
+  struct TypeBridges;
+  ChangeBridge* findBridge(ecs::StorageBase& storage, ComponentChange change);
 
   // Connects the storage's signal of that kind to the change signal, as the
   // storage's newest listener; the connection goes to `lifeTime`.
@@ -129,8 +133,8 @@ class BaseEntitiesService {
 
   void announce(Entity e);
 
-  // By type id, three per type (added, updated, removed); made on first use.
-  std::vector<std::unique_ptr<ChangeBridge>> changeBridges_;
+  // By type id; made on first use of any of the type's three.
+  std::vector<std::unique_ptr<TypeBridges>> changeBridges_;
 };
 
 // Mutes the component change signals of an entity service for as long as it
