@@ -24,12 +24,24 @@
 
 namespace qor::assetapply {
 
+namespace {
+
+// The presets are the same for every engine: made once per process, only
+// read, and never destroyed (an engine on another thread may still read them
+// while the process ends).
+const std::vector<assets::AssetDefinition>& sharedPresetDefinitions() {
+  static const auto* const definitions = new std::vector<assets::AssetDefinition>(animationPresetDefinitions());
+  return *definitions;
+}
+
+}  // namespace
+
 struct AnimationsAssetSource::State {
   explicit State(core::ServiceRegistry& registry)
-      : services(registry), definitions(animationPresetDefinitions()), easingNames(presetEasingNames()) {}
+      : services(registry), definitions(sharedPresetDefinitions()), easingNames(presetEasingNames()) {}
 
   core::ServiceRegistry& services;
-  std::vector<assets::AssetDefinition> definitions;
+  const std::vector<assets::AssetDefinition>& definitions;
   std::vector<assets::AssetDefinition> availableDefinitions;
   std::vector<std::string> easingNames;
   ecs::Entity selectedBlock = ecs::nullEntity;
