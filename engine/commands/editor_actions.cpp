@@ -155,18 +155,19 @@ std::optional<std::string> builtInActionSchema(std::string_view key) {
 
 void registerBuiltInActions(core::ActionRegistry& registry) {
   for (const BuiltInAction& action : kBuiltInActions) {
-    std::optional<std::string> schema;
-    if (action.schema) schema = std::string(*action.schema);
-    registry.registerAction(std::string(action.key),
-                            std::make_shared<UnavailableActionCallable>(std::string(action.key), std::move(schema)));
+    registry.registerAction(std::string(action.key), std::make_shared<UnavailableActionCallable>(action));
   }
 }
 
-UnavailableActionCallable::UnavailableActionCallable(std::string key, std::optional<std::string> schema)
-    : key_(std::move(key)), schema_(std::move(schema)) {}
+UnavailableActionCallable::UnavailableActionCallable(const BuiltInAction& action) : action_(action) {}
+
+std::optional<std::string> UnavailableActionCallable::getArgumentsSchema() {
+  if (!action_.schema) return std::nullopt;
+  return std::string(*action_.schema);
+}
 
 void UnavailableActionCallable::execute(const std::string& /*arguments*/, core::ActionCallback callback) {
-  if (callback) callback("false", fmt::format("The action '{}' is not available in this build.", key_));
+  if (callback) callback("false", fmt::format("The action '{}' is not available in this build.", action_.key));
 }
 
 SelectionOpCallable::SelectionOpCallable(SelectionActionHost host, SelectionActionFunction function,

@@ -57,14 +57,16 @@ void registerBuiltInActions(core::ActionRegistry& registry);
 // result "false" and an error message.
 class UnavailableActionCallable : public core::IActionCallable {
  public:
-  UnavailableActionCallable(std::string key, std::optional<std::string> schema);
+  // `action` is an entry of builtInActions(), which lives as long as the
+  // process: an engine registers a hundred of these, and none copies its
+  // texts.
+  explicit UnavailableActionCallable(const BuiltInAction& action);
   bool isEnabled() override { return false; }
-  std::optional<std::string> getArgumentsSchema() override { return schema_; }
+  std::optional<std::string> getArgumentsSchema() override;
   void execute(const std::string& arguments, core::ActionCallback callback) override;
 
  private:
-  std::string key_;
-  std::optional<std::string> schema_;
+  const BuiltInAction& action_;
 };
 
 // What a selection action needs of the engine facade.
