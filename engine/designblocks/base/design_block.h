@@ -304,7 +304,11 @@ class DesignBlock : public DesignBlockBase {
  public:
   using Props = TProps;
 
-  DesignBlock() { typeName = core::demangledTypeName(typeid(TBlock)); }
+  DesignBlock() {
+    // Demangled once per class: every engine makes each block class.
+    static const std::string kName = core::demangledTypeName(typeid(TBlock));
+    typeName = kName;
+  }
 
   void copyProps(Entity source, Entity target, SceneEntitiesService& entities) const override {
     auto& registry = entities.registry;

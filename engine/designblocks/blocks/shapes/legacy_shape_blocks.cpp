@@ -18,7 +18,8 @@ namespace qor::designblocks {
 
 template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
 LegacyShapeBlock<TBlock, TProps, TTag, kPolicy>::LegacyShapeBlock() {
-  typeName = core::demangledTypeName(typeid(TBlock));
+  static const std::string kName = core::demangledTypeName(typeid(TBlock));
+  typeName = kName;
 }
 
 template <typename TBlock, typename TProps, typename TTag, LegacyPropsPolicy kPolicy>
