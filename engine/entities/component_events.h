@@ -77,14 +77,14 @@ void registerComponentEvents(BaseEntitiesService& entities, events::EventDispatc
 }
 
 // Forwards T's change events and makes `lifeTime` the owner of the three
-// connections (one disposable each: added, updated, removed).
+// connections (added, updated, removed), which join its newest list of
+// connections: an engine wires dozens of types.
 template <typename T>
 void connectComponentEvents(utils::LifeTime& lifeTime, BaseEntitiesService& entities,
                             events::EventDispatcherService& dispatchers) {
   registerComponentEvents<T>(entities, dispatchers, [&lifeTime](const std::vector<ecs::Connection>& connections) {
-    for (const ecs::Connection& connection : connections) {
-      lifeTime.add(std::make_unique<ConnectionDisposable>(connection));
-    }
+    std::vector<ecs::Connection>& held = newestConnections(lifeTime).connections;
+    held.insert(held.end(), connections.begin(), connections.end());
   });
 }
 

@@ -38,12 +38,11 @@ ecs::MetaFuncHandle eventWiringOf(const ecs::MetaTypeHandle& type) {
 // BaseDesignBlockProps through its reflected event-wiring function.
 void wireReflectedPropsTypes(utils::LifeTime& lifetime, entities::SceneEntitiesService& scene,
                              events::EventDispatcherService& dispatchers) {
-  // One disposable for each type's connections, holding them newest first:
-  // the lifetime releases them in the order a disposable for each would.
+  // Every type's connections join the lifetime's newest list, each type's
+  // newest first.
   const std::function<void(const std::vector<ecs::Connection>&)> sink = [&lifetime](const std::vector<ecs::Connection>& connections) {
-    if (connections.empty()) return;
-    lifetime.add(std::make_unique<entities::ConnectionDisposable>(
-        std::vector<ecs::Connection>(connections.rbegin(), connections.rend())));
+    std::vector<ecs::Connection>& held = entities::newestConnections(lifetime).connections;
+    held.insert(held.end(), connections.rbegin(), connections.rend());
   };
   const ecs::MetaTypeHandle base = ecs::MetaContext::resolve<designblocks::BaseDesignBlockProps>();
   for (const ecs::MetaTypeHandle& type : entities::detail::typesDerivedFrom(base)) {

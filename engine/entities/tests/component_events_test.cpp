@@ -185,7 +185,7 @@ struct Wiring : ::testing::Test {
 TEST_F(Wiring, AddedThenRemovedInOneFrameReachesBothSpeeds) {
   utils::LifeTime engineLifeTime;
   connectComponentEvents<Size>(engineLifeTime, service, dispatchers);
-  EXPECT_EQ(engineLifeTime.disposables.size(), 3u);
+  EXPECT_EQ(testing::heldConnections(engineLifeTime), 3u);
   const Entity e = service.registry.create();
   service.registry.emplace<Size>(e);
   service.registry.remove<Size>(e);
