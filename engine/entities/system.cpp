@@ -1,6 +1,8 @@
 #include "engine/entities/system.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,6 +40,13 @@ void ISystem::addUpdateDependency(BaseEntitiesService& entities, ecs::StorageBas
   // One list holds the connections of every storage the system depends on
   // (dozens).
   ConnectionDisposable& held = newestConnections(lifeTime);
+  // Room for several dependencies at the first one spares the list the small
+  // steps of its growth: a start adds a few hundred systems' dependencies.
+  constexpr std::size_t kPerDependency = std::size(kComponentChanges);
+  std::vector<ecs::Connection>& connections = held.connections;
+  if (connections.capacity() - connections.size() < kPerDependency) {
+    connections.reserve(std::max(4 * kPerDependency, 2 * connections.size()));
+  }
   for (const ComponentChange change : kComponentChanges) {
     held.connections.push_back(
         ecs::Sink{entities.getComponentChangeSignal(storage, change)}
