@@ -126,7 +126,10 @@ void registerBlockPropsUpdates(Impl& impl, EventDispatcherService& d, Connection
                               makeError(ErrorId::UTILS_META_TYPE_FUNCTION_UNKNOWN).getFullMessage());
     }
     ecs::MetaAny instance;
-    const ecs::MetaAny invoked = function.invoke(instance, ecs::MetaAny::ref(d), updated, keep);
+    // The callback and the receiver go by reference: each type's function
+    // copies what it keeps.
+    const ecs::MetaAny invoked =
+        function.invoke(instance, ecs::MetaAny::ref(d), ecs::MetaAny::ref(updated), ecs::MetaAny::ref(keep));
     if (!invoked) {
       const Error error = makeError(ErrorId::UTILS_META_TYPE_INVOKE_FAILED,
                                     {{"name", std::string("addComponentUpdatedImmediateEventCallback")}});
