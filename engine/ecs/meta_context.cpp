@@ -534,4 +534,25 @@ std::vector<MetaTypeHandle> MetaContext::types() {
   return result;
 }
 
+std::vector<MetaTypeHandle> MetaContext::typesReachingBase(const MetaTypeHandle& base, int maxSteps) {
+  auto& ctx = meta_detail::context();
+  // One look under the lock: an engine's start asks this for every kind of
+  // dependency on the block props, over every registered type.
+  std::shared_lock lock(ctx.mutex);
+  std::vector<MetaTypeHandle> result;
+  for (auto* node : ctx.registered) {
+    meta_detail::TypeNode* current = node;
+    for (int step = 0; step < maxSteps; ++step) {
+      if (current->bases.empty()) break;
+      current = current->bases.front().type;
+      if (current == nullptr) break;
+      if (MetaTypeHandle(current) == base) {
+        result.emplace_back(node);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
 }  // namespace qor::ecs

@@ -218,6 +218,9 @@ class MetaContext {
   }
   // All registered types in the order of their first registration.
   static std::vector<MetaTypeHandle> types();
+  // The registered types, in that order, whose chain of first bases reaches
+  // `base` within `maxSteps` steps (`base` itself only through a cycle).
+  static std::vector<MetaTypeHandle> typesReachingBase(const MetaTypeHandle& base, int maxSteps);
 };
 
 }  // namespace qor::ecs

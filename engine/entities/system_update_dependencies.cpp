@@ -12,16 +12,6 @@ namespace {
 
 constexpr int kMaxBaseSteps = 32;
 
-bool reachesBase(const ecs::MetaTypeHandle& type, const ecs::MetaTypeHandle& base) {
-  ecs::MetaTypeHandle current = type;
-  for (int step = 0; step < kMaxBaseSteps; ++step) {
-    current = current.firstBase();
-    if (!current) return false;
-    if (current == base) return true;
-  }
-  return false;
-}
-
 Result<ecs::MetaFuncHandle> findFunction(const ecs::MetaTypeHandle& type, ecs::IdType id) {
   ecs::MetaFuncHandle func = type.func(id);
   if (!func) return makeError(ErrorId::UTILS_META_TYPE_FUNCTION_UNKNOWN);
@@ -42,11 +32,7 @@ Error invokeFailed(const ecs::MetaFuncHandle& func) {
 }  // namespace
 
 std::vector<ecs::MetaTypeHandle> typesDerivedFrom(const ecs::MetaTypeHandle& base) {
-  std::vector<ecs::MetaTypeHandle> selected;
-  for (const ecs::MetaTypeHandle& type : ecs::MetaContext::types()) {
-    if (reachesBase(type, base)) selected.push_back(type);
-  }
-  return selected;
+  return ecs::MetaContext::typesReachingBase(base, kMaxBaseSteps);
 }
 
 void addDependenciesThroughReflection(ISystem& system, EntitiesService<TSceneRegistry>& scene,

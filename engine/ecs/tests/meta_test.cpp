@@ -271,6 +271,31 @@ TEST(MetaBase, LookupOwnFirstThenBasesDepthFirst) {
   }
   EXPECT_FALSE(MetaContext::resolve<Root>().firstBase());
   EXPECT_FALSE(MetaTypeHandle{}.firstBase());
+  // The types reaching a base through first bases, as a walk step by step
+  // along firstBase finds them, in the order of the registered types.
+  for (const int steps : {0, 1, 2, 32}) {
+    SCOPED_TRACE(steps);
+    const MetaTypeHandle root = MetaContext::resolve<Root>();
+    std::vector<MetaTypeHandle> walked;
+    for (const MetaTypeHandle& type : MetaContext::types()) {
+      MetaTypeHandle current = type;
+      for (int step = 0; step < steps; ++step) {
+        current = current.firstBase();
+        if (!current) break;
+        if (current == root) {
+          walked.push_back(type);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(MetaContext::typesReachingBase(root, steps), walked);
+  }
+  EXPECT_EQ(MetaContext::typesReachingBase(MetaContext::resolve<Root>(), 1),
+            std::vector<MetaTypeHandle>{MetaContext::resolve<Left>()});
+  const std::vector<MetaTypeHandle> reaching = MetaContext::typesReachingBase(MetaContext::resolve<Root>(), 32);
+  EXPECT_EQ(std::count(reaching.begin(), reaching.end(), leaf), 1);
+  EXPECT_EQ(std::count(reaching.begin(), reaching.end(), MetaContext::resolve<Right>()), 0);
+  EXPECT_EQ(std::count(reaching.begin(), reaching.end(), MetaContext::resolve<Root>()), 0);
   // Writing through a base entry writes the derived object.
   ASSERT_TRUE(leaf.data(hashName("c")).set(instance, MetaAny(33)));
   EXPECT_EQ(object.c, 33);
