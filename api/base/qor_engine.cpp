@@ -2,6 +2,7 @@
 // reflection of the API enumerations.
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "api/qor.h"
@@ -71,7 +72,10 @@ QOR::QOR(std::shared_ptr<compute::IComputeContext> computeContext, std::shared_p
     auto& services = impl_->services;
 
     runtime::applyStartSettings(services, settings);
-    registerApiEnumerations();
+    // The enumerations belong to the process, and registering them again
+    // changes nothing: its first engine registers them.
+    static std::once_flag enumerationsRegistered;
+    std::call_once(enumerationsRegistered, registerApiEnumerations);
     addDefaultAssetSources();
 
     auto& actions = services.add(std::make_unique<core::ActionRegistry>());

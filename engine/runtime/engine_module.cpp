@@ -1,6 +1,7 @@
 #include "engine/runtime/engine_module.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -161,7 +162,10 @@ void EngineModule::initialize(qor::core::ServiceRegistry& services) {
   namespace commands = qor::commands;
   namespace editor = qor::editor;
 
-  qor::engine_module::registerReflection();
+  // The reflection records belong to the process, and registering them
+  // again changes nothing: its first engine registers them.
+  static std::once_flag reflectionRegistered;
+  std::call_once(reflectionRegistered, qor::engine_module::registerReflection);
 
   commands::CommandRegistry& registry = commands::CommandRegistry::create(services);
   const MetaType clampCommand = MetaType::fromType<editor::ClampCameraCommand>();
