@@ -163,6 +163,14 @@ bool withConverted(const MetaAny& value, Sink&& sink) {
   return false;
 }
 
+// Assigns `value` converted to V to `target`; false when it does not
+// convert. The setters of every member of type V share this one instance,
+// where a sink of their own made each member instantiate the conversion.
+template <typename V>
+bool assignConverted(V& target, const MetaAny& value) {
+  return withConverted<V>(value, [&target](const V& v) { target = v; });
+}
+
 // The entry of a static function. Kept apart from MetaFactory so that every
 // type that registers functions of one signature (function pointers of one
 // type) shares one instantiation of the binding code.
@@ -203,6 +211,18 @@ std::shared_ptr<FuncNode> makeStaticFuncOf(IdType id) {
 using DataGetter = MetaAny (*)(MetaAny& instance);
 using DataSetter = bool (*)(MetaAny& instance, const MetaAny& value);
 std::shared_ptr<DataNode> makeDataNode(IdType id, TypeNode* type, bool isConst, DataGetter get, DataSetter set);
+
+// The accessors of one data member (MetaFactory::MemberEntry): its type,
+// whether it is const, its getters by copy and by view and its setter (null
+// when it cannot be assigned). A registration hands them on as one constant
+// table, so that a member's entry costs its caller one call.
+struct MemberAccessors {
+  NodeGetter type;
+  bool isConst;
+  DataGetter copy;
+  DataGetter view;
+  DataSetter set;
+};
 
 template <typename M>
 struct MemberPointerTraits;
@@ -442,7 +462,7 @@ class MetaFactory {
     using M = std::remove_cv_t<typename meta_detail::MemberPointerTraits<decltype(Member)>::Member>;
     T* object = instance.template tryCast<T>();
     if (!object) return false;
-    return meta_detail::withConverted<M>(value, [&](const M& v) { object->*Member = v; });
+    return meta_detail::assignConverted<M>(object->*Member, value);
   }
 
  public:
@@ -461,6 +481,7 @@ class MetaFactory {
         return static_cast<meta_detail::DataSetter>(nullptr);
       }
     }();
+    static constexpr meta_detail::MemberAccessors kAccessors{kType, kConst, kCopy, kView, kSet};
   };
 
  private:

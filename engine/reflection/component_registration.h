@@ -105,7 +105,12 @@ class MetaComponent {
   // The member by value under `name` and by reference under `name` followed
   // by "#byRef", each with its attribute map.
   template <auto Member>
-  MetaComponent& member(const std::string& name, const ExtraAttributes& extras = {}) {
+  MetaComponent& member(std::string_view name) {
+    record_.template member<Member>(name);
+    return *this;
+  }
+  template <auto Member>
+  MetaComponent& member(std::string_view name, const ExtraAttributes& extras) {
     record_.template member<Member>(name, extras);
     return *this;
   }
@@ -113,7 +118,7 @@ class MetaComponent {
   // The same for a member that keeps only the values of `kept`
   // (MetaRecord::member).
   template <auto Member>
-  MetaComponent& member(const std::string& name, const ExtraAttributes& extras, ecs::MetaRange kept) {
+  MetaComponent& member(std::string_view name, const ExtraAttributes& extras, ecs::MetaRange kept) {
     record_.template member<Member>(name, extras, kept);
     return *this;
   }

@@ -27,16 +27,32 @@ bool adoptName(ecs::meta_detail::FactoryCore& factory, std::string_view name) {
   return true;
 }
 
-void addMember(ecs::meta_detail::FactoryCore& factory, const std::string& name, const ExtraAttributes& extras,
-               ecs::meta_detail::TypeNode* type, bool isConst, ecs::meta_detail::DataGetter copy,
-               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set,
-               std::optional<ecs::MetaRange> range) {
-  factory.addData(ecs::hashName(name), type, isConst, copy, set);
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view nameView, const ExtraAttributes& extras,
+               const ecs::meta_detail::MemberAccessors& accessors, std::optional<ecs::MetaRange> range) {
+  const std::string name(nameView);
+  ecs::meta_detail::TypeNode* type = accessors.type();
+  factory.addData(ecs::hashName(name), type, accessors.isConst, accessors.copy, accessors.set);
   factory.setCustom(makeAttributeMap(name, extras));
   if (range) factory.setRange(*range);
-  factory.addData(ecs::hashName(name + std::string(kByRefSuffix)), type, isConst, view, set);
+  factory.addData(ecs::hashName(name + std::string(kByRefSuffix)), type, accessors.isConst, accessors.view,
+                  accessors.set);
   factory.setCustom(makeAttributeMap(name, extras, true));
   if (range) factory.setRange(*range);
+}
+
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name,
+               const ecs::meta_detail::MemberAccessors& accessors) {
+  addMember(factory, name, ExtraAttributes{}, accessors, std::nullopt);
+}
+
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name, const ExtraAttributes& extras,
+               const ecs::meta_detail::MemberAccessors& accessors) {
+  addMember(factory, name, extras, accessors, std::nullopt);
+}
+
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name, const ExtraAttributes& extras,
+               const ecs::meta_detail::MemberAccessors& accessors, ecs::MetaRange range) {
+  addMember(factory, name, extras, accessors, std::optional<ecs::MetaRange>(range));
 }
 
 void addValue(ecs::meta_detail::FactoryCore& factory, const std::string& name, ecs::MetaAny value,

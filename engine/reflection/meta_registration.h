@@ -46,11 +46,16 @@ namespace registration_detail {
 bool adoptName(ecs::meta_detail::FactoryCore& factory, std::string_view name);
 // A member as plain entry under `name` and as by-reference twin under
 // `name` followed by "#byRef", each with its attribute map and the range of
-// values it keeps (where one is given).
-void addMember(ecs::meta_detail::FactoryCore& factory, const std::string& name, const ExtraAttributes& extras,
-               ecs::meta_detail::TypeNode* type, bool isConst, ecs::meta_detail::DataGetter copy,
-               ecs::meta_detail::DataGetter view, ecs::meta_detail::DataSetter set,
-               std::optional<ecs::MetaRange> range = std::nullopt);
+// values it keeps (where one is given). The forms without extra attributes
+// or range build them here, not at each of the many registrations.
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name, const ExtraAttributes& extras,
+               const ecs::meta_detail::MemberAccessors& accessors, std::optional<ecs::MetaRange> range);
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name,
+               const ecs::meta_detail::MemberAccessors& accessors);
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name, const ExtraAttributes& extras,
+               const ecs::meta_detail::MemberAccessors& accessors);
+void addMember(ecs::meta_detail::FactoryCore& factory, std::string_view name, const ExtraAttributes& extras,
+               const ecs::meta_detail::MemberAccessors& accessors, ecs::MetaRange range);
 // An enumeration value: a constant entry of the enumeration's type with its
 // attribute map.
 void addValue(ecs::meta_detail::FactoryCore& factory, const std::string& name, ecs::MetaAny value,
@@ -68,10 +73,15 @@ class MetaRecord {
   // The member as plain entry (read by copy) under its name, then as
   // by-reference twin under its name followed by "#byRef".
   template <auto Member>
-  MetaRecord& member(const std::string& name, const ExtraAttributes& extras = {}) {
+  MetaRecord& member(std::string_view name) {
     using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
-    registration_detail::addMember(factory_.core(), name, extras, Entry::kType(), Entry::kConst, Entry::kCopy,
-                                   Entry::kView, Entry::kSet);
+    registration_detail::addMember(factory_.core(), name, Entry::kAccessors);
+    return *this;
+  }
+  template <auto Member>
+  MetaRecord& member(std::string_view name, const ExtraAttributes& extras) {
+    using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
+    registration_detail::addMember(factory_.core(), name, extras, Entry::kAccessors);
     return *this;
   }
 
@@ -80,10 +90,9 @@ class MetaRecord {
   // holds a record bounds each number of the record. The range is no
   // attribute: readers of the attribute map do not see it.
   template <auto Member>
-  MetaRecord& member(const std::string& name, const ExtraAttributes& extras, ecs::MetaRange kept) {
+  MetaRecord& member(std::string_view name, const ExtraAttributes& extras, ecs::MetaRange kept) {
     using Entry = typename ecs::MetaFactory<T>::template MemberEntry<Member>;
-    registration_detail::addMember(factory_.core(), name, extras, Entry::kType(), Entry::kConst, Entry::kCopy,
-                                   Entry::kView, Entry::kSet, kept);
+    registration_detail::addMember(factory_.core(), name, extras, Entry::kAccessors, kept);
     return *this;
   }
 
