@@ -46,6 +46,11 @@ void FactoryCore::addData(IdType id, TypeNode* type, bool isConst, DataGetter ge
   stage(makeDataNode(id, type, isConst, get, set));
 }
 
+void FactoryCore::addFuncEntry(IdType id, TypeNode* returnType, std::vector<TypeNode*> args,
+                               MetaAny (*invoke)(MetaAny& instance, std::span<MetaAny> args)) {
+  stage(makeFuncNode(id, returnType, std::move(args), invoke));
+}
+
 void FactoryCore::addConstant(IdType id, TypeNode* type, MetaAny value) {
   auto node = std::make_shared<DataNode>();
   node->id = id;

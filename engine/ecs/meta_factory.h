@@ -266,6 +266,10 @@ class FactoryCore {
   void addFunc(IdType id, Fn fn) {
     stage(makeStaticFunc<Fn>(id, std::move(fn)));
   }
+  // A static function whose caller binds its arguments itself (an entry of
+  // makeFuncNode's form).
+  void addFuncEntry(IdType id, TypeNode* returnType, std::vector<TypeNode*> args,
+                    MetaAny (*invoke)(MetaAny& instance, std::span<MetaAny> args));
 
  private:
   TypeNode* node_;
@@ -323,8 +327,12 @@ class MetaFactory {
   MetaFactory& ctor() {
     core_.flush();
     auto node = std::make_shared<meta_detail::CtorNode>();
-    node->args = meta_detail::Invoker<T, std::tuple<Args...>>::argNodes();
-    node->invoke = &construct<Args...>;
+    if constexpr (sizeof...(Args) == 0) {
+      node->invoke = &constructDefault;
+    } else {
+      node->args = meta_detail::Invoker<T, std::tuple<Args...>>::argNodes();
+      node->invoke = &construct<Args...>;
+    }
     meta_detail::publishCtor(core_.node(), std::move(node));
     return *this;
   }
@@ -449,6 +457,12 @@ class MetaFactory {
     if (T* object = instance.template tryCast<T>()) return MetaAny::ref(object->*Member);
     if (const T* object = std::as_const(instance).template tryCast<T>()) return MetaAny::constRef(object->*Member);
     return {};
+  }
+  // The constructor without arguments, which nearly every registered type
+  // has, without the binding code: refuses any argument.
+  static MetaAny constructDefault(std::span<MetaAny> args) {
+    if (!args.empty()) return {};
+    return MetaAny(T());
   }
   template <typename... Args>
   static MetaAny construct(std::span<MetaAny> args) {

@@ -55,9 +55,11 @@ void addSystemUpdateDependency(EntitiesService<TSceneRegistry>& scene, ISystem& 
 // one. Both make the system depend on T in the scene registry.
 template <typename T>
 void registerSystemDependencyFunctions(ecs::MetaFactory<T>& factory) {
-  factory.template func<&addSystemUpdateDependency<T>>(system_functions::addSystemUpdateDependency);
-  factory.template func<&addSystemUpdateDependency<T>>(
-      system_functions::addSystemUpdateDependencyNonGenerated);
+  ecs::meta_detail::FactoryCore& core = factory.core();
+  core.stage(ecs::meta_detail::makeStaticFuncOf<&addSystemUpdateDependency<T>>(
+      system_functions::addSystemUpdateDependency.value()));
+  core.stage(ecs::meta_detail::makeStaticFuncOf<&addSystemUpdateDependency<T>>(
+      system_functions::addSystemUpdateDependencyNonGenerated.value()));
 }
 
 }  // namespace qor::entities

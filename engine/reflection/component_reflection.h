@@ -10,8 +10,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 #include "engine/ecs/entity.h"
@@ -59,6 +61,21 @@ MetaAny setComponent(MainService& main, ecs::Entity entity, T value) {
   }
   return MetaAny::makeVoid();
 }
+
+// setComponent's entry as a registered function: binds the main service,
+// the entity and the value in this order as every registered function's
+// arguments are bound (ecs::meta_detail::ArgBinder), without the generic
+// binding code, which each component type compiled again for its own
+// signature.
+template <typename T, typename MainService>
+MetaAny setComponentEntry(MetaAny&, std::span<MetaAny> args) {
+  if (args.size() != 3) return {};
+  ecs::meta_detail::ArgBinder<MainService&> main;
+  ecs::meta_detail::ArgBinder<ecs::Entity> entity;
+  ecs::meta_detail::ArgBinder<T> value;
+  if (!(main.bind(args[0]) && entity.bind(args[1]) && value.bind(args[2]))) return {};
+  return MetaAny(setComponent<T, MainService>(main.get(), entity.get(), value.get()));
+}
 }  // namespace component_access_detail
 
 // Registers get (only for a type with data), patch, set and has of the
@@ -72,13 +89,16 @@ MetaAny setComponent(MainService& main, ecs::Entity entity, T value) {
 template <typename T, typename SceneService, typename MainService>
 void registerComponentAccess(ecs::MetaFactory<T>& factory) {
   constexpr bool kHasData = !std::is_empty_v<T>;
+  // Through the factory's type-independent half: get, patch and has have one
+  // signature for every component type.
+  ecs::meta_detail::FactoryCore& core = factory.core();
   if constexpr (kHasData) {
-    factory.func(component_functions::get, +[](SceneService& scene, ecs::Entity entity) -> MetaAny {
+    core.addFunc(component_functions::get.value(), +[](SceneService& scene, ecs::Entity entity) -> MetaAny {
       const T* component = scene.registry.template tryGet<T>(entity);
       return component ? MetaAny(*component) : MetaAny();
     });
   }
-  factory.func(component_functions::patch,
+  core.addFunc(component_functions::patch.value(),
                +[](SceneService& scene, ecs::Entity entity, std::function<void(MetaAny)> fn) -> MetaAny {
                  if (!fn) return {};
                  if constexpr (kHasData) {
@@ -92,8 +112,10 @@ void registerComponentAccess(ecs::MetaFactory<T>& factory) {
                  }
                  return MetaAny::makeVoid();
                });
-  factory.template func<&component_access_detail::setComponent<T, MainService>>(component_functions::set);
-  factory.func(component_functions::has, +[](SceneService& scene, ecs::Entity entity) {
+  using SetCall = ecs::meta_detail::Invoker<MetaAny, std::tuple<MainService&, ecs::Entity, T>>;
+  core.addFuncEntry(component_functions::set.value(), ecs::meta_detail::returnNode<MetaAny>(), SetCall::argNodes(),
+                    &component_access_detail::setComponentEntry<T, MainService>);
+  core.addFunc(component_functions::has.value(), +[](SceneService& scene, ecs::Entity entity) {
     const auto* storage = scene.registry.template findStorage<T>();
     return storage != nullptr && storage->contains(entity);
   });

@@ -90,9 +90,12 @@ class MetaComponent {
     factory.template ctor<>();
     registerComponentAccess<T, entities::SceneEntitiesService, entities::MainEntitiesService>(factory);
     entities::registerSystemDependencyFunctions<T>(factory);
-    factory.func(component_functions::registerComponentEvents, &wireEvents);
-    factory.func(component_functions::addComponentUpdatedEventCallback, &queuedCallback);
-    factory.func(component_functions::addComponentUpdatedImmediateEventCallback, &immediateCallback);
+    // Through the factory's type-independent half: the three functions have
+    // one signature for every component type.
+    ecs::meta_detail::FactoryCore& core = factory.core();
+    core.addFunc(component_functions::registerComponentEvents.value(), &wireEvents);
+    core.addFunc(component_functions::addComponentUpdatedEventCallback.value(), &queuedCallback);
+    core.addFunc(component_functions::addComponentUpdatedImmediateEventCallback.value(), &immediateCallback);
   }
 
   // Records B as the base of T.
