@@ -46,6 +46,13 @@ void FactoryCore::addData(IdType id, TypeNode* type, bool isConst, DataGetter ge
   stage(makeDataNode(id, type, isConst, get, set));
 }
 
+void FactoryCore::addCtor(std::vector<TypeNode*> args, MetaAny (*invoke)(std::span<MetaAny> args)) {
+  auto node = std::make_shared<CtorNode>();
+  node->args = std::move(args);
+  node->invoke = invoke;
+  publishCtor(node_, std::move(node));
+}
+
 void FactoryCore::addFuncEntry(IdType id, TypeNode* returnType, std::vector<TypeNode*> args,
                                MetaAny (*invoke)(MetaAny& instance, std::span<MetaAny> args)) {
   stage(makeFuncNode(id, returnType, std::move(args), invoke));

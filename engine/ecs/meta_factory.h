@@ -266,6 +266,8 @@ class FactoryCore {
   void addFunc(IdType id, Fn fn) {
     stage(makeStaticFunc<Fn>(id, std::move(fn)));
   }
+  // A constructor entry taking `args`, made by `invoke`.
+  void addCtor(std::vector<TypeNode*> args, MetaAny (*invoke)(std::span<MetaAny> args));
   // A static function whose caller binds its arguments itself (an entry of
   // makeFuncNode's form).
   void addFuncEntry(IdType id, TypeNode* returnType, std::vector<TypeNode*> args,
@@ -326,14 +328,11 @@ class MetaFactory {
   template <typename... Args>
   MetaFactory& ctor() {
     core_.flush();
-    auto node = std::make_shared<meta_detail::CtorNode>();
     if constexpr (sizeof...(Args) == 0) {
-      node->invoke = &constructDefault;
+      core_.addCtor({}, &constructDefault);
     } else {
-      node->args = meta_detail::Invoker<T, std::tuple<Args...>>::argNodes();
-      node->invoke = &construct<Args...>;
+      core_.addCtor(meta_detail::Invoker<T, std::tuple<Args...>>::argNodes(), &construct<Args...>);
     }
-    meta_detail::publishCtor(core_.node(), std::move(node));
     return *this;
   }
   template <typename Fn>

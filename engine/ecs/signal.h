@@ -320,6 +320,12 @@ class Sink<Ret(Args...)> {
     return signal_->connectWithRunErased(DelegateType::template erased<Candidate>(instance),
                                          RunDelegate::template erased<Run>(instance));
   }
+  // The same for a listener and run form given in their erased forms
+  // (Delegate::erased), so that code not knowing them at compile time
+  // connects them.
+  Connection connectWithRunErased(ErasedDelegate listener, ErasedDelegate run) {
+    return signal_->connectWithRunErased(listener, run);
+  }
 
   std::size_t size() const { return signal_->size(); }
   bool empty() const { return signal_->empty(); }

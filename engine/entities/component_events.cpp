@@ -13,6 +13,23 @@ void forwardEntityEvents(events::EventDispatcherService& dispatchers, ecs::TypeI
   for (const Entity entity : run) forwardEntityEvent(dispatchers, type, make, entity);
 }
 
+namespace component_events_detail {
+
+void connectChangeForwarders(BaseEntitiesService& entities, ecs::StorageBase& storage,
+                             const std::array<ecs::ErasedDelegate, 6>& forwarders,
+                             const std::function<void(const std::vector<ecs::Connection>&)>& sink) {
+  constexpr ComponentChange kChanges[] = {ComponentChange::Added, ComponentChange::Updated, ComponentChange::Removed};
+  std::vector<ecs::Connection> connections;
+  connections.reserve(3);
+  for (std::size_t i = 0; i < 3; ++i) {
+    connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, kChanges[i])}.connectWithRunErased(
+        forwarders[i], forwarders[3 + i]));
+  }
+  sink(connections);
+}
+
+}  // namespace component_events_detail
+
 std::shared_ptr<const ComponentUpdateCallback> shareComponentUpdateCallback(ComponentUpdateCallback callback) {
   return std::make_shared<const ComponentUpdateCallback>(std::move(callback));
 }

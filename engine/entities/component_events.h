@@ -4,6 +4,7 @@
 // frame) and triggered at once on the immediate one.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -52,6 +53,16 @@ void forwardComponentChanges(events::EventDispatcherService& dispatchers, std::s
   forwardEntityEvents(dispatchers, ecs::typeId<Event>(), ecs::Dispatcher::handlerMaker<Event>(), run);
 }
 
+namespace component_events_detail {
+// The part of registerComponentEvents that does not depend on the type:
+// connects the storage's added, updated and removed change signals, in this
+// order, each to its forwarder (`forwarders[i]`) with its run form
+// (`forwarders[3 + i]`), and hands the three connections to `sink`.
+void connectChangeForwarders(BaseEntitiesService& entities, ecs::StorageBase& storage,
+                             const std::array<ecs::ErasedDelegate, 6>& forwarders,
+                             const std::function<void(const std::vector<ecs::Connection>&)>& sink);
+}  // namespace component_events_detail
+
 // Connects T's added, updated and removed change signals of the entity
 // service to the forwarders into `dispatchers` and hands the three
 // connections (in that order) to `sink`, which keeps what it needs.
@@ -61,19 +72,18 @@ void forwardComponentChanges(events::EventDispatcherService& dispatchers, std::s
 template <typename T>
 void registerComponentEvents(BaseEntitiesService& entities, events::EventDispatcherService& dispatchers,
                              const std::function<void(const std::vector<ecs::Connection>&)>& sink) {
+  using Forwarder = ecs::Delegate<void(Entity)>;
+  using RunForwarder = ecs::Delegate<void(std::span<const Entity>)>;
   ecs::StorageBase& storage = entities.registry.storage<T>();
-  std::vector<ecs::Connection> connections;
-  connections.reserve(3);
-  connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Added)}
-                            .template connectWithRun<&forwardComponentChange<ComponentAddedEvent<T>>,
-                                                           &forwardComponentChanges<ComponentAddedEvent<T>>>(dispatchers));
-  connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Updated)}
-                            .template connectWithRun<&forwardComponentChange<ComponentUpdatedEvent<T>>,
-                                                           &forwardComponentChanges<ComponentUpdatedEvent<T>>>(dispatchers));
-  connections.push_back(ecs::Sink{entities.getComponentChangeSignal(storage, ComponentChange::Removed)}
-                            .template connectWithRun<&forwardComponentChange<ComponentRemovedEvent<T>>,
-                                                           &forwardComponentChanges<ComponentRemovedEvent<T>>>(dispatchers));
-  sink(connections);
+  component_events_detail::connectChangeForwarders(
+      entities, storage,
+      {Forwarder::erased<&forwardComponentChange<ComponentAddedEvent<T>>>(dispatchers),
+       Forwarder::erased<&forwardComponentChange<ComponentUpdatedEvent<T>>>(dispatchers),
+       Forwarder::erased<&forwardComponentChange<ComponentRemovedEvent<T>>>(dispatchers),
+       RunForwarder::erased<&forwardComponentChanges<ComponentAddedEvent<T>>>(dispatchers),
+       RunForwarder::erased<&forwardComponentChanges<ComponentUpdatedEvent<T>>>(dispatchers),
+       RunForwarder::erased<&forwardComponentChanges<ComponentRemovedEvent<T>>>(dispatchers)},
+      sink);
 }
 
 // Forwards T's change events and makes `lifeTime` the owner of the three
