@@ -46,6 +46,14 @@ void FactoryCore::addData(IdType id, TypeNode* type, bool isConst, DataGetter ge
   stage(makeDataNode(id, type, isConst, get, set));
 }
 
+void FactoryCore::addConv(TypeNode* target, MetaAny (*convert)(const void* object)) {
+  flush();
+  auto node = std::make_shared<ConvNode>();
+  node->target = target;
+  node->convert = convert;
+  publishConv(node_, std::move(node));
+}
+
 void FactoryCore::addCtor(std::vector<TypeNode*> args, MetaAny (*invoke)(std::span<MetaAny> args)) {
   auto node = std::make_shared<CtorNode>();
   node->args = std::move(args);

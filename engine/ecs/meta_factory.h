@@ -266,6 +266,8 @@ class FactoryCore {
   void addFunc(IdType id, Fn fn) {
     stage(makeStaticFunc<Fn>(id, std::move(fn)));
   }
+  // A conversion entry to `target`.
+  void addConv(TypeNode* target, MetaAny (*convert)(const void* object));
   // A constructor entry taking `args`, made by `invoke`.
   void addCtor(std::vector<TypeNode*> args, MetaAny (*invoke)(std::span<MetaAny> args));
   // A static function whose caller binds its arguments itself (an entry of

@@ -6,8 +6,10 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -122,13 +124,11 @@ class MetaEnum {
 
  public:
   explicit MetaEnum(const std::string& name) {
-    if (!registration_detail::adoptName(factory_.core(), name)) return;
-    factory_.ctor([](unsigned int number) {
-      return MetaAny(static_cast<E>(static_cast<std::underlying_type_t<E>>(number)));
-    });
-    factory_.template conv<unsigned int>([](const E& value) {
-      return static_cast<unsigned int>(static_cast<std::underlying_type_t<E>>(value));
-    });
+    ecs::meta_detail::FactoryCore& core = factory_.core();
+    if (!registration_detail::adoptName(core, name)) return;
+    core.flush();
+    core.addCtor(ecs::meta_detail::Invoker<MetaAny, std::tuple<unsigned int>>::argNodes(), &fromNumber);
+    core.addConv(ecs::meta_detail::nodeFor<unsigned int>(), &toNumber);
   }
 
   // Registers the value V under `name` with its attribute map.
@@ -138,6 +138,19 @@ class MetaEnum {
   }
 
  private:
+  // The constructor from `unsigned int`, its argument bound as every
+  // registered constructor's is (ArgBinder), and the conversion to it: plain
+  // functions, whose entries share their code with every enumeration's.
+  static MetaAny fromNumber(std::span<MetaAny> args) {
+    if (args.size() != 1) return {};
+    ecs::meta_detail::ArgBinder<unsigned int> number;
+    if (!number.bind(args[0])) return {};
+    return MetaAny(static_cast<E>(static_cast<std::underlying_type_t<E>>(number.get())));
+  }
+  static MetaAny toNumber(const void* object) {
+    return MetaAny(static_cast<unsigned int>(static_cast<std::underlying_type_t<E>>(*static_cast<const E*>(object))));
+  }
+
   // The part of `value` shared by the values of E.
   MetaEnum& addValue(E value, const std::string& name, const ExtraAttributes& extras) {
     registration_detail::addValue(factory_.core(), name, MetaAny(value), extras);
