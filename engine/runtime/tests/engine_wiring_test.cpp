@@ -67,20 +67,28 @@ using entities::Entity;
 using testing::EngineHarness;
 
 // Collects the entities of the events of one type that a dispatcher delivers.
+// The listener is a member function bound to the collector, not a callable
+// the signal owns: the tests make collectors for the three events of dozens
+// of component types, and each callable type compiled a shared owner of its
+// own (a third of the code of this executable's batch).
 template <typename Event>
 class Collector {
  public:
   explicit Collector(ecs::Dispatcher& dispatcher)
-      : connection_(dispatcher.sink<Event>().connectCallable([this](const Event& event) {
-          if constexpr (requires { event.entity; }) {
-            received.push_back(event.entity);
-          } else {
-            received.push_back(entities::nullEntity);
-          }
-        })) {}
+      : connection_(dispatcher.sink<Event>().template connect<&Collector::receive>(*this)) {}
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
   std::vector<Entity> received;
 
  private:
+  void receive(const Event& event) {
+    if constexpr (requires { event.entity; }) {
+      received.push_back(event.entity);
+    } else {
+      received.push_back(entities::nullEntity);
+    }
+  }
+
   ecs::ScopedConnection connection_;
 };
 
