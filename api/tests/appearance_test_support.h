@@ -91,18 +91,20 @@ class AppearanceTest : public FacadeTest {
   Block page = 0;
 };
 
+// Counts one signal into the count the signal owns (one function for every
+// component type and signal: a callable per type and signal compiled its
+// own shared owner).
+inline void countSignal(int& count, ecs::Registry&, ecs::Entity) { ++count; }
+
 // Counts the construction, update and destruction signals of T.
 template <typename T>
 class AppearanceSignalCounter {
  public:
   explicit AppearanceSignalCounter(ecs::Registry& registry)
       : constructed_(std::make_shared<int>(0)), updated_(std::make_shared<int>(0)), destroyed_(std::make_shared<int>(0)) {
-    construct_ = ecs::Sink{registry.onConstruct<T>()}.connectCallable(
-        [count = constructed_](ecs::Registry&, ecs::Entity) { ++*count; });
-    update_ = ecs::Sink{registry.onUpdate<T>()}.connectCallable(
-        [count = updated_](ecs::Registry&, ecs::Entity) { ++*count; });
-    destroy_ = ecs::Sink{registry.onDestroy<T>()}.connectCallable(
-        [count = destroyed_](ecs::Registry&, ecs::Entity) { ++*count; });
+    construct_ = ecs::Sink{registry.onConstruct<T>()}.template connectOwned<&countSignal>(constructed_);
+    update_ = ecs::Sink{registry.onUpdate<T>()}.template connectOwned<&countSignal>(updated_);
+    destroy_ = ecs::Sink{registry.onDestroy<T>()}.template connectOwned<&countSignal>(destroyed_);
   }
   ~AppearanceSignalCounter() {
     construct_.release();
