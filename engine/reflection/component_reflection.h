@@ -79,11 +79,11 @@ MetaAny setComponentEntry(MetaAny&, std::span<MetaAny> args) {
 }  // namespace component_access_detail
 
 // Registers get (only for a type with data), patch, set and has of the
-// component T on its factory, in this order, as plain function pointers, so
-// that their binding code is shared by every component type. Arguments that
-// do not bind, a
-// read-only view of a service included, make a function answer an empty
-// value without doing anything. get and patch also answer an empty value
+// component T on its factory, in this order: get, patch and has as plain
+// function pointers, so that their binding code is shared by every component
+// type, set (whose value parameter is T) through setComponentEntry.
+// Arguments that do not bind, a read-only view of a service included, make a
+// function answer an empty value without doing anything. get and patch also answer an empty value
 // for an entity without T, patch for an empty function, and set for an
 // entity that is not valid.
 template <typename T, typename SceneService, typename MainService>
