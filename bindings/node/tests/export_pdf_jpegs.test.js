@@ -22,6 +22,7 @@ const { decodePng, withOrientation } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { generator } = require('./history_walk.js');
 const { runTool } = require('./run_tool.js');
+const { popplerPages, ghostscriptPages } = require('./pdf_pages_drawn.js');
 
 const exportWhenReady = (engine, block, mime, options) =>
   settle(engine, engine.exportToBuffer(block, mime, options), 120000);
@@ -204,17 +205,16 @@ test('a PDF holds JPEG files as they are, turned as the engine turns them, and l
     assert.equal(pictures[p * 3 + 1 + b].color, color, listing);
   }));
 
+  // Each reader draws all the pages in one run.
+  const byPoppler = popplerPages(file, path.join(dir, 'poppler'), pages.length);
+  const byGhostscript = ghostscriptPages(file, path.join(dir, 'ghostscript'), 'png', pages.length,
+    ['-sDEVICE=png16m', '-r300']);
+  const inInks = ghostscriptPages(file, path.join(dir, 'inks'), 'pam', pages.length, ['-sDEVICE=pamcmyk32', '-r300']);
   for (const [index, { page, blocks, next }] of pages.entries()) {
     const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
-    const stem = path.join(dir, `page${index}`);
-    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
-    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-dFirstPage=${index + 1}`,
-      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-gs.png`, file], { stdio: 'pipe' });
-    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pamcmyk32', '-r300', `-dFirstPage=${index + 1}`,
-      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-cmyk.pam`, file], { stdio: 'pipe' });
-    for (const [reader, rendered, inks] of [['Poppler', decodePng(fs.readFileSync(`${stem}.png`)), false],
-      ['Ghostscript', decodePng(fs.readFileSync(`${stem}-gs.png`)), false],
-      ['Ghostscript in CMYK', cmykPageAsRgb(`${stem}-cmyk.pam`), true]]) {
+    for (const [reader, rendered, inks] of [['Poppler', decodePng(fs.readFileSync(byPoppler[index])), false],
+      ['Ghostscript', decodePng(fs.readFileSync(byGhostscript[index])), false],
+      ['Ghostscript in CMYK', cmykPageAsRgb(inInks[index]), true]]) {
       assert.deepEqual([rendered.width, rendered.height], [400, 300], reader);
       for (const [b, { centre, radius, kind, orientation }] of blocks.entries()) {
         if ((kind === 'cmyk') !== inks) continue;
