@@ -20,6 +20,7 @@ const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
 const { generator } = require('./history_walk.js');
 const { runTool } = require('./run_tool.js');
+const { popplerPages, ghostscriptPages } = require('./pdf_pages_drawn.js');
 
 
 // Exports while updating, so that pictures that still load arrive.
@@ -96,11 +97,10 @@ test('a PDF for simple viewers holds each picture once and looks like the PNG', 
   if (hasTool('qpdf')) runTool('qpdf', ['--check', file], { stdio: 'ignore' });
 
   // Each page as the PNG export draws it, at the same resolution.
+  const byPoppler = popplerPages(file, path.join(dir, 'poppler'), pages.length);
   for (const [index, page] of pages.entries()) {
     const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
-    const stem = path.join(dir, `page${index}`);
-    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
-    const rendered = decodePng(fs.readFileSync(`${stem}.png`));
+    const rendered = decodePng(fs.readFileSync(byPoppler[index]));
     assert.deepEqual([rendered.width, rendered.height], [300, 300]);
     const points = [[70, 25], [70, 70], [70, 115], [160, 200], [250, 200], [200, 270], [125, 165], [10, 290]];
     if (index === 1) points.push([230, 30], [230, 55], [203, 23], [245, 90], [245, 120], [224, 84]);
@@ -284,11 +284,13 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
     }
   });
 
+  // Each reader draws all the pages in one run.
+  const byPoppler = popplerPages(file, path.join(dir, 'poppler'), pages.length);
+  const byGhostscript = hasTool('gs')
+    ? ghostscriptPages(file, path.join(dir, 'ghostscript'), 'png', pages.length, ['-sDEVICE=png16m', '-r300']) : [];
   for (const [index, { page, blocks, next }] of pages.entries()) {
     const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
-    const stem = path.join(dir, `page${index}`);
-    runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', '-f', `${index + 1}`, '-l', `${index + 1}`, file, stem]);
-    const rendered = decodePng(fs.readFileSync(`${stem}.png`));
+    const rendered = decodePng(fs.readFileSync(byPoppler[index]));
     assert.deepEqual([rendered.width, rendered.height], [400, 300]);
     // Points within each block's shape whichever way it turns.
     for (const [b, { centre, radius }] of blocks.entries()) {
@@ -303,9 +305,7 @@ test('a PDF for simple viewers holds a linear gradient as a strip, a radial one 
     // Ghostscript draws the radial shadings with its own code: as in the
     // PNG too.
     if (!hasTool('gs')) continue;
-    runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-dFirstPage=${index + 1}`,
-      `-dLastPage=${index + 1}`, `-sOutputFile=${stem}-gs.png`, file], { stdio: 'pipe' });
-    const drawn = decodePng(fs.readFileSync(`${stem}-gs.png`));
+    const drawn = decodePng(fs.readFileSync(byGhostscript[index]));
     assert.deepEqual([drawn.width, drawn.height], [400, 300]);
     for (const [b, { centre, radius, shading }] of blocks.entries()) {
       if (!shading) continue;
