@@ -5,7 +5,7 @@
 // underlayer's white under all of it, and on screen the look of the groups
 // as Cairo writes them.
 //
-// Test seconds: 16
+// Test seconds: 11
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,7 +16,7 @@ const { addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { tempDir, platesOfEach, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
@@ -53,20 +53,29 @@ function pageOf(engine, width, height) {
   return page;
 }
 
-// The PDF of the page with `options`, checked by qpdf, with its plates (as
-// each of `interpreters` separates them: Ghostscript's own PDF interpreter,
-// false, or its PostScript-based one, true) and its look on screen.
-async function exported(t, engine, page, options, stem, interpreters = [false]) {
-  const dir = path.join(tempDir(t), stem);
-  fs.mkdirSync(dir);
-  const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
-  const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
-  assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
-  const file = path.join(dir, 'page.pdf');
-  fs.writeFileSync(file, bytes);
-  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
-  const plates = interpreters.map((legacyInterpreter) => platesOf(dir, file, { legacyInterpreter }));
-  return { plates: plates[0], platesOf: plates, screen: screenOf(file), asCairoWrote: screenOf(asCairoWrote(file)) };
+// The PDFs of the page with each of `variants` (export options by name),
+// checked by qpdf, each with its plates (as each of `interpreters` separates
+// them: Ghostscript's own PDF interpreter, false, or its PostScript-based
+// one, true; each separating all the PDFs in one run) and its look on
+// screen, by name.
+async function exported(t, engine, page, variants, interpreters = [false]) {
+  const dir = tempDir(t);
+  const files = [];
+  for (const [stem, options] of Object.entries(variants)) {
+    const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+    const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+    assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
+    const file = path.join(dir, `${stem}.pdf`);
+    fs.writeFileSync(file, bytes);
+    runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+    files.push(file);
+  }
+  const separated = interpreters.map((legacyInterpreter) => platesOfEach(dir, files, { legacyInterpreter }));
+  return Object.fromEntries(Object.keys(variants).map((stem, v) => {
+    const plates = separated.map((each) => each[v]);
+    return [stem, { plates: plates[0], platesOf: plates, screen: screenOf(files[v]),
+      asCairoWrote: screenOf(asCairoWrote(files[v])) }];
+  }));
 }
 
 // How Poppler shows a file (300 DPI).
@@ -187,9 +196,8 @@ for (const kind of KINDS) {
     if (toolsMissing(t)) return;
     const engine = cpuEngine(t);
     const page = transparencyPage(engine, kind);
-    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', kind.interpreters);
-    const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under',
-      kind.interpreters);
+    const { plain, under } = await exported(t, engine, page, { plain: { exportPdfWithDeviceCMYK: true },
+      under: { exportPdfWithDeviceCMYK: true, ...UNDERLAYER } }, kind.interpreters);
     for (const [what, x, y, expected, withUnderlayer = {}] of [...COMMON_POINTS, ...kind.points]) {
       for (const [i, legacy] of (kind.interpreters ?? [false]).entries()) {
         const [plates, underPlates] = [plain.platesOf[i], under.platesOf[i]];
@@ -242,9 +250,8 @@ for (const background of BACKGROUNDS) {
     engine.update();
     // Plates as both of Ghostscript's interpreters separate them.
     const interpreters = [false, true];
-    const plain = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true }, 'plain', interpreters);
-    const under = await exported(t, engine, page, { exportPdfWithDeviceCMYK: true, ...UNDERLAYER }, 'under',
-      interpreters);
+    const { plain, under } = await exported(t, engine, page, { plain: { exportPdfWithDeviceCMYK: true },
+      under: { exportPdfWithDeviceCMYK: true, ...UNDERLAYER } }, interpreters);
     for (const [i, legacy] of interpreters.entries()) {
       const reader = legacy ? ' (PostScript-based interpreter)' : '';
       const [plainPlates, underPlates] = [plain.platesOf[i], under.platesOf[i]];
@@ -305,16 +312,16 @@ for (const later of LATER_DRAWS) {
     later.draw(engine, page);
     engine.update();
     const dir = tempDir(t);
-    const exportedPlates = async (options, stem) => {
+    const exportedFile = async (options, stem) => {
       const file = path.join(dir, `${stem}.pdf`);
       fs.writeFileSync(file, Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf',
         { exportPdfWithDeviceCMYK: true, ...options }), 60000)));
       runTool('qpdf', ['--check', file], { stdio: 'ignore' });
-      fs.mkdirSync(path.join(dir, stem));
-      return { plates: platesOf(path.join(dir, stem), file), screens: screensOf(file, later.pageFill) };
+      return file;
     };
-    const plain = await exportedPlates({}, 'plain');
-    const under = await exportedPlates(UNDERLAYER, 'under');
+    const files = [await exportedFile({}, 'plain'), await exportedFile(UNDERLAYER, 'under')];
+    const [plain, under] = platesOfEach(dir, files)
+      .map((plates, i) => ({ plates, screens: screensOf(files[i], later.pageFill) }));
     for (const [x, y] of [[50, 50], [35, 62]]) {
       for (const [what, { plates }] of [['without the underlayer', plain], ['with the underlayer', under]]) {
         near(plates.Gold(x, y), later.gold, 3, `Gold under ${later.name} at ${x}, ${y} ${what}`);

@@ -54,22 +54,41 @@ function readPlate(bytes) {
 // own by qpdf: pointed at a page with -dFirstPage, Ghostscript 10 left most
 // of an underlayer's plate out at 300 dpi.
 function platesOf(dir, file, { dpi = 300, legacyInterpreter = false, page = 1 } = {}) {
-  const stem = `plates-${page}${legacyInterpreter ? '-legacy' : ''}`;
   let source = file;
   if (page > 1) {
     source = path.join(dir, `page-${page}.pdf`);
     runTool('qpdf', [file, '--pages', '.', String(page), '--', source]);
   }
+  return separated(dir, [source], { dpi, legacyInterpreter, stem: `plates-${page}` })[0];
+}
+
+// The plates of each of `files`, PDFs of one page, as platesOf gives them,
+// separated in one run of Ghostscript (a start took about as long as
+// separating a small page), to the same pixels as a run for each file.
+function platesOfEach(dir, files, { dpi = 300, legacyInterpreter = false } = {}) {
+  const pages = separated(dir, files, { dpi, legacyInterpreter, stem: 'plates' });
+  assert.equal(pages.length, files.length, `Ghostscript separates one page of each of ${files.join(', ')}`);
+  return pages;
+}
+
+// The plates of every page that one run of Ghostscript separates `files`
+// into, in their order, by ink name. Its files are read and removed.
+function separated(dir, files, { dpi, legacyInterpreter, stem }) {
+  const base = `${stem}${legacyInterpreter ? '-legacy' : ''}`;
   runTool('gs', [...(legacyInterpreter ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER',
-    '-sDEVICE=tiffsep', '-sCompression=none', `-r${dpi}`, `-sOutputFile=${path.join(dir, stem)}.tif`, source],
+    '-sDEVICE=tiffsep', '-sCompression=none', `-r${dpi}`, `-sOutputFile=${path.join(dir, base)}-%d.tif`, ...files],
   { stdio: 'pipe' });
-  const plates = {};
+  const pages = [];
   for (const name of fs.readdirSync(dir)) {
-    if (!name.startsWith(`${stem}(`)) continue;
-    const match = /\((.+)\)\.tif$/.exec(name);
-    if (match) plates[match[1]] = readPlate(fs.readFileSync(path.join(dir, name)));
+    if (!name.startsWith(`${base}-`)) continue;
+    const match = /^-(\d+)(?:\((.+)\))?\.tif$/.exec(name.slice(base.length));
+    if (!match) continue;
+    const plates = (pages[Number(match[1]) - 1] ??= {});
+    if (match[2] !== undefined) plates[match[2]] = readPlate(fs.readFileSync(path.join(dir, name)));
+    fs.rmSync(path.join(dir, name));
   }
-  return plates;
+  assert.ok(pages.length > 0 && !pages.includes(undefined), `Ghostscript separates the pages of ${files.join(', ')}`);
+  return pages;
 }
 
 const near = (value, expected, tolerance, label) =>
@@ -85,4 +104,4 @@ function solid(engine, color) {
   return fill;
 }
 
-module.exports = { tempDir, objectsOf, platesOf, near, spot, cmyk, solid };
+module.exports = { tempDir, objectsOf, platesOf, platesOfEach, near, spot, cmyk, solid };
