@@ -14,7 +14,7 @@ const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, objectsOf, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { tempDir, objectsOf, platesOf, platesOfEach, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
@@ -197,14 +197,16 @@ for (const artwork of UNDER_ARTWORK) {
       runTool('qpdf', ['--check', file], { stdio: 'ignore' });
       runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, `${stem}-screen`)]);
       const screen = decodePng(fs.readFileSync(path.join(dir, `${stem}-screen.png`)));
-      const plateDir = path.join(dir, stem);
-      fs.mkdirSync(plateDir);
-      return { plates: platesOf(plateDir, file), screen, objects: objectsOf(plateDir, file) };
+      const objectsDir = path.join(dir, stem);
+      fs.mkdirSync(objectsDir);
+      return { file, screen, objects: objectsOf(objectsDir, file) };
     };
     const plain = { exportPdfWithDeviceCMYK: artwork.deviceCMYK ?? false };
     const without = await exported(plain, 'without');
     const under = await exported({ ...plain, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White',
       underlayerOffset: 16 }, 'under');
+    // Both files' plates in one run.
+    [without.plates, under.plates] = platesOfEach(dir, [without.file, under.file]);
     assert.ok(under.plates.White, `a White plate among ${Object.keys(under.plates)}`);
     // Its alternate space is the export's process space.
     const alternate = artwork.deviceCMYK ? 'DeviceCMYK' : 'DeviceRGB';
