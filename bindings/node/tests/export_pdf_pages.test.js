@@ -12,7 +12,7 @@ const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, platesOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { tempDir, platesOf, platesOfEach, platesOfPages, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'gs'];
@@ -86,16 +86,17 @@ test('every page of a millimetre scene\'s PDF is whole and as the page exported 
   const points = (mm) => (mm * 72) / 25.4;
   const sized = pageSizes(file);
   assert.equal(sized.length, sizes.length, 'a page for each page');
+  // At 150 dpi a point is 2 pixels: the plates' last ones hold what the cut
+  // took away. The scene's pages in one run, the pages alone in another.
+  const inScene = platesOfPages(tempDir(t), file, sizes.length, { dpi: 150 });
+  const aloneFiles = [];
+  for (const [i, page] of pages.entries()) aloneFiles.push(await pdfOf(t, engine, page, options, `page-${i + 1}`));
+  const alone = platesOfEach(tempDir(t), aloneFiles, { dpi: 150 });
   for (const [i, [width, height, bleed = 0]] of sizes.entries()) {
     near(sized[i][0], points(width + 2 * bleed), 0.001, `page ${i + 1}'s width in points`);
     near(sized[i][1], points(height + 2 * bleed), 0.001, `page ${i + 1}'s height in points`);
-    const dir = tempDir(t);
-    // At 150 dpi a point is 2 pixels: the plates' last ones hold what the
-    // cut took away.
-    const inScene = platesOf(dir, file, { dpi: 150, page: i + 1 });
-    const alone = platesOf(dir, await pdfOf(t, engine, pages[i], options, `page-${i + 1}`), { dpi: 150 });
     for (const ink of INKS) {
-      const [a, b] = [inScene[ink], alone[ink]];
+      const [a, b] = [inScene[i][ink], alone[i][ink]];
       assert.ok(a && b, `page ${i + 1} has a ${ink} plate in the scene and alone`);
       assert.deepEqual([a.width, a.height], [b.width, b.height], `page ${i + 1}'s ${ink} plate's size`);
       let differing = 0;
@@ -110,7 +111,7 @@ test('every page of a millimetre scene\'s PDF is whole and as the page exported 
     }
     // Inked to its last pixels: the photo's cyan and the underlayer's
     // white at the corners, Gold at the lower right.
-    const { Cyan: cyan, White: white, Gold: gold } = inScene;
+    const { Cyan: cyan, White: white, Gold: gold } = inScene[i];
     const [right, bottom] = [cyan.width - 1, cyan.height - 1];
     for (const [x, y] of [[right, 0], [0, bottom], [right, bottom], [right, bottom >> 1], [right >> 1, bottom]]) {
       near(white(x, y), 255, 3, `page ${i + 1}: the underlayer at ${x}, ${y}`);
@@ -142,11 +143,11 @@ test('pages and blocks thinner than a point are exported at their size beside or
   const points = (mm) => (mm * 72) / 25.4;
   const sized = pageSizes(file);
   assert.equal(sized.length, sizes.length, 'a page for each page');
-  const dir = tempDir(t);
+  const plates = platesOfPages(tempDir(t), file, sizes.length);
   for (const [i, [width, height]] of sizes.entries()) {
     near(sized[i][0], points(width), 0.001, `page ${i + 1}'s width in points`);
     near(sized[i][1], points(height), 0.001, `page ${i + 1}'s height in points`);
-    const { Gold: gold } = platesOf(dir, file, { page: i + 1 });
+    const { Gold: gold } = plates[i];
     near(gold(gold.width >> 1, 0), 255, 3, `page ${i + 1}'s Gold`);
   }
   const alone = pageSizes(await pdfOf(t, engine, line, {}, 'line'));

@@ -71,6 +71,14 @@ function platesOfEach(dir, files, { dpi = 300, legacyInterpreter = false } = {})
   return pages;
 }
 
+// The plates of each of the `pages` pages of `file`, as platesOf gives them
+// for each page, separated in one run of Ghostscript.
+function platesOfPages(dir, file, pages, { dpi = 300 } = {}) {
+  const plates = separated(dir, [file], { dpi, legacyInterpreter: false, stem: 'pages' });
+  assert.equal(plates.length, pages, `Ghostscript separates the ${pages} pages of ${file}`);
+  return plates;
+}
+
 // The plates of every page that one run of Ghostscript separates `files`
 // into, in their order, by ink name. Its files are read and removed.
 function separated(dir, files, { dpi, legacyInterpreter, stem }) {
@@ -104,4 +112,4 @@ function solid(engine, color) {
   return fill;
 }
 
-module.exports = { tempDir, objectsOf, platesOf, platesOfEach, near, spot, cmyk, solid };
+module.exports = { tempDir, objectsOf, platesOf, platesOfEach, platesOfPages, near, spot, cmyk, solid };
