@@ -11,7 +11,7 @@
 // up, the right colours, nothing cut off or moved (the CMYK file's PDF
 // holds its inks, which Ghostscript draws in CMYK for the check).
 //
-// Test seconds: 13
+// Test seconds: 10
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -222,6 +222,9 @@ async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
   // system, most of it ffmpeg's start).
   const decoded = outsideDecodeAll(cases.filter((c) => !c.reference).map(({ name }) => path.join(dir, name)));
   const references = cases.map((c) => c.reference ?? decoded.shift());
+  // The PDFs that Ghostscript draws in RGB, drawn after the last case in one
+  // run (its start took about as long as drawing a photo's page).
+  const drawn = [];
   for (const [k, { name, orientation, jpeg, inks }] of cases.entries()) {
     const file = path.join(dir, name);
     const expected = overWhite(upright(references[k], orientation));
@@ -254,7 +257,7 @@ async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
     checks.push([outside(png, 'png'), expected, 0, 1, `${name}: PNG`]);
     const exported = await settle(engine, engine.exportToBuffer(page, 'image/jpeg', { jpegQuality: 0.95 }));
     checks.push([outside(exported, 'jpg'), expected, 3, 12, `${name}: JPEG`]);
-    const pdf = outside(await settle(engine, engine.exportToBuffer(page, 'application/pdf')), 'pdf');
+    const pdf = outside(await settle(engine, engine.exportToBuffer(page, 'application/pdf')), `${k}.pdf`);
     runTool('qpdf', ['--check', pdf], { stdio: 'pipe' });
     if (inks) {
       // The PDF holds the file's inks, which a viewer shows through a CMYK
@@ -263,15 +266,26 @@ async function checkPhotos(t, dir, cases, { configure = () => {} } = {}) {
       const plate = path.join(dir, 'export-pdf.pam');
       runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pamcmyk32', '-r300', `-sOutputFile=${plate}`, pdf]);
       assertClose(inksAsShown(plate), expected, 1, 1, `${name}: PDF`);
+      fs.rmSync(pdf);
     } else {
-      const rendered = path.join(dir, 'export-pdf.png');
-      runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${rendered}`, pdf]);
-      checks.push([rendered, expected, jpeg ? 1 : 0, 1, `${name}: PDF`]);
+      drawn.push([pdf, expected, jpeg ? 1 : 0, 1, `${name}: PDF`]);
     }
     const decodes = outsideDecodeAll(checks.map(([file]) => file));
     checks.forEach(([, want, reach, tolerance, label], i) => assertClose(decodes[i], want, reach, tolerance, label));
     engine.destroy(scene);
   }
+  if (drawn.length === 0) return;
+  const rendered = (page) => path.join(dir, `export-pdf-${page}.png`);
+  runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300', `-sOutputFile=${rendered('%d')}`,
+    ...drawn.map(([pdf]) => pdf)]);
+  assert.ok(fs.existsSync(rendered(drawn.length)) && !fs.existsSync(rendered(drawn.length + 1)),
+    'Ghostscript draws one page of each PDF');
+  const decodes = outsideDecodeAll(drawn.map((_, i) => rendered(i + 1)));
+  drawn.forEach(([pdf, want, reach, tolerance, label], i) => {
+    fs.rmSync(pdf);
+    fs.rmSync(rendered(i + 1));
+    assertClose(decodes[i], want, reach, tolerance, label);
+  });
 }
 
 

@@ -7,7 +7,7 @@
 // and comments where readers meet them; and JPEGs and PNGs one pixel wide
 // or high.
 //
-// Test seconds: 14
+// Test seconds: 13
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -4,7 +4,7 @@
 // chunks of every size down to none, placed as image fills and exported as
 // PNG, JPEG, PDF and reduced PNGs, each export against libpng's own decode.
 //
-// Test seconds: 11
+// Test seconds: 9
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
