@@ -32,14 +32,23 @@ async function pdfFile(engine, block, dir, name) {
   return file;
 }
 
-// Every page of the PDF `file` as Ghostscript draws it at `dpi`, in order.
-function screens(file, dpi, dir) {
-  const stem = path.basename(file, '.pdf');
+// Every page of the PDF `file` (or of each of the PDFs `file`, one after
+// another, named by `stem`) as Ghostscript draws it at `dpi`, in order.
+function screens(file, dpi, dir, stem = path.basename(file, '.pdf')) {
   runTool('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', `-r${dpi}`, '-dTextAlphaBits=4',
-    '-dGraphicsAlphaBits=4', `-sOutputFile=${path.join(dir, `${stem}-%d.png`)}`, file], { stdio: 'pipe' });
+    '-dGraphicsAlphaBits=4', `-sOutputFile=${path.join(dir, `${stem}-%d.png`)}`, ...[file].flat()], { stdio: 'pipe' });
   const names = fs.readdirSync(dir).filter((name) => name.startsWith(`${stem}-`) && name.endsWith('.png'));
   return names.map((name) => Number(name.slice(stem.length + 1, -4))).sort((a, b) => a - b)
     .map((n) => decodePng(fs.readFileSync(path.join(dir, `${stem}-${n}.png`))));
+}
+
+// The one page of each of the PDFs `files` as Ghostscript draws it at `dpi`,
+// in order, drawn in one run (a start took about as long as drawing a page)
+// to the same pixels as a run for each file.
+function screensOfEach(files, dpi, dir, stem) {
+  const drawn = screens(files, dpi, dir, stem);
+  assert.equal(drawn.length, files.length, `Ghostscript draws one page of each of ${files.join(', ')}`);
+  return drawn;
 }
 
 // The pages' sizes in points, as their /MediaBox says.
@@ -112,12 +121,15 @@ test('every page of a seeded scene\'s PDF looks as the page\'s PNG, and as the p
       `${label}: the pages' sizes in points, in order`);
     const drawn = screens(file, dpi, dir);
     assert.equal(drawn.length, pages.length, `${label}: a page for each page`);
+    const aloneFiles = [];
+    for (const [i, page] of pages.entries()) aloneFiles.push(await pdfFile(engine, page, dir, `page-${seed}-${i + 1}`));
+    const alones = screensOfEach(aloneFiles, dpi, dir, `alone-${seed}`);
     for (const [i, page] of pages.entries()) {
       const png = decodePng(await exported(engine, page, 'image/png'));
       assertAlike(png, drawn[i], `${label}, page ${i + 1}`);
       // Alone, the page draws as in the scene: nothing of the other pages'
       // fonts, pictures and states reaches it, nor of it theirs.
-      const [alone] = screens(await pdfFile(engine, page, dir, `page-${seed}-${i + 1}`), dpi, dir);
+      const alone = alones[i];
       assert.deepEqual([alone.width, alone.height], [drawn[i].width, drawn[i].height], `${label}, page ${i + 1} alone`);
       let apart = 0;
       for (let y = 0; y < alone.height; y++) {
@@ -139,10 +151,13 @@ test('the PDF of a group looks as the group\'s PNG, whatever its blend mode, opa
   let groups = 0;
   for (const seed of [SEED + 4, SEED + 5, SEED + 6]) {
     const { scene } = seededScene(engine, generator(seed), { pageCount: 3 });
-    for (const group of engine.findByType('group')) {
+    const found = engine.findByType('group');
+    const files = [];
+    for (const group of found) files.push(await pdfFile(engine, group, dir, `group-${group}`));
+    const drawn = found.length > 0 ? screensOfEach(files, 72, dir, `groups-${seed}`) : [];
+    for (const [i, group] of found.entries()) {
       const label = `seed ${seed}, group ${group} (${engine.getBlendMode(group)} at ${engine.getOpacity(group)})`;
-      const [drawn] = screens(await pdfFile(engine, group, dir, `group-${group}`), 72, dir);
-      assertAlike(decodePng(await exported(engine, group, 'image/png')), drawn, label);
+      assertAlike(decodePng(await exported(engine, group, 'image/png')), drawn[i], label);
       groups++;
     }
     engine.destroy(scene);
