@@ -5,7 +5,7 @@
 // underlayer's white under all of it, and on screen the look of the groups
 // as Cairo writes them.
 //
-// Test seconds: 11
+// Test seconds: 9
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -86,15 +86,18 @@ function screenOf(file) {
 }
 
 // How Poppler, and with `ghostscript` both of Ghostscript's interpreters,
-// show a file (300 DPI), by reader.
-function screensOf(file, ghostscript) {
-  const screens = { Poppler: screenOf(file) };
+// show each of `files`, PDFs of one page (300 DPI), by reader; each
+// interpreter draws all the files in one run.
+function screensOf(files, ghostscript) {
+  const screens = files.map((file) => ({ Poppler: screenOf(file) }));
   if (!ghostscript) return screens;
   for (const [reader, legacy] of [['Ghostscript', false], ['Ghostscript (PostScript-based interpreter)', true]]) {
-    const out = `${file}-${legacy ? 'legacy' : 'gs'}.png`;
+    const out = (page) => `${files[0]}-${legacy ? 'legacy' : 'gs'}-${page}.png`;
     runTool('gs', [...(legacy ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
-      '-r300', `-sOutputFile=${out}`, file], { stdio: 'pipe' });
-    screens[reader] = decodePng(fs.readFileSync(out));
+      '-r300', `-sOutputFile=${out('%d')}`, ...files], { stdio: 'pipe' });
+    assert.ok(fs.existsSync(out(files.length)) && !fs.existsSync(out(files.length + 1)),
+      `${reader} draws one page of each of ${files.join(', ')}`);
+    files.forEach((_, i) => { screens[i][reader] = decodePng(fs.readFileSync(out(i + 1))); });
   }
   return screens;
 }
@@ -320,8 +323,8 @@ for (const later of LATER_DRAWS) {
       return file;
     };
     const files = [await exportedFile({}, 'plain'), await exportedFile(UNDERLAYER, 'under')];
-    const [plain, under] = platesOfEach(dir, files)
-      .map((plates, i) => ({ plates, screens: screensOf(files[i], later.pageFill) }));
+    const screens = screensOf(files, later.pageFill);
+    const [plain, under] = platesOfEach(dir, files).map((plates, i) => ({ plates, screens: screens[i] }));
     for (const [x, y] of [[50, 50], [35, 62]]) {
       for (const [what, { plates }] of [['without the underlayer', plain], ['with the underlayer', under]]) {
         near(plates.Gold(x, y), later.gold, 3, `Gold under ${later.name} at ${x}, ${y} ${what}`);
