@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,9 +21,15 @@ inline const std::string kInterCffFile = "/usr/share/fonts/opentype/inter/Inter-
 
 using FontBytes = std::vector<std::uint8_t>;
 
+// The file's bytes, read in one call: copying them through a stream
+// iterator took this instrumented build a second for every few files.
 inline FontBytes readFontFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  FontBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+  FontBytes bytes(std::size_t(std::max<std::streamoff>(size, 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
   if (bytes.size() < 12) throw std::runtime_error("no font file at " + path);
   return bytes;
 }
