@@ -1,8 +1,8 @@
 // Typefaces by font URI, with variation fragments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,13 @@ constexpr const char* kVariableFont = "/usr/share/fonts/truetype/inter-vf/Inter.
 constexpr auto kTypefaceReferenced = ResourceLifetime::Referenced;
 
 std::vector<std::uint8_t> readFile(const char* path) {
+  // Read in one call: a stream iterator's copy costs this build a call a byte.
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in) return {};
+  std::vector<std::uint8_t> bytes(std::size_t(std::filesystem::file_size(path)));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  return bytes;
 }
 
 float axisValue(const gfx::Typeface& face, std::uint32_t tag) {

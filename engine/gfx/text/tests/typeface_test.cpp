@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "engine/gfx/core/path_flatten.h"
 #include "engine/gfx/pathops/ops.h"
@@ -13,7 +13,11 @@ namespace {
 std::shared_ptr<const std::vector<std::uint8_t>> readFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  return std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read in one call: a stream iterator's copy costs this build a call a byte.
+  std::vector<std::uint8_t> bytes(std::size_t(std::filesystem::file_size(path)));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
 constexpr const char* kStatic = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
