@@ -1,9 +1,11 @@
-// The index of assets by id against a hash map of ids to positions, over
-// seeded sequences of additions, removals, look-ups, reservations and
-// rebuilds: ids that collide often (a small pool), lists that grow past
-// several resizes and lose assets anywhere.
+// The index of assets by id against a hash map of ids to positions (kept
+// as counts of the ids added before each), over seeded sequences of
+// additions, removals, look-ups, reservations and rebuilds: ids that
+// collide often (a small pool), lists that grow past several resizes and
+// lose assets anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,10 +17,30 @@
 namespace qor::assets {
 namespace {
 
+// The steps of a seeded sequence.
+constexpr int kSteps = 4000;
+
 struct IndexedList {
   std::vector<AssetDefinition> assets;
   AssetIdIndex index;
-  std::unordered_map<std::string, std::size_t> expected;  // id -> position
+  // Each id held, by the number of its addition. Additions append and
+  // removals keep the order of the rest, so an id's position is the count
+  // of ids held that were added before it: a tree of counts (Fenwick's)
+  // answers it in a few steps, where lowering every later position of a
+  // map on each removal took most of the sequence's time.
+  std::unordered_map<std::string, std::size_t> expected;  // id -> its addition
+  std::vector<int> held = std::vector<int>(kSteps + 1, 0);
+  std::size_t additions = 0;
+
+  void count(std::size_t addition, int change) {
+    for (std::size_t i = addition + 1; i < held.size(); i += i & (~i + 1)) held[i] += change;
+  }
+  // The count of ids held that were added before `addition`.
+  std::size_t positionOf(std::size_t addition) const {
+    int before = 0;
+    for (std::size_t i = addition; i > 0; i -= i & (~i + 1)) before += held[i];
+    return std::size_t(before);
+  }
 
   // Through a look-up and add(), or through addNew() alone.
   void add(const std::string& id, bool checked) {
@@ -38,7 +60,9 @@ struct IndexedList {
         return;
       }
     }
-    expected[id] = assets.size() - 1;
+    expected[id] = additions;
+    count(additions++, 1);
+    ASSERT_EQ(positionOf(expected[id]), assets.size() - 1) << id;
   }
   void remove(std::size_t position) {
     const std::string id = assets[position].id;
@@ -48,16 +72,21 @@ struct IndexedList {
     // (empty) member of each definition after it.
     for (std::size_t i = position; i + 1 < assets.size(); ++i) assets[i].id.swap(assets[i + 1].id);
     assets.pop_back();
+    count(expected.at(id), -1);
     expected.erase(id);
-    for (auto& [other, at] : expected) {
-      if (at > position) --at;
-    }
+  }
+  void clear() {
+    assets.clear();
+    expected.clear();
+    std::fill(held.begin(), held.end(), 0);
+    additions = 0;
+    index.clear();
   }
   void check(const std::string& probe) const {
     ASSERT_EQ(index.size(), expected.size());
     const auto found = expected.find(probe);
-    EXPECT_EQ(index.find(probe, assets), found == expected.end() ? std::nullopt : std::optional(found->second))
-        << probe;
+    const auto position = found == expected.end() ? std::nullopt : std::optional(positionOf(found->second));
+    EXPECT_EQ(index.find(probe, assets), position) << probe;
   }
 };
 
@@ -69,7 +98,7 @@ TEST(AssetIdIndex, AgreesWithAMapOfPositions) {
     // Few seeds draw from a pool small enough that ids repeat often.
     const unsigned pool = seed % 3 == 0 ? 40 : 3000;
     const auto anyId = [&] { return "asset-" + std::to_string(random() % pool); };
-    for (int step = 0; step < 4000; ++step) {
+    for (int step = 0; step < kSteps; ++step) {
       const unsigned what = random() % 100;
       if (what < 60) {
         list.add(anyId(), what % 2 == 0);
@@ -80,9 +109,7 @@ TEST(AssetIdIndex, AgreesWithAMapOfPositions) {
       } else if (what < 83) {
         list.index.rebuild(list.assets);
       } else if (what < 84 && seed % 4 == 0) {
-        list.assets.clear();
-        list.expected.clear();
-        list.index.clear();
+        list.clear();
       }
       list.check(anyId());
       if (!list.assets.empty()) list.check(list.assets[random() % list.assets.size()].id);
