@@ -3,10 +3,10 @@
 // arrive), and what a streamed load makes of its entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <tuple>
 #include <string>
@@ -440,8 +440,12 @@ TEST_F(ArchiveLoadingTest, LocalRecordsThatAgreeLoadOnBothRoads) {
 }
 
 TEST_F(ArchiveLoadingTest, AFontSettingTravelsInTheArchiveAndPointsAtItsEntryAfterALoad) {
-  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  const std::string font((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Read in one call: a stream iterator's copy costs this build a call a byte.
+  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary | std::ios::ate);
+  std::string font(std::size_t(std::max<std::streamoff>(file ? std::streamoff(file.tellg()) : 0, 0)), '\0');
+  file.seekg(0);
+  file.read(font.data(), std::streamsize(font.size()));
+  font.resize(std::size_t(std::max<std::streamsize>(file.gcount(), 0)));
   ASSERT_GT(font.size(), 1000u);
   for (const bool streamed : {false, true}) {
     const auto [scene, page] = createSceneWithPage();
