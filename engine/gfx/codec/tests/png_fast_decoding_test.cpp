@@ -191,6 +191,16 @@ std::vector<Bytes> passRows(const Picture& p, const std::vector<Bytes>& rows, co
   for (int j = 0; j < height; ++j) {
     const std::uint8_t* from = rows[std::size_t(pass.y0 + j * pass.dy)].data();
     std::uint8_t* to = out[std::size_t(j)].data();
+    if (pass.x0 == 0 && pass.dx == 1) {
+      // Every pixel of the row: its bytes as they are, but for the bits past
+      // its last pixel, which stay clear (half the picture's pixels, which
+      // this build took a quarter of a second to move one by one).
+      const std::size_t length = out[std::size_t(j)].size();
+      std::memcpy(to, from, length);
+      const int spare = int(length * 8 - std::size_t(width) * std::size_t(bits));
+      if (spare > 0) to[length - 1] &= std::uint8_t(0xff << spare);
+      continue;
+    }
     for (int i = 0; i < width; ++i) {
       const std::size_t x = std::size_t(pass.x0 + i * pass.dx);
       if (bits >= 8) {
