@@ -8,6 +8,20 @@
 
 namespace qor::ecs {
 
+namespace detail {
+
+const StorageBase* smallestStorage(const StorageBase* const* storages, std::size_t count) {
+  const StorageBase* lead = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const StorageBase* candidate = storages[i];
+    if (!candidate) return nullptr;
+    if (!lead || candidate->size() < lead->size()) lead = candidate;
+  }
+  return lead;
+}
+
+}  // namespace detail
+
 namespace {
 
 // The part of a run that a storage still holds: the whole run until the

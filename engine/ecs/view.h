@@ -32,6 +32,10 @@ namespace detail {
 template <typename T>
 using ValueRefTuple = std::conditional_t<std::is_empty_v<T>, std::tuple<>, std::tuple<T&>>;
 
+// The smallest of `count` storages (the first of equal sizes), or null where
+// one of them is null; one function for every view's types.
+const StorageBase* smallestStorage(const StorageBase* const* storages, std::size_t count);
+
 template <typename Func, typename Tuple>
 struct InvocableWithTuple;
 template <typename Func, typename... A>
@@ -174,23 +178,19 @@ class View<TypeList<Get...>, TypeList<Exclude...>> {
   }
 
  private:
+  // The smallest included storage (the first of equal sizes), or null where
+  // one of them does not exist yet.
   const StorageBase* leading() const {
-    const StorageBase* lead = nullptr;
-    bool missing = false;
-    std::apply(
-        [&](auto*... s) {
-          (
-              [&](const StorageBase* candidate) {
-                if (!candidate) {
-                  missing = true;
-                } else if (!lead || candidate->size() < lead->size()) {
-                  lead = candidate;
-                }
-              }(s),
-              ...);
-        },
-        get_);
-    return missing ? nullptr : lead;
+    if constexpr (sizeof...(Get) == 1) {
+      return std::get<0>(get_);
+    } else {
+      return std::apply(
+          [](auto*... s) {
+            const StorageBase* const storages[] = {s...};
+            return detail::smallestStorage(storages, sizeof...(Get));
+          },
+          get_);
+    }
   }
 
   // Walks the smallest included storage (its type known at compile time, so
