@@ -262,8 +262,10 @@ endfunction()
 
 # qor_add_test(<name> SOURCES ... [DEPS ...] [SHARDS <n>])
 # One GoogleTest executable, registered with ctest as one test that runs the
-# whole executable: starting an instrumented process costs about a second, so
-# one process per test case would spend most of the run starting processes.
+# whole executable: starting an instrumented process costs up to a tenth of a
+# second (the facade's tests 0.07 s, with their leak check at the end), so a
+# process for each of the thousands of test cases would add minutes of
+# starting processes.
 # An executable that runs for minutes is registered as <n> tests instead
 # (<name>_shard0 ...), each running every n-th test case (GoogleTest's
 # sharding), so that they run beside each other and beside the short ones

@@ -35,9 +35,11 @@ echo "test.sh: the C++ tests are done (${SECONDS} s)"
 # with every core busy to the end. Two more test files run at a time than
 # there are jobs: many of them spend
 # part of their time waiting (decoder threads, streamed answers, workers).
-# On two cores the files take about 129 s this way, against 150 s with one
-# file per job and 162 s with four per job; this way they keep both cores busy
-# (about 290 CPU-seconds in 145 s): running them beside the build of the
+# On two cores the files took 277 and 281 s this way in two runs (about 460
+# CPU-seconds that their processes count, and the outside tools they start
+# besides, with both cores busy to the last seconds), and 272 and 291 s with
+# four more files than jobs (when the suite was half its size, one file a
+# job took 150 s against 129 this way). Running them beside the build of the
 # test executables, at a lower priority for the build, took as long in all.
 # The test processes run at the priority of the engine's decode threads
 # (nice 10, below the thread that calls the engine): several hosts share the
