@@ -16,7 +16,7 @@ const { addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, platesOfEach, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { tempDir, platesOfEach, checkedPdf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
@@ -61,15 +61,7 @@ function pageOf(engine, width, height) {
 async function exported(t, engine, page, variants, interpreters = [false]) {
   const dir = tempDir(t);
   const files = [];
-  for (const [stem, options] of Object.entries(variants)) {
-    const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
-    const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
-    assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
-    const file = path.join(dir, `${stem}.pdf`);
-    fs.writeFileSync(file, bytes);
-    runTool('qpdf', ['--check', file], { stdio: 'ignore' });
-    files.push(file);
-  }
+  for (const [stem, options] of Object.entries(variants)) files.push(await checkedPdf(engine, page, options, dir, stem));
   const separated = interpreters.map((legacyInterpreter) => platesOfEach(dir, files, { legacyInterpreter }));
   return Object.fromEntries(Object.keys(variants).map((stem, v) => {
     const plates = separated.map((each) => each[v]);

@@ -14,7 +14,7 @@ const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, objectsOf, platesOf, platesOfEach, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { tempDir, objectsOf, platesOf, platesOfEach, checkedPdf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
@@ -189,12 +189,7 @@ for (const artwork of UNDER_ARTWORK) {
     engine.update();
     const dir = tempDir(t);
     const exported = async (options, stem) => {
-      const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
-      const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
-      assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
-      const file = path.join(dir, `${stem}.pdf`);
-      fs.writeFileSync(file, bytes);
-      runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+      const file = await checkedPdf(engine, page, options, dir, stem);
       runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, `${stem}-screen`)]);
       const screen = decodePng(fs.readFileSync(path.join(dir, `${stem}-screen.png`)));
       const objectsDir = path.join(dir, stem);

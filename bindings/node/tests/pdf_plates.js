@@ -6,6 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { runTool } = require('./run_tool.js');
+const { settle } = require('./media_engine.js');
 
 function tempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-inks-'));
@@ -112,4 +113,16 @@ function solid(engine, color) {
   return fill;
 }
 
-module.exports = { tempDir, objectsOf, platesOf, platesOfEach, platesOfPages, near, spot, cmyk, solid };
+// The PDF of `page` with export `options`, written to `${stem}.pdf` in
+// `dir` once two exports gave the same bytes and qpdf found it sound.
+async function checkedPdf(engine, page, options, dir, stem) {
+  const bytes = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+  const again = Buffer.from(await settle(engine, engine.exportToBuffer(page, 'application/pdf', options), 60000));
+  assert.ok(bytes.equals(again), `${stem}: the same page gives the same bytes`);
+  const file = path.join(dir, `${stem}.pdf`);
+  fs.writeFileSync(file, bytes);
+  runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+  return file;
+}
+
+module.exports = { tempDir, objectsOf, platesOf, platesOfEach, platesOfPages, checkedPdf, near, spot, cmyk, solid };
