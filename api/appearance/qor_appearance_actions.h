@@ -11,7 +11,7 @@ class ActionRegistry;
 
 namespace qor {
 
-// Registers the appearance actions in place of their unavailable stand-ins.
+// Registers the appearance actions in the places their slots hold.
 void registerAppearanceActions(QOR& api, core::ActionRegistry& registry);
 
 }  // namespace qor

@@ -13,7 +13,7 @@ class ActionRegistry;
 
 namespace qor {
 
-// Registers these actions in place of their unavailable stand-ins
+// Registers these actions in the places their slots hold
 // ("group.enter", "group.exit" and "page.title.edit" are the editor's).
 void registerLifecycleActions(QOR& api, core::ActionRegistry& registry);
 

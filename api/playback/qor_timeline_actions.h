@@ -17,7 +17,7 @@ class ActionRegistry;
 
 namespace qor {
 
-// Registers the timeline actions in place of their unavailable stand-ins.
+// Registers the timeline actions in the places their slots hold.
 void registerTimelineActions(QOR& api, core::ActionRegistry& registry);
 
 // The block an action on one page acts on: the arguments' "id", else the

@@ -149,7 +149,7 @@ TEST_F(ActionUndoStepsTest, EveryBuiltInActionIsBuilt) {
   for (const editor::BuiltInAction& action : editor::builtInActions()) {
     const auto found = defaults.find(std::string(action.key));
     ASSERT_NE(found, defaults.end()) << action.key;
-    EXPECT_EQ(dynamic_cast<editor::UnavailableActionCallable*>(found->second.get()), nullptr) << action.key;
+    EXPECT_EQ(dynamic_cast<editor::BuiltInActionSlot*>(found->second.get()), nullptr) << action.key;
   }
 }
 

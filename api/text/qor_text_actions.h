@@ -11,7 +11,7 @@ class ActionRegistry;
 
 namespace qor {
 
-// Registers the text actions in place of their unavailable stand-ins.
+// Registers the text actions in the places their slots hold.
 void registerTextActions(QOR& api, core::ActionRegistry& registry);
 
 }  // namespace qor

@@ -155,19 +155,19 @@ std::optional<std::string> builtInActionSchema(std::string_view key) {
 
 void registerBuiltInActions(core::ActionRegistry& registry) {
   for (const BuiltInAction& action : kBuiltInActions) {
-    registry.registerAction(std::string(action.key), std::make_shared<UnavailableActionCallable>(action));
+    registry.registerAction(std::string(action.key), std::make_shared<BuiltInActionSlot>(action));
   }
 }
 
-UnavailableActionCallable::UnavailableActionCallable(const BuiltInAction& action) : action_(action) {}
+BuiltInActionSlot::BuiltInActionSlot(const BuiltInAction& action) : action_(action) {}
 
-std::optional<std::string> UnavailableActionCallable::getArgumentsSchema() {
+std::optional<std::string> BuiltInActionSlot::getArgumentsSchema() {
   if (!action_.schema) return std::nullopt;
   return std::string(*action_.schema);
 }
 
-void UnavailableActionCallable::execute(const std::string& /*arguments*/, core::ActionCallback callback) {
-  if (callback) callback("false", fmt::format("The action '{}' is not available in this build.", action_.key));
+void BuiltInActionSlot::execute(const std::string& /*arguments*/, core::ActionCallback callback) {
+  if (callback) callback("false", fmt::format("The action '{}' has no operation registered.", action_.key));
 }
 
 SelectionOpCallable::SelectionOpCallable(SelectionActionHost host, SelectionActionFunction function,

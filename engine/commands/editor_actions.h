@@ -46,21 +46,23 @@ std::span<const BuiltInAction> builtInActions();
 // without arguments or a key that is not built in.
 std::optional<std::string> builtInActionSchema(std::string_view key);
 
-// Registers every built-in action under its key as an
-// UnavailableActionCallable, in the order of builtInActions(). The areas
-// that provide the editing operations then register the real callables in
-// their place, and the registry's defaults are recorded after that.
+// Registers every built-in action under its key as a BuiltInActionSlot, in
+// the order of builtInActions(), so that the actions keep that order however
+// the areas that provide their operations are set up. Those areas then
+// register the real callables in the slots' places (the engine's set-up
+// fills every one), and the registry's defaults are recorded after that.
 void registerBuiltInActions(core::ActionRegistry& registry);
 
-// Stands for an action whose editing operation is not available: it is
-// listed with its schema, is never enabled, and answers every call with the
-// result "false" and an error message.
-class UnavailableActionCallable : public core::IActionCallable {
+// Holds a built-in action's place in the registration order until its area
+// registers the operation: it is listed with its schema, is never enabled,
+// and answers a call, which only a registry set up without that area can
+// make, with the result "false" and an error that names the action.
+class BuiltInActionSlot : public core::IActionCallable {
  public:
   // `action` is an entry of builtInActions(), which lives as long as the
   // process: an engine registers a hundred of these, and none copies its
   // texts.
-  explicit UnavailableActionCallable(const BuiltInAction& action);
+  explicit BuiltInActionSlot(const BuiltInAction& action);
   bool isEnabled() override { return false; }
   std::optional<std::string> getArgumentsSchema() override;
   void execute(const std::string& arguments, core::ActionCallback callback) override;

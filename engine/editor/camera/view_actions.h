@@ -13,8 +13,7 @@ class ActionRegistry;
 
 namespace qor::editor {
 
-// Registers the view and scene actions in place of their unavailable
-// stand-ins.
+// Registers the view and scene actions in the places their slots hold.
 void registerViewActions(core::ActionRegistry& registry, core::ServiceRegistry& services);
 
 // Zooms (when asked and "mouse/enableZoom" is on) by 1.0069555... to the

@@ -13,8 +13,7 @@ class ActionRegistry;
 
 namespace qor::editor {
 
-// Registers the transform and arrange actions in place of their
-// unavailable stand-ins.
+// Registers the transform and arrange actions in the places their slots hold.
 void registerTransformActions(core::ActionRegistry& registry, core::ServiceRegistry& services);
 
 }  // namespace qor::editor
