@@ -162,7 +162,11 @@ list(REVERSE qor_link_ITEMS)
 # system's (both deterministic, with the same symbol index) in a third of
 # its time: it copies the objects in large blocks where GNU ar copies and
 # reads in pieces of a few kilobytes (the instrumented build's 275 MB took
-# 3.4 CPU-seconds with ar, 1.3 with llvm-ar).
+# 3.4 CPU-seconds with ar, 1.3 with llvm-ar). llvm-ar writes an archive
+# through a temporary file named after it, in which every '%' stands for a
+# random character: it runs in the library folder and is given the
+# archive's name alone, so that a '%' of the install prefix ("100% done")
+# is never part of that pattern.
 find_program(QOR_INSTALL_ARCHIVER NAMES llvm-ar)
 if(NOT QOR_INSTALL_ARCHIVER)
   set(QOR_INSTALL_ARCHIVER ${CMAKE_AR})
@@ -176,8 +180,8 @@ foreach(library IN LISTS qor_static)
   string(APPEND qor_archive_script
     "message(STATUS \"Installing: \${prefix}/${archive}\")\n"
     "file(REMOVE \${prefix}/${archive})\n"
-    "execute_process(COMMAND \"${QOR_INSTALL_ARCHIVER}\" qcs \${prefix}/${archive} \"$<JOIN:$<TARGET_OBJECTS:${library}>,\" \">\"\n"
-    "  COMMAND_ERROR_IS_FATAL ANY)\n")
+    "execute_process(COMMAND \"${QOR_INSTALL_ARCHIVER}\" qcs ${archive} \"$<JOIN:$<TARGET_OBJECTS:${library}>,\" \">\"\n"
+    "  WORKING_DIRECTORY \"\${prefix}\" COMMAND_ERROR_IS_FATAL ANY)\n")
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/qor_install_archives.cmake CONTENT "${qor_archive_script}")
 install(SCRIPT ${CMAKE_BINARY_DIR}/qor_install_archives.cmake)

@@ -16,9 +16,19 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: scripts/cpp_host_test.sh <build folder>}" && pwd)
 work="$build/cpp_host"
-rm -rf "$work/install" "$work/star.png" "$work/star.pdf" "$work/version_probe"
+# The package is installed into a folder named with characters a checkout
+# takes ('%' among them, which llvm-ar reads as a pattern in the name of the
+# temporary file it writes an archive through).
+install="$work/install 100% ü'(&)\$x,@=+"
+rm -rf "$work"/install* "$work/star.png" "$work/star.pdf" "$work/version_probe"
 mkdir -p "$work"
-cmake --install "$build" --prefix "$work/install" >/dev/null
+cmake --install "$build" --prefix "$install" >/dev/null
+for library in qor_api qor_runtime; do
+  if [[ ! -s $install/lib/lib$library.a ]]; then
+    echo "cpp_host_test: the install made no $install/lib/lib$library.a" >&2
+    exit 1
+  fi
+done
 # The package has the version of package.json and refuses a host that asks
 # for the next major version (the example host asks for 1.0).
 version=$(sed -n 's/^  "version": "\([0-9.]*\).*/\1/p' "$root/package.json")
@@ -29,15 +39,15 @@ project(version_probe NONE)
 find_package(vantor ${ASKED} CONFIG QUIET)
 message(STATUS "found ${vantor_FOUND}, versions considered ${vantor_CONSIDERED_VERSIONS}")
 PROBE
-probe=$(cmake -S "$work/version_probe" -B "$work/version_probe/build" -DCMAKE_PREFIX_PATH="$work/install" \
+probe=$(cmake -S "$work/version_probe" -B "$work/version_probe/build" -DCMAKE_PREFIX_PATH="$install" \
   -DASKED="$((${version%%.*} + 1)).0")
 if [[ -z $version || $probe != *"found 0, versions considered $version"* ]]; then
   echo "cpp_host_test: the package of version $version answered a request for the next major version: $probe" >&2
   exit 1
 fi
-cmake -S "$root/examples/cpp_host" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/install" >/dev/null
+cmake -S "$root/examples/cpp_host" -B "$work/build" -G Ninja -Uvantor_DIR -DCMAKE_PREFIX_PATH="$install" >/dev/null
 cmake --build "$work/build"
-if [[ ! -L "$work/build/bundle" || ! "$work/build/bundle" -ef "$work/install/share/vantor/bundle" ]]; then
+if [[ ! -L "$work/build/bundle" || ! "$work/build/bundle" -ef "$install/share/vantor/bundle" ]]; then
   echo "cpp_host_test: $work/build/bundle is not a link to the installed bundle" >&2
   exit 1
 fi
@@ -83,7 +93,7 @@ for i in "${!names[@]}"; do
   folder="$work/folders/host${names[$i]}1"
   mkdir -p "$folder"
   ln "$work/build/vantor_host" "$folder/vantor_host"
-  ln -s "$work/install/share/vantor/bundle" "$folder/bundle"
+  ln -s "$install/share/vantor/bundle" "$folder/bundle"
   cp "$work/star.scene" "$work/logo.png" "$folder/"
   "${host[@]}" ALSA_CONFIG_PATH="$work/no_device.conf" "$folder/vantor_host" "$folder/star.scene" "$folder/star.png" \
     >"$work/folders/$i.out" 2>&1 &
