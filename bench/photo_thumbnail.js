@@ -28,7 +28,8 @@
 //               cores), and reports the most it was resident at each stage
 //               (VmHWM of /proc/self/status: a process's maxRSS keeps the
 //               peak of the one that started it), beside that of the process
-//               at rest with the photo's bytes read; medians of
+//               at rest with the photo's bytes read (each process loads
+//               its own contestant alone); medians of
 //               --memory-runs processes a side, the sides in turn; with
 //               --builds old=PATH,new=PATH, each build named is a side of
 //               its own (an old build against a new one, in one run)
@@ -59,7 +60,13 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { createEngine } = require('..');
+
+// The engine's module is loaded where our side runs, not at the top: the
+// memory row's process of sharp's side never loads it, so that the sizes it
+// reports are sharp's alone (as ours never loads sharp).
+function createEngine(basePath, device) {
+  return require('..').createEngine(basePath, device);
+}
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
