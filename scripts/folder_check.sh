@@ -21,6 +21,15 @@ say() {
 [[ $folder == *';'* ]] && say '; (a semicolon): CMake reads it as the separator of a list, so the path falls apart'
 [[ $folder == *'#'* ]] && say '# (a number sign): CMake refuses it in the files a build command makes'
 [[ $folder == *'|'* ]] && say '| (a vertical bar): Ninja reads it in a path as the start of a list of dependencies'
+[[ $folder == *'<'* || $folder == *'>'* ]] &&
+  say '< > (angle brackets): CMake refuses them in the names of the files it writes, where they would mark its generator expressions'
+# CMake reads $ and the characters of a variable's name before a { as the
+# start of a variable's reference.
+variable='[$][A-Za-z0-9/_.+-]*[{]'
+[[ $folder =~ $variable ]] &&
+  say '$ before { (as in ${HOME} or $ENV{PATH}): CMake expands it as a variable in the CMake code of its compiler checks'
+[[ $folder == *'$('* ]] &&
+  say '$( (a dollar sign before a parenthesis): CMake takes it for a variable of make and writes it unescaped into Ninja'"'"'s rule that runs CMake again, which Ninja refuses'
 [[ $folder == *'['* || $folder == *'?'* || $folder == *'*'* ]] &&
   say '[ ? * (pattern characters): CMake leaves them unquoted in compile commands, where the shell matches them against the names of other folders (and CMake'"'"'s package search fails below a [)'
 [[ $folder == *$'\n'* ]] && say 'a line break: CMake and Ninja take it for the end of a line'

@@ -11,9 +11,8 @@
 'use strict';
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { ensureSources } = require('./npm_sources');
+const { ensureSources, temporaryFolder } = require('./npm_sources');
 
 const root = path.resolve(__dirname, '..');
 const setupCommand = `sudo bash ${path.join(root, 'scripts', 'setup.sh')} --build`;
@@ -112,7 +111,14 @@ function buildIn(folder, kind) {
 // and the module and its bundle are installed into the package's build
 // folder, where index.js loads them; the copy is removed.
 function buildElsewhere(kind, reasons) {
-  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-build-'));
+  let temporary;
+  try {
+    temporary = temporaryFolder();
+  } catch (error) {
+    throw new InstallError(`the package's folder ${root} cannot be built in:\n  ${reasons.split('\n').join('\n  ')}\n` +
+      `and the copy it would be built in cannot be made: ${error.message}`);
+  }
+  const copy = fs.mkdtempSync(path.join(temporary, 'vantor-build-'));
   try {
     const copyReasons = unbuildableReasons(copy);
     if (copyReasons) {

@@ -36,10 +36,28 @@ function installedVersion(name) {
   }
 }
 
+// The system's temporary folder (TMPDIR, else /tmp), which must be there:
+// a fresh folder made in one that is missing would fail with the system's
+// word for it alone.
+function temporaryFolder() {
+  const folder = os.tmpdir();
+  let stat = null;
+  try {
+    stat = fs.statSync(folder);
+  } catch {
+    // Said below.
+  }
+  if (!stat || !stat.isDirectory()) {
+    throw new Error(`the temporary folder ${folder}${process.env.TMPDIR ? ' (TMPDIR names it)' : ''} ` +
+      `${stat ? 'is not a folder' : 'does not exist'}: create it, or set TMPDIR to a folder that exists`);
+  }
+  return folder;
+}
+
 // `npm pack` fetches the package's tarball (from npm's cache when it has it)
 // and checks it against the registry's integrity hash; tar unpacks it.
-function unpack({ name, version }) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-sources-'));
+function unpack({ name, version }, temporary) {
+  const scratch = fs.mkdtempSync(path.join(temporary, 'vantor-sources-'));
   try {
     const out = execFileSync('npm', ['pack', `${name}@${version}`, '--json', '--prefer-offline',
       '--pack-destination', scratch], { cwd: scratch, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -57,9 +75,10 @@ function unpack({ name, version }) {
 function ensureSources(log = console.log) {
   for (const source of SOURCES) {
     if (installedVersion(source.name) === source.version) continue;
+    const temporary = temporaryFolder();
     log(`vantor: unpacking the sources of ${source.name} ${source.version}`);
     try {
-      unpack(source);
+      unpack(source, temporary);
     } catch (error) {
       const said = String(error.stderr || error.message).trim();
       throw new Error(`could not fetch ${source.name}@${source.version} from the npm registry: ${said}`);
@@ -67,7 +86,7 @@ function ensureSources(log = console.log) {
   }
 }
 
-module.exports = { ensureSources, SOURCES };
+module.exports = { ensureSources, temporaryFolder, SOURCES };
 
 if (require.main === module) {
   try {

@@ -1,6 +1,7 @@
 // The folders a build can be made in (scripts/folder_check.sh), and what
 // scripts/build.sh does with a checkout in one it cannot be made in and with
-// a build folder configured for another checkout. build.sh runs here with a
+// a build folder configured for another checkout, and the install's word
+// for a temporary folder that is missing. build.sh runs here with a
 // stand-in for CMake that records how it was called.
 'use strict';
 const test = require('node:test');
@@ -24,10 +25,14 @@ test('a folder can be built in unless its path holds a character CMake, Ninja or
   const cases = [
     ["'", null], ['`', null], ['&', null], ['(', null], [')', null], ['\t', null], ['$', null], [',', null],
     ['ü', null], ['{x}', null], ['^', null], ['%', null], [' ', null], ['@', null], ['=', null], [':', null],
-    ['日本語', null], ['~', null], ['!', null], ['<>', null], ['+', null], [']', null],
+    ['日本語', null], ['~', null], ['!', null], ['+', null], [']', null], ['$HOME', null], ['$)', null], ['$ {', null],
+    ['@HOME@', null], ['}{$', null], ['$%{', null],
     ['"', '" (a double quote)'], ['\\', '\\ (a backslash)'], [';', '; (a semicolon)'], ['#', '# (a number sign)'],
     ['|', '| (a vertical bar)'], ['[', '[ ? * (pattern characters)'], ['?', '[ ? * (pattern characters)'],
     ['*', '[ ? * (pattern characters)'], ['\n', 'a line break'],
+    ['>', '< > (angle brackets)'], ['<', '< > (angle brackets)'], ['$<1:x>', '< > (angle brackets)'],
+    ['${HOME}', '$ before { (as in ${HOME} or $ENV{PATH})'], ['$ENV{PATH}', '$ before { (as in ${HOME} or $ENV{PATH})'], ['$CACHE{X}', '$ before { (as in ${HOME} or $ENV{PATH})'], ['${', '$ before { (as in ${HOME} or $ENV{PATH})'],
+    ['$a.b-c/d+_{', '$ before { (as in ${HOME} or $ENV{PATH})'], ['$(id)', '$( (a dollar sign before a parenthesis)'],
   ];
   for (const [character, reason] of cases) {
     const result = folderCheck(`/home/user/a${character}b/app`);
@@ -41,9 +46,9 @@ test('a folder can be built in unless its path holds a character CMake, Ninja or
     }
   }
   // Each character that cannot be taken is named once, with its reason.
-  const all = folderCheck('/tmp/a"b\\c;d#e|f[g?h*i');
+  const all = folderCheck('/tmp/a"b\\c;d#e|f[g?h*i<j${k}$(l)');
   assert.equal(all.status, 1);
-  assert.equal(all.stdout.split('\n').filter(Boolean).length, 6, all.stdout);
+  assert.equal(all.stdout.split('\n').filter(Boolean).length, 9, all.stdout);
 });
 
 // A checkout of build.sh and the folder check in `folder`, and a CMake that
@@ -121,4 +126,19 @@ test('the build lists its sources through qor_glob, which holds the folder names
   };
   walk('.');
   assert.deepEqual(found, []);
+});
+
+test('the sources from the npm registry are not fetched into a temporary folder that is missing, which is said', (t) => {
+  // A package without its npm_sources/, whose TMPDIR names no folder.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-folders-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(folder, 'scripts'));
+  fs.copyFileSync(path.join(root, 'scripts', 'npm_sources.js'), path.join(folder, 'scripts', 'npm_sources.js'));
+  const missing = path.join(folder, 'no such folder');
+  const run = spawnSync(process.execPath, [path.join(folder, 'scripts', 'npm_sources.js')],
+    { env: toolEnvironment({ TMPDIR: missing }), encoding: 'utf8' });
+  assert.equal(run.status, 1);
+  assert.equal(run.stderr, `vantor: the temporary folder ${missing} (TMPDIR names it) does not exist: create it, or set ` +
+    'TMPDIR to a folder that exists\n');
+  assert.equal(fs.existsSync(path.join(folder, 'npm_sources')), false);
 });

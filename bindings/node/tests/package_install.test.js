@@ -22,7 +22,7 @@ const root = path.resolve(__dirname, '..', '..', '..');
 const underTest = path.resolve(process.env.VANTOR_MODULE || path.join(root, 'build', 'release', 'vantor.node'));
 const kind = path.basename(path.dirname(underTest)) === 'test' ? 'test' : 'release';
 // What the install step builds here: the kind of build under test.
-const buildEnvironment = { VANTOR_BUILD: kind, JOBS: String(os.availableParallelism()) };
+const buildEnvironment = { VANTOR_BUILD: kind, JOBS: process.env.JOBS || String(os.availableParallelism()) };
 
 // The environment of npm and the build: no sanitizer runtime preloaded (the
 // tools are not instrumented) and no module named, so that the install step
@@ -103,6 +103,9 @@ function assertHeaderChecksums(build) {
     assert.equal(fs.readFileSync(`${header}.sum`, 'utf8'), sum, `${name}.sum`);
   }
 }
+
+// `text` as a regular expression that matches it alone.
+const escape = (text) => text.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&');
 
 const packFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pack-'));
 test.after(() => fs.rmSync(packFolder, { recursive: true, force: true }));
@@ -233,23 +236,47 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     }
   });
 
-  await t.test('the project copied to a folder that cannot be built in rebuilds there, and its module exports', async () => {
-    // Every character the build cannot take, in one folder name.
-    const copy = path.join(path.dirname(path.dirname(project)), 'copy #|"\\;[?*');
-    fs.cpSync(project, copy, { recursive: true });
-    t.after(() => fs.rmSync(copy, { recursive: true, force: true }));
-    const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], copy, buildEnvironment);
-    assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
-    const folder = path.join(copy, 'node_modules', 'vantor');
-    const escaped = folder.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&');
-    assert.match(rebuilt.stdout, new RegExp(`vantor: the package's folder ${escaped} cannot be built in:\n  " \\(a double quote\\)`));
-    assert.match(rebuilt.stdout, /vantor: so the Node\.js module is built in \S+vantor-build-\S+ \(this takes a while\) and installed into build\//);
-    const module = path.join(folder, 'build', kind, 'vantor.node');
-    assert.ok(fs.existsSync(path.join(folder, 'build', kind, 'bundle')), 'the bundle is installed beside the module');
-    fs.writeFileSync(path.join(copy, 'picture.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
-    assertTextAndPicture(await exportTextAndPicture(copy, copy, module), 'the copy');
-    const copied = rebuilt.stdout.match(/built in (\S+vantor-build-\S+) /)[1];
-    assert.equal(fs.existsSync(copied), false, 'the copy the build was made in is removed');
+  await t.test('the project copied to folders that cannot be built in rebuilds there, and its module exports', async () => {
+    // Every character the build cannot take, in one folder name; and what
+    // CMake and Ninja alone read as their syntax, in another.
+    const copies = [['copy #|"\\;[?*', '" (a double quote)'], ['syntax <>${HOME}$ENV{PATH}$(id)', '< > (angle brackets)']];
+    for (const [name, reason] of copies) {
+      const copy = path.join(path.dirname(path.dirname(project)), name);
+      fs.cpSync(project, copy, { recursive: true });
+      t.after(() => fs.rmSync(copy, { recursive: true, force: true }));
+      const rebuilt = npm(['rebuild', 'vantor', '--foreground-scripts'], copy, buildEnvironment);
+      assert.equal(rebuilt.status, 0, `${rebuilt.stdout}\n${rebuilt.stderr}`);
+      const folder = path.join(copy, 'node_modules', 'vantor');
+      assert.match(rebuilt.stdout, new RegExp(`vantor: the package's folder ${escape(folder)} cannot be built in:\n  ${escape(reason)}`));
+      assert.match(rebuilt.stdout, /vantor: so the Node\.js module is built in \S+vantor-build-\S+ \(this takes a while\) and installed into build\//);
+      const module = path.join(folder, 'build', kind, 'vantor.node');
+      assert.ok(fs.existsSync(path.join(folder, 'build', kind, 'bundle')), 'the bundle is installed beside the module');
+      fs.writeFileSync(path.join(copy, 'picture.png'), encodePng(4, 4, () => [255, 0, 0, 255]));
+      assertTextAndPicture(await exportTextAndPicture(copy, copy, module), JSON.stringify(name));
+      const copied = rebuilt.stdout.match(/built in (\S+vantor-build-\S+) /)[1];
+      assert.equal(fs.existsSync(copied), false, 'the copy the build was made in is removed');
+    }
+
+    // Where the temporary folder cannot be built in either, or is missing,
+    // the install says so and what to do, and compiles nothing.
+    const copy = path.join(path.dirname(path.dirname(project)), copies[0][0]);
+    const escaped = escape(path.join(copy, 'node_modules', 'vantor'));
+    const temporary = path.join(path.dirname(copy), 'temporary|folder');
+    fs.mkdirSync(temporary);
+    const missing = path.join(path.dirname(copy), 'no temporary folder');
+    for (const [tmpdir, said] of [
+      [temporary, new RegExp(`nor the temporary folder ${escape(temporary)}/vantor-build-\\S+ \\(set TMPDIR to a folder whose ` +
+        'path has none of these\\):\n {2}\\| \\(a vertical bar\\)')],
+      [missing, new RegExp(`and the copy it would be built in cannot be made: the temporary folder ${escape(missing)} ` +
+        '\\(TMPDIR names it\\) does not exist: create it, or set TMPDIR to a folder that exists\n')],
+    ]) {
+      const refused = npm(['rebuild', 'vantor', '--foreground-scripts'], copy, { ...buildEnvironment, TMPDIR: tmpdir });
+      assert.notEqual(refused.status, 0, tmpdir);
+      assert.match(refused.stderr, said);
+      assert.match(refused.stderr, new RegExp(`^vantor: the package's folder ${escaped} cannot be built in`, 'm'));
+      assert.doesNotMatch(refused.stdout, /Building C|Linking C/);
+    }
+    assert.deepEqual(fs.readdirSync(temporary), [], 'the copy is removed');
   });
 });
 
