@@ -8,7 +8,8 @@
 # link its build makes beside it, to the installed one. Then it runs the
 # host from folders named with each character a URI does not hold as
 # itself (and one beyond ASCII), each holding the scene, the picture, a link
-# to the bundle and the host, with a default output that does not open.
+# to the bundle and the host, with a default output that does not open; and
+# builds and runs the C++ hosts that the README and docs/ show.
 # ctest runs it for the instrumented build, whose package compiles and
 # links the host with the sanitizers: every run then ends with the leak
 # check a host has, without suppressions.
@@ -85,6 +86,24 @@ if ! grep -aq '/CIDFontType0C' "$work/star_qdf.pdf"; then
   echo "cpp_host_test: $work/star.pdf embeds no CID-keyed font for its Han text" >&2
   exit 1
 fi
+# The C++ hosts of the README and docs/, as written (their code blocks,
+# bindings/node/tests/docs_cpp_host.js), each built against the installed
+# package with the bundle linked beside it and run, the leak check with it.
+rm -rf "$work/docs_hosts"
+mapfile -t docs_hosts < <(node "$root/bindings/node/tests/docs_cpp_host.js" "$work/docs_hosts")
+if ((${#docs_hosts[@]} == 0)); then
+  echo "cpp_host_test: the README and docs/ show no C++ host" >&2
+  exit 1
+fi
+for folder in "${docs_hosts[@]}"; do
+  if ! { cmake -S "$folder" -B "$folder/build" -G Ninja -DCMAKE_PREFIX_PATH="$install" && cmake --build "$folder/build" &&
+    ln -s "$install/share/vantor/bundle" "$folder/build/bundle" &&
+    "${host[@]}" ALSA_CONFIG_PATH="$work/asound.conf" "$folder/build/my_host"; } >"$folder/run.out" 2>&1; then
+    echo "cpp_host_test: $(cat "$folder/source") did not build and run as written:" >&2
+    tail -n 30 "$folder/run.out" >&2
+    exit 1
+  fi
+done
 # The folders of any name, each run at once, without sound.
 rm -rf "$work/folders"
 pids=()
@@ -110,4 +129,4 @@ for i in "${!names[@]}"; do
 done
 if ((failed)); then exit 1; fi
 echo "cpp_host_test: the host built against the installed package exported a PNG and a PDF with text and a" \
-  "picture, played its sound and did so in folders of any name, and its leak checks passed"
+  "picture, played its sound and did so in folders of any name, the docs' hosts ran as written, and the leak checks passed"

@@ -12,6 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { root } = require('./typescript_support.js');
+const { fencedBlocks } = require('./markdown_blocks.js');
 
 // The names the snippets take as given: an engine, blocks, the progress and
 // result callbacks of an export, a definition document, and the modules of
@@ -40,17 +41,12 @@ function engineMethods() {
 function snippetsOf(markdown) {
   const snippets = [];
   const lineOf = (offset) => markdown.slice(0, offset).split('\n').length;
-  // A fence may stand indented in a list item, its lines with it.
-  const fences = /^( *)```(\w*)\n([\s\S]*?)^\1```$/gm;
   let prose = '';
   let from = 0;
-  for (const fence of markdown.matchAll(fences)) {
-    if (/^(js|javascript|ts|typescript)$/.test(fence[2])) {
-      const code = fence[3].split('\n').map((line) => line.slice(fence[1].length)).join('\n');
-      snippets.push({ line: lineOf(fence.index) + 1, code });
-    }
-    prose += markdown.slice(from, fence.index) + fence[0].replace(/[^\n]/g, ' ');
-    from = fence.index + fence[0].length;
+  for (const block of fencedBlocks(markdown)) {
+    if (/^(js|javascript|ts|typescript)$/.test(block.language)) snippets.push({ line: block.line, code: block.code });
+    prose += markdown.slice(from, block.index) + markdown.slice(block.index, block.index + block.length).replace(/[^\n]/g, ' ');
+    from = block.index + block.length;
   }
   prose += markdown.slice(from);
   for (const span of prose.matchAll(/`([^`]+)`/g)) {
