@@ -322,8 +322,9 @@ test('the README\'s first script runs as written, writes a PNG and prints what t
   const png = fs.readFileSync(out);
   assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from('PNG')]);
   assert.equal(png.readUInt32BE(16), 1080);
-  // It prints what the README says it prints.
+  // It prints what the README says it prints; the README leaves the
+  // number of bytes out, which changes with the fonts and the drawing.
   assert.equal(run.stdout, `${out}: ${png.length} bytes\n`);
-  assert.match(readme.slice(script.index + script[0].length).slice(0, 600), /\n```text\nfirst\.png: \d+ bytes\n```\n/,
+  assert.match(readme.slice(script.index + script[0].length).slice(0, 600), /\n```text\nfirst\.png: N bytes\n```\n/,
     'the README shows what the script prints after it');
 });
