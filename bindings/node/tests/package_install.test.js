@@ -139,6 +139,11 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
   const installed = npm(['install', '--ignore-scripts', tarball], project);
   assert.equal(installed.status, 0, installed.stderr);
   const built = path.join(project, 'node_modules', 'vantor', 'build', kind, 'vantor.node');
+  // One source that no compiler cache holds, as after a change of the
+  // sources: its unit is compiled there, not taken from the cache, and
+  // the dependencies Ninja records are the compiler's own.
+  fs.appendFileSync(path.join(project, 'node_modules', 'vantor', 'engine', 'logger', 'logger_service.cpp'),
+    `// ${process.pid} ${process.hrtime.bigint()}\n`);
 
   await t.test('before the build, require says that the module must be built and how', () => {
     const run = runInProject(project, "require('vantor')", { VANTOR_MODULE: undefined, LD_PRELOAD: undefined });
@@ -228,7 +233,8 @@ test('a project that installs the tarball builds the module on `npm rebuild` and
     assert.match(everything.stdout, /vantor: built .+vantor\.node in \d+ min \d+ s \(\d+ CPU-seconds\)\n/);
     // The build of an unchanged package compiles and links nothing again
     // (ninja says "no work to do", or, where it looked at its folders again
-    // and found them the same, nothing).
+    // and found them the same, nothing): the unit compiled in the first
+    // build, outside the compiler cache, too.
     assert.doesNotMatch(everything.stdout, /Building C|Linking C|Generating|Bundle:/);
     for (const { name } of SOURCES) {
       const file = path.join(project, 'node_modules', 'vantor', 'npm_sources', name, 'package.json');
