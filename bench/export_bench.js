@@ -52,6 +52,8 @@
 //                 fill of a page-sized graphic, to PNG; the peer: resvg-js
 //                 rendering the same document (parsed once) to PNG
 //   svg-plain     the same document without the opacities
+//   svg-plain-250, -800, -2000, -4000  svg-plain with that many paths, to
+//                 show how the cost grows with the document against the peer
 // Every row runs its contestants in rounds after a warm-up, each round
 // starting with the next contestant, and prints the medians, each peer's
 // ratio (ours / peer) and the bytes.
@@ -626,12 +628,13 @@ function loadBaseline() {
 // over white to PNG (and the baseline build drawing it, where named).
 async function svgRows(bench) {
   const { dir, made, wanted } = bench;
-  const rows = [['svg-opacity', true], ['svg-plain', false]].filter(([row]) => wanted(row));
+  const rows = [['svg-opacity', true, 600], ['svg-plain', false, 600],
+    ...[250, 800, 2000, 4000].map((count) => [`svg-plain-${count}`, false, count])].filter(([row]) => wanted(row));
   if (rows.length === 0) return;
   const resvg = loadResvg();
   const baseline = loadBaseline();
-  for (const [row, opacity] of rows) {
-    const text = svgDocument(600, SIZE, opacity);
+  for (const [row, opacity, count] of rows) {
+    const text = svgDocument(count, SIZE, opacity);
     const file = path.join(dir, `${row}.svg`);
     fs.writeFileSync(file, text);
     const pictured = (e, p) => {

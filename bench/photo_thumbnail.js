@@ -86,6 +86,12 @@ const PNG_FILTERS = { sub: 1, up: 2, average: 3, paeth: 4 };
 const PHOTOS = {
   'jpeg-12mp': { width: 4032, height: 3024, format: 'jpeg' },
   'jpeg-48mp': { width: 8064, height: 6048, format: 'jpeg' },
+  // As other encoders write them: libjpeg's cjpeg with 4:4:0 sampling and a
+  // restart marker every row of blocks, and ffmpeg's 4:2:0.
+  'jpeg-12mp-440-restarts': { width: 4032, height: 3024, format: 'jpeg', encoder: 'cjpeg-440-restarts' },
+  'jpeg-12mp-ffmpeg': { width: 4032, height: 3024, format: 'jpeg', encoder: 'ffmpeg' },
+  // A phone's panorama of 72 megapixels.
+  'jpeg-panorama': { width: 24000, height: 3000, format: 'jpeg' },
 };
 for (const [megapixels, width, height] of [[12, 4032, 3024], [48, 8064, 6048]]) {
   PHOTOS[`png-${megapixels}mp`] = { width, height, format: 'png' };
@@ -213,10 +219,22 @@ function photoSamples(rgb, width, height, samples) {
   return { data: rgb, channels: 3 };
 }
 
+// The pixels as JPEG of quality 90 by another encoder, from a PPM of them.
+function encodedBy(encoder, rgb, width, height) {
+  const { execFileSync } = require('node:child_process');
+  const ppm = Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`, 'latin1'), rgb]);
+  if (encoder === 'cjpeg-440-restarts') {
+    return execFileSync('cjpeg', ['-quality', '90', '-sample', '1x2,1x1,1x1', '-restart', '1B'], { input: ppm, maxBuffer: 1 << 30 });
+  }
+  return execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'image2pipe', '-c:v', 'ppm', '-i', 'pipe:0', '-c:v', 'mjpeg',
+    '-pix_fmt', 'yuvj420p', '-q:v', '2', '-f', 'image2pipe', 'pipe:1'], { input: ppm, maxBuffer: 1 << 30 });
+}
+
 // The photo of `name` as its file.
-async function photoFile(sharp, { width, height, format, filter, samples, interlaced, lossless }) {
+async function photoFile(sharp, { width, height, format, filter, samples, interlaced, lossless, encoder }) {
   const rgb = photoPixels(width, height);
   if (PNG_FILTERS[filter]) return pngWithFilter(rgb, width, height, PNG_FILTERS[filter]);
+  if (encoder) return withOrientation(encodedBy(encoder, rgb, width, height), 6);
   const raw = photoSamples(rgb, width, height, samples);
   let pixels = sharp(raw.data, { raw: { width, height, channels: raw.channels, ...(raw.depth ? { depth: raw.depth } : {}) } });
   if (format === 'jpeg') return withOrientation(await pixels.jpeg({ quality: 90 }).toBuffer(), 6);

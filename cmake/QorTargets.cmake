@@ -109,11 +109,12 @@ foreach(lang C CXX)
   endif()
 endforeach()
 # LLVM's linker, where there is one, links the large test executables in a
-# third of the time the default linker takes.
+# third of the time the default linker takes; a target whose property
+# QOR_GNU_LINKER is set links with GNU ld.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" QOR_HAVE_LLD)
 if(QOR_HAVE_LLD)
-  target_link_options(qor_options INTERFACE -fuse-ld=lld)
+  target_link_options(qor_options INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:QOR_GNU_LINKER>>,-fuse-ld=bfd,-fuse-ld=lld>)
 endif()
 
 # qor_add_library(<area> SOURCES ... [DEPS ...] [KERNELS ...])

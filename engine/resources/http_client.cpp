@@ -1,6 +1,5 @@
 #include "engine/resources/http_client.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,11 +12,19 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/resources/curl_library.h"
 #include "engine/resources/timeout_words.h"
 
 namespace qor::fetch {
 
 constexpr std::uint64_t kMaxDataSize = 0xFFFFFFFFull;
+
+namespace {
+
+// The loaded library: every caller runs once begin() has found it.
+const CurlLibrary& curl() { return *CurlLibrary::get(); }
+
+}  // namespace
 
 struct HttpTransfer {
   FetchHandle handle = -1;
@@ -40,18 +47,13 @@ struct HttpTransfer {
   std::promise<FetchResult> promise;
 
   ~HttpTransfer() {
-    if (easy != nullptr) curl_easy_cleanup(easy);  // before the mime it uses
-    if (mime != nullptr) curl_mime_free(mime);
-    if (headers != nullptr) curl_slist_free_all(headers);
+    if (easy != nullptr) curl().easyCleanup(easy);  // before the mime it uses
+    if (mime != nullptr) curl().mimeFree(mime);
+    if (headers != nullptr) curl().slistFreeAll(headers);
   }
 };
 
 namespace {
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<HttpTransfer*>(user);
@@ -67,6 +69,15 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
 }
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+// Why a client does not begin: the library it needs, or a shut-down.
+std::string notRunning() {
+  if (CurlLibrary::get() == nullptr) {
+    return fmt::format("HTTP fetches need {}, which cannot be loaded: {}", CurlLibrary::kName,
+                       CurlLibrary::unavailableReason());
+  }
+  return "The HTTP client is not running.";
+}
 
 // Keeps the status line and Content-Range of each response; an answer to a
 // range request that is a success other than 206 ignored the range and is
@@ -215,11 +226,11 @@ std::string buildHeaders(const FetchRequest& request, std::vector<std::pair<std:
 std::string transferFailure(const HttpTransfer& transfer, CURLcode code, const FetchLimits& limits) {
   CURL* easy = transfer.easy;
   long osError = 0;
-  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+  curl().easyGetinfo(easy, CURLINFO_OS_ERRNO, &osError);
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
-      curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+      curl().easyGetinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
       return timeoutFailure(transfer.errorText, connected != 0, limits);
     }
     case CURLE_COULDNT_CONNECT:
@@ -233,7 +244,7 @@ std::string transferFailure(const HttpTransfer& transfer, CURLcode code, const F
       return "the server closed the connection without answering";
     case CURLE_PARTIAL_FILE: {
       curl_off_t expected = -1;
-      curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+      curl().easyGetinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
       if (expected >= 0) {
         return fmt::format("the answer broke off after {} of its {} bytes", transfer.body->size(), expected);
       }
@@ -242,14 +253,14 @@ std::string transferFailure(const HttpTransfer& transfer, CURLcode code, const F
     default:
       break;
   }
-  std::string text = transfer.errorText[0] != '\0' ? transfer.errorText : curl_easy_strerror(code);
+  std::string text = transfer.errorText[0] != '\0' ? transfer.errorText : curl().easyStrerror(code);
   if (text.empty()) text = "Presumably failed SSL query (empty message & status code 0).";
   return text;
 }
 
 FetchResult finish(HttpTransfer& transfer, CURLcode code, const FetchLimits& limits) {
   long status = 0;
-  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl().easyGetinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   FetchResult result;
   if (transfer.range && isSuccess(transfer.headerStatus) && transfer.headerStatus != 206) {
     result.statusCode = static_cast<std::int32_t>(transfer.headerStatus);
@@ -310,7 +321,7 @@ HttpClient::HttpClient(const FetchLimits& fetchLimits) : limits(fetchLimits) {
 
 HttpClient::~HttpClient() {
   shutdown();
-  if (multi != nullptr) curl_multi_cleanup(static_cast<CURLM*>(multi));
+  if (multi != nullptr) curl().multiCleanup(static_cast<CURLM*>(multi));
 }
 
 bool HttpClient::isRunning() const {
@@ -326,14 +337,14 @@ bool HttpClient::begin() {
     if (stopping) return false;
   }
   begun = true;
-  initCurlOnce();
-  multi = curl_multi_init();
+  if (CurlLibrary::get() == nullptr) return false;
+  multi = curl().multiInit();
   if (multi == nullptr) return false;
   try {
     thread = std::thread([this] { run(); });
     running = true;
   } catch (const std::system_error&) {
-    curl_multi_cleanup(static_cast<CURLM*>(multi));
+    curl().multiCleanup(static_cast<CURLM*>(multi));
     multi = nullptr;
   }
   return running;
@@ -346,13 +357,13 @@ void HttpClient::shutdown() {
     stopping = true;
     incoming.clear();
   }
-  if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
+  if (multi != nullptr) curl().multiWakeup(static_cast<CURLM*>(multi));
   if (thread.joinable()) thread.join();
   running = false;
 }
 
 std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchRequest& request) {
-  if (!begin()) return failedFetch("The HTTP client is not running.", -1);
+  if (!begin()) return failedFetch(notRunning(), -1);
   std::vector<std::pair<std::string, std::string>> headerList;
   if (auto problem = buildHeaders(request, headerList); !problem.empty()) return failedFetch(problem, -1);
   if (request.method != FetchMethod::Get && request.method != FetchMethod::Post &&
@@ -376,65 +387,65 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
     transfer->range = request.range;
     transfer->maxBody = std::min(transfer->maxBody, request.range->end - request.range->begin);
   }
-  transfer->easy = curl_easy_init();
+  transfer->easy = curl().easyInit();
   if (transfer->easy == nullptr) return failedFetch("Could not create an HTTP transfer.", -1);
   CURL* easy = transfer->easy;
   HttpTransfer* self = transfer.get();
 
-  curl_easy_setopt(easy, CURLOPT_URL, request.uri.text.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+  curl().easySetopt(easy, CURLOPT_URL, request.uri.text.c_str());
+  curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easySetopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+  curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+  curl().easySetopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeoutMs));
+  curl().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+  curl().easySetopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
   // A declared length above the cap fails before the body is read.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBody));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, self);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, self);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, self->errorText);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, self);
+  curl().easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBody));
+  curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+  curl().easySetopt(easy, CURLOPT_WRITEDATA, self);
+  curl().easySetopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
+  curl().easySetopt(easy, CURLOPT_HEADERDATA, self);
+  curl().easySetopt(easy, CURLOPT_ERRORBUFFER, self->errorText);
+  curl().easySetopt(easy, CURLOPT_PRIVATE, self);
 
   for (const auto& [name, value] : headerList) {
     // "Name;" sends an empty header; "Name:" would remove it.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(transfer->headers, line.c_str());
+    curl_slist* grown = curl().slistAppend(transfer->headers, line.c_str());
     if (grown == nullptr) return failedFetch("Could not build the request headers.", -1);
     transfer->headers = grown;
   }
-  if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  if (transfer->headers != nullptr) curl().easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
   switch (request.method) {
     case FetchMethod::Get:
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      curl().easySetopt(easy, CURLOPT_HTTPGET, 1L);
       break;
     case FetchMethod::Head:
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+      curl().easySetopt(easy, CURLOPT_NOBODY, 1L);
       break;
     case FetchMethod::Post:
       if (request.formPart) {
         const auto& part = *request.formPart;
         transfer->formData = part.data;
-        transfer->mime = curl_mime_init(easy);
-        curl_mimepart* field = transfer->mime != nullptr ? curl_mime_addpart(transfer->mime) : nullptr;
+        transfer->mime = curl().mimeInit(easy);
+        curl_mimepart* field = transfer->mime != nullptr ? curl().mimeAddpart(transfer->mime) : nullptr;
         if (field == nullptr) return failedFetch("Could not build the multipart form.", -1);
-        curl_mime_name(field, part.name.c_str());
-        curl_mime_data_cb(field, static_cast<curl_off_t>(part.data.size), readFormPart, seekFormPart, nullptr, self);
-        if (part.fileName && !part.fileName->empty()) curl_mime_filename(field, part.fileName->c_str());
-        if (part.contentType && !part.contentType->empty()) curl_mime_type(field, part.contentType->c_str());
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer->mime);
+        curl().mimeName(field, part.name.c_str());
+        curl().mimeDataCb(field, static_cast<curl_off_t>(part.data.size), readFormPart, seekFormPart, nullptr, self);
+        if (part.fileName && !part.fileName->empty()) curl().mimeFilename(field, part.fileName->c_str());
+        if (part.contentType && !part.contentType->empty()) curl().mimeType(field, part.contentType->c_str());
+        curl().easySetopt(easy, CURLOPT_MIMEPOST, transfer->mime);
       } else {
         if (request.body) transfer->postBody = *request.body;
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->postBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
+        curl().easySetopt(easy, CURLOPT_POST, 1L);
+        curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->postBody.size()));
+        curl().easySetopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
       }
       break;
   }
@@ -445,7 +456,7 @@ std::future<FetchResult> HttpClient::start(FetchHandle handle, const FetchReques
     if (stopping) return failedFetch("The HTTP client has shut down.", -1);
     incoming.push_back(std::move(transfer));
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi));
+  curl().multiWakeup(static_cast<CURLM*>(multi));
   return future;
 }
 
@@ -461,14 +472,14 @@ void HttpClient::cancel(FetchHandle handle) {
     cancelled.push_back(handle);
   }
   const std::lock_guard lock(beginMutex);
-  if (multi != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi));
+  if (multi != nullptr) curl().multiWakeup(static_cast<CURLM*>(multi));
 }
 
 void HttpClient::run() {
   auto* multiHandle = static_cast<CURLM*>(multi);
   std::map<FetchHandle, std::unique_ptr<HttpTransfer>> active;
   auto drop = [&](std::map<FetchHandle, std::unique_ptr<HttpTransfer>>::iterator it) {
-    curl_multi_remove_handle(multiHandle, it->second->easy);
+    curl().multiRemoveHandle(multiHandle, it->second->easy);
     active.erase(it);
   };
   while (true) {
@@ -481,7 +492,7 @@ void HttpClient::run() {
       aborted.swap(cancelled);
     }
     for (auto& transfer : added) {
-      if (curl_multi_add_handle(multiHandle, transfer->easy) != CURLM_OK) {
+      if (curl().multiAddHandle(multiHandle, transfer->easy) != CURLM_OK) {
         transfer->promise.set_value({nullptr, "Could not start the HTTP transfer.", 0});
         continue;
       }
@@ -492,18 +503,18 @@ void HttpClient::run() {
       if (auto it = active.find(handle); it != active.end()) drop(it);
     }
     int runningCount = 0;
-    curl_multi_perform(multiHandle, &runningCount);
+    curl().multiPerform(multiHandle, &runningCount);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multiHandle, &left)) {
+    while (CURLMsg* message = curl().multiInfoRead(multiHandle, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       HttpTransfer* transfer = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+      curl().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
       if (transfer == nullptr) continue;
       const CURLcode code = message->data.result;
       transfer->promise.set_value(finish(*transfer, code, limits));
       if (auto it = active.find(transfer->handle); it != active.end()) drop(it);
     }
-    curl_multi_poll(multiHandle, nullptr, 0, 1000, nullptr);
+    curl().multiPoll(multiHandle, nullptr, 0, 1000, nullptr);
   }
   while (!active.empty()) drop(active.begin());
 }

@@ -1,7 +1,6 @@
 #include "engine/gfx/svg/dom.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "engine/gfx/canvas/canvas.h"
 #include "engine/gfx/scale/image.h"
 #include "engine/gfx/cairo/surface.h"
+#include "engine/gfx/svg/rsvg_library.h"
 #include "engine/gfx/svg/sanitizer.h"
 #include "engine/gfx/svg/style_inliner.h"
 
@@ -67,7 +67,7 @@ struct SvgDom::Impl {
   std::mutex drawing;
   LayerRecordings recordings;
   ~Impl() {
-    if (handle) g_object_unref(handle);
+    if (handle) RsvgLibrary::get()->objectUnref(handle);
   }
 };
 
@@ -106,9 +106,10 @@ cairo_surface_t* recordingOf(cairo_t* cr, int width, int height, Draw&& draw) {
 }
 
 bool renderDocument(RsvgHandle* handle, cairo_t* cr, const RsvgRectangle& viewport) {
+  const RsvgLibrary& rsvg = *RsvgLibrary::get();
   GError* error = nullptr;
-  const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  if (error) g_error_free(error);
+  const bool ok = rsvg.renderDocument(handle, cr, &viewport, &error);
+  rsvg.release(error);
   return ok;
 }
 
@@ -120,9 +121,10 @@ LayerRecordings::Kept recordElement(RsvgHandle* handle, cairo_t* cr, const char*
   // Of the target's extents, so that the renderer sees the clip it sees
   // there (masks and filters are worked out within it).
   cairo_surface_t* recording = recordingOf(cr, width, height, [&](cairo_t* recorder) {
+    const RsvgLibrary& rsvg = *RsvgLibrary::get();
     GError* error = nullptr;
-    const bool ok = rsvg_handle_render_layer(handle, recorder, id, &viewport, &error);
-    if (error) g_error_free(error);
+    const bool ok = rsvg.renderLayer(handle, recorder, id, &viewport, &error);
+    rsvg.release(error);
     return ok;
   });
   if (!recording) return {};
@@ -156,9 +158,10 @@ bool drawSteps(RsvgHandle* handle, cairo_t* cr, const std::vector<SvgLayerStep>&
     const SvgLayerStep& step = steps[i];
     const std::string id = "#" + step.id;
     if (step.opacity >= 1.0) {
+      const RsvgLibrary& rsvg = *RsvgLibrary::get();
       GError* error = nullptr;
-      const bool ok = rsvg_handle_render_layer(handle, cr, id.c_str(), &viewport, &error);
-      if (error) g_error_free(error);
+      const bool ok = rsvg.renderLayer(handle, cr, id.c_str(), &viewport, &error);
+      rsvg.release(error);
       if (!ok) return false;
       continue;
     }
@@ -208,14 +211,17 @@ std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const
   auto sanitized = sanitizeSvg(inlined, limits);
   if (!sanitized) return std::unexpected(std::move(sanitized.error()));
   const std::string& text = sanitized->text;
+  const RsvgLibrary* rsvg = RsvgLibrary::get();
+  if (rsvg == nullptr) {
+    return std::unexpected(std::string("SVG documents need ") + RsvgLibrary::kName +
+                           ", which cannot be loaded: " + RsvgLibrary::unavailableReason());
+  }
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+  RsvgHandle* handle = rsvg->newFromData(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
   if (!handle) {
     std::string message = "Failed to parse SVG.";
-    if (error) {
-      message += std::string(" ") + error->message;
-      g_error_free(error);
-    }
+    if (error) message += std::string(" ") + error->message;
+    rsvg->release(error);
     return std::unexpected(std::move(message));
   }
   std::shared_ptr<SvgDom> dom(new SvgDom());
@@ -226,7 +232,7 @@ std::expected<std::shared_ptr<SvgDom>, std::string> SvgDom::make(std::span<const
   gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
   RsvgLength w{}, h{};
   RsvgRectangle viewBox{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
+  rsvg->intrinsicDimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &viewBox);
   // A missing width or height is 100 %.
   if (!hasWidth) w = RsvgLength{1.0, RSVG_UNIT_PERCENT};
   if (!hasHeight) h = RsvgLength{1.0, RSVG_UNIT_PERCENT};
