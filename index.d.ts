@@ -432,7 +432,7 @@ export declare class VantorEngine {
   setInt(block: BlockId, key: string, value: number): void;
   /** Reads a float property (font sizes in the scene's font size unit). */
   getFloat(block: BlockId, key: string): number;
-  /** Writes a float property, narrowed to single precision (NaN, an infinity or a number beyond the float range is refused). */
+  /** Writes a float property, narrowed to single precision (NaN, an infinity or a number beyond the float range is refused; NaN and the infinities by the engine, naming the key: "[opacity] The value nan must be a finite number."). */
   setFloat(block: BlockId, key: string, value: number): void;
   /** Reads a double property. */
   getDouble(block: BlockId, key: string): number;

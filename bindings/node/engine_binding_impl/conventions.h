@@ -201,8 +201,9 @@ class MethodCallScope {
   const std::shared_ptr<EngineLife>* life_;
   std::shared_ptr<Napi::Promise::Deferred> deferred_;
   std::shared_ptr<PendingCall> pending_;
-  // The numbers the call narrowed, for the errors it answers at once.
-  NarrowedNumbers narrowed_;
+  // The numbers the call narrowed or passed on, for the errors it answers
+  // at once.
+  CallNumbers numbers_;
 };
 
 // A TypeError that leaves a method without a code (the conversions of
@@ -368,6 +369,7 @@ class PromiseCall {
   }
   template <typename ToValue>
   static void settleWith(detail::PendingCall& pending, qor::QORResult<T>&& result, ToValue toValue) {
+    if (!result.hasValue()) result = qor::QORResult<T>(withNumbersAsPassed(result.error()));
     auto shared = std::make_shared<qor::QORResult<T>>(std::move(result));
     pending.complete([shared, toValue](Napi::Env env, Napi::Promise::Deferred& deferred) {
       if (shared->hasValue()) {

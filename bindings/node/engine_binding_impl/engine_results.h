@@ -15,6 +15,11 @@ namespace dravik_native {
 // getMessage() text (context in brackets, message, one line feed), its
 // `code` the error's catalogue id ("BLOCK.PROPERTY_VALUE_OUT_OF_RANGE").
 Napi::Error engineError(Napi::Env env, const qor::Error& error);
+// The error with the numbers of the method call running on this thread as
+// the host passed them (checked_numbers.h: CallNumbers), as engineError
+// names them; unchanged outside a call. A completion the engine calls
+// before the method returns keeps its error so for the promise.
+qor::Error withNumbersAsPassed(const qor::Error& error);
 
 // An Error of the module's own making: `message` as it is, and as `code`
 // the catalogue id of `id`, as every error the module raises carries one

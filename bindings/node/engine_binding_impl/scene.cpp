@@ -98,8 +98,8 @@ Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) 
   checkArguments(info, {Arg::String}, "URI string expected");
   const std::string uri = toString(info[0]);
   // Named by the keys they become, as the scene's setters name them.
-  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi");
-  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor");
+  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi", NonFinite::ToEngine);
+  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor", NonFinite::ToEngine);
   PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
   api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
                            call.completionByReference());
