@@ -384,15 +384,15 @@ export declare class VantorEngine {
   getPages(): BlockId[];
 
   // ---- Block documents ----
-  /** Loads saved blocks (not attached to the scene) and resolves with their ids. */
+  /** Loads saved blocks (not attached to the scene) and resolves with their ids; the empty string rejects with "Cannot load from empty string." ("BINDING.CONTENT_STRING_EMPTY"). */
   loadBlocksFromString(content: string): Promise<BlockId[]>;
   /** Fetches a saved blocks document and loads it. */
   loadBlocksFromURL(url: string): Promise<BlockId[]>;
   /** Loads blocks from a block archive; their resources are served from in-memory buffers. */
   loadBlocksFromArchiveURL(url: string): Promise<BlockId[]>;
-  /** Saves the blocks as a document string. */
+  /** Saves the blocks as a document string; a list with an id that names no block rejects naming its place ("Block at index 1 is invalid. Can't save list."). */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
-  /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer. */
+  /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer; a list with an id that names no block rejects as saveBlocksToString does. */
   saveBlocksToArchive(blocks: BlockId[]): Promise<NodeBuffer>;
 
   // ---- Name, opacity and stacking flags ----

@@ -64,6 +64,12 @@ Napi::Error moduleError(Napi::Env env, qor::ErrorId id, const std::string& messa
   return error;
 }
 
+Napi::Error catalogueError(Napi::Env env, qor::ErrorId id, const std::string& context) {
+  qor::Error error = qor::makeError(id);
+  error.entries().front().context = context;
+  return engineError(env, error);
+}
+
 void giveCode(const Napi::Error& error, qor::ErrorId id) {
   const Napi::Value value = error.Value();
   if (!value.IsObject()) return;

@@ -105,7 +105,7 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
                                 std::to_string(kLargestNapiArray) + " a JavaScript array of samples may hold";
     callback->call(
         [message](Napi::Env env, Napi::Function function) {
-          function.Call({moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
+          function.Call({catalogueError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
         },
         true);
     api.cancelThumbnailSequence(request);

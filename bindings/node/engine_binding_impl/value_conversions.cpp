@@ -184,9 +184,10 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object, No
 
 Napi::Array newNapiArray(Napi::Env env, std::size_t length) {
   if (length > kLargestNapiArray) {
+    const std::string found = "An array of " + std::to_string(length) + " elements is more than the " +
+                              std::to_string(kLargestNapiArray) + " a result may hold";
     Napi::RangeError error =
-        Napi::RangeError::New(env, "An array of " + std::to_string(length) + " elements is more than the " +
-                                       std::to_string(kLargestNapiArray) + " a result may hold");
+        Napi::RangeError::New(env, catalogueError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, found).Message());
     giveCode(error, qor::ErrorId::BINDING_RESULT_TOO_LARGE);
     throw error;
   }
