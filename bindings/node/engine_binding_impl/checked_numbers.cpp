@@ -24,6 +24,11 @@ thread_local CallNumbers* currentCall = nullptr;
 // infinities of one sign.
 bool sameNonFinite(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
 
+// Whether a number that is not finite goes to the engine's own test.
+bool passesOn(double number, NonFinite nonFinite) {
+  return nonFinite == NonFinite::ToEngine || (nonFinite == NonFinite::InfinitiesToEngine && !std::isnan(number));
+}
+
 }  // namespace
 
 CallNumbers::CallNumbers() : outer_(currentCall) { currentCall = this; }
@@ -53,7 +58,7 @@ float toFloat(const Napi::Value& value, std::string_view what, NonFinite nonFini
   const double number = numberOf(value);
   const auto narrowed = static_cast<float>(number);
   CallNumbers* call = currentCall;
-  if (!std::isfinite(number) && nonFinite == NonFinite::ToEngine) {
+  if (!std::isfinite(number) && passesOn(number, nonFinite)) {
     if (call != nullptr) call->notePassedOn(number, what);
     return narrowed;
   }
@@ -70,7 +75,7 @@ float toFloat(const Napi::Value& value, std::string_view what, NonFinite nonFini
 double toDouble(const Napi::Value& value, std::string_view what, NonFinite nonFinite) {
   const double number = numberOf(value);
   if (!std::isfinite(number)) {
-    if (nonFinite == NonFinite::Refuse) refuse(value.Env(), number, what, "a finite number");
+    if (!passesOn(number, nonFinite)) refuse(value.Env(), number, what, "a finite number");
     if (CallNumbers* call = currentCall) call->notePassedOn(number, what);
   }
   return number;

@@ -24,9 +24,11 @@ namespace dravik_native {
 // What becomes of NaN and the infinities. Where the engine method tests the
 // number for being finite and answers with an error of its own ("The stroke
 // width must be a finite number greater than or equal to 0."), they are
-// passed on for that test to answer; elsewhere nothing of the engine's would
-// stop them, and they are refused here.
-enum class NonFinite : std::uint8_t { Refuse, ToEngine };
+// passed on for that test to answer (ToEngine); where its test is a range
+// that NaN passes unnoticed (a time "within the block's duration bounds"),
+// only the infinities are (InfinitiesToEngine); elsewhere nothing of the
+// engine's would stop them, and they are refused here.
+enum class NonFinite : std::uint8_t { Refuse, ToEngine, InfinitiesToEngine };
 
 // The number of `value` (a JavaScript number; other values as ToNumber
 // converts them) for a float.

@@ -9,7 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { cpuEngine } = require('./support.js');
-const { refusedNumber, shownNumber, INTEGER, UNSIGNED } = require('./blocks_support.js');
+const { refusedNumber, shownNumber, DOUBLE, INTEGER, UNSIGNED } = require('./blocks_support.js');
 
 const NOT_FINITE = [NaN, Infinity, -Infinity];
 
@@ -27,6 +27,7 @@ function sceneOf(engine) {
   engine.appendChild(page, graphic);
   engine.setWidth(graphic, 10);
   engine.setHeight(graphic, 10);
+  engine.setDuration(graphic, 4);
   const text = engine.create('text');
   engine.appendChild(page, text);
   engine.replaceText(text, 'Hello');
@@ -44,8 +45,9 @@ const keyed = (key, words) => (v) => `[${key}] The value ${shownNumber(v)} ${wor
 const same = (words) => () => words;
 const PADDING = 'The padding values must be finite numbers.';
 
-// [method, call(engine, blocks, value), code, message(value)]: each is
-// called with NaN, Infinity and -Infinity.
+// [method, call(engine, blocks, value), code, message(value), values]: each
+// is called with NaN, Infinity and -Infinity, or with `values` where the
+// engine's test is a range that NaN would pass unnoticed.
 const OWN_CHECKS = [
   ['setPositionX', (e, b, v) => e.setPositionX(b.graphic, v), 'EDITOR.VALUE_NOT_FINITE',
     keyed('position/x', 'must be a finite number.')],
@@ -150,6 +152,9 @@ const OWN_CHECKS = [
   ['unstable_enableCameraZoomClamping (padding)',
     (e, b, v) => e.unstable_enableCameraZoomClamping([b.page], 0.5, 4, 0, 0, 0, v), 'EDITOR.PADDING_NOT_FINITE',
     same(PADDING)],
+  ['split', (e, b, v) => e.split(b.graphic, v), 'EDITOR.SPLIT_BLOCK_FAILED',
+    same('Could not split block of type "//velmar.qor/graphic": Split time must be within the block\'s duration bounds'),
+    [Infinity, -Infinity]],
 ];
 
 // [method, call, value, code, message]: what the module's check refuses.
@@ -165,6 +170,8 @@ const MODULE_CHECKS = [
   refusedNumber(1e39, 'tint')],
   ['unstable_enableCameraPositionClamping', (e, b, v) => e.unstable_enableCameraPositionClamping([b.page], v), NaN,
     'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(NaN, 'paddingLeft')],
+  ['split', (e, b, v) => e.split(b.graphic, v), NaN, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
+    refusedNumber(NaN, 'time', DOUBLE)],
   ['setMovementConstraint', (e, b, v) => e.setMovementConstraint([b.graphic], v), NaN,
     'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(NaN, 'overshoot')],
   ['setTextColor', (e, b, v) => e.setTextColor(b.text, rgb(v)), Infinity, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
@@ -196,8 +203,8 @@ test('NaN and the infinities reach the engine\'s own test of each method and get
   const engine = cpuEngine(t);
   const blocks = sceneOf(engine);
   const failures = [];
-  for (const [method, call, code, message] of OWN_CHECKS) {
-    for (const value of NOT_FINITE) {
+  for (const [method, call, code, message, values = NOT_FINITE] of OWN_CHECKS) {
+    for (const value of values) {
       const { error, changed } = await answerOf(engine, blocks, () => call(engine, blocks, value));
       const got = error ? `${error.code} ${JSON.stringify(error.message)}` : 'taken';
       const want = `${code} ${JSON.stringify(`${message(value)}\n`)}`;
