@@ -26,7 +26,13 @@ bool sameNonFinite(double a, double b) { return std::isnan(a) ? std::isnan(b) : 
 
 // Whether a number that is not finite goes to the engine's own test.
 bool passesOn(double number, NonFinite nonFinite) {
-  return nonFinite == NonFinite::ToEngine || (nonFinite == NonFinite::InfinitiesToEngine && !std::isnan(number));
+  switch (nonFinite) {
+    case NonFinite::Refuse: return false;
+    case NonFinite::ToEngine: return true;
+    case NonFinite::InfinitiesToEngine: return !std::isnan(number);
+    case NonFinite::NegativeInfinityToEngine: return number < 0.0;
+  }
+  return false;
 }
 
 }  // namespace

@@ -26,9 +26,11 @@ namespace dravik_native {
 // width must be a finite number greater than or equal to 0."), they are
 // passed on for that test to answer (ToEngine); where its test is a range
 // that NaN passes unnoticed (a time "within the block's duration bounds"),
-// only the infinities are (InfinitiesToEngine); elsewhere nothing of the
-// engine's would stop them, and they are refused here.
-enum class NonFinite : std::uint8_t { Refuse, ToEngine, InfinitiesToEngine };
+// only the infinities are (InfinitiesToEngine); where it is a lower bound
+// alone ("Negative durations are not allowed."), only -infinity is
+// (NegativeInfinityToEngine). Whatever no test of the engine's would stop
+// is refused here.
+enum class NonFinite : std::uint8_t { Refuse, ToEngine, InfinitiesToEngine, NegativeInfinityToEngine };
 
 // The number of `value` (a JavaScript number; other values as ToNumber
 // converts them) for a float.

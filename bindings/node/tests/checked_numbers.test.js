@@ -25,8 +25,10 @@ const REFUSED = {
   [INTEGER]: [0.5, 5.9, 1024.5, -0.25, NaN, Infinity, -Infinity, 2 ** 53 + 1, 2 ** 31, -(2 ** 31) - 1, 1e-300],
 };
 // NaN and the infinities are refused here only where no test of the
-// engine's answers them.
-const refusedFor = (range, engineTests) => [...REFUSED[range], ...(range !== INTEGER && !engineTests ? NOT_FINITE : [])];
+// engine's answers them: `engineTests` is true for all three, or lists those
+// that a bound of the engine's refuses.
+const refusedFor = (range, engineTests = []) => [...REFUSED[range],
+  ...(range === INTEGER || engineTests === true ? [] : NOT_FINITE.filter((value) => !engineTests.includes(value)))];
 
 // A scene with a block of each kind the setters below write.
 function blocksOf(engine) {
@@ -43,7 +45,7 @@ function blocksOf(engine) {
 
 // [key, range, write, read, taken, engineTests]: `taken` are numbers the
 // engine keeps as passed (a float's within its precision); `engineTests`
-// says that the engine tests the number for being finite itself.
+// says which numbers that are not finite the engine tests itself.
 const SETTERS = [
   ['width', FLOAT, (e, b, v) => e.setWidth(b.graphic, v), (e, b) => e.getWidth(b.graphic), [0, 12.3, FLOAT_MAX, -0],
     true],
@@ -60,7 +62,7 @@ const SETTERS = [
   ['dropShadow/offset/x', FLOAT, (e, b, v) => e.setDropShadowOffsetX(b.graphic, v),
     (e, b) => e.getDropShadowOffsetX(b.graphic), [-4.5, 1e20], true],
   ['overshoot', FLOAT, (e, b, v) => e.setMovementConstraint([b.graphic], v),
-    (e, b) => e.getMovementConstraint(b.graphic), [0, 2.5]],
+    (e, b) => e.getMovementConstraint(b.graphic), [0, 2.5], [-Infinity]],
   ['playback/timeOffset', DOUBLE, (e, b, v) => e.setTimeOffset(b.graphic, v), (e, b) => e.getTimeOffset(b.graphic),
     [0.1, 2 ** 53 + 1, -1e39]],
   ['playback/duration', DOUBLE, (e, b, v) => e.setDouble(b.graphic, 'playback/duration', v),

@@ -14,7 +14,7 @@ const { refusedNumber, shownNumber, DOUBLE, INTEGER, UNSIGNED } = require('./blo
 const NOT_FINITE = [NaN, Infinity, -Infinity];
 
 // A scene with a rectangle of a colour fill, a text, a gradient-filled
-// rectangle and a camera, laid out once.
+// rectangle and an audio block, laid out once.
 function sceneOf(engine) {
   const scene = engine.createScene();
   const page = engine.create('page');
@@ -36,8 +36,10 @@ function sceneOf(engine) {
   engine.setShape(shaded, engine.createShape('rect'));
   engine.setFill(shaded, gradient);
   engine.appendChild(page, shaded);
+  const audio = engine.create('audio');
+  engine.appendChild(page, audio);
   engine.update();
-  return { scene, page, graphic, text, gradient };
+  return { scene, page, graphic, text, gradient, audio };
 }
 
 const rgb = (x) => ({ colorSpace: 0, components: { x, y: 0, z: 0, w: 1 } });
@@ -47,7 +49,8 @@ const PADDING = 'The padding values must be finite numbers.';
 
 // [method, call(engine, blocks, value), code, message(value), values]: each
 // is called with NaN, Infinity and -Infinity, or with `values` where the
-// engine's test is a range that NaN would pass unnoticed.
+// engine's test is a bound that the others would pass unnoticed (those are
+// refused by the module, below).
 const OWN_CHECKS = [
   ['setPositionX', (e, b, v) => e.setPositionX(b.graphic, v), 'EDITOR.VALUE_NOT_FINITE',
     keyed('position/x', 'must be a finite number.')],
@@ -155,6 +158,15 @@ const OWN_CHECKS = [
   ['split', (e, b, v) => e.split(b.graphic, v), 'EDITOR.SPLIT_BLOCK_FAILED',
     same('Could not split block of type "//velmar.qor/graphic": Split time must be within the block\'s duration bounds'),
     [Infinity, -Infinity]],
+  ['setDuration', (e, b, v) => e.setDuration(b.graphic, v), 'EDITOR.NEGATIVE_DURATION',
+    same('Negative durations are not supported.'), [-Infinity]],
+  ['setPlaybackSpeed', (e, b, v) => e.setPlaybackSpeed(b.audio, v), 'EDITOR.PLAYBACK_SPEED_TOO_LOW',
+    (v) => `Invalid playback speed ${shownNumber(v)}. Must be at least 0.25.`, [-Infinity]],
+  ['setTextLineHeight', (e, b, v) => e.setTextLineHeight(b.text, v), 'BLOCK.TEXT_LINE_HEIGHT_INVALID',
+    same('lineHeight must be greater than zero.'), [-Infinity]],
+  ['setMovementConstraint', (e, b, v) => e.setMovementConstraint([b.graphic], v), 'EDITOR.MOVEMENT_CONSTRAINT_NEGATIVE',
+    same('setMovementConstraint value must be non-negative; call removeMovementConstraint to clear a constraint.'),
+    [-Infinity]],
 ];
 
 // [method, call, value, code, message]: what the module's check refuses.
@@ -174,6 +186,14 @@ const MODULE_CHECKS = [
     refusedNumber(NaN, 'time', DOUBLE)],
   ['setMovementConstraint', (e, b, v) => e.setMovementConstraint([b.graphic], v), NaN,
     'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(NaN, 'overshoot')],
+  ['setMovementConstraint', (e, b, v) => e.setMovementConstraint([b.graphic], v), Infinity,
+    'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(Infinity, 'overshoot')],
+  ['setDuration', (e, b, v) => e.setDuration(b.graphic, v), Infinity, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
+    refusedNumber(Infinity, 'playback/duration', DOUBLE)],
+  ['setPlaybackSpeed', (e, b, v) => e.setPlaybackSpeed(b.audio, v), NaN, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
+    refusedNumber(NaN, 'playback/speed')],
+  ['setTextLineHeight', (e, b, v) => e.setTextLineHeight(b.text, v), Infinity, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
+    refusedNumber(Infinity, 'text/lineHeight')],
   ['setTextColor', (e, b, v) => e.setTextColor(b.text, rgb(v)), Infinity, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
     refusedNumber(Infinity, 'components.x')],
   ['setInt', (e, b, v) => e.setInt(b.graphic, 'fill/solid/color', v), 2.5, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
