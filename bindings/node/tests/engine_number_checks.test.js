@@ -43,6 +43,11 @@ function sceneOf(engine) {
 }
 
 const rgb = (x) => ({ colorSpace: 0, components: { x, y: 0, z: 0, w: 1 } });
+// A promise of what a method hands its callback: rejected with an error, or
+// resolved with the first value.
+const answered = (start) => new Promise((resolve, reject) => {
+  start((error, value) => (error ? reject(error) : resolve(value)));
+});
 const keyed = (key, words) => (v) => `[${key}] The value ${shownNumber(v)} ${words}`;
 const same = (words) => () => words;
 const PADDING = 'The padding values must be finite numbers.';
@@ -158,6 +163,18 @@ const OWN_CHECKS = [
   ['split', (e, b, v) => e.split(b.graphic, v), 'EDITOR.SPLIT_BLOCK_FAILED',
     same('Could not split block of type "//velmar.qor/graphic": Split time must be within the block\'s duration bounds'),
     [Infinity, -Infinity]],
+  ['generateVideoThumbnailSequence (begin)',
+    (e, b, v) => answered((done) => e.generateVideoThumbnailSequence(b.page, 10, v, 1, 1, done)),
+    'MEDIA.NEGATIVE_TIME_RANGE', same('A negative time range is not allowed.'), [Infinity, -Infinity]],
+  ['generateVideoThumbnailSequence (end)',
+    (e, b, v) => answered((done) => e.generateVideoThumbnailSequence(b.page, 10, 0, v, 1, done)),
+    'MEDIA.NEGATIVE_TIME_RANGE', same('A negative time range is not allowed.'), [-Infinity]],
+  ['generateAudioThumbnailSequence (begin)',
+    (e, b, v) => answered((done) => e.generateAudioThumbnailSequence(b.audio, 10, v, 1, 10, 1, done)),
+    'MEDIA.NEGATIVE_TIME_RANGE', same('A negative time range is not allowed.'), [Infinity, -Infinity]],
+  ['generateAudioThumbnailSequence (end)',
+    (e, b, v) => answered((done) => e.generateAudioThumbnailSequence(b.audio, 10, 0, v, 10, 1, done)),
+    'MEDIA.NEGATIVE_TIME_RANGE', same('A negative time range is not allowed.'), [-Infinity]],
   ['setDuration', (e, b, v) => e.setDuration(b.graphic, v), 'EDITOR.NEGATIVE_DURATION',
     same('Negative durations are not supported.'), [-Infinity]],
   ['setPlaybackSpeed', (e, b, v) => e.setPlaybackSpeed(b.audio, v), 'EDITOR.PLAYBACK_SPEED_TOO_LOW',
@@ -182,6 +199,10 @@ const MODULE_CHECKS = [
   refusedNumber(1e39, 'tint')],
   ['unstable_enableCameraPositionClamping', (e, b, v) => e.unstable_enableCameraPositionClamping([b.page], v), NaN,
     'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(NaN, 'paddingLeft')],
+  ['generateVideoThumbnailSequence', (e, b, v) => e.generateVideoThumbnailSequence(b.page, 10, v, 1, 1, () => {}), NaN,
+    'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(NaN, 'timeBegin', DOUBLE)],
+  ['generateAudioThumbnailSequence', (e, b, v) => e.generateAudioThumbnailSequence(b.audio, 10, 0, v, 10, 1, () => {}),
+    Infinity, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE', refusedNumber(Infinity, 'timeEnd', DOUBLE)],
   ['split', (e, b, v) => e.split(b.graphic, v), NaN, 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE',
     refusedNumber(NaN, 'time', DOUBLE)],
   ['setMovementConstraint', (e, b, v) => e.setMovementConstraint([b.graphic], v), NaN,
@@ -204,14 +225,21 @@ const MODULE_CHECKS = [
     'BLOCK.COLOR_SPACE_CONVERSION_NOT_SUPPORTED', 'Cannot convert to that color space.'],
 ];
 
-// The error of a call, thrown or rejected, or null; the scene's document
-// before and after it.
+// The error of a call, thrown or rejected (within a few updates), or null;
+// whether the scene's document changed.
 async function answerOf(engine, blocks, call) {
   const before = await engine.saveSceneToString(blocks.scene);
   let error = null;
   try {
     const result = call();
-    if (result instanceof Promise) await result;
+    if (result instanceof Promise) {
+      let settled = false;
+      result.then(() => { settled = true; }, (rejected) => { settled = true; error = rejected; });
+      for (let turn = 0; turn < 200 && !settled; turn++) {
+        engine.update();
+        await new Promise((resolve) => setImmediate(resolve));
+      }
+    }
   } catch (thrown) {
     error = thrown;
   }
