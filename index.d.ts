@@ -384,15 +384,15 @@ export declare class VantorEngine {
   getPages(): BlockId[];
 
   // ---- Block documents ----
-  /** Loads saved blocks (not attached to the scene) and resolves with their ids. */
+  /** Loads saved blocks (not attached to the scene) and resolves with their ids; the empty string rejects with "Cannot load from empty string." ("BINDING.CONTENT_STRING_EMPTY"). */
   loadBlocksFromString(content: string): Promise<BlockId[]>;
   /** Fetches a saved blocks document and loads it. */
   loadBlocksFromURL(url: string): Promise<BlockId[]>;
   /** Loads blocks from a block archive; their resources are served from in-memory buffers. */
   loadBlocksFromArchiveURL(url: string): Promise<BlockId[]>;
-  /** Saves the blocks as a document string. */
+  /** Saves the blocks as a document string; a list with an id that names no block rejects naming its place ("Block at index 1 is invalid. Can't save list."). */
   saveBlocksToString(blocks: BlockId[]): Promise<string>;
-  /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer. */
+  /** Saves the blocks with the bytes of their resources as a ZIP archive, in a Node.js Buffer; a list with an id that names no block rejects as saveBlocksToString does. */
   saveBlocksToArchive(blocks: BlockId[]): Promise<NodeBuffer>;
 
   // ---- Name, opacity and stacking flags ----
@@ -432,7 +432,7 @@ export declare class VantorEngine {
   setInt(block: BlockId, key: string, value: number): void;
   /** Reads a float property (font sizes in the scene's font size unit). */
   getFloat(block: BlockId, key: string): number;
-  /** Writes a float property, narrowed to single precision (NaN, an infinity or a number beyond the float range is refused). */
+  /** Writes a float property, narrowed to single precision (NaN, an infinity or a number beyond the float range is refused; NaN and the infinities by the engine, naming the key: "[opacity] The value nan must be a finite number."). */
   setFloat(block: BlockId, key: string, value: number): void;
   /** Reads a double property. */
   getDouble(block: BlockId, key: string): number;

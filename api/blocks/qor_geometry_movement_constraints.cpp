@@ -33,8 +33,11 @@ std::vector<editor::MovementTarget> toTargets(const std::vector<std::variant<Blo
 
 QORResult<void> QORGeometryApi::setMovementConstraint(const std::vector<std::variant<Block, std::string>>& targets,
                                                       float value) {
-  // A document holds the overshoot as a finite number.
-  if (auto error = isNotFinite(value)) return std::move(*error);
+  // An overshoot below 0, -infinity too, is refused first, by the
+  // constraint's own test; a document holds one only as a finite number.
+  if (!(value < 0.0f)) {
+    if (auto error = isNotFinite(value)) return std::move(*error);
+  }
   auto& scene = servicesOf(facade()).get<entities::SceneEntitiesService>();
   return toFacadeResult(editor::setMovementConstraint(scene, toTargets(targets), value));
 }

@@ -122,8 +122,7 @@ Napi::Value CreateEngine(const Napi::CallbackInfo& info) {
 
   auto* data = env.GetInstanceData<ModuleData>();
   if (data == nullptr) {
-    throw moduleError(env, qor::ErrorId::BINDING_NODE_NOT_INITIALIZED,
-                      "The module was not initialised in this environment");
+    throw catalogueError(env, qor::ErrorId::BINDING_NODE_NOT_INITIALIZED);
   }
   Napi::EscapableHandleScope scope(env);
   Napi::Object instance = [&] {

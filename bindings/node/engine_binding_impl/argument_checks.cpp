@@ -40,8 +40,9 @@ bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind) {
   return index < info.Length() && hasType(info[index], kind);
 }
 
-float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what) {
-  return hasArgument(info, index, Arg::Number) ? toFloat(info[index], what) : fallback;
+float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what,
+                    NonFinite nonFinite) {
+  return hasArgument(info, index, Arg::Number) ? toFloat(info[index], what, nonFinite) : fallback;
 }
 
 double optionalDouble(const Napi::CallbackInfo& info, std::size_t index, double fallback, std::string_view what) {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "bindings/node/engine_binding_impl/checked_numbers.h"
+
 namespace dravik_native {
 
 // The JavaScript type an argument must have. Object passes objects and
@@ -25,7 +27,8 @@ bool hasArgument(const Napi::CallbackInfo& info, std::size_t index, Arg kind);
 // Optional arguments: the value when the argument exists and has the right
 // type, else the fallback. A number given is checked as toFloat and
 // toDouble check it (checked_numbers.h), naming `what`.
-float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what);
+float optionalFloat(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what,
+                    NonFinite nonFinite = NonFinite::Refuse);
 double optionalDouble(const Napi::CallbackInfo& info, std::size_t index, double fallback, std::string_view what);
 bool optionalBoolean(const Napi::CallbackInfo& info, std::size_t index, bool fallback);
 

@@ -30,13 +30,13 @@ Napi::Value EngineWrapper::GetPositionX(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPositionX);
 }
 Napi::Value EngineWrapper::SetPositionX(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionX, kValueExpected, "position/x");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionX, kValueExpected, "position/x", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetPositionY(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getPositionY);
 }
 Napi::Value EngineWrapper::SetPositionY(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionY, kValueExpected, "position/y");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPositionY, kValueExpected, "position/y", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetWidth(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getWidth);
@@ -46,7 +46,7 @@ Napi::Value EngineWrapper::SetWidth(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number}, kValueExpected);
   const Block block = toBlock(info[0]);
   // The crop is never adjusted along with the size from here.
-  return undefinedResult(info.Env(), api.setWidth(block, toFloat(info[1], "width"), false));
+  return undefinedResult(info.Env(), api.setWidth(block, toFloat(info[1], "width", NonFinite::ToEngine), false));
 }
 Napi::Value EngineWrapper::GetHeight(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getHeight);
@@ -55,13 +55,13 @@ Napi::Value EngineWrapper::SetHeight(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, kValueExpected);
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), api.setHeight(block, toFloat(info[1], "height"), false));
+  return undefinedResult(info.Env(), api.setHeight(block, toFloat(info[1], "height", NonFinite::ToEngine), false));
 }
 Napi::Value EngineWrapper::GetRotation(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getRotation);
 }
 Napi::Value EngineWrapper::SetRotation(const Napi::CallbackInfo& info) {
-  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setRotation, kValueExpected, "rotation");
+  return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setRotation, kValueExpected, "rotation", NonFinite::ToEngine);
 }
 
 // ---- Fill ----

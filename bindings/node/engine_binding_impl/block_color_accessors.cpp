@@ -23,7 +23,7 @@ Napi::Number numberAt(const Napi::CallbackInfo& info, std::size_t index) {
 }
 Block blockAt(const Napi::CallbackInfo& info, std::size_t index) { return toBlock(numberAt(info, index)); }
 float floatAt(const Napi::CallbackInfo& info, std::size_t index, std::string_view what) {
-  return toFloat(numberAt(info, index), what);
+  return toFloat(numberAt(info, index), what, NonFinite::ToEngine);
 }
 std::string stringAt(const Napi::CallbackInfo& info, std::size_t index) {
   const Napi::Value value = info[index];
@@ -180,7 +180,7 @@ Napi::Value EngineWrapper::SetGradientColorStops(const Napi::CallbackInfo& info)
     if (!position.IsNumber()) throw argumentError(info.Env(), "A number was expected");
     const Napi::Value color = object.Get("color");
     if (!color.IsObject()) throw argumentError(info.Env(), "An object was expected");
-    stops.push_back({toFloat(position, "stop"), napiValueToColor(info.Env(), color.As<Napi::Object>())});
+    stops.push_back({toFloat(position, "stop", NonFinite::ToEngine), napiValueToColor(info.Env(), color.As<Napi::Object>())});
   }
   return undefinedResult(info.Env(), api.setGradientColorStops(block, key, stops));
 }

@@ -67,11 +67,12 @@ inline Napi::Value getFloat(qor::QOR& api, const Napi::CallbackInfo& info, Float
 
 // (block, value) -> undefined, the value checked and narrowed to single
 // precision; a refusal names `what` (the property key the setter writes).
+// With ToEngine, NaN and the infinities go to the setter's own test.
 inline Napi::Value setFloat(qor::QOR& api, const Napi::CallbackInfo& info, FloatSetter op, const char* message,
-                            std::string_view what) {
+                            std::string_view what, NonFinite nonFinite = NonFinite::Refuse) {
   checkArguments(info, {Arg::Number, Arg::Number}, message);
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1], what)));
+  return undefinedResult(info.Env(), (api.*op)(block, toFloat(info[1], what, nonFinite)));
 }
 
 // (block) -> number, in double precision (times and durations).
@@ -82,10 +83,10 @@ inline Napi::Value getDouble(qor::QOR& api, const Napi::CallbackInfo& info, Doub
 
 // (block, value) -> undefined, in double precision, checked as setFloat.
 inline Napi::Value setDouble(qor::QOR& api, const Napi::CallbackInfo& info, DoubleSetter op, const char* message,
-                             std::string_view what) {
+                             std::string_view what, NonFinite nonFinite = NonFinite::Refuse) {
   checkArguments(info, {Arg::Number, Arg::Number}, message);
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), (api.*op)(block, toDouble(info[1], what)));
+  return undefinedResult(info.Env(), (api.*op)(block, toDouble(info[1], what, nonFinite)));
 }
 
 // (block) -> boolean.

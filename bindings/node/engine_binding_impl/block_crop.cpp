@@ -103,7 +103,7 @@ Napi::Value EngineWrapper::ResetCrop(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::AdjustCropToFillFrame(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const Block block = blockArgument(info);
-  const float ratio = optionalFloat(info, 1, 1.0f, "minScaleRatio");
+  const float ratio = optionalFloat(info, 1, 1.0f, "minScaleRatio", NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.adjustCropToFillFrame(block, ratio));
 }
 
@@ -112,42 +112,42 @@ Napi::Value EngineWrapper::GetCropRotation(const Napi::CallbackInfo& info) {
 }
 Napi::Value EngineWrapper::SetCropRotation(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropRotation, "Block ID and rotation expected",
-                  "crop/rotation");
+                  "crop/rotation", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetCropScaleX(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropScaleX);
 }
 Napi::Value EngineWrapper::SetCropScaleX(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleX, "Block ID and scale expected",
-                  "crop/scaleX");
+                  "crop/scaleX", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetCropScaleY(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropScaleY);
 }
 Napi::Value EngineWrapper::SetCropScaleY(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleY, "Block ID and scale expected",
-                  "crop/scaleY");
+                  "crop/scaleY", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetCropScaleRatio(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropScaleRatio);
 }
 Napi::Value EngineWrapper::SetCropScaleRatio(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropScaleRatio, "Block ID and ratio expected",
-                  "crop/scaleRatio");
+                  "crop/scaleRatio", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetCropTranslationX(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropTranslationX);
 }
 Napi::Value EngineWrapper::SetCropTranslationX(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropTranslationX, "Block ID and translation expected",
-                  "crop/translationX");
+                  "crop/translationX", NonFinite::ToEngine);
 }
 Napi::Value EngineWrapper::GetCropTranslationY(const Napi::CallbackInfo& info) {
   return getFloat(engineOrThrow(info.Env()), info, &qor::QOR::getCropTranslationY);
 }
 Napi::Value EngineWrapper::SetCropTranslationY(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setCropTranslationY, "Block ID and translation expected",
-                  "crop/translationY");
+                  "crop/translationY", NonFinite::ToEngine);
 }
 
 Napi::Value EngineWrapper::IsCropAspectRatioLocked(const Napi::CallbackInfo& info) {

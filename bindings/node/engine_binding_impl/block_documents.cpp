@@ -22,23 +22,13 @@ constexpr const char* kBlockArrayExpected = "Block ID array expected";
 // The resource URL schemes a saved blocks document may keep.
 std::vector<std::string> savedBlockSchemes() { return {"bundle", "file", "http", "https"}; }
 
-// A promise rejected at once, made without a thread-safe function and
-// without calling the engine.
-Napi::Value rejectedPromise(Napi::Env env, qor::ErrorId id, const std::string& message) {
+// A promise rejected at once with the catalogue's error `id`, made without
+// a thread-safe function and without calling the engine.
+Napi::Value rejectedPromise(Napi::Env env, qor::ErrorId id) {
   auto deferred = Napi::Promise::Deferred::New(env);
-  deferred.Reject(moduleError(env, id, message).Value());
+  deferred.Reject(catalogueError(env, id).Value());
   return deferred.Promise();
 }
-
-// The first id of the list that names no live design block, if any.
-const Block* firstUnknownBlock(qor::QOR& api, const std::vector<Block>& list) {
-  for (const Block& block : list) {
-    if (!isLiveDesignBlock(api, block)) return &block;
-  }
-  return nullptr;
-}
-
-std::string unknownBlockMessage(Block block) { return "Block " + std::to_string(block) + " is unknown"; }
 
 }  // namespace
 
@@ -47,7 +37,7 @@ Napi::Value EngineWrapper::LoadBlocksFromString(const Napi::CallbackInfo& info) 
   checkArguments(info, {Arg::String}, "Content string expected");
   const std::string content = toString(info[0]);
   if (content.empty()) {
-    return rejectedPromise(info.Env(), qor::ErrorId::SCENE_CONTENT_EMPTY, "Cannot load from empty string");
+    return rejectedPromise(info.Env(), qor::ErrorId::BINDING_CONTENT_STRING_EMPTY);
   }
   PromiseCall<std::vector<Block>> call(info.Env(), "LoadBlocksFromString");
   api.loadBlocksFromString(content, call.completion());
@@ -74,10 +64,9 @@ Napi::Value EngineWrapper::LoadBlocksFromArchiveURL(const Napi::CallbackInfo& in
 
 Napi::Value EngineWrapper::SaveBlocksToString(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
+  // The engine names the first id of the list that is no block by its index
+  // ("Block at index 1 is invalid. Can't save list.").
   const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
-  if (const Block* unknown = firstUnknownBlock(api, list)) {
-    return rejectedPromise(info.Env(), qor::ErrorId::BLOCK_UNKNOWN, unknownBlockMessage(*unknown));
-  }
   PromiseCall<std::string> call(info.Env(), "SaveBlocksToString");
   api.saveBlocksToString(list, call.completion(), savedBlockSchemes(), qor::DisallowedResourceFn{});
   return call.promise();
@@ -87,9 +76,6 @@ Napi::Value EngineWrapper::SaveBlocksToArchive(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   auto& api = engineOrThrow(env);
   const std::vector<Block> list = blockListArgument(info, kBlockArrayExpected);
-  if (const Block* unknown = firstUnknownBlock(api, list)) {
-    return rejectedPromise(env, qor::ErrorId::BLOCK_UNKNOWN, unknownBlockMessage(*unknown));
-  }
 
   // The archive resolves as a Node.js Buffer (a copy of the bytes).
   PromiseCall<qor::types::Data> call(env, "SaveBlocksToArchive");

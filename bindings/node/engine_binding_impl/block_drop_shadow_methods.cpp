@@ -34,7 +34,7 @@ Napi::Value EngineWrapper::SetDropShadowColor(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Object}, "Block ID and color expected");
   const Block block = toBlock(info[0]);
-  const qor::types::Color color = napiValueToColor(info.Env(), info[1].As<Napi::Object>());
+  const qor::types::Color color = napiValueToColor(info.Env(), info[1].As<Napi::Object>(), NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.setDropShadowColor(block, color));
 }
 
@@ -44,7 +44,7 @@ Napi::Value EngineWrapper::GetDropShadowOffsetX(const Napi::CallbackInfo& info) 
 
 Napi::Value EngineWrapper::SetDropShadowOffsetX(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowOffsetX, "Block ID and offset expected",
-                  "dropShadow/offset/x");
+                  "dropShadow/offset/x", NonFinite::ToEngine);
 }
 
 Napi::Value EngineWrapper::GetDropShadowOffsetY(const Napi::CallbackInfo& info) {
@@ -53,7 +53,7 @@ Napi::Value EngineWrapper::GetDropShadowOffsetY(const Napi::CallbackInfo& info) 
 
 Napi::Value EngineWrapper::SetDropShadowOffsetY(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowOffsetY, "Block ID and offset expected",
-                  "dropShadow/offset/y");
+                  "dropShadow/offset/y", NonFinite::ToEngine);
 }
 
 Napi::Value EngineWrapper::GetDropShadowBlurRadiusX(const Napi::CallbackInfo& info) {
@@ -62,7 +62,7 @@ Napi::Value EngineWrapper::GetDropShadowBlurRadiusX(const Napi::CallbackInfo& in
 
 Napi::Value EngineWrapper::SetDropShadowBlurRadiusX(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowBlurRadiusX, "Block ID and radius expected",
-                  "dropShadow/blurRadius/x");
+                  "dropShadow/blurRadius/x", NonFinite::ToEngine);
 }
 
 Napi::Value EngineWrapper::GetDropShadowBlurRadiusY(const Napi::CallbackInfo& info) {
@@ -71,7 +71,7 @@ Napi::Value EngineWrapper::GetDropShadowBlurRadiusY(const Napi::CallbackInfo& in
 
 Napi::Value EngineWrapper::SetDropShadowBlurRadiusY(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setDropShadowBlurRadiusY, "Block ID and radius expected",
-                  "dropShadow/blurRadius/y");
+                  "dropShadow/blurRadius/y", NonFinite::ToEngine);
 }
 
 Napi::Value EngineWrapper::GetDropShadowClip(const Napi::CallbackInfo& info) {

@@ -33,13 +33,13 @@ Napi::Value EngineWrapper::Scale(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and scale factor expected");
   const Block block = toBlock(info[0]);
-  const float factor = toFloat(info[1], "factor");
+  const float factor = toFloat(info[1], "factor", NonFinite::ToEngine);
   // Only the count decides: an anchor passed as undefined is refused as no
   // number rather than defaulted.
   const auto anchor = [&info](std::size_t index, const char* what) {
     if (index >= info.Length()) return 0.5f;
     if (!info[index].IsNumber()) throw argumentError(info.Env(), "A number was expected");
-    return toFloat(info[index], what);
+    return toFloat(info[index], what, NonFinite::ToEngine);
   };
   const float anchorX = anchor(2, "anchorX");
   const float anchorY = anchor(3, "anchorY");
@@ -56,8 +56,8 @@ Napi::Value EngineWrapper::ResizeContentAware(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Array, Arg::Number, Arg::Number}, "Block IDs array, width, and height expected");
   std::vector<Block> blocks = napiArrayToBlocks(info[0].As<Napi::Array>());
-  const float width = toFloat(info[1], "width");
-  const float height = toFloat(info[2], "height");
+  const float width = toFloat(info[1], "width", NonFinite::ToEngine);
+  const float height = toFloat(info[2], "height", NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.resizeContentAware(std::move(blocks), width, height));
 }
 

@@ -42,7 +42,7 @@ Napi::Value EngineWrapper::SetOpacity(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and opacity value expected");
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), api.setOpacity(block, toFloat(info[1], "opacity")));
+  return undefinedResult(info.Env(), api.setOpacity(block, toFloat(info[1], "opacity", NonFinite::ToEngine)));
 }
 
 // ---- Stroke presence and enabled flag ----

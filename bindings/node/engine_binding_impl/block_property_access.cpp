@@ -81,7 +81,7 @@ Napi::Value EngineWrapper::GetFloat(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetFloat(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] = keyValueArguments(info, Arg::Number, "Block ID, property name, and float value expected");
-  return undefinedResult(info.Env(), api.setFloat(block, key, toFloat(info[2], key)));
+  return undefinedResult(info.Env(), api.setFloat(block, key, toFloat(info[2], key, NonFinite::ToEngine)));
 }
 
 Napi::Value EngineWrapper::GetDouble(const Napi::CallbackInfo& info) {
@@ -94,7 +94,7 @@ Napi::Value EngineWrapper::SetDouble(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] =
       keyValueArguments(info, Arg::Number, "Block ID, property name, and double value expected");
-  return undefinedResult(info.Env(), api.setDouble(block, key, toDouble(info[2], key)));
+  return undefinedResult(info.Env(), api.setDouble(block, key, toDouble(info[2], key, NonFinite::ToEngine)));
 }
 
 Napi::Value EngineWrapper::GetString(const Napi::CallbackInfo& info) {
@@ -119,7 +119,7 @@ Napi::Value EngineWrapper::GetColor(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetColor(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const auto [block, key] = keyValueArguments(info, Arg::Object, "Block ID, property name, and color object expected");
-  const qor::types::Color color = napiValueToColor(info.Env(), info[2].As<Napi::Object>());
+  const qor::types::Color color = napiValueToColor(info.Env(), info[2].As<Napi::Object>(), NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.setColor(block, key, color));
 }
 

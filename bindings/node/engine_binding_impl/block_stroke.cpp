@@ -28,7 +28,7 @@ constexpr const char* kCapExpected = "Block ID and cap expected";
 float componentOf(const Napi::Object& object, const char* name) {
   const Napi::Value value = object.Get(name);
   if (!value.IsNumber()) throw argumentError(object.Env(), "A number was expected");
-  return toFloat(value, name);
+  return toFloat(value, name, NonFinite::ToEngine);
 }
 
 Napi::Value getCap(qor::QOR& api, const Napi::CallbackInfo& info, CapGetter op) {
@@ -81,7 +81,7 @@ Napi::Value EngineWrapper::SetStrokeColor(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Object}, "Block ID and color expected");
   const Block block = toBlock(info[0]);
-  const qor::types::Color color = napiValueToColor(info.Env(), info[1].As<Napi::Object>());
+  const qor::types::Color color = napiValueToColor(info.Env(), info[1].As<Napi::Object>(), NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.setStrokeColor(block, color));
 }
 
@@ -91,7 +91,7 @@ Napi::Value EngineWrapper::GetStrokeWidth(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SetStrokeWidth(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeWidth, "Block ID and width expected",
-                  "stroke/width");
+                  "stroke/width", NonFinite::ToEngine);
 }
 
 Napi::Value EngineWrapper::GetStrokeStyle(const Napi::CallbackInfo& info) {
@@ -196,7 +196,7 @@ Napi::Value EngineWrapper::SetStrokeDashArray(const Napi::CallbackInfo& info) {
   for (std::uint32_t i = 0; i < array.Length(); ++i) {
     const Napi::Value entry = array.Get(i);
     if (!entry.IsNumber()) throw argumentError(info.Env(), "Dash array entries must be numbers");
-    dashes.push_back(toFloat(entry, "stroke/dashArray"));
+    dashes.push_back(toFloat(entry, "stroke/dashArray", NonFinite::ToEngine));
   }
   return undefinedResult(info.Env(), api.setStrokeDashArray(block, std::move(dashes)));
 }
@@ -207,7 +207,7 @@ Napi::Value EngineWrapper::GetStrokeDashOffset(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SetStrokeDashOffset(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setStrokeDashOffset, "Block ID and dash offset expected",
-                  "stroke/dashOffset");
+                  "stroke/dashOffset", NonFinite::ToEngine);
 }
 
 }  // namespace dravik_native

@@ -26,24 +26,30 @@ constexpr const char* kPaddingNames[] = {"paddingLeft",        "paddingTop",    
                                          "scaledPaddingRight", "scaledPaddingBottom"};
 
 // The Node-API number conversion: a TypeError for anything but a number.
-float convertedFloat(const Napi::Value& value, std::string_view what) {
+float convertedFloat(const Napi::Value& value, std::string_view what, NonFinite nonFinite) {
   if (!value.IsNumber()) throw argumentError(value.Env(), "A number was expected");
-  return toFloat(value, what);
+  return toFloat(value, what, nonFinite);
 }
 
 // The four paddings from `first` on: numbers checked and narrowed, anything
-// else 0.
+// else 0. NaN and the infinities go to the engine, which refuses them with
+// "EDITOR.PADDING_NOT_FINITE".
 std::array<float, 4> optionalPaddings(const Napi::CallbackInfo& info, std::size_t first) {
   std::array<float, 4> paddings{};
-  for (std::size_t i = 0; i < 4; ++i) paddings[i] = optionalFloat(info, first + i, 0.0f, kPaddingNames[i]);
+  for (std::size_t i = 0; i < 4; ++i) {
+    paddings[i] = optionalFloat(info, first + i, 0.0f, kPaddingNames[i], NonFinite::ToEngine);
+  }
   return paddings;
 }
 
 // Clamping numbers: missing, undefined and null give the default; other
-// values go through the number conversion.
-float clampingNumber(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what) {
+// values go through the number conversion. Position clamping stores its
+// paddings unchecked, so NaN and the infinities are refused here for it;
+// zoom clamping tests its limits and paddings itself.
+float clampingNumber(const Napi::CallbackInfo& info, std::size_t index, float fallback, std::string_view what,
+                     NonFinite nonFinite = NonFinite::Refuse) {
   if (index >= info.Length() || info[index].IsUndefined() || info[index].IsNull()) return fallback;
-  return convertedFloat(info[index], what);
+  return convertedFloat(info[index], what, nonFinite);
 }
 
 std::vector<Block> clampingTargets(const Napi::CallbackInfo& info) {
@@ -63,7 +69,7 @@ Block clampingBlock(const Napi::CallbackInfo& info) {
 Napi::Value EngineWrapper::SetZoomLevel(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and zoom level expected");
-  return undefinedResult(info.Env(), api.setZoomLevel(toBlock(info[0]), toFloat(info[1], "camera/zoomLevel")));
+  return undefinedResult(info.Env(), api.setZoomLevel(toBlock(info[0]), toFloat(info[1], "camera/zoomLevel", NonFinite::ToEngine)));
 }
 
 Napi::Value EngineWrapper::GetZoomLevel(const Napi::CallbackInfo& info) {
@@ -86,7 +92,7 @@ Napi::Value EngineWrapper::ImmediateZoomToBlock(const Napi::CallbackInfo& info) 
   const Block block = blockArgument(info);
   std::array<float, 4> p{};
   for (std::size_t i = 0; i < 4; ++i) {
-    if (1 + i < info.Length()) p[i] = convertedFloat(info[1 + i], kPaddingNames[i]);
+    if (1 + i < info.Length()) p[i] = convertedFloat(info[1 + i], kPaddingNames[i], NonFinite::ToEngine);
   }
   return undefinedResult(info.Env(), api.immediateZoomToBlock(block, p[0], p[1], p[2], p[3], false, true));
 }
@@ -169,10 +175,11 @@ Napi::Value EngineWrapper::Unstable_disableCameraPositionClamping(const Napi::Ca
 Napi::Value EngineWrapper::Unstable_enableCameraZoomClamping(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   const std::vector<Block> targets = clampingTargets(info);
-  const float minZoom = clampingNumber(info, 1, 0.0f, "minZoomLimit");
-  const float maxZoom = clampingNumber(info, 2, std::numeric_limits<float>::max(), "maxZoomLimit");
+  const float minZoom = clampingNumber(info, 1, 0.0f, "minZoomLimit", NonFinite::ToEngine);
+  const float maxZoom = clampingNumber(info, 2, std::numeric_limits<float>::max(), "maxZoomLimit",
+                                       NonFinite::ToEngine);
   std::array<float, 4> p{};
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = clampingNumber(info, 3 + i, 0.0f, kPaddingNames[i]);
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = clampingNumber(info, 3 + i, 0.0f, kPaddingNames[i], NonFinite::ToEngine);
   return undefinedResult(info.Env(),
                          api.unstable_enableCameraZoomClamping(targets, minZoom, maxZoom, p[0], p[1], p[2], p[3]));
 }

@@ -18,38 +18,72 @@ namespace {
 
 double numberOf(const Napi::Value& value) { return value.ToNumber().DoubleValue(); }
 
-thread_local NarrowedNumbers* currentNarrowed = nullptr;
+thread_local CallNumbers* currentCall = nullptr;
+
+// Whether two numbers that are not finite are the same: NaN and NaN, or
+// infinities of one sign.
+bool sameNonFinite(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
+
+// Whether a number that is not finite goes to the engine's own test.
+bool passesOn(double number, NonFinite nonFinite) {
+  switch (nonFinite) {
+    case NonFinite::Refuse: return false;
+    case NonFinite::ToEngine: return true;
+    case NonFinite::InfinitiesToEngine: return !std::isnan(number);
+    case NonFinite::NegativeInfinityToEngine: return number < 0.0;
+  }
+  return false;
+}
 
 }  // namespace
 
-NarrowedNumbers::NarrowedNumbers() : outer_(currentNarrowed) { currentNarrowed = this; }
-NarrowedNumbers::~NarrowedNumbers() { currentNarrowed = outer_; }
-NarrowedNumbers* NarrowedNumbers::current() { return currentNarrowed; }
+CallNumbers::CallNumbers() : outer_(currentCall) { currentCall = this; }
+CallNumbers::~CallNumbers() { currentCall = outer_; }
+CallNumbers* CallNumbers::current() { return currentCall; }
 
-std::optional<double> NarrowedNumbers::passedFor(double held) const {
+std::optional<double> CallNumbers::passedFor(double held) const {
   for (std::size_t i = 0; i < count_; ++i) {
     if (static_cast<double>(numbers_[i].held) == held) return numbers_[i].passed;
   }
   return std::nullopt;
 }
 
-float toFloat(const Napi::Value& value, std::string_view what) {
+std::optional<std::string_view> CallNumbers::keyOfPassedOn(double number) const {
+  if (std::isfinite(number)) return std::nullopt;
+  for (std::size_t i = 0; i < passedOnCount_; ++i) {
+    if (sameNonFinite(passedOn_[i].number, number)) return std::string_view(passedOn_[i].key);
+  }
+  return std::nullopt;
+}
+
+void CallNumbers::notePassedOn(double number, std::string_view what) {
+  if (passedOnCount_ < kPassedOnKept) passedOn_[passedOnCount_++] = {number, std::string(what)};
+}
+
+float toFloat(const Napi::Value& value, std::string_view what, NonFinite nonFinite) {
   const double number = numberOf(value);
   const auto narrowed = static_cast<float>(number);
+  CallNumbers* call = currentCall;
+  if (!std::isfinite(number) && passesOn(number, nonFinite)) {
+    if (call != nullptr) call->notePassedOn(number, what);
+    return narrowed;
+  }
   if (!std::isfinite(narrowed)) {
     refuse(value.Env(), number, what,
            "a finite number within the float range, up to 3.4028234663852886e+38 either side of 0");
   }
-  NarrowedNumbers* call = currentNarrowed;
-  if (static_cast<double>(narrowed) != number && call != nullptr && call->count_ < NarrowedNumbers::kKept) {
+  if (static_cast<double>(narrowed) != number && call != nullptr && call->count_ < CallNumbers::kKept) {
     call->numbers_[call->count_++] = {narrowed, number};
   }
   return narrowed;
 }
 
-double toDouble(const Napi::Value& value, std::string_view what) {
+double toDouble(const Napi::Value& value, std::string_view what, NonFinite nonFinite) {
   const double number = numberOf(value);
-  if (!std::isfinite(number)) refuse(value.Env(), number, what, "a finite number");
+  if (!std::isfinite(number)) {
+    if (!passesOn(number, nonFinite)) refuse(value.Env(), number, what, "a finite number");
+    if (CallNumbers* call = currentCall) call->notePassedOn(number, what);
+  }
   return number;
 }
 

@@ -214,7 +214,7 @@ void codeArgumentError(const Napi::Error& error) {
 
 Napi::Error internalError(Napi::Env env, const char* method, const char* what) {
   std::fprintf(stderr, "[dravik_native] Warning: %s failed inside the engine: %s\n", method, what);
-  return moduleError(env, qor::ErrorId::BINDING_INTERNAL_ERROR, kInternalErrorMessage);
+  return catalogueError(env, qor::ErrorId::BINDING_INTERNAL_ERROR);
 }
 
 PendingCall::~PendingCall() {

@@ -201,8 +201,9 @@ class MethodCallScope {
   const std::shared_ptr<EngineLife>* life_;
   std::shared_ptr<Napi::Promise::Deferred> deferred_;
   std::shared_ptr<PendingCall> pending_;
-  // The numbers the call narrowed, for the errors it answers at once.
-  NarrowedNumbers narrowed_;
+  // The numbers the call narrowed or passed on, for the errors it answers
+  // at once.
+  CallNumbers numbers_;
 };
 
 // A TypeError that leaves a method without a code (the conversions of
@@ -221,8 +222,9 @@ Napi::Error internalError(Napi::Env env, const char* method, const char* what);
 // Every method of the engine object, and createEngine, runs its body through
 // callMethod. A JavaScript error the body throws (argument checks, engine
 // errors) reaches the caller unchanged. Any other exception, a failure inside
-// the engine, becomes an Error with the fixed text kInternalErrorMessage: its
-// own text is written to standard error, never handed to JavaScript.
+// the engine, becomes the catalogue's "BINDING.INTERNAL_ERROR" ("Internal
+// engine error"): its own text is written to standard error, never handed to
+// JavaScript.
 //
 // A promise method therefore either throws before it makes its promise (a
 // failed argument check) or returns that promise and settles it exactly
@@ -232,8 +234,6 @@ Napi::Error internalError(Napi::Env env, const char* method, const char* what);
 //
 // A method of an engine object passes the object's life: the promises and
 // callbacks its call makes know their engine (MethodCallScope::currentLife).
-
-inline constexpr const char* kInternalErrorMessage = "Internal engine error";
 
 // ---- Entries from JavaScript ----
 //
@@ -368,6 +368,7 @@ class PromiseCall {
   }
   template <typename ToValue>
   static void settleWith(detail::PendingCall& pending, qor::QORResult<T>&& result, ToValue toValue) {
+    if (!result.hasValue()) result = qor::QORResult<T>(withNumbersAsPassed(result.error()));
     auto shared = std::make_shared<qor::QORResult<T>>(std::move(result));
     pending.complete([shared, toValue](Napi::Env env, Napi::Promise::Deferred& deferred) {
       if (shared->hasValue()) {

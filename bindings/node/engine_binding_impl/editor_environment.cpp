@@ -36,8 +36,10 @@ Napi::Value EngineWrapper::SetSafeAreaInsets(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number, Arg::Number, Arg::Number},
                  "Left, top, right, and bottom insets expected");
-  const qor::types::OuterMargin2D insets{toFloat(info[0], "left"), toFloat(info[1], "top"), toFloat(info[2], "right"),
-                                         toFloat(info[3], "bottom")};
+  const qor::types::OuterMargin2D insets{toFloat(info[0], "left", NonFinite::ToEngine),
+                                         toFloat(info[1], "top", NonFinite::ToEngine),
+                                         toFloat(info[2], "right", NonFinite::ToEngine),
+                                         toFloat(info[3], "bottom", NonFinite::ToEngine)};
   return undefinedResult(info.Env(), api.setSafeAreaInsets(insets));
 }
 

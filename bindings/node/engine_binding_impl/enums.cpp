@@ -174,7 +174,7 @@ qor::BlockState blockStateFromNapiValue(const Napi::Object& object) {
   switch (fromString(object.Env(), kBlockStateTypes, name)) {
     case 2: {
       const Napi::Value progress = object.Get("progress");
-      return qor::BlockStatePending{progress.IsNumber() ? toFloat(progress, "progress") : 0.0f};
+      return qor::BlockStatePending{progress.IsNumber() ? toFloat(progress, "progress", NonFinite::ToEngine) : 0.0f};
     }
     case 1: {
       const Napi::Value errorType = object.Get("errorType");

@@ -23,7 +23,7 @@ Napi::Value EngineWrapper::Split(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and time expected");
   const Block block = toBlock(info[0]);
   return blockToNapiValue(info.Env(),
-                          unwrapOrThrow(info.Env(), api.split(block, toDouble(info[1], "time"), kSplitOptions)));
+                          unwrapOrThrow(info.Env(), api.split(block, toDouble(info[1], "time", NonFinite::InfinitiesToEngine), kSplitOptions)));
 }
 
 Napi::Value EngineWrapper::CreateAudioFromVideo(const Napi::CallbackInfo& info) {

@@ -54,7 +54,7 @@ Napi::Value EngineWrapper::SetTrimLength(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SetPlaybackSpeed(const Napi::CallbackInfo& info) {
   return setFloat(engineOrThrow(info.Env()), info, &qor::QOR::setPlaybackSpeed, "Block ID and speed expected",
-                  "playback/speed");
+                  "playback/speed", NonFinite::NegativeInfinityToEngine);
 }
 
 Napi::Value EngineWrapper::GetAVResourceTotalDuration(const Napi::CallbackInfo& info) {

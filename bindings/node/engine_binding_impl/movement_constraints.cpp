@@ -36,7 +36,7 @@ Napi::Value EngineWrapper::SetMovementConstraint(const Napi::CallbackInfo& info)
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Array, Arg::Number}, "Targets array and overshoot expected");
   const auto targets = napiArrayToMovementTargets(info[0].As<Napi::Array>());
-  return undefinedResult(info.Env(), api.setMovementConstraint(targets, toFloat(info[1], "overshoot")));
+  return undefinedResult(info.Env(), api.setMovementConstraint(targets, toFloat(info[1], "overshoot", NonFinite::NegativeInfinityToEngine)));
 }
 
 Napi::Value EngineWrapper::GetMovementConstraint(const Napi::CallbackInfo& info) {

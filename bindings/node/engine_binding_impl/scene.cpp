@@ -49,6 +49,7 @@ void readCompression(const Napi::CallbackInfo& info, qor::SaveToStringOptions& o
 
 // Why a saved scene cannot become a string, and what to do instead: a
 // compressed save is many times shorter; an archive is bytes, not a string.
+// It stands in brackets before the catalogue's words.
 std::string sceneTooLongMessage(std::size_t length, bool compressed) {
   char megabytes[32];
   std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(length) / 1e6);
@@ -56,10 +57,10 @@ std::string sceneTooLongMessage(std::size_t length, bool compressed) {
                         " MB), more than the longest JavaScript string (" +
                         std::to_string(longestJavaScriptString()) + " characters). ";
   if (compressed) {
-    return message + "Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive.";
+    return message + "Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive";
   }
   return message + "Save it compressed, with the options { compression: { format: 1 } }, which makes the text " +
-         "many times shorter.";
+         "many times shorter";
 }
 
 // Saved scene text is an envelope of Base64 letters: ASCII, whose Latin-1
@@ -70,7 +71,7 @@ auto sceneTextToNapiValue(bool compressed) {
   return [compressed](Napi::Env env, qor::types::SavedText& saved) -> Napi::Value {
     const std::string_view text = saved.view();
     if (text.size() > longestJavaScriptString()) {
-      throw moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, sceneTooLongMessage(text.size(), compressed));
+      throw catalogueError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, sceneTooLongMessage(text.size(), compressed));
     }
     if (!isAsciiBytes(text.data(), text.size())) return stringToNapiValue(env, std::move(saved).takeString());
     if (saved.inKeptBlock()) return takeAsciiText(env, std::move(saved.kept));
@@ -98,8 +99,8 @@ Napi::Value EngineWrapper::CreateSceneFromImage(const Napi::CallbackInfo& info) 
   checkArguments(info, {Arg::String}, "URI string expected");
   const std::string uri = toString(info[0]);
   // Named by the keys they become, as the scene's setters name them.
-  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi");
-  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor");
+  const float dpi = optionalFloat(info, 1, 300.0f, "scene/dpi", NonFinite::ToEngine);
+  const float pixelScaleFactor = optionalFloat(info, 2, 1.0f, "scene/pixelScaleFactor", NonFinite::ToEngine);
   PromiseCall<Block> call(info.Env(), "CreateSceneFromImage");
   api.createSceneFromImage(uri, dpi, pixelScaleFactor, kFreeLayout, 0.0f, false,
                            call.completionByReference());

@@ -70,7 +70,7 @@ Napi::Value EngineWrapper::SetSettingFloat(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Number}, "Keypath and float value expected");
   const std::string keypath = toString(info[0]);
-  return undefinedResult(info.Env(), api.setSettingFloat(keypath, toFloat(info[1], keypath)));
+  return undefinedResult(info.Env(), api.setSettingFloat(keypath, toFloat(info[1], keypath, NonFinite::ToEngine)));
 }
 
 Napi::Value EngineWrapper::GetSettingString(const Napi::CallbackInfo& info) {
@@ -95,7 +95,7 @@ Napi::Value EngineWrapper::SetSettingColor(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::String, Arg::Object}, "Keypath and color object expected");
   const std::string keypath = toString(info[0]);
-  const qor::types::Color color = napiValueToColor(info.Env(), info[1].As<Napi::Object>());
+  const qor::types::Color color = napiValueToColor(info.Env(), info[1].As<Napi::Object>(), NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.setSettingColor(keypath, color));
 }
 
@@ -128,7 +128,7 @@ Napi::Value EngineWrapper::SetSettingColorRGBA(const Napi::CallbackInfo& info) {
   constexpr const char* kNames[] = {"r", "g", "b", "a"};
   for (std::size_t i = 0; i < rgba.size(); ++i) {
     if (!info[i + 1].IsNumber()) throw argumentError(info.Env(), "A number was expected");
-    rgba[i] = toFloat(info[i + 1], kNames[i]);
+    rgba[i] = toFloat(info[i + 1], kNames[i], NonFinite::ToEngine);
   }
   return undefinedResult(info.Env(), api.setSettingColorRGBA(keypath, rgba[0], rgba[1], rgba[2], rgba[3]));
 }

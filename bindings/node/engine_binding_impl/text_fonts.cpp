@@ -63,7 +63,7 @@ Napi::Value EngineWrapper::SetTextFontSize(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and font size expected");
   const Block block = toBlock(info[0]);
-  const float size = toFloat(info[1], "text/fontSize");
+  const float size = toFloat(info[1], "text/fontSize", NonFinite::ToEngine);
   return undefinedResult(info.Env(), api.setTextFontSize(block, size, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 

@@ -226,7 +226,7 @@ Napi::Value EngineWrapper::SetTextLineHeight(const Napi::CallbackInfo& info) {
                  "block expected; lineHeight may be number or null/undefined; paragraphIndex is optional");
   const Block block = toBlock(info[0]);
   std::optional<float> height;
-  if (hasArgument(info, 1, Arg::Number)) height = toFloat(info[1], "text/lineHeight");
+  if (hasArgument(info, 1, Arg::Number)) height = toFloat(info[1], "text/lineHeight", NonFinite::NegativeInfinityToEngine);
   return undefinedResult(info.Env(), api.setTextLineHeight(block, height, optionalIndex(info, 2)));
 }
 

@@ -69,7 +69,7 @@ Napi::Value EngineWrapper::SetTextKerning(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Number}, "Block ID and kerning value expected");
   const Block block = toBlock(info[0]);
-  return undefinedResult(info.Env(), api.setTextKerning(block, toFloat(info[1], "text/letterSpacing"),
+  return undefinedResult(info.Env(), api.setTextKerning(block, toFloat(info[1], "text/letterSpacing", NonFinite::ToEngine),
                                                         optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 

@@ -65,8 +65,10 @@ Napi::Value EngineWrapper::GenerateVideoThumbnailSequence(const Napi::CallbackIn
   // none to be answered.
   const Block block = toBlock(info[0]);
   const std::int32_t height = toInt32(info[1], "thumbnailHeight");
-  const double begin = toDouble(info[2], "timeBegin");
-  const double end = toDouble(info[3], "timeEnd");
+  // A begin beyond the end and an end before the begin are refused by the
+  // generator, the infinities too; NaN and an endless end would pass it.
+  const double begin = toDouble(info[2], "timeBegin", NonFinite::InfinitiesToEngine);
+  const double end = toDouble(info[3], "timeEnd", NonFinite::NegativeInfinityToEngine);
   const std::int32_t frames = toInt32(info[4], "numberOfFrames");
   auto callback = CallbackCall::create(info.Env(), info[5].As<Napi::Function>(), "VideoThumbnailCallback",
                                        CallbackCall::Ending::Dropped, life);
@@ -85,8 +87,10 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
                  "callback expected");
   const Block block = toBlock(info[0]);
   const std::int32_t samplesPerChunk = toInt32(info[1], "samplesPerChunk");
-  const double begin = toDouble(info[2], "timeBegin");
-  const double end = toDouble(info[3], "timeEnd");
+  // A begin beyond the end and an end before the begin are refused by the
+  // generator, the infinities too; NaN and an endless end would pass it.
+  const double begin = toDouble(info[2], "timeBegin", NonFinite::InfinitiesToEngine);
+  const double end = toDouble(info[3], "timeEnd", NonFinite::NegativeInfinityToEngine);
   const std::int32_t samples = toInt32(info[4], "numberOfSamples");
   const std::int32_t channels = toInt32(info[5], "numberOfChannels");
   auto callback = CallbackCall::create(info.Env(), info[6].As<Napi::Function>(), "AudioThumbnailCallback",
@@ -105,7 +109,7 @@ Napi::Value EngineWrapper::GenerateAudioThumbnailSequence(const Napi::CallbackIn
                                 std::to_string(kLargestNapiArray) + " a JavaScript array of samples may hold";
     callback->call(
         [message](Napi::Env env, Napi::Function function) {
-          function.Call({moduleError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
+          function.Call({catalogueError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, message).Value()});
         },
         true);
     api.cancelThumbnailSequence(request);

@@ -14,7 +14,7 @@ Napi::Value EngineWrapper::GetDuration(const Napi::CallbackInfo& info) {
 
 Napi::Value EngineWrapper::SetDuration(const Napi::CallbackInfo& info) {
   return setDouble(engineOrThrow(info.Env()), info, &qor::QOR::setDuration, "Block ID and duration expected",
-                   "playback/duration");
+                   "playback/duration", NonFinite::NegativeInfinityToEngine);
 }
 
 Napi::Value EngineWrapper::GetTimeOffset(const Napi::CallbackInfo& info) {

@@ -136,7 +136,9 @@ Napi::Value EngineWrapper::ConvertColorToColorSpace(const Napi::CallbackInfo& in
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Object, Arg::Number}, "Color and target color space expected");
   const qor::types::Color color = napiValueToColor(info.Env(), info[0].As<Napi::Object>());
-  const auto target = static_cast<std::uint8_t>(toInteger(info[1], 0, 255, "colorSpace"));
+  // The target is read as an unsigned 32-bit number whose low 8 bits name
+  // the colour space: 258 asks for 2 (SpotColor), which the engine refuses.
+  const auto target = static_cast<std::uint8_t>(toUint32(info[1], "colorSpace") & 0xFFu);
   return colorToNapiValue(info.Env(), unwrapOrThrow(info.Env(), api.convertColorToColorSpace(color, target)));
 }
 

@@ -123,7 +123,7 @@ Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color) {
   return object;
 }
 
-qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
+qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object, NonFinite nonFinite) {
   // Keys left out take their defaults, but an object with none of them is
   // not a colour at all (such as the {r, g, b, a} of the RGBA getters): it
   // would be stored as transparent black without a word.
@@ -162,7 +162,7 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
         if (!fieldsObject.Has(key)) continue;
         const Napi::Value value = fieldsObject.Get(key);
         requireNumber(value);
-        *target = toFloat(value, std::string("components.") + key);
+        *target = toFloat(value, std::string("components.") + key, nonFinite);
       }
     }
   }
@@ -173,7 +173,7 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
   if (object.Has("tint")) {
     const Napi::Value value = object.Get("tint");
     requireNumber(value);
-    color.tint = toFloat(value, "tint");
+    color.tint = toFloat(value, "tint", nonFinite);
   }
   if (object.Has("externalReference")) {
     const Napi::Value value = object.Get("externalReference");
@@ -184,9 +184,10 @@ qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object) {
 
 Napi::Array newNapiArray(Napi::Env env, std::size_t length) {
   if (length > kLargestNapiArray) {
+    const std::string found = "An array of " + std::to_string(length) + " elements is more than the " +
+                              std::to_string(kLargestNapiArray) + " a result may hold";
     Napi::RangeError error =
-        Napi::RangeError::New(env, "An array of " + std::to_string(length) + " elements is more than the " +
-                                       std::to_string(kLargestNapiArray) + " a result may hold");
+        Napi::RangeError::New(env, catalogueError(env, qor::ErrorId::BINDING_RESULT_TOO_LARGE, found).Message());
     giveCode(error, qor::ErrorId::BINDING_RESULT_TOO_LARGE);
     throw error;
   }

@@ -45,8 +45,10 @@ Napi::String stringToNapiValue(Napi::Env env, const std::string& text);
 Napi::Object colorToNapiValue(Napi::Env env, const qor::types::Color& color);
 // A colour object: keys it leaves out take their defaults (sRGB, components
 // 0, tint 1, empty names). An object with none of the five keys throws a
-// TypeError with kColorObjectExpected.
-qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object);
+// TypeError with kColorObjectExpected. With ToEngine, components and a tint
+// that are NaN or infinite go to the engine's range test of the colour.
+qor::types::Color napiValueToColor(Napi::Env env, const Napi::Object& object,
+                                   NonFinite nonFinite = NonFinite::Refuse);
 inline constexpr const char* kColorObjectExpected =
     "A color object was expected: { colorSpace, components: { x, y, z, w }, tint, spotColorName, "
     "externalReference } (an { r, g, b, a } object goes to the ...RGBA methods)";

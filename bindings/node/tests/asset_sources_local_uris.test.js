@@ -208,9 +208,15 @@ test('colours convert to sRGB and CMYK, never to a spot colour', (t) => {
   const black = engine.convertColorToColorSpace({ colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 0.5 } }, 1);
   assert.deepEqual([black.colorSpace, black.components, black.tint], [1, { x: 0, y: 0, z: 0, w: 1 }, 0.5]);
   assert.throws(() => engine.convertColorToColorSpace(cyanHalf, 2), { message: 'Cannot convert to that color space.\n' });
-  // A number no colour space byte holds is refused, never wrapped into one.
+  // The target is an unsigned 32-bit number whose low byte names the space:
+  // 258 asks for a spot colour too, 257 for CMYK; a fraction or a negative
+  // number is no such number.
   assert.throws(() => engine.convertColorToColorSpace(cyanHalf, 258),
-    { message: 'The value 258 of colorSpace is out of range: it must be an integer from 0 to 255.\n' });
+    { message: 'Cannot convert to that color space.\n', code: 'BLOCK.COLOR_SPACE_CONVERSION_NOT_SUPPORTED' });
+  assert.deepEqual(engine.convertColorToColorSpace(black, 257), engine.convertColorToColorSpace(black, 1));
+  for (const target of [1.5, -1, 2 ** 32]) {
+    assert.throws(() => engine.convertColorToColorSpace(cyanHalf, target), { code: 'BLOCK.PROPERTY_VALUE_OUT_OF_RANGE' });
+  }
   assert.throws(() => engine.convertColorToColorSpace(cyanHalf, 'CMYK'),
     { name: 'TypeError', message: 'Color and target color space expected' });
 });

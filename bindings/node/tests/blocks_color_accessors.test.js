@@ -18,7 +18,8 @@ test('RGBA reads and writes of block colours and colours by key', (t) => {
   assert.deepEqual(engine.getColorRGBA(graphic, 'dropShadow/color'), { r: 1, g: 1, b: 1, a: 1 });
   assert.throws(() => engine.setColorRGBA(graphic, 'stroke/color', 1.5, 0, 0, 1),
     (error) => !(error instanceof TypeError) && error.message.startsWith('Red color component out of range'));
-  throwsEngineError(() => engine.setColorRGBA(graphic, 'stroke/color', 0, 0, 0, NaN), refusedNumber('nan', 'a'));
+  throwsEngineError(() => engine.setColorRGBA(graphic, 'stroke/color', 0, 0, 0, NaN),
+    'Alpha color component out of range [0, 1]: nan.');
   throwsEngineError(() => engine.getBackgroundColorRGBA(-1), 'Block 4294967295 is unknown.');
 });
 

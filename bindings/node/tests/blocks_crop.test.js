@@ -88,8 +88,10 @@ test('crop values are single-precision, switch the mode to Crop and read back by
   engine.setCropRotation(graphic, 0.1);
   assert.equal(engine.getCropRotation(graphic), 0.10000000149011612);
   assert.equal(engine.getContentFillMode(graphic), 'Cover');
-  throwsEngineError(() => engine.setCropScaleX(graphic, NaN), refusedNumber(NaN, 'crop/scaleX'));
-  throwsEngineError(() => engine.setFloat(graphic, 'crop/rotation', Infinity), refusedNumber(Infinity, 'crop/rotation'));
+  throwsEngineError(() => engine.setCropScaleX(graphic, NaN), '[crop/scaleX] The value nan must be a finite number.');
+  throwsEngineError(() => engine.setFloat(graphic, 'crop/rotation', Infinity),
+    '[crop/rotation] The value inf must be a finite number.');
+  throwsEngineError(() => engine.setFloat(graphic, 'crop/rotation', 1e39), refusedNumber(1e39, 'crop/rotation'));
   assert.ok(engine.findAllProperties(graphic).includes('crop/scaleRatio'));
 });
 
@@ -141,7 +143,8 @@ test('adjustCropToFillFrame takes an optional numeric ratio; flips mirror in pla
   zoomed();
   engine.adjustCropToFillFrame(graphic, 1.5);
   assert.equal(engine.getCropScaleRatio(graphic), 1.5);
-  throwsEngineError(() => engine.adjustCropToFillFrame(graphic, NaN), refusedNumber(NaN, 'minScaleRatio'));
+  throwsEngineError(() => engine.adjustCropToFillFrame(graphic, NaN),
+    '[minScaleRatio] The value nan must be a finite number.');
 
   engine.resetCrop(graphic);
   assert.equal(engine.getContentFillMode(graphic), 'Cover');

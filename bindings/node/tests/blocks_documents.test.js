@@ -94,7 +94,7 @@ test('load refusals reject with the binding or engine text', async (t) => {
   const engine = cpuEngine(t);
   sceneWithPage(engine);
   const cases = [
-    [() => engine.loadBlocksFromString(''), 'Cannot load from empty string'],
+    [() => engine.loadBlocksFromString(''), 'Cannot load from empty string.\n'],
     [() => engine.loadBlocksFromString('  '), 'Received empty blocks content.\n'],
     [() => engine.loadBlocksFromString('not a document'),
       '[the text is no JSON: an invalid value at byte 0 of the document] Received blocks input is not a valid serialization.\n'],
@@ -107,20 +107,27 @@ test('load refusals reject with the binding or engine text', async (t) => {
   }
 });
 
-test('saves check every id before the engine is called', async (t) => {
+test('saves name the first id that is no block by its index in the list', async (t) => {
   const engine = cpuEngine(t);
-  const { blocks } = sceneWithPage(engine, 1);
+  const { scene, blocks } = sceneWithPage(engine, 1);
   const destroyed = engine.create('graphic');
   engine.destroy(destroyed);
+  const before = await engine.saveSceneToString(scene);
   for (const method of ['saveBlocksToString', 'saveBlocksToArchive']) {
-    for (const [list, message] of [
-      [[blocks[0], 999999], 'Block 999999 is unknown'],
-      [[-1], 'Block 4294967295 is unknown'],
-      [[destroyed, 999999], `Block ${destroyed} is unknown`],
+    for (const [list, index] of [
+      [[blocks[0], destroyed], 1],
+      [[blocks[0], 999999], 1],
+      [[-1], 0],
+      [[destroyed, 999999], 0],
+      [[blocks[0], blocks[0], 4294967295], 2],
     ]) {
-      assert.equal(await rejectionOf(engine[method](list)), message, `${method}(${list})`);
+      const promise = engine[method](list);
+      const error = await promise.then(() => null, (refused) => refused);
+      assert.deepEqual([error?.code, error?.message],
+        ['SCENE.BLOCK_AT_INDEX_INVALID', `Block at index ${index} is invalid. Can't save list.\n`], `${method}(${list})`);
     }
   }
+  assert.equal(await engine.saveSceneToString(scene), before);
   // An empty list passes the checks.
   assert.equal(typeof (await engine.saveBlocksToString([])), 'string');
 });

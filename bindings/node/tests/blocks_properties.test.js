@@ -52,11 +52,14 @@ test('opacity is narrowed to single precision and checked by the engine', (t) =>
     assert.equal(engine.setOpacity(graphic, value, 'extra'), undefined);
     assert.equal(engine.getOpacity(graphic), read);
   }
-  // Beyond 0 to 1 the engine refuses; not finite, the number is refused as
-  // it was passed before it is narrowed.
+  // Beyond 0 to 1 the engine refuses, not finite too, naming the key; a
+  // finite number beyond the floats is refused as it was passed before it
+  // is narrowed.
   for (const [value, message] of [[1.5, 'The value 1.5 must be a finite number in the range [0, 1].'],
     [-0.25, 'The value -0.25 must be a finite number in the range [0, 1].'],
-    [Infinity, refusedNumber(Infinity, 'opacity')], [NaN, refusedNumber(NaN, 'opacity')]]) {
+    [Infinity, '[opacity] The value inf must be a finite number in the range [0, 1].'],
+    [NaN, '[opacity] The value nan must be a finite number in the range [0, 1].'],
+    [1e39, refusedNumber(1e39, 'opacity')]]) {
     throwsEngineError(() => engine.setOpacity(graphic, value), message, `setOpacity(${value})`);
     assert.equal(engine.getOpacity(graphic), 0.5);
   }

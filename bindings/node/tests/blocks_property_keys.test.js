@@ -65,7 +65,8 @@ test('engine errors for wrong kind, unreadable, unwritable and unknown keys', (t
     [() => engine.getFloat(987654, 'nope'), 'Property not found: "nope".'],
   ];
   for (const [call, message] of cases) throwsEngineError(call, message);
-  throwsEngineError(() => engine.setFloat(graphic, 'opacity', NaN), refusedNumber(NaN, 'opacity'));
+  throwsEngineError(() => engine.setFloat(graphic, 'opacity', NaN), '[opacity] The value nan must be a finite number.');
+  throwsEngineError(() => engine.setFloat(graphic, 'opacity', -1e39), refusedNumber(-1e39, 'opacity'));
 
   const keys = engine.findAllProperties(graphic);
   assert.throws(() => engine.getFloat(graphic, 'nope'), (error) => {

@@ -27,7 +27,8 @@ test('drop shadow round trips through its methods and by key', (t) => {
   engine.setDropShadowColor(graphic, spot);
   assert.deepEqual(engine.getDropShadowColor(graphic), spot);
   assert.deepEqual(engine.getColor(graphic, 'dropShadow/color'), spot);
-  throwsEngineError(() => engine.setDropShadowOffsetX(graphic, NaN), refusedNumber(NaN, 'dropShadow/offset/x'));
+  throwsEngineError(() => engine.setDropShadowOffsetX(graphic, NaN), 'The x-offset must be a finite number.');
+  throwsEngineError(() => engine.setDropShadowOffsetX(graphic, 1e39), refusedNumber(1e39, 'dropShadow/offset/x'));
   throwsEngineError(() => engine.setDropShadowBlurRadiusY(graphic, -1),
     'The y-blur radius must be a finite number greater than or equal to 0.');
 });

@@ -174,7 +174,8 @@ test('fill colour presence, switch and RGBA write', (t) => {
   engine.setFillColorRGBA(graphic, 0.1, 0.2, 0.3, 1);
   assert.deepEqual(engine.getFillColorRGBA(graphic), { r: Math.fround(0.1), g: Math.fround(0.2), b: Math.fround(0.3), a: 1 });
   assert.throws(() => engine.setFillColorRGBA(graphic, 0.1, 0.2, 0.3), TypeError);
-  throwsEngineError(() => engine.setFillColorRGBA(graphic, 0, 0, 0, NaN), refusedNumber(NaN, 'a'));
+  throwsEngineError(() => engine.setFillColorRGBA(graphic, 0, 0, 0, NaN), 'Alpha color component out of range [0, 1]: nan.');
+  throwsEngineError(() => engine.setFillColorRGBA(graphic, 0, 0, 0, 1e39), refusedNumber(1e39, 'a'));
   assert.equal(engine.getFillColorRGBA(graphic).r, Math.fround(0.1));
   assert.equal(typeof engine.hasFillColor(page), 'boolean');
 });

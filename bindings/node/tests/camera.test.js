@@ -36,12 +36,13 @@ test('zoom levels and auto-fit follow the view', (t) => {
   assert.equal(engine.getZoomLevel(scene), 2);
   assert.equal(engine.isZoomAutoFitEnabled(graphic), false);
   throwsEngineError(() => engine.disableZoomAutoFit(graphic), 'This block does not have zoom auto-fit enabled.');
-  throwsEngineError(() => engine.setZoomLevel(scene, NaN), refusedNumber(NaN, 'camera/zoomLevel'));
+  throwsEngineError(() => engine.setZoomLevel(scene, NaN), '[camera/zoomLevel] The value nan must be a finite number.');
   // The reference said that a negative level gives 0.
   const reference = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'api.md'), 'utf8');
   const line = reference.split('\n').find((row) => row.startsWith('- `setZoomLevel('));
   assert.ok(line.includes('a level of 0 or less, or one that is not finite, is refused') && !line.includes('give 0'), line);
-  throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', NaN), refusedNumber(NaN, 'paddingLeft'));
+  throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', NaN), 'The padding values must be finite numbers.');
+  throwsEngineError(() => engine.enableZoomAutoFit(graphic, 'Vertical', 1e39), refusedNumber(1e39, 'paddingLeft'));
   assert.throws(() => engine.setZoomLevel(scene, '2'), { name: 'TypeError', message: 'Block ID and zoom level expected' });
   assert.throws(() => engine.enableZoomAutoFit(graphic), { name: 'TypeError', message: 'Block ID and axis expected' });
 });
@@ -92,7 +93,11 @@ test('zoomToBlock settles in a later update', async (t) => {
   const { page } = sceneWithPage(engine, 0);
   const graphic = graphicOn(engine, page, 200, 100);
   engine.update();
-  assert.throws(() => engine.zoomToBlock(graphic, NaN), { message: `${refusedNumber(NaN, 'paddingLeft')}\n` });
+  // A padding that is not finite is the engine's to refuse, through the
+  // promise; one beyond the floats is refused before the engine is asked.
+  await assert.rejects(engine.zoomToBlock(graphic, NaN),
+    { code: 'EDITOR.PADDING_NOT_FINITE', message: 'The padding values must be finite numbers.\n' });
+  assert.throws(() => engine.zoomToBlock(graphic, 1e39), { message: `${refusedNumber(1e39, 'paddingLeft')}\n` });
   let settled = false;
   const zoom = engine.zoomToBlock(graphic, 'ten').then(() => { settled = true; });
   await nextTurn();
@@ -176,7 +181,12 @@ test('camera clamping checks its requests as the engine words them', (t) => {
     'The minZoomLimit has to be smaller or equal to maxZoomLimit.');
   throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], -1, -1),
     'To enable camera zoom clamping, at least one of minZoomLimit or maxZoomLimit must be positive.');
-  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 0.5, Infinity), refusedNumber(Infinity, 'maxZoomLimit'));
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 0.5, Infinity),
+    'The zoom limits must be finite numbers.');
+  throwsEngineError(() => engine.unstable_enableCameraZoomClamping([page], 0.5, 1e39), refusedNumber(1e39, 'maxZoomLimit'));
+  // Position clamping keeps its paddings unchecked: the module refuses what
+  // a saved scene could not hold.
+  throwsEngineError(() => engine.unstable_enableCameraPositionClamping([page], NaN), refusedNumber(NaN, 'paddingLeft'));
   assert.throws(() => engine.unstable_enableCameraPositionClamping([page], '10'), { name: 'TypeError' });
   assert.throws(() => engine.unstable_enableCameraPositionClamping(page), (error) => !(error instanceof TypeError));
   engine.unstable_enableCameraZoomClamping([page], undefined, null);

@@ -17,7 +17,8 @@ test('safe-area insets are checked, stored and read back in order', (t) => {
   engine.setSafeAreaInsets(0.1, 0, 0, 0);
   assert.equal(engine.getSafeAreaInsets().left, 0.10000000149011612);
   throwsEngineError(() => engine.setSafeAreaInsets(1, 2, 3, -1), 'Safe area inset values must be non-negative.');
-  throwsEngineError(() => engine.setSafeAreaInsets(1, Infinity, 0, 0), refusedNumber(Infinity, 'top'));
+  throwsEngineError(() => engine.setSafeAreaInsets(1, Infinity, 0, 0), 'Safe area inset values must be finite numbers.');
+  throwsEngineError(() => engine.setSafeAreaInsets(1, 1e39, 0, 0), refusedNumber(1e39, 'top'));
   assert.equal(engine.getSafeAreaInsets().left, 0.10000000149011612, 'a refused call stores nothing');
   assert.throws(() => engine.setSafeAreaInsets(1, 2, 3), isTypeError('Left, top, right, and bottom insets expected'));
 });

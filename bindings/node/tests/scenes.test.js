@@ -556,9 +556,10 @@ test('a saved scene longer than a JavaScript string holds rejects, saying how lo
   assert.ok(compressed.length < plain.length / 4, JSON.stringify({ plain, compressed }));
 
   const below = savesUnderStringLimit(plain.length - 1);
-  assert.equal(below.plain.error, `The saved scene is ${plain.length} characters long ` +
+  assert.equal(below.plain.error, `[The saved scene is ${plain.length} characters long ` +
     `(${(plain.length / 1e6).toFixed(1)} MB), more than the longest JavaScript string (${plain.length - 1} characters). ` +
-    'Save it compressed, with the options { compression: { format: 1 } }, which makes the text many times shorter.');
+    'Save it compressed, with the options { compression: { format: 1 } }, which makes the text many times shorter] ' +
+    'The result is larger than a JavaScript value holds.\n');
   assert.ok(below.compressed.length < plain.length / 4, JSON.stringify(below));
   assert.equal(below.children, 10);
 
@@ -568,8 +569,9 @@ test('a saved scene longer than a JavaScript string holds rejects, saying how lo
   const half = Math.floor(compressed.length / 2);
   const tooLong = savesUnderStringLimit(half);
   assert.match(tooLong.plain.error, /Save it compressed/);
-  assert.match(tooLong.compressed.error, new RegExp(`^The saved scene is \\d+ characters long .*\\(${half} characters\\)\\. ` +
-    'Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive\\.$'));
+  assert.match(tooLong.compressed.error, new RegExp(`^\\[The saved scene is \\d+ characters long .*\\(${half} characters\\)\\. ` +
+    'Even compressed, the scene is too large to save as a string: save it with saveSceneToArchive\\] ' +
+    'The result is larger than a JavaScript value holds\\.\n$'));
 });
 
 // The pages of a free scene line up from the left in the order they were

@@ -66,9 +66,9 @@ test('setting methods refuse wrong argument types with their own texts', (t) => 
 test('engine errors of the setting methods leave the setting as it was', (t) => {
   const engine = cpuEngine(t);
   engine.setSettingFloat('grid/spacingX', 12);
-  for (const value of [NaN, 1e39, -Infinity]) {
-    throwsEngineError(() => engine.setSettingFloat('grid/spacingX', value), refusedNumber(value, 'grid/spacingX'),
-      String(value));
+  for (const [value, message] of [[NaN, '[grid/spacingX] The value nan must be a finite number.'],
+    [1e39, refusedNumber(1e39, 'grid/spacingX')], [-Infinity, '[grid/spacingX] The value -inf must be a finite number.']]) {
+    throwsEngineError(() => engine.setSettingFloat('grid/spacingX', value), message, String(value));
   }
   assert.equal(engine.getSettingFloat('grid/spacingX'), 12);
   engine.setSettingEnum('touch/pinchAction', 'Auto');

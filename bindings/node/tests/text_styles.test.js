@@ -272,7 +272,8 @@ test('font sizes of ranges are exchanged in the scene font size unit', (t) => {
   for (const bad of [0, -2]) {
     throwsEngineError(() => engine.setTextFontSize(block, bad), 'The font size must be a positive finite number.');
   }
-  for (const bad of [NaN, 1e40]) throwsEngineError(() => engine.setTextFontSize(block, bad), refusedNumber(bad, 'text/fontSize'));
+  throwsEngineError(() => engine.setTextFontSize(block, NaN), 'The font size must be a positive finite number.');
+  throwsEngineError(() => engine.setTextFontSize(block, 1e40), refusedNumber(1e40, 'text/fontSize'));
 });
 
 test('a font size of zero or less is refused by key as well, and the block keeps its size', (t) => {

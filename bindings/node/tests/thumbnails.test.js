@@ -443,7 +443,8 @@ test('waveform, sequence and atlas requests beyond their settings are refused be
   assert.equal(engine.generateAudioThumbnailSequence(audio, 7e7, 0, 1, 7e7, 2, sequenceCallback), 0);
   await pumpUntil(engine, () => calls.length > 0);
   for (let i = 0; i < 3; i++) engine.update();
-  assert.deepEqual(calls, [{ error: 'A chunk of 140000000 values is more than the 67108864 a JavaScript array of samples may hold' }]);
+  assert.deepEqual(calls, [{ error: '[A chunk of 140000000 values is more than the 67108864 a JavaScript array of samples ' +
+    'may hold] The result is larger than a JavaScript value holds.\n' }]);
   // Within the limits the waveform is made.
   calls = [];
   engine.generateAudioThumbnailSequence(audio, 4, 0, 2, 4, 2, sequenceCallback);

@@ -54,8 +54,9 @@ test('times that are not finite are refused with the value as given, and the blo
   for (const [method, block, value, key] of cases) {
     throwsEngineError(() => engine[method](block, value), refusedNumber(value, key, DOUBLE), `${method}(${value})`);
   }
+  // By key the engine tests the number itself, and the key is named.
   throwsEngineError(() => engine.setDouble(graphic, 'playback/duration', Infinity),
-    refusedNumber(Infinity, 'playback/duration', DOUBLE));
+    '[playback/duration] The value inf must be a finite number.');
   assert.deepEqual([engine.getDuration(graphic), engine.getTimeOffset(graphic), engine.getPlaybackTime(page)], [3, 0.5, 1]);
   // A time beyond single precision is still a time: kept as given, and through a saved document.
   engine.setTimeOffset(graphic, -1e39);
