@@ -352,7 +352,9 @@ struct DocumentLimitSettings {
   int maxValues = 1 << 25;
   // The blocks (design blocks and the fills, shapes, effects and others
   // they use, one per element of the document) a scene or block set
-  // document may make, refused before any is made.
+  // document may make, refused before any is made. 0 or less (no limit)
+  // lifts with it the budgets that grow with it (maxValues,
+  // maxDecompressedSize and the archive's entry and total sizes).
   int maxBlocks = 100000;
   // The most ancestors a block may have (a page of a scene has one or
   // two), in a document and in the tree the block methods build, so that
