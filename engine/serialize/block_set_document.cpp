@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
@@ -27,6 +28,7 @@
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_list_budgets.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/effect_stack_budget.h"
@@ -291,6 +293,12 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     });
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
       typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
+      // They join the typefaces of their names in the scene.
+      auto* held = services.getService<assets::AssetRegistry>();
+      if (auto refused = serialize::checkTypefaceLists(serialize::documentSettings(services), typefaces,
+                                                       held != nullptr ? assets::documentTypefaceSource(*held) : nullptr)) {
+        throw LoadFailure{std::move(*refused)};
+      }
     }
     for (const auto& [id, e] : created) {
       if (serialize::isSceneBlock(registry, e)) throw cereal::Exception(serialize::sceneInBlockSetWords(id));

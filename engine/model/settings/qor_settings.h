@@ -377,8 +377,9 @@ struct DocumentLimitSettings {
   // few kilobytes that hold a gibibyte of text within the budgets above.
   int maxDecompressedSize = 1 << 30;
   int maxCompressionRatio = 1000;
-  // The entries of one list a block keeps (settings/list_length_limit.h): a
-  // gradient's colour stops, a stroke's dash pattern, a source set; held by
+  // The entries of one list a document keeps (settings/list_length_limit.h):
+  // a block's gradient colour stops, dash pattern, source set and metadata,
+  // a typeface's fonts, the scene's variables and spot colours; held by
   // their setters, loads and saves alike.
   int maxListLength = 10000;
 
