@@ -207,6 +207,13 @@ test('metadata, variables, spot colours and a typeface\'s fonts keep to the budg
   assert.equal(engine.getTypeface(loaded).fonts.length, limit);
   assert.equal(engine.findAllVariables().length, limit);
   assert.equal(engine.findAllMetadata(engine.findByType('graphic')[0]).length, limit);
+  // A document's spot colours join those the engine holds: together they
+  // keep to the budget.
+  const inks = cpuEngine(t);
+  inks.setSettingInt('documents/maxListLength', limit);
+  for (const name of ['Own 1', 'Own 2']) inks.setSpotColorRGB(name, 0, 0, 1);
+  await assert.rejects(inks.loadSceneFromString(saved), { message: refusal('spot colours', limit + 2, limit) });
+  assert.equal(inks.findAllSpotColors().length, spotsBefore + 2, 'the refused load changed nothing');
   // A block set whose typeface would gather more under its name in the
   // scene is refused before its blocks are made.
   const other = cpuEngine(t);
