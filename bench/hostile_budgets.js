@@ -97,9 +97,10 @@ async function manyBuffers(engine, count) {
 
 // A scene of one page with bare graphics up to a budget of blocks raised
 // to `limit` (the scene, its camera, the page with its fill and shape: 5),
-// saved as an archive and loaded into another engine of the same settings.
-async function raisedBlocks(engine, limit) {
-  engine.setSettingInt('documents/maxBlocks', limit);
+// or as many with no budget of blocks (`setting` 0), saved as an archive
+// and loaded into another engine of the same settings.
+async function raisedBlocks(engine, limit, setting = limit) {
+  engine.setSettingInt('documents/maxBlocks', setting);
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.appendChild(scene, page);
@@ -109,7 +110,7 @@ async function raisedBlocks(engine, limit) {
   const saved = await timed(async () => Buffer.from(await pumped(engine, engine.saveSceneToArchive(scene))), 140);
   if (!saved.ok) return `built ${built.text}; archive ${saved.text}`;
   const other = require('..').createEngine('', 'cpu');
-  other.setSettingInt('documents/maxBlocks', limit);
+  other.setSettingInt('documents/maxBlocks', setting);
   const url = other.createBuffer();
   other.setBufferData(url, 0, new Uint8Array(saved.value));
   const loaded = await timed(async () => {
@@ -174,6 +175,7 @@ module.exports = {
   'buffers-10001': ({ engine }) => manyBuffers(engine, 10001),
   'buffers-9992': ({ engine }) => manyBuffers(engine, 9992),
   'graphics-150k-raised-blocks': ({ engine }) => raisedBlocks(engine, 150000),
+  'graphics-150k-no-block-limit': ({ engine }) => raisedBlocks(engine, 150000, 0),
   'typeface-fonts-9992': ({ engine }) => typefaceFonts(engine, 9992, false),
   'typeface-fonts-20k-unbudgeted': ({ engine }) => typefaceFonts(engine, 20000, true),
   'typeface-fonts-80k-unbudgeted': ({ engine }) => typefaceFonts(engine, 80000, true),
