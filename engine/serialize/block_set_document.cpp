@@ -119,7 +119,8 @@ Result<void> writeBlockSet(core::ServiceRegistry& services, std::ostream& output
 }
 
 // What a load of a block set of `elements` checks of its blocks besides
-// their strings: their number and each one's effects and lists.
+// their strings: their number and each one's effects and lists, and the
+// fonts of the typefaces of its texts.
 std::optional<Error> checkBlockSetCounts(core::ServiceRegistry& services, std::span<const Entity> elements) {
   const settings::QORSettings& settings = serialize::documentSettings(services);
   if (auto refused = settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks",
@@ -128,7 +129,9 @@ std::optional<Error> checkBlockSetCounts(core::ServiceRegistry& services, std::s
   }
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (auto refused = serialize::checkWrittenEffectStacks(settings, registry, elements)) return refused;
-  return serialize::checkWrittenBlockLists(settings, registry, elements);
+  if (auto refused = serialize::checkWrittenBlockLists(settings, registry, elements)) return refused;
+  const std::vector<Entity> blocks(elements.begin(), elements.end());
+  return serialize::checkTypefaceLists(settings, typefacesOfTexts(services, blocks));
 }
 
 }  // namespace

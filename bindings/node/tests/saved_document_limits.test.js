@@ -254,6 +254,7 @@ const BLOCK_SET_CASES = [
   ['documents/maxBlocks', 'The number of blocks'],
   ['effects/maxPerBlock', /^Block \d+'s effect count$/],
   ['documents/maxListLength', /^Block \d+'s number of entries of stroke\/dashArray$/, 'the dash pattern of a stroke'],
+  ['documents/maxListLength', 'The number of entries of typeface fonts', 'the fonts of a typeface'],
   ['documents/maxValues', 'The number of values of the document'],
   ['documents/maxNestingDepth', /^The level of the arrays and objects at designElements\.designElements\[\d+\]/],
 ];
