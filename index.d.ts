@@ -1102,7 +1102,7 @@ export declare class VantorEngine {
   setSceneMode(scene: BlockId, mode: SceneMode): void;
   /** How the scene places its pages. */
   getSceneLayout(scene: BlockId): SceneLayout;
-  /** Sets how the scene places its pages: a stack layout puts them into a stack along its axis, Free takes them out of it; setEnum of "scene/layout" does the same. */
+  /** Sets how the scene places its pages: a stack layout puts them into a stack along its axis (a block of its own, refused where the scene holds the setting "documents/maxBlocks" already), Free takes them out of it; setEnum of "scene/layout" does the same. */
   setSceneLayout(scene: BlockId, layout: SceneLayout): void;
   /** The unit of positions and sizes. */
   getDesignUnit(scene: BlockId): DesignUnit;
