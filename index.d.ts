@@ -598,7 +598,7 @@ export declare class VantorEngine {
   setGradientColorStops(block: BlockId, key: string, stops: GradientColorStopInput[]): void;
   /** The renditions of an image or video fill, widest first. */
   getSourceSet(block: BlockId, key: string): Source[];
-  /** Sets the renditions of an image or video fill; more than the setting "documents/maxListLength" are refused before they are read. */
+  /** Sets the renditions of an image or video fill; more than the setting "documents/maxListLength", or than an archive holds beside its document and folders ("archival/maxEntryCount" less 8), are refused before they are read. */
   setSourceSet(block: BlockId, key: string, sources: Source[]): void;
   /** Loads the image to learn its size and adds it to the source set; a first source refits the crops of the blocks that show the fill, each in its own content fill mode. */
   addImageFileURIToSourceSet(block: BlockId, key: string, uri: string): Promise<void>;
@@ -640,9 +640,9 @@ export declare class VantorEngine {
   getSpotColorRGB(name: string): [number, number, number, number];
   /** The CMYK approximation of a spot colour. */
   getSpotColorCMYK(name: string): [number, number, number, number];
-  /** Sets the RGB approximation of a spot colour (finite numbers; a name without U+0000). */
+  /** Sets the RGB approximation of a spot colour (finite numbers; a name without U+0000); a new name beyond the setting "documents/maxListLength" spot colours is refused. */
   setSpotColorRGB(name: string, r: number, g: number, b: number): void;
-  /** Sets the CMYK approximation of a spot colour (finite numbers; a name without U+0000). */
+  /** Sets the CMYK approximation of a spot colour (finite numbers; a name without U+0000); a new name beyond the setting "documents/maxListLength" spot colours is refused. */
   setSpotColorCMYK(name: string, c: number, m: number, y: number, k: number): void;
   /** Removes a spot colour. */
   removeSpotColor(name: string): void;
@@ -868,7 +868,7 @@ export declare class VantorEngine {
   hasMetadata(block: BlockId, key: string): boolean;
   /** The metadata under the key. */
   getMetadata(block: BlockId, key: string): string;
-  /** Stores metadata under the key. */
+  /** Stores metadata under the key; a new key beyond the setting "documents/maxListLength" entries of the block is refused. */
   setMetadata(block: BlockId, key: string, value: string): void;
   /** Removes the metadata under the key. */
   removeMetadata(block: BlockId, key: string): void;
@@ -1102,7 +1102,7 @@ export declare class VantorEngine {
   setSceneMode(scene: BlockId, mode: SceneMode): void;
   /** How the scene places its pages. */
   getSceneLayout(scene: BlockId): SceneLayout;
-  /** Sets how the scene places its pages: a stack layout puts them into a stack along its axis, Free takes them out of it; setEnum of "scene/layout" does the same. */
+  /** Sets how the scene places its pages: a stack layout puts them into a stack along its axis (a block of its own, refused where the scene holds the setting "documents/maxBlocks" already), Free takes them out of it; setEnum of "scene/layout" does the same. */
   setSceneLayout(scene: BlockId, layout: SceneLayout): void;
   /** The unit of positions and sizes. */
   getDesignUnit(scene: BlockId): DesignUnit;
@@ -1194,13 +1194,13 @@ export declare class VantorEngine {
   canToggleItalicFont(block: BlockId): boolean;
   /** Switches the text between italic and normal. */
   toggleItalicFont(block: BlockId): void;
-  /** Sets the typeface of the range, keeping weights and styles where it has them. */
+  /** Sets the typeface of the range, keeping weights and styles where it has them; its fonts join those the typeface of its name holds, and more than the setting "documents/maxListLength" (or than an archive holds beside its document and folders) are refused, a longer list before it is read. */
   setTypeface(block: BlockId, typeface: Typeface, from?: number, to?: number): void;
   /** The typefaces of the range. */
   getTypefaces(block: BlockId, from?: number, to?: number): Typeface[];
   /** The block's typeface. */
   getTypeface(block: BlockId): Typeface;
-  /** Sets the whole text in the font file of the typeface. */
+  /** Sets the whole text in the font file of the typeface; its fonts keep to the budget of setTypeface's. */
   setFont(block: BlockId, fontFileUri: string, typeface: Typeface): void;
   /** The vertical metrics of a font file, in font units. */
   getFontMetrics(fontFileUri: string): Promise<FontMetrics>;
@@ -1278,7 +1278,7 @@ export declare class VantorEngine {
   findAllVariables(): string[];
   /** The value of a text variable. */
   getVariableString(name: string): string;
-  /** Sets a text variable. A text block names it as {{name}}: each "{{name}}" in its text shows the value (while the text is edited, the reference as written). The name between the braces is taken whole, spaces included: "{{ name }}" names a variable " name ", and stays as written where there is none. */
+  /** Sets a text variable (a new name beyond the setting "documents/maxListLength" variables is refused). A text block names it as {{name}}: each "{{name}}" in its text shows the value (while the text is edited, the reference as written). The name between the braces is taken whole, spaces included: "{{ name }}" names a variable " name ", and stays as written where there is none. */
   setVariableString(name: string, value: string): void;
   /** Removes a text variable. */
   removeVariable(name: string): void;

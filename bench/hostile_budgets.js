@@ -1,6 +1,7 @@
 // The inputs of bench/hostile_inputs.js that the API builds or a save
 // writes beyond what a load takes back: long lists through their setters
-// (colour stops, a dash pattern), many buffers, a scene of as many bare
+// (colour stops, a dash pattern, a typeface's fonts), many buffers and spot
+// colours, a scene of as many bare
 // graphics as a raised budget of blocks lets in, a scene made around an
 // image with a DPI no document keeps, a page's blocks archive, an envelope
 // followed by white space and a text saved before its first update. Each
@@ -96,9 +97,10 @@ async function manyBuffers(engine, count) {
 
 // A scene of one page with bare graphics up to a budget of blocks raised
 // to `limit` (the scene, its camera, the page with its fill and shape: 5),
-// saved as an archive and loaded into another engine of the same settings.
-async function raisedBlocks(engine, limit) {
-  engine.setSettingInt('documents/maxBlocks', limit);
+// or as many with no budget of blocks (`setting` 0), saved as an archive
+// and loaded into another engine of the same settings.
+async function raisedBlocks(engine, limit, setting = limit) {
+  engine.setSettingInt('documents/maxBlocks', setting);
   const scene = engine.createScene();
   const page = engine.create('page');
   engine.appendChild(scene, page);
@@ -108,7 +110,7 @@ async function raisedBlocks(engine, limit) {
   const saved = await timed(async () => Buffer.from(await pumped(engine, engine.saveSceneToArchive(scene))), 140);
   if (!saved.ok) return `built ${built.text}; archive ${saved.text}`;
   const other = require('..').createEngine('', 'cpu');
-  other.setSettingInt('documents/maxBlocks', limit);
+  other.setSettingInt('documents/maxBlocks', setting);
   const url = other.createBuffer();
   other.setBufferData(url, 0, new Uint8Array(saved.value));
   const loaded = await timed(async () => {
@@ -118,6 +120,39 @@ async function raisedBlocks(engine, limit) {
   other.dispose();
   return `built ${built.text}; archive ${saved.text}, ${(saved.value.length / 1048576).toFixed(0)} MB; ` +
     `load ${loaded.text}${loaded.ok ? `, ${loaded.value} graphics` : ''}`;
+}
+
+// A text's typeface of `count` fonts (each a kind and file of its own), set
+// and set again under its name, then a save of the scene; with the budgets
+// of lists and of an archive's entries lifted where `lifted`.
+async function typefaceFonts(engine, count, lifted) {
+  if (lifted) {
+    engine.setSettingInt('documents/maxListLength', 0);
+    engine.setSettingInt('archival/maxEntryCount', 0);
+  }
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  const text = engine.create('text');
+  engine.appendChild(page, text);
+  engine.replaceText(text, 'Hi');
+  const fonts = Array.from({ length: count }, (_, i) =>
+    ({ uri: `file:///fonts/f${i}.ttf`, subFamily: `Kind ${i}`, weight: 'normal', style: 'normal' }));
+  const set = await timed(() => engine.setTypeface(text, { name: 'Many', fonts }));
+  const again = await timed(() => engine.setTypeface(text, { name: 'Many', fonts }));
+  const saved = await timed(async () => (await pumped(engine, engine.saveSceneToString(scene))).length);
+  return `set ${set.text}; set again ${again.text}; save ${saved.text}`;
+}
+
+// `count` spot colours of new names, then a save of the scene.
+async function spotColors(engine, count) {
+  const scene = engine.createScene();
+  engine.appendChild(scene, engine.create('page'));
+  const set = await timed(() => {
+    for (let i = 0; i < count; i++) engine.setSpotColorRGB(`Ink ${i}`, 1, 0, 0);
+  });
+  const saved = await timed(async () => (await pumped(engine, engine.saveSceneToString(scene))).length);
+  return `set ${set.text}; save ${saved.text}; ${engine.findAllSpotColors().length} held`;
 }
 
 // A scene made around an image with the DPI given, saved and loaded again.
@@ -140,6 +175,11 @@ module.exports = {
   'buffers-10001': ({ engine }) => manyBuffers(engine, 10001),
   'buffers-9992': ({ engine }) => manyBuffers(engine, 9992),
   'graphics-150k-raised-blocks': ({ engine }) => raisedBlocks(engine, 150000),
+  'graphics-150k-no-block-limit': ({ engine }) => raisedBlocks(engine, 150000, 0),
+  'typeface-fonts-9992': ({ engine }) => typefaceFonts(engine, 9992, false),
+  'typeface-fonts-20k-unbudgeted': ({ engine }) => typefaceFonts(engine, 20000, true),
+  'typeface-fonts-80k-unbudgeted': ({ engine }) => typefaceFonts(engine, 80000, true),
+  'spot-colours-4m': ({ engine }) => spotColors(engine, 4e6),
   'scene-from-image-dpi-nan': (context) => sceneFromImage(context, NaN),
   'scene-from-image-dpi-0': (context) => sceneFromImage(context, 0),
   // A page with a size, whose title the engine draws in its own font.

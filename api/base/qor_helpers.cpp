@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/base/stored_color_check.h"
 #include "engine/designblocks/registration/string_budgets.h"
+#include "engine/editor/text/typeface_fonts.h"
 #include "engine/operations/block_checks.h"
 #include "engine/settings/list_length_limit.h"
 #include "engine/settings/setting_limits.h"
@@ -68,9 +70,14 @@ std::optional<Error> checkNameLength(QOR& api, std::string_view what, std::strin
   return designblocks::checkStringBudget(settings, designblocks::StringKind::Name, what, value);
 }
 
+std::optional<Error> checkTypefaceFontCount(QOR& api, std::size_t count) {
+  return checkListLength(api, settings::kTypefaceFontsList, count);
+}
+
 std::optional<Error> checkStoredTypeface(QOR& api, const assets::Typeface& typeface) {
   const auto& settings = settings::getSettings(servicesOf(api).get<entities::MainEntitiesService>().registry);
-  return designblocks::checkStoredTypeface(settings, typeface);
+  if (auto refused = designblocks::checkStoredTypeface(settings, typeface)) return refused;
+  return editor::checkMergedTypefaceFonts(servicesOf(api).get<assets::AssetRegistry>(), settings, typeface);
 }
 
 std::optional<Error> checkPermission(QOR& api, Block block, const std::string& scope) {

@@ -79,8 +79,12 @@ std::optional<Error> checkWrittenLength(QOR& api, std::string_view what, std::sp
 // keep and a load of a saved document could not ("documents/maxListLength",
 // settings::checkListLength).
 std::optional<Error> checkListLength(QOR& api, std::string_view key, std::size_t count);
+// The refusal of a typeface of `count` fonts, beyond the list budget
+// (settings::checkListLength of "typeface fonts").
+std::optional<Error> checkTypefaceFontCount(QOR& api, std::size_t count);
 // The refusal of a typeface a saved document could not keep
-// (designblocks::checkStoredTypeface).
+// (designblocks::checkStoredTypeface), also once merged into the typeface
+// of its name (editor::checkMergedTypefaceFonts).
 std::optional<Error> checkStoredTypeface(QOR& api, const assets::Typeface& typeface);
 
 // The refusal of a colour that a document could not keep

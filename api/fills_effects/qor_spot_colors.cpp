@@ -1,5 +1,6 @@
 // The named spot colours with their RGB and CMYK approximations, and the
 // spot colour each kind of cut-out line is printed with.
+#include <optional>
 #include <utility>
 
 #include "api/qor.h"
@@ -8,6 +9,7 @@
 #include "engine/designblocks/base/stored_color_check.h"
 #include "engine/entities/entities_service.h"
 #include "engine/serialize/spot_color_registry.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor {
@@ -23,6 +25,13 @@ const scene::SpotColorApproximation* findSpotColor(QOR& api, const std::string& 
   const auto& colors = servicesOf(api).get<scene::SpotColorRegistry>().colors;
   const auto found = colors.find(name);
   return found == colors.end() ? nullptr : &found->second;
+}
+
+// The refusal of a new name beyond the spot colours a document keeps.
+std::optional<Error> checkSpotColorRoom(QOR& api, const std::string& name) {
+  const auto& colors = servicesOf(api).get<scene::SpotColorRegistry>().colors;
+  if (colors.contains(name)) return std::nullopt;
+  return settings::checkListLength(settingsOf(api), settings::kSpotColorsList, colors.size() + 1);
 }
 
 }  // namespace
@@ -45,6 +54,7 @@ std::optional<types::CMYKColor> QORSpotColorsApi::getSpotColorCMYK(const std::st
 
 QORResult<void> QORSpotColorsApi::setSpotColorRGB(const std::string& name, const types::RGBColor& rgb) {
   if (auto refused = designblocks::checkStoredSpotColor(settingsOf(facade()), name, {rgb.r, rgb.g, rgb.b})) return std::move(*refused);
+  if (auto refused = checkSpotColorRoom(facade(), name)) return std::move(*refused);
   servicesOf(facade()).get<scene::SpotColorRegistry>().setRGBApproximation(name, rgb);
   return {};
 }
@@ -53,6 +63,7 @@ QORResult<void> QORSpotColorsApi::setSpotColorCMYK(const std::string& name, cons
   if (auto refused = designblocks::checkStoredSpotColor(settingsOf(facade()), name, {cmyk.c, cmyk.m, cmyk.y, cmyk.k})) {
     return std::move(*refused);
   }
+  if (auto refused = checkSpotColorRoom(facade(), name)) return std::move(*refused);
   servicesOf(facade()).get<scene::SpotColorRegistry>().setCMYKApproximation(name, cmyk);
   return {};
 }

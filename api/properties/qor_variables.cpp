@@ -9,6 +9,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/operations/variable_removal.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/text/emoji_variation_selectors.h"
 #include "engine/text/template_strings_service.h"
 #include "engine/text/text_service.h"
@@ -23,9 +24,16 @@ QORResult<void> QORVariablesApi::setVariableString(const std::string& name, cons
   if (auto error = checkStoredString(facade(), "variable name", name)) return std::move(*error);
   if (auto error = checkStoredString(facade(), "variable value", value)) return std::move(*error);
   if (auto error = checkNameLength(facade(), "variable name", name)) return std::move(*error);
+  // A new name lengthens the list of variables a document keeps.
+  auto& variables = servicesOf(facade()).get<templates::TemplateStringsService>();
+  if (!variables.hasVariable(name)) {
+    if (auto error = checkListLength(facade(), settings::kVariablesList, variables.variableCount() + 1)) {
+      return std::move(*error);
+    }
+  }
   // A value is drawn as text: stray variation selectors go as in typed text.
   auto* textService = servicesOf(facade()).getService<text::ITextService>();
-  servicesOf(facade()).get<templates::TemplateStringsService>().setVariable(
+  variables.setVariable(
       name, textService != nullptr ? utils::sanitizeEmojiVariationSelectors(*textService, value) : value);
   return {};
 }

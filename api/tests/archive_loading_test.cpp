@@ -102,14 +102,19 @@ struct Hostile {
   // The reason the road held in memory gives where its reader finds other
   // words than the streamed one.
   const char* inMemoryReason = nullptr;
+  // The setting a refusal beyond a limit names; both roads then give the
+  // words of that limit (the road held in memory with the URL as context).
+  const char* setting = nullptr;
 };
 
 std::vector<Hostile> hostileArchives() {
   std::vector<Hostile> cases;
   // 256 MiB of zeros in about 260 KB.
   TestZip bomb = buildZip({{.name = "scene.scene", .content = "x"}, {.name = "bomb.bin", .zeros = 256ull << 20, .deflate = true}});
-  cases.push_back({"a deflate bomb", bomb.bytes, "Resources too large. Not enough memory to create archive.",
-                   "Archival request failed: Entry 'bomb.bin' inflates from"});
+  cases.push_back({"a deflate bomb", bomb.bytes,
+                   "Archive entry 'bomb.bin' compression ratio (its size over its compressed size) ",
+                   "Archival request failed: Archive entry 'bomb.bin' compression ratio", nullptr,
+                   "archival/maxCompressionRatio"});
   TestZip overlap = buildZip({{.name = "a.png", .content = std::string(100, 'a')}, {.name = "b.png", .content = "b"}});
   overlap.put32(overlap.centralRecords[1] + 42, std::uint32_t(overlap.localHeaders[0]));
   cases.push_back({"overlapping entries", overlap.bytes, "Not a valid archive.",
@@ -153,8 +158,9 @@ std::vector<Hostile> hostileArchives() {
   TestZip tail{.bytes = end};
   tail.put32(12, std::uint32_t(record.size()));
   cases.push_back({"a ZIP64 size near 2^64", patched.bytes + tail.bytes,
-                   "Resources too large. Not enough memory to create archive.",
-                   "Archival request failed: Entry 'big.bin' holds 18446744073709551600 bytes"});
+                   "Archive entry 'big.bin' size 1.8446744073709552e+19 is above the limit of 1073741824",
+                   "Archival request failed: Archive entry 'big.bin' size 1.8446744073709552e+19", nullptr,
+                   "archival/maxEntrySize"});
   return cases;
 }
 
@@ -179,9 +185,15 @@ TEST_F(ArchiveLoadingTest, HostileArchivesFailClearlyAndLeaveTheSceneAlone) {
       const std::uint64_t after = residentBytes();
       const std::uint64_t grown = after - std::min(resident, after);
       ASSERT_FALSE(loaded.hasValue()) << hostile.what;
+      const std::string text = errorText(loaded.error());
+      if (hostile.setting != nullptr) {
+        const std::string named = " set by \"" + std::string(hostile.setting) + "\".";
+        EXPECT_TRUE(text.ends_with(named)) << hostile.what << ": " << text;
+        EXPECT_TRUE(streamed || text.starts_with("[" + url + "] " + hostile.inMemory)) << hostile.what << ": " << text;
+      }
       if (streamed) {
-        EXPECT_EQ(errorText(loaded.error()).find(hostile.streamed), 0u) << hostile.what << ": " << errorText(loaded.error());
-      } else {
+        EXPECT_EQ(text.find(hostile.streamed), 0u) << hostile.what << ": " << text;
+      } else if (hostile.setting == nullptr) {
         const std::string_view reason = hostile.inMemoryReason != nullptr
                                             ? std::string_view(hostile.inMemoryReason)
                                             : std::string_view(hostile.streamed).substr(kStreamedRefusal.size());

@@ -109,6 +109,11 @@ void applyFont(QOR& api, Block block, const std::string& fontFileUri, const asse
 
 }  // namespace
 
+QORResult<void> QORTextApi::checkTypefaceFontCount(std::size_t count) {
+  if (auto refused = qor::checkTypefaceFontCount(facade(), count)) return std::move(*refused);
+  return {};
+}
+
 QORResult<void> QORTextApi::setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface) {
   // What the text keeps of them, as a saved document keeps it.
   if (auto refused = checkStoredString(facade(), "text/fontFileUri", fontFileUri)) return std::move(*refused);

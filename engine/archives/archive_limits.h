@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/result/result.h"
 
 namespace qor::settings {
 struct QORSettings;
@@ -44,12 +47,24 @@ ArchiveLimits archiveLimits(const settings::QORSettings& settings);
 // let an entry or an archive grow.
 bool growsBeyondRatio(std::uint64_t size, std::uint64_t compressed, const ArchiveLimits& limits);
 
+// What the refusal of a size beyond maxEntrySize or maxTotalSize adds to
+// its words where the limit grew with the blocks: " (a limit that grows
+// with "documents/maxBlocks")", else nothing.
+std::string_view grownNote(const ArchiveLimits& limits);
+
+// "UTILS.SETTING_LIMIT_EXCEEDED" for a part of an archive beyond the limit
+// of one "archival/max..." setting: "<what> <value> is above the limit of
+// <limit> set by "<setting>".". A value beyond the largest signed 64-bit
+// integer is told as a floating-point number.
+Error archiveLimitError(std::string what, std::uint64_t value, std::uint64_t limit, std::string_view setting);
+
 // Why an archive is refused: its records are inconsistent (entries that
 // overlap each other or the central directory), or it would hold more than
-// the limits allow.
+// the limits allow (then `beyondLimit` is the error that names the setting,
+// and `reason` its words).
 struct ArchiveRefusal {
-  bool tooLarge = false;
   std::string reason;
+  std::optional<Error> beyondLimit;
 };
 
 // Checks the entries, sorted by their local header offsets, against each

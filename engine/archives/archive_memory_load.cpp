@@ -48,6 +48,15 @@ Error refusal(core::ServiceRegistry& services, ErrorId id, std::string reason, s
   return error;
 }
 
+// The refusal of an archive beyond a limit, naming its setting, logged,
+// with the URI (when known) as its context: "[<uri>] <what> <n> is above
+// the limit of <m> set by "<setting>".".
+Error beyondLimit(core::ServiceRegistry& services, Error error, std::string_view uri) {
+  warn(services, error.getMessageText());
+  if (!uri.empty()) error.entries()[0].context = std::string(uri);
+  return error;
+}
+
 // Every entry's local header and data descriptor, checked against its
 // central record as the streaming reader checks them.
 bool checkLocalRecords(ZipStreamReader& reader, ArchiveDataProvider& provider) {
@@ -75,9 +84,8 @@ Result<std::vector<ZipStreamEntry>> checkRecords(core::ServiceRegistry& services
       reader.parseCentralDirectory(provider) == ZipReadStatus::Ok && checkLocalRecords(reader, provider)) {
     return std::move(reader.entries);
   }
-  return refusal(services,
-                 reader.refusedForSize ? ErrorId::SCENE_ARCHIVE_RESOURCES_TOO_LARGE : ErrorId::SCENE_ARCHIVE_INVALID,
-                 reader.errorMessage, uri);
+  if (reader.beyondLimit) return beyondLimit(services, std::move(*reader.beyondLimit), uri);
+  return refusal(services, ErrorId::SCENE_ARCHIVE_INVALID, reader.errorMessage, uri);
 }
 
 // Whether the ZIP library sees the entries that were checked.

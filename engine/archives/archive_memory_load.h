@@ -20,9 +20,10 @@
 namespace qor::scene::archival::detail {
 
 // "SCENE.ARCHIVE_INVALID" for bytes that are no readable, consistent ZIP
-// archive (also for an entry that fails its size or CRC-32 check),
-// "SCENE.ARCHIVE_RESOURCES_TOO_LARGE" beyond the limits (these two with
-// why and the archive's `uri` as their context),
+// archive (also for an entry that fails its size or CRC-32 check), with why
+// and the archive's `uri` as its context; "UTILS.SETTING_LIMIT_EXCEEDED"
+// beyond the limits, naming the "archival/max..." setting, with the `uri`
+// as its context;
 // "SCENE.ARCHIVE_LOAD_AS_BLOCKS_NOT_SCENE" when it holds "blocks.blocks",
 // the document loader's errors ("Received empty scene content." without
 // "scene.scene"), "SCENE.ARCHIVE_CORRUPTED_EMPTY_RESOURCE".

@@ -49,18 +49,11 @@ std::optional<Packing> repacking(const types::Data& archive, const Packing& pack
 }
 
 Error beyondLimit(std::string what, std::uint64_t value, std::uint64_t limit, std::string_view setting) {
-  Error error(ErrorId::UTILS_SETTING_LIMIT_EXCEEDED, {{"what", std::move(what)},
-                                                      {"value", static_cast<std::int64_t>(value)},
-                                                      {"max", static_cast<std::int64_t>(limit)},
-                                                      {"setting", std::string(setting)}});
+  Error error = archiveLimitError(std::move(what), value, limit, setting);
   error.entries()[0].context = "nothing is saved: the archive would not load with these settings";
   return error;
 }
 
-// How the refusal of a size says that its limit grew with the blocks.
-std::string_view grown(const ArchiveLimits& limits) {
-  return limits.sizesGrownWithBlocks ? " (a limit that grows with \"documents/maxBlocks\")" : "";
-}
 
 }  // namespace
 
@@ -84,13 +77,13 @@ std::optional<Error> checkArchiveEntries(std::span<const ZipEntryBytes> entries,
                          limits.maxEntryNameLength, "archival/maxEntryNameLength");
     }
     if (entry.size > limits.maxEntrySize) {
-      return beyondLimit(fmt::format("Archive entry '{}' size{}", entry.name, grown(limits)), entry.size,
+      return beyondLimit(fmt::format("Archive entry '{}' size{}", entry.name, grownNote(limits)), entry.size,
                          limits.maxEntrySize, "archival/maxEntrySize");
     }
     total += entry.size;
   }
   if (total > limits.maxTotalSize) {
-    return beyondLimit(fmt::format("The archive entries' total size{}", grown(limits)), total, limits.maxTotalSize,
+    return beyondLimit(fmt::format("The archive entries' total size{}", grownNote(limits)), total, limits.maxTotalSize,
                        "archival/maxTotalSize");
   }
   return std::nullopt;

@@ -41,6 +41,12 @@ ZipReadStatus ZipStreamReader::fail(std::string message) {
   return ZipReadStatus::Error;
 }
 
+ZipReadStatus ZipStreamReader::failBeyond(std::string what, std::uint64_t value, std::uint64_t limit,
+                                          std::string_view setting) {
+  beyondLimit = archiveLimitError(std::move(what), value, limit, setting);
+  return fail(beyondLimit->getMessageText());
+}
+
 void ZipStreamReader::forgetRequest() {
   requestedOffset = ~std::uint64_t(0);
   requestedLength = 0;
@@ -186,9 +192,8 @@ ZipReadStatus ZipStreamReader::parseCentralRecord(std::uint64_t position, std::u
   recordLength = kCentralHeaderSize + nameLength + extraLength + commentLength;
   if (recordLength > centralDirectorySize - position) return fail("Central directory entry exceeds buffer.");
   if (nameLength > limits.maxEntryNameLength) {
-    refusedForSize = true;
-    return fail(fmt::format("The archive holds an entry name of {} bytes, more than the {} allowed.", nameLength,
-                            limits.maxEntryNameLength));
+    return failBeyond("Archive entry name length", nameLength, limits.maxEntryNameLength,
+                      "archival/maxEntryNameLength");
   }
   ZipStreamEntry entry;
   entry.flags = read16(header + 8);
@@ -246,9 +251,7 @@ ZipReadStatus ZipStreamReader::parseCentralDirectory(ArchiveDataProvider& provid
   if (centralDirectoryParsed) return ZipReadStatus::Ok;
   if (!endOfCentralDirectoryFound) return ZipReadStatus::NeedMoreData;
   if (entryCount > limits.maxEntryCount) {
-    refusedForSize = true;
-    return fail(fmt::format("The archive holds {} entries, more than the {} allowed.", entryCount,
-                            limits.maxEntryCount));
+    return failBeyond("The number of archive entries", entryCount, limits.maxEntryCount, "archival/maxEntryCount");
   }
   if (centralDirectorySize != 0) {
     const ZipReadStatus status = readIntoBuffer(provider, archiveSize, centralDirectoryOffset, centralDirectorySize,
@@ -260,8 +263,8 @@ ZipReadStatus ZipStreamReader::parseCentralDirectory(ArchiveDataProvider& provid
       std::uint64_t recordLength = 0;
       if (parseCentralRecord(position, recordLength) != ZipReadStatus::Ok) return ZipReadStatus::Error;
       if (entries.size() > limits.maxEntryCount) {
-        refusedForSize = true;
-        return fail(fmt::format("The archive holds more than the {} entries allowed.", limits.maxEntryCount));
+        return failBeyond("The number of archive entries (counted so far)", entries.size(), limits.maxEntryCount,
+                          "archival/maxEntryCount");
       }
       position += recordLength;
     }
@@ -280,7 +283,7 @@ ZipReadStatus ZipStreamReader::parseCentralDirectory(ArchiveDataProvider& provid
     return a.localHeaderOffset < b.localHeaderOffset;
   });
   if (auto refusal = checkArchiveLayout(entries, centralDirectoryOffset, archiveSize, limits)) {
-    refusedForSize = refusal->tooLarge;
+    beyondLimit = std::move(refusal->beyondLimit);
     return fail(std::move(refusal->reason));
   }
   centralDirectoryParsed = true;

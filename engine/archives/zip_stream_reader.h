@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/archives/archive_limits.h"
@@ -70,11 +72,13 @@ class ZipStreamReader {
   std::vector<ZipStreamEntry> entries;
   std::string errorMessage;
   ArchiveLimits limits;
-  // Set when the archive is refused for its limits rather than its records.
-  bool refusedForSize = false;
+  // Set when the archive is refused for its limits rather than its records:
+  // the error that names the setting (errorMessage holds its words).
+  std::optional<Error> beyondLimit;
 
  private:
   ZipReadStatus fail(std::string message);
+  ZipReadStatus failBeyond(std::string what, std::uint64_t value, std::uint64_t limit, std::string_view setting);
   ZipReadStatus parseCentralRecord(std::uint64_t position, std::uint64_t& recordLength);
   void forgetRequest();
 };

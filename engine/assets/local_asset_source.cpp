@@ -7,6 +7,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/asset_page.h"
 #include "engine/assets/asset_source_utils.h"
+#include "engine/assets/typeface_font_merge.h"
 #include "engine/utils/string_utils.h"
 
 namespace qor::assets {
@@ -185,17 +186,17 @@ void LocalAssetSource::mergeTypeface(const Typeface& typeface,
     return a.id == typeface.name && a.payload->typeface.has_value();
   });
   if (stored == assets.end()) return;
-  std::vector<Font>& fonts = stored->payload.edit().typeface->fonts;
-  for (const Font& font : typeface.fonts) {
-    auto known = std::find_if(fonts.begin(), fonts.end(), [&](const Font& g) {
-      return g.subFamily == font.subFamily && g.weight == font.weight && g.style == font.style;
-    });
-    if (known == fonts.end()) {
-      fonts.push_back(font);
-    } else if (known->uri != font.uri) {
-      uriReplacements[font.uri] = known->uri;
-    }
-  }
+  mergeTypefaceFonts(stored->payload.edit().typeface->fonts, typeface.fonts, uriReplacements);
+}
+
+std::size_t LocalAssetSource::mergedFontCount(const Typeface& typeface) const {
+  if (!state_->assetIds.contains(typeface.name, state_->assets)) return typeface.fonts.size();
+  const auto& assets = state_->assets;
+  const auto stored = std::find_if(assets.begin(), assets.end(), [&](const AssetDefinition& a) {
+    return a.id == typeface.name && a.payload->typeface.has_value();
+  });
+  if (stored == assets.end()) return 0;
+  return assets::mergedFontCount(stored->payload->typeface->fonts, typeface.fonts);
 }
 
 void LocalAssetSource::relocateResource(const std::string& oldUri, const std::string& newUri) {

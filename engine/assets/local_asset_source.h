@@ -10,6 +10,7 @@
 // caller catches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ class LocalAssetSource final : public IAssetSource {
   // are appended, and a known font under another URI maps that URI to the
   // stored one in `uriReplacements`.
   void mergeTypeface(const Typeface& typeface, std::unordered_map<std::string, std::string>& uriReplacements);
+  // The fonts the typeface of that name holds once `typeface` is merged
+  // (0 where the name is an asset without a typeface, which a merge leaves).
+  std::size_t mergedFontCount(const Typeface& typeface) const;
 
   // Every font and source-set URI equal to `oldUri` becomes `newUri`.
   void relocateResource(const std::string& oldUri, const std::string& newUri);

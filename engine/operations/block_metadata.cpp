@@ -9,6 +9,7 @@
 #include "engine/entities/entities_service.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/operations/block_checks.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/settings_access.h"
 
 namespace qor::operations {
@@ -68,6 +69,16 @@ Result<void> setMetadata(core::ServiceRegistry& services, ecs::Entity block, con
   if (auto refused = designblocks::checkMetadataBudget(
           settings::getSettings(services.get<entities::MainEntitiesService>().registry), key, value)) {
     return std::move(*refused);
+  }
+  // A new key lengthens the block's list of entries, which keeps to the
+  // list budget as a load of it does.
+  const auto* held = (*registry)->tryGet<DesignBlockMetadata>(block);
+  if (held == nullptr || !held->value.contains(key)) {
+    if (auto refused = settings::checkListLength(
+            settings::getSettings(services.get<entities::MainEntitiesService>().registry), settings::kMetadataList,
+            (held != nullptr ? held->value.size() : 0) + 1)) {
+      return std::move(*refused);
+    }
   }
   if (!(*registry)->allOf<DesignBlockMetadata>(block)) (*registry)->emplace<DesignBlockMetadata>(block);
   (*registry)->patch<DesignBlockMetadata>(block, [&](DesignBlockMetadata& metadata) { metadata.value[key] = value; });

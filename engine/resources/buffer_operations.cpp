@@ -15,6 +15,7 @@
 #include "engine/resources/media_cache_eviction.h"
 #include "engine/resources/resource_registry.h"
 #include "engine/settings/setting_limits.h"
+#include "engine/settings/archive_entry_budget.h"
 #include "engine/settings/settings_access.h"
 #include "engine/utils/huge_page_blocks.h"
 #include "engine/utils/parallel_copy.h"
@@ -105,13 +106,9 @@ std::optional<Error> checkBufferCount(core::ServiceRegistry& services, std::size
                                       std::source_location location) {
   auto* main = services.getService<entities::MainEntitiesService>();
   if (main == nullptr) return std::nullopt;
-  const int limit = settings::getSettings(main->registry).archival.maxEntryCount;
-  const std::size_t entries = count + kArchiveEntriesBesideResources;
-  if (limit <= 0 || entries <= std::size_t(limit)) return std::nullopt;
-  return settings::checkSettingLimit(
-      limit, "archival/maxEntryCount",
-      fmt::format("The number of archive entries of {} buffers with a document and its folders", count),
-      std::int64_t(entries), location);
+  return settings::checkArchivedFileCount(settings::getSettings(main->registry),
+                                          fmt::format("The number of archive entries of {} buffers", count), count,
+                                          location);
 }
 
 Result<std::string> createBufferUri(core::ServiceRegistry& services) {

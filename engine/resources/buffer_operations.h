@@ -25,14 +25,9 @@ namespace qor::resource {
 // A buffer's URI with a copy of its bytes.
 using BufferCopy = std::pair<std::string, types::Data>;
 
-// The entries a scene archive holds besides the files of its resources:
-// its document and a folder for each kind of file ("application/",
-// "audio/", "font/", "image/", "model/", "text/" and "video/" types).
-inline constexpr std::size_t kArchiveEntriesBesideResources = 8;
-
 // Nothing when the engine may hold `count` buffers: so few that an archive
 // of a scene that names every one keeps to the entries its load takes
-// ("archival/maxEntryCount", with kArchiveEntriesBesideResources), else
+// ("archival/maxEntryCount", settings/archive_entry_budget.h), else
 // "UTILS.SETTING_LIMIT_EXCEEDED" ("The number of archive entries of <count>
 // buffers with a document and its folders <n> is above the limit of <m>
 // set by "archival/maxEntryCount".").

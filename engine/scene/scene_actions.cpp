@@ -30,6 +30,7 @@
 #include "engine/model/designblocks/text_block_kinds.h"
 #include "engine/model/designblocks/timeline_props.h"
 #include "engine/model/editor/edit_mode_components.h"
+#include "engine/serialize/block_budget.h"
 #include "engine/model/editor/editor_components.h"
 #include "engine/model/editor/editor_state_components.h"
 #include "engine/model/layout/layout_components.h"
@@ -219,6 +220,9 @@ Result<void> SceneActions::setSceneLayout(core::ServiceRegistry& services, Entit
   if (old == types::SceneLayout::Free) {
     // The pages move one level down, into the stack.
     if (auto error = checkSubtreeDepth(services, pages, ancestorCount(reg, scene) + 2)) return std::move(*error);
+    // The stack is a block a save writes: it keeps to the block budget as
+    // the other blocks made do.
+    if (auto refused = serialize::checkBlockBudget(services, 1)) return std::move(*refused);
     const Entity newStack = createStack(services, scene, layout, hasStack ? stackInScreenspace : true,
                                         hasStack ? stackSpacing : 40.0f);
     for (const Entity page : pages) (void)db::DesignBlockActions::addToParent(entities, page, newStack);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/asset_registry.h"
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/blocks/text/text_font_size_scaling.h"
@@ -27,6 +28,7 @@
 #include "engine/serialize/design_block_element.h"
 #include "engine/serialize/document_hierarchy.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_list_budgets.h"
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/effect_stack_budget.h"
@@ -117,7 +119,8 @@ Result<void> writeBlockSet(core::ServiceRegistry& services, std::ostream& output
 }
 
 // What a load of a block set of `elements` checks of its blocks besides
-// their strings: their number and each one's effects and lists.
+// their strings: their number and each one's effects and lists, and the
+// fonts of the typefaces of its texts.
 std::optional<Error> checkBlockSetCounts(core::ServiceRegistry& services, std::span<const Entity> elements) {
   const settings::QORSettings& settings = serialize::documentSettings(services);
   if (auto refused = settings::checkSettingLimit(settings.documents.maxBlocks, "documents/maxBlocks",
@@ -126,7 +129,9 @@ std::optional<Error> checkBlockSetCounts(core::ServiceRegistry& services, std::s
   }
   const auto& registry = services.get<entities::SceneEntitiesService>().registry;
   if (auto refused = serialize::checkWrittenEffectStacks(settings, registry, elements)) return refused;
-  return serialize::checkWrittenBlockLists(settings, registry, elements);
+  if (auto refused = serialize::checkWrittenBlockLists(settings, registry, elements)) return refused;
+  const std::vector<Entity> blocks(elements.begin(), elements.end());
+  return serialize::checkTypefaceLists(settings, typefacesOfTexts(services, blocks));
 }
 
 }  // namespace
@@ -291,6 +296,12 @@ Result<LoadedBlocks> readBlockSetElements(core::ServiceRegistry& services, Json&
     });
     if (serialize::isAtLeast(v, DocumentVersion{1, 2, 0, {}})) {
       typefaces = serialize::loadAssetDefinitions(archive, "documentTypefaces");
+      // They join the typefaces of their names in the scene.
+      auto* held = services.getService<assets::AssetRegistry>();
+      if (auto refused = serialize::checkTypefaceLists(serialize::documentSettings(services), typefaces,
+                                                       held != nullptr ? assets::documentTypefaceSource(*held) : nullptr)) {
+        throw LoadFailure{std::move(*refused)};
+      }
     }
     for (const auto& [id, e] : created) {
       if (serialize::isSceneBlock(registry, e)) throw cereal::Exception(serialize::sceneInBlockSetWords(id));

@@ -7,8 +7,11 @@
 #include "engine/entities/singleton_component.h"
 #include "engine/serialize/asset_definition_json.h"
 #include "engine/serialize/document_json.h"
+#include "engine/serialize/document_list_budgets.h"
+#include "engine/serialize/document_parse.h"
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/legacy_records.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 #include "engine/settings/settings_document.h"
@@ -90,9 +93,16 @@ void writeSettings(cereal::JSONOutputArchive& out, const KeptDocumentRecords& re
 
 void readDocumentState(core::ServiceRegistry& services, cereal::JSONInputArchive& in, const SceneHeader& header,
                        bool applyDocumentState, SceneDocumentState& state) {
+  const settings::QORSettings& limits = serialize::documentSettings(services);
   if (header.atLeast(1, 7, 0)) {
     state.spotColors.emplace();
     in(cereal::make_nvp("spotColors", *state.spotColors));
+    // They join the engine's (and a scene's load names the cut-out colours).
+    if (const auto* held = services.getService<scene::SpotColorRegistry>()) {
+      if (auto refused = serialize::checkSpotColorCount(limits, *held, *state.spotColors, applyDocumentState)) {
+        throw LoadFailure{std::move(*refused)};
+      }
+    }
     if (applyDocumentState && header.atLeast(1, 9, 0)) {
       state.cutoutColors.emplace();
       in(cereal::make_nvp("cutoutSpotColors", *state.cutoutColors));
@@ -101,6 +111,9 @@ void readDocumentState(core::ServiceRegistry& services, cereal::JSONInputArchive
   if (applyDocumentState && header.atLeast(1, 9, 0)) {
     state.templateStrings.emplace();
     readTemplateStrings(in, *state.templateStrings);
+    if (auto refused = settings::checkListLength(limits, settings::kVariablesList, state.templateStrings->size())) {
+      throw LoadFailure{std::move(*refused)};
+    }
     if (auto* main = services.getService<entities::MainEntitiesService>()) {
       // A variable's value is shown as text: it keeps to the text limit.
       for (const auto& [name, value] : *state.templateStrings) {
@@ -115,7 +128,10 @@ void readDocumentState(core::ServiceRegistry& services, cereal::JSONInputArchive
       });
     }
   }
-  if (header.atLeast(1, 8, 0)) state.typefaces = serialize::loadAssetDefinitions(in, "documentTypefaces");
+  if (header.atLeast(1, 8, 0)) {
+    state.typefaces = serialize::loadAssetDefinitions(in, "documentTypefaces");
+    if (auto refused = serialize::checkTypefaceLists(limits, *state.typefaces)) throw LoadFailure{std::move(*refused)};
+  }
   if (header.atLeast(1, 2, 0) && header.below(1, 6, 0)) readOverLegacyImageAssets(in);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/serialize/list_budget.h"
 
+#include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/fill_props.h"
 #include "engine/settings/list_length_limit.h"
 #include "engine/types/appearance.h"
@@ -25,14 +26,19 @@ std::optional<Error> checkBlockLists(const settings::QORSettings& settings, cons
     }
   }
   if (const auto* video = registry.tryGet<designblocks::VideoFill>(block)) {
-    return settings::checkListLength(settings, "fill/video/sourceSet", video->sourceSet.size(), id);
+    if (auto refused = settings::checkListLength(settings, "fill/video/sourceSet", video->sourceSet.size(), id)) {
+      return refused;
+    }
+  }
+  if (const auto* metadata = registry.tryGet<designblocks::DesignBlockMetadata>(block)) {
+    return settings::checkListLength(settings, settings::kMetadataList, metadata->value.size(), id);
   }
   return std::nullopt;
 }
 
 std::optional<Error> checkReadBlockLists(const settings::QORSettings& settings, const ecs::Registry& registry,
                                          std::span<const BlocksById::Entry> blocks) {
-  if (settings.documents.maxListLength <= 0) return std::nullopt;
+  if (settings.documents.maxListLength <= 0 && settings.archival.maxEntryCount <= 0) return std::nullopt;
   for (const BlocksById::Entry& entry : blocks) {
     if (auto refused = checkBlockLists(settings, registry, entry.block, entry.id)) return refused;
   }
@@ -41,7 +47,7 @@ std::optional<Error> checkReadBlockLists(const settings::QORSettings& settings, 
 
 std::optional<Error> checkWrittenBlockLists(const settings::QORSettings& settings, const ecs::Registry& registry,
                                             std::span<const ecs::Entity> written) {
-  if (settings.documents.maxListLength <= 0) return std::nullopt;
+  if (settings.documents.maxListLength <= 0 && settings.archival.maxEntryCount <= 0) return std::nullopt;
   for (const ecs::Entity block : written) {
     if (auto refused = checkBlockLists(settings, registry, block, ecs::toIntegral(block))) return refused;
   }

@@ -1,5 +1,7 @@
 // The budget of the lists a document gives its blocks (a gradient's colour
-// stops, a stroke's dash pattern, a source set: "documents/maxListLength"),
+// stops, a stroke's dash pattern, a source set, metadata:
+// "documents/maxListLength", and for a source set the entries of an
+// archive), and of the lists it keeps beside them (a typeface's fonts),
 // checked once they are read and before the engine's blocks change
 // (read_block_budgets.h), and before a save writes them.
 #pragma once

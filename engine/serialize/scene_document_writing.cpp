@@ -30,8 +30,10 @@
 #include "engine/serialize/document_resources.h"
 #include "engine/serialize/document_state.h"
 #include "engine/serialize/effect_stack_budget.h"
+#include "engine/serialize/document_list_budgets.h"
 #include "engine/serialize/list_budget.h"
 #include "engine/serialize/scene_serializer.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/types/json_fields.h"
 #include "engine/utils/huge_pages.h"
@@ -137,8 +139,9 @@ std::ostringstream streamWithRoomFor(std::size_t elements, std::string&& json) {
 namespace {
 
 // What a load of a document of `elements` and `records` checks besides its
-// text and its blocks' strings: the blocks, their ancestors and effects,
-// and the template variables' values, which it holds to the text limit.
+// text and its blocks' strings: the blocks, their ancestors, effects and
+// lists, the number of variables and spot colours, and the template
+// variables' values, which it holds to the text limit.
 std::optional<Error> checkLoadedCounts(core::ServiceRegistry& services, std::span<const Entity> elements,
                                        const serialize::KeptDocumentRecords& records) {
   const settings::QORSettings& settings = serialize::documentSettings(services);
@@ -146,6 +149,10 @@ std::optional<Error> checkLoadedCounts(core::ServiceRegistry& services, std::spa
   if (auto refused = serialize::checkWrittenBlocks(settings, registry, elements)) return refused;
   if (auto refused = serialize::checkWrittenEffectStacks(settings, registry, elements)) return refused;
   if (auto refused = serialize::checkWrittenBlockLists(settings, registry, elements)) return refused;
+  if (auto refused = settings::checkListLength(settings, settings::kVariablesList, records.templateVariables.size())) {
+    return refused;
+  }
+  if (auto refused = serialize::checkSpotColorCount(settings, records.spotColors, {})) return refused;
   for (const auto& [name, value] : records.templateVariables) {
     if (auto refused = settings::checkSettingLimit(settings.text.maxLength, "text/maxLength",
                                                    fmt::format("Variable \"{}\" value length", name),
@@ -170,6 +177,12 @@ Result<void> writeBody(core::ServiceRegistry& services, std::ostream& stream, En
   }
   const WrittenHierarchy hierarchy = hierarchyToWrite(sceneEntities, elements);
   const std::vector<assets::AssetDefinition> typefaces = typefacesOfTexts(registry, elements, records.typefaces);
+  if (checkedForLoad) {
+    if (auto refused = serialize::checkTypefaceLists(serialize::documentSettings(services), typefaces)) {
+      refused->entries()[0].context = std::string(serialize::kNothingSaved);
+      return std::move(*refused);
+    }
+  }
   const std::vector<Entity> selected = selectionToWrite(registry);
 
   return guardedLoad(

@@ -121,7 +121,9 @@ std::size_t sizeLimit(int setting) {
 bool budgetsGrowWithBlocks(const QORSettings& settings) { return settings.documents.maxBlocks > kBudgetBlocks; }
 
 std::uint64_t grownWithBlocks(const QORSettings& settings, int budget) {
-  if (budget <= 0) return std::numeric_limits<std::uint64_t>::max();
+  // No limit of blocks lifts what grows with them: a scene of any size the
+  // engine builds then saves and loads again.
+  if (budget <= 0 || settings.documents.maxBlocks <= 0) return std::numeric_limits<std::uint64_t>::max();
   if (!budgetsGrowWithBlocks(settings)) return std::uint64_t(budget);
   // Rounded up: both are below 2^31, their product below 2^62.
   const std::uint64_t blocks = std::uint64_t(settings.documents.maxBlocks);

@@ -83,7 +83,9 @@ bool budgetsGrowWithBlocks(const QORSettings& settings);
 
 // The budget of a document's size that the setting `budget` holds, grown in
 // proportion to "documents/maxBlocks" beyond kBudgetBlocks (rounded up);
-// no limit (the largest size) when it is 0 or less.
+// no limit (the largest size) when it is 0 or less, and when
+// "documents/maxBlocks" is (no limit of blocks lifts what grows with them,
+// so that a scene the engine built saves and loads again).
 std::uint64_t grownWithBlocks(const QORSettings& settings, int budget);
 
 // The values a document from outside may hold: "documents/maxValues",

@@ -2,6 +2,7 @@
 // stand for, set by the host and saved with a scene.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,9 @@ class TemplateStringsService : public core::Service<TemplateStringsService> {
   std::uint64_t removals() const { return removals_; }
   // The names of all variables, in no particular order.
   std::vector<std::string> findAllVariables() const;
+  // Whether a variable of the name is set, and how many are.
+  bool hasVariable(const std::string& name) const { return variables_.contains(name); }
+  std::size_t variableCount() const { return variables_.size(); }
 
   // Told the name of every variable that was set, inside the call that set
   // it. Goes before the variables.

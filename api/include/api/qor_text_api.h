@@ -64,6 +64,10 @@ class QORTextApi : public QORFacadeBase<QORTextApi> {
   QORResult<bool> canToggleItalicFont(Block block, std::int32_t from, std::int32_t to);
   QORResult<void> toggleBoldFont(Block block, std::int32_t from, std::int32_t to);
   QORResult<void> toggleItalicFont(Block block, std::int32_t from, std::int32_t to);
+  // The refusal of a typeface of `count` fonts beyond the list budget
+  // ("documents/maxListLength", and the entries of an archive), for the
+  // binding to ask before it reads them.
+  QORResult<void> checkTypefaceFontCount(std::size_t count);
   // The whole block in the font file of the typeface; runs lose their own.
   QORResult<void> setFont(Block block, const std::string& fontFileUri, const assets::Typeface& typeface);
   // The typeface on a range, each run keeping its weight and slant where the

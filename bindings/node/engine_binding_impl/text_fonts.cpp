@@ -41,6 +41,16 @@ qor::assets::Typeface napiValueToTypeface(const Napi::Object& object) {
   return typeface;
 }
 
+// The typeface of a setter, its fonts refused beyond the list budget before
+// they are read.
+qor::assets::Typeface checkedTypeface(qor::QOR& api, const Napi::Object& object) {
+  if (object.Has("fonts")) {
+    const Napi::Value fonts = object.Get("fonts");
+    if (fonts.IsArray()) unwrapOrThrow(object.Env(), api.checkTypefaceFontCount(fonts.As<Napi::Array>().Length()));
+  }
+  return napiValueToTypeface(object);
+}
+
 template <typename T, typename ToValue>
 Napi::Array listToNapiArray(Napi::Env env, const std::vector<T>& values, ToValue toValue) {
   Napi::Array out = newNapiArray(env, values.size());
@@ -135,7 +145,7 @@ Napi::Value EngineWrapper::SetTypeface(const Napi::CallbackInfo& info) {
   auto& api = engineOrThrow(info.Env());
   checkArguments(info, {Arg::Number, Arg::Object}, "Block ID and typeface expected");
   const Block block = toBlock(info[0]);
-  const qor::assets::Typeface typeface = napiValueToTypeface(info[1].As<Napi::Object>());
+  const qor::assets::Typeface typeface = checkedTypeface(api, info[1].As<Napi::Object>());
   return undefinedResult(info.Env(), api.setTypeface(block, typeface, optionalIndex(info, 2), optionalIndex(info, 3)));
 }
 
@@ -150,7 +160,7 @@ Napi::Value EngineWrapper::SetFont(const Napi::CallbackInfo& info) {
   checkArguments(info, {Arg::Number, Arg::String, Arg::Object}, "Block ID, font URI, and typeface expected");
   const Block block = toBlock(info[0]);
   const std::string uri = toString(info[1]);
-  const qor::assets::Typeface typeface = napiValueToTypeface(info[2].As<Napi::Object>());
+  const qor::assets::Typeface typeface = checkedTypeface(api, info[2].As<Napi::Object>());
   return undefinedResult(info.Env(), api.setFont(block, uri, typeface));
 }
 

@@ -292,3 +292,47 @@ test('a scene and blocks holding a long text of one letter save to archives that
   assert.equal(copies.length, 1);
   assert.equal(other.getMetadata(copies[0], 'notes'), words);
 });
+
+// A load beyond an "archival/max..." setting is refused in the words of
+// that limit, as a save beyond it is, where it blamed memory; the scene
+// stays. (The C++ tests take the streamed road through the same words.)
+test('an archive beyond a limit is refused naming its setting', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene } = sceneWithResources(engine);
+  const entries = readZipEntries(await engine.saveSceneToArchive(scene));
+  const largest = Math.max(...entries.map((entry) => entry.data.length));
+  const padding = (count) => Array.from({ length: count }, (_, i) => ({ name: `text/${i}.txt`, data: Buffer.from('x') }));
+  // 8 MiB of spaces deflate about a thousand times.
+  const bomb = { name: 'text/spaces.txt', data: Buffer.alloc(8 << 20, 32), deflated: true };
+  const cases = [
+    ['too many entries', () => engine.setSettingInt('archival/maxEntryCount', entries.length + 1),
+      [...entries, ...padding(2)],
+      `The number of archive entries ${entries.length + 2} is above the limit of ${entries.length + 1} set by "archival/maxEntryCount".`],
+    ['an entry that inflates beyond the ratio', () => {}, [...entries, bomb],
+      /^Archive entry 'text\/spaces\.txt' compression ratio \(its size over its compressed size\) \d+ is above the limit of 250 set by "archival\/maxCompressionRatio"\.$/],
+    ['an entry beyond its size', () => engine.setSettingInt('archival/maxEntrySize', largest),
+      [...entries, { name: 'text/long.txt', data: Buffer.alloc(largest + 1, 65) }],
+      `Archive entry 'text/long.txt' size ${largest + 1} is above the limit of ${largest} set by "archival/maxEntrySize".`],
+    ['a long entry name', () => engine.setSettingInt('archival/maxEntryNameLength', 40),
+      [...entries, { name: `text/${'n'.repeat(36)}`, data: Buffer.from('x') }],
+      'Archive entry name length 41 is above the limit of 40 set by "archival/maxEntryNameLength".'],
+  ];
+  for (const load of ['loadSceneFromArchiveURL', 'loadBlocksFromArchiveURL']) {
+    for (const [what, limit, archived, words] of cases) {
+      const url = bufferWith(engine, storedZip(archived));
+      limit();
+      await assert.rejects(settled(engine, engine[load](url)), (error) => {
+        const prefix = `[${url}] `;
+        assert.ok(error.message.startsWith(prefix), `${what} (${load}): ${error.message}`);
+        const told = error.message.slice(prefix.length, -1);
+        if (typeof words === 'string') assert.equal(told, words, what);
+        else assert.match(told, words, what);
+        return true;
+      }, what);
+      for (const setting of ['maxEntryCount', 'maxEntrySize', 'maxEntryNameLength']) {
+        engine.setSettingInt(`archival/${setting}`, { maxEntryCount: 10000, maxEntrySize: 1 << 30, maxEntryNameLength: 4096 }[setting]);
+      }
+      assert.equal(engine.findByType('//velmar.qor/scene')[0], scene, `${what}: the scene stayed`);
+    }
+  }
+});

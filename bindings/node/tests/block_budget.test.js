@@ -48,8 +48,13 @@ test('each method that makes blocks refuses to go beyond the setting and leaves 
     ['group', () => engine.group([graphics[0]]), 13],
     ['duplicate', () => engine.duplicate(graphics[0]), 13],
     ['duplicate of the page', () => engine.duplicate(page), 12 + 3 + graphics.length],
+    // A stack layout makes the stack that holds the pages.
+    ['setSceneLayout to a stack', () => engine.setSceneLayout(scene, 'VerticalStack'), 13],
+    ['setEnum of scene/layout to a stack', () => engine.setEnum(scene, 'scene/layout', 'HorizontalStack'), 13],
   ];
   for (const [what, make, blocks] of doors) throwsEngineError(make, refusal(blocks, 12), what);
+  assert.equal(engine.getSceneLayout(scene), 'Free');
+  assert.equal(engine.getParent(page), scene);
   await assert.rejects(engine.loadBlocksFromString(pasted), { message: `${refusal(13, 12)}\n` });
   // With two blocks free a page, which comes with its fill and shape, is
   // made and taken back again.

@@ -151,3 +151,153 @@ test('the host makes no more buffers than an archive of them holds beside its do
   engine.setSettingInt('archival/maxEntryCount', 0);
   for (let i = 0; i < 20; i++) engine.createBuffer();
 });
+
+const dejavu = (file) => `file:///usr/share/fonts/truetype/dejavu/DejaVu${file}.ttf`;
+// `count` fonts of as many kinds (sub-families), each its own file.
+const fonts = (count, from = 0) => Array.from({ length: count }, (_, i) =>
+  ({ uri: `${dejavu('Sans')}#${from + i}`, subFamily: `Kind ${from + i}`, weight: 'normal', style: 'normal' }));
+
+// The lists a document keeps beside its blocks' properties: each setter
+// adds one entry, or a list; a new entry past the budget is refused and
+// changes nothing, an entry it holds is set again.
+test('metadata, variables, spot colours and a typeface\'s fonts keep to the budget at their setters', async (t) => {
+  const engine = cpuEngine(t);
+  const { scene, blocks } = sceneWithPage(engine, 1);
+  const text = engine.create('text');
+  engine.appendChild(engine.findByType('page')[0], text);
+  engine.replaceText(text, 'Hi');
+  const spotsBefore = engine.findAllSpotColors().length;
+  engine.setSettingInt('documents/maxListLength', spotsBefore + 3);
+  const limit = spotsBefore + 3;
+  const cases = [
+    ['metadata', limit, (i) => engine.setMetadata(blocks[0], `key ${i}`, 'v'), () => engine.findAllMetadata(blocks[0]).length],
+    ['variables', limit, (i) => engine.setVariableString(`name ${i}`, 'v'), () => engine.findAllVariables().length],
+    ['spot colours', limit - spotsBefore, (i) => engine.setSpotColorRGB(`Ink ${i}`, 1, 0, 0),
+      () => engine.findAllSpotColors().length],
+    ['spot colours', limit - spotsBefore, (i) => engine.setSpotColorCMYK(`Ink ${i}`, 0, 1, 0, 0),
+      () => engine.findAllSpotColors().length],
+  ];
+  for (const [key, room, add, count] of cases) {
+    for (let i = 0; i < room; i++) add(i);
+    const held = count();
+    assert.equal(held, limit, key);
+    assert.throws(() => add(room), { message: refusal(key, limit + 1, limit) }, key);
+    assert.equal(count(), held, `${key}: the refused entry changed nothing`);
+    add(0);
+  }
+  // A typeface's fonts: the list given, and the fonts it gathers as it is
+  // set again under its name with others.
+  assert.throws(() => engine.setTypeface(text, { name: 'Gathered', fonts: fonts(limit + 1) }),
+    { message: refusal('typeface fonts', limit + 1, limit) });
+  assert.throws(() => engine.setFont(text, dejavu('Sans'), { name: 'Gathered', fonts: fonts(limit + 1) }),
+    { message: refusal('typeface fonts', limit + 1, limit) });
+  engine.setTypeface(text, { name: 'Gathered', fonts: fonts(limit - 1) });
+  engine.setTypeface(text, { name: 'Gathered', fonts: fonts(2, limit - 2) });
+  assert.equal(engine.getTypeface(text).fonts.length, limit);
+  assert.throws(() => engine.setTypeface(text, { name: 'Gathered', fonts: fonts(1, limit) }),
+    { message: refusal('typeface fonts', limit + 1, limit) });
+  assert.equal(engine.getTypeface(text).fonts.length, limit, 'the refused typeface changed nothing');
+  // A font of a kind it holds, under another file, is no new font.
+  engine.setTypeface(text, { name: 'Gathered', fonts: [{ ...fonts(1)[0], uri: dejavu('Serif') }] });
+  assert.equal(engine.getTypeface(text).fonts.length, limit);
+  // What the setters took saves and loads again.
+  const saved = await engine.saveSceneToString(scene);
+  await engine.loadSceneFromString(saved);
+  const [loaded] = engine.findByType('text');
+  assert.equal(engine.getTypeface(loaded).fonts.length, limit);
+  assert.equal(engine.findAllVariables().length, limit);
+  assert.equal(engine.findAllMetadata(engine.findByType('graphic')[0]).length, limit);
+  // A document's spot colours join those the engine holds: together they
+  // keep to the budget.
+  const inks = cpuEngine(t);
+  inks.setSettingInt('documents/maxListLength', limit);
+  for (const name of ['Own 1', 'Own 2']) inks.setSpotColorRGB(name, 0, 0, 1);
+  await assert.rejects(inks.loadSceneFromString(saved), { message: refusal('spot colours', limit + 2, limit) });
+  assert.equal(inks.findAllSpotColors().length, spotsBefore + 2, 'the refused load changed nothing');
+  // A block set whose typeface would gather more under its name in the
+  // scene is refused before its blocks are made.
+  const other = cpuEngine(t);
+  const { page } = sceneWithPage(other);
+  const pasted = other.create('text');
+  other.appendChild(page, pasted);
+  other.replaceText(pasted, 'Yo');
+  other.setTypeface(pasted, { name: 'Gathered', fonts: fonts(1, limit) });
+  const set = await other.saveBlocksToString([pasted]);
+  const texts = engine.findByType('text').length;
+  await assert.rejects(engine.loadBlocksFromString(set), { message: refusal('typeface fonts', limit + 1, limit) });
+  assert.equal(engine.findByType('text').length, texts);
+});
+
+test('a typeface of fonts far beyond the budget is refused before they are read',
+  (t) => {
+    const engine = cpuEngine(t);
+    const { page } = sceneWithPage(engine);
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.replaceText(text, 'Hi');
+    let reads = 0;
+    const list = fonts(16);
+    const huge = new Array(4000000).fill(list[0]);
+    for (let i = 0; i < 16; i++) Object.defineProperty(huge, i, { get: () => { reads += 1; return list[i]; } });
+    assert.throws(() => engine.setTypeface(text, { name: 'Huge', fonts: huge }),
+      { message: refusal('typeface fonts', 4000000, 10000) });
+    assert.throws(() => engine.setFont(text, dejavu('Sans'), { name: 'Huge', fonts: huge }),
+      { message: refusal('typeface fonts', 4000000, 10000) });
+    assert.equal(reads, 0);
+  });
+
+// The lists whose entries are files an archive holds keep to the entries
+// an archive's load takes, as the host's buffers do: a list the setter
+// takes is archived and loads again under the same settings.
+test('a source set and a typeface\'s fonts keep to the entries of an archive beside its document and folders',
+  async (t) => {
+    const engine = cpuEngine(t);
+    const fill = engine.createFill('image');
+    const { scene, page } = pageWithGraphic(engine, [100, 100], 'rect', [0, 0, 100, 100], fill);
+    const text = engine.create('text');
+    engine.appendChild(page, text);
+    engine.replaceText(text, 'Hi');
+    const pngs = [4, 8, 16].map((width) => {
+      const uri = engine.createBuffer();
+      engine.setBufferData(uri, 0, new Uint8Array(encodePng(width, 2, () => [width, 0, 0, 255])));
+      return { uri, width, height: 2 };
+    });
+    engine.setSettingInt('archival/maxEntryCount', 11);
+    const beyond = (what, count) => `The number of archive entries of ${count} files of ${what} with a document and ` +
+      `its folders ${count + 8} is above the limit of 11 set by "archival/maxEntryCount".\n`;
+    assert.throws(() => engine.setSourceSet(fill, 'fill/image/sourceSet', [...pngs, sources(1)[0]]),
+      { message: beyond('fill/image/sourceSet', 4) });
+    assert.throws(() => engine.setTypeface(text, { name: 'Filed', fonts: fonts(4) }),
+      { message: beyond('typeface fonts', 4) });
+    engine.setSourceSet(fill, 'fill/image/sourceSet', pngs);
+    const archive = await settled(engine, engine.saveSceneToArchive(scene));
+    const other = cpuEngine(t);
+    const url = other.createBuffer();
+    other.setBufferData(url, 0, new Uint8Array(archive));
+    other.setSettingInt('archival/maxEntryCount', 11);
+    await settled(other, other.loadSceneFromArchiveURL(url));
+    const [loaded] = other.findByType('//velmar.qor/fill/image');
+    assert.equal(other.getSourceSet(loaded, 'fill/image/sourceSet').length, 3);
+    // A document that gives a block a longer one is refused by its load,
+    // and by its save once the setting is lowered; 0 sets none.
+    engine.setSourceSet(fill, 'fill/image/sourceSet', sources(3));
+    engine.setSettingInt('archival/maxEntryCount', 10);
+    const fileEntries = /number of archive entries of 3 files of fill\/image\/sourceSet with a document and its folders 11 is above the limit of 10 set by "archival\/maxEntryCount"\.\n$/;
+    await assert.rejects(engine.saveSceneToString(scene), (error) => {
+      assert.ok(error.message.startsWith('[nothing is saved: the document would not load with these settings] Block '),
+        error.message);
+      assert.match(error.message, fileEntries);
+      return true;
+    });
+    engine.setSettingInt('archival/maxEntryCount', 0);
+    const text10 = await engine.saveSceneToString(scene);
+    other.setSettingInt('archival/maxEntryCount', 10);
+    await assert.rejects(other.loadSceneFromString(text10), { message: fileEntries });
+    engine.setSourceSet(fill, 'fill/image/sourceSet', sources(20));
+    // At the defaults a source set of the list budget's length would not
+    // be archived: the archive's entries bind it first.
+    engine.setSettingInt('archival/maxEntryCount', 10000);
+    assert.throws(() => engine.setSourceSet(fill, 'fill/image/sourceSet', sources(10000)),
+      { message: beyond('fill/image/sourceSet', 10000).replace('limit of 11', 'limit of 10000') });
+    engine.setSourceSet(fill, 'fill/image/sourceSet', sources(9992));
+  });

@@ -55,6 +55,13 @@ function withUnknownMember(doc, count, body = null) {
 // The zstd frame of `text` as a "QOR2" string.
 const qor2 = (text) => `QOR2${zstdOf(text).toString('base64')}`;
 
+// A buffer holding the bytes; its URI.
+function bufferOf(engine, bytes) {
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(bytes));
+  return uri;
+}
+
 function tempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-budgets-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -233,6 +240,46 @@ test('a document that makes more blocks than the budget is refused before any is
   engine.setSettingInt('documents/maxBlocks', 0);
   await engine.loadSceneFromString(JSON.stringify({ ...docs.scene }));
 });
+
+// "No limit" of blocks lifts the budgets that grow with them: a scene of
+// any size built without a block budget (30,000 pages of two graphics
+// passed the values budget, and no save took them) saves and loads again
+// under the same settings. Each budget lowered below this small scene's
+// size stands for the scene that outgrows it.
+test('with no limit of blocks the budgets that grow with them are lifted too, so what is built saves and loads',
+  async (t) => {
+    const engine = cpuEngine(t);
+    let { scene } = sceneWithPage(engine, 3);
+    engine.update();
+    const compressed = { compression: { format: 1, level: 0 } };
+    const text = await engine.saveSceneToString(scene, compressed);
+    assert.equal(text.slice(0, 4), 'QOR2');
+    const saves = [
+      ['documents/maxValues', 50, async () => engine.loadSceneFromString(await engine.saveSceneToString(scene)),
+        /set by "documents\/maxValues"\.\n$/],
+      ['documents/maxDecompressedSize', 100, () => engine.loadSceneFromString(text),
+        /the limit of 100 bytes set by "documents\/maxDecompressedSize"\] /],
+      ['archival/maxEntrySize', 100, async () => pumped(engine,
+        engine.loadSceneFromArchiveURL(bufferOf(engine, await pumped(engine, engine.saveSceneToArchive(scene))))),
+      /set by "archival\/maxEntrySize"\.\n$/],
+      ['archival/maxTotalSize', 100, async () => pumped(engine,
+        engine.loadSceneFromArchiveURL(bufferOf(engine, await pumped(engine, engine.saveSceneToArchive(scene))))),
+      /set by "archival\/maxTotalSize"\.\n$/],
+    ];
+    for (const [setting, low, saveAndLoad, refusal] of saves) {
+      const before = engine.getSettingInt(setting);
+      engine.setSettingInt(setting, low);
+      await assert.rejects(saveAndLoad(), { message: refusal }, `${setting} with the default block budget`);
+      for (const none of [0, -1]) {
+        engine.setSettingInt('documents/maxBlocks', none);
+        const loaded = await saveAndLoad();
+        assert.equal(engine.findByType('graphic').length, 3, `${setting}, documents/maxBlocks ${none}`);
+        scene = loaded;
+      }
+      engine.setSettingInt('documents/maxBlocks', 100000);
+      engine.setSettingInt(setting, before);
+    }
+  });
 
 test('a compressed document that opens no object where its white space ends is refused as it comes out',
   async (t) => {

@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 const { mod } = require('./support.js');
 const { addGraphic, pageOfSize } = require('./blocks_support.js');
@@ -195,9 +196,13 @@ const undecodableFiles = () => {
       'Fatal video decoding error: the stream ended without the frame at ', ''],
     ['a video of scrambled pictures, exported', 'scrambled2.mp4', scrambled, 'video export',
       'VIDEO_DECODING_UNSUPPORTED: Fatal video decoding error: ', '', { errorType: 'VideoDecoding' }],
+    // Refused in the words of its setting (as its save would be), where it
+    // blamed memory.
     ['an archive that inflates 1,000 times', 'ratio.zip',
-      storedZip([{ name: 'scene.scene', data: Buffer.alloc(8 << 20, 32), deflated: true }]), 'archive',
-      "Entry 'scene.scene' inflates from ", 'Resources too large. Not enough memory to create archive.'],
+      storedZip([{ name: 'scene.scene', data: Buffer.alloc(8 << 20, 32), deflated: true }]), 'archive', '',
+      "Archive entry 'scene.scene' compression ratio (its size over its compressed size) " +
+      `${Math.ceil((8 << 20) / zlib.deflateRawSync(Buffer.alloc(8 << 20, 32), { level: 9 }).length)} is above the ` +
+      'limit of 250 set by "archival/maxCompressionRatio".'],
     ...assetRows,
   ];
 };

@@ -134,6 +134,46 @@ const CASES = [
       engine.setStrokeDashArray(blocks[0], [4, 2, 1, 2]);
     },
   },
+  // The lists a document keeps besides those of its blocks' properties.
+  {
+    name: 'the metadata of a block',
+    setting: 'documents/maxListLength',
+    what: /^Block \d+'s number of entries of metadata$/,
+    build: (engine, { blocks }) => {
+      for (const key of ['a', 'b', 'c', 'd', 'e', 'f']) engine.setMetadata(blocks[0], key, 'x');
+    },
+  },
+  {
+    name: 'the variables of the scene',
+    setting: 'documents/maxListLength',
+    what: 'The number of entries of variables',
+    build: (engine) => {
+      for (const name of ['a', 'b', 'c', 'd', 'e', 'f']) engine.setVariableString(name, 'x');
+    },
+  },
+  {
+    name: 'the spot colours of the engine',
+    setting: 'documents/maxListLength',
+    what: 'The number of entries of spot colours',
+    build: (engine) => {
+      for (const name of ['Ink A', 'Ink B', 'Ink C', 'Ink D', 'Ink E', 'Ink F']) engine.setSpotColorRGB(name, 0.5, 0.25, 1);
+    },
+  },
+  {
+    name: 'the fonts of a typeface',
+    setting: 'documents/maxListLength',
+    what: 'The number of entries of typeface fonts',
+    build: (engine, { page }) => {
+      const text = engine.create('text');
+      engine.appendChild(page, text);
+      engine.replaceText(text, 'Hi');
+      const fonts = ['Sans', 'Sans-Bold', 'Sans-Oblique', 'Sans-BoldOblique', 'Serif', 'Serif-Bold'].map((file, i) => ({
+        uri: `file:///usr/share/fonts/truetype/dejavu/DejaVu${file}.ttf`, subFamily: file,
+        weight: i % 2 ? 'bold' : 'normal', style: i % 4 > 1 ? 'italic' : 'normal',
+      }));
+      engine.setTypeface(text, { name: 'Budget Sans', fonts });
+    },
+  },
 ];
 
 function sceneFor(t, c) {
@@ -214,6 +254,7 @@ const BLOCK_SET_CASES = [
   ['documents/maxBlocks', 'The number of blocks'],
   ['effects/maxPerBlock', /^Block \d+'s effect count$/],
   ['documents/maxListLength', /^Block \d+'s number of entries of stroke\/dashArray$/, 'the dash pattern of a stroke'],
+  ['documents/maxListLength', 'The number of entries of typeface fonts', 'the fonts of a typeface'],
   ['documents/maxValues', 'The number of values of the document'],
   ['documents/maxNestingDepth', /^The level of the arrays and objects at designElements\.designElements\[\d+\]/],
 ];

@@ -86,7 +86,8 @@ TEST(BoundedZipWriting, StoresTheEntriesThatWouldInflateBeyondTheRatioAndDeflate
   ASSERT_TRUE(deflated.hasValue());
   const auto refused = loadCheck(deflated.value(), limits);
   EXPECT_EQ(refused.first, ZipReadStatus::Error);
-  EXPECT_NE(refused.second.find("Entry 'scene.scene' inflates from"), std::string::npos) << refused.second;
+  EXPECT_TRUE(refused.second.starts_with("Archive entry 'scene.scene' compression ratio")) << refused.second;
+  EXPECT_TRUE(refused.second.ends_with("set by \"archival/maxCompressionRatio\".")) << refused.second;
 
   auto archive = writeZipWithinLimits(entries, limits);
   ASSERT_TRUE(archive.hasValue());

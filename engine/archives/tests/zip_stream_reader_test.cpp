@@ -150,7 +150,8 @@ TEST(ZipStreamReaderTest, Zip64Fields) {
   // Three values: a size near 2^64 is more than an entry may hold.
   ArchiveLimits unlimited{~0ull, ~0ull, ~0ull, ~0ull};
   const std::string huge = withDirectory(zip64Record(3));
-  EXPECT_EQ(failureOf(huge).find("Entry 'big' holds 18446744073709551600 bytes"), 0u) << failureOf(huge);
+  EXPECT_EQ(failureOf(huge), "Archive entry 'big' size 1.8446744073709552e+19 is above the limit of 1073741824 set by "
+                            "\"archival/maxEntrySize\".");
   // Without limits its records still do not fit the archive.
   EXPECT_EQ(failureOf(huge, unlimited), "Entry 'big' overlaps the central directory.");
 
@@ -188,21 +189,25 @@ TEST(ZipStreamReaderTest, EntriesComeSortedAndMayNotOverlap) {
 TEST(ZipStreamReaderTest, LimitsAreCheckedBeforeAnythingIsInflated) {
   const TestZip bomb = buildZip({{.name = "zeros.bin", .zeros = 64ull << 20, .deflate = true}});
   EXPECT_LT(bomb.bytes.size(), 100000u);
-  EXPECT_EQ(failureOf(bomb.bytes).find("Entry 'zeros.bin' inflates from"), 0u);
+  EXPECT_EQ(failureOf(bomb.bytes).find("Archive entry 'zeros.bin' compression ratio (its size over its compressed size) "),
+            0u);
+  EXPECT_NE(failureOf(bomb.bytes).find(" is above the limit of 250 set by \"archival/maxCompressionRatio\"."),
+            std::string::npos);
   ArchiveLimits small;
   small.maxEntrySize = 1000;
   EXPECT_EQ(failureOf(buildZip({{.name = "a", .content = std::string(1001, 'a')}}).bytes, small),
-            "Entry 'a' holds 1001 bytes, more than the 1000 an entry may hold.");
+            "Archive entry 'a' size 1001 is above the limit of 1000 set by \"archival/maxEntrySize\".");
   ArchiveLimits few;
   few.maxEntryCount = 2;
   EXPECT_EQ(failureOf(buildZip({{.name = "a"}, {.name = "b"}, {.name = "c"}}).bytes, few),
-            "The archive holds 3 entries, more than the 2 allowed.");
+            "The number of archive entries 3 is above the limit of 2 set by \"archival/maxEntryCount\".");
   // Entries each within their limit, together above the total.
   ArchiveLimits total;
   total.maxTotalSize = 1500;
   const std::string pair =
       buildZip({{.name = "a", .content = std::string(1000, 'a')}, {.name = "b", .content = std::string(1000, 'b')}}).bytes;
-  EXPECT_EQ(failureOf(pair, total), "The archive's entries hold 2000 bytes, more than the 1500 allowed.");
+  EXPECT_EQ(failureOf(pair, total),
+            "The archive entries' total size 2000 is above the limit of 1500 set by \"archival/maxTotalSize\".");
   total.maxTotalSize = 2000;
   EXPECT_EQ(readDirectory(pair, total).status, ZipReadStatus::Ok);
   // A name is refused by its length as its record is read (3,000 names of
@@ -210,7 +215,7 @@ TEST(ZipStreamReaderTest, LimitsAreCheckedBeforeAnythingIsInflated) {
   ArchiveLimits names;
   names.maxEntryNameLength = 40;
   EXPECT_EQ(failureOf(buildZip({{.name = "a"}, {.name = std::string(41, 'n')}}).bytes, names),
-            "The archive holds an entry name of 41 bytes, more than the 40 allowed.");
+            "Archive entry name length 41 is above the limit of 40 set by \"archival/maxEntryNameLength\".");
   EXPECT_EQ(readDirectory(buildZip({{.name = std::string(40, 'n')}}).bytes, names).status, ZipReadStatus::Ok);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/model/designblocks/scene_props.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/settings/setting_limits.h"
 #include "engine/settings/settings_access.h"
 
@@ -248,6 +249,9 @@ std::optional<Error> checkMetadataBudget(const settings::QORSettings& settings, 
 }
 
 std::optional<Error> checkStoredTypeface(const settings::QORSettings& settings, const assets::Typeface& typeface) {
+  if (auto refused = settings::checkListLength(settings, settings::kTypefaceFontsList, typeface.fonts.size())) {
+    return refused;
+  }
   if (auto refused = checkStoredString(settings, "text/typeface", typeface.name)) return refused;
   for (const assets::Font& font : typeface.fonts) {
     if (auto refused = checkStoredText("font uri", font.uri)) return refused;

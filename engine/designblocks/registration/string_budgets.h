@@ -61,8 +61,9 @@ std::optional<Error> checkStoredString(const settings::QORSettings& settings, st
 std::optional<Error> checkMetadataBudget(const settings::QORSettings& settings, std::string_view key,
                                          std::string_view value);
 
-// The refusal of a typeface a saved document could not keep: its name as
-// "text/typeface" (checkStoredString), then each font's URI as a URI and its
+// The refusal of a typeface a saved document could not keep: its fonts
+// beyond the list budget (settings::checkListLength of "typeface fonts"),
+// its name as "text/typeface" (checkStoredString), then each font's URI as a URI and its
 // sub-family as a name, each without U+0000; nothing for one it keeps.
 std::optional<Error> checkStoredTypeface(const settings::QORSettings& settings, const assets::Typeface& typeface);
 

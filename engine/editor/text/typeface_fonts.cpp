@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "engine/assets/asset_registry.h"
 #include "engine/assets/local_asset_source.h"
 #include "engine/editor/text/text_runs.h"
+#include "engine/settings/list_length_limit.h"
 #include "engine/text/font_variation_uri.h"
 
 namespace qor::editor {
@@ -20,10 +22,11 @@ using assets::Font;
 using assets::Typeface;
 
 bool sharesFontFile(const std::vector<Font>& fonts) {
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    for (std::size_t j = i + 1; j < fonts.size(); ++j) {
-      if (fonts[i].uri == fonts[j].uri) return true;
-    }
+  // Once per font, not against every other: a typeface may list thousands.
+  std::unordered_set<std::string_view> files;
+  files.reserve(fonts.size());
+  for (const Font& font : fonts) {
+    if (!files.insert(font.uri).second) return true;
   }
   return false;
 }
@@ -59,6 +62,13 @@ std::uint16_t fallbackWeight(std::uint16_t weight) {
 }
 
 }  // namespace
+
+std::optional<Error> checkMergedTypefaceFonts(assets::AssetRegistry& assets, const settings::QORSettings& settings,
+                                              const assets::Typeface& typeface) {
+  const assets::LocalAssetSource* source = assets::documentTypefaceSource(assets);
+  const std::size_t count = source != nullptr ? source->mergedFontCount(typeface) : typeface.fonts.size();
+  return settings::checkListLength(settings, settings::kTypefaceFontsList, count);
+}
 
 std::optional<assets::Typeface> findDocumentTypeface(assets::AssetRegistry& assets, const std::string& name) {
   assets::LocalAssetSource* source = assets::documentTypefaceSource(assets);

@@ -20,12 +20,22 @@
 
 #include "engine/model/assets/asset_records.h"
 #include "engine/model/designblocks/text_block_kinds.h"
+#include "engine/model/settings/qor_settings.h"
+#include "engine/result/result.h"
 
 namespace qor::assets {
 class AssetRegistry;
 }  // namespace qor::assets
 
 namespace qor::editor {
+
+// Nothing when the typeface stored under the name of `typeface` (or, for a
+// new name, `typeface` itself) keeps to the list budget once `typeface` is
+// merged into it, else settings::checkListLength's refusal ("The number of
+// entries of typeface fonts <n> ..."): a typeface set again with other
+// fonts gathers them.
+std::optional<Error> checkMergedTypefaceFonts(assets::AssetRegistry& assets, const settings::QORSettings& settings,
+                                              const assets::Typeface& typeface);
 
 // The typeface stored under `name`, or none.
 std::optional<assets::Typeface> findDocumentTypeface(assets::AssetRegistry& assets, const std::string& name);

@@ -352,7 +352,9 @@ struct DocumentLimitSettings {
   int maxValues = 1 << 25;
   // The blocks (design blocks and the fills, shapes, effects and others
   // they use, one per element of the document) a scene or block set
-  // document may make, refused before any is made.
+  // document may make, refused before any is made. 0 or less (no limit)
+  // lifts with it the budgets that grow with it (maxValues,
+  // maxDecompressedSize and the archive's entry and total sizes).
   int maxBlocks = 100000;
   // The most ancestors a block may have (a page of a scene has one or
   // two), in a document and in the tree the block methods build, so that
@@ -375,8 +377,9 @@ struct DocumentLimitSettings {
   // few kilobytes that hold a gibibyte of text within the budgets above.
   int maxDecompressedSize = 1 << 30;
   int maxCompressionRatio = 1000;
-  // The entries of one list a block keeps (settings/list_length_limit.h): a
-  // gradient's colour stops, a stroke's dash pattern, a source set; held by
+  // The entries of one list a document keeps (settings/list_length_limit.h):
+  // a block's gradient colour stops, dash pattern, source set and metadata,
+  // a typeface's fonts, the scene's variables and spot colours; held by
   // their setters, loads and saves alike.
   int maxListLength = 10000;
 
