@@ -8,17 +8,9 @@ namespace qor::audio {
 
 namespace {
 
-constexpr const char* kLibraryName = "libasound.so.2";
-
-using Loaded = utils::BoundFunctions<AlsaLibrary>;
-
-Loaded load() {
-  // What ALSA keeps for the process (its parsed configuration, reached from
-  // its own globals) stays with the library until the process ends.
-  static const utils::ProcessLibrary library(kLibraryName);
-  if (!library.loaded()) return {nullptr, library.reason()};
-  static AlsaLibrary alsa;
-  std::string missing;
+// What ALSA keeps for the process (its parsed configuration, reached from
+// its own globals) stays with the library until the process ends.
+bool bindAll(const utils::ProcessLibrary& library, AlsaLibrary& alsa, std::string& missing) {
   const bool complete =
       library.bind("snd_pcm_open", alsa.open, missing) && library.bind("snd_pcm_set_params", alsa.setParams, missing) &&
       library.bind("snd_pcm_get_params", alsa.getParams, missing) &&
@@ -28,14 +20,10 @@ Loaded load() {
       library.bind("snd_pcm_close", alsa.close, missing) && library.bind("snd_strerror", alsa.describe, missing);
   std::string optional;
   library.bind("snd_lib_error_set_local", alsa.setThreadErrorHandler, optional);
-  if (!complete) return {nullptr, missing};
-  return {&alsa, {}};
+  return complete;
 }
 
-const Loaded& loaded() {
-  static const Loaded outcome = load();
-  return outcome;
-}
+const utils::BoundFunctions<AlsaLibrary>& loaded() { return utils::boundOnce<AlsaLibrary, bindAll>(); }
 
 void ignoreMessage(const char*, int, const char*, int, const char*, va_list) {}
 

@@ -11,6 +11,8 @@
 namespace qor::audio {
 
 struct AlsaLibrary {
+  static constexpr const char* kName = "libasound.so.2";
+
   struct Pcm;           // snd_pcm_t
   using Frames = long;  // snd_pcm_sframes_t
   using ErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,

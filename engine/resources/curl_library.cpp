@@ -6,8 +6,6 @@ namespace qor::fetch {
 
 namespace {
 
-using Loaded = utils::BoundFunctions<CurlLibrary>;
-
 bool bindAll(const utils::ProcessLibrary& library, CurlLibrary& curl, std::string& missing) {
   return library.bind("curl_global_init", curl.globalInit, missing) &&
          library.bind("curl_easy_init", curl.easyInit, missing) &&
@@ -34,23 +32,16 @@ bool bindAll(const utils::ProcessLibrary& library, CurlLibrary& curl, std::strin
          library.bind("curl_multi_wakeup", curl.multiWakeup, missing);
 }
 
-Loaded load() {
-  static const utils::ProcessLibrary library(CurlLibrary::kName);
-  if (!library.loaded()) return {nullptr, library.reason()};
-  static CurlLibrary curl;
-  std::string missing;
-  if (!bindAll(library, curl, missing)) return {nullptr, missing};
+// The functions, and libcurl started for the process.
+bool bindAndStart(const utils::ProcessLibrary& library, CurlLibrary& curl, std::string& reason) {
+  if (!bindAll(library, curl, reason)) return false;
   const CURLcode initialised = curl.globalInit(CURL_GLOBAL_DEFAULT);
-  if (initialised != CURLE_OK) {
-    return {nullptr, std::string(CurlLibrary::kName) + " did not initialise: " + curl.easyStrerror(initialised)};
-  }
-  return {&curl, {}};
+  if (initialised == CURLE_OK) return true;
+  reason = std::string(CurlLibrary::kName) + " did not initialise: " + curl.easyStrerror(initialised);
+  return false;
 }
 
-const Loaded& loaded() {
-  static const Loaded outcome = load();
-  return outcome;
-}
+const utils::BoundFunctions<CurlLibrary>& loaded() { return utils::boundOnce<CurlLibrary, bindAndStart>(); }
 
 }  // namespace
 

@@ -47,4 +47,21 @@ struct BoundFunctions {
   std::string reason;
 };
 
+// The table of the library `Table::kName`, opened and bound by `bindAll` the
+// first time any thread asks, once per process: `bindAll` sets the table's
+// functions and answers false, with the reason in its last argument, where
+// the library lacks one or does not start.
+template <typename Table, bool (*bindAll)(const ProcessLibrary&, Table&, std::string&)>
+const BoundFunctions<Table>& boundOnce() {
+  static const BoundFunctions<Table> outcome = [] {
+    static const ProcessLibrary library(Table::kName);
+    if (!library.loaded()) return BoundFunctions<Table>{nullptr, library.reason()};
+    static Table table;
+    std::string reason;
+    if (!bindAll(library, table, reason)) return BoundFunctions<Table>{nullptr, reason};
+    return BoundFunctions<Table>{&table, {}};
+  }();
+  return outcome;
+}
+
 }  // namespace qor::utils
