@@ -1,6 +1,7 @@
 // The underlayer of a page exported to PDF: built over the page's content
 // from its traced outline, grown or shrunk by the offset, in the spot colour
-// named, multiplied onto the content, and gone again when the export ends.
+// named (the PDF multiplies it onto the content), and gone again when the
+// export ends.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/export/underlayer.h"
 #include "engine/gfx/svg/path.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/global_scopes.h"
@@ -79,12 +81,13 @@ TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentOverIt) {
   filled("rect", 10, 20, 100, 50);
   const Block under = underlayer();
   ASSERT_NE(under, kNullBlock);
-  // One graphic, over everything else, always-on-top blocks too,
-  // multiplied onto it.
+  // One graphic, over everything else, always-on-top blocks too, drawn in
+  // the normal way as the underlayer whose ink the PDF multiplies onto it.
   EXPECT_EQ(children().size(), 2u);
   EXPECT_EQ(children().back(), under);
   EXPECT_TRUE(qor().isAlwaysOnTop(under).value());
-  EXPECT_EQ(qor().getBlendMode(under).value(), types::BlendMode::Multiply);
+  EXPECT_EQ(qor().getBlendMode(under).value(), types::BlendMode::Normal);
+  EXPECT_TRUE(reg().allOf<db::UnderlayerTag>(toEntity(under)));
   const auto& position = reg().get<layout::Position>(toEntity(under));
   const auto& size = reg().get<layout::Size>(toEntity(under));
   EXPECT_NEAR(position.left.value, 10, 1);

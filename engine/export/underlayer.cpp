@@ -136,13 +136,15 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   // multiplied onto it in white: in every ink its tint adds to what lies
   // under it, so that its own plate takes its tint under all of the
   // artwork, every other plate stays as the page draws it (no ink lies in
-  // them to add), and on screen it shows nothing.
+  // them to add), and on screen it shows nothing. The PDF's inks set the
+  // blend mode for its fill alone (gfx/pdf/document_colors_writing.h), so
+  // that the artwork keeps the transparency and the groups it has without
+  // it; drawn in the normal way it adds no group to the page.
   const ecs::Entity underlayer =
       outlineGraphic(services, page, gfx::toSvgPathData(outline), bounds, options.underlayerSpotColorName);
   registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
     common.alwaysOnTop = true;
   });
-  registry.emplaceOrReplace<types::BlendMode>(underlayer, types::BlendMode::Multiply);
   registry.emplaceOrReplace<designblocks::UnderlayerTag>(underlayer);
   return underlayer;
 }
