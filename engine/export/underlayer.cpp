@@ -1,5 +1,6 @@
 #include "engine/export/underlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "engine/gfx/pathops/region_offset.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
+#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -89,6 +91,28 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, co
   return graphic;
 }
 
+// The offset within what changes the outline over the page: grown by
+// twice the diagonal of the page (with its bleed) and the outline together,
+// the outline covers all of them, and shrunk by as much it is gone (1e30
+// overflowed the path operations and left nothing to see where it should
+// cover the page). An offset that is not a number grows nothing.
+float boundedOffset(const ecs::Registry& registry, ecs::Entity page, const gfx::Path& outline, float offset) {
+  if (std::isnan(offset) || offset == 0.0f || outline.isEmpty()) return 0.0f;
+  gfx::Rect extent = outline.bounds();
+  if (const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page)) {
+    float margin = 0.0f;
+    if (const auto* margins = registry.tryGet<layout::Margin>(page)) {
+      margin = std::max({margins->top, margins->bottom, margins->left, margins->right, 0.0f});
+    }
+    extent.left = std::min(extent.left, -margin);
+    extent.top = std::min(extent.top, -margin);
+    extent.right = std::max(extent.right, frame->dimensions.x + margin);
+    extent.bottom = std::max(extent.bottom, frame->dimensions.y + margin);
+  }
+  const float reach = 4.0f * std::hypot(extent.right - extent.left, extent.bottom - extent.top) + 4.0f;
+  return std::isfinite(reach) ? std::clamp(offset, -reach, reach) : offset;
+}
+
 // The page's outline in page coordinates, grown or shrunk by the offset.
 gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
   auto& registry = services.get<entities::SceneEntitiesService>().registry;
@@ -106,11 +130,10 @@ gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const E
     toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
     outline.transform(toPage);
   }
-  // An offset that is not a number grows nothing. The outline is an area
-  // in the result form of the path operations (traced, or united from
-  // glyphs and shapes): its contours are moved out in one pass.
-  const float offset = std::isfinite(options.underlayerOffset) ? options.underlayerOffset : 0.0f;
-  return gfx::offsetRegion(outline, false, offset);
+  // The outline is an area in the result form of the path operations
+  // (traced, or united from glyphs and shapes): its contours are moved out
+  // in one pass.
+  return gfx::offsetRegion(outline, false, boundedOffset(registry, page, outline, options.underlayerOffset));
 }
 
 }  // namespace

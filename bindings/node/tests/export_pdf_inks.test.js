@@ -349,3 +349,55 @@ for (const { name, written } of NAMES) {
     }
   });
 }
+
+// An underlayer export is refused before anything is drawn where the
+// underlayer would print in no ink of its own (it printed magenta, 1 0 1
+// rg, multiplied over all the artwork) or where tracing a page at the
+// render ratio would take more render pixels than the setting allows (a
+// ratio of 1e9 took 1.1 GB for a page of 300 pixels).
+test('an underlayer without a spot colour name or beyond its pixel budget is refused before drawing', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 80);
+  addGraphic(engine, page, 'rect', [20, 20, 40, 40], solid(engine, cmyk(0, 0, 0, 1)));
+  engine.update();
+  const named = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White' };
+  const budget = (pixels, ratio, size) => ({ code: 'UTILS.SETTING_LIMIT_EXCEEDED', message: new RegExp(
+    `^Render pixels of the underlayer \\(a page of ${size} scene pixels at underlayerRenderRatio ${ratio}\\) ` +
+    `${pixels} is above the limit of \\d+ set by "pdfExport/maxUnderlayerPixels"\\.`) });
+  const unnamed = { code: 'ENCODE.UNDERLAYER_SPOT_COLOR_NAME_EMPTY',
+    message: /^An underlayer prints in a spot colour of its own, and underlayerSpotColorName names none\./ };
+  for (const [options, refusal] of [
+    [{ exportPdfWithUnderlayer: true }, unnamed],
+    [{ exportPdfWithUnderlayer: true, underlayerSpotColorName: '' }, unnamed],
+    [{ exportPdfWithUnderlayer: true, exportPdfWithDeviceCMYK: true }, unnamed],
+    [{ ...named, underlayerRenderRatio: 1e9 }, budget('9223372036854775807', '1e\\+09', '100 x 80')],
+    [{ ...named, underlayerRenderRatio: 1000 }, budget('8000000000', '1000', '100 x 80')],
+  ]) {
+    for (const block of [page, scene]) {
+      await assert.rejects(settle(engine, engine.exportToBuffer(block, 'application/pdf', options), 60000), refusal,
+        `${JSON.stringify(options)} of ${block === page ? 'the page' : 'the scene'}`);
+    }
+  }
+  // The page is as it was: no underlayer was left on it.
+  assert.equal(engine.getChildren(page).length, 1);
+  // Without the underlayer, or in another format, the name is not needed.
+  for (const [mime, options] of [['application/pdf', {}], ['image/png', { exportPdfWithUnderlayer: true }]]) {
+    const bytes = await settle(engine, engine.exportToBuffer(page, mime, options), 60000);
+    assert.ok(bytes.length > 0, mime);
+  }
+  // The budget is the setting's: lowered below the page's 8,000 pixels it
+  // refuses a ratio of 1 and takes one of 0.3 (720 pixels); 0 sets none.
+  engine.setSettingInt('pdfExport/maxUnderlayerPixels', 1000);
+  await assert.rejects(settle(engine, engine.exportToBuffer(page, 'application/pdf', named), 60000),
+    budget('8000', '1', '100 x 80'));
+  for (const [limit, ratio] of [[1000, 0.3], [0, 4]]) {
+    engine.setSettingInt('pdfExport/maxUnderlayerPixels', limit);
+    const bytes = await settle(engine, engine.exportToBuffer(page, 'application/pdf',
+      { ...named, underlayerRenderRatio: ratio }), 60000);
+    assert.ok(Buffer.from(bytes).includes('/White'), `limit ${limit}, ratio ${ratio}: the underlayer's ink`);
+  }
+});

@@ -32,15 +32,15 @@ std::string docsOf(std::string_view id) {
 
 TEST(ErrorCatalogue, HoldsAllDefinitionsInByteOrder) {
   auto catalogue = errorCatalogue();
-  ASSERT_EQ(catalogue.size(), 868u);
-  EXPECT_EQ(kErrorCount, 868u);
+  ASSERT_EQ(catalogue.size(), 869u);
+  EXPECT_EQ(kErrorCount, 869u);
   for (std::size_t i = 1; i < catalogue.size(); ++i)
     EXPECT_LT(catalogue[i - 1].id, catalogue[i].id) << "row " << i;
 
   EXPECT_EQ(number(ErrorId::ASSET_CANNOT_APPLY_COLOR_NO_TARGET), 1u);
   EXPECT_EQ(number(ErrorId::COMPUTE_VIDEO_UNSUPPORTED_AUDIO_TRACKS), 466u);
   EXPECT_EQ(number(ErrorId::EDITOR_AUDIO_BUFFER_INVALID_SIZE), 467u);
-  EXPECT_EQ(number(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED), 868u);
+  EXPECT_EQ(number(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED), 869u);
   EXPECT_EQ(errorDefinition(ErrorId::ASSET_CANNOT_APPLY_COLOR_NO_TARGET).id, "ASSET.CANNOT_APPLY_COLOR_NO_TARGET");
   EXPECT_EQ(errorDefinition(ErrorId::EDITOR_AUDIO_BUFFER_INVALID_SIZE).id, "EDITOR.AUDIO_BUFFER_INVALID_SIZE");
   EXPECT_EQ(errorDefinition(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED).id, "UTILS.ZSTD_DECOMPRESS_FAILED");
@@ -58,7 +58,7 @@ TEST(ErrorCatalogue, CategoryCounts) {
   }
   const std::map<std::string_view, int> expected = {
       {"ASSET", 59}, {"AUDIO", 17}, {"BINDING", 74}, {"BLOCK", 233}, {"CODEC", 59},  {"COMPUTE", 24}, {"EDITOR", 96},
-      {"ENCODE", 106}, {"EVENT", 1}, {"FETCH", 6},   {"MEDIA", 23},  {"SCENE", 56}, {"UTILS", 114}};
+      {"ENCODE", 107}, {"EVENT", 1}, {"FETCH", 6},   {"MEDIA", 23},  {"SCENE", 56}, {"UTILS", 114}};
   EXPECT_EQ(counts, expected);
 }
 
@@ -124,7 +124,7 @@ TEST(ErrorCatalogue, DocumentationPaths) {
     EXPECT_TRUE(std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
         << def.id;
   }
-  EXPECT_EQ(empty, 423);
+  EXPECT_EQ(empty, 424);
 
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"ASSET.URI_META_MISSING", "concepts/assets-a84fdd"},
