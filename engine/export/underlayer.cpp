@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
@@ -11,12 +13,12 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/pathops/region_offset.h"
+#include "engine/gfx/pathops/strip_union.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
-#include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/block_identity.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/render_blocks.h"
@@ -92,48 +94,64 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, co
 }
 
 // The offset within what changes the outline over the page: grown by
-// twice the diagonal of the page (with its bleed) and the outline together,
-// the outline covers all of them, and shrunk by as much it is gone (1e30
-// overflowed the path operations and left nothing to see where it should
-// cover the page). An offset that is not a number grows nothing.
-float boundedOffset(const ecs::Registry& registry, ecs::Entity page, const gfx::Path& outline, float offset) {
-  if (std::isnan(offset) || offset == 0.0f || outline.isEmpty()) return 0.0f;
-  gfx::Rect extent = outline.bounds();
-  if (const auto* frame = registry.tryGet<designblocks::DesignBlockFrame>(page)) {
-    float margin = 0.0f;
-    if (const auto* margins = registry.tryGet<layout::Margin>(page)) {
-      margin = std::max({margins->top, margins->bottom, margins->left, margins->right, 0.0f});
-    }
-    extent.left = std::min(extent.left, -margin);
-    extent.top = std::min(extent.top, -margin);
-    extent.right = std::max(extent.right, frame->dimensions.x + margin);
-    extent.bottom = std::max(extent.bottom, frame->dimensions.y + margin);
+// four times the diagonal of the page (with its bleed) and the outline's
+// `extent` (in world coordinates) together, the outline covers all of
+// them, and shrunk by as much it is gone (1e30 overflowed the path
+// operations and left nothing to see where it should cover the page). An
+// offset that is not a number grows nothing.
+float boundedOffset(const entities::SceneEntitiesService& entities, ecs::Entity page, gfx::Rect extent,
+                    float offset) {
+  if (std::isnan(offset) || offset == 0.0f) return 0.0f;
+  const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true);
+  for (const glm::vec2 corner : {box.min, box.max}) {
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) continue;
+    extent.left = std::min(extent.left, corner.x);
+    extent.top = std::min(extent.top, corner.y);
+    extent.right = std::max(extent.right, corner.x);
+    extent.bottom = std::max(extent.bottom, corner.y);
   }
   const float reach = 4.0f * std::hypot(extent.right - extent.left, extent.bottom - extent.top) + 4.0f;
   return std::isfinite(reach) ? std::clamp(offset, -reach, reach) : offset;
 }
 
-// The page's outline in page coordinates, grown or shrunk by the offset.
-gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
-  auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  gfx::Path outline;
-  {
-    PageFillOff fillOff(registry, page);
-    outline = render::PathUtils::extractHierarchyContour(services, page, options.underlayerMaxError,
-                                                         options.underlayerRenderRatio);
-  }
+// The world to the page's coordinates.
+glm::mat3 worldToPage(const ecs::Registry& registry, ecs::Entity page) {
+  glm::mat3 toPage(1.0f);
   if (const auto* world = registry.tryGet<scene::LocalToWorld>(page)) {
     const glm::mat4 inverse = glm::inverse(world->value);
-    glm::mat3 toPage(1.0f);
     toPage[0] = glm::vec3(inverse[0][0], inverse[0][1], inverse[0][3]);
     toPage[1] = glm::vec3(inverse[1][0], inverse[1][1], inverse[1][3]);
     toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
-    outline.transform(toPage);
   }
-  // The outline is an area in the result form of the path operations
-  // (traced, or united from glyphs and shapes): its contours are moved out
-  // in one pass.
-  return gfx::offsetRegion(outline, false, boundedOffset(registry, page, outline, options.underlayerOffset));
+  return toPage;
+}
+
+// The page's outline in page coordinates, grown or shrunk by the offset:
+// the areas of what it holds united and moved out strip by strip
+// (gfx/pathops/strip_union.h), in time that follows what the page holds.
+gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::vector<gfx::Path> areas;
+  {
+    PageFillOff fillOff(registry, page);
+    areas = render::PathUtils::extractHierarchyAreas(services, page, options.underlayerMaxError,
+                                                     options.underlayerRenderRatio);
+  }
+  const glm::mat3 toPage = worldToPage(registry, page);
+  std::optional<gfx::Rect> extent;
+  for (gfx::Path& area : areas) {
+    const gfx::Rect bounds = area.bounds();
+    area.transform(toPage);
+    extent = extent ? gfx::Rect{std::min(extent->left, bounds.left), std::min(extent->top, bounds.top),
+                                std::max(extent->right, bounds.right), std::max(extent->bottom, bounds.bottom)}
+                    : bounds;
+  }
+  if (!extent) return {};
+  const float offset =
+      boundedOffset(services.get<entities::SceneEntitiesService>(), page, *extent, options.underlayerOffset);
+  const float resolution = render::PathUtils::areaResolution(services, page, options.underlayerRenderRatio);
+  auto outline = gfx::offsetUnion(areas, resolution, false, offset);
+  return outline ? std::move(*outline) : gfx::Path();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/pathops/clipper_paths.h"
+#include "engine/gfx/pathops/ring_offset.h"
 
 namespace qor::gfx {
 
@@ -115,6 +116,36 @@ class RingOffsetter {
 
 }  // namespace
 
+std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bool roundJoins, double delta,
+                                             double tolerance) {
+  try {
+    RingOffsetter offsetter(delta, roundJoins, tolerance);
+    cl::Clipper clipper;
+    for (const cl::Path& ring : simple) {
+      if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
+    }
+    cl::Paths result;
+    if (delta > 0.0) {
+      if (!clipper.Execute(cl::ctUnion, result, cl::pftPositive, cl::pftPositive)) return std::nullopt;
+      return result;
+    }
+    // Shrunk: the moved contours inside a frame around them, united by
+    // negative winding and the frame taken off again.
+    cl::IntRect bounds = clipper.GetBounds();
+    const cl::Path frame = {{bounds.left - 10, bounds.bottom + 10},
+                            {bounds.right + 10, bounds.bottom + 10},
+                            {bounds.right + 10, bounds.top - 10},
+                            {bounds.left - 10, bounds.top - 10}};
+    clipper.AddPath(frame, cl::ptSubject, true);
+    clipper.ReverseSolution(true);
+    if (!clipper.Execute(cl::ctUnion, result, cl::pftNegative, cl::pftNegative)) return std::nullopt;
+    if (!result.empty()) result.erase(result.begin());
+    return result;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 Path offsetRegion(const Path& region, bool roundJoins, float distance) {
   if (distance == 0.0f) return region;
   const float tolerance = toleranceFor(1.0f);
@@ -126,29 +157,8 @@ Path offsetRegion(const Path& region, bool roundJoins, float distance) {
     cl::Paths simple;
     cl::SimplifyPolygons(*rings, simple, fillOf(region));
     if (!std::isfinite(distance)) return fromClipper(simple);
-    const double delta = double(distance) * 0.5 * kScale;
-    RingOffsetter offsetter(delta, roundJoins, double(tolerance) * kScale);
-    cl::Clipper clipper;
-    for (const cl::Path& ring : simple) {
-      if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
-    }
-    cl::Paths result;
-    if (delta > 0.0) {
-      if (!clipper.Execute(cl::ctUnion, result, cl::pftPositive, cl::pftPositive)) return Path();
-      return fromClipper(result);
-    }
-    // Shrunk: the moved contours inside a frame around them, united by
-    // negative winding and the frame taken off again.
-    cl::IntRect bounds = clipper.GetBounds();
-    const cl::Path frame = {{bounds.left - 10, bounds.bottom + 10},
-                            {bounds.right + 10, bounds.bottom + 10},
-                            {bounds.right + 10, bounds.top - 10},
-                            {bounds.left - 10, bounds.top - 10}};
-    clipper.AddPath(frame, cl::ptSubject, true);
-    clipper.ReverseSolution(true);
-    if (!clipper.Execute(cl::ctUnion, result, cl::pftNegative, cl::pftNegative)) return Path();
-    if (!result.empty()) result.erase(result.begin());
-    return fromClipper(result);
+    const auto result = offsetRings(simple, roundJoins, double(distance) * 0.5 * kScale, double(tolerance) * kScale);
+    return result ? fromClipper(*result) : Path();
   } catch (const std::exception&) {
     return Path();
   }
