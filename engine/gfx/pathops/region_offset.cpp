@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "engine/gfx/pathops/clipper_paths.h"
@@ -36,17 +35,14 @@ Normal unitNormal(const cl::IntPoint& a, const cl::IntPoint& b) {
 
 // Moves the contours of an area out by `delta` (in Clipper's units; in
 // where it is negative) along their normals: each vertex becomes the
-// meeting point of its two moved edges where they meet outside it, with a
-// join where they part; where they cross, the vertex itself is kept
-// between them, and the loop that makes is left out by the union.
-class RingOffsetter {
+// meeting point of its two moved edges where they meet outside it, its
+// miter bevelled beyond the miter limit; where they cross, the vertex
+// itself is kept between them, and the loop that makes is left out by the
+// union. (Clipper's own offset squares such corners off, where a stroke,
+// and so offsetPath, bevels them.)
+class MiterOffsetter {
  public:
-  RingOffsetter(double delta, bool round, double tolerance) : delta_(delta), round_(round) {
-    const double radius = std::abs(delta);
-    // As many arc steps as keep the arc within the tolerance.
-    const double step = 2.0 * std::acos(std::max(-1.0, 1.0 - std::min(tolerance, radius) / radius));
-    stepsPerRadian_ = 1.0 / std::max(step, 1e-3);
-  }
+  explicit MiterOffsetter(double delta) : delta_(delta) {}
 
   cl::Path offset(const cl::Path& ring) {
     const std::size_t n = ring.size();
@@ -79,10 +75,6 @@ class RingOffsetter {
       push(v, b.x, b.y, delta_);
       return;
     }
-    if (round_) {
-      arc(v, a, b, std::atan2(sine, cosine));
-      return;
-    }
     // The miter reaches 1 / cos(half the turn) times delta from v.
     const double r = 1.0 + cosine;
     if (r > 0.0 && 2.0 / r <= kMiterLimit * kMiterLimit) {
@@ -93,23 +85,7 @@ class RingOffsetter {
     push(v, b.x, b.y, delta_);
   }
 
-  void arc(const cl::IntPoint& v, const Normal& a, const Normal& b, double turn) {
-    const int steps = std::max(int(std::lround(stepsPerRadian_ * std::abs(turn))), 1);
-    const double angle = turn / steps;
-    const double c = std::cos(angle), s = std::sin(angle);
-    double x = a.x, y = a.y;
-    for (int i = 0; i < steps; ++i) {
-      push(v, x, y, delta_);
-      const double previous = x;
-      x = x * c - y * s;
-      y = previous * s + y * c;
-    }
-    push(v, b.x, b.y, delta_);
-  }
-
   double delta_;
-  bool round_;
-  double stepsPerRadian_;
   std::vector<Normal> normals_;
   cl::Path out_;
 };
@@ -119,7 +95,15 @@ class RingOffsetter {
 std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bool roundJoins, double delta,
                                              double tolerance) {
   try {
-    RingOffsetter offsetter(delta, roundJoins, tolerance);
+    if (roundJoins) {
+      // Round joins are Clipper's own, its arcs within the tolerance.
+      cl::ClipperOffset offset(2.0, tolerance);
+      offset.AddPaths(simple, cl::jtRound, cl::etClosedPolygon);
+      cl::Paths result;
+      offset.Execute(result, delta);
+      return result;
+    }
+    MiterOffsetter offsetter(delta);
     cl::Clipper clipper;
     for (const cl::Path& ring : simple) {
       if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
