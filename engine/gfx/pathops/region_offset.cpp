@@ -21,6 +21,8 @@ constexpr double kMiterLimit = 4.0;
 struct Normal {
   double x = 0.0;
   double y = 0.0;
+  // The edge's length.
+  double length = 0.0;
 };
 
 // The unit normal on the outside of the edge from a to b of a contour that
@@ -30,15 +32,16 @@ Normal unitNormal(const cl::IntPoint& a, const cl::IntPoint& b) {
   const double dy = double(b.Y - a.Y);
   const double length = std::sqrt(dx * dx + dy * dy);
   if (length == 0.0) return {};
-  return {dy / length, -dx / length};
+  return {dy / length, -dx / length, length};
 }
 
 // Moves the contours of an area out by `delta` (in Clipper's units; in
 // where it is negative) along their normals: each vertex becomes the
 // meeting point of its two moved edges where they meet outside it, its
-// miter bevelled beyond the miter limit; where they cross, the vertex
-// itself is kept between them, and the loop that makes is left out by the
-// union. (Clipper's own offset squares such corners off, where a stroke,
+// miter bevelled beyond the miter limit, and where they cross within both
+// of them (a gentle inward turn, as along a curve); where they cross
+// beyond one of them, the vertex itself is kept between them, and the loop
+// that makes is left out by the union. (Clipper's own offset squares such corners off, where a stroke,
 // and so offsetPath, bevels them.)
 class MiterOffsetter {
  public:
@@ -48,9 +51,19 @@ class MiterOffsetter {
     const std::size_t n = ring.size();
     normals_.resize(n);
     for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[(j + 1) % n]);
+    // How far each vertex's inward crossing lies along its edges (0 where
+    // the edges do not cross inward).
+    cuts_.assign(n, 0.0);
+    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) cuts_[j] = inwardCut(normals_[k], normals_[j]);
     out_.clear();
     out_.reserve(n * 2);
-    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) vertex(ring[j], normals_[k], normals_[j]);
+    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) {
+      // The crossing stands for the vertex where both edges keep a part
+      // between it and their other ends' crossings.
+      const bool crossing = cuts_[j] > 0.0 && cuts_[j] + cuts_[k] <= normals_[k].length &&
+                            cuts_[j] + cuts_[(j + 1) % n] <= normals_[j].length;
+      vertex(ring[j], normals_[k], normals_[j], crossing);
+    }
     return out_;
   }
 
@@ -59,9 +72,19 @@ class MiterOffsetter {
     out_.emplace_back(cl::cInt(std::llround(double(v.X) + nx * scale)), cl::cInt(std::llround(double(v.Y) + ny * scale)));
   }
 
+  // |delta| tan(half the turn) where the edges with normals a and b, moved,
+  // cross inward; 0 where they do not.
+  double inwardCut(const Normal& a, const Normal& b) const {
+    const double sine = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
+    const double r = 1.0 + a.x * b.x + a.y * b.y;
+    if (!(sine * delta_ < 0.0) || !(r > 1e-9)) return 0.0;
+    return std::abs(delta_ * sine) / r;
+  }
+
   // The vertex v between the edges with normals a (before it) and b
-  // (after it).
-  void vertex(const cl::IntPoint& v, const Normal& a, const Normal& b) {
+  // (after it); `crossing` where their moved edges cross inward within
+  // both of them.
+  void vertex(const cl::IntPoint& v, const Normal& a, const Normal& b, bool crossing) {
     const double sine = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
     const double cosine = a.x * b.x + a.y * b.y;
     if (std::abs(sine * delta_) < 1.0 && cosine > 0.0) {
@@ -70,6 +93,10 @@ class MiterOffsetter {
       return;
     }
     if (sine * delta_ < 0.0) {
+      if (crossing) {
+        push(v, a.x + b.x, a.y + b.y, delta_ / (1.0 + cosine));
+        return;
+      }
       push(v, a.x, a.y, delta_);
       out_.push_back(v);
       push(v, b.x, b.y, delta_);
@@ -87,6 +114,7 @@ class MiterOffsetter {
 
   double delta_;
   std::vector<Normal> normals_;
+  std::vector<double> cuts_;
   cl::Path out_;
 };
 
