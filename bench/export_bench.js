@@ -38,6 +38,12 @@
 //                 underlayer, against the same without it (ours against ours)
 //   pdf-underlayer-a6  the same for a scene of 50 A6 pages (1240 x 1748 px)
 //                 of 30 graphics each
+//   pdf-underlayer-30, -1000, -6000  the A4 page with 30, 1,000 and 6,000
+//                 overlapping graphics (solid fills, a stroke on every other
+//                 one), as for pdf-underlayer: the underlayer's cost as the
+//                 page's content grows
+//   pdf-underlayer-text-5, -20, -80  an A4 menu page of 5, 20 and 80 text
+//                 paragraphs (1 to 3 lines each, in two columns), the same
 //   page-of-50    page 1 of a 50-page scene to PNG against the same page in
 //                 a scene of its own, and the peers drawing that page
 //   page-of-50-shapes  the same with 50 graphics a page and no texts
@@ -826,14 +832,45 @@ async function underlayerRows(bench) {
         y: s.y * height / SIZE, w: s.w * width / SIZE, h: s.h * width / SIZE }));
       addGraphics(e, p, shapes, pictureUri, true);
     }));
-    const inks = { exportPdfWithDeviceCMYK: true };
     const block = pages === 1 ? built.pages[0] : built.scene;
-    await race(row, [
-      { name: 'underlayer', ext: 'pdf', run: () => exportWhenReady(built.engine, block, 'application/pdf',
-        { ...inks, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 }) },
-      { name: 'inks', ext: 'pdf', run: () => exportWhenReady(built.engine, block, 'application/pdf', inks) },
-    ]);
+    await underlayerRace(row, built.engine, block);
   }
+  // The A4 page with more and more of what it holds.
+  const a4 = (e, p) => {
+    e.setWidth(p, 2480);
+    e.setHeight(p, 3508);
+  };
+  for (const count of [30, 1000, 6000]) {
+    const row = `pdf-underlayer-${count}`;
+    if (!wanted(row)) continue;
+    const built = made(engineWithPages(dir, 1, (e, p) => {
+      a4(e, p);
+      const shapes = shapesOfPage(count, 555, ['color']).map((s) => ({ ...s, x: s.x * 2480 / SIZE,
+        y: s.y * 3508 / SIZE, w: s.w * 2480 / SIZE, h: s.h * 2480 / SIZE }));
+      addGraphics(e, p, shapes, pictureUri, true);
+    }));
+    await underlayerRace(row, built.engine, built.pages[0]);
+  }
+  for (const count of [5, 20, 80]) {
+    const row = `pdf-underlayer-text-${count}`;
+    if (!wanted(row)) continue;
+    const built = made(engineWithPages(dir, 1, (e, p) => {
+      a4(e, p);
+      addTexts(e, p, textsOfPage(count, 99).map((b, i) => ({ ...b, x: b.x * 2480 / SIZE, w: b.w * 2480 / SIZE,
+        y: 20 + Math.floor(i / 2) * 3400 / Math.ceil(count / 2) })));
+    }));
+    await underlayerRace(row, built.engine, built.pages[0]);
+  }
+}
+
+// A PDF in inks with the underlayer against the same without it.
+async function underlayerRace(row, engine, block) {
+  const inks = { exportPdfWithDeviceCMYK: true };
+  await race(row, [
+    { name: 'underlayer', ext: 'pdf', run: () => exportWhenReady(engine, block, 'application/pdf',
+      { ...inks, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White', underlayerOffset: 4 }) },
+    { name: 'inks', ext: 'pdf', run: () => exportWhenReady(engine, block, 'application/pdf', inks) },
+  ]);
 }
 
 // Page 1 of a 50-page scene against the same page alone; the shapes row

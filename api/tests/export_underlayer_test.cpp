@@ -1,6 +1,7 @@
 // The underlayer of a page exported to PDF: built over the page's content
 // from its traced outline, grown or shrunk by the offset, in the spot colour
-// named, multiplied onto the content, and gone again when the export ends.
+// named (the PDF multiplies it onto the content), and gone again when the
+// export ends.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/export/underlayer.h"
 #include "engine/gfx/svg/path.h"
+#include "engine/model/designblocks/block_frame.h"
+#include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/shape_props.h"
 #include "engine/model/layout/layout_components.h"
 #include "engine/model/settings/global_scopes.h"
@@ -79,12 +82,13 @@ TEST_F(UnderlayerTest, TheUnderlayerFollowsThePageContentOverIt) {
   filled("rect", 10, 20, 100, 50);
   const Block under = underlayer();
   ASSERT_NE(under, kNullBlock);
-  // One graphic, over everything else, always-on-top blocks too,
-  // multiplied onto it.
+  // One graphic, over everything else, always-on-top blocks too, drawn in
+  // the normal way as the underlayer whose ink the PDF multiplies onto it.
   EXPECT_EQ(children().size(), 2u);
   EXPECT_EQ(children().back(), under);
   EXPECT_TRUE(qor().isAlwaysOnTop(under).value());
-  EXPECT_EQ(qor().getBlendMode(under).value(), types::BlendMode::Multiply);
+  EXPECT_EQ(qor().getBlendMode(under).value(), types::BlendMode::Normal);
+  EXPECT_TRUE(reg().allOf<db::UnderlayerTag>(toEntity(under)));
   const auto& position = reg().get<layout::Position>(toEntity(under));
   const auto& size = reg().get<layout::Size>(toEntity(under));
   EXPECT_NEAR(position.left.value, 10, 1);
@@ -185,6 +189,53 @@ TEST_F(UnderlayerTest, AnEmptyPageGetsNoUnderlayerAndKeepsItsFill) {
   // A page whose content shrinks away entirely.
   filled("rect", 10, 10, 4, 4);
   EXPECT_EQ(underlayer(-20.0f), kNullBlock);
+}
+
+// An offset beyond what the outline and the page span covers the page
+// when it grows (1e30 overflowed the path operations and gave nothing) and
+// leaves nothing when it shrinks, which the warning tells; an infinite one
+// does the same, and one that is not a number grows nothing.
+TEST_F(UnderlayerTest, AnOffsetBeyondThePageCoversItOrLeavesNothingWithTheWarning) {
+  filled("rect", 10, 20, 100, 50);
+  services().get<logger::ILoggerService>().threshold = logger::LogLevel::Warning;
+  const struct {
+    float offset;
+    bool covers;
+    bool empty;
+  } cases[] = {{1e30f, true, false},  {INFINITY, true, false}, {3.0e38f, true, false},
+               {-1e30f, false, true}, {-INFINITY, false, true}, {NAN, false, false}};
+  const glm::vec2 pageSize = reg().get<db::DesignBlockFrame>(toEntity(page)).dimensions;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    ::testing::internal::CaptureStdout();
+    const Block under = underlayer(c.offset);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const bool warned =
+        printed.find("createUnderlayerBlockForPage: extracted contour is empty; no underlayer will be attached") !=
+        std::string::npos;
+    EXPECT_EQ(warned, c.empty) << printed;
+    EXPECT_EQ(under == kNullBlock, c.empty);
+    if (under == kNullBlock) continue;
+    const auto& position = reg().get<layout::Position>(toEntity(under));
+    const auto& size = reg().get<layout::Size>(toEntity(under));
+    const float left = position.left.value;
+    const float top = position.top.value;
+    if (c.covers) {
+      EXPECT_LE(left, 0.0f);
+      EXPECT_LE(top, 0.0f);
+      EXPECT_GE(left + size.width.value, pageSize.x);
+      EXPECT_GE(top + size.height.value, pageSize.y);
+      // The path covers the page's corners and middle, not only its bounds.
+      const Block shape = qor().getShape(under).value();
+      const gfx::Path path = gfx::parseSvgPathData(reg().get<db::VectorPath>(toEntity(shape)).path).value();
+      for (const glm::vec2 corner : {glm::vec2(0, 0), pageSize, glm::vec2(pageSize.x, 0), pageSize * 0.5f}) {
+        EXPECT_TRUE(path.contains(corner - glm::vec2(left, top))) << corner.x << ", " << corner.y;
+      }
+    } else {
+      EXPECT_NEAR(size.width.value, 100, 1);
+    }
+    qor().destroy(under).value();
+  }
 }
 
 TEST_F(UnderlayerTest, ATranslatedPageGetsItsUnderlayerInPageCoordinates) {

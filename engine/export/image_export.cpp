@@ -20,6 +20,7 @@
 #include "engine/export/export_readiness.h"
 #include "engine/export/running_work_wait.h"
 #include "engine/export/scene_replacement_watch.h"
+#include "engine/export/underlayer_checks.h"
 #include "engine/gfx/cairo/document_writer.h"
 #include "engine/model/designblocks/block_flags.h"
 #include "engine/model/designblocks/page_membership.h"
@@ -103,6 +104,7 @@ void deferExport(core::ServiceRegistry& services, ecs::Entity block, types::Mime
 // loading.
 void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity scene, ExportCompletion completion,
                const ExportJob& job) {
+  if (auto refused = underlayerNameError(job)) return completion(std::move(*refused));
   auto& entities = services.get<SceneEntitiesService>();
   // The pages are measured in the scene as this pass laid it out.
   std::optional<entities::UpToDate> fresh;
@@ -117,6 +119,7 @@ void exportPdf(core::ServiceRegistry& services, ecs::Entity block, ecs::Entity s
   }
   const std::vector<ecs::Entity> pages =
       entities.registry.allOf<scene::SceneTag>(block) ? exportablePages(entities, block) : std::vector{block};
+  if (auto refused = underlayerCostError(services, pages, job)) return completion(std::move(*refused));
   ExportJob pageJob = job;
   pageJob.pdfDocument = gfx::DocumentWriter::make(gfx::DocumentWriter::Kind::PDF);
   if (const auto* common = entities.registry.tryGet<designblocks::CommonDesignBlockProps>(block)) {

@@ -1,7 +1,10 @@
 #include "engine/export/underlayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
@@ -10,9 +13,10 @@
 #include "engine/core/service_registry.h"
 #include "engine/designblocks/actions/appearance_actions.h"
 #include "engine/designblocks/actions/design_block_actions.h"
+#include "engine/designblocks/base/block_geometry.h"
 #include "engine/entities/entities_service.h"
 #include "engine/export/export_job.h"
-#include "engine/gfx/pathops/region_offset.h"
+#include "engine/gfx/pathops/strip_union.h"
 #include "engine/gfx/svg/path.h"
 #include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_identity.h"
@@ -89,28 +93,65 @@ ecs::Entity outlineGraphic(core::ServiceRegistry& services, ecs::Entity page, co
   return graphic;
 }
 
-// The page's outline in page coordinates, grown or shrunk by the offset.
-gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
-  auto& registry = services.get<entities::SceneEntitiesService>().registry;
-  gfx::Path outline;
-  {
-    PageFillOff fillOff(registry, page);
-    outline = render::PathUtils::extractHierarchyContour(services, page, options.underlayerMaxError,
-                                                         options.underlayerRenderRatio);
+// The offset within what changes the outline over the page: grown by
+// four times the diagonal of the page (with its bleed) and the outline's
+// `extent` (in world coordinates) together, the outline covers all of
+// them, and shrunk by as much it is gone (1e30 overflowed the path
+// operations and left nothing to see where it should cover the page). An
+// offset that is not a number grows nothing.
+float boundedOffset(const entities::SceneEntitiesService& entities, ecs::Entity page, gfx::Rect extent,
+                    float offset) {
+  if (std::isnan(offset) || offset == 0.0f) return 0.0f;
+  const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(page, entities, false, true);
+  for (const glm::vec2 corner : {box.min, box.max}) {
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) continue;
+    extent.left = std::min(extent.left, corner.x);
+    extent.top = std::min(extent.top, corner.y);
+    extent.right = std::max(extent.right, corner.x);
+    extent.bottom = std::max(extent.bottom, corner.y);
   }
+  const float reach = 4.0f * std::hypot(extent.right - extent.left, extent.bottom - extent.top) + 4.0f;
+  return std::isfinite(reach) ? std::clamp(offset, -reach, reach) : offset;
+}
+
+// The world to the page's coordinates.
+glm::mat3 worldToPage(const ecs::Registry& registry, ecs::Entity page) {
+  glm::mat3 toPage(1.0f);
   if (const auto* world = registry.tryGet<scene::LocalToWorld>(page)) {
     const glm::mat4 inverse = glm::inverse(world->value);
-    glm::mat3 toPage(1.0f);
     toPage[0] = glm::vec3(inverse[0][0], inverse[0][1], inverse[0][3]);
     toPage[1] = glm::vec3(inverse[1][0], inverse[1][1], inverse[1][3]);
     toPage[2] = glm::vec3(inverse[3][0], inverse[3][1], inverse[3][3]);
-    outline.transform(toPage);
   }
-  // An offset that is not a number grows nothing. The outline is an area
-  // in the result form of the path operations (traced, or united from
-  // glyphs and shapes): its contours are moved out in one pass.
-  const float offset = std::isfinite(options.underlayerOffset) ? options.underlayerOffset : 0.0f;
-  return gfx::offsetRegion(outline, false, offset);
+  return toPage;
+}
+
+// The page's outline in page coordinates, grown or shrunk by the offset:
+// the areas of what it holds united and moved out strip by strip
+// (gfx/pathops/strip_union.h), in time that follows what the page holds.
+gfx::Path pageOutline(core::ServiceRegistry& services, ecs::Entity page, const ExportOptions& options) {
+  auto& registry = services.get<entities::SceneEntitiesService>().registry;
+  std::vector<gfx::Path> areas;
+  {
+    PageFillOff fillOff(registry, page);
+    areas = render::PathUtils::extractHierarchyAreas(services, page, options.underlayerMaxError,
+                                                     options.underlayerRenderRatio);
+  }
+  const glm::mat3 toPage = worldToPage(registry, page);
+  std::optional<gfx::Rect> extent;
+  for (gfx::Path& area : areas) {
+    const gfx::Rect bounds = area.bounds();
+    area.transform(toPage);
+    extent = extent ? gfx::Rect{std::min(extent->left, bounds.left), std::min(extent->top, bounds.top),
+                                std::max(extent->right, bounds.right), std::max(extent->bottom, bounds.bottom)}
+                    : bounds;
+  }
+  if (!extent) return {};
+  const float offset =
+      boundedOffset(services.get<entities::SceneEntitiesService>(), page, *extent, options.underlayerOffset);
+  const float resolution = render::PathUtils::areaResolution(services, page, options.underlayerRenderRatio);
+  auto outline = gfx::offsetUnion(areas, resolution, false, offset);
+  return outline ? std::move(*outline) : gfx::Path();
 }
 
 }  // namespace
@@ -136,13 +177,15 @@ ecs::Entity createUnderlayerForPage(core::ServiceRegistry& services, ecs::Entity
   // multiplied onto it in white: in every ink its tint adds to what lies
   // under it, so that its own plate takes its tint under all of the
   // artwork, every other plate stays as the page draws it (no ink lies in
-  // them to add), and on screen it shows nothing.
+  // them to add), and on screen it shows nothing. The PDF's inks set the
+  // blend mode for its fill alone (gfx/pdf/document_colors_writing.h), so
+  // that the artwork keeps the transparency and the groups it has without
+  // it; drawn in the normal way it adds no group to the page.
   const ecs::Entity underlayer =
       outlineGraphic(services, page, gfx::toSvgPathData(outline), bounds, options.underlayerSpotColorName);
   registry.patch<designblocks::CommonDesignBlockProps>(underlayer, [](designblocks::CommonDesignBlockProps& common) {
     common.alwaysOnTop = true;
   });
-  registry.emplaceOrReplace<types::BlendMode>(underlayer, types::BlendMode::Multiply);
   registry.emplaceOrReplace<designblocks::UnderlayerTag>(underlayer);
   return underlayer;
 }

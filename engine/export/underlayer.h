@@ -17,7 +17,7 @@ struct ExportOptions;
 
 // Builds the underlayer of `page` from the options' spot colour name,
 // offset, render ratio and tolerance and returns its graphic: always on
-// top, in the Multiply blend mode, its ink printed with white as its look
+// top, its ink printed with white as its look and multiplied onto the page
 // (designblocks::UnderlayerTag). The null entity when the outline is
 // empty. The page's own fill never contributes and is as enabled
 // afterwards as before.

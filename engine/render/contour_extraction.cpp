@@ -182,14 +182,14 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
   return path;
 }
 
-gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
-                                  float renderRatio) {
+std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
+                                             float renderRatio) {
   auto& entities = services.get<SceneEntitiesService>();
   const auto& registry = entities.registry;
   if (!registry.valid(root)) return {};
   std::vector<ecs::Entity> fallback;
   // The glyph outlines of texts and the areas of the blocks that are their
-  // shapes filled with a solid colour, united at once.
+  // shapes filled with a solid colour.
   SolidFillAreas solidAreas(services);
   std::vector<gfx::Path> areas;
   designblocks::DesignBlockUtils::visitHierarchy(entities, root, [&](ecs::Entity, ecs::Entity block) {
@@ -220,15 +220,7 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
       }
     }
   });
-  gfx::Path result;
-  if (areas.size() == 1) {
-    result = std::move(areas.front());
-  } else if (auto united = gfx::unionOf(areas, unionResolution(entities, root, renderRatio))) {
-    result = std::move(*united);
-  } else {
-    for (const gfx::Path& area : areas) unite(result, area);
-  }
-  if (fallback.empty()) return result;
+  if (fallback.empty()) return areas;
   glm::vec2 corner{INFINITY, INFINITY};
   for (const ecs::Entity block : fallback) {
     const auto box = designblocks::DesignBlockUtils::getGlobalBoundingBox(block, entities, false, false);
@@ -237,8 +229,23 @@ gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity r
   gfx::Path traced = extractContour(services, fallback, tolerance, renderRatio);
   if (!traced.isEmpty() && std::isfinite(corner.x) && std::isfinite(corner.y)) {
     traced.transform(gfx::Matrix::translate(corner.x, corner.y).toGlm());
-    unite(result, traced);
+    areas.push_back(std::move(traced));
   }
+  return areas;
+}
+
+float areaResolution(core::ServiceRegistry& services, ecs::Entity root, float renderRatio) {
+  return unionResolution(services.get<SceneEntitiesService>(), root, renderRatio);
+}
+
+gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
+                                  float renderRatio) {
+  std::vector<gfx::Path> areas = extractHierarchyAreas(services, root, tolerance, renderRatio);
+  if (areas.empty()) return {};
+  if (areas.size() == 1) return std::move(areas.front());
+  if (auto united = gfx::unionOf(areas, areaResolution(services, root, renderRatio))) return std::move(*united);
+  gfx::Path result;
+  for (const gfx::Path& area : areas) unite(result, area);
   return result;
 }
 

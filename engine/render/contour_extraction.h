@@ -39,4 +39,14 @@ gfx::Path extractContour(core::ServiceRegistry& services, std::vector<ecs::Entit
 gfx::Path extractHierarchyContour(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
                                   float renderRatio);
 
+// The areas whose union extractHierarchyContour gives, in world
+// coordinates: each text's glyphs, each solid shape, and what is traced
+// (one area), for a caller that unites them in a way of its own.
+std::vector<gfx::Path> extractHierarchyAreas(core::ServiceRegistry& services, ecs::Entity root, float tolerance,
+                                             float renderRatio);
+
+// The resolution scale (gfx::pathOp's) at which those areas are united:
+// their curves within a quarter of a render pixel at `renderRatio`.
+float areaResolution(core::ServiceRegistry& services, ecs::Entity root, float renderRatio);
+
 }  // namespace qor::render::PathUtils

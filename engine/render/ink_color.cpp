@@ -58,6 +58,7 @@ gfx::SpotColorInfo asUnderlayerInk(gfx::SpotColorInfo info) {
   info.color = {1.0f, 1.0f, 1.0f, info.color.a};
   info.rgb = {1.0f, 1.0f, 1.0f};
   if (info.hasCMYK) info.cmyk = {0.0f, 0.0f, 0.0f, 0.0f};
+  info.underlayer = true;
   return info;
 }
 

@@ -348,7 +348,8 @@ class TreeDrawer {
   // A colour as the pass paints it: white in place of the masked colour;
   // on a canvas with ink colours a spot colour (and with device CMYK a
   // CMYK colour) in the key colour of its ink, overprinting or not (and as
-  // an underlayer prints it).
+  // an underlayer prints it; an underlayer that prints no ink is
+  // transparent).
   gfx::Color4f paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint = false,
                           bool underlayer = false) const;
 

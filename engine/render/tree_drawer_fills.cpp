@@ -132,11 +132,19 @@ designblocks::EffectImageLookup TreeDrawer::lookupEffectImage() {
 
 gfx::Color4f TreeDrawer::paintColor(gfx::Canvas& canvas, const types::Color& color, bool overprint,
                                     bool underlayer) const {
-  if (gfx::DocumentColors* inks = canvas.documentColors(); inks != nullptr && !isMasked(color)) {
+  gfx::DocumentColors* inks = canvas.documentColors();
+  if (inks != nullptr && !isMasked(color)) {
     if (const auto ink = inkColorOf(color, spots_, options_.deviceCMYK, overprint)) {
-      return inks->keyOf(underlayer ? asUnderlayerInk(*ink) : *ink);
+      if (!underlayer) return inks->keyOf(*ink);
+      // The underlayer is drawn in the normal way and multiplied on by the
+      // document's inks: only in its key colour.
+      const gfx::Color4f key = inks->keyOf(asUnderlayerInk(*ink));
+      const auto* entry = inks->find(key.r, key.g, key.b);
+      if (entry != nullptr && entry->info.underlayer) return key;
     }
   }
+  // Where it prints no ink, an underlayer shows nothing.
+  if (underlayer) return {1.0f, 1.0f, 1.0f, 0.0f};
   return screenColor(color);
 }
 

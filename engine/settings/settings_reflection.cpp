@@ -132,6 +132,7 @@ void registerRecord() {
       .member<&QORSettings::shapes>("shapes")
       .member<&QORSettings::buffers>("buffers")
       .member<&QORSettings::audioExport>("audioExport")
+      .member<&QORSettings::pdfExport>("pdfExport")
       .member<&QORSettings::audioDecoding>("audioDecoding")
       .member<&QORSettings::effects>("effects")
       .member<&QORSettings::settingsExcludedFromSerialization>("settingsExcludedFromSerialization");
@@ -324,6 +325,8 @@ void registerLimitGroups() {
       .member<&BufferSettings::readyBlocks>("readyBlocks");
   SettingsRecord<AudioExportSettings>("qor/core/AudioExportSettings")
       .member<&AudioExportSettings::maxOutputMiB>("maxOutputMiB");
+  SettingsRecord<PdfExportSettings>("qor/core/PdfExportSettings")
+      .member<&PdfExportSettings::maxUnderlayerPixels>("maxUnderlayerPixels");
   SettingsRecord<AudioDecodingSettings>("qor/core/AudioDecodingSettings")
       .member<&AudioDecodingSettings::maxChannels>("maxChannels");
   SettingsRecord<EffectSettings>("qor/core/EffectSettings")

@@ -14,9 +14,9 @@ const path = require('node:path');
 const { cpuEngine } = require('./support.js');
 const { addGraphic, setSharpDropShadow } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
-const { decodePng, encodePng, assertPixel } = require('./image_files.js');
+const { encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, platesOfEach, checkedPdf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const { tempDir, platesOfEach, checkedPdf, screenOf, screensOf, near, spot, cmyk, solid } = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'fix-qdf', 'pdftoppm', 'gs'];
@@ -68,30 +68,6 @@ async function exported(t, engine, page, variants, interpreters = [false]) {
     return [stem, { plates: plates[0], platesOf: plates, screen: screenOf(files[v]),
       asCairoWrote: screenOf(asCairoWrote(files[v])) }];
   }));
-}
-
-// How Poppler shows a file (300 DPI).
-function screenOf(file) {
-  const stem = `${file}-screen`;
-  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
-  return decodePng(fs.readFileSync(`${stem}.png`));
-}
-
-// How Poppler, and with `ghostscript` both of Ghostscript's interpreters,
-// show each of `files`, PDFs of one page (300 DPI), by reader; each
-// interpreter draws all the files in one run.
-function screensOf(files, ghostscript) {
-  const screens = files.map((file) => ({ Poppler: screenOf(file) }));
-  if (!ghostscript) return screens;
-  for (const [reader, legacy] of [['Ghostscript', false], ['Ghostscript (PostScript-based interpreter)', true]]) {
-    const out = (page) => `${files[0]}-${legacy ? 'legacy' : 'gs'}-${page}.png`;
-    runTool('gs', [...(legacy ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
-      '-r300', `-sOutputFile=${out('%d')}`, ...files], { stdio: 'pipe' });
-    assert.ok(fs.existsSync(out(files.length)) && !fs.existsSync(out(files.length + 1)),
-      `${reader} draws one page of each of ${files.join(', ')}`);
-    files.forEach((_, i) => { screens[i][reader] = decodePng(fs.readFileSync(out(i + 1))); });
-  }
-  return screens;
 }
 
 // The file with its transparency groups as Cairo writes them, blending in

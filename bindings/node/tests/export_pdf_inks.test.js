@@ -14,7 +14,9 @@ const { addGraphic } = require('./blocks_support.js');
 const { settle } = require('./media_engine.js');
 const { decodePng, encodePng, assertPixel } = require('./image_files.js');
 const { hasTool } = require('./tools.js');
-const { tempDir, objectsOf, platesOf, platesOfEach, checkedPdf, near, spot, cmyk, solid } = require('./pdf_plates.js');
+const {
+  tempDir, objectsOf, platesOf, platesOfEach, checkedPdf, screensOf, near, spot, cmyk, solid,
+} = require('./pdf_plates.js');
 const { runTool } = require('./run_tool.js');
 
 const TOOLS = ['qpdf', 'pdftoppm', 'gs'];
@@ -146,80 +148,115 @@ for (const deviceCMYK of [false, true]) {
   }
 }
 
-// The underlayer's plate under each kind of artwork: full under it and
-// across the offset, empty beyond; every draw above it overprints the
-// underlayer's ink, so the process plates are those of the same export
-// without the underlayer, and on screen the artwork looks as there.
+// The underlayer's plate under each kind of artwork, with and without
+// device CMYK: full under it and across the offset, empty beyond; it
+// multiplies its white onto the page, so every other plate is that of the
+// same export without the underlayer and the page looks as there, in both
+// of Ghostscript's interpreters (plates and screen) and in Poppler. The
+// blends, opacity, the photo and the RGB page fill are RGB artwork that
+// Ghostscript showed and separated through CMYK once the underlayer's
+// groups blended in it (a Multiply square 99,64,57 where it is 46,38,20).
 const PICTURE = encodePng(16, 16, (x, y) => (x < 8 ? [200, 30, 30, 255] : [30, 30, 200, 255]));
+const PHOTO = encodePng(16, 16, (x, y) => [200, 30 + x * 10, 30 + y * 10, 255]);
+const rgb = (r, g, b) => ({ colorSpace: 0, components: { x: r, y: g, z: b, w: 1 }, tint: 1 });
+const pictureFill = (png) => (engine) => {
+  const uri = engine.createBuffer();
+  engine.setBufferData(uri, 0, new Uint8Array(png));
+  const fill = engine.createFill('image');
+  engine.setString(fill, 'fill/image/imageFileURI', uri);
+  return fill;
+};
 const UNDER_ARTWORK = [
   { name: 'an RGB ellipse', shape: 'ellipse', fill: (engine) => {
     const fill = engine.createFill('color');
     engine.setColorRGBA(fill, 'fill/color/value', 1, 0, 0, 1);
     return fill;
   } },
-  { name: 'a CMYK rectangle', deviceCMYK: true, fill: (engine) => solid(engine, cmyk(0.6, 0.1, 0, 0.2)) },
-  { name: 'a CMYK rectangle that overprints', deviceCMYK: true, overprint: true,
+  { name: 'a CMYK rectangle', fill: (engine) => solid(engine, cmyk(0.6, 0.1, 0, 0.2)) },
+  { name: 'a CMYK rectangle that overprints', overprint: true,
     fill: (engine) => solid(engine, cmyk(0.6, 0.1, 0, 0.2)) },
   { name: 'a gradient', fill: (engine) => engine.createFill('gradient/linear') },
   // Opaque stops: a radial shading of the page, no picture.
   { name: 'a radial gradient', fill: (engine) => engine.createFill('gradient/radial') },
-  { name: 'a picture', fill: (engine) => {
-    const uri = engine.createBuffer();
-    engine.setBufferData(uri, 0, new Uint8Array(PICTURE));
-    const fill = engine.createFill('image');
-    engine.setString(fill, 'fill/image/imageFileURI', uri);
-    return fill;
-  } },
+  { name: 'a picture', fill: pictureFill(PICTURE) },
+  { name: 'a photo', fill: pictureFill(PHOTO) },
+  { name: 'an RGB square over an RGB page fill', pageFill: rgb(0.2, 0.5, 0.8),
+    fill: (engine) => solid(engine, rgb(0.9, 0.3, 0.1)) },
+  { name: 'an RGB square multiplied onto an RGB page fill', pageFill: rgb(0.2, 0.5, 0.8), blend: 'Multiply',
+    fill: (engine) => solid(engine, rgb(0.9, 0.3, 0.1)) },
+  { name: 'an RGB square in ColorBurn over an RGB page fill', pageFill: rgb(0.2, 0.5, 0.8), blend: 'ColorBurn',
+    fill: (engine) => solid(engine, rgb(0.9, 0.3, 0.1)) },
+  { name: 'an RGB square at opacity 0.5 over an RGB page fill', pageFill: rgb(0.2, 0.5, 0.8), opacity: 0.5,
+    fill: (engine) => solid(engine, rgb(0.9, 0.3, 0.1)) },
+  { name: 'an RGB square at opacity 0.5 over a CMYK rectangle', opacity: 0.5, under: cmyk(0.3, 0.6, 0.2, 0.1),
+    fill: (engine) => solid(engine, rgb(0, 0, 1)) },
+  { name: 'a photo multiplied onto a CMYK page fill', pageFill: cmyk(0.1, 0.4, 0.6, 0), blend: 'Multiply',
+    fill: pictureFill(PHOTO) },
 ];
+const READERS = [['Ghostscript', false], ['Ghostscript (PostScript-based interpreter)', true]];
 
 for (const artwork of UNDER_ARTWORK) {
-  test(`the underlayer prints in its spot colour under ${artwork.name}`, async (t) => {
-    if (!TOOLS.every(hasTool)) {
-      t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
-      return;
-    }
-    const engine = cpuEngine(t);
-    const scene = engine.createScene();
-    const page = engine.create('page');
-    engine.appendChild(scene, page);
-    engine.setWidth(page, 100);
-    engine.setHeight(page, 80);
-    const block = addGraphic(engine, page, artwork.shape ?? 'rect', [20, 20, 40, 40], artwork.fill(engine));
-    if (artwork.overprint) engine.setBool(block, 'fill/overprint', true);
-    engine.update();
-    const dir = tempDir(t);
-    const exported = async (options, stem) => {
-      const file = await checkedPdf(engine, page, options, dir, stem);
-      runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, path.join(dir, `${stem}-screen`)]);
-      const screen = decodePng(fs.readFileSync(path.join(dir, `${stem}-screen.png`)));
-      const objectsDir = path.join(dir, stem);
-      fs.mkdirSync(objectsDir);
-      return { file, screen, objects: objectsOf(objectsDir, file) };
-    };
-    const plain = { exportPdfWithDeviceCMYK: artwork.deviceCMYK ?? false };
-    const without = await exported(plain, 'without');
-    const under = await exported({ ...plain, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White',
-      underlayerOffset: 16 }, 'under');
-    // Both files' plates in one run.
-    [without.plates, under.plates] = platesOfEach(dir, [without.file, under.file]);
-    assert.ok(under.plates.White, `a White plate among ${Object.keys(under.plates)}`);
-    // Its alternate space is the export's process space.
-    const alternate = artwork.deviceCMYK ? 'DeviceCMYK' : 'DeviceRGB';
-    assert.match(under.objects, new RegExp(`/Separation\\s*/White\\s*/${alternate}`));
-    near(under.plates.White(40, 15), 255, 2, 'the underlayer above the artwork');
-    for (const [x, y] of [[40, 40], [25, 40], [55, 40], [40, 25], [40, 55], [40, 15]]) {
-      assert.ok(under.plates.White(x, y) >= 230, `the underlayer at ${x}, ${y}: ${under.plates.White(x, y)}`);
-    }
-    near(under.plates.White(40, 8), 0, 2, 'no underlayer beyond the offset');
-    for (const ink of ['Cyan', 'Magenta', 'Yellow', 'Black']) {
-      for (const [x, y] of [[40, 40], [25, 25], [55, 55], [30, 50], [21, 21]]) {
-        near(under.plates[ink](x, y), without.plates[ink](x, y), 3, `${ink} at ${x}, ${y} as without the underlayer`);
-      }
-    }
-    for (const [x, y] of [[40, 40], [30, 50], [50, 30]]) {
-      assertPixel(under.screen.at(x, y), without.screen.at(x, y), 2, `on screen at ${x}, ${y}`);
-    }
-  });
+  for (const deviceCMYK of [false, true]) {
+    test(`the underlayer prints in its spot colour under ${artwork.name}, device CMYK ${deviceCMYK ? 'on' : 'off'}`,
+      async (t) => {
+        if (!TOOLS.every(hasTool)) {
+          t.skip(`${TOOLS.join(', ')} are not all installed (scripts/setup.sh installs them)`);
+          return;
+        }
+        const engine = cpuEngine(t);
+        const scene = engine.createScene();
+        const page = engine.create('page');
+        engine.appendChild(scene, page);
+        engine.setWidth(page, 100);
+        engine.setHeight(page, 80);
+        if (artwork.pageFill) engine.setColor(engine.getFill(page), 'fill/color/value', artwork.pageFill);
+        if (artwork.under) addGraphic(engine, page, 'rect', [25, 25, 30, 30], solid(engine, artwork.under));
+        const block = addGraphic(engine, page, artwork.shape ?? 'rect', [20, 20, 40, 40], artwork.fill(engine));
+        if (artwork.overprint) engine.setBool(block, 'fill/overprint', true);
+        if (artwork.blend) engine.setBlendMode(block, artwork.blend);
+        if (artwork.opacity) engine.setOpacity(block, artwork.opacity);
+        engine.update();
+        const dir = tempDir(t);
+        const exported = async (options, stem) => {
+          const file = await checkedPdf(engine, page, options, dir, stem);
+          const objectsDir = path.join(dir, stem);
+          fs.mkdirSync(objectsDir);
+          return { file, objects: objectsOf(objectsDir, file) };
+        };
+        const plain = { exportPdfWithDeviceCMYK: deviceCMYK };
+        const without = await exported(plain, 'without');
+        const under = await exported({ ...plain, exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White',
+          underlayerOffset: 16 }, 'under');
+        // Its alternate space is the export's process space.
+        const alternate = deviceCMYK ? 'DeviceCMYK' : 'DeviceRGB';
+        assert.match(under.objects, new RegExp(`/Separation\\s*/White\\s*/${alternate}`));
+        const files = [without.file, under.file];
+        const [withoutScreens, underScreens] = screensOf(files, true);
+        for (const [reader, legacy] of READERS) {
+          // Both files' plates in one run.
+          const [withoutPlates, underPlates] = platesOfEach(dir, files, { legacyInterpreter: legacy });
+          assert.ok(underPlates.White, `a White plate among ${Object.keys(underPlates)} in ${reader}`);
+          near(underPlates.White(40, 15), 255, 2, `the underlayer above the artwork in ${reader}`);
+          for (const [x, y] of [[40, 40], [25, 40], [55, 40], [40, 25], [40, 55], [40, 15]]) {
+            const white = underPlates.White(x, y);
+            assert.ok(white >= 230, `the underlayer at ${x}, ${y} in ${reader}: ${white}`);
+          }
+          near(underPlates.White(40, 8), 0, 2, `no underlayer beyond the offset in ${reader}`);
+          for (const ink of Object.keys(withoutPlates)) {
+            assert.ok(underPlates[ink], `a ${ink} plate with the underlayer in ${reader}`);
+            for (const [x, y] of [[40, 40], [25, 25], [55, 55], [30, 50], [21, 21], [15, 40], [5, 5]]) {
+              near(underPlates[ink](x, y), withoutPlates[ink](x, y), 3,
+                `${ink} at ${x}, ${y} as without the underlayer in ${reader}`);
+            }
+          }
+        }
+        for (const [reader, screen] of Object.entries(underScreens)) {
+          for (const [x, y] of [[40, 40], [30, 50], [50, 30], [15, 40], [5, 5]]) {
+            assertPixel(screen.at(x, y), withoutScreens[reader].at(x, y), 2, `on screen at ${x}, ${y} in ${reader}`);
+          }
+        }
+      });
+  }
 }
 
 // A business card of 85 x 55 mm with 3 mm of bleed in a 72 DPI scene (a
@@ -312,3 +349,55 @@ for (const { name, written } of NAMES) {
     }
   });
 }
+
+// An underlayer export is refused before anything is drawn where the
+// underlayer would print in no ink of its own (it printed magenta, 1 0 1
+// rg, multiplied over all the artwork) or where tracing a page at the
+// render ratio would take more render pixels than the setting allows (a
+// ratio of 1e9 took 1.1 GB for a page of 300 pixels).
+test('an underlayer without a spot colour name or beyond its pixel budget is refused before drawing', async (t) => {
+  const engine = cpuEngine(t);
+  const scene = engine.createScene();
+  const page = engine.create('page');
+  engine.appendChild(scene, page);
+  engine.setWidth(page, 100);
+  engine.setHeight(page, 80);
+  addGraphic(engine, page, 'rect', [20, 20, 40, 40], solid(engine, cmyk(0, 0, 0, 1)));
+  engine.update();
+  const named = { exportPdfWithUnderlayer: true, underlayerSpotColorName: 'White' };
+  const budget = (pixels, ratio, size) => ({ code: 'UTILS.SETTING_LIMIT_EXCEEDED', message: new RegExp(
+    `^Render pixels of the underlayer \\(a page of ${size} scene pixels at underlayerRenderRatio ${ratio}\\) ` +
+    `${pixels} is above the limit of \\d+ set by "pdfExport/maxUnderlayerPixels"\\.`) });
+  const unnamed = { code: 'ENCODE.UNDERLAYER_SPOT_COLOR_NAME_EMPTY',
+    message: /^An underlayer prints in a spot colour of its own, and underlayerSpotColorName names none\./ };
+  for (const [options, refusal] of [
+    [{ exportPdfWithUnderlayer: true }, unnamed],
+    [{ exportPdfWithUnderlayer: true, underlayerSpotColorName: '' }, unnamed],
+    [{ exportPdfWithUnderlayer: true, exportPdfWithDeviceCMYK: true }, unnamed],
+    [{ ...named, underlayerRenderRatio: 1e9 }, budget('9223372036854775807', '1e\\+09', '100 x 80')],
+    [{ ...named, underlayerRenderRatio: 1000 }, budget('8000000000', '1000', '100 x 80')],
+  ]) {
+    for (const block of [page, scene]) {
+      await assert.rejects(settle(engine, engine.exportToBuffer(block, 'application/pdf', options), 60000), refusal,
+        `${JSON.stringify(options)} of ${block === page ? 'the page' : 'the scene'}`);
+    }
+  }
+  // The page is as it was: no underlayer was left on it.
+  assert.equal(engine.getChildren(page).length, 1);
+  // Without the underlayer, or in another format, the name is not needed.
+  for (const [mime, options] of [['application/pdf', {}], ['image/png', { exportPdfWithUnderlayer: true }]]) {
+    const bytes = await settle(engine, engine.exportToBuffer(page, mime, options), 60000);
+    assert.ok(bytes.length > 0, mime);
+  }
+  // The budget is the setting's: lowered below the page's 8,000 pixels it
+  // refuses a ratio of 1 and takes one of 0.3 (720 pixels); 0 sets none.
+  engine.setSettingInt('pdfExport/maxUnderlayerPixels', 1000);
+  await assert.rejects(settle(engine, engine.exportToBuffer(page, 'application/pdf', named), 60000),
+    budget('8000', '1', '100 x 80'));
+  for (const [limit, ratio] of [[1000, 0.3], [0, 4]]) {
+    engine.setSettingInt('pdfExport/maxUnderlayerPixels', limit);
+    const bytes = await settle(engine, engine.exportToBuffer(page, 'application/pdf',
+      { ...named, underlayerRenderRatio: ratio }), 60000);
+    assert.ok(Buffer.from(bytes).includes('/White'), `limit ${limit}, ratio ${ratio}: the underlayer's ink`);
+  }
+});

@@ -7,6 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { runTool } = require('./run_tool.js');
 const { settle } = require('./media_engine.js');
+const { decodePng } = require('./image_files.js');
 
 function tempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-inks-'));
@@ -100,6 +101,30 @@ function separated(dir, files, { dpi, legacyInterpreter, stem }) {
   return pages;
 }
 
+// How Poppler shows a file (300 DPI).
+function screenOf(file) {
+  const stem = `${file}-screen`;
+  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
+  return decodePng(fs.readFileSync(`${stem}.png`));
+}
+
+// How Poppler, and with `ghostscript` both of Ghostscript's interpreters,
+// show each of `files`, PDFs of one page (300 DPI), by reader; each
+// interpreter draws all the files in one run.
+function screensOf(files, ghostscript) {
+  const screens = files.map((file) => ({ Poppler: screenOf(file) }));
+  if (!ghostscript) return screens;
+  for (const [reader, legacy] of [['Ghostscript', false], ['Ghostscript (PostScript-based interpreter)', true]]) {
+    const out = (page) => `${files[0]}-${legacy ? 'legacy' : 'gs'}-${page}.png`;
+    runTool('gs', [...(legacy ? ['-dNEWPDF=false'] : []), '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
+      '-r300', `-sOutputFile=${out('%d')}`, ...files], { stdio: 'pipe' });
+    assert.ok(fs.existsSync(out(files.length)) && !fs.existsSync(out(files.length + 1)),
+      `${reader} draws one page of each of ${files.join(', ')}`);
+    files.forEach((_, i) => { screens[i][reader] = decodePng(fs.readFileSync(out(i + 1))); });
+  }
+  return screens;
+}
+
 const near = (value, expected, tolerance, label) =>
   assert.ok(Math.abs(value - expected) <= tolerance, `${label}: ${value}, expected ${expected} ±${tolerance}`);
 
@@ -125,4 +150,6 @@ async function checkedPdf(engine, page, options, dir, stem) {
   return file;
 }
 
-module.exports = { tempDir, objectsOf, platesOf, platesOfEach, platesOfPages, checkedPdf, near, spot, cmyk, solid };
+module.exports = {
+  tempDir, objectsOf, platesOf, platesOfEach, platesOfPages, checkedPdf, screenOf, screensOf, near, spot, cmyk, solid,
+};

@@ -23,6 +23,10 @@ struct SpotColorInfo {
   bool flag1 = false;
   // Overprint: the draw leaves the other inks under it in print.
   bool flag2 = false;
+  // The ink of a page's underlayer, drawn over the artwork in white: it
+  // names no colour of the artwork, so it changes nothing of how the
+  // document's other colours blend.
+  bool underlayer = false;
 
   bool operator==(const SpotColorInfo&) const = default;
 };

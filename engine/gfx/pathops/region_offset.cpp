@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "engine/gfx/pathops/clipper_paths.h"
+#include "engine/gfx/pathops/ring_offset.h"
 
 namespace qor::gfx {
 
@@ -21,6 +21,8 @@ constexpr double kMiterLimit = 4.0;
 struct Normal {
   double x = 0.0;
   double y = 0.0;
+  // The edge's length.
+  double length = 0.0;
 };
 
 // The unit normal on the outside of the edge from a to b of a contour that
@@ -30,30 +32,38 @@ Normal unitNormal(const cl::IntPoint& a, const cl::IntPoint& b) {
   const double dy = double(b.Y - a.Y);
   const double length = std::sqrt(dx * dx + dy * dy);
   if (length == 0.0) return {};
-  return {dy / length, -dx / length};
+  return {dy / length, -dx / length, length};
 }
 
 // Moves the contours of an area out by `delta` (in Clipper's units; in
 // where it is negative) along their normals: each vertex becomes the
-// meeting point of its two moved edges where they meet outside it, with a
-// join where they part; where they cross, the vertex itself is kept
-// between them, and the loop that makes is left out by the union.
-class RingOffsetter {
+// meeting point of its two moved edges where they meet outside it, its
+// miter bevelled beyond the miter limit, and where they cross within both
+// of them (a gentle inward turn, as along a curve); where they cross
+// beyond one of them, the vertex itself is kept between them, and the loop
+// that makes is left out by the union. (Clipper's own offset squares such corners off, where a stroke,
+// and so offsetPath, bevels them.)
+class MiterOffsetter {
  public:
-  RingOffsetter(double delta, bool round, double tolerance) : delta_(delta), round_(round) {
-    const double radius = std::abs(delta);
-    // As many arc steps as keep the arc within the tolerance.
-    const double step = 2.0 * std::acos(std::max(-1.0, 1.0 - std::min(tolerance, radius) / radius));
-    stepsPerRadian_ = 1.0 / std::max(step, 1e-3);
-  }
+  explicit MiterOffsetter(double delta) : delta_(delta) {}
 
   cl::Path offset(const cl::Path& ring) {
     const std::size_t n = ring.size();
     normals_.resize(n);
     for (std::size_t j = 0; j < n; ++j) normals_[j] = unitNormal(ring[j], ring[(j + 1) % n]);
+    // How far each vertex's inward crossing lies along its edges (0 where
+    // the edges do not cross inward).
+    cuts_.assign(n, 0.0);
+    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) cuts_[j] = inwardCut(normals_[k], normals_[j]);
     out_.clear();
     out_.reserve(n * 2);
-    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) vertex(ring[j], normals_[k], normals_[j]);
+    for (std::size_t j = 0, k = n - 1; j < n; k = j, ++j) {
+      // The crossing stands for the vertex where both edges keep a part
+      // between it and their other ends' crossings.
+      const bool crossing = cuts_[j] > 0.0 && cuts_[j] + cuts_[k] <= normals_[k].length &&
+                            cuts_[j] + cuts_[(j + 1) % n] <= normals_[j].length;
+      vertex(ring[j], normals_[k], normals_[j], crossing);
+    }
     return out_;
   }
 
@@ -62,9 +72,19 @@ class RingOffsetter {
     out_.emplace_back(cl::cInt(std::llround(double(v.X) + nx * scale)), cl::cInt(std::llround(double(v.Y) + ny * scale)));
   }
 
+  // |delta| tan(half the turn) where the edges with normals a and b, moved,
+  // cross inward; 0 where they do not.
+  double inwardCut(const Normal& a, const Normal& b) const {
+    const double sine = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
+    const double r = 1.0 + a.x * b.x + a.y * b.y;
+    if (!(sine * delta_ < 0.0) || !(r > 1e-9)) return 0.0;
+    return std::abs(delta_ * sine) / r;
+  }
+
   // The vertex v between the edges with normals a (before it) and b
-  // (after it).
-  void vertex(const cl::IntPoint& v, const Normal& a, const Normal& b) {
+  // (after it); `crossing` where their moved edges cross inward within
+  // both of them.
+  void vertex(const cl::IntPoint& v, const Normal& a, const Normal& b, bool crossing) {
     const double sine = std::clamp(a.x * b.y - b.x * a.y, -1.0, 1.0);
     const double cosine = a.x * b.x + a.y * b.y;
     if (std::abs(sine * delta_) < 1.0 && cosine > 0.0) {
@@ -73,13 +93,13 @@ class RingOffsetter {
       return;
     }
     if (sine * delta_ < 0.0) {
+      if (crossing) {
+        push(v, a.x + b.x, a.y + b.y, delta_ / (1.0 + cosine));
+        return;
+      }
       push(v, a.x, a.y, delta_);
       out_.push_back(v);
       push(v, b.x, b.y, delta_);
-      return;
-    }
-    if (round_) {
-      arc(v, a, b, std::atan2(sine, cosine));
       return;
     }
     // The miter reaches 1 / cos(half the turn) times delta from v.
@@ -92,28 +112,51 @@ class RingOffsetter {
     push(v, b.x, b.y, delta_);
   }
 
-  void arc(const cl::IntPoint& v, const Normal& a, const Normal& b, double turn) {
-    const int steps = std::max(int(std::lround(stepsPerRadian_ * std::abs(turn))), 1);
-    const double angle = turn / steps;
-    const double c = std::cos(angle), s = std::sin(angle);
-    double x = a.x, y = a.y;
-    for (int i = 0; i < steps; ++i) {
-      push(v, x, y, delta_);
-      const double previous = x;
-      x = x * c - y * s;
-      y = previous * s + y * c;
-    }
-    push(v, b.x, b.y, delta_);
-  }
-
   double delta_;
-  bool round_;
-  double stepsPerRadian_;
   std::vector<Normal> normals_;
+  std::vector<double> cuts_;
   cl::Path out_;
 };
 
 }  // namespace
+
+std::optional<ClipperLib::Paths> offsetRings(const ClipperLib::Paths& simple, bool roundJoins, double delta,
+                                             double tolerance) {
+  try {
+    if (roundJoins) {
+      // Round joins are Clipper's own, its arcs within the tolerance.
+      cl::ClipperOffset offset(2.0, tolerance);
+      offset.AddPaths(simple, cl::jtRound, cl::etClosedPolygon);
+      cl::Paths result;
+      offset.Execute(result, delta);
+      return result;
+    }
+    MiterOffsetter offsetter(delta);
+    cl::Clipper clipper;
+    for (const cl::Path& ring : simple) {
+      if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
+    }
+    cl::Paths result;
+    if (delta > 0.0) {
+      if (!clipper.Execute(cl::ctUnion, result, cl::pftPositive, cl::pftPositive)) return std::nullopt;
+      return result;
+    }
+    // Shrunk: the moved contours inside a frame around them, united by
+    // negative winding and the frame taken off again.
+    cl::IntRect bounds = clipper.GetBounds();
+    const cl::Path frame = {{bounds.left - 10, bounds.bottom + 10},
+                            {bounds.right + 10, bounds.bottom + 10},
+                            {bounds.right + 10, bounds.top - 10},
+                            {bounds.left - 10, bounds.top - 10}};
+    clipper.AddPath(frame, cl::ptSubject, true);
+    clipper.ReverseSolution(true);
+    if (!clipper.Execute(cl::ctUnion, result, cl::pftNegative, cl::pftNegative)) return std::nullopt;
+    if (!result.empty()) result.erase(result.begin());
+    return result;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 Path offsetRegion(const Path& region, bool roundJoins, float distance) {
   if (distance == 0.0f) return region;
@@ -126,29 +169,8 @@ Path offsetRegion(const Path& region, bool roundJoins, float distance) {
     cl::Paths simple;
     cl::SimplifyPolygons(*rings, simple, fillOf(region));
     if (!std::isfinite(distance)) return fromClipper(simple);
-    const double delta = double(distance) * 0.5 * kScale;
-    RingOffsetter offsetter(delta, roundJoins, double(tolerance) * kScale);
-    cl::Clipper clipper;
-    for (const cl::Path& ring : simple) {
-      if (ring.size() >= 3) clipper.AddPath(offsetter.offset(ring), cl::ptSubject, true);
-    }
-    cl::Paths result;
-    if (delta > 0.0) {
-      if (!clipper.Execute(cl::ctUnion, result, cl::pftPositive, cl::pftPositive)) return Path();
-      return fromClipper(result);
-    }
-    // Shrunk: the moved contours inside a frame around them, united by
-    // negative winding and the frame taken off again.
-    cl::IntRect bounds = clipper.GetBounds();
-    const cl::Path frame = {{bounds.left - 10, bounds.bottom + 10},
-                            {bounds.right + 10, bounds.bottom + 10},
-                            {bounds.right + 10, bounds.top - 10},
-                            {bounds.left - 10, bounds.top - 10}};
-    clipper.AddPath(frame, cl::ptSubject, true);
-    clipper.ReverseSolution(true);
-    if (!clipper.Execute(cl::ctUnion, result, cl::pftNegative, cl::pftNegative)) return Path();
-    if (!result.empty()) result.erase(result.begin());
-    return fromClipper(result);
+    const auto result = offsetRings(simple, roundJoins, double(distance) * 0.5 * kScale, double(tolerance) * kScale);
+    return result ? fromClipper(*result) : Path();
   } catch (const std::exception&) {
     return Path();
   }

@@ -4,9 +4,10 @@
 // their outer contour, such as traced outlines and the unions of shapes).
 // Where offsetPath unites the area with one polygon for each segment and
 // join of its stroke, each contour here is moved out along its normals in
-// one pass, its joins mitred (bevelled beyond the miter limit of 4) or
-// rounded: a contour of a thousand points takes a tenth of the time and
-// gives about a third of the points.
+// one pass, its joins rounded by Clipper's own offset or mitred
+// (bevelled beyond the miter limit of 4, as a stroke's joins are, where
+// Clipper's offset squares them off): a contour of a thousand points takes
+// a tenth of the time and gives about a third of the points.
 #pragma once
 
 #include "engine/gfx/core/path.h"

@@ -53,7 +53,7 @@ std::size_t recordHash(const SpotColorInfo& info) {
   for (const float v : info.cmyk) mix(v);
   for (const float v : info.rgb) mix(v);
   return hash ^ (std::size_t(info.hasCMYK) | std::size_t(info.isProcessColor) << 1 | std::size_t(info.flag1) << 2 |
-                 std::size_t(info.flag2) << 3);
+                 std::size_t(info.flag2) << 3 | std::size_t(info.underlayer) << 4);
 }
 
 }  // namespace

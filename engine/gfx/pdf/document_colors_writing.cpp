@@ -29,6 +29,7 @@
 #include "engine/gfx/pdf/page_streams.h"
 #include "engine/gfx/pdf/streams.h"
 #include "engine/gfx/pdf/syntax.h"
+#include "engine/gfx/pdf/transparency_use.h"
 #include "engine/gfx/pdf/qpdf_output.h"
 #include "engine/gfx/codec/zlib_stream.h"
 
@@ -62,9 +63,17 @@ std::string numbers(const auto& values) {
 class Inks {
  public:
   Inks(PdfObjectEdits& edits, const DocumentColors& colors) : edits_(edits) {
-    for (const auto& entry : colors.entries()) anyOverprint_ = anyOverprint_ || entry.info.flag2;
+    for (const auto& entry : colors.entries()) {
+      anyOverprint_ = anyOverprint_ || entry.info.flag2;
+      anyArtworkInk_ = anyArtworkInk_ || !entry.info.underlayer;
+      anyUnderlayer_ = anyUnderlayer_ || entry.info.underlayer;
+    }
   }
   bool anyOverprint() const { return anyOverprint_; }
+  // Whether the artwork draws in an ink (the underlayer's alone does not
+  // count: the artwork's colours blend as they do without it).
+  bool anyArtworkInk() const { return anyArtworkInk_; }
+  bool anyUnderlayer() const { return anyUnderlayer_; }
 
   // The resource name of the colour space of a spot colour record: its
   // separation.
@@ -96,6 +105,16 @@ class Inks {
   }
   PdfObjectId stateObject(const std::string& name) const { return states_.at(name); }
 
+  // The graphics state that sets the blend mode `mode` (a name).
+  std::string blend(const std::string& mode) {
+    const auto found = blends_.find(mode);
+    if (found != blends_.end()) return found->second;
+    const std::string name = "/Bm" + std::to_string(blends_.size());
+    blends_.emplace(mode, name);
+    states_.emplace(name, edits_.add("\n<< /Type /ExtGState /BM " + mode + " >>\nendobj\n"));
+    return name;
+  }
+
  private:
   static std::string separation(const SpotColorInfo& info, const std::vector<float>& alternate) {
     const std::string white = info.hasCMYK ? "[0 0 0 0]" : "[1 1 1]";
@@ -105,26 +124,53 @@ class Inks {
 
   PdfObjectEdits& edits_;
   bool anyOverprint_ = false;
+  bool anyArtworkInk_ = false;
+  bool anyUnderlayer_ = false;
   std::map<std::tuple<std::string, bool, std::vector<float>>, std::pair<std::string, PdfObjectId>> spaces_;
   std::map<std::string, PdfObjectId> states_;
+  std::map<std::string, std::string> blends_;
 };
 
 // Whether the fill or stroke overprints, as far as a stream knows: a form
 // starts from the state of whoever draws it.
 enum class Overprint : std::uint8_t { Off, On, Unknown };
 
-struct OverprintState {
+// What a stream's graphics state says, as far as the rewrite follows it.
+struct DrawState {
   Overprint fill = Overprint::Off;
   Overprint stroke = Overprint::Off;
+  // The blend mode the stream's own graphics states set last.
+  std::string blend = "/Normal";
+  // Whether the rewrite has set Multiply for an underlayer's draw.
+  bool multiplied = false;
 };
 
+// The painting operators after which a draw in an underlayer's colour is
+// done.
+bool paints(std::string_view op) {
+  for (const std::string_view paint : {"f", "F", "f*", "B", "B*", "b", "b*", "S", "s", "Tj", "TJ", "'", "\""}) {
+    if (op == paint) return true;
+  }
+  return false;
+}
+
 // Rewrites one content stream's colour operators of key colours and keeps
-// the overprint of each draw to its colour's. Everything else is copied as
-// it is.
+// the overprint of each draw to its colour's. An underlayer's fills, which
+// Cairo draws in the normal way, multiply onto what lies under them: its
+// white adds only its ink, and the artwork keeps the groups and the
+// transparency it has without it. Everything else is copied as it is.
 class InkFilter {
  public:
-  InkFilter(const DocumentColors& colors, Inks& inks, bool form) : colors_(colors), inks_(inks), form_(form) {
-    if (form) state_ = {Overprint::Unknown, Overprint::Unknown};
+  // `blendModes`: the blend mode of each of the stream's graphics states
+  // that sets one (transparency_use.h), followed where an underlayer
+  // multiplies.
+  InkFilter(const DocumentColors& colors, Inks& inks, bool form,
+            const std::map<std::string, std::string>* blendModes = nullptr)
+      : colors_(colors), inks_(inks), blendModes_(blendModes), form_(form) {
+    if (form) {
+      state_.fill = Overprint::Unknown;
+      state_.stroke = Overprint::Unknown;
+    }
   }
 
   const std::vector<std::string>& spaces() const { return spaces_; }
@@ -152,6 +198,10 @@ class InkFilter {
         paintsWithoutKeyColor(*stroke);
       } else if (op == "Do" || op == "sh") {
         paintsWithoutKeyColor(false);
+      } else if (paints(op)) {
+        if (state_.multiplied) restoreBlend(token->end);
+      } else if (op == "gs" && count >= 1) {
+        followState(scanner.text(operands[(count - 1) % 3]));
       } else if (op == "q") {
         saved_.push_back(state_);
       } else if (op == "Q" && !saved_.empty()) {
@@ -198,13 +248,46 @@ class InkFilter {
   }
 
   // Before a colour that is no key colour, or a picture, a shading or a
-  // form that paints without one: its draws do not overprint.
-  void paintsWithoutKeyColor(bool stroke) { setOverprint(stroke, false); }
+  // form that paints without one: its draws do not overprint, and a fill
+  // in it blends as the stream says.
+  void paintsWithoutKeyColor(bool stroke) {
+    setOverprint(stroke, false);
+    if (!stroke && state_.multiplied) restoreBlend(operandsStart_);
+  }
+
+  // A graphics state of the stream's own: the blend mode it sets is the
+  // stream's from here on.
+  void followState(std::string_view name) {
+    if (blendModes_ == nullptr) return;
+    const auto mode = blendModes_->find(std::string(name));
+    if (mode == blendModes_->end()) return;
+    state_.blend = mode->second;
+    state_.multiplied = false;
+  }
+
+  // The stream's blend mode again, set at `at` (before the operands of the
+  // operator at hand, or after a painting operator).
+  void restoreBlend(std::size_t at) {
+    const std::string name = inks_.blend(state_.blend);
+    if (std::find(states_.begin(), states_.end(), name) == states_.end()) states_.push_back(name);
+    copyTo(at);
+    out_ += (at == operandsStart_ ? "" : "\n") + name + (at == operandsStart_ ? " gs " : " gs");
+    state_.multiplied = false;
+    changed_ = true;
+  }
 
   // A colour operator ending at `end` whose operands begin at `begin`;
   // `entry` is the record of its key colour, if any.
   void handleColor(const DocumentColors::Entry* entry, bool stroke, std::size_t begin, std::size_t end) {
     setOverprint(stroke, entry != nullptr && entry->info.flag2);
+    if (!stroke && entry != nullptr && entry->info.underlayer) {
+      if (!state_.multiplied) {
+        useState(inks_.blend("/Multiply"));
+        state_.multiplied = true;
+      }
+    } else if (!stroke && state_.multiplied) {
+      restoreBlend(operandsStart_);
+    }
     if (entry == nullptr) return;
     copyTo(begin);
     copied_ = end;
@@ -256,8 +339,9 @@ class InkFilter {
   // begin after this.
   std::size_t copied_ = 0;
   std::size_t operandsStart_ = 0;
-  OverprintState state_;
-  std::vector<OverprintState> saved_;
+  const std::map<std::string, std::string>* blendModes_;
+  DrawState state_;
+  std::vector<DrawState> saved_;
   std::vector<std::string> spaces_;
   std::vector<std::string> states_;
   bool form_ = false;
@@ -387,7 +471,9 @@ void rewritePages(Rewrite& rewrite, const std::vector<PdfObjectId>& pages) {
       data += rewrite.decoded(stream);
     }
     if (!mayNameKeyColor(data, rewrite.colors)) continue;
-    InkFilter filter(rewrite.colors, rewrite.inks, false);
+    const auto blendModes = rewrite.inks.anyUnderlayer() ? blendModesOf(rewrite.edits, page)
+                                                         : std::map<std::string, std::string>();
+    InkFilter filter(rewrite.colors, rewrite.inks, false, &blendModes);
     const auto rewritten = filter.rewrite(data);
     if (!rewritten) continue;
     if (single) {
@@ -408,7 +494,9 @@ void rewriteForms(Rewrite& rewrite, const std::vector<PdfObjectId>& forms) {
   for (const PdfObjectId& form : forms) {
     const std::string data = rewrite.decoded(form);
     if (!rewrite.inks.anyOverprint() && !mayNameKeyColor(data, rewrite.colors)) continue;
-    InkFilter filter(rewrite.colors, rewrite.inks, true);
+    const auto blendModes = rewrite.inks.anyUnderlayer() ? blendModesOf(rewrite.edits, form)
+                                                         : std::map<std::string, std::string>();
+    InkFilter filter(rewrite.colors, rewrite.inks, true, &blendModes);
     const auto rewritten = filter.rewrite(data);
     if (!rewritten) continue;
     rewrite.replace(form, *rewritten);
@@ -432,10 +520,24 @@ std::vector<std::uint8_t> rewriteInks(std::string_view file, const DocumentColor
   if (original->mayHoldEntry("/Subtype", "/Form") || original->mayHoldEntry("/PatternType", "1")) {
     for (const PdfObjectId& page : *pages) collectContentStreams(edits, page, streams);
   }
+  // The pages whose artwork blends nothing, as Cairo wrote them: a reader
+  // paints such a page in the device's colours whatever its group says, and
+  // so it does with the underlayer, which then leaves it without a group.
+  std::vector<PdfObjectId> opaquePages;
+  if (inks.anyUnderlayer()) {
+    for (const PdfObjectId& page : *pages) {
+      if (!usesTransparency(edits, page)) opaquePages.push_back(page);
+    }
+  }
   Rewrite rewrite{edits, colors, inks};
   rewritePages(rewrite, *pages);
   rewriteForms(rewrite, streams.forms);
-  blendGroupsInProcessColours(edits, *pages, streams.forms, inks.anyOverprint());
+  // Groups keep the colour space Cairo gives them, DeviceRGB, where the
+  // artwork holds no ink: an underlayer alone blends in it too (its ink is
+  // a plate of its own there as in CMYK), so that RGB artwork separates and
+  // shows as without it.
+  if (inks.anyArtworkInk()) blendGroupsInProcessColours(edits, *pages, streams.forms, inks.anyOverprint());
+  for (const PdfObjectId& page : opaquePages) edits.setEntry({page, {}}, "/Group", std::nullopt);
   auto written = writeCompactPdf(edits);
   if (!written) throw UnreadLayout();
   return std::move(*written);

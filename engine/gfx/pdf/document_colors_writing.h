@@ -14,7 +14,13 @@
 //   - Transparency groups blend in DeviceCMYK, in which what they hold
 //     keeps its inks; where something overprints, a form's group that
 //     blends only in the normal way is not isolated, so that the inks under
-//     it stay under its overprinting draws (blend_groups.h).
+//     it stay under its overprinting draws (blend_groups.h). A document
+//     whose only ink is an underlayer's keeps Cairo's DeviceRGB groups.
+//   - An underlayer's fills (SpotColorInfo::underlayer) multiply onto the
+//     page, and a page whose artwork uses no transparency loses its group
+//     (transparency_use.h): it blends nothing but the underlayer, which
+//     prints in its own plate in any group, and readers paint it in the
+//     device's colours as they do without the underlayer.
 // Pictures keep what they show.
 #pragma once
 

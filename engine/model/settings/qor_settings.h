@@ -431,6 +431,17 @@ struct AudioExportSettings {
   bool operator==(const AudioExportSettings&) const = default;
 };
 
+// What a PDF export may take ("pdfExport/<name>"), checked before the
+// export starts; 0 or less sets no limit. Scene documents never carry these.
+struct PdfExportSettings {
+  // The render pixels of a page's underlayer tracing: the page's area in
+  // scene pixels times underlayerRenderRatio squared (the raster the
+  // tracing draws in holds four bytes of each, its grids two more).
+  int maxUnderlayerPixels = 1 << 26;
+
+  bool operator==(const PdfExportSettings&) const = default;
+};
+
 // What the effects of a block may take ("effects/<name>"), checked before
 // the work; 0 or less sets no limit. Scene documents never carry these.
 struct EffectSettings {
@@ -528,6 +539,7 @@ struct QORSettings {
   ShapeLimitSettings shapes;
   BufferSettings buffers;
   AudioExportSettings audioExport;
+  PdfExportSettings pdfExport;
   AudioDecodingSettings audioDecoding;
   EffectSettings effects;
   bool useSystemFontFallback = true;

@@ -32,15 +32,15 @@ std::string docsOf(std::string_view id) {
 
 TEST(ErrorCatalogue, HoldsAllDefinitionsInByteOrder) {
   auto catalogue = errorCatalogue();
-  ASSERT_EQ(catalogue.size(), 869u);
-  EXPECT_EQ(kErrorCount, 869u);
+  ASSERT_EQ(catalogue.size(), 870u);
+  EXPECT_EQ(kErrorCount, 870u);
   for (std::size_t i = 1; i < catalogue.size(); ++i)
     EXPECT_LT(catalogue[i - 1].id, catalogue[i].id) << "row " << i;
 
   EXPECT_EQ(number(ErrorId::ASSET_CANNOT_APPLY_COLOR_NO_TARGET), 1u);
   EXPECT_EQ(number(ErrorId::COMPUTE_VIDEO_UNSUPPORTED_AUDIO_TRACKS), 467u);
   EXPECT_EQ(number(ErrorId::EDITOR_AUDIO_BUFFER_INVALID_SIZE), 468u);
-  EXPECT_EQ(number(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED), 869u);
+  EXPECT_EQ(number(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED), 870u);
   EXPECT_EQ(errorDefinition(ErrorId::ASSET_CANNOT_APPLY_COLOR_NO_TARGET).id, "ASSET.CANNOT_APPLY_COLOR_NO_TARGET");
   EXPECT_EQ(errorDefinition(ErrorId::EDITOR_AUDIO_BUFFER_INVALID_SIZE).id, "EDITOR.AUDIO_BUFFER_INVALID_SIZE");
   EXPECT_EQ(errorDefinition(ErrorId::UTILS_ZSTD_DECOMPRESS_FAILED).id, "UTILS.ZSTD_DECOMPRESS_FAILED");
@@ -58,7 +58,7 @@ TEST(ErrorCatalogue, CategoryCounts) {
   }
   const std::map<std::string_view, int> expected = {
       {"ASSET", 59}, {"AUDIO", 17}, {"BINDING", 75}, {"BLOCK", 233}, {"CODEC", 59},  {"COMPUTE", 24}, {"EDITOR", 96},
-      {"ENCODE", 106}, {"EVENT", 1}, {"FETCH", 6},   {"MEDIA", 23},  {"SCENE", 56}, {"UTILS", 114}};
+      {"ENCODE", 107}, {"EVENT", 1}, {"FETCH", 6},   {"MEDIA", 23},  {"SCENE", 56}, {"UTILS", 114}};
   EXPECT_EQ(counts, expected);
 }
 

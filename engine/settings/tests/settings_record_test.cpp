@@ -80,6 +80,7 @@ TEST_F(SettingsRecordTest, DefaultsAreReadByKeyPath) {
       {"documents/maxListLength", 10000},
       {"buffers/maxSize", 1 << 30},
       {"audioExport/maxOutputMiB", 2048},
+      {"pdfExport/maxUnderlayerPixels", 1 << 26},
       {"audioDecoding/maxChannels", 64},
       {"effects/maxMemoryMiB", 4096},
       {"effects/maxPerBlock", 100},
@@ -152,7 +153,7 @@ TEST_F(SettingsRecordTest, RecordMembersAreListedOnceInRegistrationOrder) {
       "controlGizmo", "web", "page", "colorMaskingSettings", "doubleClickSelectionMode", "maxImageSize",
       "imageDecoding", "videoExport", "maxPreviewResolution", "clampThumbnailTextureSizes", "useSystemFontFallback", "fallbackFontUri",
       "forceSystemEmojis", "listIndentPerLevel", "thumbnails", "captions", "text", "documents", "shapes", "buffers", "audioExport",
-      "audioDecoding", "effects",
+      "pdfExport", "audioDecoding", "effects",
       "settingsExcludedFromSerialization"};
   const MetaType record = MetaType::fromName("qor/core/QORSettings");
   ASSERT_EQ(record, MetaType::fromType<QORSettings>());

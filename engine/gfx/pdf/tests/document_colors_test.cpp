@@ -184,6 +184,68 @@ TEST(DocumentColorsTest, WrittenPagesPrintTheirInks) {
   EXPECT_TRUE(processColour);
 }
 
+// An underlayer's ink, white on screen, over the artwork of two pages: an
+// opaque one and one with a translucent layer, in RGB only. Its fill
+// multiplies (the blend mode set for it alone, the normal one again for
+// what follows it), the groups keep Cairo's DeviceRGB where the artwork
+// blends, and the opaque page, which blends nothing but the underlayer,
+// has no group (a separating reader paints it in the device's colours, as
+// without the underlayer).
+TEST(DocumentColorsTest, AnUnderlayerMultipliesAloneAndLeavesTheGroupsAsTheyAre) {
+  SpotColorInfo white = spot("White", {1, 1, 1, 1}, 1.0f);
+  white.underlayer = true;
+  auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+  for (const bool translucent : {false, true}) {
+    Canvas* page = doc->beginPage(100, 100);
+    ASSERT_TRUE(page);
+    DocumentColors* colors = page->documentColors();
+    page->drawRect({0, 0, 40, 40}, Paint(Color4f{0.9f, 0.3f, 0.1f, 1}));
+    if (translucent) {
+      page->saveLayerAlpha(nullptr, 128);
+      page->drawRect({50, 0, 90, 40}, Paint(Color4f{0.2f, 0.5f, 0.8f, 1}));
+      page->restore();
+    }
+    page->drawRect({0, 0, 90, 90}, Paint(colors->keyOf(white)));
+    page->drawRect({50, 50, 90, 90}, Paint(Color4f{0.25f, 0.5f, 0.75f, 1}));
+    doc->endPage();
+  }
+  auto bytes = doc->close();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error();
+
+  QPDF pdf;
+  const std::vector<std::string> contents = pageContents(*bytes, pdf);
+  ASSERT_EQ(contents.size(), 2u);
+  auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& text = contents[i];
+    const std::size_t ink = text.find("/Ink0 cs 1 scn");
+    ASSERT_NE(ink, std::string::npos) << text;
+    const std::size_t multiply = text.rfind(" gs", ink);
+    const std::size_t after = text.find("0.25 0.5 0.75 rg");
+    ASSERT_NE(after, std::string::npos) << text;
+    auto states = pages[i].getObjectHandle().getKey("/Resources").getKey("/ExtGState");
+    const auto blendOf = [&](std::size_t end) {
+      const std::size_t name = text.rfind('/', end);
+      return states.getKey(text.substr(name, end - name)).getKey("/BM").getName();
+    };
+    EXPECT_EQ(blendOf(multiply), "/Multiply") << text;
+    const std::size_t normal = text.find(" gs", ink);
+    ASSERT_LT(normal, after) << text;
+    EXPECT_EQ(blendOf(normal), "/Normal") << text;
+    auto group = pages[i].getObjectHandle().getKey("/Group");
+    if (i == 0) {
+      EXPECT_TRUE(group.isNull()) << group.unparseResolved();
+    } else {
+      ASSERT_TRUE(group.isDictionary());
+      EXPECT_EQ(group.getKey("/CS").getName(), "/DeviceRGB");
+    }
+  }
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream() || !object.getDict().getKey("/Group").isDictionary()) continue;
+    EXPECT_EQ(object.getDict().getKey("/Group").getKey("/CS").getName(), "/DeviceRGB");
+  }
+}
+
 
 // Every content stream's text, uncompressed: the pages' and the forms'.
 std::vector<std::string> contentStreams(QPDF& pdf) {
