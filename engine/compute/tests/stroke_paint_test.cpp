@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/compute/stroke_dashes.h"
 #include "engine/compute/stroke_paint.h"
-#include "engine/gfx/pathops/dash_effect.h"
 
 namespace qor::compute {
 namespace {
@@ -73,7 +73,7 @@ TEST(StrokePaintTest, AListOfAnOddCountDashesTwiceOver) {
   stroke.dashArray = {1.0f, 2.0f, 3.0f};
   EXPECT_EQ(dashIntervals(stroke), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 3.0f}));
   const gfx::Paint paint = makeStrokePaint(gfx::Paint(), stroke, false);
-  const auto* dash = dynamic_cast<const gfx::DashPathEffect*>(paint.pathEffect().get());
+  const auto* dash = dynamic_cast<const StrokeDashEffect*>(paint.pathEffect().get());
   ASSERT_NE(dash, nullptr);
   EXPECT_EQ(dash->intervals().size(), 6u);
 }
