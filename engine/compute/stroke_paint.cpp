@@ -12,6 +12,7 @@
 #include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/pathops/ops.h"
+#include "engine/gfx/pathops/stroke_polygons.h"
 
 namespace qor::compute {
 
@@ -105,11 +106,13 @@ bool paintCapsEveryEnd(const std::vector<float>& dashes, const StrokeEnds& ends,
 }
 
 // Whether a piece of `pieces` (dashes drawn out as lines) turns a corner
-// less than `halfWidth` from one of its ends. Cairo strokes the short run
-// to such an end as if it were half the width long, so that the dash pokes
-// out past its end by up to that much; these are put down as the area the
-// stroke covers instead. Turns of a thousandth of that or less (the
-// flattening of a curve under a thin stroke) poke out by nothing to see.
+// so near one of its ends that the inside edges of the stroke's two runs
+// there meet behind the end: half the width times the tangent of half the
+// turn beyond the run to the end. Cairo's stroker then draws the inside of
+// the join from where they meet, so that the dash pokes out past its end
+// (by up to half the width where it turns square); these are put down as
+// the area the stroke covers instead. The small turns of a curve flattened
+// under a stroke of an ordinary width meet well within the run.
 bool turnsNearAnEnd(const gfx::Path& pieces, float halfWidth) {
   const auto points = pieces.points();
   const auto verbs = pieces.verbs();
@@ -117,9 +120,10 @@ bool turnsNearAnEnd(const gfx::Path& pieces, float halfWidth) {
     const glm::vec2 a = corner - end, b = beyond - corner;
     const float run = glm::length(a), next = glm::length(b);
     if (!(run > 0.0f) || !(next > 0.0f) || run >= halfWidth) return false;
-    const float turn = std::abs(a.x * b.y - a.y * b.x) / (run * next);
-    const bool back = a.x * b.x + a.y * b.y < 0.0f;
-    return (back ? 1.0f : turn) * (halfWidth - run) > 0.02f;
+    const float across = std::abs(a.x * b.y - a.y * b.x);
+    const float along = run * next + (a.x * b.x + a.y * b.y);
+    // tan(turn / 2) = sin / (1 + cos); past a half turn it has no bound.
+    return along <= 0.0f || halfWidth * across / along - run > 0.01f;
   };
   std::size_t start = 0, count = 0;
   auto check = [&] {
@@ -202,7 +206,8 @@ StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const
     out.paint.setPathEffect(nullptr);
     return out;
   }
-  out.area = paintCaps ? gfx::strokeToFill(*pieces, out.paint.stroke(), scale)
+  // The dashes drawn out are lines, so the polygons need no flattening.
+  out.area = paintCaps ? std::optional<gfx::Path>(gfx::strokePolygonArea(*pieces, out.paint.stroke(), 0.05f / scale))
                        : cappedStrokeArea(pieces ? *pieces : outline, outline, ends, out.paint.stroke(), scale);
   if (out.area) {
     out.paint.setStyle(gfx::Paint::Style::Fill);
