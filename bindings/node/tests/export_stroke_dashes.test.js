@@ -545,3 +545,88 @@ test('wide dashes with square caps along curves draw alike in PNG, PDF and SVG',
     }
   }
 });
+
+// Dashed strokes of paths of lines and curves, open and closed, drawn from
+// a seeded generator (VANTOR_STROKE_DASH_SEED tries another): the PNG and
+// the SVG (librsvg) draw what the PDF (pdftoppm) draws, each cell within
+// the bounds of differingCells. Every format strokes the dashes the engine
+// draws out, whose corners near their ends are put down as areas.
+function pathCasesOf(random) {
+  const point = () => `${Math.round(random() * 100)} ${Math.round(random() * 100)}`;
+  const cases = [];
+  for (let i = 0; i < 2 * COLUMNS; i++) {
+    let d = `M ${point()}`;
+    const segments = 2 + Math.floor(random() * 4);
+    for (let k = 0; k < segments; k++) d += random() < 0.5 ? ` L ${point()}` : ` C ${point()} ${point()} ${point()}`;
+    const closed = random() < 0.5;
+    if (closed) d += ' Z';
+    const width = 2 + Math.round(random() * 40) / 2;
+    const on = random() < 0.2 ? 0 : Math.round(random() * 3 * width);
+    cases.push({
+      d, width, dashes: [on, Math.max(1, Math.round(random() * 3 * width))],
+      cap: ['Butt', 'Round', 'Square'][Math.floor(random() * 3)],
+      position: closed ? ['Center', 'Inner', 'Outer'][Math.floor(random() * 3)] : 'Center',
+    });
+  }
+  return cases;
+}
+
+test('dashed paths of lines and curves draw alike in PNG, PDF and SVG', async (t) => {
+  const missing = ['pdftoppm', 'rsvg-convert'].filter((tool) => !hasTool(tool));
+  if (missing.length > 0) {
+    t.skip(`${missing.join(', ')} not installed (scripts/setup.sh installs them)`);
+    return;
+  }
+  const engine = cpuEngine(t);
+  const dir = tempDir(t);
+  const wrong = [];
+  for (const seed of SEEDS) {
+    const cases = pathCasesOf(generator(seed));
+    const scene = engine.createScene();
+    engine.setFloat(scene, 'scene/dpi', 72);
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, COLUMNS * CELL);
+    engine.setHeight(page, Math.ceil(cases.length / COLUMNS) * CELL);
+    engine.setColorRGBA(engine.getFill(page), 'fill/color/value', 1, 1, 1, 1);
+    cases.forEach((c, i) => {
+      const block = engine.create('graphic');
+      const shape = engine.createShape('vector_path');
+      engine.setString(shape, 'shape/vector_path/path', c.d);
+      engine.setShape(block, shape);
+      engine.setFill(block, engine.createFill('color'));
+      engine.setFillEnabled(block, false);
+      engine.setPositionX(block, (i % COLUMNS) * CELL + 25);
+      engine.setPositionY(block, Math.floor(i / COLUMNS) * CELL + 25);
+      engine.setWidth(block, 100);
+      engine.setHeight(block, 100);
+      engine.appendChild(page, block);
+      engine.setStrokeEnabled(block, true);
+      engine.setStrokeColor(block, { colorSpace: 0, components: { x: 0, y: 0, z: 0, w: 1 } });
+      engine.setStrokeWidth(block, c.width);
+      engine.setStrokeDashArray(block, c.dashes);
+      for (const set of ['setStrokeStartCap', 'setStrokeEndCap', 'setStrokeDashStartCap', 'setStrokeDashEndCap']) {
+        engine[set](block, c.cap);
+      }
+      engine.setStrokePosition(block, c.position);
+    });
+    engine.update();
+    const file = (name) => path.join(dir, `${seed}-paths-${name}`);
+    const exported = async (mime) => Buffer.from(await settle(engine, engine.exportToBuffer(page, mime), 60000));
+    fs.writeFileSync(file('page.pdf'), await exported('application/pdf'));
+    runTool('pdftoppm', ['-png', '-r', '144', '-singlefile', file('page.pdf'), file('pdf')]);
+    fs.writeFileSync(file('page.svg'), await exported('image/svg+xml'));
+    runTool('rsvg-convert', ['-o', file('svg.png'), file('page.svg')]);
+    const pdf = halved(decodePng(fs.readFileSync(file('pdf.png'))));
+    const drawings = { PNG: decodePng(await exported('image/png')), SVG: decodePng(fs.readFileSync(file('svg.png'))) };
+    for (const [format, drawn] of Object.entries(drawings)) {
+      for (const { i, off, inked } of differingCells(drawn, pdf, cases)) {
+        const c = cases[i];
+        wrong.push(`seed ${seed}, ${format}: "${c.d}" ${c.width} wide [${c.dashes}] ${c.cap} ${c.position}: ` +
+          `${off} pixels off (${inked} inked)`);
+      }
+    }
+    engine.destroy(scene);
+  }
+  assert.deepEqual(wrong, []);
+});
