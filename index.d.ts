@@ -700,11 +700,11 @@ export declare class VantorEngine {
   setStrokeDashEndCap(block: BlockId, cap: StrokeCap): void;
   /** The dash and gap lengths. */
   getStrokeDashArray(block: BlockId): number[];
-  /** Sets the dash and gap lengths (a list of an odd count dashes as if given twice: [4] as [4, 4]; a dash of length 0 is a dot); an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does; a list longer than the setting "documents/maxListLength" is refused before its entries are read. */
+  /** Sets the dash and gap lengths (a list of an odd count dashes as if given twice: [4] as [4, 4]; a dash of length 0 is a dot); an empty list on a stroke that is not Solid gives its style's pattern at the stroke's width, as a load of the stroke does; a list longer than the setting "documents/maxListLength" is refused before its entries are read. Along a closed outline the lengths, own or the style's, are scaled so that the nearest whole number of periods fills it and the dash that starts it closes onto the last gap; an outline shorter than half a period shows no stroke; dots (a list whose dashes are all of length 0) closer than 1.1 widths to the dot before, or the last to the first, are left out. */
   setStrokeDashArray(block: BlockId, dashes: number[]): void;
   /** The offset of the dash pattern. */
   getStrokeDashOffset(block: BlockId): number;
-  /** Sets the offset of the dash pattern. */
+  /** Sets the offset of the dash pattern: how far into its own dash list (setStrokeDashArray) each contour starts; a style's pattern starts at its beginning. */
   setStrokeDashOffset(block: BlockId, offset: number): void;
   /** Whether the block is the origin of a line. */
   isLineOrigin(block: BlockId): boolean;

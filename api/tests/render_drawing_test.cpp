@@ -2,6 +2,8 @@
 // where, with which paint, inside which layers and clips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -41,6 +43,7 @@ struct DrawRecord {
   gfx::Paint paint;
   int layerDepth = 0;  // layers open around the draw
   int clipCount = 0;   // clips applied since the last restore to the base
+  int contours = 0;    // the path's
 };
 
 struct LayerRecord {
@@ -74,7 +77,9 @@ class SpyCanvas final : public gfx::Canvas, public Recording {
 
  protected:
   void onDrawPath(const gfx::Path& path, const gfx::Paint& paint) override {
-    draws.push_back({getTotalMatrix().mapRect(path.bounds()), paint, openLayers, int(clips.size())});
+    const auto verbs = path.verbs();
+    const int contours = int(std::count(verbs.begin(), verbs.end(), gfx::PathVerb::Move));
+    draws.push_back({getTotalMatrix().mapRect(path.bounds()), paint, openLayers, int(clips.size()), contours});
   }
   void onSaveLayer(const gfx::SaveLayerRec& rec) override {
     ++openLayers;
@@ -269,11 +274,16 @@ TEST_F(RenderDrawingTest, StrokesFollowTheirPosition) {
     }
     ASSERT_TRUE(qor().destroy(block).hasValue());
   }
-  // Dashed styles dash.
+  // Dashed styles dash: the dashes drawn out, a contour each, and stroked
+  // as they are, so that every format strokes the same dashes.
   const Block dashed = graphic(page, "rect", 10, 10, 40, 20);
   ASSERT_TRUE(qor().setStrokeEnabled(dashed, true).hasValue());
+  ASSERT_TRUE(qor().setStrokeWidth(dashed, 2.0f).hasValue());
   ASSERT_TRUE(qor().setStrokeStyle(dashed, types::StrokeStyle::Dashed).hasValue());
-  EXPECT_NE(draw(dashed).draws.back().paint.pathEffect(), nullptr);
+  const DrawRecord dashes = draw(dashed).draws.back();
+  EXPECT_EQ(dashes.paint.pathEffect(), nullptr);
+  EXPECT_EQ(dashes.paint.style(), gfx::Paint::Style::Stroke);
+  EXPECT_EQ(dashes.contours, 15) << "[4, 4] fifteen times round 120";
   ASSERT_TRUE(qor().destroy(dashed).hasValue());
   (void)sceneBlock;
 }

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
+#include "engine/compute/stroke_dashes.h"
 #include "engine/compute/stroke_ends.h"
 #include "engine/gfx/pathops/contour_measure.h"
 #include "engine/gfx/pathops/dash_effect.h"
 #include "engine/gfx/pathops/effect.h"
 #include "engine/gfx/pathops/ops.h"
+#include "engine/gfx/pathops/stroke_polygons.h"
 
 namespace qor::compute {
 
@@ -32,10 +36,11 @@ gfx::StrokeCap capOf(types::StrokeCap cap) {
   return gfx::StrokeCap::Butt;
 }
 
-// The dash effect of the stroke's list `dashes` (dashIntervals'); none
-// where the list cannot dash.
-std::shared_ptr<gfx::DashPathEffect> dashEffectOf(const types::Stroke& stroke, const std::vector<float>& dashes) {
-  return dashes.empty() ? nullptr : gfx::DashPathEffect::make(dashes, stroke.dashOffset);
+// The dash effect of the stroke's list `dashes` (dashIntervals'), fitted
+// to closed contours; none where the list cannot dash.
+std::shared_ptr<StrokeDashEffect> dashEffectOf(const types::Stroke& stroke, const std::vector<float>& dashes) {
+  const float phase = stroke.dashArray.empty() ? 0.0f : stroke.dashOffset;
+  return dashes.empty() ? nullptr : StrokeDashEffect::make(dashes, phase, stroke.width, false);
 }
 
 // Whether the list has an on length of 0: dashes that only a cap shows.
@@ -76,7 +81,7 @@ gfx::Paint paintOf(gfx::Paint paint, const types::Stroke& stroke, const std::vec
   paint.setStyle(gfx::Paint::Style::Stroke);
   paint.setStrokeJoin(joinOf(stroke.cornerGeometry));
   if (miterLimit >= 0.0f) paint.setStrokeMiter(miterLimit);
-  std::shared_ptr<gfx::DashPathEffect> dashes = dashEffectOf(stroke, dashList);
+  std::shared_ptr<StrokeDashEffect> dashes = dashEffectOf(stroke, dashList);
   paint.setStrokeCap(dashes ? ends.dashStart : ends.start);
   paint.setPathEffect(std::move(dashes));
   const bool sided = closedOutline && types::drawnPosition(stroke) != types::StrokePosition::Center;
@@ -98,6 +103,49 @@ bool paintCapsEveryEnd(const std::vector<float>& dashes, const StrokeEnds& ends,
     return false;
   }
   return ends.dashStart == ends.dashEnd && (!open || (ends.start == ends.dashStart && ends.end == ends.dashStart));
+}
+
+// Whether a piece of `pieces` (dashes drawn out as lines) turns a corner
+// so near one of its ends that the inside edges of the stroke's two runs
+// there meet behind the end: half the width times the tangent of half the
+// turn beyond the run to the end. Cairo's stroker then draws the inside of
+// the join from where they meet, so that the dash pokes out past its end
+// (by up to half the width where it turns square); these are put down as
+// the area the stroke covers instead. The small turns of a curve flattened
+// under a stroke of an ordinary width meet well within the run.
+bool turnsNearAnEnd(const gfx::Path& pieces, float halfWidth) {
+  const auto points = pieces.points();
+  const auto verbs = pieces.verbs();
+  auto pokes = [&](glm::vec2 end, glm::vec2 corner, glm::vec2 beyond) {
+    const glm::vec2 a = corner - end, b = beyond - corner;
+    const float run = glm::length(a), next = glm::length(b);
+    if (!(run > 0.0f) || !(next > 0.0f) || run >= halfWidth) return false;
+    const float across = std::abs(a.x * b.y - a.y * b.x);
+    const float along = run * next + (a.x * b.x + a.y * b.y);
+    // tan(turn / 2) = sin / (1 + cos); past a half turn it has no bound.
+    return along <= 0.0f || halfWidth * across / along - run > 0.01f;
+  };
+  std::size_t start = 0, count = 0;
+  auto check = [&] {
+    if (count < 3) return false;
+    const std::size_t last = start + count - 1;
+    return pokes(points[start], points[start + 1], points[start + 2]) ||
+           pokes(points[last], points[last - 1], points[last - 2]);
+  };
+  std::size_t next = 0;
+  for (const gfx::PathVerb verb : verbs) {
+    if (verb == gfx::PathVerb::Move) {
+      if (check()) return true;
+      start = next++;
+      count = 1;
+    } else if (verb == gfx::PathVerb::Line) {
+      ++next;
+      ++count;
+    } else if (verb != gfx::PathVerb::Close) {
+      return false;  // the dashes are lines; anything else is drawn as it is
+    }
+  }
+  return check();
 }
 
 // The dashes the stroke's pattern gives along `outline`; 0 for none.
@@ -146,12 +194,21 @@ StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const
   const std::vector<float> dashList = dashIntervals(stroke);
   const StrokeEnds ends = endsOf(stroke, dashList);
   StrokeDrawing out{paintOf(std::move(paint), stroke, dashList, ends, hasClosedContour(outline), miterLimit),
-                    std::nullopt};
+                    std::nullopt, std::nullopt};
   const std::shared_ptr<const gfx::PathEffect> dashes = out.paint.pathEffect();
-  if (paintCapsEveryEnd(dashList, ends, dashes != nullptr, outline)) return out;
+  const bool paintCaps = paintCapsEveryEnd(dashList, ends, dashes != nullptr, outline);
+  if (paintCaps && !dashes) return out;
   const float scale = std::isfinite(resScale) ? std::max(resScale, 1.0f) : 1.0f;
   std::optional<gfx::Path> pieces = dashes ? dashes->filterPath(outline, scale) : std::nullopt;
-  out.area = cappedStrokeArea(pieces ? *pieces : outline, outline, ends, out.paint.stroke(), scale);
+  if (paintCaps && !pieces) return out;
+  if (paintCaps && !turnsNearAnEnd(*pieces, out.paint.stroke().width / 2.0f)) {
+    out.dashes = std::move(pieces);
+    out.paint.setPathEffect(nullptr);
+    return out;
+  }
+  // The dashes drawn out are lines, so the polygons need no flattening.
+  out.area = paintCaps ? std::optional<gfx::Path>(gfx::strokePolygonArea(*pieces, out.paint.stroke(), 0.05f / scale))
+                       : cappedStrokeArea(pieces ? *pieces : outline, outline, ends, out.paint.stroke(), scale);
   if (out.area) {
     out.paint.setStyle(gfx::Paint::Style::Fill);
     out.paint.setPathEffect(nullptr);
@@ -161,7 +218,7 @@ StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const
 
 void drawStroke(gfx::Canvas& canvas, const gfx::Path& outline, const types::Stroke& stroke, gfx::Paint paint) {
   const StrokeDrawing drawing = strokeDrawing(std::move(paint), stroke, outline, canvas.getTotalMatrix().maxScale());
-  canvas.drawPath(drawing.area ? *drawing.area : outline, drawing.paint);
+  canvas.drawPath(drawing.area ? *drawing.area : drawing.dashes ? *drawing.dashes : outline, drawing.paint);
 }
 
 std::optional<gfx::Path> strokeFillPath(const types::Stroke& stroke, const gfx::Path& outline, float miterLimit,
@@ -174,6 +231,7 @@ std::optional<gfx::Path> strokeFillPath(const types::Stroke& stroke, const gfx::
   const StrokeDrawing drawing = strokeDrawing(gfx::Paint(), drawn, outline, 1.0f, miterLimit);
   if (drawing.area) return drawing.area;
   const gfx::Paint& paint = drawing.paint;
+  if (drawing.dashes) return gfx::strokeToFill(*drawing.dashes, paint.stroke());
   if (paint.pathEffect()) {
     if (std::optional<gfx::Path> dashed = paint.pathEffect()->filterPath(outline, 1.0f)) {
       return gfx::strokeToFill(*dashed, paint.stroke());

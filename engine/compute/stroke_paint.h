@@ -39,18 +39,21 @@ gfx::Paint makeStrokePaint(gfx::Paint paint, const types::Stroke& stroke, bool c
                            float miterLimit = -1.0f);
 
 // How a stroke is put down along `outline`: where every end it has takes
-// one cap, `paint` (makeStrokePaint's) strokes the outline; where its ends
-// take caps of more than one kind (an open outline's start and end, or its
-// dashes' two ends, capped unlike each other), and for square dots (a
-// stroker stands a dash of no length along no direction), `paint` fills
-// `area`: the outline dashed, stroked with butt ends and each end given its
-// own cap.
+// one cap, `paint` (makeStrokePaint's) strokes the outline, or when dashed
+// `dashes`, the dashes drawn out (the paint then has no path effect, so
+// that every format strokes the same dashes); where its ends take caps of
+// more than one kind (an open outline's start and end, or its dashes' two
+// ends, capped unlike each other), for square dots (a stroker stands a dash
+// of no length along no direction), and where a dash turns a corner less
+// than half the width from an end, `paint` fills `area`: the outline
+// dashed, stroked with butt ends and each end given its own cap.
 // `resScale` is how many device pixels a unit of the outline spans (the
 // area's precision). Nothing in `area` and a hairline paint where the
 // stroke covers no area (a width that is not above 0 or not finite).
 struct StrokeDrawing {
   gfx::Paint paint;
   std::optional<gfx::Path> area;
+  std::optional<gfx::Path> dashes;
 };
 StrokeDrawing strokeDrawing(gfx::Paint paint, const types::Stroke& stroke, const gfx::Path& outline, float resScale,
                             float miterLimit = -1.0f);

@@ -62,3 +62,52 @@ test('blocks that reach far past the page export the part on it as PNG, PDF and 
     }
   }
 });
+
+// The share of a picture's area the red ink covers (0 to 1), from the
+// green channel over white: antialiased edges count by their coverage.
+function redShare({ width, height, rgba }) {
+  let sum = 0;
+  for (let i = 0; i < width * height; i++) sum += (255 - rgba[i * 4 + 1]) / 255;
+  return sum / (width * height);
+}
+
+// A curve from (0, 50) through control points (k, -k) and (-k, k) to
+// (100, 50), closed: for every k, x + y along it is 50(1 - t)^3 + 150 t^3,
+// so that on a 100 x 100 page it crosses as the lines x + y = 50, 25 and
+// 150, and both fill rules cover the bands 25 < x + y < 50 below y = 50
+// and x + y < 150 above it: 4,687.5 of 10,000 units. Cairo flattened such
+// a curve with control points past 1.6 million pixels along the wrong
+// side, and halving it in doubles lost the 50 and 100 beside 1e20.
+test('a curve through control points far beyond the fixed-point range fills what its fill rule covers', async (t) => {
+  const readers = hasTool('pdftoppm') && hasTool('rsvg-convert');
+  const dir = tempDir(t);
+  for (const k of ['1.7e6', '1e7', '1e12', '1e20']) {
+    for (const rule of ['EvenOdd', 'NonZero']) {
+      const engine = cpuEngine(t);
+      const { scene, page } = pageOfSize(engine, [100, 100]);
+      engine.setFloat(scene, 'scene/dpi', 72);
+      const graphic = addGraphic(engine, page, 'vector_path', [0, 0, 100, 100], colorFill(engine, [1, 0, 0, 1]));
+      const shape = engine.getShape(graphic);
+      engine.setString(shape, 'shape/vector_path/path', `M 0 50 C ${k} -${k} -${k} ${k} 100 50 Z`);
+      engine.setEnum(shape, 'shape/vector_path/fillRule', rule);
+      engine.update();
+      const raw = Buffer.from(await engine.exportToBuffer(page, 'application/octet-stream'));
+      const shares = [['PNG', redShare(decodePng(await engine.exportToBuffer(page, 'image/png')))],
+        ['raw pixels', redShare({ width: 100, height: 100, rgba: raw })]];
+      if (readers) {
+        const file = (extension) => path.join(dir, `${k}-${rule}-${extension}`);
+        fs.writeFileSync(file('page.pdf'), await engine.exportToBuffer(page, 'application/pdf'));
+        runTool('pdftoppm', ['-png', '-r', '72', '-singlefile', file('page.pdf'), file('pdf')]);
+        shares.push(['PDF', redShare(decodePng(fs.readFileSync(`${file('pdf')}.png`)))]);
+        fs.writeFileSync(file('page.svg'), await engine.exportToBuffer(page, 'image/svg+xml'));
+        runTool('rsvg-convert', ['-w', '100', '-h', '100', '-o', file('svg.png'), file('page.svg')]);
+        shares.push(['SVG', redShare(decodePng(fs.readFileSync(file('svg.png'))))]);
+      }
+      // The readers put the antialiased edges down a little otherwise:
+      // within a quarter of a pixel along each of the 260 units of edge.
+      for (const [format, share] of shares) {
+        assert.ok(Math.abs(share - 0.46875) < 0.003, `k = ${k}, ${rule}, ${format}: ${(share * 100).toFixed(2)} %`);
+      }
+    }
+  }
+});

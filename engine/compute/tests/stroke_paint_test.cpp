@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/compute/stroke_dashes.h"
 #include "engine/compute/stroke_paint.h"
-#include "engine/gfx/pathops/dash_effect.h"
 
 namespace qor::compute {
 namespace {
@@ -73,7 +73,7 @@ TEST(StrokePaintTest, AListOfAnOddCountDashesTwiceOver) {
   stroke.dashArray = {1.0f, 2.0f, 3.0f};
   EXPECT_EQ(dashIntervals(stroke), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 3.0f}));
   const gfx::Paint paint = makeStrokePaint(gfx::Paint(), stroke, false);
-  const auto* dash = dynamic_cast<const gfx::DashPathEffect*>(paint.pathEffect().get());
+  const auto* dash = dynamic_cast<const StrokeDashEffect*>(paint.pathEffect().get());
   ASSERT_NE(dash, nullptr);
   EXPECT_EQ(dash->intervals().size(), 6u);
 }
@@ -141,6 +141,43 @@ TEST(StrokePaintTest, OneCapForEveryEndIsThePaints) {
   EXPECT_TRUE(strokeDrawing(gfx::Paint(), dashed, line(40.0f), 1.0f).area.has_value()) << "open: Round ends";
   dashed.startCap = dashed.endCap = StrokeCap::Square;
   EXPECT_FALSE(strokeDrawing(gfx::Paint(), dashed, line(40.0f), 1.0f).area.has_value());
+}
+
+// A 40 x 40 square dashed [8.4, 8.4] at width 15 takes nine and a half
+// periods, so ten of 16: the dash from 32 to 40 along the top ends at the
+// corner, and the one from 48 runs from 8 down the right side. With [8, 8]
+// 9.4 in, a dash starts 1.4 before the top-right corner and turns down:
+// Cairo's stroker drew its 1.4 along the top as if it were 7.5 long, so
+// the drawing is the area the dash covers, which ends where the dash
+// starts.
+TEST(StrokePaintTest, ADashTurningACornerNearItsEndIsTheAreaItCovers) {
+  gfx::Path square;
+  square.addRect({0.0f, 0.0f, 40.0f, 40.0f});
+  types::Stroke stroke = strokeOf(StrokeStyle::Dashed, 15.0f, StrokeCap::Butt, StrokeCap::Butt);
+  stroke.dashArray = {8.4f, 8.4f};
+  const StrokeDrawing plain = strokeDrawing(gfx::Paint(), stroke, square, 1.0f);
+  EXPECT_FALSE(plain.area.has_value()) << "no dash turns a corner";
+  ASSERT_TRUE(plain.dashes.has_value());
+  EXPECT_EQ(plain.paint.pathEffect(), nullptr);
+  EXPECT_EQ(plain.paint.style(), gfx::Paint::Style::Stroke);
+
+  stroke.dashArray = {8.0f, 8.0f};
+  stroke.dashOffset = 9.4f;
+  const StrokeDrawing turning = strokeDrawing(gfx::Paint(), stroke, square, 1.0f);
+  ASSERT_TRUE(turning.area.has_value());
+  EXPECT_EQ(turning.paint.style(), gfx::Paint::Style::Fill);
+  // The dash from 38.6 along the top round to 6.6 down the right side, its
+  // miter filling the corner's outside.
+  EXPECT_TRUE(turning.area->contains({39.0f, -5.0f}));
+  EXPECT_TRUE(turning.area->contains({45.0f, -5.0f})) << "the miter";
+  EXPECT_TRUE(turning.area->contains({45.0f, 5.0f}));
+  EXPECT_FALSE(turning.area->contains({45.0f, 8.0f})) << "past the dash's end";
+  EXPECT_FALSE(turning.area->contains({37.5f, -5.0f})) << "before the dash starts";
+  EXPECT_FALSE(turning.area->contains({35.0f, -5.0f})) << "where Cairo poked out";
+  const std::optional<gfx::Path> hit = strokeFillPath(stroke, square, 4.0f, 1000.0);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_FALSE(hit->contains({37.5f, -5.0f}));
+  EXPECT_TRUE(hit->contains({39.0f, -5.0f}));
 }
 
 }  // namespace

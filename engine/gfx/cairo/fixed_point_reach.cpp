@@ -9,6 +9,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/gfx/cairo/double_double.h"
 #include "engine/gfx/cairo/shape_geometry.h"
 #include "engine/gfx/core/paint.h"
 #include "engine/gfx/core/path_iter.h"
@@ -36,6 +37,9 @@ struct Affine {
       : a(m[Matrix::kScaleX]), b(m[Matrix::kSkewX]), tx(m[Matrix::kTransX]), c(m[Matrix::kSkewY]),
         d(m[Matrix::kScaleY]), ty(m[Matrix::kTransY]) {}
   Point map(Point p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
+  PreciseVec2 mapPrecisely(const PreciseVec2& p) const {
+    return {p.x.times(a) + p.y.times(b) + DoubleDouble(tx), p.x.times(c) + p.y.times(d) + DoubleDouble(ty)};
+  }
 };
 
 // A step of a contour in the path's space: a line to `to`, or a curve
@@ -89,45 +93,54 @@ bool flat(const Point (&d)[4]) {
 
 // Adds the cubic from `p[0]` as steps: whole where it lies in the box, its
 // chord where it lies beyond an edge, halved where it crosses one until
-// its halves are flat.
-void addCubic(const Point (&p)[4], const Affine& m, const DeviceBox& box, int halvings, std::vector<Step>& out) {
-  const Point d[4] = {m.map(p[0]), m.map(p[1]), m.map(p[2]), m.map(p[3])};
+// its halves are flat. The halving keeps twice the precision of a double:
+// a curve from the canvas out to 1e20 pixels and back crosses the canvas
+// where its control points nearly cancel, which doubles place thousands
+// of pixels off.
+void addCubic(const PreciseVec2 (&p)[4], const Affine& m, const DeviceBox& box, int halvings,
+              std::vector<Step>& out) {
+  const Point q[4] = {p[0].value(), p[1].value(), p[2].value(), p[3].value()};
+  const Point d[4] = {m.map(q[0]), m.map(q[1]), m.map(q[2]), m.map(q[3])};
   if (allInside(box, d)) {
-    out.push_back({PathVerb::Cubic, p[1], p[2], p[3]});
+    out.push_back({PathVerb::Cubic, q[1], q[2], q[3]});
     return;
   }
   if (halvings == 0 || beyondOneEdge(box, d) || flat(d)) {
-    out.push_back(lineTo(p[3]));
+    out.push_back(lineTo(q[3]));
     return;
   }
-  const Point a = (p[0] + p[1]) * 0.5, b = (p[1] + p[2]) * 0.5, c = (p[2] + p[3]) * 0.5;
-  const Point ab = (a + b) * 0.5, bc = (b + c) * 0.5, mid = (ab + bc) * 0.5;
+  const PreciseVec2 a = p[0].midpoint(p[1]), b = p[1].midpoint(p[2]), c = p[2].midpoint(p[3]);
+  const PreciseVec2 ab = a.midpoint(b), bc = b.midpoint(c), mid = ab.midpoint(bc);
   addCubic({p[0], a, ab, mid}, m, box, halvings - 1, out);
   addCubic({mid, bc, c, p[3]}, m, box, halvings - 1, out);
 }
 
 // The cubic the canvas draws for a segment (path.cpp: quadratics exactly,
 // conics by their ends, tangents and midpoint distance).
-void segmentCubic(const PathSegment& s, Point (&p)[4]) {
-  const Point p0(s.pts[0]), p1(s.pts[1]), p2(s.pts[2]);
+void segmentCubic(const PathSegment& s, PreciseVec2 (&p)[4]) {
+  const PreciseVec2 p0(Point(s.pts[0])), p1(Point(s.pts[1])), p2(Point(s.pts[2]));
+  // From `from` the fraction `k` of the way to `to`.
+  auto toward = [](const PreciseVec2& from, const PreciseVec2& to, double k) {
+    return PreciseVec2{from.x + (to.x - from.x).times(k), from.y + (to.y - from.y).times(k)};
+  };
   switch (s.verb) {
     case PathVerb::Quad: {
-      p[1] = p0 + (p1 - p0) * (2.0 / 3.0);
-      p[2] = p2 + (p1 - p2) * (2.0 / 3.0);
+      p[1] = toward(p0, p1, 2.0 / 3.0);
+      p[2] = toward(p2, p1, 2.0 / 3.0);
       p[3] = p2;
       break;
     }
     case PathVerb::Conic: {
       const double k = 4.0 * s.weight / (3.0 * (1.0 + s.weight));
-      p[1] = p0 + (p1 - p0) * k;
-      p[2] = p2 + (p1 - p2) * k;
+      p[1] = toward(p0, p1, k);
+      p[2] = toward(p2, p1, k);
       p[3] = p2;
       break;
     }
     default: {
       p[1] = p1;
       p[2] = p2;
-      p[3] = Point(s.pts[3]);
+      p[3] = PreciseVec2(Point(s.pts[3]));
     }
   }
   p[0] = p0;
@@ -191,29 +204,6 @@ std::optional<Contour> cutAtEdge(const Contour& in, const Affine& m, const Edge&
   return out;
 }
 
-// The path mapped by `m`, in double precision.
-Path deviceImage(const Path& path, const Affine& m) {
-  auto at = [&](glm::vec2 p) {
-    const Point d = m.map(Point(p));
-    return glm::vec2(float(d.x), float(d.y));
-  };
-  Path out;
-  out.setFillRule(path.fillRule());
-  PathIter it(path);
-  PathSegment s;
-  while (it.next(s)) {
-    switch (s.verb) {
-      case PathVerb::Move: out.moveTo(at(s.pts[0])); break;
-      case PathVerb::Line: out.lineTo(at(s.pts[1])); break;
-      case PathVerb::Quad: out.quadTo(at(s.pts[1]), at(s.pts[2])); break;
-      case PathVerb::Conic: out.conicTo(at(s.pts[1]), at(s.pts[2]), s.weight); break;
-      case PathVerb::Cubic: out.cubicTo(at(s.pts[1]), at(s.pts[2]), at(s.pts[3])); break;
-      case PathVerb::Close: out.close(); break;
-    }
-  }
-  return out;
-}
-
 void addContour(const Contour& c, Path& out);
 
 // Cuts the contour at each edge of the box in turn and adds what is left.
@@ -255,45 +245,92 @@ bool segmentInside(const PathSegment& s, const Affine& m, const DeviceBox& box) 
   return true;
 }
 
+// Where a cut takes the points of a path: `toDevice` maps them into device
+// space (precisely, so that the points of a curve that nearly cancel keep
+// their sum), else they stay in the path's space.
+struct CutSpace {
+  const Affine& m;
+  bool toDevice;
+  PreciseVec2 at(const PreciseVec2& p) const { return toDevice ? m.mapPrecisely(p) : p; }
+  Point at(glm::vec2 p) const { return at(PreciseVec2(Point(p))).value(); }
+  glm::vec2 atFloat(glm::vec2 p) const {
+    const Point d = at(p);
+    return {float(d.x), float(d.y)};
+  }
+  // The matrix from the space the cut works in to the device.
+  Affine toBox() const { return toDevice ? Affine(Matrix()) : m; }
+};
+
+// Adds a contour that lies in the box whole as it is.
+void addWhole(const std::vector<PathSegment>& segments, const CutSpace& space, Path& out) {
+  for (const PathSegment& s : segments) {
+    switch (s.verb) {
+      case PathVerb::Move: out.moveTo(space.atFloat(s.pts[0])); break;
+      case PathVerb::Line: out.lineTo(space.atFloat(s.pts[1])); break;
+      case PathVerb::Quad: out.quadTo(space.atFloat(s.pts[1]), space.atFloat(s.pts[2])); break;
+      case PathVerb::Conic: out.conicTo(space.atFloat(s.pts[1]), space.atFloat(s.pts[2]), s.weight); break;
+      case PathVerb::Cubic:
+        out.cubicTo(space.atFloat(s.pts[1]), space.atFloat(s.pts[2]), space.atFloat(s.pts[3]));
+        break;
+      case PathVerb::Close: out.close(); break;
+    }
+  }
+}
+
 // Cuts one contour, given as its segments, to the box.
-void cutContour(const std::vector<PathSegment>& segments, const Affine& m, const DeviceBox& box, bool asArea,
+void cutContour(const std::vector<PathSegment>& segments, const CutSpace& space, const DeviceBox& box, bool asArea,
                 Path& out) {
   const bool whole = std::all_of(segments.begin(), segments.end(),
-                                 [&](const PathSegment& s) { return segmentInside(s, m, box); });
+                                 [&](const PathSegment& s) { return segmentInside(s, space.m, box); });
   if (whole) {
-    for (const PathSegment& s : segments) {
-      switch (s.verb) {
-        case PathVerb::Move: out.moveTo(s.pts[0]); break;
-        case PathVerb::Line: out.lineTo(s.pts[1]); break;
-        case PathVerb::Quad: out.quadTo(s.pts[1], s.pts[2]); break;
-        case PathVerb::Conic: out.conicTo(s.pts[1], s.pts[2], s.weight); break;
-        case PathVerb::Cubic: out.cubicTo(s.pts[1], s.pts[2], s.pts[3]); break;
-        case PathVerb::Close: out.close(); break;
-      }
-    }
+    addWhole(segments, space, out);
     return;
   }
+  const Affine toBox = space.toBox();
   Contour contour;
-  contour.start = Point(segments.front().pts[0]);
+  contour.start = space.at(segments.front().pts[0]);
   for (const PathSegment& s : segments) {
     if (s.verb == PathVerb::Move) continue;
     if (s.verb == PathVerb::Close) {
       contour.closed = true;
     } else if (s.verb == PathVerb::Line) {
-      contour.steps.push_back(lineTo(Point(s.pts[1])));
-    } else if (segmentInside(s, m, box)) {
+      contour.steps.push_back(lineTo(space.at(s.pts[1])));
+    } else if (segmentInside(s, space.m, box)) {
       // As it is, so that Cairo flattens it as it does the same curve
       // elsewhere.
       const int last = s.verb == PathVerb::Cubic ? 3 : 2;
-      contour.steps.push_back({s.verb, Point(s.pts[1]), Point(s.pts[2]), Point(s.pts[last]), s.weight});
+      contour.steps.push_back({s.verb, space.at(s.pts[1]), space.at(s.pts[2]), space.at(s.pts[last]), s.weight});
     } else {
-      Point p[4];
+      PreciseVec2 p[4];
       segmentCubic(s, p);
-      addCubic(p, m, box, kMaxHalvings, contour.steps);
+      for (PreciseVec2& q : p) q = space.at(q);
+      addCubic(p, toBox, box, kMaxHalvings, contour.steps);
     }
   }
   contour.closed = contour.closed || asArea;
-  cutAndAdd(std::move(contour), m, box, out);
+  cutAndAdd(std::move(contour), toBox, box, out);
+}
+
+// cutToDeviceBox, the result in device space when `toDevice`.
+Path cutPath(const Path& path, const Matrix& m, const DeviceBox& box, bool asArea, bool toDevice) {
+  Path out;
+  out.setFillRule(path.fillRule());
+  const Affine a(m);
+  const CutSpace space{a, toDevice};
+  PathIter it(path);
+  PathSegment s;
+  std::vector<PathSegment> contour;
+  auto flush = [&] {
+    if (!contour.empty()) cutContour(contour, space, box, asArea, out);
+    contour.clear();
+  };
+  while (it.next(s)) {
+    if (s.verb == PathVerb::Move) flush();
+    contour.push_back(s);
+    if (s.verb == PathVerb::Close) flush();
+  }
+  flush();
+  return out;
 }
 
 // The area a stroke too wide for the box covers, in device space: its
@@ -327,54 +364,52 @@ Path wideStrokeArea(const Path& path, const StrokeStyle& stroke, const Matrix& m
   return out;
 }
 
+// The box a path is cut to around a canvas of `width` by `height` pixels.
+DeviceBox cutBox(int width, int height) {
+  return {-kCutMargin, -kCutMargin, double(width) + kCutMargin, double(height) + kCutMargin};
+}
+
 }  // namespace
 
 bool withinFixedPointReach(const Path& path, const Matrix& m, double grow) {
   if (!m.isFinite() || m.hasPerspective() || !std::isfinite(grow)) return false;
   const Affine a(m);
-  const double reach = kFixedPointReach - grow;
-  return std::all_of(path.points().begin(), path.points().end(), [&](glm::vec2 p) {
+  auto within = [&](glm::vec2 p, double reach) {
     const Point d = a.map(Point(p));
-    return std::abs(d.x) <= reach && std::abs(d.y) <= reach;
-  });
+    return std::abs(d.x) <= reach - grow && std::abs(d.y) <= reach - grow;
+  };
+  PathIter it(path);
+  PathSegment s;
+  while (it.next(s)) {
+    const int points = s.verb == PathVerb::Move ? 1 : s.verb == PathVerb::Cubic ? 4 : s.verb == PathVerb::Close ? 0
+                       : s.verb == PathVerb::Line ? 2 : 3;
+    const double reach = points > 2 ? kCurveReach : kFixedPointReach;
+    for (int i = 0; i < points; ++i) {
+      if (!within(s.pts[std::size_t(i)], reach)) return false;
+    }
+  }
+  return true;
 }
 
 Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, bool asArea) {
-  Path out;
-  out.setFillRule(path.fillRule());
-  const Affine a(m);
-  PathIter it(path);
-  PathSegment s;
-  std::vector<PathSegment> contour;
-  auto flush = [&] {
-    if (!contour.empty()) cutContour(contour, a, box, asArea, out);
-    contour.clear();
-  };
-  while (it.next(s)) {
-    if (s.verb == PathVerb::Move) flush();
-    contour.push_back(s);
-    if (s.verb == PathVerb::Close) flush();
-  }
-  flush();
-  return out;
+  return cutPath(path, m, box, asArea, false);
 }
 
 bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height,
                           bool& inDeviceSpace) {
   inDeviceSpace = false;
   if (withinFixedPointReach(path, m, grow)) return true;
-  // The box is as large as the reach allows, so that curves are halved
-  // only far off the canvas (Cairo flattens the halves of a curve a little
-  // differently from the whole). The outline of a stroke along its edges,
-  // and the antialiasing beside it, stays out of the canvas.
-  const double side = kFixedPointReach / 2;
-  if (!(std::max(width, height) + grow + 2 < side) || !m.isFinite() || m.hasPerspective()) return false;
-  const DeviceBox box{-side, -side, side, side};
+  // The box lies far enough off the canvas that curves are halved only
+  // there (Cairo flattens the halves of a curve a little differently from
+  // the whole), and the outline of a stroke along its edges, and the
+  // antialiasing beside it, stays out of the canvas.
+  if (!(grow + 2 < kCutMargin) || !m.isFinite() || m.hasPerspective()) return false;
+  const DeviceBox box = cutBox(width, height);
   if (asArea) {
     // Where the cut crosses the box lies far from the origin of the path's
     // own space when the matrix moves it back (a block at x = -1e20, 2e20
     // wide): in single precision only device space holds it.
-    path = cutToDeviceBox(deviceImage(path, Affine(m)), Matrix(), box, true);
+    path = cutPath(path, m, box, true, true);
     inDeviceSpace = true;
     return withinFixedPointReach(path, Matrix(), grow);
   }
@@ -400,11 +435,10 @@ bool fitFixedPointReach(PreparedPath& prepared, const Paint& paint, const Matrix
       prepared.path = std::move(*dashed);
     }
   }
-  const double side = kFixedPointReach / 2;
-  if (prepared.stroke && !prepared.hairline && !(std::max(width, height) + reach + 2 < side) && space.isFinite() &&
+  if (prepared.stroke && !prepared.hairline && !(reach + 2 < kCutMargin) && space.isFinite() &&
       !space.hasPerspective()) {
     // Too wide for the box: the area it covers, as a fill.
-    prepared.path = wideStrokeArea(prepared.path, stroke, space, DeviceBox{-side, -side, side, side});
+    prepared.path = wideStrokeArea(prepared.path, stroke, space, cutBox(width, height));
     prepared.stroke = false;
     prepared.devicePath = true;
     return withinFixedPointReach(prepared.path, Matrix(), 0);

@@ -30,14 +30,26 @@ struct PreparedPath;
 // stay within its 32 bits).
 inline constexpr double kFixedPointReach = 1 << 22;
 
+// Device pixels from the origin within which Cairo flattens a curve through
+// control points there as it should (it failed from about 1,590,000 on).
+inline constexpr double kCurveReach = 1 << 20;
+
+// Device pixels by which the box a path beyond those reaches is cut to
+// stands off the canvas on each side. Cairo's antialiasing rasteriser also
+// fills the wrong side of long slanting edges (one from the canvas out to
+// 190,000 pixels along a diagonal), so the box is no larger than it must
+// be to keep a stroke's outline along its edges off the canvas.
+inline constexpr double kCutMargin = 1 << 15;
+
 // A rectangle of device space.
 struct DeviceBox {
   double left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// True when every point of `path` (control points too) under the affine
-// part of `m`, grown by `grow` device pixels, lies within kFixedPointReach
-// of the origin. False for points or matrices that are not finite.
+// True when every point of `path` under the affine part of `m`, grown by
+// `grow` device pixels, lies within kFixedPointReach of the origin, and
+// those of its curves (control points too) within kCurveReach. False for
+// points or matrices that are not finite.
 bool withinFixedPointReach(const Path& path, const Matrix& m, double grow);
 
 // The part of `path` whose image under the affine part of `m` lies in
@@ -52,14 +64,16 @@ bool withinFixedPointReach(const Path& path, const Matrix& m, double grow);
 Path cutToDeviceBox(const Path& path, const Matrix& m, const DeviceBox& box, bool asArea);
 
 // Makes `path` one that Cairo holds under `m` (affine), grown by `grow`
-// device pixels: a path beyond kFixedPointReach is cut to the box of half
-// that reach around the origin (2,097,152 pixels each way), which holds a
-// canvas of `width` by `height` device pixels with the growth around it.
-// An area (`asArea`) is cut in device space, where single precision holds
-// the points of the cut whatever the matrix: `path` then becomes the
-// device path and `inDeviceSpace` is set. A stroke's path is cut in its
-// own space, so that Cairo strokes it under `m`. False when nothing Cairo
-// holds is left: when the growth reaches as far itself, or the cut path
+// device pixels: a path beyond those reaches is cut to the box that stands
+// kCutMargin off a canvas of `width` by `height` device pixels on each side
+// (none when the growth reaches as far). An area (`asArea`) is mapped to
+// device space and cut there, its curves halved in twice the precision of a
+// double, so that the part of a curve through control points 1e20 pixels
+// off that crosses the canvas lies where it should; single precision then
+// holds the points of the cut whatever the matrix: `path` becomes the
+// device path and `inDeviceSpace` is set. A stroke's path is cut in its own
+// space, so that Cairo strokes it under `m`. False when nothing Cairo
+// holds is left: when the growth reaches past the margin, or the cut path
 // still goes beyond (a matrix too close to singular to cut under).
 bool fitToFixedPointReach(Path& path, const Matrix& m, double grow, bool asArea, int width, int height,
                           bool& inDeviceSpace);

@@ -121,4 +121,28 @@ void forEachStrokePolygon(const Path& path, const StrokeStyle& style, float tole
   for (const auto& poly : flattenPath(path, tolerance)) addContour(poly, style, h, tolerance, emit);
 }
 
+Path strokePolygonArea(const Path& path, const StrokeStyle& style, float tolerance) {
+  Path out;
+  out.setFillRule(FillRule::Winding);
+  forEachStrokePolygon(path, style, tolerance, [&](std::span<const glm::dvec2> polygon, bool) {
+    if (polygon.size() < 3) return;
+    double twiceArea = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const glm::dvec2 p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+      twiceArea += p.x * q.y - q.x * p.y;
+    }
+    const bool reverse = twiceArea < 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const glm::dvec2 p = polygon[reverse ? polygon.size() - 1 - i : i];
+      if (i == 0) {
+        out.moveTo({float(p.x), float(p.y)});
+      } else {
+        out.lineTo({float(p.x), float(p.y)});
+      }
+    }
+    out.close();
+  });
+  return out;
+}
+
 }  // namespace qor::gfx

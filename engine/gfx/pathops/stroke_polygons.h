@@ -24,4 +24,8 @@ namespace qor::gfx {
 void forEachStrokePolygon(const Path& path, const StrokeStyle& style, float tolerance,
                           const std::function<void(std::span<const glm::dvec2> polygon, bool circle)>& emit);
 
+// The stroke's area as one path of those polygons wound alike, filled by
+// the non-zero rule: their union without a boolean operation.
+Path strokePolygonArea(const Path& path, const StrokeStyle& style, float tolerance);
+
 }  // namespace qor::gfx

@@ -243,6 +243,38 @@ TEST(FixedPointReachTest, AnArcToAFarEndPointDrawsItsVisiblePart) {
   }
 }
 
+// A closed curve from (0, 50) through (k, -k) and (-k, k) to (100, 50)
+// crosses the canvas as the lines x + y = 50, 25 and 150 whatever k is (x + y
+// is 50(1 - t)^3 + 150 t^3 along it), covering 25 < x + y < 50 below y = 50
+// and x + y < 150 above it. Cairo flattened the curve onto the wrong side
+// from control points 1.6 million pixels off, and halving it in doubles
+// lost the 50 and 100 beside 1e20; a scale that is no power of two keeps
+// no point exact in floats.
+TEST(FixedPointReachTest, AFarCurveCrossesTheCanvasWhereItsPointsPutIt) {
+  for (const float k : {1.7e6f, 1e7f, 1e12f, 1e20f, 1e30f}) {
+    for (const FillRule rule : {FillRule::EvenOdd, FillRule::Winding}) {
+      Path curve;
+      curve.setFillRule(rule);
+      curve.moveTo({0, 50});
+      curve.cubicTo({k, -k}, {-k, k}, {100, 50});
+      curve.close();
+      auto s = Surface::makeRaster(kSide, kSide);
+      s->getCanvas()->scale(0.9f, 0.9f);
+      s->getCanvas()->drawPath(curve, paintOf(false, 0, StrokeJoin::Miter));
+      struct Case {
+        float x, y;  // in the curve's units
+        bool covered;
+      };
+      for (const Case c : {Case{10, 25, true}, Case{5, 10, false}, Case{40, 30, false}, Case{20, 70, true},
+                           Case{60, 80, true}, Case{90, 80, false}, Case{44, 4, true}}) {
+        const int x = int(c.x * 0.9f), y = int(c.y * 0.9f);
+        EXPECT_EQ(s->peekPixels().getPremulARGB(x, y) >> 24, c.covered ? 255u : 0u)
+            << "k " << k << " rule " << int(rule) << " at " << c.x << "," << c.y;
+      }
+    }
+  }
+}
+
 // Clips, intersecting and difference, of far paths clip as their part
 // within the reach. (A difference clip's simplified outline and the
 // rectangle around it depend a little on how far the detour goes, so the
