@@ -15,6 +15,7 @@
 #include "api/tests/appearance_test_support.h"
 #include "engine/export/underlayer.h"
 #include "engine/gfx/svg/path.h"
+#include "engine/logger/logger_service.h"
 #include "engine/model/designblocks/block_frame.h"
 #include "engine/model/designblocks/export_hierarchy.h"
 #include "engine/model/designblocks/shape_props.h"
