@@ -174,6 +174,14 @@ unsigned sampleAt(const Byte* row, int depth, std::size_t index) {
   return (row[index / perByte] >> (8 - depth * int(index % perByte + 1))) & mask;
 }
 
+// RGB samples of 8 bits without a transparent colour through the gamma
+// table, the most common photo's.
+void convertRgbGamma(const std::uint8_t* table, const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 3, out += 4) {
+    out[0] = table[row[2]], out[1] = table[row[1]], out[2] = table[row[0]], out[3] = 255;
+  }
+}
+
 // Grey, grey and alpha, RGB or RGBA samples whose colours go through the
 // gamma table: the transparent colour compared with the samples as they
 // are, the alpha only brought to 8 bits.
@@ -185,6 +193,10 @@ void convertGammaRow(const PngPixelLayout& layout, const Byte* row, Byte* out, i
   const unsigned mask = depth == 16 ? 0xffff : (1u << depth) - 1;
   const unsigned spread = depth < 8 ? 255 / mask : 1;
   const std::uint8_t* table = layout.gamma.data();
+  if (layout.samples == PngSamples::Rgb && depth == 8 && !layout.transparent) {
+    convertRgbGamma(table, row, out, width);
+    return;
+  }
   for (int x = 0; x < width; ++x, out += 4) {
     unsigned s[4] = {};
     for (int c = 0; c < count; ++c) s[c] = sampleAt(row, depth, std::size_t(x) * std::size_t(count) + std::size_t(c));
