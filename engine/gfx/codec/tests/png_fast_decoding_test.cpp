@@ -524,7 +524,9 @@ TEST(PngFastDecodingTest, FilesOfAGammaOfTheirOwnGiveLibpngsPixels) {
     EXPECT_EQ(outcome(decodeImage(twins.interlaced)), outcome(decodeImage(twins.plain)));
     const int longer = int(std::max(p.width, p.height));
     if (longer < 4) continue;
-    decodesAlike(twins.plain, DecodeLimits{.maxSide = longer / 3});
+    const DecodeLimits fitted{.maxSide = longer / 3};
+    decodesAlike(twins.plain, fitted);
+    EXPECT_EQ(outcome(decodeImage(twins.interlaced, fitted)), outcome(decodeImage(twins.plain, fitted)));
     const int step = 2 << (i % 3);
     if (longer < step) continue;
     const DecodeLimits stepped{.maxSide = longer / step, .keepJpegScale = true};
