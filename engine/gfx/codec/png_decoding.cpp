@@ -266,7 +266,6 @@ bool readRows(PngState& state, const PngShape& shape, PngRowTarget& target) {
 // The sRGB gamma as libpng states it (1/2.2 in units of 1/100000).
 constexpr png_fixed_point kSrgbGamma = 45455;
 
-
 std::optional<PngSamples> samplesOf(int colorType) {
   switch (colorType) {
     case PNG_COLOR_TYPE_GRAY: return PngSamples::Grey;
@@ -279,8 +278,8 @@ std::optional<PngSamples> samplesOf(int colorType) {
 }
 
 // The palette with the tRNS chunk's alphas (an index beyond both black and
-// opaque, as libpng expands it).
-// Through the layout's gamma table where it has one.
+// opaque, as libpng expands it), its colours through the layout's gamma
+// table where it has one.
 void readPalette(png_structp png, png_infop info, PngPixelLayout& layout) {
   const auto converted = [&](png_byte value) { return layout.gamma.empty() ? value : layout.gamma[value]; };
   png_bytep alphas = nullptr;
@@ -421,10 +420,12 @@ std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& li
   auto route = routeFor(shape, fastSourceOf(state, shape), limits);
   if (!route) return std::unexpected(route.error());
   const PngReduction& reduction = route->reduction;
-  if (route->fast && withGammaTable(state, *route->fast)) {
-    auto fast = decodePngFast(bytes, *route->fast, reduction, limits.downscale);
-    if (fast) return std::move(*fast);
-    if (!route->libpngAllowed) {
+  if (route->fast) {
+    if (!withGammaTable(state, *route->fast)) {
+      if (!route->libpngAllowed) return std::unexpected("Out of memory for the PNG's gamma table.");
+    } else if (auto fast = decodePngFast(bytes, *route->fast, reduction, limits.downscale)) {
+      return std::move(*fast);
+    } else if (!route->libpngAllowed) {
       return std::unexpected("Could not decode the PNG: its image data does not inflate to its rows.");
     }
   }
