@@ -49,9 +49,9 @@ std::pair<std::string, std::string_view> pictureData(std::string_view own) {
   const ZlibStream deflated = zlibStream(6, std::span(reinterpret_cast<const std::uint8_t*>(own.data()), own.size()));
   const std::string_view packed(reinterpret_cast<const char*>(deflated.bytes.get()), deflated.size);
   if (deflated.size > 0 && packed.find(kStreamEnd) == std::string_view::npos) {
-    return {std::string(packed), "[/FlateDecode /DCTDecode]"};
+    return {std::string(packed), "[/FlateDecode/DCTDecode]"};
   }
-  return {hexadecimal(own), "[/ASCIIHexDecode /DCTDecode]"};
+  return {hexadecimal(own), "[/ASCIIHexDecode/DCTDecode]"};
 }
 
 }  // namespace
