@@ -1,6 +1,7 @@
 // Large pictures in an export, as a render server meets them: an 800 x 600
-// page filled with an 8000 x 6000 PNG photo, an interlaced 6000 x 5000 one
-// and a 16-bit 8000 x 6000 one, exported to PNG while update() runs. Rows:
+// page filled with an 8000 x 6000 PNG photo, an interlaced 6000 x 5000 one,
+// a 16-bit 8000 x 6000 one and an interlaced 6600 x 5000 one with a gamma
+// of its own (gAMA 1/1.8), exported to PNG while update() runs. Rows:
 //   export-<file>  the whole export (ms, from the first update() with the
 //                  picture set) against the longest single call on the
 //                  calling thread (exportToBuffer or one update()), each a
@@ -32,7 +33,7 @@ function option(name, fallback) {
 const runs = Number(option('--runs', '5'));
 const rowsWanted = option('--rows', 'export,decode').split(',');
 const decoder = option('--decoder', path.join(__dirname, '..', 'build', 'release', 'engine', 'gfx', 'qor_png_decode_bench'));
-const FILES = ['photo.png', 'interlaced.png', 'deep.png'];
+const FILES = ['photo.png', 'interlaced.png', 'deep.png', 'interlaced-gamma.png'];
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

@@ -77,8 +77,7 @@ std::optional<std::size_t> LottieContainer::frameAt(double time) const {
     t = std::fmod(time, duration_);
     if (t < 0.0) t += duration_;
   }
-  const double frame = std::floor(t * animation_->frameRate());
-  return frame > 0.0 ? std::size_t(frame) : 0;
+  return animation_->frameAt(t);
 }
 
 void LottieContainer::collectRendered() const {

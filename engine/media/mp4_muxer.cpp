@@ -1,6 +1,7 @@
 #include "engine/media/mp4_muxer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "engine/media/h264_access_unit.h"
@@ -43,7 +44,6 @@ struct Mp4TrackState {
 
 namespace {
 
-constexpr std::uint32_t kMovieTimescale = 1000;
 constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
 
 std::uint32_t clamp32(std::uint64_t v) { return std::uint32_t(std::min<std::uint64_t>(v, 0xFFFFFFFFull)); }
@@ -83,8 +83,17 @@ std::uint64_t presentedTicks(const TrackHeader& h, const Mp4TrackState& t) {
   return h.edit ? h.edit->second : t.totalDuration;
 }
 
-void writeTrackHeaders(Mp4BoxWriter& w, const TrackHeader& h, const Mp4TrackState& t) {
-  const std::uint32_t movieDuration = clamp32(presentedTicks(h, t) * kMovieTimescale / h.timescale);
+// `ticks` of a track's scale in the movie's, to the nearest (the same
+// ticks where the scales are one).
+std::uint64_t movieTicks(std::uint64_t ticks, std::uint32_t trackScale, std::uint32_t movieScale) {
+  if (trackScale == movieScale) return ticks;
+  // Beyond what 64 bits hold, as beyond the 32 bits written: the most.
+  if (ticks > (UINT64_MAX - trackScale) / movieScale) return UINT64_MAX;
+  return (ticks * movieScale + trackScale / 2) / trackScale;
+}
+
+void writeTrackHeaders(Mp4BoxWriter& w, const TrackHeader& h, const Mp4TrackState& t, std::uint32_t movieScale) {
+  const std::uint32_t movieDuration = clamp32(movieTicks(presentedTicks(h, t), h.timescale, movieScale));
   w.openFull("tkhd", 3), w.u32(0), w.u32(0), w.u32(h.id), w.u32(0), w.u32(movieDuration);
   w.zeros(8), w.u16(0), w.u16(0), w.u16(h.video ? 0 : 0x0100), w.u16(0), w.identityMatrix();
   w.u32(h.width << 16), w.u32(h.height << 16), w.close();
@@ -177,17 +186,21 @@ Result<std::vector<std::uint8_t>> Mp4Muxer::close() {
   if (audio_ && audioEdit_) audio_->endAt(audioEdit_->first + audioEdit_->second);
   const TrackHeader videoHeader{1, std::max(1u, videoFormat_.timescale), true, videoFormat_.width, videoFormat_.height, {}};
   const TrackHeader audioHeader{video_ ? 2u : 1u, std::max(1u, audioFormat_.sampleRate), false, 0, 0, audioEdit_};
+  // The movie's time line runs in the sound's scale (else the video's), so
+  // that the edit list, in the movie's ticks, presents the sound to its
+  // sample.
+  const std::uint32_t movieScale = audio_ ? audioHeader.timescale : videoHeader.timescale;
   std::uint64_t longest = 0;
-  if (video_) longest = std::max(longest, presentedTicks(videoHeader, *video_) * kMovieTimescale / videoHeader.timescale);
-  if (audio_) longest = std::max(longest, presentedTicks(audioHeader, *audio_) * kMovieTimescale / audioHeader.timescale);
+  if (video_) longest = std::max(longest, movieTicks(presentedTicks(videoHeader, *video_), videoHeader.timescale, movieScale));
+  if (audio_) longest = std::max(longest, movieTicks(presentedTicks(audioHeader, *audio_), audioHeader.timescale, movieScale));
   Mp4BoxWriter& w = file_;
   w.open("moov");
-  w.openFull("mvhd"), w.u32(0), w.u32(0), w.u32(kMovieTimescale), w.u32(clamp32(longest));
+  w.openFull("mvhd"), w.u32(0), w.u32(0), w.u32(movieScale), w.u32(clamp32(longest));
   w.u32(0x00010000), w.u16(0x0100), w.zeros(10), w.identityMatrix(), w.zeros(24);
   w.u32((video_ ? 1 : 0) + (audio_ ? 1 : 0) + 1), w.close();
   if (video_) {
     w.open("trak");
-    writeTrackHeaders(w, videoHeader, *video_);
+    writeTrackHeaders(w, videoHeader, *video_, movieScale);
     w.open("stbl");
     writeAvc1SampleEntry(w, videoFormat_.width, videoFormat_.height, avcConfigurationRecord(sps_, pps_));
     writeSampleTables(w, *video_, video_->syncSamples.size() == video_->sizes.size());
@@ -195,7 +208,7 @@ Result<std::vector<std::uint8_t>> Mp4Muxer::close() {
   }
   if (audio_) {
     w.open("trak");
-    writeTrackHeaders(w, audioHeader, *audio_);
+    writeTrackHeaders(w, audioHeader, *audio_, movieScale);
     w.open("stbl");
     writeMp4aSampleEntry(w, audioFormat_);
     writeSampleTables(w, *audio_, true);

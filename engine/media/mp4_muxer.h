@@ -10,7 +10,9 @@
 // stream's parameter sets; none in an audio file) and one audio track
 // (MPEG-4 audio object types through an esds). The
 // audio track can carry an edit list that skips the frames an encoder puts
-// before the sound (its priming) and ends where the sound ends.
+// before the sound (its priming) and ends where the sound ends. The movie's
+// time scale is the sound's sample rate (the video's scale without sound),
+// so that the edit list gives the sound's length to its sample.
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,7 @@
 #include "engine/serialize/document_parse.h"
 #include "engine/serialize/scene_document_writing.h"
 #include "engine/serialize/scene_serializer.h"
+#include "engine/serialize/document_unwrapping.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_limits.h"
 
@@ -102,25 +103,6 @@ Result<Entity> settleLoadedScene(core::ServiceRegistry& services, const Result<v
     registry.patch<designblocks::PlaybackTime>(scene, [](auto& time) { time.value = 0.0; });
   }
   return scene;
-}
-
-// The text a "QOR2" envelope encloses (nested ones each shrink the input,
-// so this ends); none for any other text. Bytes that do not decompress are
-// refused as a compressed scene's are.
-Result<std::optional<std::string>> expandedBlockSetText(core::ServiceRegistry& services, std::string_view text,
-                                                        const types::JsonLimits& limits) {
-  std::optional<std::string> expanded;
-  while (text.starts_with("QOR2")) {
-    const std::vector<std::uint8_t> bytes = serialize::decodeQOR2String(text).value_or(std::vector<std::uint8_t>{});
-    auto decompressed = serialize::decompressDocumentText(
-        services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd, limits,
-        serialize::documentDecompressionLimits(services), ErrorId::SCENE_BLOCKS_INPUT_INVALID,
-        [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
-    if (!decompressed) return decompressed.error();
-    expanded = std::move(*decompressed);
-    text = *expanded;
-  }
-  return expanded;
 }
 
 }  // namespace
@@ -229,14 +211,18 @@ Result<std::vector<Entity>> SceneSerializationActions::loadBlocksFromString(core
                                                                             const std::optional<types::URI>& source) {
   if (isBlank(text)) return emptyContent("blocks");
   const types::JsonLimits limits = serialize::documentLimits(services);
-  // A compressed block set ("QOR2", as a compressed save writes a document)
-  // is read as the scene door reads one: its text comes out within the
-  // limits, and is read as a text passed plain.
-  QOR_TRY(const std::optional<std::string> expanded, expandedBlockSetText(services, text, limits));
-  const std::string& plain = expanded ? *expanded : text;
+  // A compressed block set ("QOR2", or zstd bytes, as a compressed save
+  // writes a document) is unwrapped as the scene door unwraps one, by the
+  // same stage: its text comes out within the limits, and is read as a
+  // text passed plain.
+  QOR_TRY(serialize::UnwrappedDocument unwrapped,
+          serialize::unwrapDocument(services, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                    ErrorId::SCENE_BLOCKS_INPUT_INVALID));
+  const std::string& plain = unwrapped.text ? *unwrapped.text : text;
   // A text beyond the limits is refused before it is copied (that of the
   // "QOR1" envelope as it is decoded).
-  if (const types::JsonLimitFault fault = types::scanJsonText(plain, limits, "QOR1");
+  if (const types::JsonLimitFault fault = unwrapped.checked ? types::JsonLimitFault::None
+                                                             : types::scanJsonText(plain, limits, "QOR1");
       fault != types::JsonLimitFault::None) {
     return types::jsonLimitRefusal(ErrorId::SCENE_BLOCKS_INPUT_INVALID, fault, limits);
   }

@@ -39,6 +39,7 @@
 #include "engine/serialize/scene_document_reading.h"
 #include "engine/serialize/scene_document_writing.h"
 #include "engine/serialize/streamed_elements.h"
+#include "engine/serialize/document_unwrapping.h"
 #include "engine/serialize/text_envelope.h"
 #include "engine/types/json_fields.h"
 #include "engine/types/json_in_place_parse.h"
@@ -61,16 +62,6 @@ void assignText(std::vector<std::uint8_t>& bytes, std::string_view text) {
 
 std::string_view textOf(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// A "QOR2" envelope, whose bytes are compressed or enveloped again.
-bool isQOR2Envelope(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 5 && textOf(bytes).starts_with("QOR2");
-}
-
-bool isZstdFrame(core::ServiceRegistry& services, std::span<const std::uint8_t> bytes) {
-  auto* compressor = services.getService<compression::ICompressionService>();
-  return compressor && compressor->detectFormat(bytes) == compression::CompressionFormat::Zstd;
 }
 
 // A text beyond the limits is refused before it is copied or parsed (that
@@ -295,30 +286,22 @@ Result<void> SceneSerializer::readScene(core::ServiceRegistry& services, std::sp
   // The text and its parse go when the load ends; a large one leaves the
   // heap they took free, which goes back then.
   const utils::HeapGrowthScope heap;
-  std::vector<std::uint8_t> owned;
-  // Nested "QOR2" envelopes each shrink the input, so this ends.
-  while (isQOR2Envelope(bytes)) {
-    auto decoded = serialize::decodeQOR2String(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    owned = decoded ? std::move(*decoded) : std::vector<std::uint8_t>{};
-    bytes = owned;
+  // The first stage, the block door's too.
+  auto unwrapped = serialize::unwrapDocument(services, bytes, ErrorId::EDITOR_SCENE_INPUT_INVALID);
+  if (!unwrapped) return unwrapped.error();
+  if (unwrapped->text && !unwrapped->checked) {
+    return loadSceneFromString(services, *unwrapped->text, source, applyDocumentState, commit);
   }
-  if (isZstdFrame(services, bytes)) {
-    // A text beyond the limits, or that opens no object, stops as it comes
-    // out.
-    auto decompressed = serialize::decompressDocumentText(
-        services.get<compression::ICompressionService>(), bytes, compression::CompressionFormat::Zstd,
-        serialize::documentLimits(services), serialize::documentDecompressionLimits(services),
-        ErrorId::EDITOR_SCENE_INPUT_INVALID, [](const Error&) { return Error(ErrorId::EDITOR_SCENE_DECOMPRESS_FAILED); });
-    if (!decompressed) return decompressed.error();
+  if (unwrapped->text) {
+    std::string& decompressed = *unwrapped->text;
     // The envelope goes as soon as its text is out (a third of the memory of
     // a large load).
-    if (decompressed->starts_with("QOR1")) {
-      std::string text = serialize::decodeQOR1String(*decompressed);
-      std::string().swap(*decompressed);
+    if (decompressed.starts_with("QOR1")) {
+      std::string text = serialize::decodeQOR1String(decompressed);
+      std::string().swap(decompressed);
       return loadSceneText(services, text, source, applyDocumentState, commit);
     }
-    return loadSceneText(services, *decompressed, source, applyDocumentState, commit);
+    return loadSceneText(services, decompressed, source, applyDocumentState, commit);
   }
   return loadSceneFromString(services, textOf(bytes), source, applyDocumentState, commit);
 }
@@ -347,9 +330,7 @@ Result<void> SceneSerializer::loadPlainSceneInPlace(core::ServiceRegistry& servi
                                                     bool applyDocumentState) {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   // Compressed documents come out into buffers of their own.
-  if (isQOR2Envelope(bytes) || isZstdFrame(services, bytes)) {
-    return loadScene(services, bytes, source, applyDocumentState);
-  }
+  if (serialize::isWrappedDocument(services, bytes)) return loadScene(services, bytes, source, applyDocumentState);
   const utils::HeapGrowthScope heap;
   QOR_TRY_VOID(checkPlainText(std::string_view(text.data(), text.size()), serialize::documentLimits(services)));
   return loadSceneText(services, text, source, applyDocumentState);

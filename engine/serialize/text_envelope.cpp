@@ -329,10 +329,12 @@ void encodeQOR1String(std::string_view text, std::vector<std::uint8_t>& out) {
 std::string decodeQOR1String(std::string_view text) {
   if (!text.starts_with(kQOR1Prefix)) {
     std::string copy;
-    copy.resize_and_overwrite(text.size(), [&](char* to, std::size_t size) {
-      utils::adviseHugePages(to, size);
+    // The size is the text's: the operation is handed the string's new
+    // capacity where it grows from its inline room (30 for a text of 25).
+    copy.resize_and_overwrite(text.size(), [&](char* to, std::size_t) {
+      utils::adviseHugePages(to, text.size());
       std::copy(text.begin(), text.end(), to);
-      return size;
+      return text.size();
     });
     return copy;
   }

@@ -48,10 +48,11 @@ test('blocks saved to a document load into another engine with their properties'
   assert.deepEqual(engine.getChildren(page), blocks, 'saving changes nothing');
 });
 
-// A compressed ("QOR2") block set reads as the scene door reads one: its
-// enclosed text, JSON or the "QOR1" envelope, loads as it loads plain; bytes
-// that do not decompress are refused for what they are, not as text that is
-// no JSON.
+// A compressed ("QOR2") block set reads as the scene door reads one, by the
+// same first stage: its enclosed text, JSON or the "QOR1" envelope, loads
+// as it loads plain, uncompressed too; bytes that begin as zstd does but do
+// not decompress are refused for what they are, and three NUL bytes
+// ("QOR2AAAA") as text that is no JSON, as at the scene door.
 test('a compressed block set loads as the plain one does', async (t) => {
   const engine = cpuEngine(t);
   const { blocks: [a, b] } = sceneWithPage(engine, 2);
@@ -65,8 +66,13 @@ test('a compressed block set loads as the plain one does', async (t) => {
     const loaded = await other.loadBlocksFromString(document);
     assert.deepEqual(loaded.map((block) => [other.getKind(block), other.getPositionX(block)]), [['first', 0], ['', 321.5]]);
   }
-  await assert.rejects(engine.loadBlocksFromString('QOR2AAAA'),
+  const plainQor2 = await cpuEngine(t).loadBlocksFromString(`QOR2${Buffer.from(json).toString('base64')}`);
+  assert.equal(plainQor2.length, 2);
+  await assert.rejects(engine.loadBlocksFromString('QOR2KLUv/QAAAAAA'),
     { message: 'Failed to decompress scene data.\n', code: 'EDITOR.SCENE_DECOMPRESS_FAILED' });
+  for (const load of [(text) => engine.loadBlocksFromString(text), (text) => engine.loadSceneFromString(text)]) {
+    await assert.rejects(load('QOR2AAAA'), { message: /^\[the text is no JSON: an invalid value at byte 0 of the document\] / });
+  }
   const blocks = engine.findAll().length;
   await assert.rejects(engine.loadBlocksFromString(qor2('{"format": ')), { code: 'SCENE.BLOCKS_INPUT_INVALID' });
   assert.equal(engine.findAll().length, blocks);

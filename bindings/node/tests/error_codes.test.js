@@ -113,7 +113,8 @@ test('export refusals and passed-on messages carry their codes and one line brea
     [() => engine.exportToBuffer(scene, 'image/png', { useTargetSize: true, targetWidth: 2 ** 31, targetHeight: 2 ** 31 }),
       'ENCODE.'],
     [() => engine.createSceneFromImage('ht%20tp://x'), 'SCENE.MEDIA_URI_PARSE_FAILED'],
-    [() => engine.loadBlocksFromString('QOR2AAAA'), 'EDITOR.SCENE_DECOMPRESS_FAILED'],
+    // zstd's magic number and bytes that do not decompress.
+    [() => engine.loadBlocksFromString('QOR2KLUv/QAAAAAA'), 'EDITOR.SCENE_DECOMPRESS_FAILED'],
   ];
   for (const [call, code] of cases) {
     const [error] = await errorsOf(engine, call, []);

@@ -412,3 +412,128 @@ test('a JPEG whose comment reads as PDF syntax, or with a fill byte, is held as 
     }
   }
 });
+
+// Pages as Poppler and Ghostscript draw them at 300 dpi (a point of the page
+// a pixel of the PNG), each held near the PNG's pixels at random points of
+// the pictures at `places` ([x, y] of their top left corners); Ghostscript
+// says nothing of errors on the way.
+function assertReadersDrawLikeThePng(file, png, places, label) {
+  const stem = file.replace(/\.pdf$/, '');
+  runTool('pdftoppm', ['-png', '-r', '300', '-singlefile', file, stem]);
+  const said = runTool('gs', ['-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m', '-r300',
+    `-sOutputFile=${stem}-gs.png`, file], { encoding: 'utf8', stdio: 'pipe' });
+  assert.doesNotMatch(said, /error/i, `${label}: Ghostscript says ${said}`);
+  const next = generator(132);
+  for (const [reader, rendered] of [['Poppler', decodePng(fs.readFileSync(`${stem}.png`))],
+    ['Ghostscript', decodePng(fs.readFileSync(`${stem}-gs.png`))]]) {
+    assert.deepEqual([rendered.width, rendered.height], [png.width, png.height], `${label}, ${reader}`);
+    for (const [left, top] of places) {
+      for (let k = 0; k < 12; k++) {
+        const x = Math.floor(left + 4 + next() * (W - 8));
+        const y = Math.floor(top + 4 + next() * (H - 8));
+        assertNearPixels(rendered.at(x, y), png, x, y, 12, `${label}, ${reader} at ${x}, ${y}`);
+      }
+    }
+  }
+}
+
+// A JPEG and three copies of it that differ only in fill bytes before
+// their markers (one and two before the first marker after the start, one
+// before the scan): the copies handed to Cairo without the fill bytes
+// before the frame were all the plain file, and every picture of the PDF
+// came out as the first copy's bytes. On one page and on a page each,
+// each picture holds its own file's bytes, once.
+test('a JPEG and copies of it that differ in fill bytes go into a PDF each as its own bytes, once', async (t) => {
+  const tools = ['pdfimages', 'pdftoppm', 'gs', 'cjpeg', 'qpdf'];
+  if (tools.some((tool) => !hasTool(tool))) {
+    t.skip(`needs ${tools.join(', ')} (scripts/setup.sh installs them)`);
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-jpeg-fill-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const { rgb } = jpegFiles(dir);
+  const sos = rgb.indexOf(Buffer.from([0xff, 0xda]));
+  const files = [rgb, afterSoi(rgb, [0xff]), afterSoi(rgb, [0xff, 0xff]),
+    Buffer.concat([rgb.subarray(0, sos), Buffer.from([0xff]), rgb.subarray(sos)])];
+  const engine = cpuEngine(t);
+  const fillOf = (bytes) => {
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, new Uint8Array(bytes));
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    return fill;
+  };
+  for (const layout of ['one page', 'a page each']) {
+    const scene = engine.createScene();
+    const pages = [];
+    const newPage = () => {
+      const page = engine.create('page');
+      engine.appendChild(scene, page);
+      engine.setWidth(page, 420);
+      engine.setHeight(page, 80);
+      pages.push(page);
+      return page;
+    };
+    let page = newPage();
+    for (const [i, bytes] of files.entries()) {
+      if (layout === 'a page each' && i > 0) page = newPage();
+      const left = layout === 'one page' ? 8 + i * 102 : 8;
+      addGraphic(engine, page, 'rect', [left, 8, W, H], fillOf(bytes));
+    }
+    engine.update();
+    const file = path.join(dir, `fill-${pages.length}.pdf`);
+    fs.writeFileSync(file, await exportWhenReady(engine, scene, 'application/pdf'));
+    runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+    const { listing, pictures } = picturesOf(file);
+    assert.equal(pictures.length, 4, listing);
+    assert.equal(new Set(pictures.map((p) => p.object)).size, 4, `${layout}: each picture once\n${listing}`);
+    const stem = path.join(dir, `held-${pages.length}`);
+    runTool('pdfimages', ['-j', file, stem]);
+    for (const [i, own] of files.entries()) {
+      const held = fs.readFileSync(`${stem}-00${i}.jpg`);
+      assert.ok(held.equals(own), `${layout}, picture ${i}: ${held.length} bytes for a file of ${own.length}`);
+    }
+    if (layout === 'one page') {
+      const png = decodePng(await exportWhenReady(engine, pages[0], 'image/png'));
+      assertReadersDrawLikeThePng(file, png, files.map((_, i) => [8 + i * 102, 8]), layout);
+    }
+  }
+});
+
+// A JPEG whose comment holds "endstream" (as a stream's end reads): its
+// stream's length is written where the stream is, so that Ghostscript's
+// reader, which looked for the end of a stream whose length stood in an
+// object of its own, draws it (it said "recoverable image error" and drew
+// every pixel wrong).
+test('a JPEG whose comment holds the end of a stream is drawn right by every reader', async (t) => {
+  const tools = ['pdfimages', 'pdftoppm', 'gs', 'cjpeg', 'qpdf'];
+  if (tools.some((tool) => !hasTool(tool))) {
+    t.skip(`needs ${tools.join(', ')} (scripts/setup.sh installs them)`);
+    return;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vantor-pdf-jpeg-endstream-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const { rgb, progressive } = jpegFiles(dir);
+  for (const [name, jpeg] of [['baseline', rgb], ['progressive', progressive]]) {
+    const own = afterSoi(jpeg, comment('\nendstream\nendobj\n'));
+    const engine = cpuEngine(t);
+    const scene = engine.createScene();
+    const page = engine.create('page');
+    engine.appendChild(scene, page);
+    engine.setWidth(page, 120);
+    engine.setHeight(page, 80);
+    const uri = engine.createBuffer();
+    engine.setBufferData(uri, 0, new Uint8Array(own));
+    const fill = engine.createFill('image');
+    engine.setString(fill, 'fill/image/imageFileURI', uri);
+    addGraphic(engine, page, 'rect', [10, 8, W, H], fill);
+    engine.update();
+    const file = path.join(dir, `${name}.pdf`);
+    fs.writeFileSync(file, await exportWhenReady(engine, page, 'application/pdf'));
+    runTool('qpdf', ['--check', file], { stdio: 'ignore' });
+    runTool('pdfimages', ['-j', file, path.join(dir, name)]);
+    assert.ok(fs.readFileSync(path.join(dir, `${name}-000.jpg`)).equals(own), `${name}: its own bytes`);
+    const png = decodePng(await exportWhenReady(engine, page, 'image/png'));
+    assertReadersDrawLikeThePng(file, png, [[10, 8]], name);
+  }
+});

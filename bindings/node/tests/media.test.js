@@ -138,6 +138,27 @@ test('Lottie animations the animation library cannot draw put their fill in erro
   assert.deepEqual([r, g, b].map((v) => Math.round(v / 32)), [8, 0, 0]);
 });
 
+// The length is (op - ip) / fr as the file gives them, where whole frames
+// made 29.97 frames a second to 59.94 last 59 frames and half a frame
+// within one frame none; a negative side is no size, said signed.
+test('a Lottie animation lasts from its in point to its out point as it gives them; a negative side is no size', async (t) => {
+  const engine = cpuEngine(t);
+  const still = (k) => ({ a: 0, k });
+  const solid = { ty: 1, ind: 1, ip: 0, op: 100, st: 0, sw: 8, sh: 8, sc: '#ff0000',
+    ks: { o: still(100), p: still([4, 4, 0]), a: still([4, 4, 0]), s: still([100, 100, 100]), r: still(0) } };
+  const animation = (header) => Buffer.from(JSON.stringify({ v: '5.5.0', fr: 30, ip: 0, op: 30, w: 32, h: 32, ...header,
+    layers: [solid] }));
+  for (const [name, header, seconds] of [['drop-frame.json', { fr: 29.97, op: 59.94 }, 2],
+    ['half-frame.json', { ip: 10.25, op: 10.75 }, 0.5 / 30]]) {
+    const { fill } = videoPage(engine, fileURI(write(name, animation(header))), [32, 32]);
+    await settle(engine, engine.forceLoadAVResource(fill));
+    assert.ok(Math.abs(engine.getAVResourceTotalDuration(fill) - seconds) < 1e-9, name);
+  }
+  const { fill } = videoPage(engine, fileURI(write('negative.json', animation({ w: -12, h: 40 }))), [32, 32]);
+  await assert.rejects(settle(engine, engine.forceLoadAVResource(fill)),
+    /Failed to load resource '[^']+': Lottie animation has no size \(-12 x 40 pixels\)\./);
+});
+
 // A 32 x 32 animation of one closed path of `vertices` points round a
 // circle, filled red and repeated `copies` times.
 function repeatedPath(vertices, copies) {

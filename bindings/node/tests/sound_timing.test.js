@@ -201,15 +201,26 @@ function m4aDuration(file) {
     { encoding: 'utf8' }).trim());
 }
 
+// How long an M4A lasts, as GStreamer's discoverer reads it (h:mm:ss and
+// nine decimals).
+function discoveredDuration(file) {
+  const out = runTool('gst-discoverer-1.0', [file], { encoding: 'utf8' });
+  const [, h, m, sec] = /Duration: (\d+):(\d+):([\d.]+)/.exec(out);
+  return Number(h) * 3600 + Number(m) * 60 + Number(sec);
+}
+
 // An audio export holds its duration's frames, rounded to the frame of
 // 1 / 48000 s, whatever the mix's step of 10 ms (the files once lasted to
 // the next 10 ms: 480 frames for 0.001 s, 1.94 s for 1.933 s), from the
-// page's start and from an offset between two steps.
+// page's start and from an offset between two steps; an M4A's edit list
+// presents them to the frame (in a scale of 1,000 a second, 7.77777 s
+// played as 7.777 s, 12.3456789 s as 12.345 s and 0.5 ms as nothing).
 test('an audio export lasts its duration to the frame, not to the next 10 ms', async (t) => {
-  if (skipWithoutTools(t, ['soxi', 'ffprobe'])) return;
+  if (skipWithoutTools(t, ['soxi', 'ffprobe', 'gst-discoverer-1.0'])) return;
   const engine = cpuEngine(t);
-  const { page } = audioPage(engine, beepWav, 2);
-  for (const [timeOffset, duration] of [[0, 0.001], [0, 1.933], [0.0037, 0.0251], [0.5, 0.00001]]) {
+  const { page } = audioPage(engine, beepWav, 13);
+  for (const [timeOffset, duration] of [[0, 0.001], [0, 1.933], [0.0037, 0.0251], [0.5, 0.00001], [0, 7.77777],
+    [0.25, 12.3456789], [0, 0.0005]]) {
     const label = `from ${timeOffset} s for ${duration} s`;
     const wav = await exportAudio(engine, page, 'audio/wav', timeOffset, duration);
     const m4a = await exportAudio(engine, page, 'audio/mp4', timeOffset, duration);
@@ -217,8 +228,12 @@ test('an audio export lasts its duration to the frame, not to the next 10 ms', a
     const frames = Number(runTool('soxi', ['-s', writeFile('duration.wav', wav.data)], { encoding: 'utf8' }).trim());
     // At least one frame: a duration of a fraction of one is that frame.
     assert.equal(frames, Math.max(1, Math.round(duration * RATE)), `${label}: WAV frames`);
-    const seconds = m4aDuration(writeFile('duration.m4a', m4a.data));
-    assert.ok(Math.abs(seconds - frames / RATE) <= 0.0005, `${label}: the M4A lasts ${seconds} s`);
+    const file = writeFile('duration.m4a', m4a.data);
+    // ffprobe writes six decimals, the discoverer nine.
+    const seconds = m4aDuration(file);
+    assert.ok(Math.abs(seconds - frames / RATE) <= 0.000001, `${label}: the M4A lasts ${seconds} s in ffprobe`);
+    const discovered = discoveredDuration(file);
+    assert.ok(Math.abs(discovered - frames / RATE) <= 0.000001, `${label}: the M4A lasts ${discovered} s in GStreamer`);
   }
 });
 

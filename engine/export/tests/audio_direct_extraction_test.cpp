@@ -97,7 +97,7 @@ TEST(AudioTrackRange, CopiesThePacketsOfTheRangeWithTheTracksOwnSettings) {
   const TwoTrackContainer container;
   // Packets of 1024 / 44100 s: [0.05, 0.1) touches packets 2 to 4; packet 1
   // comes along for the decoder, and the edit list starts the file 2205 -
-  // 1024 frames into it and ends it 0.05 s (50 ms) later.
+  // 1024 frames into it and ends it 0.05 s (2205 frames) later.
   auto file = extractAudioTrackWithTimeRange(container, 1, 0.05, 0.1);
   ASSERT_TRUE(file.hasValue()) << file.error().getMessage();
   const std::vector<std::uint8_t>& bytes = file.value();
@@ -117,7 +117,7 @@ TEST(AudioTrackRange, CopiesThePacketsOfTheRangeWithTheTracksOwnSettings) {
   const std::size_t elst = find(bytes, "elst");
   ASSERT_NE(elst, 0u);
   EXPECT_EQ(be32(bytes, elst + 8), 1u);
-  EXPECT_EQ(be32(bytes, elst + 12), 50u);
+  EXPECT_EQ(be32(bytes, elst + 12), 2205u) << "0.05 s in the movie's time scale, the sound's";
   EXPECT_EQ(be32(bytes, elst + 16), 2205u - 1024u);
 }
 

@@ -185,12 +185,14 @@ std::expected<std::vector<std::uint8_t>, std::string> DocumentWriter::close() {
   if (d.kind == Kind::PDF) {
     try {
       if (auto finished = finishInPlace(d.bytes, d.drawnSizes); !finished) return std::unexpected(finished.error());
+      // The decode arrays first: they are found by the DCT filter alone,
+      // which a picture of its own bytes may have behind another.
+      if (d.resources->images.holdsInvertedCmyk()) {
+        if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
+      }
       const auto given = d.resources->images.givenJpegBytes();
       if (auto restored = restoreGivenPictureBytes(d.bytes, given); !restored) {
         return std::unexpected(restored.error());
-      }
-      if (d.resources->images.holdsInvertedCmyk()) {
-        if (auto inverted = invertCmykJpegPictures(d.bytes); !inverted) return std::unexpected(inverted.error());
       }
     } catch (const std::bad_alloc&) {
       return std::unexpected("out of memory while writing the document");

@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -71,6 +73,21 @@ bool attachJpeg(cairo_surface_t* surface, const std::shared_ptr<const Image>& im
   return true;
 }
 
+// The copy Cairo is given of the file numbered `index` (the file without
+// the fill bytes before its frame) told apart from every other picture of
+// the document, the files themselves and the copies of other files that
+// differ from it only in fill bytes included: a comment segment after its
+// start names it. The finished document's picture that holds it is the
+// file's, and only that one (given_picture_bytes.h).
+std::vector<std::uint8_t> namedCopy(std::vector<std::uint8_t> copy, std::size_t index) {
+  const std::string name = "vantor given picture " + std::to_string(index);
+  const std::size_t length = name.size() + 2;
+  std::vector<std::uint8_t> segment = {0xff, 0xfe, std::uint8_t(length >> 8), std::uint8_t(length)};
+  segment.insert(segment.end(), name.begin(), name.end());
+  copy.insert(copy.begin() + 2, segment.begin(), segment.end());
+  return copy;
+}
+
 std::size_t hashOf(std::span<const std::uint8_t> bytes) {
   return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -105,7 +122,9 @@ std::optional<std::size_t> CairoJpegPictures::fileOf(const std::shared_ptr<const
   cairo_surface_t* surface = storedSurface(image, pixels, embedding->orientation);
   if (surface == nullptr) return std::nullopt;
   std::shared_ptr<const std::vector<std::uint8_t>> given;
-  if (auto copy = jpegWithoutFillBeforeFrame(bytes)) given = std::make_shared<const std::vector<std::uint8_t>>(std::move(*copy));
+  if (auto copy = jpegWithoutFillBeforeFrame(bytes)) {
+    given = std::make_shared<const std::vector<std::uint8_t>>(namedCopy(std::move(*copy), files_.size()));
+  }
   if (!attachJpeg(surface, image, bytes, given)) {
     cairo_surface_destroy(surface);
     return std::nullopt;
@@ -117,8 +136,18 @@ std::optional<std::size_t> CairoJpegPictures::fileOf(const std::shared_ptr<const
 
 std::vector<GivenPictureBytes> CairoJpegPictures::givenBytes() const {
   std::vector<GivenPictureBytes> given;
+  constexpr std::string_view kStreamEnd = "endstream";
   for (const File& file : files_) {
-    if (file.given) given.push_back(GivenPictureBytes{*file.given, file.bytes});
+    if (file.given) {
+      given.push_back(GivenPictureBytes{*file.given, file.bytes});
+    } else if (std::search(file.bytes.begin(), file.bytes.end(), kStreamEnd.begin(), kStreamEnd.end()) !=
+               file.bytes.end()) {
+      // Bytes that hold the keyword that ends a stream: the picture is
+      // written anew as itself, its length where its stream is (a reader
+      // that looks for the end of a stream whose length stands in an
+      // object of its own stops at the keyword).
+      given.push_back(GivenPictureBytes{file.bytes, file.bytes});
+    }
   }
   return given;
 }

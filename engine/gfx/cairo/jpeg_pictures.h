@@ -6,8 +6,11 @@
 // pixels itself; a turned file keeps them in its stored orientation, the
 // upright ones turned back, and is drawn upright through its matrix. A
 // file with fill bytes that Cairo does not pass over is given to it
-// without them, and the finished PDF holds the file's own bytes again
-// (pdf/given_picture_bytes.h).
+// without them (and a comment segment that tells the copy apart from every
+// other file and copy), and the finished PDF holds the file's own bytes
+// again (pdf/given_picture_bytes.h); so is a file whose bytes hold
+// "endstream", as itself, so that its stream's length is written where
+// the stream is.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +62,8 @@ class CairoJpegPictures {
   // finished PDF must give its decode array, pdf/inverted_cmyk_pictures.h).
   bool holdsInvertedCmyk() const { return invertedCmyk_; }
   // The files held so far whose bytes Cairo was given in another form,
-  // with what it was given.
+  // with what it was given, and those whose bytes hold "endstream" (given
+  // as themselves).
   std::vector<GivenPictureBytes> givenBytes() const;
 
  private:

@@ -84,8 +84,7 @@ struct DecodeLimits {
   // all. A PNG or WebP decoded reduced counts a quarter of its declared
   // pixels as work (the reduced pixels at least): it is resampled as it is
   // decoded and never held at full size (but a lossless WebP's own picture,
-  // and an interlaced PNG with a gamma of its own, which count at full
-  // size).
+  // which counts at full size).
   int maxSide = 0;
   // With maxSide: a gfx::Image of a JPEG takes the size of the DCT scale it
   // decodes at (at least maxSide on its longer side), where it would

@@ -15,6 +15,7 @@
 #include "engine/gfx/core/pixel_convert.h"
 #include "engine/gfx/codec/png_chunks.h"
 #include "engine/gfx/codec/png_fast_decoding.h"
+#include "engine/gfx/codec/png_gamma_probe.h"
 #include "engine/gfx/codec/png_row_target.h"
 #include "engine/gfx/codec/reduced_decode.h"
 
@@ -35,6 +36,11 @@ constexpr int kUnusedChunkCount = 15;
 // reduced image streams: its row and the row before it (8 bytes a pixel at
 // 16 bits; it writes the transformed row into the target's).
 constexpr std::uint64_t kLibpngRowBytesPerColumn = 2 * 8;
+
+// What the gamma table of a file of a gamma of its own takes while it is
+// made: the probe's file and pixels (of 16-bit samples, the larger) and the
+// table.
+constexpr std::uint64_t kGammaTableBytes = 256 * 256 * (2 + 4) + 65536 + 4096;
 
 // libpng's error exit jumps back into runGuarded; nothing with a destructor
 // lives between the jump point and the library calls.
@@ -183,6 +189,7 @@ DecodePlan fastPlan(const PngShape& shape, const PngFastSource& fast, const PngR
                                pixelCount(shape.width, shape.height) / kReducedWorkDivisor);
   }
   plan.peakBytes = pngFastPeakBytes(fast, PngRowTarget::bytesFor(shape.width, shape.height, reduction), reduces);
+  if (fast.ownGamma != 0) plan.peakBytes = saturatedSum(plan.peakBytes, kGammaTableBytes);
   return plan;
 }
 
@@ -271,8 +278,10 @@ std::optional<PngSamples> samplesOf(int colorType) {
 }
 
 // The palette with the tRNS chunk's alphas (an index beyond both black and
-// opaque, as libpng expands it).
+// opaque, as libpng expands it), its colours through the layout's gamma
+// table where it has one.
 void readPalette(png_structp png, png_infop info, PngPixelLayout& layout) {
+  const auto converted = [&](png_byte value) { return layout.gamma.empty() ? value : layout.gamma[value]; };
   png_bytep alphas = nullptr;
   int alphaCount = 0;
   png_color_16p key = nullptr;
@@ -284,7 +293,8 @@ void readPalette(png_structp png, png_infop info, PngPixelLayout& layout) {
     const unsigned a = alphas != nullptr && i < alphaCount ? alphas[i] : 255;
     const png_color c = i < count ? colours[i] : png_color{0, 0, 0};
     auto& entry = layout.palette[std::size_t(i)];
-    entry = {premulByte(c.blue, a), premulByte(c.green, a), premulByte(c.red, a), std::uint8_t(a)};
+    entry = {premulByte(converted(c.blue), a), premulByte(converted(c.green), a), premulByte(converted(c.red), a),
+             std::uint8_t(a)};
   }
 }
 
@@ -298,25 +308,73 @@ std::optional<std::array<std::uint16_t, 3>> transparentColour(png_structp png, p
   return std::array<std::uint16_t, 3>{key->red, key->green, key->blue};
 }
 
-// The file read the fast way, where that gives libpng's pixels: no gamma
-// but sRGB's, and its image data whole in the file.
+// The file read the fast way, where that gives libpng's pixels: its image
+// data whole in the file. A gamma of its own (libpng's: an sRGB chunk's
+// where the file has one) is converted through its table, made before the
+// decode (withGammaTable).
 std::optional<PngFastSource> fastSourceOf(const PngState& state, const PngShape& shape) {
   png_structp png = state.png;
   png_infop info = state.info;
   const auto samples = samplesOf(png_get_color_type(png, info));
   png_fixed_point gamma = 0;
   if (!samples) return std::nullopt;
-  if (png_get_gAMA_fixed(png, info, &gamma) != 0 && gamma != kSrgbGamma) return std::nullopt;
   auto data = locatePngImageData(state.bytes);
   if (!data) return std::nullopt;
   PngFastSource source{shape.width, shape.height, shape.interlaced,
                        PngPixelLayout{*samples, png_get_bit_depth(png, info)}, *data};
+  if (png_get_gAMA_fixed(png, info, &gamma) != 0 && gamma != kSrgbGamma && gamma > 0) {
+    source.ownGamma = std::uint32_t(gamma);
+  }
   if (*samples == PngSamples::Palette) {
     readPalette(png, info, source.layout);
   } else if (*samples == PngSamples::Grey || *samples == PngSamples::Rgb) {
     source.layout.transparent = transparentColour(png, info);
   }
   return source;
+}
+
+// What libpng's reader makes of every colour sample of `depth` bits in a
+// file of `gamma`: the probe of every value (png_gamma_probe.h) decoded
+// with the decoder's transforms. Empty where that is the samples as they
+// are (a gamma near sRGB's, which libpng leaves); nothing when memory runs
+// out.
+std::optional<std::vector<std::uint8_t>> gammaTable(std::uint32_t gamma, int depth) {
+  const bool deep = depth == 16;
+  std::vector<std::uint8_t> probe;
+  try {
+    probe = pngGammaProbe(gamma, deep);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  auto opened = openPng(probe);
+  if (!opened) return std::nullopt;
+  PngState& state = **opened;
+  const PngShape shape = shapeOf(state);
+  auto target = PngRowTarget::make(shape.width, shape.height, PngReduction{1, shape.width, shape.height}, {});
+  if (!target || !runGuarded(state, [&] { return readRows(state, shape, *target); })) return std::nullopt;
+  const Bitmap pixels = std::move(*target).result();
+  std::vector<std::uint8_t> table(deep ? 65536 : 256);
+  bool asTheyAre = true;
+  for (int y = 0; y < shape.height; ++y) {
+    for (int x = 0; x < shape.width; ++x) {
+      const unsigned value = pngGammaProbeValue(x, y);
+      table[value] = pixels.data()[std::size_t(y) * pixels.rowBytes() + std::size_t(x) * 4];
+      asTheyAre = asTheyAre && table[value] == (deep ? scaledSample16(value >> 8, value & 0xff) : value);
+    }
+  }
+  if (asTheyAre) table.clear();
+  return table;
+}
+
+// The fast way's source with its gamma table, and its palette converted
+// through it; false when memory runs out.
+bool withGammaTable(const PngState& state, PngFastSource& source) {
+  if (source.ownGamma == 0) return true;
+  auto table = gammaTable(source.ownGamma, source.layout.bitDepth);
+  if (!table) return false;
+  source.layout.gamma = std::move(*table);
+  if (source.layout.samples == PngSamples::Palette) readPalette(state.png, state.info, source.layout);
+  return true;
 }
 
 // A whole interlaced picture reduced as a streamed one is; by the scaler
@@ -363,9 +421,11 @@ std::expected<Bitmap, std::string> decodePng(Bytes bytes, const DecodeLimits& li
   if (!route) return std::unexpected(route.error());
   const PngReduction& reduction = route->reduction;
   if (route->fast) {
-    auto fast = decodePngFast(bytes, *route->fast, reduction, limits.downscale);
-    if (fast) return std::move(*fast);
-    if (!route->libpngAllowed) {
+    if (!withGammaTable(state, *route->fast)) {
+      if (!route->libpngAllowed) return std::unexpected("Out of memory for the PNG's gamma table.");
+    } else if (auto fast = decodePngFast(bytes, *route->fast, reduction, limits.downscale)) {
+      return std::move(*fast);
+    } else if (!route->libpngAllowed) {
       return std::unexpected("Could not decode the PNG: its image data does not inflate to its rows.");
     }
   }

@@ -18,9 +18,10 @@
 // and the reducers' few rows, and its work as a quarter of its declared
 // pixels (the reduced ones at least).
 //
-// A file whose samples are read as they are (no gamma but sRGB's) takes
-// the fast way of png_fast_decoding.h where the budget also holds its
-// streams' buffers and rows; it counts them, and a file the fast way
+// A file takes the fast way of png_fast_decoding.h where the budget also
+// holds its streams' buffers and rows (and, for a file of a gamma of its
+// own, the table its colours go through, made by libpng from a probe of
+// every sample: png_gamma_probe.h); it counts them, and a file the fast way
 // leaves goes on through libpng where the budget holds what libpng takes.
 // An interlaced file reduced the fast way is read row by row too; libpng's
 // reader has no final row before its last pass, so there it decodes at

@@ -1,5 +1,5 @@
-// The engine's own way through a PNG whose samples are read as they are
-// (no gamma but sRGB's; every colour type and bit depth, tRNS included):
+// The engine's own way through a PNG (every colour type and bit depth, tRNS
+// included, and any gamma, converted as libpng converts it):
 // its image data inflated chunk by chunk as it lies in the file
 // (png_row_stream.h), each row unfiltered as it is complete and turned into
 // premultiplied BGRA for the row target (png_pixel_rows.h). It gives
@@ -40,6 +40,9 @@ struct PngFastSource {
   bool interlaced = false;
   PngPixelLayout layout;
   PngImageData data;
+  // The file's gamma where it is not sRGB's (in units of 1/100000), whose
+  // table the layout takes before the decode; 0 for sRGB's.
+  std::uint32_t ownGamma = 0;
 };
 
 // The bytes the image data inflates to: its rows, with their filter type

@@ -164,6 +164,59 @@ void convertPalette(const PngPixelLayout& layout, const Byte* row, Byte* out, in
   }
 }
 
+// Sample `index` of a row of `depth` bits a sample, the first in the high
+// bits of its byte below 8 bits.
+unsigned sampleAt(const Byte* row, int depth, std::size_t index) {
+  if (depth == 16) return unsigned(row[2 * index]) << 8 | row[2 * index + 1];
+  if (depth == 8) return row[index];
+  const std::size_t perByte = std::size_t(8 / depth);
+  const unsigned mask = (1u << depth) - 1;
+  return (row[index / perByte] >> (8 - depth * int(index % perByte + 1))) & mask;
+}
+
+// RGB samples of 8 bits without a transparent colour through the gamma
+// table, the most common photo's.
+void convertRgbGamma(const std::uint8_t* table, const Byte* row, Byte* out, int width) {
+  for (int x = 0; x < width; ++x, row += 3, out += 4) {
+    out[0] = table[row[2]], out[1] = table[row[1]], out[2] = table[row[0]], out[3] = 255;
+  }
+}
+
+// Grey, grey and alpha, RGB or RGBA samples whose colours go through the
+// gamma table: the transparent colour compared with the samples as they
+// are, the alpha only brought to 8 bits.
+void convertGammaRow(const PngPixelLayout& layout, const Byte* row, Byte* out, int width) {
+  const int depth = layout.bitDepth;
+  const int count = channels(layout.samples);
+  const bool alpha = layout.samples == PngSamples::GreyAlpha || layout.samples == PngSamples::Rgba;
+  const int colours = alpha ? count - 1 : count;
+  const unsigned mask = depth == 16 ? 0xffff : (1u << depth) - 1;
+  const unsigned spread = depth < 8 ? 255 / mask : 1;
+  const std::uint8_t* table = layout.gamma.data();
+  if (layout.samples == PngSamples::Rgb && depth == 8 && !layout.transparent) {
+    convertRgbGamma(table, row, out, width);
+    return;
+  }
+  for (int x = 0; x < width; ++x, out += 4) {
+    unsigned s[4] = {};
+    for (int c = 0; c < count; ++c) s[c] = sampleAt(row, depth, std::size_t(x) * std::size_t(count) + std::size_t(c));
+    if (layout.transparent) {
+      bool keyed = true;
+      for (int c = 0; c < colours; ++c) keyed = keyed && s[c] == ((*layout.transparent)[std::size_t(c)] & mask);
+      if (keyed) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        continue;
+      }
+    }
+    const unsigned r = table[s[0] * spread];
+    const unsigned g = colours == 3 ? table[s[1] * spread] : r;
+    const unsigned b = colours == 3 ? table[s[2] * spread] : r;
+    unsigned a = 255;
+    if (alpha) a = depth == 16 ? scaledSample16(s[count - 1] >> 8, s[count - 1] & 0xff) : s[count - 1];
+    putPremultiplied(out, r, g, b, a);
+  }
+}
+
 }  // namespace
 
 std::size_t pngRowBytes(const PngPixelLayout& layout, std::size_t width) {
@@ -176,6 +229,10 @@ int pngFilterPixelBytes(const PngPixelLayout& layout) {
 
 void convertPngRow(const PngPixelLayout& layout, const Byte* row, Byte* bgra, int width) {
   const bool deep = layout.bitDepth == 16;
+  if (!layout.gamma.empty() && layout.samples != PngSamples::Palette) {
+    convertGammaRow(layout, row, bgra, width);
+    return;
+  }
   switch (layout.samples) {
     case PngSamples::Grey:
       if (deep) {

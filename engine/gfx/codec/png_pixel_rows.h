@@ -6,13 +6,16 @@
 // them (png_set_scale_16), grey spread over the three colours, a palette's
 // entries looked up (with the alphas of a tRNS chunk), a tRNS colour of
 // grey or RGB samples made transparent (compared at the file's depth), and
-// no gamma: the decode reads this way only files in sRGB's.
+// the colours of a file with a gamma of its own converted to sRGB's through
+// the table of what libpng makes of each sample (png_gamma_probe.h; alpha
+// is never converted, and a palette's entries are converted once).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qor::gfx {
 
@@ -30,6 +33,11 @@ struct PngPixelLayout {
   // chunk gives it; below 16 bits only its low bits count (libpng's
   // comparison).
   std::optional<std::array<std::uint16_t, 3>> transparent;
+  // The 8-bit colour of every colour sample, where the file's gamma is
+  // converted: 256 entries for samples of 8 bits and fewer (indexed by the
+  // sample spread over the byte), 65,536 for 16 bits. Empty where the
+  // samples are read as they are.
+  std::vector<std::uint8_t> gamma;
 };
 
 // The bytes of one row's pixels, without its filter type byte.

@@ -4,7 +4,7 @@
 // budget) is drawn on two PDF pages, and the document must finish, read
 // (its cross-reference table pointing at its objects) and hold the file's
 // bytes unchanged, once, as a DCT-encoded picture of the size the reading
-// gave. Checks besides that a file it takes states a sound size and
+// gave (deflated before its DCT filter where they hold "endstream"). Checks besides that a file it takes states a sound size and
 // colour model, and that the engine's decoding of it has the upright size
 // the orientation gives. Built only with clang and libFuzzer (see
 // scripts/fuzz.sh).
@@ -31,6 +31,7 @@
 #include "engine/gfx/codec/encoded_image.h"
 #include "engine/gfx/codec/jpeg_embedding.h"
 #include "engine/gfx/codec/tests/libjpeg_file.h"
+#include "engine/gfx/codec/zlib_stream.h"
 #include "engine/gfx/pdf/original_objects.h"
 #include "engine/gfx/scale/image.h"
 
@@ -126,10 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(pdf.has_value());
   const std::string_view text(reinterpret_cast<const char*>(pdf->data()), pdf->size());
   check(OriginalObjects::read(text).has_value());
-  // The file's bytes, once, as a DCT-encoded picture of its stored size.
+  // The file's bytes, once, as a DCT-encoded picture of its stored size;
+  // where they hold "endstream", deflated before the DCT filter (at the
+  // level the document uses), or as hexadecimal digits where the deflated
+  // bytes hold it too.
   const std::string_view jpeg(reinterpret_cast<const char*>(data), size);
-  const std::size_t at = text.find(jpeg);
-  check(at != std::string_view::npos && text.find(jpeg, at + 1) == std::string_view::npos);
+  std::string_view held = jpeg;
+  const ZlibStream deflated = zlibStream(6, file);
+  const std::string_view packed(reinterpret_cast<const char*>(deflated.bytes.get()), deflated.size);
+  if (jpeg.find("endstream") != std::string_view::npos) {
+    const bool hex = deflated.size == 0 || packed.find("endstream") != std::string_view::npos;
+    check(text.find(hex ? "/Filter[/ASCIIHexDecode/DCTDecode]" : "/Filter[/FlateDecode/DCTDecode]") !=
+          std::string_view::npos);
+    if (!hex) held = packed;
+  }
+  const std::size_t at = text.find(held);
+  check(at != std::string_view::npos && text.find(held, at + 1) == std::string_view::npos);
   check(text.find("/DCTDecode") != std::string_view::npos);
   check(text.find("/Width " + std::to_string(embedding->width)) != std::string_view::npos);
   check(text.find("/Height " + std::to_string(embedding->height)) != std::string_view::npos);

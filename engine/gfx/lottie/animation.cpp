@@ -4,14 +4,17 @@
 #include <rlottie_capi.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/gfx/codec/decode_budget.h"
 #include "engine/gfx/scale/image.h"
+#include "engine/gfx/lottie/animation_header.h"
 #include "engine/gfx/lottie/content_check.h"
 #include "engine/gfx/lottie/image_assets.h"
 #include "engine/gfx/lottie/layer_count.h"
@@ -34,29 +37,65 @@ LottieAnimation::~LottieAnimation() = default;
 
 namespace {
 
-// Why the parsed animation is not drawn, if it is not: a size of no pixels
-// or beyond the decode budget (every frame is drawn whole at that size), no
-// frames (the library counts the frames from the in point to the out point
-// without a sign, so an out point before the in point makes a count near
-// 2^64), more frames than an animated image may have, or a frame rate that
-// is no positive number.
-std::optional<std::string> refusedHeader(Lottie_Animation* a, const DecodeLimits& limits) {
+// The size and time of an animation: its own members where it gives them
+// (animation_header.h), else the library's reading of them.
+struct Header {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  double inPoint = 0;
+  double outPoint = 0;
+  double frameRate = 0;
+};
+
+// A side, its integer part (the sizes are whole already where they fit 32
+// bits: whole_sizes.h); beyond 64 bits, the most of its sign.
+std::int64_t sideOf(std::optional<double> given, std::size_t library) {
+  // The library reads a side as a signed int and hands it out unsigned.
+  if (!given) return std::int64_t(std::int32_t(std::uint32_t(library)));
+  const double whole = std::trunc(*given);
+  if (!(whole > -9.0e18)) return INT64_MIN;
+  if (!(whole < 9.0e18)) return INT64_MAX;
+  return std::int64_t(whole);
+}
+
+Header headerOf(Lottie_Animation* a, std::string_view json) {
+  const LottieHeader given = readLottieHeader(json);
   std::size_t w = 0, h = 0;
   lottie_animation_get_size(a, &w, &h);
-  if (w == 0 || h == 0) return "Lottie animation has no size.";
-  const std::uint64_t pixels = std::max(w, h) > (1u << 20) ? UINT64_MAX : pixelCount(std::int64_t(w), std::int64_t(h));
-  if (std::max(w, h) > (1u << 20) || pixels > limits.maxPixels || saturatedBytes(pixels, 4) > limits.maxBytes) {
+  Header header{sideOf(given.width, w), sideOf(given.height, h)};
+  header.frameRate = given.frameRate.value_or(lottie_animation_get_framerate(a));
+  header.inPoint = given.inPoint.value_or(0.0);
+  header.outPoint = given.outPoint.value_or(header.inPoint + double(lottie_animation_get_totalframe(a)));
+  return header;
+}
+
+// Why the parsed animation is not drawn, if it is not: a size of no pixels
+// (a side of 0 or below) or beyond the decode budget (every frame is drawn
+// whole at that size), no time from the in point to the out point, more
+// frames than an animated image may have, or a frame rate that is no
+// positive number.
+std::optional<std::string> refusedHeader(const Header& header, const DecodeLimits& limits) {
+  const std::int64_t w = header.width, h = header.height;
+  if (w <= 0 || h <= 0) {
+    return "Lottie animation has no size (" + std::to_string(w) + " x " + std::to_string(h) + " pixels).";
+  }
+  const std::uint64_t pixels = std::max(w, h) > (1 << 20) ? UINT64_MAX : pixelCount(w, h);
+  if (std::max(w, h) > (1 << 20) || pixels > limits.maxPixels || saturatedBytes(pixels, 4) > limits.maxBytes) {
     return "Lottie animation of " + std::to_string(w) + " x " + std::to_string(h) +
            " pixels is beyond the decode budget (the settings imageDecoding/maxPixels and imageDecoding/maxMemoryMiB).";
   }
-  const std::size_t frames = lottie_animation_get_totalframe(a);
-  if (frames == 0 || frames > std::size_t(INT32_MAX)) return "Lottie animation has no frames between its in and out points.";
-  if (frames > limits.maxFrames) {
+  const double span = header.outPoint - header.inPoint;
+  // A span beyond 32 bits of frames is no count of frames either.
+  if (!(span > 0.0) || !(span <= double(INT32_MAX))) {
+    return "Lottie animation has no frames between its in and out points.";
+  }
+  if (std::ceil(span) > double(limits.maxFrames)) {
     return "Lottie animation has more than " + std::to_string(limits.maxFrames) +
            " frames (the setting imageDecoding/maxFrames).";
   }
-  const double rate = lottie_animation_get_framerate(a);
-  if (!(rate > 0.0) || !std::isfinite(rate)) return "Lottie animation has no frame rate.";
+  // The library keeps the rate as a float.
+  const double rate = header.frameRate;
+  if (!(rate > 0.0) || !(rate <= double(FLT_MAX))) return "Lottie animation has no frame rate.";
   return std::nullopt;
 }
 
@@ -98,14 +137,23 @@ std::expected<std::shared_ptr<LottieAnimation>, std::string> LottieAnimation::pa
   std::shared_ptr<LottieAnimation> out(new LottieAnimation());
   out->impl_ = std::make_unique<Impl>();
   out->impl_->animation = a;
-  if (auto refused = refusedHeader(a, limits)) return std::unexpected(std::move(*refused));
-  std::size_t w = 0, h = 0;
-  lottie_animation_get_size(a, &w, &h);
-  out->width_ = int(w);
-  out->height_ = int(h);
-  out->frames_ = lottie_animation_get_totalframe(a);
-  out->frameRate_ = lottie_animation_get_framerate(a);
+  const Header header = headerOf(a, *text);
+  if (auto refused = refusedHeader(header, limits)) return std::unexpected(std::move(*refused));
+  out->width_ = int(header.width);
+  out->height_ = int(header.height);
+  // The frames the time line touches, each as the library counts them.
+  out->frames_ = std::size_t(std::ceil(header.outPoint) - std::trunc(header.inPoint));
+  out->inPoint_ = header.inPoint;
+  out->frameRate_ = header.frameRate;
+  out->duration_ = (header.outPoint - header.inPoint) / header.frameRate;
   return out;
+}
+
+std::size_t LottieAnimation::frameAt(double seconds) const {
+  // The library counts its frames from its in point read as a whole frame.
+  const double index = std::floor(inPoint_ + seconds * frameRate_) - std::trunc(inPoint_);
+  if (!(index > 0.0)) return 0;
+  return frames_ > 0 ? std::size_t(std::min(index, double(frames_ - 1))) : 0;
 }
 
 std::shared_ptr<Image> LottieAnimation::renderFrame(std::size_t frame, int width, int height) const {

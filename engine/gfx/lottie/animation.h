@@ -27,10 +27,18 @@ class LottieAnimation {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The frames the library draws: those the time line touches from the in
+  // point's whole frame on, the last one the out point falls in (59.94 has
+  // frame 59).
   std::size_t frameCount() const { return frames_; }
   double frameRate() const { return frameRate_; }
-  // Seconds.
-  double duration() const { return frameRate_ > 0 ? double(frames_) / frameRate_ : 0.0; }
+  // Seconds from the in point to the out point, as the animation gives
+  // them: (out point - in point) / frame rate.
+  double duration() const { return duration_; }
+  // The frame the library draws `seconds` after the in point (the frame
+  // the time falls in, counted from the in point's whole frame; within the
+  // frames drawn).
+  std::size_t frameAt(double seconds) const;
 
   // Frame `frame` (clamped to the last) drawn into `width` x `height`
   // pixels; nothing for sizes below 1 or when memory runs out.
@@ -45,7 +53,9 @@ class LottieAnimation {
   int width_ = 0;
   int height_ = 0;
   std::size_t frames_ = 0;
+  double inPoint_ = 0;
   double frameRate_ = 0;
+  double duration_ = 0;
 };
 
 }  // namespace qor::gfx

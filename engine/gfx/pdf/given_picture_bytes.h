@@ -19,8 +19,12 @@ struct GivenPictureBytes {
 };
 
 // Gives every DCT-encoded picture of the PDF `bytes` whose data is one of
-// `pictures`' `given` that picture's own bytes, writing the document anew
-// (compact_writer.h) where one is found; false, with the bytes as they
+// `pictures`' `given` that picture's own bytes (the same bytes where a
+// picture is given as itself), writing the document anew (compact_writer.h,
+// every stream's length direct) where one is found; own bytes that hold
+// "endstream" are deflated before the picture's DCT filter (or, should
+// the deflated bytes hold it as well, written as hexadecimal digits), so
+// that no reader stops the picture's data there; false, with the bytes as they
 // were, where none is. Fails with a message when the document cannot be
 // read or written. Throws std::bad_alloc.
 std::expected<bool, std::string> restoreGivenPictureBytes(std::vector<std::uint8_t>& bytes,

@@ -343,6 +343,12 @@ TEST(LottieTest, HeadersThatCannotBeDrawnLeaveNoAnimationAndLongOnesCountFramesW
     EXPECT_NE(loaded.error().getMessage().find("Lottie animation has no"), std::string::npos) << loaded.error().getMessage();
   }
   EXPECT_TRUE(compute::LottieContainer::load(bytes(R"("fr": 30, "ip": 0, "op": 30, "w": 8, "h": 8)"), {}).hasValue());
+  // Its length is the animation's own, not its whole frames' (59 frames,
+  // 1.9686 s, 118 at 60 a second).
+  const auto drop = animation(R"("fr": 29.97, "ip": 0, "op": 59.94, "w": 8, "h": 8)");
+  ASSERT_TRUE(drop.hasVideo());
+  EXPECT_NEAR(drop.getDuration(), 2.0, 1e-12);
+  EXPECT_EQ(drop.getVideoFrameCount(), 120);
   // 10,000 frames at one frame in 10,000 seconds last 10^8 seconds: more
   // frames at 60 a second than an int32 holds.
   const auto slow = animation(R"("fr": 0.0001, "ip": 0, "op": 10000, "w": 8, "h": 8)");

@@ -113,7 +113,8 @@ TEST(Mp4MuxerTest, VideoAndAudioTracksReadBackWithTheirSamples) {
 
 // An audio file says so in its file type box, with the brand players take
 // for sound alone; its edit list skips the priming and presents the sound's
-// frames, which the movie's duration follows. It takes no video track.
+// frames, which the movie's duration follows, in the sound's time scale (a
+// scale of 1,000 a second cut its 60.02 ms to 60). It takes no video track.
 TEST(Mp4MuxerTest, AudioFileNamesItsBrandAndCarriesTheEditOfItsSound) {
   Mp4Muxer muxer(Mp4FileType::Audio);
   muxer.setVideoTrack({64, 48, 90000});
@@ -121,7 +122,7 @@ TEST(Mp4MuxerTest, AudioFileNamesItsBrandAndCarriesTheEditOfItsSound) {
   for (int i = 0; i < 4; ++i) muxer.writeAudioSample(Bytes{1, 2, 3}, 1024);
   muxer.writeVideoSample(Bytes{0, 0, 0, 1, 0x65, 0x88}, 3000);
   EXPECT_EQ(muxer.videoSampleCount(), 0u);
-  muxer.setAudioEdit(1024, 48000 * 3 / 50);
+  muxer.setAudioEdit(1024, 2881);
   const Bytes file = std::move(muxer.close()).value();
   const Bytes ftyp = {0,   0,   0,   28,  'f', 't', 'y', 'p', 'M', '4', 'A', ' ', 0,   0,
                       0,   0,   'M', '4', 'A', ' ', 'm', 'p', '4', '2', 'i', 's', 'o', 'm'};
@@ -136,11 +137,13 @@ TEST(Mp4MuxerTest, AudioFileNamesItsBrandAndCarriesTheEditOfItsSound) {
   EXPECT_EQ(audio.offsets[0], 44u);
   EXPECT_EQ(audio.editList.entryCount, 1u);
   EXPECT_EQ(audio.editList.firstMediaTime, 1024);
-  EXPECT_EQ(audio.editList.firstSegmentDuration, 60u);  // ms of the movie's time scale
-  // The last frame lasts up to the end of the sound: 1024 + 2880 - 3 x 1024.
-  EXPECT_EQ(audio.durations, (std::vector<std::uint32_t>{1024, 1024, 1024, 832}));
+  // In the movie's time scale, the sound's own: its frames exactly.
+  EXPECT_EQ(audio.editList.firstSegmentDuration, 2881u);
+  // The last frame lasts up to the end of the sound: 1024 + 2881 - 3 x 1024.
+  EXPECT_EQ(audio.durations, (std::vector<std::uint32_t>{1024, 1024, 1024, 833}));
   const auto mvhd = std::search(file.begin(), file.end(), std::begin("mvhd"), std::begin("mvhd") + 4) - file.begin();
-  EXPECT_EQ(be32(file, std::size_t(mvhd) + 20), 60u);
+  EXPECT_EQ(be32(file, std::size_t(mvhd) + 16), 48000u);
+  EXPECT_EQ(be32(file, std::size_t(mvhd) + 20), 2881u);
 }
 
 TEST(VideoEncoderTest, DefaultBitrateFollowsTheShorterSideAndTheRate) {

@@ -61,7 +61,7 @@ TEST_F(SceneSerializationActionsTest, SavingChecksTheSceneEntity) {
   EXPECT_TRUE(SceneSerializationActions::saveSceneToString(services, b.scene, {}, false));
 }
 
-TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndReadQOR2AsCompressed) {
+TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndReadQOR2AsTheSceneDoorDoes) {
   const Built b = buildScene();
   auto text = SceneSerializationActions::saveBlocksToString(services, {b.graphic});
   ASSERT_TRUE(text);
@@ -71,11 +71,16 @@ TEST_F(SceneSerializationActionsTest, BlockStringsRoundTripAndReadQOR2AsCompress
   ASSERT_EQ(loaded->size(), 1u);
   EXPECT_NE((*loaded)[0], b.graphic);
   EXPECT_EQ(reg().get<db::DesignBlockType>((*loaded)[0]).key, "//velmar.qor/graphic");
+  // A "QOR2" text is unwrapped as a scene's is: three NUL bytes are text
+  // that is no JSON, a zstd frame that does not decompress is refused for
+  // that (document_wrappings_test.cpp holds the doors to one another).
   auto qor2 = SceneSerializationActions::loadBlocksFromString(services, "QOR2AAAA", std::nullopt);
   ASSERT_FALSE(qor2);
-  // A "QOR2" text is read as compressed, as a scene's is: bytes that do not
-  // decompress are refused for that, not as text that is no JSON.
-  EXPECT_EQ(qor2.error().getMessage(), "Failed to decompress scene data.\n");
+  EXPECT_EQ(qor2.error().getMessage(), "[the text is no JSON: an invalid value at byte 0 of the document] Received "
+                                       "blocks input is not a valid serialization.\n");
+  auto broken = SceneSerializationActions::loadBlocksFromString(services, "QOR2KLUv/QAAAAAA", std::nullopt);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().getMessage(), "Failed to decompress scene data.\n");
 }
 
 }  // namespace

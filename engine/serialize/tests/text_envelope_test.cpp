@@ -232,6 +232,13 @@ TEST(QOR1Envelope, LeavesOtherTextUnchanged) {
                                          {"QOR1!!!", ""}}) {
     EXPECT_EQ(decodeQOR1String(c.text), c.expected) << c.text;
   }
+  // Every length around a string's inline room and its first growth (a
+  // text of 16 to 29 bytes once came back 30 long, ending in what the
+  // memory held).
+  for (std::size_t length = 0; length <= 64; ++length) {
+    const std::string text(length, 'x');
+    EXPECT_EQ(decodeQOR1String(text), text) << length;
+  }
 }
 
 // Decoding an envelope in its own bytes gives what decoding it into a new

@@ -6,6 +6,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <zlib.h>
 
 #include <algorithm>
 #include <map>
@@ -61,6 +62,7 @@ std::shared_ptr<Image> imageOf(const Bytes& file) {
 }
 
 struct Picture {
+  // A name, or the array of names unparsed ("[ /FlateDecode /DCTDecode ]").
   std::string filter;
   std::string colorSpace;
   std::string decode;
@@ -79,7 +81,8 @@ std::vector<Picture> picturesOf(const Bytes& pdf) {
     QPDFObjectHandle dict = object.getDict();
     if (!dict.getKey("/Subtype").isNameAndEquals("/Image")) continue;
     Picture p;
-    p.filter = dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "";
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    p.filter = filter.isName() ? filter.getName() : filter.isArray() ? filter.unparse() : "";
     p.colorSpace = dict.getKey("/ColorSpace").isName() ? dict.getKey("/ColorSpace").getName() : "";
     p.decode = dict.hasKey("/Decode") ? dict.getKey("/Decode").unparse() : "";
     p.width = dict.getKey("/Width").getIntValueAsInt();
@@ -87,6 +90,14 @@ std::vector<Picture> picturesOf(const Bytes& pdf) {
     p.bits = dict.getKey("/BitsPerComponent").getIntValueAsInt();
     const auto raw = object.getRawStreamData();
     p.data.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
+    // The DCT filter's input behind a Flate filter: the data inflated.
+    if (p.filter == "[ /FlateDecode /DCTDecode ]") {
+      Bytes inflated(p.data.size() * 8 + 4096);
+      uLongf size = uLongf(inflated.size());
+      EXPECT_EQ(uncompress(inflated.data(), &size, p.data.data(), uLong(p.data.size())), Z_OK);
+      inflated.resize(size);
+      p.data = std::move(inflated);
+    }
     pictures.push_back(std::move(p));
   }
   return pictures;
@@ -286,7 +297,11 @@ TEST(JpegPicturesTest, AFileIsHeldAsItsBytesWhateverItsSegmentsHold) {
     ASSERT_TRUE(pdf.has_value()) << pdf.error();
     const std::vector<Picture> pictures = picturesOf(*pdf);
     ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_EQ(pictures[0].filter, "/DCTDecode");
+    // A file that holds the keyword that ends a stream goes in deflated,
+    // so that no reader stops its data there.
+    const std::string_view end = "endstream";
+    const bool holdsEnd = std::search(file.begin(), file.end(), end.begin(), end.end()) != file.end();
+    EXPECT_EQ(pictures[0].filter, holdsEnd ? "[ /FlateDecode /DCTDecode ]" : "/DCTDecode");
     EXPECT_EQ(std::make_pair(pictures[0].width, pictures[0].height), std::make_pair(48, 32));
     EXPECT_TRUE(pictures[0].data == file) << pictures[0].data.size() << " bytes for a file of " << file.size();
     QPDF reader;
@@ -298,6 +313,50 @@ TEST(JpegPicturesTest, AFileIsHeldAsItsBytesWhateverItsSegmentsHold) {
   for (const auto& [name, file] : cases) {
     SCOPED_TRACE(name);
     check(file);
+  }
+}
+
+// A file and copies of it that differ only in fill bytes before their
+// markers, on one page and on a page each, and a CMYK file whose comment
+// holds the keyword that ends a stream: each picture is its own file's
+// bytes, once (the copies Cairo was given without the fill bytes were all
+// the plain file, and every picture came out as the first copy), the CMYK
+// one behind a Flate filter and inverted through its decode array.
+TEST(JpegPicturesTest, CopiesThatDifferInFillBytesAreEachTheirOwnFile) {
+  const Bytes rgb = jpegOf(40, 24, 3);
+  const Bytes fill = {0xFF};
+  const std::vector<Bytes> files = {rgb, insertedBefore(rgb, 0xD8, fill), insertedBefore(rgb, 0xD8, {0xFF, 0xFF}),
+                                    insertedBefore(rgb, 0xC0, fill),
+                                    insertedBefore(jpegOf(40, 24, 4), 0xD8, comment("\nendstream\nendobj\n"))};
+  for (const bool pageEach : {false, true}) {
+    SCOPED_TRACE(pageEach ? "a page each" : "one page");
+    auto doc = DocumentWriter::make(DocumentWriter::Kind::PDF);
+    Canvas* page = doc->beginPage(300, 60);
+    ASSERT_TRUE(page);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (pageEach && i > 0) {
+        doc->endPage();
+        page = doc->beginPage(300, 60);
+        ASSERT_TRUE(page);
+      }
+      const float left = pageEach ? 10.0f : 10.0f + 50.0f * float(i);
+      page->drawImageRect(imageOf(files[i]), {0, 0, 40, 24}, {left, 10, left + 40, 34}, {});
+    }
+    doc->endPage();
+    auto pdf = doc->close();
+    ASSERT_TRUE(pdf.has_value()) << pdf.error();
+    const std::vector<Picture> pictures = picturesOf(*pdf);
+    ASSERT_EQ(pictures.size(), files.size());
+    std::vector<int> held(files.size(), 0);
+    for (const Picture& p : pictures) {
+      const auto found = std::find(files.begin(), files.end(), p.data);
+      ASSERT_NE(found, files.end()) << p.data.size() << " bytes of no file";
+      ++held[std::size_t(found - files.begin())];
+      const bool cmyk = found == files.end() - 1;
+      EXPECT_EQ(p.filter, cmyk ? "[ /FlateDecode /DCTDecode ]" : "/DCTDecode");
+      EXPECT_EQ(p.decode, cmyk ? "[ 1 0 1 0 1 0 1 0 ]" : "");
+    }
+    EXPECT_EQ(held, std::vector<int>(files.size(), 1));
   }
 }
 

@@ -9,7 +9,8 @@
 //
 // The written files are photo-like (smooth gradients with noise, filtered
 // "sub" row by row): photo.png 8000 x 6000 RGB, interlaced.png 6000 x 5000
-// RGB (Adam7), deep.png 8000 x 6000 RGB of 16 bits.
+// RGB (Adam7), deep.png 8000 x 6000 RGB of 16 bits, interlaced-gamma.png
+// 6600 x 5000 RGB (Adam7) with a gAMA of 1/1.8.
 #include <png.h>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ struct Written {
   const char* name;
   int width, height, depth;
   bool interlaced;
+  // A gAMA chunk's gamma in units of 1/100000; 0 for none.
+  std::uint32_t gamma = 0;
 };
 
 void writePng(const std::string& path, const Written& w) {
@@ -48,6 +51,7 @@ void writePng(const std::string& path, const Written& w) {
   png_set_IHDR(png, info, png_uint_32(w.width), png_uint_32(w.height), w.depth, PNG_COLOR_TYPE_RGB,
                w.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (w.gamma != 0) png_set_gAMA_fixed(png, info, png_fixed_point(w.gamma));
   png_set_filter(png, 0, PNG_FILTER_SUB);
   png_set_compression_level(png, 6);
   png_write_info(png, info);
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
     if (arg == "--write" && i + 1 < argc) {
       const std::string dir = argv[++i];
       for (const Written& w : {Written{"photo.png", 8000, 6000, 8, false}, Written{"interlaced.png", 6000, 5000, 8, true},
-                               Written{"deep.png", 8000, 6000, 16, false}}) {
+                               Written{"deep.png", 8000, 6000, 16, false},
+                               Written{"interlaced-gamma.png", 6600, 5000, 8, true, 55556}}) {
         writePng(dir + "/" + w.name, w);
       }
       return 0;

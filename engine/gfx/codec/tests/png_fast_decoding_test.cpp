@@ -1,10 +1,11 @@
 // The fast way through a PNG against libpng's row reader: seeded random
-// files of every colour type and depth, with and without tRNS and gAMA,
+// files of every colour type and depth, with and without tRNS and gAMA (of
+// sRGB's gamma or another),
 // interlaced or not, decoded both ways give the same pixels, in full and
 // at every box step (each the block means of the full decode); an
 // interlaced file gives the pixels of the same samples not interlaced, in
 // full and reduced, and one beyond the pixels the budget allows decodes
-// reduced; damaged streams give the same refusal (or the same pixels) both
+// reduced, with a gamma of its own too; damaged streams give the same refusal (or the same pixels) both
 // ways; the budget counts the inflated rows; and undoing a filter gives
 // back the row.
 //
@@ -489,36 +490,99 @@ TEST(PngFastDecodingTest, EveryStepGivesTheMeansOfTheFullDecodesBlocks) {
   }
 }
 
-TEST(PngFastDecodingTest, FilesTheFastWayDoesNotReadStayWithLibpng) {
-  std::mt19937 random(77);
-  struct Case {
-    const char* what;
-    Picture picture;
-    bool interlaced;
-  };
-  // A gamma of their own, which libpng converts to sRGB's.
-  const Case cases[] = {
-      {"linear gAMA", {.width = 30, .height = 20, .colorType = 6, .gamma = 100000}, false},
-      {"gAMA near sRGB's", {.width = 30, .height = 20, .colorType = 2, .gamma = 45000}, false},
-      {"16-bit grey, gAMA 1/1.8", {.width = 30, .height = 20, .colorType = 0, .depth = 16, .gamma = 55556}, false},
-      {"interlaced, linear gAMA", {.width = 33, .height = 17, .colorType = 2, .gamma = 100000}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Bytes png = withImageData(header(c.picture, c.interlaced),
-                                    deflated(c.interlaced ? interlacedRows(c.picture, random) : filteredRows(c.picture, random, c.picture.height), 6),
-                                    [] { return 100; });
-    ASSERT_FALSE(png.empty());
-    EXPECT_FALSE(decodesAlike(png));
-    auto plan = planDecode(png, DecodeLimits{});
-    ASSERT_TRUE(plan.has_value());
-    EXPECT_EQ(plan->peakBytes, std::uint64_t(c.picture.width) * c.picture.height * 4) << "libpng's plan";
-    ASSERT_TRUE(decodeImage(png).has_value());
+// Gammas of their own: near sRGB's (which libpng leaves as they are),
+// darker and lighter ones, linear, 1/1.8 and the extremes libpng takes.
+constexpr std::uint32_t kOwnGammas[] = {45454, 45450, 45000, 80000, 100000, 55556, 25000, 220000, 16, 625000000};
+
+// libpng's full decode of a file the fast way reads: a budget one byte
+// short of the fast way's.
+Bitmap libpngDecode(const Bytes& png) {
+  auto plan = planDecode(png, DecodeLimits{});
+  EXPECT_TRUE(plan.has_value()) << plan.error();
+  auto decoded = decodeImage(png, DecodeLimits{.maxBytes = plan->peakBytes - 1});
+  EXPECT_TRUE(decoded.has_value()) << decoded.error();
+  return std::move(*decoded);
+}
+
+// Files with a gamma of their own are read the fast way too, their colours
+// converted as libpng converts them: seeded random files of every colour
+// type and depth, with tRNS and palettes, give libpng's pixels whole and
+// reduced; interlaced, those of their plain twins, and reduced by a step
+// the block means of libpng's full decode.
+TEST(PngFastDecodingTest, FilesOfAGammaOfTheirOwnGiveLibpngsPixels) {
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<std::size_t> split(0, 300);
+  for (int i = 0; i < 90; ++i) {
+    Picture p = randomPicture(random, i % 30 == 0 ? 400 : 60);
+    p.gamma = kOwnGammas[std::size_t(i) % std::size(kOwnGammas)];
+    p.srgb = false;
+    SCOPED_TRACE(::testing::Message() << "file " << i << ": type " << int(p.colorType) << ", " << int(p.depth)
+                                      << " bits, " << p.width << " x " << p.height << ", gAMA " << *p.gamma);
+    const Twins twins = twinsOf(p, random, [&] { return split(random); });
+    EXPECT_TRUE(decodesAlike(twins.plain)) << "the fast way";
+    EXPECT_TRUE(decodesAlike(twins.interlaced)) << "the fast way, interlaced";
+    EXPECT_EQ(outcome(decodeImage(twins.interlaced)), outcome(decodeImage(twins.plain)));
+    const int longer = int(std::max(p.width, p.height));
+    if (longer < 4) continue;
+    const DecodeLimits fitted{.maxSide = longer / 3};
+    decodesAlike(twins.plain, fitted);
+    EXPECT_EQ(outcome(decodeImage(twins.interlaced, fitted)), outcome(decodeImage(twins.plain, fitted)));
+    const int step = 2 << (i % 3);
+    if (longer < step) continue;
+    const DecodeLimits stepped{.maxSide = longer / step, .keepJpegScale = true};
+    auto reduced = decodeImage(twins.interlaced, stepped);
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    const Bitmap expected = testing::boxMeanOf(libpngDecode(twins.interlaced), step);
+    ASSERT_EQ(reduced->width(), expected.width());
+    ASSERT_EQ(reduced->height(), expected.height());
+    EXPECT_EQ(std::memcmp(reduced->data(), expected.data(), expected.byteSize()), 0) << "step " << step;
   }
   // An sRGB chunk beside a gAMA of another gamma: libpng keeps sRGB's, and
-  // so the fast way gives its pixels.
+  // so does the fast way.
   const Picture both{.width = 30, .height = 20, .colorType = 2, .gamma = 100000, .srgb = true};
-  EXPECT_TRUE(decodesAlike(withImageData(header(both), deflated(filteredRows(both, random, 20), 6), [] { return 100; })));
+  const Bytes png = withImageData(header(both), deflated(filteredRows(both, random, 20), 6), [] { return 100; });
+  EXPECT_TRUE(decodesAlike(png));
+}
+
+// An interlaced picture of a gamma of its own beyond the budget's 32 Mi
+// pixels (7008 x 5000, as a camera writes one) decodes reduced as its rows
+// come, as one not interlaced does, counting a quarter of its pixels and
+// holding a few rows: its 8 x 8 blocks, each of one of the four greys of 2
+// bits, give the greys libpng makes of them.
+TEST(PngFastDecodingTest, AnInterlacedPictureOfAGammaOfItsOwnBeyondThePixelBudgetDecodesReduced) {
+  const auto grey = [](std::uint32_t bx, std::uint32_t by) { return (bx * 7 + by * 3) % 4; };
+  for (const std::uint32_t gamma : {45454u, 100000u, 55556u}) {
+    SCOPED_TRACE(::testing::Message() << "gAMA " << gamma);
+    const Picture p{.width = 7008, .height = 5000, .colorType = 0, .depth = 2, .gamma = gamma};
+    ASSERT_GT(std::uint64_t(p.width) * p.height, DecodeLimits{}.maxPixels);
+    // Four pixels a byte; 7008 is a multiple of 8.
+    std::vector<Bytes> rows(p.height, Bytes(rowBytes(p)));
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+      for (std::uint32_t x = 0; x < p.width; x += 4) rows[y][x / 4] = std::uint8_t(grey(x / 8, y / 8) * 0x55);
+    }
+    std::mt19937 random(gamma);
+    const Bytes png = withImageData(header(p, true), deflated(interlacedRows(p, rows, random), 1), [] { return 1 << 16; });
+    // The four greys through libpng, from a file of four pixels.
+    const Picture four{.width = 4, .height = 1, .colorType = 0, .depth = 2, .gamma = gamma};
+    const Bitmap greys = libpngDecode(withImageData(header(four), deflated({0, 0x1b}, 6), [] { return 9; }));
+    const DecodeLimits limits{.maxSide = 876, .keepJpegScale = true};
+    auto plan = planDecode(png, limits);
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    EXPECT_EQ(plan->workPixels, std::uint64_t(p.width) * p.height / 4);
+    EXPECT_LT(plan->peakBytes, std::uint64_t(8) << 20);
+    auto decoded = decodeImage(png, limits);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    ASSERT_EQ(decoded->width(), 876);
+    ASSERT_EQ(decoded->height(), 625);
+    for (int by = 0; by < 625; ++by) {
+      for (int bx = 0; bx < 876; ++bx) {
+        const std::uint8_t* pixel = decoded->data() + std::size_t(by) * decoded->rowBytes() + std::size_t(bx) * 4;
+        const std::uint8_t* expected = greys.data() + std::size_t(grey(std::uint32_t(bx), std::uint32_t(by))) * 4;
+        ASSERT_EQ(std::memcmp(pixel, expected, 4), 0) << bx << ", " << by;
+      }
+    }
+    EXPECT_NE(decodeImage(png).error().find("more than the decoder allows"), std::string::npos);
+  }
 }
 
 TEST(PngFastDecodingTest, DamagedStreamsGiveLibpngsVerdict) {

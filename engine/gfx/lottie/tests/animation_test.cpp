@@ -132,9 +132,15 @@ TEST(LottieAnimationTest, HeadersThatCannotBeDrawnAreRefused) {
   const Case cases[] = {
       {"no size", R"("fr": 30, "ip": 0, "op": 30, "w": 0, "h": 10)", "no size"},
       {"no height", R"("fr": 30, "ip": 0, "op": 30, "w": 10)", "no size"},
+      // The sides are signed: the library's unsigned reading of -12 was
+      // 18446744073709551604, beyond the budget.
+      {"a negative width", R"("fr": 30, "ip": 0, "op": 30, "w": -12, "h": 40)", "no size (-12 x 40 pixels)"},
+      {"a negative height", R"("fr": 30, "ip": 0, "op": 30, "w": 40, "h": -3.5)", "no size (40 x -3 pixels)"},
       {"beyond the pixel budget", R"("fr": 30, "ip": 0, "op": 30, "w": 8000, "h": 8000)", "beyond the decode budget"},
       {"a side beyond any budget", R"("fr": 30, "ip": 0, "op": 30, "w": 2000000, "h": 1)", "beyond the decode budget"},
       {"the out point at the in point", R"("fr": 30, "ip": 12, "op": 12, "w": 10, "h": 10)", "no frames"},
+      {"the out point at the in point, within a frame", R"("fr": 30, "ip": 10.5, "op": 10.5, "w": 10, "h": 10)",
+       "no frames"},
       {"the out point before the in point", R"("fr": 30, "ip": 30, "op": 0, "w": 10, "h": 10)", "Lottie animation"},
       {"more frames than allowed", R"("fr": 30, "ip": 0, "op": 10001, "w": 10, "h": 10)", "more than 10000 frames"},
       {"a frame rate of 0", R"("fr": 0, "ip": 0, "op": 30, "w": 10, "h": 10)", "no frame rate"},
@@ -143,6 +149,7 @@ TEST(LottieAnimationTest, HeadersThatCannotBeDrawnAreRefused) {
       {"the most frames allowed", R"("fr": 30, "ip": 0, "op": 10000, "w": 10, "h": 10)", nullptr},
       {"a low frame rate", R"("fr": 0.5, "ip": 0, "op": 30, "w": 10, "h": 10)", nullptr},
       {"a late in point", R"("fr": 60, "ip": 100, "op": 130, "w": 4096, "h": 2048)", nullptr},
+      {"half a frame within one frame", R"("fr": 30, "ip": 10.25, "op": 10.75, "w": 10, "h": 10)", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,6 +229,32 @@ std::string fannedPrecomps(int levels, int uses) {
     assets += R"({"id": "a)" + std::to_string(level) + R"(", "layers": [)" + layers + "]}, ";
   }
   return assets + R"({"id": "a)" + std::to_string(levels) + R"(", "layers": [)" + lottieShapeLayer(lottieGroup(std::string(kLottieRect) + ", " + kLottieFill)) + "]}";
+}
+
+// The length is (out point - in point) / frame rate as the animation gives
+// them (the library's whole frames made 29.97 frames a second to 59.94 last
+// 59 frames, 1.9686 s), and a time falls in the frame of the animation's
+// time line it reaches, counted from the in point's whole frame.
+TEST(LottieAnimationTest, TheLengthRunsFromTheInPointToTheOutPointAsGiven) {
+  struct Case {
+    const char* header;
+    double duration;
+    std::vector<std::pair<double, std::size_t>> frames;  // seconds, the frame drawn
+  };
+  const Case cases[] = {
+      {R"("fr": 29.97, "ip": 0, "op": 59.94, "w": 10, "h": 10)", 2.0, {{0, 0}, {1.0, 29}, {1.99, 59}, {2.5, 59}}},
+      {R"("fr": 30, "ip": 10.25, "op": 10.75, "w": 10, "h": 10)", 0.5 / 30, {{0, 0}, {0.01, 0}}},
+      {R"("fr": 30, "ip": 5, "op": 65, "w": 10, "h": 10)", 2.0, {{0, 0}, {1.0, 30}, {1.9999, 59}, {10, 59}}},
+      {R"("fr": 30, "ip": 10.25, "op": 20.25, "w": 10, "h": 10)", 10.0 / 30, {{0, 0}, {0.03, 1}, {0.3, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    auto made = LottieAnimation::make(headerAnimation(c.header));
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_NEAR((*made)->duration(), c.duration, 1e-12);
+    for (const auto& [seconds, frame] : c.frames) EXPECT_EQ((*made)->frameAt(seconds), frame) << seconds << " s";
+    EXPECT_TRUE((*made)->renderFrame((*made)->frameAt(0), 10, 10));
+  }
 }
 
 TEST(LottieAnimationTest, SizesWrittenAsDecimalsLoadAsTheirIntegerParts) {
