@@ -124,7 +124,7 @@ TEST(ErrorCatalogue, DocumentationPaths) {
     EXPECT_TRUE(std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
         << def.id;
   }
-  EXPECT_EQ(empty, 424);
+  EXPECT_EQ(empty, 425);
 
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"ASSET.URI_META_MISSING", "concepts/assets-a84fdd"},
